@@ -596,6 +596,7 @@ void TfrmMain::SetupUi()
     acSecurity = appTools->addAction(QStringLiteral("Безопасность"));
     acSecurity->setToolTip(QStringLiteral("Правила безопасности"));
     acCustomParamSec = appTools->addAction(QStringLiteral("Безопасность доп. параметров"));
+    SetupAppActions(appTools);
     appsBox->addWidget(new QLabel(QStringLiteral("Приложения"), FAppsPage));
     appsBox->addWidget(appTools);
     lbApps = new QListWidget(FAppsPage);

@@ -19,6 +19,7 @@ class QListWidget;
 class QSpinBox;
 class QStackedWidget;
 class QSystemTrayIcon;
+class QToolBar;
 class QTabWidget;
 class TEntityParamsEditor;
 class QTreeWidget;
@@ -122,6 +123,8 @@ public:
     QMenu *tbiRun = nullptr;
     QComboBox *cmbCategory = nullptr;
     QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
+    // The applications list's register, edit and remove: debug mode only (apps_page.cpp).
+    QAction *acAppNew = nullptr, *acAppEdit = nullptr, *acAppDelete = nullptr;
     QTreeWidget *vstPersonal = nullptr;
 
 protected:
@@ -139,6 +142,9 @@ private:
     void DeletePerson();
     void ShowSecurity(qint64 AApplicationId);
     void EditGroup(bool ANew);
+    void SetupAppActions(QToolBar *ATools);
+    void EditApplication(bool ANew);
+    void DeleteApplication();
 
     TbuDBConnection *FDB;
     qint64 FSelfId = 0;

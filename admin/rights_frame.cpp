@@ -103,6 +103,7 @@ void TframeAppSec::Open()
     FCanEdit = !FReadOnly && TAdminRoutines::CanEditRights(FDB);
     FRules.SetGroups(FPersonalGroupsList);
     FRules.SetRules(TAdminRoutines::Rules(FDB, FApplicationID, FPersonalGroupsList));
+    FRules.SetDecisions(TAdminRoutines::Decisions(FDB, FApplicationID, FPersonalGroupsList));
     BuildTree();
     BuildGroupChecks();
 }
@@ -167,6 +168,7 @@ void TframeAppSec::BuildTree()
 void TframeAppSec::LoadRules()
 {
     FRules.SetRules(TAdminRoutines::Rules(FDB, FApplicationID, FPersonalGroupsList));
+    FRules.SetDecisions(TAdminRoutines::Decisions(FDB, FApplicationID, FPersonalGroupsList));
     Repaint();
 }
 
@@ -221,9 +223,9 @@ void TframeAppSec::ToggleCell(QTreeWidgetItem *AItem, int AColumn)
     const QChar verb = VerbOfColumn(AColumn);
     if (FReadOnly || !o || verb.isNull())
         return;
-    bool allowed = false, inherited = false;
-    const bool found = FRules.FindRule(o->Id, verb, allowed, inherited);
-    SetCell(*o, verb, found && !allowed ? 1 : 0);
+    // The opposite of what the cell shows, that is of what the server would do.
+    const TAppSecRules::TImage shown = FRules.Image(*o, verb);
+    SetCell(*o, verb, shown == TAppSecRules::imDenied || shown == TAppSecRules::imDeniedByDefault ? 1 : 0);
 }
 
 void TframeAppSec::PopupMenu(const QPoint &APos)

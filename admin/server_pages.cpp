@@ -536,19 +536,24 @@ void TframeAllSessions::StopSelected()
     QList<QTreeWidgetItem *> chosen = vstActive->selectedItems();
     if (chosen.isEmpty() && vstActive->currentItem())
         chosen << vstActive->currentItem();
-    QStringList failed;
+    QStringList notes;
+    bool refused = false;
     for (QTreeWidgetItem *i : chosen) {
         const TServerSession &s = FSessions[i->data(0, Qt::UserRole).toInt()];
         if (s.UserName.isEmpty() || (FOwnSessionId > 0 && s.SessionId == FOwnSessionId))
             continue;
         // each on its own: a session that ended meanwhile does not keep the others running
         const QString result = TServerTools::StopSession(FDB, s.Spid, s.Audsid, forced);
-        if (result.startsWith(u"Отказано"))
-            failed << QStringLiteral("%1 %2: %3").arg(s.Spid).arg(s.UserName, result);
+        // what did not simply end is told: refused, already gone, or still ending
+        if (result != QStringLiteral("Сеанс завершён"))
+            notes << QStringLiteral("%1 %2: %3").arg(s.Spid).arg(s.UserName, result);
+        refused = refused || result.startsWith(u"Отказано");
     }
     Refresh();
-    if (!failed.isEmpty())
-        MsgWarning(this, failed.join(u'\n'), MB_OK);
+    if (refused)
+        MsgWarning(this, notes.join(u'\n'), MB_OK);
+    else if (!notes.isEmpty())
+        MsgInfo(this, notes.join(u'\n'), MB_OK);
 }
 
 // ---- command console

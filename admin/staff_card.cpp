@@ -219,11 +219,15 @@ void TfrmPersonal::SetupUi()
 
     auto *groups = new QWidget;
     auto *gl = new QVBoxLayout(groups);
-    gl->addWidget(new QLabel(QStringLiteral("&Основная группа:"), groups));
+    auto *defGroupLabel = new QLabel(QStringLiteral("&Основная группа:"), groups);
+    gl->addWidget(defGroupLabel);
     cbDefGroup = new QComboBox(groups);
+    defGroupLabel->setBuddy(cbDefGroup);
     gl->addWidget(cbDefGroup);
-    gl->addWidget(new QLabel(QStringLiteral("&Группы, в которые входит сотрудник:"), groups));
+    auto *groupsLabel = new QLabel(QStringLiteral("&Группы, в которые входит сотрудник:"), groups);
+    gl->addWidget(groupsLabel);
     lbGroups = new QListWidget(groups);
+    groupsLabel->setBuddy(lbGroups);
     gl->addWidget(lbGroups, 1);
     PageControl->addTab(groups, QStringLiteral("Группы"));
 
@@ -272,8 +276,10 @@ void TfrmPersonal::SetupUi()
 
     auto *apps = new QWidget;
     auto *pl = new QVBoxLayout(apps);
-    pl->addWidget(new QLabel(QStringLiteral("&Приложения, которые может запускать сотрудник:"), apps));
+    auto *appsLabel = new QLabel(QStringLiteral("&Приложения, которые может запускать сотрудник:"), apps);
+    pl->addWidget(appsLabel);
     lbApplications = new QListWidget(apps);
+    appsLabel->setBuddy(lbApplications);
     pl->addWidget(lbApplications, 1);
     PageControl->addTab(apps, QStringLiteral("Приложения"));
 

@@ -994,9 +994,10 @@ void TfrmMain::TntActionList1Update(TbvxAction *Sender)
             break;
         case TMenuOpen::Window:
         case TMenuOpen::Modal:
-        case TMenuOpen::Framer:
             available = IsFrameClass(rule.Class);
             break;
+        // The frame host takes any widget, not only a data frame.
+        case TMenuOpen::Framer:
         case TMenuOpen::ModalForm:
         case TMenuOpen::AppForm:
             available = IsWidgetClass(rule.Class);

@@ -41,6 +41,7 @@
 #include "packages/discount_minpay_plans.h"
 #include "packages/tar_pack_man.h"
 #include "packages/service_templates.h"
+#include "resources/pin_card_info.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
@@ -74,6 +75,7 @@
 #include "imports/lcr_files_screens.h"
 #include "imports/aot_screens.h"
 #include "parameters/register_parameters.h"
+#include "session/session.h"
 #include "ui/class_registry.h"
 #include "addressdirs/kladr_screens.h"
 
@@ -183,5 +185,10 @@ void RegisterClientsClasses()
     RegisterTarPackManClasses();
     RegisterServiceTemplatesClasses();
     RegisterPrepaidClasses();
+    // The card information of the PIN menu reads over the session's connection.
+    TbvxClassRegistry::RegisterClass(QStringLiteral("TframePINCardInfo"), &TframePINCardInfo::staticMetaObject,
+                                     [](QWidget *Parent) -> std::unique_ptr<QObject> {
+                                         return std::make_unique<TframePINCardInfo>(CurrentDBConnection(), Parent);
+                                     });
     RegisterAddressDirsForms();
 }

@@ -3,8 +3,21 @@
 #include "cont_def.h"
 #include "main_window.h"
 
+#include "reports/report_module.h"
+#include "requests/older_complaints_screens.h"
+#include "shell/splash.h"
+
 #include "containers/container_database.h"
 #include "containers/data_container.h"
+#include "ui/class_registry.h"
+
+void RegisterContactClasses()
+{
+    TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
+    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    RegisterOlderComplaintsClasses();
+}
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 

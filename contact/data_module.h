@@ -4,6 +4,9 @@
 
 #include "ui/data_module.h"
 
+// The classes the start-up creates by name: the main window, the report module, the splash.
+void RegisterContactClasses();
+
 class TDM : public TbvxDataModule
 {
     Q_OBJECT

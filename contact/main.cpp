@@ -18,10 +18,7 @@ int main(int argc, char **argv)
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
     QApplication::setApplicationDisplayName(QStringLiteral("Contact - BROVIX"));
     QApplication::setWindowIcon(MainIcon());
-    TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));
-    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
-    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
-    RegisterOlderComplaintsClasses();
+    RegisterContactClasses();
 
     TDM dm;
     bool started = false;

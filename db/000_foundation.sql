@@ -17,7 +17,7 @@ $$;
 
 create extension if not exists orafce;
 
-create schema brovix authorization brovix_owner;
+create schema if not exists brovix authorization brovix_owner;
 grant usage on schema brovix to brovix_staff;
 grant usage on schema oracle to brovix_staff;
 

@@ -1,7 +1,7 @@
 -- The settings every session of the database runs with. Kept on the database itself, so that
 -- psql and the programs see the same; settings of a database are not copied with it as a
 -- template, so a copy calls this again.
-create procedure brovix.bvx_apply_database_settings()
+create or replace procedure brovix.bvx_apply_database_settings()
 language plpgsql
 as $$
 declare

@@ -20,21 +20,21 @@ begin
       -- orafce's own, with the same result.
       continue when (nums[a], nums[b]) in (('integer', 'integer'), ('bigint', 'integer'),
                                            ('numeric', 'integer'));
-      execute format('create function brovix.nvl(%s, %s) returns %3$s language sql immutable parallel safe '
+      execute format('create or replace function brovix.nvl(%s, %s) returns %3$s language sql immutable parallel safe '
                      'as $f$ select coalesce($1::%3$s, $2::%3$s) $f$',
                      nums[a], nums[b], nums[greatest(a, b)]);
     end loop;
     -- A text beside a number is that number; an empty text is null, as in Oracle.
-    execute format('create function brovix.nvl(text, %1$s) returns %1$s language sql immutable parallel safe '
+    execute format('create or replace function brovix.nvl(text, %1$s) returns %1$s language sql immutable parallel safe '
                    'as $f$ select coalesce(nullif($1, '''')::%1$s, $2) $f$', nums[a]);
-    execute format('create function brovix.nvl(%1$s, text) returns %1$s language sql immutable parallel safe '
+    execute format('create or replace function brovix.nvl(%1$s, text) returns %1$s language sql immutable parallel safe '
                    'as $f$ select coalesce($1, nullif($2, '''')::%1$s) $f$', nums[a]);
   end loop;
 end
 $$;
 
 -- Two texts (and two untyped binds, which would otherwise have nothing to go by).
-create function brovix.nvl(text, text) returns text
+create or replace function brovix.nvl(text, text) returns text
 language sql immutable parallel safe
 as $$ select coalesce($1, $2) $$;
 
@@ -51,7 +51,7 @@ declare
 begin
   foreach c in array chars loop
     foreach o in array others loop
-      execute format('create function brovix.nvl(%1$s, %2$s) returns %1$s language sql immutable parallel safe '
+      execute format('create or replace function brovix.nvl(%1$s, %2$s) returns %1$s language sql immutable parallel safe '
                      'as $f$ select coalesce($1, $2::%1$s) $f$', c, o);
     end loop;
   end loop;
@@ -59,12 +59,12 @@ end
 $$;
 
 -- Dates: orafce's date is a domain over timestamp(0), so these take it too.
-create function brovix.nvl(timestamp, timestamp) returns timestamp
+create or replace function brovix.nvl(timestamp, timestamp) returns timestamp
 language sql immutable parallel safe
 as $$ select coalesce($1, $2) $$;
 
 -- A DATE column with systimestamp: the result is a DATE, as in Oracle.
-create function brovix.nvl(timestamp, timestamptz) returns timestamp
+create or replace function brovix.nvl(timestamp, timestamptz) returns timestamp
 language sql stable parallel safe
 as $$ select coalesce($1, $2::timestamp) $$;
 
@@ -96,7 +96,7 @@ begin
             args := args || ', ' || r;
             body := body || format(' else $%s', 2 * pairs + 2);
           end if;
-          execute format('create function brovix.decode(%s) returns %s language sql immutable parallel safe '
+          execute format('create or replace function brovix.decode(%s) returns %s language sql immutable parallel safe '
                          'as $f$ select %s end $f$', args, r, body);
         end loop;
       end loop;
@@ -107,7 +107,7 @@ $$;
 
 -- listagg of any type (orafce's takes texts only): listagg(x, ', ' order by y). Oracle limits
 -- the result to 4000 bytes, so plain concatenation is cheap enough.
-create function brovix.bvx_listagg_step(a_acc text, a_value anynonarray, a_delimiter text)
+create or replace function brovix.bvx_listagg_step(a_acc text, a_value anynonarray, a_delimiter text)
 returns text
 language sql immutable parallel safe
 as $$
@@ -116,33 +116,39 @@ as $$
               else a_acc || coalesce(a_delimiter, '') || a_value::text end
 $$;
 
-create function brovix.bvx_listagg_step(a_acc text, a_value anynonarray)
+create or replace function brovix.bvx_listagg_step(a_acc text, a_value anynonarray)
 returns text
 language sql immutable parallel safe
 as $$ select brovix.bvx_listagg_step(a_acc, a_value, null::text) $$;
 
-create aggregate brovix.listagg(anynonarray, text) (sfunc = brovix.bvx_listagg_step, stype = text,
+create or replace aggregate brovix.listagg(anynonarray, text) (sfunc = brovix.bvx_listagg_step, stype = text,
                                                    parallel = safe);
-create aggregate brovix.listagg(anynonarray) (sfunc = brovix.bvx_listagg_step, stype = text,
+create or replace aggregate brovix.listagg(anynonarray) (sfunc = brovix.bvx_listagg_step, stype = text,
                                              parallel = safe);
 
 -- SYS_GUID: sixteen bytes, unique, as Oracle's RAW(16).
-create function brovix.sys_guid()
+create or replace function brovix.sys_guid()
 returns bytea
 language sql volatile parallel safe
 as $$ select pg_catalog.uuid_send(pg_catalog.gen_random_uuid()) $$;
 
 -- UID: the number of the session's login.
-create function brovix.uid()
+create or replace function brovix.uid()
 returns bigint
 language sql stable parallel safe
 as $$ select r.oid::bigint from pg_catalog.pg_roles r where r.rolname = session_user $$;
 
 -- CAST(x AS NUMBER) and columns declared NUMBER.
-create domain brovix.number as numeric;
+do $$
+begin
+  if to_regtype('brovix.number') is null then
+    create domain brovix.number as numeric;
+  end if;
+end
+$$;
 
 -- REPLACE without a replacement removes every occurrence; a null search changes nothing.
-create function brovix.replace(a_text text, a_search text)
+create or replace function brovix.replace(a_text text, a_search text)
 returns text
 language sql immutable parallel safe
 as $$ select pg_catalog.replace(a_text, coalesce(a_search, ''), '') $$;

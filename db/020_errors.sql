@@ -1,13 +1,13 @@
 -- What else happens with each application error: nothing here; the database tools put the
 -- error-logging switch in (db/850).
-create function brovix.on_application_error(code bigint, message text)
+create or replace function brovix.on_application_error(code bigint, message text)
 returns void
 language sql
 as $$ select null::void $$;
 
 -- Application errors with Oracle's numbers -20000 .. -20999. The number travels as the
 -- SQLSTATE 'BX' + three digits (-20123 -> BX123), which the client maps back.
-create function brovix.raise_application_error(code bigint, message text,
+create or replace function brovix.raise_application_error(code bigint, message text,
                                                keep_errors boolean default false)
 returns void
 language plpgsql

@@ -13,8 +13,13 @@ create table if not exists brovix.bvx_temp_table_defs (
   on_commit  varchar(13) not null default 'preserve rows'
 );
 alter table brovix.bvx_temp_table_defs drop constraint if exists bvx_temp_table_defs_on_commit_check;
-alter table brovix.bvx_temp_table_defs add constraint bvx_temp_table_defs_on_commit_check
-  check (on_commit in ('preserve rows', 'delete rows', 'drop'));
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'brovix.bvx_temp_table_defs'::regclass and k.conname = 'bvx_temp_table_defs_on_commit_check') then
+    alter table brovix.bvx_temp_table_defs add constraint bvx_temp_table_defs_on_commit_check check (on_commit in ('preserve rows', 'delete rows', 'drop'));
+  end if;
+end
+$$;
 comment on table brovix.bvx_temp_table_defs is
   'Definitions of the temporary tables of a session: made at connect, or by a routine (on commit drop)';
 revoke insert, update, delete, truncate on brovix.bvx_temp_table_defs from brovix_staff;
@@ -141,7 +146,7 @@ end
 $$;
 revoke execute on function brovix.bvx_temp_table_template() from public, brovix_staff;
 drop trigger if exists bvx_temp_table_defs_template on brovix.bvx_temp_table_defs;
-create trigger bvx_temp_table_defs_template
+create or replace trigger bvx_temp_table_defs_template
   after insert or update or delete on brovix.bvx_temp_table_defs
   for each row execute function brovix.bvx_temp_table_template();
 -- Definitions loaded before the trigger (a second load keeps its rows).

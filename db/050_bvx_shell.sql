@@ -23,12 +23,12 @@ $$;
 grant pg_execute_server_program, pg_signal_backend to brovix_shell_runner;
 comment on role brovix_shell is 'May run commands on the database host (bvx_shell)';
 
-create schema bvx_shell authorization brovix_owner;
+create schema if not exists bvx_shell authorization brovix_owner;
 grant usage on schema bvx_shell to brovix_staff, brovix_shell_runner;
 grant usage on schema brovix to brovix_shell_runner; -- raise_application_error
 
 -- Stops with the raise when the session's login role may not use the shell.
-create function bvx_shell.check_right()
+create or replace function bvx_shell.check_right()
 returns void
 language plpgsql
 security definer
@@ -42,7 +42,7 @@ begin
 end
 $$;
 
-create function bvx_shell.run_command(command text, compress bigint default 0)
+create or replace function bvx_shell.run_command(command text, compress bigint default 0)
 returns bytea
 language plpgsql
 security definer
@@ -72,7 +72,7 @@ $$;
 
 -- Stops the command that session sid runs: ends every program below that backend, then
 -- cancels its statement. Only sessions of the caller's own login role are reached.
-create procedure bvx_shell.stop_command(sid bigint)
+create or replace procedure bvx_shell.stop_command(sid bigint)
 language plpgsql
 security definer
 set search_path = pg_catalog, pg_temp

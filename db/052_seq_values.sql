@@ -1,8 +1,9 @@
 -- Several values of a sequence in one call: GET_SEQ_VALUES fills the session's SEQS_TMP.
 insert into brovix.bvx_temp_table_defs (table_name, columns, on_commit)
-values ('seqs_tmp', 'seq_id bigint', 'preserve rows');
+values ('seqs_tmp', 'seq_id bigint', 'preserve rows')
+on conflict do nothing;
 
-create procedure brovix.get_seq_values(p_seq_name text, p_count bigint, p_skip_zero bigint default 0)
+create or replace procedure brovix.get_seq_values(p_seq_name text, p_count bigint, p_skip_zero bigint default 0)
 language plpgsql
 as $$
 declare

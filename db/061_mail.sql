@@ -3,17 +3,17 @@
 -- sending job delivers it. Everything happens in the caller's transaction, so a rollback
 -- takes the mail back. The mail being built is remembered in the session setting
 -- bvx_mail.mail_id, which a rollback restores too.
-create schema bvx_mail;
+create schema if not exists bvx_mail;
 grant usage on schema bvx_mail to brovix_staff;
 
-create function bvx_mail.current_mail_id()
+create or replace function bvx_mail.current_mail_id()
 returns bigint
 language sql
 stable
 as $$ select nullif(current_setting('bvx_mail.mail_id', true), '')::bigint $$;
 
 -- The open mail of this session; raises when no mail was begun.
-create function bvx_mail.open_mail_id()
+create or replace function bvx_mail.open_mail_id()
 returns bigint
 language plpgsql
 as $$
@@ -29,7 +29,7 @@ $$;
 
 -- Begins a mail to the recipients (a comma-separated list). A mail that this session began
 -- and never ended is dropped: it was never handed over.
-create procedure bvx_mail.begin_mail(sender text, recipients text, subject text, message text,
+create or replace procedure bvx_mail.begin_mail(sender text, recipients text, subject text, message text,
                                      is_html_message bigint default 0)
 language plpgsql
 as $$
@@ -47,7 +47,7 @@ begin
 end
 $$;
 
-create procedure bvx_mail.attach_blob(name text, body bytea)
+create or replace procedure bvx_mail.attach_blob(name text, body bytea)
 language plpgsql
 as $$
 begin
@@ -56,7 +56,7 @@ end
 $$;
 
 -- Hands the mail over for sending now.
-create procedure bvx_mail.end_mail()
+create or replace procedure bvx_mail.end_mail()
 language plpgsql
 as $$
 begin

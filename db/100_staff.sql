@@ -1,30 +1,30 @@
 -- Staff, departments, positions, staff groups and the applications they may start.
 -- A staff member logs in as a PostgreSQL login role; personal.user_login holds its name in
 -- upper case (as the programs compare logins), the role itself is named in lower case.
-create sequence personal_seq;
-create sequence personal_groups_seq;
-create sequence applications_seq;
-create sequence comp_departments_seq;
-create sequence comp_stuff_seq;
+create sequence if not exists personal_seq;
+create sequence if not exists personal_groups_seq;
+create sequence if not exists applications_seq;
+create sequence if not exists comp_departments_seq;
+create sequence if not exists comp_stuff_seq;
 
-create table comp_departments (
+create table if not exists comp_departments (
   department_id bigint primary key default nextval('comp_departments_seq'),
   name          varchar(256) not null
 );
 
-create table comp_stuff (
+create table if not exists comp_stuff (
   stuff_id bigint primary key default nextval('comp_stuff_seq'),
   name     varchar(256) not null
 );
 
-create table personal_groups (
+create table if not exists personal_groups (
   personal_group_id bigint primary key default nextval('personal_groups_seq'),
   name              varchar(256) not null,
   cft_code          varchar(32),
   access_level      integer
 );
 
-create table personal (
+create table if not exists personal (
   personal_id       bigint primary key default nextval('personal_seq'),
   last_name         varchar(64) not null,
   first_name        varchar(64),
@@ -38,15 +38,15 @@ create table personal (
   department_id     bigint references comp_departments,
   fire_date         timestamp(0)
 );
-create unique index personal_user_login_uk on personal (user_login);
+create unique index if not exists personal_user_login_uk on personal (user_login);
 
-create table personal_groups_belongs (
+create table if not exists personal_groups_belongs (
   personal_id       bigint not null references personal on delete cascade,
   personal_group_id bigint not null references personal_groups on delete cascade,
   primary key (personal_id, personal_group_id)
 );
 
-create table applications (
+create table if not exists applications (
   application_id bigint primary key default nextval('applications_seq'),
   name           varchar(64) not null unique,
   remark         varchar(256),
@@ -54,30 +54,33 @@ create table applications (
   last_version   integer default 1000
 );
 
-create table user_app_belong_to (
+create table if not exists user_app_belong_to (
   application_id bigint not null references applications on delete cascade,
   personal_id    bigint not null references personal on delete cascade,
   primary key (application_id, personal_id)
 );
 
-create table personal_group_apps (
+create table if not exists personal_group_apps (
   personal_group_id bigint not null references personal_groups on delete cascade,
   application_id    bigint not null references applications on delete cascade,
   primary key (personal_group_id, application_id)
 );
 
+-- Every staff program of the suite, under the one name its data module logs in with; the
+-- session's check finds the program by it, and the staff and group screens list these rows.
 insert into applications (name, remark, last_version) values
-  ('bxClients', 'Клиенты', 1000),
-  ('bxPos', 'Касса', 1000),
-  ('bxBilling', 'Биллинг', 1000),
-  ('bxTrafora', 'Статистика трафика', 1000),
-  ('bxBill', 'Счета', 1000),
-  ('bxContact', 'Обращения', 1000),
-  ('bxWinService', 'Служба', 1000),
-  ('bxAdmin', 'Администрирование', 1000);
+  ('Brovix3.Clients', 'Клиенты', 1000),
+  ('Brovix3.POS', 'Касса', 1000),
+  ('Brovix3.Billing', 'Биллинг', 1000),
+  ('Brovix3.Trafora', 'Статистика трафика', 1000),
+  ('Brovix3.Bill', 'Документы', 1000),
+  ('Brovix3.Contact', 'Обращения', 1000),
+  ('Brovix3.WinService', 'Служба', 1000),
+  ('Brovix3.Admin', 'Администрирование', 1000)
+on conflict (name) do nothing;
 
 -- The staff member the session logs in as (null for a login that is no staff member).
-create function bvx_current_personal_id()
+create or replace function bvx_current_personal_id()
 returns bigint
 language sql stable
 as $$
@@ -85,7 +88,7 @@ as $$
 $$;
 
 -- Every group of a staff member: the main group and the additional ones.
-create function bvx_personal_groups(a_personal_id bigint)
+create or replace function bvx_personal_groups(a_personal_id bigint)
 returns setof bigint
 language sql stable
 as $$

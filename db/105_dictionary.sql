@@ -3,7 +3,7 @@
 -- schema owner (sys, of the server views, aside) appear as the owner BROVIX; a package schema
 -- itself is a PACKAGE. Global temporary tables are listed from their definitions, whether or
 -- not this session has made its copies yet. Only objects the session may use are listed, as in Oracle's ALL_ views.
-create view all_objects as
+create or replace view all_objects as
 with own as (
   select n.oid, n.nspname
     from pg_catalog.pg_namespace n
@@ -42,7 +42,7 @@ select 'BROVIX', upper(own.nspname), null, own.oid::bigint, 'PACKAGE', 'VALID', 
  where own.nspname <> 'brovix' and pg_catalog.has_schema_privilege(own.oid, 'USAGE');
 
 -- PostgreSQL has no synonyms; the view keeps Oracle's columns for the queries that join it.
-create view all_synonyms as
+create or replace view all_synonyms as
 select null::varchar(128) as owner, null::varchar(128) as synonym_name,
        null::varchar(128) as table_owner, null::varchar(128) as table_name,
        null::varchar(128) as db_link
@@ -50,7 +50,7 @@ select null::varchar(128) as owner, null::varchar(128) as synonym_name,
 
 -- Constraints: P primary key, U unique, R foreign key, C check. A foreign key names the
 -- key it refers to in r_owner and r_constraint_name.
-create view all_constraints as
+create or replace view all_constraints as
 select 'BROVIX'::varchar(128) as owner,
        upper(k.conname)::varchar(128) as constraint_name,
        (case k.contype when 'p' then 'P' when 'u' then 'U' when 'f' then 'R' else 'C' end)::varchar(1)
@@ -81,7 +81,7 @@ select 'BROVIX', upper(ic.relname), 'U', upper(c.relname), null, null, null, 'EN
                                                              and k.contype in ('p', 'u', 'x'))
    and pg_catalog.has_table_privilege(c.oid, 'SELECT, INSERT, UPDATE, DELETE');
 
-create view all_cons_columns as
+create or replace view all_cons_columns as
 select 'BROVIX'::varchar(128) as owner,
        upper(k.conname)::varchar(128) as constraint_name,
        upper(c.relname)::varchar(128) as table_name,

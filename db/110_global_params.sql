@@ -1,14 +1,14 @@
 -- Global parameters: a catalogue of parameter types with their defaults, and dated values.
-create sequence parameter_categories_seq;
-create sequence global_params_seq;
+create sequence if not exists parameter_categories_seq;
+create sequence if not exists global_params_seq;
 
-create table category_types (
+create table if not exists category_types (
   category_type char(1) primary key,
   name          varchar(256) not null,
   remark        varchar(1000)
 );
 
-create table parameter_categories (
+create table if not exists parameter_categories (
   param_category_id bigint primary key default nextval('parameter_categories_seq'),
   par_category_id   bigint references parameter_categories,
   category_type     char(1) not null references category_types,
@@ -16,7 +16,7 @@ create table parameter_categories (
   code              varchar(64)
 );
 
-create table parameter_types (
+create table if not exists parameter_types (
   param_code        varchar(64) primary key,
   param_category_id bigint not null references parameter_categories,
   name              varchar(256),
@@ -36,7 +36,7 @@ create table parameter_types (
   position          integer
 );
 
-create table global_params (
+create table if not exists global_params (
   global_param_id bigint primary key default nextval('global_params_seq'),
   param_code      varchar(64) not null references parameter_types,
   value           varchar(4000) not null,
@@ -45,11 +45,11 @@ create table global_params (
   check (end_date is null or begin_date is null or end_date >= begin_date)
 );
 -- One value per code and start date; an undated value counts as starting at the open bound.
-create unique index global_params_code_begin_uk
+create unique index if not exists global_params_code_begin_uk
   on global_params (param_code, coalesce(begin_date, timestamp '1900-01-01'));
 
 -- The value of a global parameter valid now, else its type's default (null when neither).
-create function get_global_param(a_param_code varchar)
+create or replace function get_global_param(a_param_code varchar)
 returns varchar
 language sql stable
 as $$
@@ -64,7 +64,7 @@ as $$
 $$;
 
 -- A parameter text as an integer; a_default when it is empty or no integer.
-create function bvx_to_int(a_text varchar, a_default bigint)
+create or replace function bvx_to_int(a_text varchar, a_default bigint)
 returns integer
 language sql immutable
 as $$
@@ -74,7 +74,7 @@ $$;
 -- Display text of a stored parameter value by the type's value kind.
 create schema if not exists bvx_fmt;
 grant usage on schema bvx_fmt to brovix_staff;
-create function bvx_fmt.param(a_param_code varchar, a_value varchar)
+create or replace function bvx_fmt.param(a_param_code varchar, a_value varchar)
 returns varchar
 language sql stable
 as $$
@@ -89,10 +89,12 @@ as $$
                  as value_type) t
 $$;
 
-insert into category_types (category_type, name) values ('G', 'Глобальные параметры');
+insert into category_types (category_type, name) values ('G', 'Глобальные параметры')
+on conflict do nothing;
 insert into parameter_categories (category_type, name, code) values
   ('G', 'Система', 'SYSTEM'),
-  ('G', 'Безопасность', 'SECURITY');
+  ('G', 'Безопасность', 'SECURITY')
+on conflict do nothing;
 
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, is_readonly,
                              position, remark)
@@ -110,9 +112,11 @@ select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.is_read
   ('password_warn_days', 'SECURITY', 'Предупреждать об устаревании пароля за, дней', 'I', '7', 0, 3, null),
   ('password_min_length', 'SECURITY', 'Минимальная длина пароля', 'I', '8', 0, 4, null))
        as v(code, category, name, value_type, def_value, is_readonly, position, remark)
-  join parameter_categories c on c.code = v.category;
+  join parameter_categories c on c.code = v.category
+on conflict do nothing;
 
 insert into global_params (param_code, value) values
   ('brovix_db_version', 'Brovix v3.0.0 /19.12.2026/'),
   ('brovix_db_fix', '#0'),
-  ('brovix_db_rev', '1');
+  ('brovix_db_rev', '1')
+on conflict do nothing;

@@ -2,9 +2,9 @@
 -- group (null: the default for everybody), security object and verb letter, allow (1) or deny (0).
 -- Whenever a row of one of the user's groups exists for an object and verb, the group rows
 -- decide (one allowing group is enough); only without any, the default rows decide.
-create sequence app_sec_objects_seq;
+create sequence if not exists app_sec_objects_seq;
 
-create table app_sec_verbs (
+create table if not exists app_sec_verbs (
   verb      char(1) primary key,
   verb_name varchar(64) not null,
   verb_code varchar(32) not null
@@ -13,9 +13,10 @@ insert into app_sec_verbs (verb, verb_name, verb_code) values
   ('C', 'Создание', 'create'),
   ('B', 'Просмотр', 'browse'),
   ('E', 'Изменение', 'edit'),
-  ('D', 'Удаление', 'delete');
+  ('D', 'Удаление', 'delete')
+on conflict do nothing;
 
-create table app_sec_objects (
+create table if not exists app_sec_objects (
   obj_id         bigint primary key default nextval('app_sec_objects_seq'),
   application_id bigint references applications on delete cascade,
   obj_name       varchar(64),
@@ -23,22 +24,22 @@ create table app_sec_objects (
   verbs          varchar(32) not null default 'CBED',
   area           varchar(64)
 );
-create unique index app_sec_objects_code_uk
+create unique index if not exists app_sec_objects_code_uk
   on app_sec_objects (coalesce(application_id, 0), obj_code);
 
-create table app_sec (
+create table if not exists app_sec (
   application_id    bigint references applications on delete cascade,
   personal_group_id bigint references personal_groups on delete cascade,
   obj_id            bigint not null references app_sec_objects on delete cascade,
   verb              char(1) not null references app_sec_verbs,
   permission        smallint not null check (permission in (0, 1))
 );
-create unique index app_sec_uk
+create unique index if not exists app_sec_uk
   on app_sec (coalesce(application_id, 0), coalesce(personal_group_id, 0), obj_id, verb);
 
 -- The effective object rights of a staff member in an application: one row per object code
 -- and verb that has rows. The container of the user's rights selects from it with :pid, :aid.
-create function get_user_permissions(a_pid bigint, a_aid bigint)
+create or replace function get_user_permissions(a_pid bigint, a_aid bigint)
 returns table (obj_code varchar, verb char(1), value smallint)
 language sql stable
 as $$
@@ -55,7 +56,7 @@ $$;
 
 -- One effective right; null when no row decides.
 -- PL/pgSQL keeps the plan for the session: the routines that check a right call it on every call.
-create function get_permission(a_pid bigint, a_aid bigint, a_obj_code varchar, a_verb char)
+create or replace function get_permission(a_pid bigint, a_aid bigint, a_obj_code varchar, a_verb char)
 returns smallint
 language plpgsql stable
 as $$
@@ -68,7 +69,7 @@ $$;
 -- Column rights of the data-dictionary views, per staff group (null: the default). A row
 -- without a column name gives the rights on the whole view. The same rule as above decides
 -- between group rows and default rows.
-create table app_sec_cols (
+create table if not exists app_sec_cols (
   synonym_name      varchar(128) not null check (synonym_name = upper(synonym_name)),
   column_name       varchar(128),
   personal_group_id bigint references personal_groups on delete cascade,
@@ -77,11 +78,11 @@ create table app_sec_cols (
   can_chng          smallint not null default 1 check (can_chng in (0, 1)),
   can_del           smallint not null default 1 check (can_del in (0, 1))
 );
-create unique index app_sec_cols_uk
+create unique index if not exists app_sec_cols_uk
   on app_sec_cols (synonym_name, coalesce(column_name, ''), coalesce(personal_group_id, 0));
 
 -- The column rights of the logged-in staff member.
-create view i608_app_sec as
+create or replace view i608_app_sec as
 with mine as (
   select c.*, c.personal_group_id is not null as by_group
     from brovix.app_sec_cols c
@@ -99,12 +100,12 @@ select d.synonym_name, d.column_name,
  group by d.synonym_name, d.column_name;
 
 -- Which columns of a view may be edited at which protection level (access_lvl of a row).
-create table view_cols_access (
+create table if not exists view_cols_access (
   synonym_name     varchar(128) not null check (synonym_name = upper(synonym_name)),
   column_name      varchar(128) not null,
   protection_level integer not null,
   primary key (synonym_name, column_name, protection_level)
 );
 
-create view i108_view_cols_access as
+create or replace view i108_view_cols_access as
 select synonym_name, column_name, protection_level from brovix.view_cols_access;

@@ -1,9 +1,9 @@
 -- The server's own check of a right, for routines that staff call. The same rows decide as in
 -- the programs (get_permission); an object or verb that no row grants is refused.
-create schema bvx_rights;
+create schema if not exists bvx_rights;
 grant usage on schema bvx_rights to brovix_staff;
 
-create function bvx_rights.allowed(a_obj_code varchar, a_verb char)
+create or replace function bvx_rights.allowed(a_obj_code varchar, a_verb char)
 returns boolean
 language plpgsql
 stable
@@ -117,7 +117,7 @@ grant usage on schema bvx_rights to brovix_accounts;
 set role brovix_owner;
 
 -- Raises the suite's "no right" error unless the caller holds the right; the refusal is logged.
-create function bvx_rights.check(a_obj_code varchar, a_verb char)
+create or replace function bvx_rights.check(a_obj_code varchar, a_verb char)
 returns void
 language plpgsql
 security definer
@@ -142,7 +142,7 @@ grant execute on function bvx_rights.check(varchar, char) to brovix_accounts;
 
 -- Logs the refusal of a statement on an object and raises it. Anyone may call it: it only
 -- records, under the caller's own login, an attempt that it then refuses.
-create function bvx_rights.refuse(a_obj_code varchar, a_verb char)
+create or replace function bvx_rights.refuse(a_obj_code varchar, a_verb char)
 returns void
 language plpgsql
 security definer

@@ -27,18 +27,18 @@
 -- rights_granted says; otherwise it is refused with "Недостаточно прав: <object> (<verb>)"
 -- (SQLSTATE 42501) and the refusal is written to the event log. A missing privilege would be
 -- refused by the server before any trigger, with nothing of the database to record it.
-create table rights_tables (
+create table if not exists rights_tables (
   table_name varchar(128) not null,
   obj_code   varchar(160),
   verbs      varchar(3) not null check (verbs ~ '^[CED]{1,3}$'),
   by_verb    char(1) check (by_verb in ('C', 'B', 'E', 'D')),
   when_unset smallint not null default 1 check (when_unset in (0, 1))
 );
-create unique index rights_tables_uk on rights_tables (table_name, coalesce(obj_code, ''));
+create unique index if not exists rights_tables_uk on rights_tables (table_name, coalesce(obj_code, ''));
 revoke insert, update, delete on rights_tables from brovix_staff;
 
 -- The direct writes the rights give now: (table, staff role, INSERT/UPDATE/DELETE).
-create table rights_granted (
+create table if not exists rights_granted (
   table_name name not null,
   grantee    name not null,
   privilege  text not null,
@@ -49,7 +49,7 @@ revoke insert, update, delete, truncate on rights_granted from brovix_staff;
 -- The guard of a mapped table, run with the caller's rights so that current_user is the role
 -- the statement runs as: the routines' owner inside a routine (let through at once), a staff
 -- role on its own. A verb that no row maps is left to the table privileges.
-create function bvx_rights.mapped_write_guard()
+create or replace function bvx_rights.mapped_write_guard()
 returns trigger
 language plpgsql
 set search_path = pg_catalog, pg_temp
@@ -83,7 +83,7 @@ end
 $$;
 
 -- The staff members that have a login role of their own, with the role.
-create view bvx_staff_logins as
+create or replace view bvx_staff_logins as
 select p.personal_id, r.rolname
   from brovix.personal p
   join pg_roles r on upper(r.rolname) = p.user_login
@@ -95,7 +95,7 @@ select p.personal_id, r.rolname
 -- The table privileges the rights give: (table, grantee, privilege). The same rule as
 -- get_user_permissions, for every staff login and program at once: group rows of the login's
 -- groups decide over default rows; a program without a deciding row leaves when_unset.
-create function bvx_rights.wanted_privileges()
+create or replace function bvx_rights.wanted_privileges()
 returns table (table_name name, grantee name, privilege text)
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -157,7 +157,7 @@ $$;
 -- Brings rights_granted in line with the rights, and the mapped tables with the guard: every
 -- mapped verb's privilege held by brovix_staff, the guard's trigger on the table, no staff login
 -- holding insert, update or delete on it by itself.
-create function bvx_rights.sync_privileges()
+create or replace function bvx_rights.sync_privileges()
 returns void
 language plpgsql
 security definer
@@ -221,7 +221,7 @@ end
 $$;
 revoke execute on function bvx_rights.sync_privileges(), bvx_rights.wanted_privileges() from public, brovix_staff;
 
-create function bvx_rights_sync_t()
+create or replace function bvx_rights_sync_t()
 returns trigger
 language plpgsql
 security definer
@@ -240,15 +240,15 @@ end
 $$;
 revoke execute on function bvx_rights_sync_t() from public, brovix_staff;
 
-create trigger rights_tables_sync after insert or update or delete or truncate on rights_tables
+create or replace trigger rights_tables_sync after insert or update or delete or truncate on rights_tables
   for each statement execute function bvx_rights_sync_t();
-create trigger app_sec_sync after insert or update or delete or truncate on app_sec
+create or replace trigger app_sec_sync after insert or update or delete or truncate on app_sec
   for each statement execute function bvx_rights_sync_t();
-create trigger app_sec_objects_sync after insert or update or delete or truncate on app_sec_objects
+create or replace trigger app_sec_objects_sync after insert or update or delete or truncate on app_sec_objects
   for each statement execute function bvx_rights_sync_t();
-create trigger personal_rights_sync after insert or delete or update of user_login, user_active,
+create or replace trigger personal_rights_sync after insert or delete or update of user_login, user_active,
   personal_group_id on personal
   for each statement execute function bvx_rights_sync_t();
-create trigger personal_groups_belongs_sync after insert or update or delete or truncate
+create or replace trigger personal_groups_belongs_sync after insert or update or delete or truncate
   on personal_groups_belongs
   for each statement execute function bvx_rights_sync_t();

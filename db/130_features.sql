@@ -1,5 +1,5 @@
 -- Feature switches of the installation: a switch is on when its value is neither empty nor "0".
-create table client_side_features (
+create table if not exists client_side_features (
   name    varchar(64) primary key,
   version integer not null default 1,
   value   varchar(4000),
@@ -7,7 +7,7 @@ create table client_side_features (
 );
 
 -- The value the programs read for a switch (null for a switch that does not exist).
-create function get_feature_value(a_name varchar)
+create or replace function get_feature_value(a_name varchar)
 returns varchar
 language sql stable
 as $$
@@ -16,4 +16,5 @@ $$;
 
 insert into client_side_features (name, version, value, remark) values
   ('LOCALIZABLE', 1, '0', 'Многоязычные данные'),
-  ('CLIENT_NAME', 1, null, 'Код оператора, для которого настроена установка');
+  ('CLIENT_NAME', 1, null, 'Код оператора, для которого настроена установка')
+on conflict do nothing;

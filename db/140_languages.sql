@@ -1,8 +1,8 @@
 -- Languages of multilanguage data. lc is the key of a language in a multilanguage value (a JSON
 -- object); priority orders the languages that stand in for a missing text.
-create sequence langs_seq;
+create sequence if not exists langs_seq;
 
-create table langs (
+create table if not exists langs (
   lang_id           bigint primary key default nextval('langs_seq'),
   uc                varchar(8) not null unique check (uc = upper(uc)),
   lc                varchar(8) not null unique check (lc = lower(lc)),
@@ -15,4 +15,5 @@ create table langs (
 
 insert into langs (uc, lc, code, name, nls_date_language, priority) values
   ('RU', 'ru', 'Russian', 'Русский', 'RUSSIAN', 1),
-  ('EN', 'en', 'English', 'English', 'AMERICAN', 2);
+  ('EN', 'en', 'English', 'English', 'AMERICAN', 2)
+on conflict do nothing;

@@ -25,7 +25,7 @@ set role brovix_owner;
 
 grant usage on schema brovix to brovix_accounts;
 
-create table personal_passwords (
+create table if not exists personal_passwords (
   personal_id bigint primary key references personal on delete cascade,
   changed_dt  timestamp(0) not null default localtimestamp(0),
   expire_dt   timestamp(0),
@@ -37,7 +37,7 @@ grant select on personal, app_sec, app_sec_objects, personal_groups_belongs, glo
                 parameter_types to brovix_accounts;
 
 -- The login names that no account action may touch.
-create function bvx_is_system_login(a_login varchar)
+create or replace function bvx_is_system_login(a_login varchar)
 returns boolean
 language sql immutable
 as $$
@@ -47,7 +47,7 @@ $$;
 
 -- The password policy that needs the clear text: the programs call it while the user types a
 -- new password (it stores nothing). Its refusal is one line the programs show as it stands.
-create procedure i001_chk_password(a_login varchar, a_password varchar)
+create or replace procedure i001_chk_password(a_login varchar, a_password varchar)
 language plpgsql
 as $$
 declare
@@ -69,7 +69,7 @@ begin
 end
 $$;
 
-create schema bvx_user;
+create schema if not exists bvx_user;
 grant usage on schema bvx_user to brovix_staff;
 
 -- The right to set another staff member's password; one's own needs none.
@@ -83,7 +83,7 @@ select null, 'Смена пароля сотрудника', 'personal:change_pa
 -- object "personal:change_password". Roles that carry more than a staff member's privileges
 -- are never touched, and an administrator's only by another administrator, so the right
 -- cannot be turned into a way to take them over.
-create procedure bvx_user.change_password(a_personal_id bigint, a_password varchar)
+create or replace procedure bvx_user.change_password(a_personal_id bigint, a_password varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

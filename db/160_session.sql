@@ -1,10 +1,10 @@
 -- Sessions of the programs, the connection check and our sys_context.
-create sequence user_sessions_seq;
+create sequence if not exists user_sessions_seq;
 
 -- One row per server session that a program registered at login (the connection check).
 -- audsid and sid identify the server session: sid is the backend's process id, audsid its
 -- start time in microseconds since the epoch, so that a reused process id is a new session.
-create table user_sessions (
+create table if not exists user_sessions (
   session_id      bigint primary key default nextval('user_sessions_seq'),
   audsid          bigint not null,
   sid             integer not null,
@@ -28,12 +28,12 @@ create table user_sessions (
 revoke insert, update, delete on user_sessions from brovix_staff;
 grant select on user_sessions to brovix_accounts;
 
-create schema bvx_session;
+create schema if not exists bvx_session;
 -- Every login may ask the connection check, so that a refused one hears why.
 grant usage on schema bvx_session to public;
 
 -- The audit session id of the calling session.
-create function bvx_session.audsid()
+create or replace function bvx_session.audsid()
 returns bigint
 language sql stable
 as $$
@@ -43,7 +43,7 @@ as $$
 $$;
 
 -- 1 when the password of the logged-in staff member has expired and must be changed.
-create function bvx_session.password_expired()
+create or replace function bvx_session.password_expired()
 returns varchar
 language sql stable
 security definer
@@ -58,7 +58,7 @@ $$;
 
 -- The warning that the password expires soon (null when it does not): the expiry date and
 -- the days left, for the connection to pass on as the server's expiry warning at login.
-create function bvx_session.password_will_expire()
+create or replace function bvx_session.password_will_expire()
 returns varchar
 language sql stable
 security definer
@@ -78,7 +78,7 @@ $$;
 -- Oracle's sys_context. USERENV gives the facts of the session; the product's namespace
 -- bvx_session gives password_expired. An attribute that is not set in a known namespace, and
 -- any unknown namespace, give null; an unknown USERENV attribute is an error, as in Oracle.
-create function sys_context(a_namespace varchar, a_attribute varchar, a_length bigint default 256)
+create or replace function sys_context(a_namespace varchar, a_attribute varchar, a_length bigint default 256)
 returns varchar
 language plpgsql stable
 as $$
@@ -115,7 +115,7 @@ $$;
 -- Oracle's older USERENV for the attributes programs still ask it: the session's audit id and
 -- process id, whether it is a DBA's session, and the terminal (unknown here, as in
 -- sys_context); any other attribute is an error, as in Oracle.
-create function userenv(a_parameter varchar)
+create or replace function userenv(a_parameter varchar)
 returns varchar
 language plpgsql stable
 as $$
@@ -133,7 +133,7 @@ end
 $$;
 
 -- Registers the calling server session (once) and records it in user_sessions.
-create function bvx_session.register_session()
+create or replace function bvx_session.register_session()
 returns bigint
 language plpgsql
 security definer
@@ -161,7 +161,7 @@ revoke execute on function bvx_session.register_session() from public, brovix_st
 -- The server's connection check at login and every hour: an integer code, the character 7 and
 -- a message; a negative code refuses the connection. Logins that are superusers or no staff
 -- roles are refused. It registers the session, and records a newer revision of a program.
-create function bvx_session.check_connection(a_app_name varchar, a_app_rev bigint)
+create or replace function bvx_session.check_connection(a_app_name varchar, a_app_rev bigint)
 returns varchar
 language plpgsql
 security definer
@@ -182,7 +182,7 @@ end
 $$;
 
 -- Completes the registration of the session with what the program knows of itself.
-create procedure reg_session_info(a_local_ip varchar, a_app_id bigint, a_app_ver varchar)
+create or replace procedure reg_session_info(a_local_ip varchar, a_app_id bigint, a_app_ver varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -6,9 +6,10 @@
 insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('params_tmp', 'id bigint, code char(1), beg_dt timestamp(0), end_dt timestamp(0), flags integer',
    'preserve rows'),
-  ('cs_list_temp', 'id bigint, name varchar(128), parent_id bigint', 'preserve rows');
+  ('cs_list_temp', 'id bigint, name varchar(128), parent_id bigint', 'preserve rows')
+on conflict do nothing;
 
-create table jt_codes (
+create table if not exists jt_codes (
   jt_code       varchar(16) primary key,
   name          varchar(256) not null,
   table_name    varchar(64),

@@ -26,7 +26,7 @@ grant usage, select on personal_seq, personal_groups_seq, applications_seq, app_
 grant usage on schema brovix to brovix_admin;
 
 -- Values of the security parameters (category SECURITY) are the administrators' too.
-create function bvx_check_param_write()
+create or replace function bvx_check_param_write()
 returns trigger
 language plpgsql
 security definer
@@ -49,5 +49,5 @@ begin
   return case when tg_op = 'DELETE' then old else new end;
 end
 $$;
-create trigger global_params_security before insert or update or delete on global_params
+create or replace trigger global_params_security before insert or update or delete on global_params
   for each row execute function bvx_check_param_write();

@@ -3,7 +3,7 @@
 -- and captions, hints and flags of their columns. Names are stored in upper case, as Oracle
 -- stores unquoted names. Position, type, length and nullability of a column come from the
 -- catalogue, so that a description never disagrees with the view itself.
-create table dd_views (
+create table if not exists dd_views (
   synonym_name varchar(128) primary key check (synonym_name = upper(synonym_name)),
   uk_column    varchar(128) check (uk_column = upper(uk_column)),
   seq_func     varchar(128),
@@ -13,7 +13,7 @@ create table dd_views (
 );
 
 -- A described view's column without a row here is shown with the defaults below.
-create table dd_view_cols (
+create table if not exists dd_view_cols (
   synonym_name       varchar(128) not null references dd_views on delete cascade,
   column_name        varchar(128) not null check (column_name = upper(column_name)),
   caption            varchar(256),
@@ -32,13 +32,13 @@ create table dd_view_cols (
 revoke insert, update, delete on dd_views, dd_view_cols from brovix_staff;
 grant select, insert, update, delete on dd_views, dd_view_cols to brovix_admin;
 
-create view i108_synonyms as
+create or replace view i108_synonyms as
 select v.synonym_name, v.uk_column, v.seq_func, v.apply_proc, v.caption, v.form_caption
   from brovix.dd_views v;
 
 -- Every column of every described view of the schema, in position order; types under
 -- Oracle's names, which the programs map (NUMBER, DATE, and text for everything else).
-create view i308_view_cols as
+create or replace view i308_view_cols as
 select v.synonym_name,
        upper(a.attname)::varchar(128) as column_name,
        a.attnum::integer as position,

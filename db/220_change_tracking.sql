@@ -3,9 +3,9 @@
 -- the change. A table opts in with a row trigger on bvx_nt_tc_track, naming its key columns:
 --   create trigger t_nt_tc after insert or update or delete on t
 --     for each row execute function bvx_nt_tc_track('id');
-create sequence nt_tc_counter_seq;
+create sequence if not exists nt_tc_counter_seq;
 
-create table nt_tc (
+create table if not exists nt_tc (
   tnme varchar(128) not null check (tnme = upper(tnme)),
   tpkv varchar(4000) not null,
   cins bigint not null default 0,
@@ -14,16 +14,16 @@ create table nt_tc (
   usid bigint not null,
   primary key (tnme, tpkv)
 );
-create index nt_tc_cmdf on nt_tc (tnme, cmdf);
-create index nt_tc_cdlt on nt_tc (tnme, cdlt);
+create index if not exists nt_tc_cmdf on nt_tc (tnme, cmdf);
+create index if not exists nt_tc_cdlt on nt_tc (tnme, cdlt);
 -- Only the trigger writes it.
 revoke insert, update, delete on nt_tc from brovix_staff;
 
-create schema bvx_params;
+create schema if not exists bvx_params;
 grant usage on schema bvx_params to brovix_staff;
 
 -- The id of the calling server session, as NT_TC.USID stores it.
-create function bvx_params.get_session_id()
+create or replace function bvx_params.get_session_id()
 returns bigint
 language sql stable
 as $$
@@ -32,7 +32,7 @@ $$;
 
 -- The key text of a row: the key columns as text, joined with chr(7), as the programs compare
 -- it with col1||chr(7)||col2.
-create function bvx_nt_tc_key(p_row anyelement, p_cols text[])
+create or replace function bvx_nt_tc_key(p_row anyelement, p_cols text[])
 returns text
 language plpgsql stable
 as $$
@@ -50,7 +50,7 @@ begin
 end
 $$;
 
-create function bvx_nt_tc_track()
+create or replace function bvx_nt_tc_track()
 returns trigger
 language plpgsql security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -2,7 +2,7 @@
 -- yet, so a start or stop is refused with an application error instead of being reported as
 -- done. The parameters are those the programs send: the first six always, run_wo_task and
 -- aux_args only with extra arguments; a Boolean argument arrives as a comparison (:x = 1).
-create procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
+create or replace procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
                            a_start_dt timestamp(0), a_no_wait boolean, a_company_id bigint,
                            a_run_wo_task bigint default 0, a_aux_args varchar default null)
 language plpgsql

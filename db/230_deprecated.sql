@@ -2,20 +2,20 @@
 -- tables of billing calls and of Internet records are keyed by (call_dt, call_id): referring
 -- to their rows by row id is deprecated here from the start. The rating of this database has
 -- no third ("ph") side of calls.
-create schema bvx_deprecated;
+create schema if not exists bvx_deprecated;
 grant usage on schema bvx_deprecated to brovix_staff;
 
-create function bvx_deprecated.jt_bc_row_id()
+create or replace function bvx_deprecated.jt_bc_row_id()
 returns boolean
 language sql immutable
 as $$ select true $$;
 
-create function bvx_deprecated.jt_ist_row_id()
+create or replace function bvx_deprecated.jt_ist_row_id()
 returns boolean
 language sql immutable
 as $$ select true $$;
 
-create function use_ext_reg_call()
+create or replace function use_ext_reg_call()
 returns boolean
 language sql immutable
 as $$ select false $$;

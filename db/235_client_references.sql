@@ -2,23 +2,23 @@
 -- states, service classes and types, resource types and states, sources, operators, currencies,
 -- accounts' categories and types. Flags are 0/1 numbers, as everywhere in this schema.
 
-create table companies (
+create table if not exists companies (
   company_id bigint primary key,
   name       varchar(256) not null
 );
 
-create table company_info (
+create table if not exists company_info (
   company_info_id bigint primary key,
   company_id      bigint references companies,
   code            varchar(64) not null
 );
 
-create table countries (
+create table if not exists countries (
   country_id bigint primary key,
   name       varchar(128) not null
 );
 
-create table city_types (
+create table if not exists city_types (
   city_type_id         bigint primary key,
   name                 varchar(128) not null,
   short_name           varchar(32),
@@ -27,9 +27,9 @@ create table city_types (
   levels               varchar(64)
 );
 
-create sequence cities_seq;
+create sequence if not exists cities_seq;
 -- A city may lie inside another (parent_city_id), never inside itself.
-create table cities (
+create table if not exists cities (
   city_id                    bigint primary key default nextval('cities_seq'),
   name                       varchar(256) not null,
   country_id                 bigint references countries,
@@ -43,13 +43,13 @@ create table cities (
   check (parent_city_id is distinct from city_id)
 );
 
-create table operators (
+create table if not exists operators (
   oper_code varchar(16) primary key,
   name      varchar(256) not null
 );
 
 -- Currencies with the names of their units, for amounts written in words.
-create table currencies (
+create table if not exists currencies (
   currency        varchar(3) primary key,
   name            varchar(64) not null,
   num_code        varchar(3),
@@ -72,46 +72,46 @@ create table currencies (
   minor_str_short varchar(16)
 );
 
-create table zone_groups (
+create table if not exists zone_groups (
   zone_group_id bigint primary key,
   name          varchar(256) not null
 );
 
-create table service_group_types (
+create table if not exists service_group_types (
   service_group_type_id bigint primary key,
   name                  varchar(256) not null
 );
 
-create table known_buildings (
+create table if not exists known_buildings (
   known_building_id bigint primary key,
   name              varchar(256) not null,
   address           varchar(1000)
 );
 
-create table client_form_groups (
+create table if not exists client_form_groups (
   client_form_group_id bigint primary key,
   name                 varchar(256) not null
 );
 
-create table client_forms (
+create table if not exists client_forms (
   client_form_id bigint primary key,
   name           varchar(256) not null
 );
 
-create table client_groups (
+create table if not exists client_groups (
   client_group_id bigint primary key,
   name            varchar(256) not null,
   personal_id     bigint references personal,
   private         smallint not null default 0 check (private in (0, 1))
 );
 
-create table client_types (
+create table if not exists client_types (
   client_type_id bigint primary key,
   name           varchar(256) not null,
   color          integer
 );
 
-create table client_state_types (
+create table if not exists client_state_types (
   client_state_id bigint primary key,
   name            varchar(1000) not null,
   color           integer,
@@ -120,30 +120,30 @@ create table client_state_types (
   remark          varchar(1000)
 );
 
-create table client_activity_types (
+create table if not exists client_activity_types (
   client_activity_type_id bigint primary key,
   name                    varchar(256) not null
 );
 
-create table contract_state_types (
+create table if not exists contract_state_types (
   contract_state_id bigint primary key,
   name              varchar(256) not null,
   code              varchar(32),
   remark            varchar(1000)
 );
 
-create table contract_types (
+create table if not exists contract_types (
   contract_type_id bigint primary key,
   name             varchar(256) not null
 );
 
-create table contract_activity_types (
+create table if not exists contract_activity_types (
   contract_activity_type_id bigint primary key,
   name                      varchar(256) not null
 );
 
 -- A service class; its tables are those of the calls of the class (the billing program's names).
-create table service_classes (
+create table if not exists service_classes (
   service_class     char(1) primary key,
   name              varchar(256) not null,
   wire_types        varchar(64),
@@ -154,12 +154,12 @@ create table service_classes (
   broken_tbl        varchar(64)
 );
 
-create table accounting_types (
+create table if not exists accounting_types (
   accounting_type char(1) primary key,
   name            varchar(256) not null
 );
 
-create table service_types (
+create table if not exists service_types (
   service_type_id          bigint primary key,
   name                     varchar(1000) not null,
   accounting_type          char(1) references accounting_types,
@@ -169,19 +169,19 @@ create table service_types (
   use_cost_in              smallint not null default 0 check (use_cost_in in (0, 1))
 );
 
-create table wire_types (
+create table if not exists wire_types (
   wire_type char(1) primary key,
   name      varchar(256) not null
 );
 
-create table wire_subtypes (
+create table if not exists wire_subtypes (
   wire_subtype_id bigint primary key,
   wire_type       char(1) references wire_types,
   name            varchar(256) not null
 );
 
 -- States of resources: is_enable makes the resource active, is_charge keeps its charges running.
-create table wire_type_states (
+create table if not exists wire_type_states (
   state_id  char(1) primary key,
   name      varchar(256) not null,
   code      varchar(32),
@@ -189,23 +189,23 @@ create table wire_type_states (
   is_charge smallint not null default 1 check (is_charge in (0, 1))
 );
 
-create table wire_operators (
+create table if not exists wire_operators (
   wire_operator_id bigint primary key,
   name             varchar(256) not null
 );
 
-create table sources (
+create table if not exists sources (
   source_id     bigint primary key,
   name          varchar(256) not null,
   service_class char(1) references service_classes
 );
 
-create table account_cats (
+create table if not exists account_cats (
   account_cat char(1) primary key,
   name        varchar(256) not null
 );
 
-create table account_types (
+create table if not exists account_types (
   account_type char(1) primary key,
   name         varchar(256) not null
 );

@@ -7,117 +7,194 @@
 -- (db/272); sub-groups and history hold it back (db/272, db/310). A deleted contract leaves its
 -- balance accounts without a contract.
 
-create sequence clients_seq;
-create sequence client_contracts_seq;
-create sequence service_groups_seq;
-create sequence services_seq;
-create sequence client_wires_seq;
-create sequence accounts_seq;
+create sequence if not exists clients_seq;
+create sequence if not exists client_contracts_seq;
+create sequence if not exists service_groups_seq;
+create sequence if not exists services_seq;
+create sequence if not exists client_wires_seq;
+create sequence if not exists accounts_seq;
 
-alter table service_groups alter column service_group_id type bigint, alter column contract_id type bigint;
-alter table client_contracts alter column contract_id type bigint, alter column client_id type bigint;
-alter table clients alter column client_id type bigint;
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'service_groups'::regclass and a.attname = 'service_group_id') <> 'bigint' then
+    alter table service_groups alter column service_group_id type bigint;
+  end if;
+end
+$$;
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'service_groups'::regclass and a.attname = 'contract_id') <> 'bigint' then
+    alter table service_groups alter column contract_id type bigint;
+  end if;
+end
+$$;
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'client_contracts'::regclass and a.attname = 'contract_id') <> 'bigint' then
+    alter table client_contracts alter column contract_id type bigint;
+  end if;
+end
+$$;
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'client_contracts'::regclass and a.attname = 'client_id') <> 'bigint' then
+    alter table client_contracts alter column client_id type bigint;
+  end if;
+end
+$$;
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'clients'::regclass and a.attname = 'client_id') <> 'bigint' then
+    alter table clients alter column client_id type bigint;
+  end if;
+end
+$$;
 
 -- The contract's number is stored as "ident" (the container calls it name).
-alter table client_contracts rename column name to ident;
+do $$
+begin
+  if exists (select 1 from pg_catalog.pg_attribute a where a.attrelid = 'client_contracts'::regclass and a.attname = 'name' and not a.attisdropped) then
+    alter table client_contracts rename column name to ident;
+  end if;
+end
+$$;
 
-alter table clients
-  add column known_building_id    bigint references known_buildings,
-  add column export_code          varchar(64),
-  add column physical             smallint not null default 0 check (physical in (0, 1)),
-  add column state_id             bigint references client_state_types,
-  add column private              smallint not null default 0 check (private in (0, 1)),
-  add column activity_id          bigint references client_activity_types,
-  add column client_group_id      bigint references client_groups,
-  add column legal_address_str    varchar(1000),
-  add column legal_address_fmt    varchar(1000),
-  add column postal_address_str   varchar(1000),
-  add column postal_address_fmt   varchar(1000),
-  add column delivery_address_str varchar(1000),
-  add column delivery_address_fmt varchar(1000),
-  add column remark               varchar(1000),
-  add column app                  char(1),
-  add column resident             smallint not null default 1 check (resident in (0, 1)),
-  add column can_use_info         smallint not null default 0 check (can_use_info in (0, 1)),
-  add column country_id           bigint references countries,
-  add column payment_scheme       bigint,
-  add column manager_id           bigint references personal,
-  add column client_type_id       bigint references client_types,
-  add column prev_client_id       bigint references clients,
-  add column begin_dt             timestamp(0),
-  add column end_dt               timestamp(0),
-  add column inn                  varchar(32),
-  add column client_form_id       bigint references client_forms,
-  add column company_id           bigint references companies,
-  add column company_info_id      bigint references company_info,
-  add column create_dt            timestamp(0) not null default localtimestamp(0),
-  add column owner                bigint,
-  add column changed              timestamp(0),
-  add column changer              bigint,
-  add constraint clients_period_ck check (end_dt is null or begin_dt is null or end_dt >= begin_dt),
-  add constraint clients_prev_ck check (prev_client_id is distinct from client_id);
+alter table clients add column if not exists known_building_id    bigint references known_buildings,
+  add column if not exists export_code          varchar(64),
+  add column if not exists physical             smallint not null default 0 check (physical in (0, 1)),
+  add column if not exists state_id             bigint references client_state_types,
+  add column if not exists private              smallint not null default 0 check (private in (0, 1)),
+  add column if not exists activity_id          bigint references client_activity_types,
+  add column if not exists client_group_id      bigint references client_groups,
+  add column if not exists legal_address_str    varchar(1000),
+  add column if not exists legal_address_fmt    varchar(1000),
+  add column if not exists postal_address_str   varchar(1000),
+  add column if not exists postal_address_fmt   varchar(1000),
+  add column if not exists delivery_address_str varchar(1000),
+  add column if not exists delivery_address_fmt varchar(1000),
+  add column if not exists remark               varchar(1000),
+  add column if not exists app                  char(1),
+  add column if not exists resident             smallint not null default 1 check (resident in (0, 1)),
+  add column if not exists can_use_info         smallint not null default 0 check (can_use_info in (0, 1)),
+  add column if not exists country_id           bigint references countries,
+  add column if not exists payment_scheme       bigint,
+  add column if not exists manager_id           bigint references personal,
+  add column if not exists client_type_id       bigint references client_types,
+  add column if not exists prev_client_id       bigint references clients,
+  add column if not exists begin_dt             timestamp(0),
+  add column if not exists end_dt               timestamp(0),
+  add column if not exists inn                  varchar(32),
+  add column if not exists client_form_id       bigint references client_forms,
+  add column if not exists company_id           bigint references companies,
+  add column if not exists company_info_id      bigint references company_info,
+  add column if not exists create_dt            timestamp(0) not null default localtimestamp(0),
+  add column if not exists owner                bigint,
+  add column if not exists changed              timestamp(0),
+  add column if not exists changer              bigint;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'clients'::regclass and k.conname = 'clients_period_ck') then
+    alter table clients add constraint clients_period_ck check (end_dt is null or begin_dt is null or end_dt >= begin_dt);
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'clients'::regclass and k.conname = 'clients_prev_ck') then
+    alter table clients add constraint clients_prev_ck check (prev_client_id is distinct from client_id);
+  end if;
+end
+$$;
 alter table clients alter column client_id set default nextval('clients_seq');
 
 -- A sub-contract names its main contract in par_contract_id; a main contract has none.
-alter table client_contracts
-  add column par_contract_id           bigint references client_contracts,
-  add column export_code               varchar(64),
-  add column begin_dt                  timestamp(0) not null default localtimestamp(0)::date,
-  add column end_dt                    timestamp(0),
-  add column done_dt                   timestamp(0),
-  add column oper_code                 varchar(16) references operators,
-  add column contract_state_id         bigint not null default 6 references contract_state_types,
-  add column manager_id                bigint references personal,
-  add column economist_id              bigint references personal,
-  add column remark                    varchar(1000),
-  add column contract_no               varchar(64),
-  add column contract_type_id          bigint references contract_types,
-  add column known_building_id         bigint references known_buildings,
-  add column city_id                   bigint,
-  add column contract_activity_type_id bigint references contract_activity_types,
-  add column create_dt                 timestamp(0) not null default localtimestamp(0),
-  add column owner                     bigint,
-  add column changed                   timestamp(0),
-  add column changer                   bigint,
-  add column company_id                bigint references companies,
-  add column company_info_id           bigint references company_info,
-  add constraint client_contracts_period_ck check (end_dt is null or end_dt >= begin_dt),
-  add constraint client_contracts_parent_ck check (par_contract_id is distinct from contract_id);
+alter table client_contracts add column if not exists par_contract_id           bigint references client_contracts,
+  add column if not exists export_code               varchar(64),
+  add column if not exists begin_dt                  timestamp(0) not null default localtimestamp(0)::date,
+  add column if not exists end_dt                    timestamp(0),
+  add column if not exists done_dt                   timestamp(0),
+  add column if not exists oper_code                 varchar(16) references operators,
+  add column if not exists contract_state_id         bigint not null default 6 references contract_state_types,
+  add column if not exists manager_id                bigint references personal,
+  add column if not exists economist_id              bigint references personal,
+  add column if not exists remark                    varchar(1000),
+  add column if not exists contract_no               varchar(64),
+  add column if not exists contract_type_id          bigint references contract_types,
+  add column if not exists known_building_id         bigint references known_buildings,
+  add column if not exists city_id                   bigint,
+  add column if not exists contract_activity_type_id bigint references contract_activity_types,
+  add column if not exists create_dt                 timestamp(0) not null default localtimestamp(0),
+  add column if not exists owner                     bigint,
+  add column if not exists changed                   timestamp(0),
+  add column if not exists changer                   bigint,
+  add column if not exists company_id                bigint references companies,
+  add column if not exists company_info_id           bigint references company_info;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'client_contracts'::regclass and k.conname = 'client_contracts_period_ck') then
+    alter table client_contracts add constraint client_contracts_period_ck check (end_dt is null or end_dt >= begin_dt);
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'client_contracts'::regclass and k.conname = 'client_contracts_parent_ck') then
+    alter table client_contracts add constraint client_contracts_parent_ck check (par_contract_id is distinct from contract_id);
+  end if;
+end
+$$;
 alter table client_contracts alter column ident set not null;
 alter table client_contracts alter column contract_id set default nextval('client_contracts_seq');
-create index client_contracts_par_ix on client_contracts (par_contract_id);
+create index if not exists client_contracts_par_ix on client_contracts (par_contract_id);
 
 -- inner_par_service_group_id is the enclosing group of a sub-group; par_service_group_id a
 -- parent group of another kind.
-alter table service_groups
-  add column par_service_group_id       bigint references service_groups on delete set null,
-  add column inner_par_service_group_id bigint references service_groups on delete cascade,
-  add column service_class              char(1) references service_classes,
-  add column known_building_id          bigint references known_buildings,
-  add column address_id                 bigint,
-  add column zone_group_id              bigint references zone_groups,
-  add column begin_dt                   timestamp(0) not null default localtimestamp(0)::date,
-  add column end_dt                     timestamp(0),
-  add column service_group_type_id      bigint references service_group_types,
-  add column client_group_id            bigint references client_groups,
-  add column payment_scheme             bigint,
-  add column remark                     varchar(1000),
-  add column account_id                 bigint,
-  add column create_dt                  timestamp(0) not null default localtimestamp(0),
-  add column owner                      bigint,
-  add column changed                    timestamp(0),
-  add column changer                    bigint,
-  add column company_id                 bigint references companies,
-  add column company_info_id            bigint references company_info,
-  add constraint service_groups_period_ck check (end_dt is null or end_dt >= begin_dt),
-  add constraint service_groups_inner_ck check (inner_par_service_group_id is distinct from service_group_id),
-  add constraint service_groups_par_ck check (par_service_group_id is distinct from service_group_id);
+alter table service_groups add column if not exists par_service_group_id       bigint references service_groups on delete set null,
+  add column if not exists inner_par_service_group_id bigint references service_groups on delete cascade,
+  add column if not exists service_class              char(1) references service_classes,
+  add column if not exists known_building_id          bigint references known_buildings,
+  add column if not exists address_id                 bigint,
+  add column if not exists zone_group_id              bigint references zone_groups,
+  add column if not exists begin_dt                   timestamp(0) not null default localtimestamp(0)::date,
+  add column if not exists end_dt                     timestamp(0),
+  add column if not exists service_group_type_id      bigint references service_group_types,
+  add column if not exists client_group_id            bigint references client_groups,
+  add column if not exists payment_scheme             bigint,
+  add column if not exists remark                     varchar(1000),
+  add column if not exists account_id                 bigint,
+  add column if not exists create_dt                  timestamp(0) not null default localtimestamp(0),
+  add column if not exists owner                      bigint,
+  add column if not exists changed                    timestamp(0),
+  add column if not exists changer                    bigint,
+  add column if not exists company_id                 bigint references companies,
+  add column if not exists company_info_id            bigint references company_info;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'service_groups'::regclass and k.conname = 'service_groups_period_ck') then
+    alter table service_groups add constraint service_groups_period_ck check (end_dt is null or end_dt >= begin_dt);
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'service_groups'::regclass and k.conname = 'service_groups_inner_ck') then
+    alter table service_groups add constraint service_groups_inner_ck check (inner_par_service_group_id is distinct from service_group_id);
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'service_groups'::regclass and k.conname = 'service_groups_par_ck') then
+    alter table service_groups add constraint service_groups_par_ck check (par_service_group_id is distinct from service_group_id);
+  end if;
+end
+$$;
 alter table service_groups alter column name set not null;
 alter table service_groups alter column service_group_id set default nextval('service_groups_seq');
-create index service_groups_inner_par_ix on service_groups (inner_par_service_group_id);
+create index if not exists service_groups_inner_par_ix on service_groups (inner_par_service_group_id);
 
 -- A balance account of a client, optionally tied to one contract. Money is exact.
-create table accounts (
+create table if not exists accounts (
   account_id         bigint primary key default nextval('accounts_seq'),
   client_id          bigint not null references clients,
   contract_id        bigint references client_contracts on delete set null,
@@ -146,12 +223,18 @@ create table accounts (
   company_info_id    bigint references company_info,
   check (promise_sum is null or promise_sum >= 0)
 );
-create index accounts_client_ix on accounts (client_id);
-create index accounts_contract_ix on accounts (contract_id);
-alter table service_groups add constraint service_groups_account_fk foreign key (account_id) references accounts;
+create index if not exists accounts_client_ix on accounts (client_id);
+create index if not exists accounts_contract_ix on accounts (contract_id);
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'service_groups'::regclass and k.conname = 'service_groups_account_fk') then
+    alter table service_groups add constraint service_groups_account_fk foreign key (account_id) references accounts;
+  end if;
+end
+$$;
 
 -- A priced item of a service group. table_id and subtable_id name its plan (group and plan).
-create table services (
+create table if not exists services (
   service_id          bigint primary key default nextval('services_seq'),
   service_group_id    bigint not null references service_groups on delete cascade,
   service_type_id     bigint not null references service_types,
@@ -179,10 +262,10 @@ create table services (
   check (end_dt is null or end_dt >= begin_dt),
   check (dep_service_id is distinct from service_id)
 );
-create index services_service_group_ix on services (service_group_id);
+create index if not exists services_service_group_ix on services (service_group_id);
 
 -- A resource of the network ("wire"); without a service group it is free.
-create table client_wires (
+create table if not exists client_wires (
   wire_id            bigint primary key default nextval('client_wires_seq'),
   service_group_id   bigint references service_groups,
   account_id         bigint references accounts,
@@ -217,19 +300,19 @@ create table client_wires (
   check (end_dt is null or end_dt >= begin_dt),
   check (prev_wire_id is distinct from wire_id)
 );
-create index client_wires_service_group_ix on client_wires (service_group_id);
+create index if not exists client_wires_service_group_ix on client_wires (service_group_id);
 
 -- One row per dependent resource and its parent.
-create table client_wires_deps (
+create table if not exists client_wires_deps (
   wire_id     bigint not null references client_wires on delete cascade,
   par_wire_id bigint not null references client_wires on delete cascade,
   primary key (wire_id, par_wire_id),
   check (wire_id <> par_wire_id)
 );
-create index client_wires_deps_par_ix on client_wires_deps (par_wire_id);
+create index if not exists client_wires_deps_par_ix on client_wires_deps (par_wire_id);
 
 -- Partitioning groups of the administration program.
-create table part_groups (
+create table if not exists part_groups (
   part_group_id  bigint primary key,
   code           varchar(32) not null unique,
   name           varchar(256) not null,

@@ -1,8 +1,8 @@
 -- Tariff packages as far as services are made from them, their subscriptions by service groups,
 -- service-group templates (a header, its nodes and their service lines) and the statistics types.
 
-create sequence tariff_packages_seq;
-create table tariff_packages (
+create sequence if not exists tariff_packages_seq;
+create table if not exists tariff_packages (
   tariff_package_id bigint primary key default nextval('tariff_packages_seq'),
   name              varchar(1000) not null,
   begin_dt          timestamp(0),
@@ -11,8 +11,8 @@ create table tariff_packages (
 );
 
 -- service_type_id 0 or null: the detail names no service type; table_id is its plan group.
-create sequence tariff_package_details_seq;
-create table tariff_package_details (
+create sequence if not exists tariff_package_details_seq;
+create table if not exists tariff_package_details (
   tariff_package_detail_id bigint primary key default nextval('tariff_package_details_seq'),
   tariff_package_id        bigint not null references tariff_packages on delete cascade,
   service_type_id          bigint,
@@ -22,10 +22,10 @@ create table tariff_package_details (
   use_sub_contract         smallint not null default 0 check (use_sub_contract in (0, 1)),
   _currency                varchar(3) references currencies
 );
-create index tariff_package_details_package_ix on tariff_package_details (tariff_package_id);
+create index if not exists tariff_package_details_package_ix on tariff_package_details (tariff_package_id);
 
-create sequence service_group_packages_seq;
-create table service_group_packages (
+create sequence if not exists service_group_packages_seq;
+create table if not exists service_group_packages (
   service_group_package_id bigint primary key default nextval('service_group_packages_seq'),
   service_group_id         bigint not null references service_groups on delete cascade,
   tariff_package_id        bigint not null references tariff_packages,
@@ -33,17 +33,17 @@ create table service_group_packages (
   end_dt                   timestamp(0),
   check (end_dt is null or end_dt >= begin_dt)
 );
-create index service_group_packages_group_ix on service_group_packages (service_group_id);
+create index if not exists service_group_packages_group_ix on service_group_packages (service_group_id);
 
-create sequence tmpl_headers_seq;
-create table tmpl_headers (
+create sequence if not exists tmpl_headers_seq;
+create table if not exists tmpl_headers (
   tmpl_header_id bigint primary key default nextval('tmpl_headers_seq'),
   name           varchar(256) not null
 );
 
 -- A node of a template: a service group to make, under its parent node (none for a top node).
-create sequence tmpl_sg_names_seq;
-create table tmpl_sg_names (
+create sequence if not exists tmpl_sg_names_seq;
+create table if not exists tmpl_sg_names (
   tmpl_sg_name_id       bigint primary key default nextval('tmpl_sg_names_seq'),
   tmpl_header_id        bigint not null references tmpl_headers on delete cascade,
   par_tmpl_sg_name_id   bigint references tmpl_sg_names on delete cascade,
@@ -59,8 +59,8 @@ create table tmpl_sg_names (
 );
 
 -- A service line of a node: plan_group_id and subtable_id are the service's plan.
-create sequence tmpl_details_seq;
-create table tmpl_details (
+create sequence if not exists tmpl_details_seq;
+create table if not exists tmpl_details (
   tmpl_detail_id  bigint primary key default nextval('tmpl_details_seq'),
   tmpl_sg_name_id bigint not null references tmpl_sg_names on delete cascade,
   service_type_id bigint not null references service_types,
@@ -69,7 +69,7 @@ create table tmpl_details (
   is_active       smallint not null default 1 check (is_active in (0, 1))
 );
 
-create table stat_types (
+create table if not exists stat_types (
   stat_type        char(1) primary key,
   name             varchar(1000) not null,
   service_classes  varchar(256),

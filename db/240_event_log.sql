@@ -1,16 +1,16 @@
 -- The event log of the programs, the codes of its events, and the server output they fetch.
-create sequence event_types_seq;
-create sequence event_log_seq;
+create sequence if not exists event_types_seq;
+create sequence if not exists event_log_seq;
 
 -- Event codes, registered by the programs on first use.
-create table event_types (
+create table if not exists event_types (
   event_type_id bigint primary key default nextval('event_types_seq'),
   event_code    varchar(64) not null unique,
   description   varchar(4000)
 );
 
 -- One row per event; level '0' error, '1' warning, '2' information.
-create table event_log (
+create table if not exists event_log (
   event_log_id bigint primary key default nextval('event_log_seq'),
   event_dt     timestamp(0) not null default localtimestamp(0),
   module_name  varchar(128),
@@ -20,11 +20,11 @@ create table event_log (
   user_login   varchar(63) not null default upper(session_user::text),
   personal_id  bigint references personal on delete set null
 );
-create index event_log_dt_idx on event_log (event_dt);
+create index if not exists event_log_dt_idx on event_log (event_dt);
 -- The log is written through write_event_log only, and never changed afterwards.
 revoke insert, update, delete on event_log from brovix_staff;
 
-create procedure write_event_log(a_module_name varchar, a_event_level bigint, a_event_code varchar,
+create or replace procedure write_event_log(a_module_name varchar, a_event_level bigint, a_event_code varchar,
                                  a_description varchar)
 language plpgsql
 security definer
@@ -42,7 +42,7 @@ $$;
 
 -- The lines that dbms_output collected in this session since the last fetch, in order; the
 -- fetch empties the buffer.
-create function get_dbms_output()
+create or replace function get_dbms_output()
 returns table (column_value text)
 language plpgsql
 as $$

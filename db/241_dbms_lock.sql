@@ -5,21 +5,21 @@
 -- and release are not transactional, and the server drops every lock of a session when the
 -- session ends, also when the program dies. Results: 0 success, 1 timeout, 2 deadlock,
 -- 3 parameter error, 4 already own (request) or do not own (release), 5 illegal handle.
-create schema dbms_lock authorization brovix_owner;
+create schema if not exists dbms_lock authorization brovix_owner;
 grant usage on schema dbms_lock to brovix_staff;
 
-create function dbms_lock.nl_mode() returns integer language sql immutable as $$ select 1 $$;
-create function dbms_lock.ss_mode() returns integer language sql immutable as $$ select 2 $$;
-create function dbms_lock.sx_mode() returns integer language sql immutable as $$ select 3 $$;
-create function dbms_lock.s_mode() returns integer language sql immutable as $$ select 4 $$;
-create function dbms_lock.ssx_mode() returns integer language sql immutable as $$ select 5 $$;
-create function dbms_lock.x_mode() returns integer language sql immutable as $$ select 6 $$;
+create or replace function dbms_lock.nl_mode() returns integer language sql immutable as $$ select 1 $$;
+create or replace function dbms_lock.ss_mode() returns integer language sql immutable as $$ select 2 $$;
+create or replace function dbms_lock.sx_mode() returns integer language sql immutable as $$ select 3 $$;
+create or replace function dbms_lock.s_mode() returns integer language sql immutable as $$ select 4 $$;
+create or replace function dbms_lock.ssx_mode() returns integer language sql immutable as $$ select 5 $$;
+create or replace function dbms_lock.x_mode() returns integer language sql immutable as $$ select 6 $$;
 -- A timeout of maxwait seconds waits as long as it takes.
-create function dbms_lock.maxwait() returns integer language sql immutable as $$ select 32767 $$;
+create or replace function dbms_lock.maxwait() returns integer language sql immutable as $$ select 32767 $$;
 
 -- The handle of a lock name; the same name always gives the same handle. Expiration is kept
 -- for the callers' sake: handles never expire here.
-create procedure dbms_lock.allocate_unique(lockname varchar, out lockhandle varchar,
+create or replace procedure dbms_lock.allocate_unique(lockname varchar, out lockhandle varchar,
                                            expiration_secs bigint default 864000)
 language plpgsql
 as $$
@@ -32,7 +32,7 @@ end
 $$;
 
 -- The advisory key of a handle; null for a handle that allocate_unique did not make.
-create function dbms_lock.handle_key(lockhandle varchar)
+create or replace function dbms_lock.handle_key(lockhandle varchar)
 returns bigint
 language plpgsql immutable
 as $$
@@ -48,7 +48,7 @@ end
 $$;
 
 -- The mode in which this session holds the key: 'ExclusiveLock', 'ShareLock' or null.
-create function dbms_lock.held_mode(a_key bigint)
+create or replace function dbms_lock.held_mode(a_key bigint)
 returns text
 language sql stable
 as $$
@@ -60,7 +60,7 @@ as $$
      and l.objid::bigint = a_key & 4294967295
 $$;
 
-create function dbms_lock.request(lockhandle varchar, lockmode bigint default 6,
+create or replace function dbms_lock.request(lockhandle varchar, lockmode bigint default 6,
                                   timeout bigint default 32767)
 returns integer
 language plpgsql
@@ -105,7 +105,7 @@ begin
 end
 $$;
 
-create function dbms_lock.release(lockhandle varchar)
+create or replace function dbms_lock.release(lockhandle varchar)
 returns integer
 language plpgsql
 as $$

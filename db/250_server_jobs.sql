@@ -28,9 +28,9 @@ revoke insert, update, delete, truncate on pgagent.pga_jobstep from public, brov
 grant usage, select on all sequences in schema pgagent to brovix_owner;
 set role brovix_owner;
 
-alter table jt_codes add column routine_name varchar(128);
+alter table jt_codes add column if not exists routine_name varchar(128);
 
-create table jt_status (
+create table if not exists jt_status (
   jt_code       varchar(16) not null references jt_codes on delete cascade,
   company_id    bigint not null default 0,
   task_id       bigint,
@@ -50,12 +50,12 @@ create table jt_status (
   aux_args      varchar(4000),
   primary key (jt_code, company_id)
 );
-create sequence jt_status_task_seq;
+create sequence if not exists jt_status_task_seq;
 
-create schema bvx_jobs authorization brovix_owner;
+create schema if not exists bvx_jobs authorization brovix_owner;
 grant usage on schema bvx_jobs to brovix_staff;
 
-create function bvx_jobs.quoted_routine(a_routine varchar)
+create or replace function bvx_jobs.quoted_routine(a_routine varchar)
 returns text
 language sql
 immutable
@@ -66,7 +66,7 @@ $$;
 -- Runs the job's procedure. In the background (pgAgent's step) the running state is committed
 -- first, so that others see it while the job works, and the end is recorded whatever it is;
 -- in the caller's session an error passes to the caller and the status stays as it was.
-create procedure bvx_jobs.run(a_jt_code varchar, a_company_id bigint, a_aux_args varchar,
+create or replace procedure bvx_jobs.run(a_jt_code varchar, a_company_id bigint, a_aux_args varchar,
                               a_in_background boolean)
 language plpgsql
 as $$
@@ -139,7 +139,7 @@ revoke execute on procedure bvx_jobs.run(varchar, bigint, varchar, boolean) from
 
 -- The agent's step of job a_pga_jobid: the job of the catalogue and its arguments come from
 -- jt_status, which start_job writes; the step's code is only this call with the job's number.
-create procedure bvx_jobs.run_job(a_pga_jobid bigint)
+create or replace procedure bvx_jobs.run_job(a_pga_jobid bigint)
 language plpgsql
 as $$
 declare
@@ -187,13 +187,13 @@ end
 $$;
 revoke execute on function bvx_agent.add_fixed_step() from public;
 drop trigger if exists bvx_fixed_step on pgagent.pga_job;
-create trigger bvx_fixed_step after insert on pgagent.pga_job
+create or replace trigger bvx_fixed_step after insert on pgagent.pga_job
   for each row execute function bvx_agent.add_fixed_step();
 set role brovix_owner;
 
 -- Whether pgAgent's minute and hour marks alone repeat a period evenly: a period that divides an
 -- hour, or a whole number of hours that divides a day, or a day.
-create function bvx_jobs.period_fits_schedule(a_period bigint)
+create or replace function bvx_jobs.period_fits_schedule(a_period bigint)
 returns boolean
 language sql
 immutable
@@ -205,7 +205,7 @@ $$;
 -- period-th hour at minute 0, or daily at midnight when the period fits the marks; any other
 -- period is looked at every minute and run only when due (bvx_jobs.run keeps the next due
 -- time), so that the gaps stay even across hours and days.
-create function bvx_jobs.schedule_arrays(a_period bigint,
+create or replace function bvx_jobs.schedule_arrays(a_period bigint,
                                          out minutes boolean[], out hours boolean[])
 language plpgsql
 immutable
@@ -234,7 +234,7 @@ $$;
 -- reads the server's own activity and calls catalog functions only.
 reset role;
 grant pg_signal_backend to brovix_job_signal;
-create function bvx_jobs.cancel_running(a_pid bigint, a_pga_jobid bigint)
+create or replace function bvx_jobs.cancel_running(a_pid bigint, a_pga_jobid bigint)
 returns boolean
 language plpgsql
 security definer
@@ -260,7 +260,7 @@ set role brovix_owner;
 -- 2 running; 1 waiting to start (its pgAgent job is enabled and has a next run); else 0
 -- (finished, stopped or never started). a_mode is 1, the one mode the programs ask for. The
 -- agent's tables are the owner's to read.
-create function get_job_status(a_jt_code varchar, a_company_id bigint, a_mode bigint default 1)
+create or replace function get_job_status(a_jt_code varchar, a_company_id bigint, a_mode bigint default 1)
 returns bigint
 language sql
 stable
@@ -283,7 +283,7 @@ $$;
 
 -- The status with pgAgent's view of the job: whether it is enabled, its next run, and the state
 -- of its last run in the agent's log (r running, s success, f failed, i internal failure, d aborted).
-create view jt_status_view as
+create or replace view jt_status_view as
 select s.jt_code, c.name, s.company_id, s.task_id, s.state, s.period, s.pga_jobid, s.next_dt,
        s.start_dt, s.update_dt, s.stop_dt, s.total_rec, s.processed_rec, s.err_rec,
        coalesce(s.total_rec, 0) - coalesce(s.processed_rec, 0) as rest_rec,
@@ -312,7 +312,7 @@ $$;
 -- this session and returns when it has ended; false schedules it with pgAgent for a_start_dt
 -- (now when empty) and returns at once, repeating every a_period minutes when a_period > 0.
 -- A stop disables the schedule and ends the run in progress.
-create procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
+create or replace procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
                            a_start_dt timestamp(0), a_no_wait boolean, a_company_id bigint,
                            a_run_wo_task bigint default 0, a_aux_args varchar default null)
 language plpgsql

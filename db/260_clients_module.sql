@@ -2,20 +2,19 @@
 -- and plans of the four plan kinds, the operation journal, the one-value lookups of service
 -- groups and client groups, the duplicate-service count and the plan of a service.
 
-alter table accounting_types add column table_name varchar(64);
+alter table accounting_types add column if not exists table_name varchar(64);
 
-alter table contract_activity_types
-  add column has_operators_distinct smallint not null default 0 check (has_operators_distinct in (0, 1)),
-  add column has_many_wires         smallint not null default 0 check (has_many_wires in (0, 1));
+alter table contract_activity_types add column if not exists has_operators_distinct smallint not null default 0 check (has_operators_distinct in (0, 1)),
+  add column if not exists has_many_wires         smallint not null default 0 check (has_many_wires in (0, 1));
 
 -- Units of measured values; base_conv_coeff converts one unit into the next smaller one.
-create table value_types (
+create table if not exists value_types (
   value_type      char(1) primary key,
   name            varchar(256) not null,
   base_conv_coeff numeric
 );
 
-create table call_types (
+create table if not exists call_types (
   service_class char(1) not null references service_classes,
   call_type     char(1) not null,
   name          varchar(256) not null,
@@ -23,13 +22,13 @@ create table call_types (
 );
 
 -- Plan categories: a category of one accounting type, or common to all (accounting_type null).
-create table plan_categories (
+create table if not exists plan_categories (
   plan_category_id bigint primary key,
   accounting_type  char(1) references accounting_types,
   name             varchar(256) not null
 );
 
-create table tariff_plan_groups (
+create table if not exists tariff_plan_groups (
   tariff_plan_group_id bigint primary key,
   name                 varchar(256) not null,
   currency             varchar(3) references currencies,
@@ -37,14 +36,14 @@ create table tariff_plan_groups (
   plan_category_id     bigint references plan_categories,
   is_subtable          smallint not null default 0 check (is_subtable in (0, 1))
 );
-create table tariff_plans (
+create table if not exists tariff_plans (
   tariff_plan_id bigint primary key,
   name           varchar(256) not null,
   currency       varchar(3) references currencies,
   service_class  char(1) references service_classes
 );
 -- The plans of a tariff plan group, each for its period.
-create table tariff_groups (
+create table if not exists tariff_groups (
   tariff_plan_group_id bigint not null references tariff_plan_groups,
   tariff_plan_id       bigint not null references tariff_plans,
   begin_dt             timestamp(0) not null,
@@ -53,14 +52,14 @@ create table tariff_groups (
   check (end_dt is null or end_dt >= begin_dt)
 );
 
-create table charge_plan_groups (
+create table if not exists charge_plan_groups (
   charge_plan_group_id bigint primary key,
   name                 varchar(256) not null,
   currency             varchar(3) references currencies,
   service_class        char(1) references service_classes,
   plan_category_id     bigint references plan_categories
 );
-create table charge_plans (
+create table if not exists charge_plans (
   charge_plan_id       bigint primary key,
   charge_plan_group_id bigint not null references charge_plan_groups,
   begin_dt             timestamp(0) not null,
@@ -71,13 +70,13 @@ create table charge_plans (
   check (end_dt is null or end_dt >= begin_dt)
 );
 
-create table discount_plan_groups (
+create table if not exists discount_plan_groups (
   discount_plan_group_id bigint primary key,
   name                   varchar(256) not null,
   currency               varchar(3) references currencies,
   plan_category_id       bigint references plan_categories
 );
-create table discount_plans (
+create table if not exists discount_plans (
   discount_plan_id       bigint primary key,
   discount_plan_group_id bigint not null references discount_plan_groups,
   begin_dt               timestamp(0) not null,
@@ -85,14 +84,14 @@ create table discount_plans (
   check (end_dt is null or end_dt >= begin_dt)
 );
 
-create table minpaymt_plan_groups (
+create table if not exists minpaymt_plan_groups (
   minpaymt_plan_group_id bigint primary key,
   name                   varchar(256) not null,
   currency               varchar(3) references currencies,
   plan_category_id       bigint references plan_categories,
   is_subtable            smallint not null default 0 check (is_subtable in (0, 1))
 );
-create table minpaymt_plans (
+create table if not exists minpaymt_plans (
   minpaymt_plan_id       bigint primary key,
   minpaymt_plan_group_id bigint not null references minpaymt_plan_groups,
   begin_dt               timestamp(0) not null,
@@ -101,8 +100,8 @@ create table minpaymt_plans (
 );
 
 -- The operation journal of balance accounts: a payment or a bill moved money.
-create sequence joper_seq;
-create table joper (
+create sequence if not exists joper_seq;
+create table if not exists joper (
   joper_id       bigint primary key default nextval('joper_seq'),
   account_id     bigint not null references accounts,
   oper_dt        timestamp(0) not null default localtimestamp(0),
@@ -110,9 +109,9 @@ create table joper (
   payment_doc_id bigint,
   bill_id        bigint
 );
-create index joper_account_ix on joper (account_id);
+create index if not exists joper_account_ix on joper (account_id);
 
-create function get_client_by_group(a_service_group_id bigint)
+create or replace function get_client_by_group(a_service_group_id bigint)
 returns bigint
 language sql stable
 as $$
@@ -121,7 +120,7 @@ as $$
    where sg.service_group_id = a_service_group_id
 $$;
 
-create function get_contract_by_srv_group(a_service_group_id bigint)
+create or replace function get_contract_by_srv_group(a_service_group_id bigint)
 returns bigint
 language sql stable
 as $$
@@ -130,7 +129,7 @@ $$;
 
 -- The client group of a client at a priority: the groups of its service groups (then its own
 -- group) ordered by id; priority 1 is the first. Null when there is none at that place.
-create function get_client_group_by_priority(a_client_id bigint, a_priority bigint)
+create or replace function get_client_group_by_priority(a_client_id bigint, a_priority bigint)
 returns bigint
 language sql stable
 as $$
@@ -147,7 +146,7 @@ as $$
 $$;
 
 -- The names of a client's groups (its own and those of its service groups), joined by ", ".
-create function bvx_fmt.client_group_names_by_client(a_client_id bigint)
+create or replace function bvx_fmt.client_group_names_by_client(a_client_id bigint)
 returns varchar
 language sql stable
 as $$
@@ -162,7 +161,7 @@ $$;
 
 -- Services of a group of the same type and plan (null plans compare equal) whose period is
 -- open; the service being edited is not yet in the table, so every row found is a duplicate.
-create function has_duplicate_services(a_service_group_id bigint, a_service_type_id bigint,
+create or replace function has_duplicate_services(a_service_group_id bigint, a_service_type_id bigint,
                                        a_table_id bigint, a_subtable_id bigint)
 returns bigint
 language sql stable
@@ -178,7 +177,7 @@ $$;
 
 -- The plan a service of this type and group uses: the plan group and the plan inside it, as two
 -- values (the latest service that names one). No row when none does.
-create function get_table_id(a_accounting_type varchar, a_service_type_id bigint, a_service_group_id bigint)
+create or replace function get_table_id(a_accounting_type varchar, a_service_type_id bigint, a_service_group_id bigint)
 returns table (table_id bigint, subtable_id bigint)
 language sql stable
 as $$

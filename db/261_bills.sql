@@ -1,25 +1,25 @@
 -- Bills made from document entries, the numerators that number bills and contracts, and the web
 -- users whose passwords the clients program resets.
 
-create table doc_types (
+create table if not exists doc_types (
   doc_type_id bigint primary key,
   name        varchar(256) not null
 );
 
 -- A numerator gives the next number of one kind of object: obj_type 1 contracts, 2 bills (of
 -- one document type, or of every type when doc_type_id is null).
-create table numerators (
+create table if not exists numerators (
   numerator_id bigint primary key,
   obj_type     bigint not null check (obj_type in (1, 2)),
   doc_type_id  bigint references doc_types,
   prefix       varchar(32) not null default '',
   last_value   bigint not null default 0 check (last_value >= 0)
 );
-create unique index numerators_kind_ux on numerators (obj_type, coalesce(doc_type_id, 0));
+create unique index if not exists numerators_kind_ux on numerators (obj_type, coalesce(doc_type_id, 0));
 
-create sequence bills_seq;
+create sequence if not exists bills_seq;
 -- One bill per service group, document type and period.
-create table bills (
+create table if not exists bills (
   bill_id          bigint primary key default nextval('bills_seq'),
   contract_id      bigint not null references client_contracts,
   service_group_id bigint not null references service_groups,
@@ -35,11 +35,11 @@ create table bills (
   check (end_date >= begin_date),
   unique (service_group_id, doc_type_id, begin_date, end_date)
 );
-create unique index bills_num_ux on bills (doc_type_id, bill_number);
+create unique index if not exists bills_num_ux on bills (doc_type_id, bill_number);
 
 -- What a service group owes: each entry goes into one bill of its document type.
-create sequence doc_entries_seq;
-create table doc_entries (
+create sequence if not exists doc_entries_seq;
+create table if not exists doc_entries (
   doc_entry_id     bigint primary key default nextval('doc_entries_seq'),
   service_group_id bigint not null references service_groups,
   service_id       bigint references services,
@@ -49,21 +49,22 @@ create table doc_entries (
   name             varchar(256),
   bill_id          bigint references bills
 );
-create index doc_entries_group_ix on doc_entries (service_group_id, doc_type_id, entry_dt);
+create index if not exists doc_entries_group_ix on doc_entries (service_group_id, doc_type_id, entry_dt);
 
 -- The bills a run made (bills_tmp_r) and those shown afterwards (bills_tmp).
 insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('bills_tmp_r', 'bill_id bigint', 'preserve rows'),
-  ('bills_tmp', 'bill_id bigint', 'preserve rows');
+  ('bills_tmp', 'bill_id bigint', 'preserve rows')
+on conflict do nothing;
 
-create schema bvx_numerate authorization brovix_owner;
+create schema if not exists bvx_numerate authorization brovix_owner;
 grant usage on schema bvx_numerate to brovix_staff;
 
 -- The next number of a kind, bvx_numerate.next_number, comes with the numerators' rules
 -- (db/994_numerators.sql).
 
 -- A bill's number: bills are written by routines only, after the right to edit them.
-create procedure bvx_numerate.number_bill(a_bill_id bigint, a_doc_type_id bigint)
+create or replace procedure bvx_numerate.number_bill(a_bill_id bigint, a_doc_type_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -76,7 +77,7 @@ $$;
 
 -- Numbers one object: a_obj_type 1 a contract, 2 a bill. With a_only_empty 1 an object that has
 -- a number keeps it.
-create procedure bvx_numerate.numerate_obj(a_obj_id bigint, a_obj_type bigint, a_only_empty bigint default 0)
+create or replace procedure bvx_numerate.numerate_obj(a_obj_id bigint, a_obj_type bigint, a_only_empty bigint default 0)
 language plpgsql
 as $$
 declare
@@ -110,7 +111,7 @@ $$;
 -- Numbers the documents listed in bills_tmp (a_obj_type 0: documents), in the order of their
 -- date of issue and id. a_renumerate 1: numbered documents get a new number, else they keep
 -- theirs; a_num_if_empty 1: documents with a zero total are numbered too, else they stay without.
-create procedure bvx_numerate.numerate_objects(a_obj_type bigint, a_renumerate bigint default 0,
+create or replace procedure bvx_numerate.numerate_objects(a_obj_type bigint, a_renumerate bigint default 0,
                                                a_num_if_empty bigint default 0)
 language plpgsql
 as $$
@@ -132,13 +133,13 @@ begin
 end
 $$;
 
-create schema bvx_make_bill authorization brovix_owner;
+create schema if not exists bvx_make_bill authorization brovix_owner;
 grant usage on schema bvx_make_bill to brovix_staff;
 
 -- Web self-care users. password holds the digest the self-care compares (md5 in hex);
 -- plain_password is never filled by the programs.
-create sequence www_users_seq;
-create table www_users (
+create sequence if not exists www_users_seq;
+create table if not exists www_users (
   www_user_id      bigint primary key default nextval('www_users_seq'),
   login            varchar(64) not null unique,
   password         varchar(64),
@@ -149,7 +150,7 @@ create table www_users (
 );
 
 -- The digest of a web password as the self-care stores it.
-create function brovix_md5(a_text varchar)
+create or replace function brovix_md5(a_text varchar)
 returns varchar
 language sql immutable strict
 as $$ select md5(a_text) $$;

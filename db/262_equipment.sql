@@ -2,40 +2,39 @@
 -- and resource type (the catalogue of commands the programs may run on the database host), and
 -- the additional parameters of a source that the scripts' placeholders read.
 
-create table protocols (
+create table if not exists protocols (
   protocol      char(1) primary key,
   name          varchar(256) not null,
   service_class char(1) references service_classes,
   wire_types    varchar(64)
 );
 
-alter table sources
-  add column source   varchar(64),
-  add column protocol char(1) references protocols;
+alter table sources add column if not exists source   varchar(64),
+  add column if not exists protocol char(1) references protocols;
 
 -- A script's run_string is a command with {placeholders}; the programs fill each placeholder
 -- with a shell-quoted value and run the command through bvx_shell.run_command, so the text of
 -- a command is always one of these rows. Only the owner role writes them.
-create sequence protocol_scripts_seq;
-create table protocol_scripts (
+create sequence if not exists protocol_scripts_seq;
+create table if not exists protocol_scripts (
   protocol_script_id bigint primary key default nextval('protocol_scripts_seq'),
   protocol           char(1) not null references protocols,
   wire_type          char(1) not null references wire_types,
   name               varchar(64) not null,
   run_string         varchar(256)
 );
-create index protocol_scripts_kind_ix on protocol_scripts (protocol, wire_type);
+create index if not exists protocol_scripts_kind_ix on protocol_scripts (protocol, wire_type);
 revoke insert, update, delete on protocol_scripts from brovix_staff;
 
-create table protocol_scripts_sources (
+create table if not exists protocol_scripts_sources (
   protocol_script_id bigint not null references protocol_scripts on delete cascade,
   source_id          bigint not null references sources on delete cascade,
   primary key (protocol_script_id, source_id)
 );
 revoke insert, update, delete on protocol_scripts_sources from brovix_staff;
 
-create sequence source_params_seq;
-create table source_params (
+create sequence if not exists source_params_seq;
+create table if not exists source_params (
   source_param_id bigint primary key default nextval('source_params_seq'),
   source_id       bigint not null references sources on delete cascade,
   param_code      varchar(64) not null references parameter_types,
@@ -44,4 +43,4 @@ create table source_params (
   end_date        timestamp(0),
   check (end_date is null or begin_date is null or end_date >= begin_date)
 );
-create index source_params_source_ix on source_params (source_id, param_code);
+create index if not exists source_params_source_ix on source_params (source_id, param_code);

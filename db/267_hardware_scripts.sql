@@ -7,25 +7,23 @@
 -- a shell: the arguments travel NUL-separated to xargs, which starts the program with them.
 -- Each value is checked against the kind of its parameter type (script_arg_kind).
 
-alter table protocol_scripts
-  add column run_on_wire_state       varchar(512),
-  add column action_list             varchar(128),
-  add column action_script_up        varchar(512),
-  add column action_script_down      varchar(512),
-  add column action_script_get       varchar(512),
-  add column action_script_speed     varchar(512),
-  add column action_script_get_speed varchar(512);
+alter table protocol_scripts add column if not exists run_on_wire_state       varchar(512),
+  add column if not exists action_list             varchar(128),
+  add column if not exists action_script_up        varchar(512),
+  add column if not exists action_script_down      varchar(512),
+  add column if not exists action_script_get       varchar(512),
+  add column if not exists action_script_speed     varchar(512),
+  add column if not exists action_script_get_speed varchar(512);
 
-alter table parameter_types
-  add column script_arg_kind varchar(16)
+alter table parameter_types add column if not exists script_arg_kind varchar(16)
     check (script_arg_kind in ('host', 'address', 'port', 'community', 'number'));
 
-create schema bvx_hardware authorization brovix_owner;
+create schema if not exists bvx_hardware authorization brovix_owner;
 grant usage on schema bvx_hardware to brovix_staff;
 
 -- Null when AValue suits the kind, else the reason. A value without a kind (a plain text
 -- parameter) may hold no control character and may not start with "-" (no option smuggled in).
-create function bvx_hardware.check_arg(a_kind varchar, a_value varchar)
+create or replace function bvx_hardware.check_arg(a_kind varchar, a_value varchar)
 returns varchar
 language plpgsql
 immutable
@@ -64,7 +62,7 @@ $$;
 -- The arguments of a template word: each placeholder replaced by its value in a_args (a JSON
 -- object of texts; a missing value is empty). The scan follows the programs' placeholder rules:
 -- "}" without an open placeholder and an unterminated placeholder are dropped.
-create function bvx_hardware.fill_word(a_word varchar, a_args jsonb, a_kinds jsonb, inout a_bad varchar,
+create or replace function bvx_hardware.fill_word(a_word varchar, a_args jsonb, a_kinds jsonb, inout a_bad varchar,
                                        out a_text varchar, out a_logged varchar)
 language plpgsql
 as $$
@@ -114,7 +112,7 @@ $$;
 -- brovix_shell) run scripts; every run and every refused value is written to the event log, and
 -- the outcome comes back as the output or as error_text, so that the log row stays when the
 -- caller commits.
-create function bvx_hardware.run_script(a_protocol_script_id bigint, a_source_id bigint, a_args text,
+create or replace function bvx_hardware.run_script(a_protocol_script_id bigint, a_source_id bigint, a_args text,
                                         out output bytea, out error_text varchar)
 language plpgsql
 security definer

@@ -1,8 +1,8 @@
 -- Ignored resources: names of a source's resources whose usage records rating skips during a
 -- period, always ('F') or when they would end up among the unknown records ('U').
 
-create sequence client_wires_ignore_seq;
-create table client_wires_ignore (
+create sequence if not exists client_wires_ignore_seq;
+create table if not exists client_wires_ignore (
   client_wire_ignore_id bigint primary key default nextval('client_wires_ignore_seq'),
   source_id   bigint not null references sources on delete cascade,
   wire_type   char(1) not null references wire_types,
@@ -14,11 +14,11 @@ create table client_wires_ignore (
   remark      varchar(512),
   check (end_dt is null or end_dt >= begin_dt)
 );
-create index client_wires_ignore_name_ix on client_wires_ignore (source_id, wire_type, name);
+create index if not exists client_wires_ignore_name_ix on client_wires_ignore (source_id, wire_type, name);
 
 -- One name of one source and type is ignored in one way at a time: an entry whose period
 -- overlaps another's is refused (an empty end is open).
-create function client_wires_ignore_check()
+create or replace function client_wires_ignore_check()
 returns trigger
 language plpgsql
 as $$
@@ -41,13 +41,13 @@ begin
   return new;
 end
 $$;
-create trigger client_wires_ignore_check before insert or update on client_wires_ignore
+create or replace trigger client_wires_ignore_check before insert or update on client_wires_ignore
   for each row execute function client_wires_ignore_check();
 
 -- The ids of client resources named a_name of the source and type that are in use during the
 -- period, comma-separated (null for none). An inactive ignore entry meets nothing. a_mode 0
 -- counts every resource whose period overlaps; any other mode only the active ones.
-create function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
                                 a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
 returns varchar
 language sql

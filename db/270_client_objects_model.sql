@@ -126,4 +126,5 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('wires_open_close_tmp', 'wire_id bigint primary key, err_msg varchar(512), result smallint, '
      'processed smallint', 'preserve rows'),
   ('i031_renew_cntr_params', 'contract_id bigint, new_contract_id bigint, begin_dt timestamp(0) not null, '
-     'srv_begin_dt timestamp(0) not null, srv_end_dt timestamp(0), ident varchar(256) not null', 'preserve rows');
+     'srv_begin_dt timestamp(0) not null, srv_end_dt timestamp(0), ident varchar(256) not null', 'preserve rows')
+on conflict do nothing;

@@ -8,7 +8,7 @@ create schema if not exists bvx_acc authorization brovix_owner;
 grant usage on schema bvx_acc to brovix_staff;
 
 -- A period holds a day when it began on or before it and has not ended before it.
-create function bvx_period_holds(a_begin timestamp, a_end timestamp, a_date timestamp)
+create or replace function bvx_period_holds(a_begin timestamp, a_end timestamp, a_date timestamp)
 returns boolean
 language sql immutable
 as $$
@@ -17,7 +17,7 @@ $$;
 
 -- Whether a service group is active on a date (default the work date): its period holds the
 -- day, and so do the periods of its contract and of the group's enclosing groups.
-create function is_service_group_active(a_service_group_id bigint, a_reserved varchar default null,
+create or replace function is_service_group_active(a_service_group_id bigint, a_reserved varchar default null,
                                         a_date timestamp default null, a_flags bigint default 0)
 returns smallint
 language sql stable
@@ -42,7 +42,7 @@ $$;
 -- Whether an object is active today: 'c' a contract (its period holds the work date and it is
 -- not terminated), 'g' a service group, 's' a service (its flag, its period and its group),
 -- 'w' a resource (its state enables it, its period holds the day), 'l' a client.
-create function bvx_get.obj_is_active(a_kind varchar, a_id bigint)
+create or replace function bvx_get.obj_is_active(a_kind varchar, a_id bigint)
 returns smallint
 language plpgsql stable
 as $$
@@ -76,7 +76,7 @@ end
 $$;
 
 -- The balance of a service group: the balance of its balance account (0 without one).
-create function bvx_acc.get_srv_gr_balance(a_service_group_id bigint)
+create or replace function bvx_acc.get_srv_gr_balance(a_service_group_id bigint)
 returns numeric
 language sql stable
 as $$
@@ -85,7 +85,7 @@ as $$
 $$;
 
 -- The balance held on the accounts of the group's resources, each account counted once.
-create function bvx_acc.get_srv_gr_balance_on_accounts(a_service_group_id bigint)
+create or replace function bvx_acc.get_srv_gr_balance_on_accounts(a_service_group_id bigint)
 returns numeric
 language sql stable
 as $$
@@ -95,7 +95,7 @@ as $$
 $$;
 
 -- "<contract number>" or, for a sub-contract, "<main number> / <number>".
-create function bvx_fmt.contract_name(a_contract_id bigint)
+create or replace function bvx_fmt.contract_name(a_contract_id bigint)
 returns varchar
 language sql stable
 as $$
@@ -106,7 +106,7 @@ $$;
 
 -- The custom parameters of a service group as "name: value" lines joined by "; ", when the
 -- parameters table of service groups exists (it comes with the custom parameters).
-create function bvx_fmt.srv_gr_params(a_service_group_id bigint)
+create or replace function bvx_fmt.srv_gr_params(a_service_group_id bigint)
 returns varchar
 language plpgsql stable
 as $$
@@ -126,7 +126,7 @@ end
 $$;
 
 -- The shown name of a resource: its name, after its parent's name for a dependent resource.
-create function get_wire_visible_name(a_wire_id bigint)
+create or replace function get_wire_visible_name(a_wire_id bigint)
 returns varchar
 language sql stable
 as $$
@@ -137,7 +137,7 @@ as $$
 $$;
 
 -- Whether a lock of the service (or resource) holds the given moment.
-create function bvx_get.service_locked_at(a_service_id bigint, a_at timestamp default localtimestamp(0))
+create or replace function bvx_get.service_locked_at(a_service_id bigint, a_at timestamp default localtimestamp(0))
 returns smallint
 language sql stable
 as $$
@@ -145,7 +145,7 @@ as $$
                             where l.service_id = a_service_id and l.begin_dt <= a_at
                               and (l.end_dt is null or l.end_dt >= a_at)) then 1 else 0 end::smallint
 $$;
-create function bvx_get.wire_locked_at(a_wire_id bigint, a_at timestamp default localtimestamp(0))
+create or replace function bvx_get.wire_locked_at(a_wire_id bigint, a_at timestamp default localtimestamp(0))
 returns smallint
 language sql stable
 as $$

@@ -5,7 +5,7 @@
 
 -- Whether a resource has usage records: the usage table of its class (service_classes.billing_tbl,
 -- by the class of its group, else of its source) holds a row of it.
-create function bvx_wire_has_usage(a_wire_id bigint)
+create or replace function bvx_wire_has_usage(a_wire_id bigint)
 returns boolean
 language plpgsql stable
 as $$
@@ -31,7 +31,7 @@ $$;
 
 -- Returns one resource to the free list: out of its group and account, its links to services,
 -- its locks and its web users gone, its period open again.
-create procedure bvx_free_wire(a_wire_id bigint)
+create or replace procedure bvx_free_wire(a_wire_id bigint)
 language plpgsql
 as $$
 begin
@@ -47,7 +47,7 @@ $$;
 
 -- A service group about to be deleted frees its resources and drops its web users; its
 -- services go with it through their foreign key (sub-groups and history hold it back).
-create function bvx_service_group_before_delete()
+create or replace function bvx_service_group_before_delete()
 returns trigger
 language plpgsql
 as $$
@@ -61,13 +61,13 @@ begin
   return old;
 end
 $$;
-create trigger service_groups_before_delete before delete on service_groups
+create or replace trigger service_groups_before_delete before delete on service_groups
   for each row execute function bvx_service_group_before_delete();
 
 -- What of the history of the listed services, service groups and contracts (with the groups and
 -- services they own) still needs them: the kinds with their counts, as "периодические начисления
 -- (2), тарифицированные звонки (1)", or null when nothing does. A delete never takes history along.
-create function bvx_history_holders(a_service_ids bigint[], a_group_ids bigint[], a_contract_ids bigint[])
+create or replace function bvx_history_holders(a_service_ids bigint[], a_group_ids bigint[], a_contract_ids bigint[])
 returns varchar
 language plpgsql stable
 as $$
@@ -110,7 +110,7 @@ $$;
 -- Why the listed objects cannot be deleted ('c' contracts with their sub-contracts, 'g' service
 -- groups, 's' services): a message with one line per object and what holds it, or null when all
 -- may go. A group holds while it has sub-groups that are not in the list too.
-create function bvx_delete_refusal(a_kind char, a_ids bigint[])
+create or replace function bvx_delete_refusal(a_kind char, a_ids bigint[])
 returns varchar
 language plpgsql stable
 as $$
@@ -169,7 +169,7 @@ $$;
 -- service groups with sub-groups, services, locks and links; their resources return to the
 -- free list. What has history (periodic charges, rated calls, bills, document entries,
 -- payments) is refused before anything is deleted, with the objects and what holds them.
-create procedure delete_client_contract(a_contract_id bigint)
+create or replace procedure delete_client_contract(a_contract_id bigint)
 language plpgsql
 as $$
 declare
@@ -198,7 +198,7 @@ $$;
 -- Deletes the listed service groups with their services, locks and links in one statement;
 -- their resources return to the free list. A group with history, or with sub-groups that are
 -- not listed too, refuses the whole delete before anything is deleted.
-create procedure delete_service_groups(a_ids bigint[])
+create or replace procedure delete_service_groups(a_ids bigint[])
 language plpgsql
 as $$
 declare
@@ -213,7 +213,7 @@ $$;
 
 -- Deletes the listed services with their locks and links; a service with history refuses the
 -- whole delete before anything is deleted.
-create procedure delete_services(a_ids bigint[])
+create or replace procedure delete_services(a_ids bigint[])
 language plpgsql
 as $$
 declare
@@ -240,7 +240,7 @@ on conflict (table_name) do update set columns = excluded.columns, on_commit = e
 -- to the copy; a_move_cdrs moves the usage records of the group, where its class's usage table
 -- records the group, from the day after the close date (all of them without a close date); the
 -- login suffixes make web users of the copy from those of the source.
-create procedure cpy_service_groups(a_service_group_id bigint, a_contract_id bigint, a_close_srv boolean,
+create or replace procedure cpy_service_groups(a_service_group_id bigint, a_contract_id bigint, a_close_srv boolean,
                                     a_move_wires boolean, a_close_dt timestamp, a_move_cdrs boolean,
                                     a_only_active boolean, a_name_suffix varchar, a_check_exists boolean,
                                     a_reserved varchar, a_options bigint, a_sg_login_suffix varchar,
@@ -362,7 +362,7 @@ $$;
 
 -- Copies a contract to a client: a new contract with the same terms, then each of its top
 -- service groups through cpy_service_groups with the same options.
-create procedure cpy_client_contract(a_contract_id bigint, a_client_id bigint, a_close_old boolean,
+create or replace procedure cpy_client_contract(a_contract_id bigint, a_client_id bigint, a_close_old boolean,
                                      a_move_wires boolean, a_close_dt timestamp, a_move_cdrs boolean,
                                      a_only_active boolean, a_name_suffix varchar, a_options bigint,
                                      a_sg_login_suffix varchar, a_wires_login_suffix varchar)
@@ -404,7 +404,7 @@ $$;
 -- skipped; "d" rows free their dependents too with "f" (those with usage records stay) or unlink
 -- them with "x"; "p" rows are freed with their link to the parent dropped ("f") or only unlinked
 -- ("x"). A "d" or "p" row without an answer is left as it is.
-create procedure free_wires(a_mode varchar)
+create or replace procedure free_wires(a_mode varchar)
 language plpgsql
 as $$
 declare

@@ -4,15 +4,15 @@
 -- complaints, notes, the administrators' custom filters of the client list, and the few columns
 -- the search reads on tables made elsewhere.
 
-create table clients_groups_belongs (
+create table if not exists clients_groups_belongs (
   client_id       bigint not null references clients on delete cascade,
   client_group_id bigint not null references client_groups on delete cascade,
   primary key (client_id, client_group_id)
 );
-create index clients_groups_belongs_group_ix on clients_groups_belongs (client_group_id);
+create index if not exists clients_groups_belongs_group_ix on clients_groups_belongs (client_group_id);
 
-create sequence contact_persons_seq;
-create table contact_persons (
+create sequence if not exists contact_persons_seq;
+create table if not exists contact_persons (
   person_id  bigint primary key default nextval('contact_persons_seq'),
   client_id  bigint not null references clients on delete cascade,
   last_name  varchar(128) not null,
@@ -20,30 +20,30 @@ create table contact_persons (
   sec_name   varchar(128),
   position   varchar(256)
 );
-create index contact_persons_client_ix on contact_persons (client_id);
+create index if not exists contact_persons_client_ix on contact_persons (client_id);
 
 -- Contacts and parameters are values of parameter types (phones, e-mail, passport...).
-create table person_contacts (
+create table if not exists person_contacts (
   person_id  bigint not null references contact_persons on delete cascade,
   param_code varchar(64) not null references parameter_types,
   value      varchar(4000) not null,
   primary key (person_id, param_code, value)
 );
 
-create table client_contacts (
+create table if not exists client_contacts (
   client_id  bigint not null references clients on delete cascade,
   param_code varchar(64) not null references parameter_types,
   value      varchar(4000) not null,
   primary key (client_id, param_code, value)
 );
 
-create table client_params (
+create table if not exists client_params (
   client_id  bigint not null references clients on delete cascade,
   param_code varchar(64) not null references parameter_types,
   value      varchar(4000) not null,
   primary key (client_id, param_code)
 );
-create index client_params_code_ix on client_params (param_code);
+create index if not exists client_params_code_ix on client_params (param_code);
 
 create table if not exists contract_params (
   contract_id bigint not null references client_contracts on delete cascade,
@@ -62,13 +62,13 @@ create table if not exists service_group_params (
 -- The parameters of resources (client_wire_params) come with the client objects' model.
 
 -- A resource that stands for a range (a block of numbers, a subnet): the range as numbers.
-create table client_wires_ext (
+create table if not exists client_wires_ext (
   wire_id    bigint primary key references client_wires on delete cascade,
   range_from numeric not null,
   range_to   numeric not null,
   check (range_to >= range_from)
 );
-create index client_wires_ext_range_ix on client_wires_ext (range_from, range_to);
+create index if not exists client_wires_ext_range_ix on client_wires_ext (range_from, range_to);
 
 -- can_gen_pincode: resources of the type are PIN cards; search_type: how a typed number finds a
 -- range of the type ('D' digits, 'I' an IPv4 address).
@@ -85,22 +85,22 @@ alter table www_users
   add column if not exists client_id bigint references clients,
   add column if not exists fio varchar(256);
 
-create sequence complaints_seq;
-create table complaints (
+create sequence if not exists complaints_seq;
+create table if not exists complaints (
   complaint_id bigint primary key default nextval('complaints_seq'),
   client_id    bigint not null references clients on delete cascade,
   create_dt    timestamp(0) not null default localtimestamp(0),
   subject      varchar(1000)
 );
-create index complaints_client_ix on complaints (client_id);
+create index if not exists complaints_client_ix on complaints (client_id);
 
 -- Notes of clients, contact persons and contracts: link_name names the table, link_id the row.
-create table note_categories (
+create table if not exists note_categories (
   note_category_id bigint primary key,
   name             varchar(256) not null
 );
-create sequence notes_seq;
-create table notes (
+create sequence if not exists notes_seq;
+create table if not exists notes (
   note_id          bigint primary key default nextval('notes_seq'),
   link_name        varchar(32) not null check (link_name in ('CLIENTS', 'CONTACT_PERSONS', 'CLIENT_CONTRACTS')),
   link_id          bigint not null,
@@ -110,10 +110,10 @@ create table notes (
   create_dt        timestamp(0) not null default localtimestamp(0),
   owner            bigint
 );
-create index notes_link_ix on notes (link_name, link_id);
+create index if not exists notes_link_ix on notes (link_name, link_id);
 
 -- Filters of the client list written by the administrators against the alias c (clients).
-create table bxclients_custom_filter (
+create table if not exists bxclients_custom_filter (
   filter_id       bigint primary key,
   name            varchar(256) not null,
   where_condition varchar(4000) not null
@@ -127,4 +127,5 @@ alter table company_info
 
 -- The oldest ancestors of the clients a hierarchy search matched.
 insert into bvx_temp_table_defs (table_name, columns, on_commit) values
-  ('clients_temp', 'client_id bigint', 'preserve rows');
+  ('clients_temp', 'client_id bigint', 'preserve rows')
+on conflict do nothing;

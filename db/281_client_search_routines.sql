@@ -5,7 +5,7 @@ grant usage on schema bvx_get to brovix_staff;
 
 -- The client an object belongs to, from the first link given (client, contract, service group,
 -- service, resource); null when none leads to a client.
-create function bvx_get.client_by_any_link(a_client_id bigint, a_contract_id bigint, a_service_group_id bigint,
+create or replace function bvx_get.client_by_any_link(a_client_id bigint, a_contract_id bigint, a_service_group_id bigint,
                                            a_service_id bigint, a_wire_id bigint)
 returns bigint
 language sql stable
@@ -24,7 +24,7 @@ as $$
 $$;
 
 -- An address string as shown: the stored text with its runs of blanks and commas tidied.
-create function bvx_fmt.address(a_address_str varchar)
+create or replace function bvx_fmt.address(a_address_str varchar)
 returns varchar
 language sql immutable
 as $$
@@ -33,7 +33,7 @@ as $$
 $$;
 
 -- The address id a stored address string holds: its decimal digits and nothing else, else null.
-create function bvx_fmt.stored_address_id(a_address_str varchar)
+create or replace function bvx_fmt.stored_address_id(a_address_str varchar)
 returns bigint
 language sql immutable parallel safe
 as $$
@@ -41,7 +41,7 @@ as $$
 $$;
 
 -- A contract parameter as shown (null when the contract has none of that code).
-create function bvx_fmt.contract_param(a_contract_id bigint, a_param_code varchar)
+create or replace function bvx_fmt.contract_param(a_contract_id bigint, a_param_code varchar)
 returns varchar
 language sql stable
 as $$
@@ -51,7 +51,7 @@ as $$
 $$;
 
 -- A dotted IPv4 address as a number; an error for anything else.
-create function ip_to_num(a_ip varchar)
+create or replace function ip_to_num(a_ip varchar)
 returns numeric
 language plpgsql immutable strict
 as $$
@@ -75,7 +75,7 @@ end
 $$;
 
 -- The client's first contract (the oldest open one, else the oldest); null without contracts.
-create function get_contract_by_client(a_client_id bigint)
+create or replace function get_contract_by_client(a_client_id bigint)
 returns bigint
 language sql stable
 as $$
@@ -87,7 +87,7 @@ as $$
 $$;
 
 -- The names of the resources of a contract, joined by ", " in name order.
-create function get_wire_names_by_contract_id(a_contract_id bigint)
+create or replace function get_wire_names_by_contract_id(a_contract_id bigint)
 returns varchar
 language sql stable
 as $$

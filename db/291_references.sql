@@ -3,7 +3,7 @@
 
 create schema if not exists bvx_serv_wires authorization brovix_owner;
 
-create table service_types_wire_types (
+create table if not exists service_types_wire_types (
   service_type_id bigint not null references service_types on delete cascade,
   wire_type       char(1) not null references wire_types,
   is_enabled      smallint not null default 0 check (is_enabled in (0, 1)),
@@ -11,16 +11,16 @@ create table service_types_wire_types (
 );
 
 -- A service runs on the resources linked to it.
-create table service_wires (
+create table if not exists service_wires (
   service_id bigint not null references services on delete cascade,
   wire_id    bigint not null references client_wires on delete cascade,
   primary key (service_id, wire_id)
 );
-create index service_wires_wire_ix on service_wires (wire_id);
+create index if not exists service_wires_wire_ix on service_wires (wire_id);
 
 -- Links every service of the type to every resource of the wire type in the same service group,
 -- while the pair is enabled; existing links stay. No commit: the caller commits.
-create procedure bvx_serv_wires.create_service_wires_links(p_service_type_id bigint, p_wire_type text)
+create or replace procedure bvx_serv_wires.create_service_wires_links(p_service_type_id bigint, p_wire_type text)
 language plpgsql as $$
 begin
   if not exists (select 1 from service_types_wire_types l

@@ -150,6 +150,20 @@ alter table client_contacts
 -- Who made and who last changed a row of a table with the four history columns, as the server
 -- knows it: a staff login's session never keeps what its program sent. Jobs and the loader (the
 -- owner roles) may keep an author they name.
+-- An owner's routine that puts rows back as they were (the archive's restore says so with
+-- bvx.keep_stamps) keeps their authors and times, a missing author included; a statement run
+-- with a staff login's own rights never does, whatever its session says.
+create or replace function bvx_keeps_stamps()
+returns boolean
+language sql
+stable
+as $$
+  select coalesce(pg_catalog.current_setting('bvx.keep_stamps', true), '') = 'on'
+     and not (pg_catalog.pg_has_role(current_user, 'brovix_staff', 'MEMBER')
+              and not pg_catalog.pg_has_role(current_user, 'brovix_owner', 'MEMBER')
+              and not coalesce((select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user), false))
+$$;
+
 create or replace function bvx_stamp_history()
 returns trigger
 language plpgsql
@@ -159,6 +173,9 @@ declare
                      and not pg_has_role(session_user, 'brovix_owner', 'MEMBER')
                      and not (select r.rolsuper from pg_roles r where r.rolname = session_user);
 begin
+  if brovix.bvx_keeps_stamps() then
+    return new;
+  end if;
   if tg_op = 'INSERT' then
     if v_staff then
       new.create_dt := localtimestamp(0);

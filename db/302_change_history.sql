@@ -30,7 +30,7 @@ revoke insert, update, delete on lg_history from brovix_staff;
 -- from the catalogue itself, in the database's collation, so the history query's join on
 -- "table.column" probes the history key index instead of filtering it.
 drop view if exists all_tab_columns;
-create view all_tab_columns as
+create or replace view all_tab_columns as
 select upper(n.nspname)::varchar(128) collate "default" as owner,
        upper(c.relname)::varchar(128) collate "default" as table_name,
        upper(a.attname)::varchar(128) collate "default" as column_name,

@@ -68,8 +68,13 @@ $$;
 -- it while they exist (db/272), and the link keeps them from being left without their group.
 alter table service_groups drop constraint if exists service_groups_inner_par_service_group_id_fkey;
 alter table service_groups drop constraint if exists service_groups_inner_par_fk;
-alter table service_groups add constraint service_groups_inner_par_fk
-  foreign key (inner_par_service_group_id) references service_groups;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'service_groups'::regclass and k.conname = 'service_groups_inner_par_fk') then
+    alter table service_groups add constraint service_groups_inner_par_fk foreign key (inner_par_service_group_id) references service_groups;
+  end if;
+end
+$$;
 
 -- A group never becomes its own inner ancestor: the walk up the inner parents from its new
 -- parent must not reach it. One change of inner parents at a time, so that two sessions cannot
@@ -97,7 +102,7 @@ begin
 end;
 $$;
 drop trigger if exists service_groups_inner_cycle on service_groups;
-create trigger service_groups_inner_cycle before insert or update of inner_par_service_group_id, service_group_id
+create or replace trigger service_groups_inner_cycle before insert or update of inner_par_service_group_id, service_group_id
   on service_groups for each row execute function bvx_service_groups_inner_cycle();
 
 -- An outer parent group of a service group for a period; from_dt and till_dt bound the link row.
@@ -124,7 +129,7 @@ begin
 end;
 $$;
 drop trigger if exists outer_sgroups_changer on outer_sgroups;
-create trigger outer_sgroups_changer before insert or update on outer_sgroups
+create or replace trigger outer_sgroups_changer before insert or update on outer_sgroups
   for each row execute function bvx_outer_sgroups_changer();
 
 -- A group named as its client, contract and group: "client code / contract / group".

@@ -98,7 +98,7 @@ begin
 end
 $$;
 drop trigger if exists client_wires_history on client_wires;
-create trigger client_wires_history after insert or update on client_wires
+create or replace trigger client_wires_history after insert or update on client_wires
   for each row execute function bvx_client_wires_history();
 
 -- A state change restarts the count of days in the state.
@@ -114,7 +114,7 @@ begin
 end
 $$;
 drop trigger if exists client_wires_state_begin on client_wires;
-create trigger client_wires_state_begin before update on client_wires
+create or replace trigger client_wires_state_begin before update on client_wires
   for each row execute function bvx_client_wires_state_begin();
 
 -- The ids of resources named in a_names of the source and type whose period overlaps the
@@ -328,6 +328,7 @@ begin
   return null;
 end
 $$;
+drop trigger if exists client_wires_name_check on client_wires;
 drop trigger if exists client_wires_name_check on client_wires;
 create constraint trigger client_wires_name_check
   after insert or update of name, wire_type, source_id, begin_dt, end_dt, service_group_id on client_wires

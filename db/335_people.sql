@@ -50,7 +50,7 @@ end
 $$;
 
 drop trigger if exists contact_persons_stamp on contact_persons;
-create trigger contact_persons_stamp before update on contact_persons
+create or replace trigger contact_persons_stamp before update on contact_persons
   for each row execute function bvx_people_stamp();
 
 -- ---- web self-care users
@@ -82,7 +82,7 @@ create index if not exists www_users_service_group_ix on www_users (service_grou
 create index if not exists www_users_wire_ix on www_users (wire_id);
 
 drop trigger if exists www_users_stamp on www_users;
-create trigger www_users_stamp before update on www_users
+create or replace trigger www_users_stamp before update on www_users
   for each row execute function bvx_people_stamp();
 
 -- A login with the objects it belongs to, derived upward: a resource's service group, a

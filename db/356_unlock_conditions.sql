@@ -47,7 +47,7 @@ begin
 end
 $$;
 drop trigger if exists unlock_conditions_log_t on unlock_conditions;
-create trigger unlock_conditions_log_t after delete on unlock_conditions
+create or replace trigger unlock_conditions_log_t after delete on unlock_conditions
   for each row execute function bvx_unlock_conditions_log();
 
 create schema if not exists bvx_unlock authorization brovix_owner;
@@ -101,5 +101,5 @@ begin
 end
 $$;
 drop trigger if exists accounts_unlock_t on accounts;
-create trigger accounts_unlock_t after update of balance on accounts
+create or replace trigger accounts_unlock_t after update of balance on accounts
   for each row execute function bvx_unlock_on_balance();

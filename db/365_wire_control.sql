@@ -54,7 +54,7 @@ begin
 end
 $$;
 drop trigger if exists client_wires_control_list_log on client_wires_control_list;
-create trigger client_wires_control_list_log after insert or update or delete on client_wires_control_list
+create or replace trigger client_wires_control_list_log after insert or update or delete on client_wires_control_list
   for each row execute function bvx_wires_control_list_log();
 
 -- The speed limits a tariff table gives its resources (bytes a second).

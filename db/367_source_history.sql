@@ -8,9 +8,9 @@ insert into lg_table_fields (table_name, column_name) values
   on conflict do nothing;
 
 drop trigger if exists sources_lg on sources;
-create trigger sources_lg after insert or update or delete on sources
+create or replace trigger sources_lg after insert or update or delete on sources
   for each row execute function bvx_lg_track('source_id');
 
 drop trigger if exists source_params_lg on source_params;
-create trigger source_params_lg after insert or update or delete on source_params
+create or replace trigger source_params_lg after insert or update or delete on source_params
   for each row execute function bvx_lg_track('source_id', 'param_code');

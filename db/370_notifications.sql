@@ -95,10 +95,16 @@ alter table notifications
   add column if not exists owner                     bigint,
   add column if not exists changed                   timestamp(0),
   add column if not exists changer                   bigint;
-alter table notifications alter column addresses type varchar(4000);
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'notifications'::regclass and a.attname = 'addresses') <> 'character varying(4000)' then
+    alter table notifications alter column addresses type varchar(4000);
+  end if;
+end
+$$;
 
 drop trigger if exists notifications_stamp on notifications;
-create trigger notifications_stamp before insert or update on notifications
+create or replace trigger notifications_stamp before insert or update on notifications
   for each row execute function bvx_stamp_history();
 
 -- A notification's parameters go with it (the parameters table is made before the
@@ -178,7 +184,7 @@ create table if not exists notification_templates (
 create unique index if not exists notification_templates_uq on notification_templates
   (notification_type, coalesce(client_group_id, 0), coalesce(service_class, ' '), send_by_balance);
 drop trigger if exists notification_templates_stamp on notification_templates;
-create trigger notification_templates_stamp before insert or update on notification_templates
+create or replace trigger notification_templates_stamp before insert or update on notification_templates
   for each row execute function bvx_stamp_history();
 
 -- Session work tables: a schedule not stored yet, a chosen code list, parameters for many.

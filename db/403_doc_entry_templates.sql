@@ -46,7 +46,7 @@ create table if not exists doc_entry_types (
 );
 
 drop trigger if exists doc_entry_types_stamp on doc_entry_types;
-create trigger doc_entry_types_stamp before insert or update on doc_entry_types
+create or replace trigger doc_entry_types_stamp before insert or update on doc_entry_types
   for each row execute function bvx_stamp_history();
 
 create table if not exists doc_entry_type_details (

@@ -26,7 +26,7 @@ begin
 end
 $$;
 drop trigger if exists joper_sum_sync_t on joper;
-create trigger joper_sum_sync_t before insert or update of amount, qty_sum on joper
+create or replace trigger joper_sum_sync_t before insert or update of amount, qty_sum on joper
   for each row execute function bvx_joper_sum_sync();
 
 -- The balance moves with the journal: a row added, removed, changed or moved to another account.
@@ -57,7 +57,7 @@ begin
 end
 $$;
 drop trigger if exists joper_balance_t on joper;
-create trigger joper_balance_t after insert or delete or update of amount, qty_sum, account_id on joper
+create or replace trigger joper_balance_t after insert or delete or update of amount, qty_sum, account_id on joper
   for each row execute function bvx_joper_balance();
 
 -- What the resource card's account page shows of an account.

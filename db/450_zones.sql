@@ -127,7 +127,7 @@ begin
 end
 $$;
 drop trigger if exists zones_phone_codes_scheme_t on zones_phone_codes;
-create trigger zones_phone_codes_scheme_t before insert or update of zone_id, zone_group_id, begin_dt, end_dt on zones_phone_codes
+create or replace trigger zones_phone_codes_scheme_t before insert or update of zone_id, zone_group_id, begin_dt, end_dt on zones_phone_codes
   for each row execute function bvx_zpc_link_scheme();
 
 -- The rating marks: a rated call marked once for rating again.
@@ -255,11 +255,11 @@ $$;
 drop trigger if exists zones_phone_codes_rebill_i on zones_phone_codes;
 drop trigger if exists zones_phone_codes_rebill_u on zones_phone_codes;
 drop trigger if exists zones_phone_codes_rebill_d on zones_phone_codes;
-create trigger zones_phone_codes_rebill_i after insert on zones_phone_codes
+create or replace trigger zones_phone_codes_rebill_i after insert on zones_phone_codes
   referencing new table as new_rows for each statement execute function bvx_zpc_links_rebill();
-create trigger zones_phone_codes_rebill_u after update on zones_phone_codes
+create or replace trigger zones_phone_codes_rebill_u after update on zones_phone_codes
   referencing old table as old_rows new table as new_rows for each statement execute function bvx_zpc_links_rebill();
-create trigger zones_phone_codes_rebill_d after delete on zones_phone_codes
+create or replace trigger zones_phone_codes_rebill_d after delete on zones_phone_codes
   referencing old table as old_rows for each statement execute function bvx_zpc_links_rebill();
 
 -- A zone whose rating values changed: the calls rated to it and the numbers of its codes.
@@ -291,7 +291,7 @@ begin
 end
 $$;
 drop trigger if exists zones_rebill_u on zones;
-create trigger zones_rebill_u after update on zones
+create or replace trigger zones_rebill_u after update on zones
   referencing old table as old_rows new table as new_rows for each statement execute function bvx_zpc_zones_rebill();
 
 -- A code added, removed or changed: the longest prefix of the numbers under its old and new
@@ -338,11 +338,11 @@ $$;
 drop trigger if exists phone_codes_rebill_i on phone_codes;
 drop trigger if exists phone_codes_rebill_u on phone_codes;
 drop trigger if exists phone_codes_rebill_d on phone_codes;
-create trigger phone_codes_rebill_i after insert on phone_codes
+create or replace trigger phone_codes_rebill_i after insert on phone_codes
   referencing new table as new_rows for each statement execute function bvx_zpc_codes_rebill();
-create trigger phone_codes_rebill_u after update on phone_codes
+create or replace trigger phone_codes_rebill_u after update on phone_codes
   referencing old table as old_rows new table as new_rows for each statement execute function bvx_zpc_codes_rebill();
-create trigger phone_codes_rebill_d after delete on phone_codes
+create or replace trigger phone_codes_rebill_d after delete on phone_codes
   referencing old table as old_rows for each statement execute function bvx_zpc_codes_rebill();
 
 -- The tree of codes: a parent of the same grid, never one of the code's own descendants; the
@@ -378,7 +378,7 @@ begin
 end
 $$;
 drop trigger if exists phone_codes_tree_t on phone_codes;
-create trigger phone_codes_tree_t before insert or update of par_phone_code_id, phone_code, full_phone_code, wire_type
+create or replace trigger phone_codes_tree_t before insert or update of par_phone_code_id, phone_code, full_phone_code, wire_type
   on phone_codes for each row execute function bvx_zpc_code_tree();
 
 create or replace function bvx_zpc_code_down()
@@ -405,7 +405,7 @@ end
 $$;
 drop trigger if exists phone_codes_down_t on phone_codes;
 -- Without a column list: a full code rebuilt by the tree trigger is no column of the statement.
-create trigger phone_codes_down_t after update on phone_codes
+create or replace trigger phone_codes_down_t after update on phone_codes
   for each row execute function bvx_zpc_code_down();
 
 -- The tree of zones: a parent of the same scheme, no cycle; call type and source go down.
@@ -432,7 +432,7 @@ begin
 end
 $$;
 drop trigger if exists zones_tree_t on zones;
-create trigger zones_tree_t before insert or update of par_zone_id, zone_group_id on zones
+create or replace trigger zones_tree_t before insert or update of par_zone_id, zone_group_id on zones
   for each row execute function bvx_zpc_zone_tree();
 
 create or replace function bvx_zpc_zone_down()
@@ -452,7 +452,7 @@ begin
 end
 $$;
 drop trigger if exists zones_down_t on zones;
-create trigger zones_down_t after update of service_class, call_type, source_id, zone_group_id on zones
+create or replace trigger zones_down_t after update of service_class, call_type, source_id, zone_group_id on zones
   for each row execute function bvx_zpc_zone_down();
 
 -- Subtrees (the row and all below it), ending at a repeated row.

@@ -82,7 +82,7 @@ begin
 end
 $$;
 drop trigger if exists tariff_plans_no_cycle on tariff_plans;
-create trigger tariff_plans_no_cycle before insert or update of par_tariff_plan_id on tariff_plans
+create or replace trigger tariff_plans_no_cycle before insert or update of par_tariff_plan_id on tariff_plans
   for each row execute function bvx_tariff.tariff_plans_no_cycle();
 
 -- Reference data the rows read -----------------------------------------------------------------
@@ -245,46 +245,58 @@ returns numeric
 language sql stable
 as $$ select coalesce((select nullif(v.base_conv_coeff, 0) from brovix.value_types v where v.value_type = a_value_type), 1) $$;
 
--- Keeps the derived readings of a row.
-create or replace function bvx_tariff.tariff_tables_derive()
-returns trigger
-language plpgsql
+-- The row with its derived readings worked out; the trigger keeps them, and a reload of this file
+-- compares them to find the rows whose readings an older version worked out otherwise.
+create or replace function bvx_tariff.tariff_tables_derived(a_row brovix.tariff_tables)
+returns brovix.tariff_tables
+language plpgsql stable
 as $$
 declare
   v_weekdays bigint;
   v_factor numeric;
 begin
-  new.tt_period := case when new.start_dt is not null and new.end_dt is not null and new.start_dt >= new.end_dt
-                        then 'empty'::tsrange else tsrange(new.start_dt, new.end_dt, '[)') end;
+  a_row.tt_period := case when a_row.start_dt is not null and a_row.end_dt is not null and a_row.start_dt >= a_row.end_dt
+                        then 'empty'::tsrange else tsrange(a_row.start_dt, a_row.end_dt, '[)') end;
   -- Looked up apart: the readings below are then plain expressions, whose functions keep their
   -- plans from row to row.
-  select g.weekdays into v_weekdays from brovix.day_groups g where g.day_group_id = new.day_group_id;
-  new.tt_week_minutes := bvx_tariff.week_minutes(v_weekdays, bvx_tariff.band_minute(coalesce(new.time_start, '0000')),
-                                                 bvx_tariff.band_minute(coalesce(new.time_end, '2400')));
-  v_factor := bvx_tariff.unit_factor(new.value_type);
-  new.tt_val_range := bvx_tariff.value_range(new.value_from, new.value_to, new.value_type, v_factor);
+  select g.weekdays into v_weekdays from brovix.day_groups g where g.day_group_id = a_row.day_group_id;
+  a_row.tt_week_minutes := bvx_tariff.week_minutes(v_weekdays, bvx_tariff.band_minute(coalesce(a_row.time_start, '0000')),
+                                                 bvx_tariff.band_minute(coalesce(a_row.time_end, '2400')));
+  v_factor := bvx_tariff.unit_factor(a_row.value_type);
+  a_row.tt_val_range := bvx_tariff.value_range(a_row.value_from, a_row.value_to, a_row.value_type, v_factor);
   select array_agg(l.phone_code_id order by l.phone_code_id), array_agg(pc.full_phone_code order by l.phone_code_id)
-    into new.tt_code_ids, new.tt_codes
+    into a_row.tt_code_ids, a_row.tt_codes
     from brovix.tariff_tables_phone_codes l join brovix.phone_codes pc on pc.phone_code_id = l.phone_code_id
-   where l.tariff_table_id = new.tariff_table_id;
-  if new.tt_code_ids is null and new.phone_code_id is not null then
+   where l.tariff_table_id = a_row.tariff_table_id;
+  if a_row.tt_code_ids is null and a_row.phone_code_id is not null then
     -- A row of the older kind names its one code in phone_code_id.
-    new.tt_code_ids := array[new.phone_code_id];
-    new.tt_codes := array(select pc.full_phone_code from brovix.phone_codes pc where pc.phone_code_id = new.phone_code_id);
+    a_row.tt_code_ids := array[a_row.phone_code_id];
+    a_row.tt_codes := array(select pc.full_phone_code from brovix.phone_codes pc where pc.phone_code_id = a_row.phone_code_id);
   end if;
-  if new.tt_code_ids is null then
-    new.tt_code_scope := '{[0,1)}'::int8multirange;
+  if a_row.tt_code_ids is null then
+    a_row.tt_code_scope := '{[0,1)}'::int8multirange;
   else
-    new.tt_code_scope := (select range_agg(int8range(c, c + 1)) from unnest(new.tt_code_ids) c);
+    a_row.tt_code_scope := (select range_agg(int8range(c, c + 1)) from unnest(a_row.tt_code_ids) c);
   end if;
-  select array_agg(m.phone_mask order by m.phone_mask) into new.tt_masks
-    from brovix.tariff_table_phone_masks m where m.tariff_table_id = new.tariff_table_id;
-  new.tt_mask_key := coalesce(array_to_string(new.tt_masks, ','), '');
+  select array_agg(m.phone_mask order by m.phone_mask) into a_row.tt_masks
+    from brovix.tariff_table_phone_masks m where m.tariff_table_id = a_row.tariff_table_id;
+  a_row.tt_mask_key := coalesce(array_to_string(a_row.tt_masks, ','), '');
+  return a_row;
+end
+$$;
+
+-- Keeps the derived readings of a row.
+create or replace function bvx_tariff.tariff_tables_derive()
+returns trigger
+language plpgsql
+as $$
+begin
+  new := bvx_tariff.tariff_tables_derived(new);
   return new;
 end
 $$;
 drop trigger if exists tariff_tables_derive on tariff_tables;
-create trigger tariff_tables_derive before insert or update on tariff_tables
+create or replace trigger tariff_tables_derive before insert or update on tariff_tables
   for each row execute function bvx_tariff.tariff_tables_derive();
 
 -- Links, masks, weekdays and unit factors change the readings of the rows that use them. The
@@ -329,13 +341,25 @@ begin
   end loop;
 end $$;
 drop trigger if exists day_groups_touch_rows on day_groups;
-create trigger day_groups_touch_rows after update on day_groups referencing new table as changed_rows
+create or replace trigger day_groups_touch_rows after update on day_groups referencing new table as changed_rows
   for each statement execute function bvx_tariff.touch_rows_of_links();
 drop trigger if exists value_types_touch_rows on value_types;
-create trigger value_types_touch_rows after update on value_types referencing new table as changed_rows
+create or replace trigger value_types_touch_rows after update on value_types referencing new table as changed_rows
   for each statement execute function bvx_tariff.touch_rows_of_links();
 
-update tariff_tables set changed = changed;
+-- Only the rows whose readings this version works out otherwise are written again: a reload
+-- over an operator's database leaves every other row, its stamps and its change log alone, and
+-- the stamps of the rows it does write stay as the staff left them.
+do $$
+declare
+  v_keep text := current_setting('bvx.keep_stamps', true);
+begin
+  perform set_config('bvx.keep_stamps', 'on', true);
+  update brovix.tariff_tables t set changed = t.changed
+   where t is distinct from bvx_tariff.tariff_tables_derived(t);
+  perform set_config('bvx.keep_stamps', coalesce(v_keep, ''), true);
+end
+$$;
 
 -- A malformed row is refused from now on (rows kept from before stay and are marked by the
 -- tables frame).

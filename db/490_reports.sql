@@ -37,7 +37,13 @@ alter table reports
   add column if not exists company_id      bigint,
   add column if not exists company_info_id bigint;
 alter table reports drop constraint if exists reports_group_fk;
-alter table reports add constraint reports_group_fk foreign key (report_group_id) references report_groups;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'reports'::regclass and k.conname = 'reports_group_fk') then
+    alter table reports add constraint reports_group_fk foreign key (report_group_id) references report_groups;
+  end if;
+end
+$$;
 create index if not exists reports_group_ix on reports (report_group_id);
 
 -- Links of templates to context codes (app_sec_objects rows of an application).
@@ -63,7 +69,7 @@ begin
 end
 $$;
 drop trigger if exists reports_changed_t on reports;
-create trigger reports_changed_t before insert or update on reports
+create or replace trigger reports_changed_t before insert or update on reports
   for each row execute function bvx_reports_changed();
 
 -- The rights on templates, folders and links.

@@ -43,7 +43,7 @@ begin
 end
 $$;
 drop trigger if exists accounts_guard_t on accounts;
-create trigger accounts_guard_t before delete or update of currency, account_cat on accounts
+create or replace trigger accounts_guard_t before delete or update of currency, account_cat on accounts
   for each row execute function bvx_accounts_guard();
 
 -- Balances. An operation belongs to the period [from, to) by its date; the balance at a moment is
@@ -162,6 +162,9 @@ begin
   if a_qty is null then
     perform raise_application_error(-20503, 'Укажите начальную сумму');
   end if;
+  if a_qty in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20580, 'Начальная сумма должна быть конечным числом');
+  end if;
   select account_cat into v_cat from accounts where account_id = a_account_id for update;
   if not found then
     perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
@@ -187,6 +190,9 @@ begin
   perform bvx_rights.check('set_charge', 'C');
   if a_qty_sum is null then
     perform raise_application_error(-20505, 'Укажите сумму начисления');
+  end if;
+  if a_qty_sum in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20581, 'Сумма начисления должна быть конечным числом');
   end if;
   if coalesce(trim(a_remark), '') = '' then
     perform raise_application_error(-20506, 'Укажите примечание к начислению');

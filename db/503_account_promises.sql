@@ -92,7 +92,7 @@ begin
 end
 $$;
 drop trigger if exists joper_promises_t on joper;
-create trigger joper_promises_t after insert on joper
+create or replace trigger joper_promises_t after insert on joper
   for each row execute function bvx_joper_promises();
 
 -- Adds (a_id null) or changes a promise; the sum is rounded to the account's currency.

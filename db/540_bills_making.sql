@@ -40,7 +40,13 @@ alter table doc_entries
   add column if not exists nds_sum       numeric not null default 0,
   add column if not exists is_incorrect  smallint not null default 0 check (is_incorrect in (0, 1));
 alter table doc_entries drop constraint if exists doc_entries_bill_id_fkey;
-alter table doc_entries add constraint doc_entries_bill_id_fkey foreign key (bill_id) references bills on delete cascade;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'doc_entries'::regclass and k.conname = 'doc_entries_bill_id_fkey') then
+    alter table doc_entries add constraint doc_entries_bill_id_fkey foreign key (bill_id) references bills on delete cascade;
+  end if;
+end
+$$;
 create index if not exists doc_entries_bill_ix on doc_entries (bill_id);
 create index if not exists soper_bill_entry_ix on soper (bill_entry_id);
 create index if not exists soper_bill_ix on soper (bill_id);

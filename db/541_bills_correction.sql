@@ -20,8 +20,10 @@ as $$
 $$;
 
 -- Cancels a document by a storno document with negated sums (and gives the account back what it
--- charged); the document is marked STORNED. Its charges stay with it: the caller frees and bills
--- them again, so the routine is not callable on its own.
+-- charged); the document is marked STORNED. Its charges are reversed onto the storno's lines: a
+-- charge a recount already reversed has that reversal billed there, any other gets a reversal
+-- now. A billed charge itself is never changed. Not callable on its own: the caller bills the
+-- charges again (bvx_make_bill.copy_charges).
 create or replace procedure bvx_make_bill.storno_bill(a_bill_id bigint, inout a_storno_id bigint default null)
 language plpgsql
 security definer
@@ -29,7 +31,11 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   b bills%rowtype;
+  e record;
+  o record;
   v_storno bigint;
+  v_entry bigint;
+  v_rev bigint;
   v_account bigint;
 begin
   perform bvx_rights.check('bills', 'E');
@@ -54,11 +60,34 @@ begin
           b.account_id, b.nds_usage, -b.total_sum, -b.nds_sum, b.bill_id,
           format('Сторнирует документ %s', coalesce(b.bill_number, '#' || b.bill_id)))
   returning bill_id into v_storno;
-  insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id, sort_order,
-                           value_name, value_sum, nds_sum)
-  select e.service_group_id, e.doc_type_id, e.entry_dt, -e.amount, e.name, v_storno, e.entry_type_id, e.sort_order,
-         e.value_name, -e.value_sum, -e.nds_sum
-    from doc_entries e where e.bill_id = b.bill_id;
+  for e in select * from doc_entries where bill_id = b.bill_id order by doc_entry_id loop
+    insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, entry_type_id, sort_order,
+                             value_name, value_sum, nds_sum)
+    values (e.service_group_id, e.doc_type_id, e.entry_dt, -e.amount, e.name, v_storno, e.entry_type_id, e.sort_order,
+            e.value_name, -e.value_sum, -e.nds_sum)
+    returning doc_entry_id into v_entry;
+    for o in select * from soper where bill_entry_id = e.doc_entry_id order by soper_id for update loop
+      if o.storned_by is null then
+        insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, value_sum,
+                           tvalue_sum, p_tvalue_sum, cnt_sum, wire_id, is_auto, remark, storno_of, bill_id, bill_entry_id)
+        values (o.service_id, o.oper_dt, o.oper_kind, o.oper_subtype, o.date_from, o.date_to, -o.amount, -o.value_sum,
+                -o.tvalue_sum, -o.p_tvalue_sum, -o.cnt_sum, o.wire_id, o.is_auto,
+                left(format('Сторно операции %s (документ %s)', o.soper_id, coalesce(b.bill_number, '#' || b.bill_id)), 256),
+                o.soper_id, v_storno, v_entry)
+        returning soper_id into v_rev;
+        update soper set storned_by = v_rev, update_dt = localtimestamp(0) where soper_id = o.soper_id;
+      else
+        -- A recount reversed it already: its reversal is what the storno bills.
+        update soper set bill_id = v_storno, bill_entry_id = v_entry
+         where soper_id = o.storned_by and bill_id is null and bill_entry_id is null;
+        if not found then
+          perform raise_application_error(-20544,
+            format('Начисление %s документа %s уже сторнировано другим документом: корректировка невозможна',
+                   o.soper_id, coalesce(b.bill_number, '#' || b.bill_id)));
+        end if;
+      end if;
+    end loop;
+  end loop;
   insert into bill_refs (bill_id, ref_bill_id) values (v_storno, b.bill_id);
   insert into bill_states (bill_id, bill_state_type_id, personal_id)
   select b.bill_id, t.bill_state_type_id, bvx_current_personal_id() from bill_state_types t where t.code = 'STORNED';
@@ -79,6 +108,80 @@ end
 $$;
 revoke execute on procedure bvx_make_bill.storno_bill(bigint, bigint) from public, brovix_staff;
 
+-- The charges of a document still to be reversed by its storno: those no recount replaced. The
+-- caller reads them before the storno and gives them to copy_charges after it.
+create or replace function bvx_make_bill.unreplaced_charges(a_bill_id bigint)
+returns bigint[]
+language plpgsql stable
+as $$
+begin
+  return (select coalesce(array_agg(o.soper_id order by o.soper_id), '{}')
+            from soper o where o.bill_id = a_bill_id and o.storned_by is null);
+end
+$$;
+
+-- Live copies of reversed charges, to be billed again; a copy of a reversal stays one.
+create or replace procedure bvx_make_bill.copy_charges(a_soper_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, value_sum, tvalue_sum,
+                     p_tvalue_sum, cnt_sum, wire_id, is_auto, remark, storno_of)
+  select o.service_id, o.oper_dt, o.oper_kind, o.oper_subtype, o.date_from, o.date_to, o.amount, o.value_sum,
+         o.tvalue_sum, o.p_tvalue_sum, o.cnt_sum, o.wire_id, o.is_auto, o.remark, o.storno_of
+    from soper o
+   where o.soper_id = any (a_soper_ids) and o.storned_by is not null
+   order by o.soper_id;
+end
+$$;
+revoke execute on procedure bvx_make_bill.copy_charges(bigint[]) from public, brovix_staff;
+
+-- The payments of a corrected document follow it: each binding leaves the cancelled document and
+-- goes to the new ones, oldest binding and first document first, as far as their unpaid sums
+-- go; what is left stays on the payment as its unspent rest. The payments are locked before the
+-- documents, as every binding does.
+create or replace procedure bvx_make_bill.move_payments(a_bill_id bigint, a_new_bill_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  l record;
+  v_new bigint;
+  v_left numeric;
+  v_free numeric;
+  v_part numeric;
+  v_name varchar;
+begin
+  select coalesce(bill_number, '#' || bill_id) into v_name from bills where bill_id = a_bill_id;
+  for l in select k.payment_doc_id, k.link_sum, format('#%s от %s', p.payment_doc_id, to_char(p.payment_dt, 'DD.MM.YYYY')) pay_name
+             from payment_bill_links k join payment_docs p on p.payment_doc_id = k.payment_doc_id
+            where k.bill_id = a_bill_id order by k.link_dt, k.payment_doc_id
+  loop
+    delete from payment_bill_links where bill_id = a_bill_id and payment_doc_id = l.payment_doc_id;
+    perform bvx_payments.sync_payment(l.payment_doc_id);
+    v_left := l.link_sum;
+    foreach v_new in array coalesce(a_new_bill_ids, '{}') loop
+      exit when v_left <= 0;
+      select total_sum - payed_sum into v_free from bills where bill_id = v_new;
+      continue when coalesce(v_free, 0) <= 0;
+      v_part := bvx_payments.link(v_new, l.payment_doc_id, least(v_left, v_free));
+      v_left := v_left - v_part;
+      call bvx_make_bill.log(v_new, '0', format('Оплата %s по платежу %s перенесена с документа %s',
+                                                v_part, l.pay_name, v_name));
+    end loop;
+    if v_left > 0 then
+      call bvx_make_bill.log(a_bill_id, '1', format('Платёж %s: %s не зачтено в новые документы и осталось остатком платежа',
+                                                    l.pay_name, v_left));
+    end if;
+  end loop;
+  perform bvx_payments.sync_bill(a_bill_id);
+end
+$$;
+revoke execute on procedure bvx_make_bill.move_payments(bigint, bigint[]) from public, brovix_staff;
+
 create or replace procedure bvx_make_bill.correct_bill(a_bill_id bigint, inout a_new_bill_ids varchar default null)
 language plpgsql
 security definer
@@ -89,13 +192,19 @@ declare
   v_storno bigint;
   v_ids varchar;
   v_new bigint;
+  v_charges bigint[];
 begin
   perform bvx_rights.check('bills', 'E');
   a_new_bill_ids := null;
+  perform set_config('lock_timeout', '5s', true);
+  perform 1 from payment_docs
+   where payment_doc_id in (select payment_doc_id from payment_bill_links where bill_id = a_bill_id)
+   order by payment_doc_id for update;
+  v_charges := bvx_make_bill.unreplaced_charges(a_bill_id);
   call bvx_make_bill.storno_bill(a_bill_id, v_storno);
   select * into b from bills where bill_id = a_bill_id;
-  -- The charges go into the corrected document.
-  update soper set bill_entry_id = null, bill_id = null where bill_id = b.bill_id;
+  -- The corrected document bills the charges again, with what a recount made.
+  call bvx_make_bill.copy_charges(v_charges);
   call bvx_make_bill.make_bill(null, b.contract_id, b.service_group_id, b.doc_type_id, b.begin_date, b.end_date,
                                localtimestamp(0), v_ids, coalesce(b.oper_code, 'all'), 0, null, null, null, null,
                                b.bill_group_id);
@@ -105,6 +214,7 @@ begin
       call bvx_numerate.numerate_obj(v_new, 2, 0);
     end if;
   end loop;
+  call bvx_make_bill.move_payments(a_bill_id, string_to_array(v_ids, ',')::bigint[]);
   a_new_bill_ids := v_storno::text || coalesce(',' || v_ids, '');
 end
 $$;

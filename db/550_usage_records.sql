@@ -114,7 +114,7 @@ begin
 end
 $$;
 drop trigger if exists file_lines_guard on bvx_billing.file_lines;
-create trigger file_lines_guard after insert on bvx_billing.file_lines referencing new table as new_lines
+create or replace trigger file_lines_guard after insert on bvx_billing.file_lines referencing new table as new_lines
   for each statement execute function bvx_billing.file_lines_guard();
 
 -- The primary data of the loaded files: their lines as they came, so that a file can be processed

@@ -88,6 +88,7 @@ as $$
 declare
   v_bound timestamp := date_trunc('month', a_before);
   p record;
+  k record;
   v_taken bigint := 0;
   v_moved bigint := 0;
   v_n bigint;
@@ -108,6 +109,23 @@ begin
     if to_regclass('brovix.billing_calls_arc_p' || p.ym) is null then
       execute format('alter table brovix.billing_calls detach partition brovix.%I', p.relname);
       execute format('alter table brovix.%I rename to %I', p.relname, 'billing_calls_arc_p' || p.ym);
+      -- The month brings the checks of the calls under the calls' names; the archive has the same
+      -- checks under its own, which an attach matches by name.
+      for k in select m.conname as month_name, c.conname as arc_name
+                 from pg_constraint c
+                 join pg_constraint m on m.conrelid = ('brovix.billing_calls_arc_p' || p.ym)::regclass
+                                     and m.contype = 'c'
+                                     and m.conname = 'billing_calls_' || substr(c.conname, length('billing_calls_arc_') + 1)
+                                     and pg_get_constraintdef(m.oid) = pg_get_constraintdef(c.oid)
+                where c.conrelid = 'brovix.billing_calls_arc'::regclass and c.contype = 'c'
+                  and c.conname like 'billing\_calls\_arc\_%'
+                  and not exists (select 1 from pg_constraint x
+                                   where x.conrelid = ('brovix.billing_calls_arc_p' || p.ym)::regclass
+                                     and x.conname = c.conname)
+                order by c.conname loop
+        execute format('alter table brovix.%I rename constraint %I to %I', 'billing_calls_arc_p' || p.ym,
+                       k.month_name, k.arc_name);
+      end loop;
       execute format('alter table brovix.billing_calls_arc attach partition brovix.%I for values from (%L) to (%L)',
                      'billing_calls_arc_p' || p.ym, to_timestamp(p.ym, 'YYYYMM')::timestamp,
                      to_timestamp(p.ym, 'YYYYMM')::timestamp + interval '1 month');

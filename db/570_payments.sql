@@ -95,6 +95,10 @@ declare
   v_code   varchar := nullif(trim(a_payment_code), '');
   v_id     bigint;
 begin
+  -- NaN is no amount; numeric also takes the infinities, and NaN is "above zero" to it.
+  if a_summ in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20582, 'Сумма платежа должна быть конечным числом');
+  end if;
   if a_summ is null or a_summ <= 0 then
     perform raise_application_error(-20570, 'Сумма платежа должна быть больше нуля');
   end if;
@@ -147,7 +151,8 @@ revoke execute on function bvx_payments.book(bigint, timestamp, numeric, varchar
                                               varchar, bigint, varchar) from public, brovix_staff;
 
 -- The payment on an account as the payment windows call it. bill_id is kept for the callers of
--- the bill payment: binding a payment to bills is not done here.
+-- the bill payment, which bind through bind_bill_to_payment. With is_auto_reg the payment is
+-- linked at once to the open bills of its account, oldest first, as far as it goes.
 create or replace procedure reg_payment(account_id bigint, payment_dt timestamp, summ numeric, curr varchar,
                                         payment_type varchar, name varchar, summ_with_nds boolean default true,
                                         bill_id bigint default null, is_auto_reg boolean default false,
@@ -157,15 +162,20 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  v_id bigint;
 begin
   perform bvx_rights.check('reg_payment', 'C');
   if reg_payment.bill_id is not null then
     perform raise_application_error(-20576, 'Оплата счёта этой процедурой не выполняется');
   end if;
-  perform bvx_payments.book(reg_payment.account_id, reg_payment.payment_dt, reg_payment.summ, reg_payment.curr,
+  v_id := bvx_payments.book(reg_payment.account_id, reg_payment.payment_dt, reg_payment.summ, reg_payment.curr,
                             reg_payment.payment_type, reg_payment.name, reg_payment.summ_with_nds,
                             reg_payment.is_auto_reg, reg_payment.payment_code, reg_payment.is_advance,
                             reg_payment.transaction_no);
+  if coalesce(reg_payment.is_auto_reg, false) then
+    perform bvx_payments.auto_link(v_id, true);
+  end if;
 end
 $$;
 
@@ -189,7 +199,41 @@ as $$
      and payment_sum + nds_sum = a_summ
 $$;
 
--- The resource card's payments: its own right, then the same booking as every payment.
+-- Money taken back from an account: a journal charge with its basis, no payment document. The
+-- account is locked as for a payment. For the routines only, which check the right first.
+create or replace function bvx_payments.book_debit(a_account_id bigint, a_debit_dt timestamp, a_remark varchar,
+                                                   a_sum numeric)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint;
+begin
+  if a_sum in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20583, 'Сумма возврата должна быть конечным числом');
+  end if;
+  if a_sum is null or a_sum <= 0 then
+    perform raise_application_error(-20688, 'Сумма возврата должна быть больше нуля');
+  end if;
+  perform set_config('lock_timeout', '5s', true);
+  perform 1 from accounts where account_id = a_account_id for update;
+  if not found then
+    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
+  end if;
+  insert into joper (account_id, oper_type, oper_subtype, ref_id, oper_dt, qty_sum, remark, owner)
+  values (a_account_id, 'O', 'R', 0, coalesce(a_debit_dt, localtimestamp(0)), -a_sum,
+          nullif(left(trim(a_remark), 1000), ''), bvx_current_personal_id())
+  returning joper_id into v_id;
+  return v_id;
+end
+$$;
+revoke execute on function bvx_payments.book_debit(bigint, timestamp, varchar, numeric) from public, brovix_staff;
+
+-- The resource card's payments, under its own right: a sum above zero is booked as every payment,
+-- one below zero is taken back from the account as a debit. The card sends no zero; the server
+-- books nothing for one and says so.
 create or replace procedure bvx_add_account_payment(a_account_id bigint, a_qty_sum numeric,
                                                     a_oper_dt timestamp, a_remark varchar)
 language plpgsql
@@ -198,9 +242,19 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('wires_add_payment', 'C');
-  perform bvx_payments.book(a_account_id, a_oper_dt, a_qty_sum,
-                            (select currency from accounts where account_id = a_account_id), '1', a_remark,
-                            true, false, null, 0, null);
+  if a_qty_sum in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20582, 'Сумма платежа должна быть конечным числом');
+  end if;
+  if a_qty_sum is null or a_qty_sum = 0 then
+    perform raise_application_error(-20440, 'Сумма платежа не указана');
+  end if;
+  if a_qty_sum < 0 then
+    perform bvx_payments.book_debit(a_account_id, a_oper_dt, a_remark, -a_qty_sum);
+  else
+    perform bvx_payments.book(a_account_id, a_oper_dt, a_qty_sum,
+                              (select currency from accounts where account_id = a_account_id), '1', a_remark,
+                              true, false, null, 0, null);
+  end if;
 end
 $$;
 

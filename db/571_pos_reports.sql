@@ -1,8 +1,5 @@
--- bxPos logs in under the application name its data module gives, "Brovix3.POS"; its report
--- templates and their links belong to that application.
-insert into applications (name, remark, last_version)
-select 'Brovix3.POS', 'Касса', 1000
- where not exists (select 1 from applications where name = 'Brovix3.POS');
+-- bxPos logs in as the application "Brovix3.POS"; its report templates and their links belong
+-- to that application.
 
 -- The payment dialogs print receipts by the templates linked to the payment documents.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)

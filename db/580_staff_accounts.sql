@@ -20,7 +20,7 @@ alter table personal add column if not exists remark    varchar(1000);
 -- The web interface's password of a staff member: a SCRAM-SHA-256 verifier made on the client,
 -- salted, so that neither the clear text nor an unsalted digest is ever stored. No staff role
 -- reads it.
-create table personal_web_passwords (
+create table if not exists personal_web_passwords (
   personal_id bigint primary key references personal on delete cascade,
   verifier    varchar(256) not null,
   changed_dt  timestamp(0) not null default localtimestamp(0)
@@ -31,7 +31,7 @@ grant update (user_login) on personal to brovix_accounts;
 grant delete on personal_passwords to brovix_accounts;
 
 -- The accounts as the programs read them (Oracle's dba_users): one row per login role.
-create view dba_users as
+create or replace view dba_users as
 select upper(r.rolname::text)::varchar(63) as username,
        (case when not r.rolcanlogin then 'LOCKED'
              when r.rolvaliduntil is not null and r.rolvaliduntil < now() then 'EXPIRED'
@@ -43,20 +43,14 @@ select upper(r.rolname::text)::varchar(63) as username,
  where pg_has_role(r.oid, 'brovix_staff', 'MEMBER') and r.rolname <> 'brovix_staff';
 
 -- The access of every staff member: a login role (applications), a web password (web).
-create view bvx_staff_accounts as
+create or replace view bvx_staff_accounts as
 select p.personal_id, p.user_login, u.account_status, u.lock_date, u.expiry_date, u.profile,
        (u.username is not null) as has_role,
        exists (select 1 from brovix.personal_web_passwords w where w.personal_id = p.personal_id) as has_web
   from brovix.personal p
   left join brovix.dba_users u on u.username = p.user_login;
 
--- bxAdmin logs in under the application name its data module gives, "Brovix3.Admin"; its
--- session's rights are those of that application.
-insert into applications (name, remark, last_version)
-select 'Brovix3.Admin', 'Администрирование', 1000
- where not exists (select 1 from applications where name = 'Brovix3.Admin');
-
--- The rights that bxAdmin checks on the server.
+-- The rights that bxAdmin (the application "Brovix3.Admin") checks on the server.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select a.application_id, v.obj_name, v.obj_code, v.verbs, v.area
   from applications a,
@@ -71,7 +65,7 @@ grant usage on schema bvx_admin to brovix_staff;
 
 -- Login names: the characters the programs allow ("!", "#" to "?", "A" to "Z", "_" to "z"),
 -- upper case; the role is the lower-case form.
-create function bvx_user.is_valid_login(a_login varchar)
+create or replace function bvx_user.is_valid_login(a_login varchar)
 returns boolean
 language sql immutable
 as $$
@@ -79,7 +73,7 @@ as $$
          and a_login ~ '^[!#-?A-Z_-z]+$' and a_login = upper(a_login)
 $$;
 
-create function bvx_user.is_scram_verifier(a_verifier varchar)
+create or replace function bvx_user.is_scram_verifier(a_verifier varchar)
 returns boolean
 language plpgsql immutable
 as $$
@@ -100,7 +94,7 @@ $$;
 -- The login role of a staff member when it is one that the account routines may touch: a plain
 -- staff login (LOGIN or locked, no other attribute), not a system login, not the owner's or the
 -- accounts' role, and an administrator's only for another administrator. Null otherwise.
-create function bvx_user.touchable_role(a_login varchar)
+create or replace function bvx_user.touchable_role(a_login varchar)
 returns name
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -130,7 +124,7 @@ $$;
 
 -- Creates the login of a staff member from a SCRAM-SHA-256 verifier: a login role in brovix_staff
 -- (a_webonly 0) and the web password, or the web password alone (a_webonly 1).
-create procedure bvx_user.create_user(a_personal_id bigint, a_login varchar, a_password varchar,
+create or replace procedure bvx_user.create_user(a_personal_id bigint, a_login varchar, a_password varchar,
                                       a_webonly bigint)
 language plpgsql
 security definer
@@ -179,7 +173,7 @@ $$;
 
 -- A new password for every access the staff member has: the role's (bvx_user.change_password,
 -- with its own checks) and the web one.
-create procedure bvx_user.set_password(a_personal_id bigint, a_password varchar)
+create or replace procedure bvx_user.set_password(a_personal_id bigint, a_password varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -212,7 +206,7 @@ $$;
 
 -- Drops the login of a staff member: its grants (through the staff logins' view), its role and
 -- its web password. One's own login and the system logins are refused.
-create procedure bvx_user.delete_user(a_personal_id bigint)
+create or replace procedure bvx_user.delete_user(a_personal_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -253,7 +247,7 @@ end
 $$;
 
 -- Locks (a_lock 1) or unlocks (0) the login role of a staff member: a locked role cannot log in.
-create procedure bvx_user.lock_account(a_personal_id bigint, a_lock bigint)
+create or replace procedure bvx_user.lock_account(a_personal_id bigint, a_lock bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -298,7 +292,7 @@ grant execute on procedure bvx_user.create_user(bigint, varchar, varchar, bigint
 set role brovix_owner;
 
 -- The staff card's row: a new one (a_personal_id null) or an existing one; returns its id.
-create function bvx_admin.save_personal(a_personal_id bigint, a_last_name varchar, a_first_name varchar,
+create or replace function bvx_admin.save_personal(a_personal_id bigint, a_last_name varchar, a_first_name varchar,
                                         a_sec_name varchar, a_personal_group_id bigint,
                                         a_department_id bigint, a_stuff_id bigint, a_email varchar,
                                         a_mob_phone varchar, a_birthday timestamp, a_fire_date timestamp,
@@ -338,7 +332,7 @@ end
 $$;
 
 -- Exactly these additional groups and these applications for a staff member.
-create procedure bvx_admin.set_personal_links(a_personal_id bigint, a_group_ids bigint[], a_app_ids bigint[])
+create or replace procedure bvx_admin.set_personal_links(a_personal_id bigint, a_group_ids bigint[], a_app_ids bigint[])
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -364,7 +358,7 @@ $$;
 
 -- Deletes a staff member with the login. Staff that the data refer to are not deleted: the
 -- dismissal date keeps them out of the lists instead.
-create procedure bvx_admin.delete_personal(a_personal_id bigint)
+create or replace procedure bvx_admin.delete_personal(a_personal_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -385,7 +379,7 @@ end
 $$;
 
 -- A staff group with the applications it may start; returns its id.
-create function bvx_admin.save_group(a_group_id bigint, a_name varchar, a_cft_code varchar,
+create or replace function bvx_admin.save_group(a_group_id bigint, a_name varchar, a_cft_code varchar,
                                      a_access_level bigint, a_app_ids bigint[])
 returns bigint
 language plpgsql
@@ -420,7 +414,7 @@ begin
 end
 $$;
 
-create procedure bvx_admin.delete_group(a_group_id bigint)
+create or replace procedure bvx_admin.delete_group(a_group_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -435,7 +429,7 @@ end
 $$;
 
 -- An application of the suite; returns its id.
-create function bvx_admin.save_application(a_application_id bigint, a_name varchar, a_remark varchar)
+create or replace function bvx_admin.save_application(a_application_id bigint, a_name varchar, a_remark varchar)
 returns bigint
 language plpgsql
 security definer
@@ -457,7 +451,7 @@ begin
 end
 $$;
 
-create procedure bvx_admin.delete_application(a_application_id bigint)
+create or replace procedure bvx_admin.delete_application(a_application_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -471,7 +465,7 @@ $$;
 -- Rules of one application (null: the objects every program shares) and one staff group (null:
 -- the default): for each object and verb, allow (1), deny (0) or no rule of its own (null). One
 -- statement per kind of change, so that the table grants follow the rights once per call.
-create procedure bvx_admin.set_rules(a_application_id bigint, a_group_id bigint, a_obj_ids bigint[],
+create or replace procedure bvx_admin.set_rules(a_application_id bigint, a_group_id bigint, a_obj_ids bigint[],
                                      a_verbs varchar[], a_permissions smallint[])
 language plpgsql
 security definer

@@ -117,7 +117,7 @@ create table if not exists notification_files (
 );
 create index if not exists notification_files_ntf_ix on notification_files (notification_id, notification_file_id);
 drop trigger if exists notification_files_stamp on notification_files;
-create trigger notification_files_stamp before insert or update on notification_files
+create or replace trigger notification_files_stamp before insert or update on notification_files
   for each row execute function bvx_stamp_history();
 
 insert into bvx_temp_table_defs (table_name, columns) values
@@ -193,7 +193,7 @@ begin
 end
 $$;
 drop trigger if exists notifications_history_stamp on notifications_history;
-create trigger notifications_history_stamp before insert or update on notifications_history
+create or replace trigger notifications_history_stamp before insert or update on notifications_history
   for each row execute function bvx_notifications_history_stamp();
 
 -- A protected row stays, whoever deletes it (a notification deleted as a whole takes its rows).
@@ -210,7 +210,7 @@ begin
 end
 $$;
 drop trigger if exists notifications_history_guard on notifications_history;
-create trigger notifications_history_guard before delete on notifications_history
+create or replace trigger notifications_history_guard before delete on notifications_history
   for each row execute function bvx_notifications_history_guard();
 
 -- Every message handed to the outgoing queue starts a history row "Process"; the re-check (or
@@ -236,7 +236,7 @@ begin
 end
 $$;
 drop trigger if exists notification_outbox_history on notification_outbox;
-create trigger notification_outbox_history after insert on notification_outbox
+create or replace trigger notification_outbox_history after insert on notification_outbox
   for each row execute function bvx_notification_outbox_history();
 
 -- The name of the object a notification went to.

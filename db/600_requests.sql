@@ -7,6 +7,12 @@
 create schema if not exists iz36_cmplnts_api authorization brovix_owner;
 grant usage on schema iz36_cmplnts_api to brovix_staff;
 
+-- The programs show the requests' screens only while their feature is on (the objects' features
+-- of the core metadata): with the module's tables installed, it is.
+insert into client_side_features (name, version, value, remark)
+values ('36_CMPLNTS', 1, '1', 'Заявки')
+on conflict (name) do nothing;
+
 -- Stored files: one row per file, the bytes in rawdata. A file belongs to its owners through
 -- their link tables only and goes with its last link.
 create sequence if not exists files_seq;
@@ -60,7 +66,7 @@ begin
 end
 $$;
 drop trigger if exists files_stamp_t on files;
-create trigger files_stamp_t before insert or update on files for each row execute function bvx_files_stamp();
+create or replace trigger files_stamp_t before insert or update on files for each row execute function bvx_files_stamp();
 
 -- Configuration. Bigint ids throughout.
 create sequence if not exists iz36_seq;
@@ -253,7 +259,7 @@ begin
 end
 $$;
 drop trigger if exists iz36_rels_count_t on iz36_cmplnt_rels;
-create trigger iz36_rels_count_t after insert or delete on iz36_cmplnt_rels
+create or replace trigger iz36_rels_count_t after insert or delete on iz36_cmplnt_rels
   for each row execute function bvx_iz36_rels_count();
 
 create table if not exists iz36_cmplnts_history (
@@ -376,7 +382,7 @@ begin
 end
 $$;
 drop trigger if exists iz36_cmplnts_guard_t on iz36_cmplnts;
-create trigger iz36_cmplnts_guard_t before insert or update on iz36_cmplnts
+create or replace trigger iz36_cmplnts_guard_t before insert or update on iz36_cmplnts
   for each row execute function bvx_iz36_cmplnts_guard();
 
 create or replace function bvx_iz36_cmplnts_history()
@@ -421,7 +427,7 @@ begin
 end
 $$;
 drop trigger if exists iz36_cmplnts_history_t on iz36_cmplnts;
-create trigger iz36_cmplnts_history_t after update on iz36_cmplnts
+create or replace trigger iz36_cmplnts_history_t after update on iz36_cmplnts
   for each row execute function bvx_iz36_cmplnts_history();
 
 -- A comment's info line: who wrote it and when, kept by the database.
@@ -442,7 +448,7 @@ begin
 end
 $$;
 drop trigger if exists iz36_remarks_info_t on iz36_cmplnt_remarks;
-create trigger iz36_remarks_info_t before insert or update on iz36_cmplnt_remarks
+create or replace trigger iz36_remarks_info_t before insert or update on iz36_cmplnt_remarks
   for each row execute function bvx_iz36_remarks_info();
 
 -- A stored file goes with its last link.
@@ -458,7 +464,7 @@ begin
 end
 $$;
 drop trigger if exists iz36_files_unlink_t on iz36_cmplnt_files;
-create trigger iz36_files_unlink_t after delete on iz36_cmplnt_files
+create or replace trigger iz36_files_unlink_t after delete on iz36_cmplnt_files
   for each row execute function bvx_iz36_files_unlink();
 
 -- ---------------------------------------------------------------- the parent link

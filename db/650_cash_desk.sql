@@ -71,8 +71,9 @@ as $$
   select get_account_balance(a_account_id, null)
 $$;
 
--- The bills the cash desk finds: by id (from a bar code) or by number of a primary document,
--- whose period lies within [a_from, a_to]. Amounts are exact; the rest is what is left to pay.
+-- The bills the cash desk finds: by id (from a bar code), whatever its period, or by number of a
+-- primary document whose period lies within [a_from, a_to]: a number repeats from one period to
+-- the next, an id names one bill. Amounts are exact; the rest is what is left to pay.
 create or replace function bvx_cashdesk.find_bills(a_bill_id bigint, a_number varchar, a_from timestamp,
                                                    a_to timestamp)
 returns table (bill_id bigint, client_id bigint, client_name varchar, contract_id bigint, account_id bigint,
@@ -96,7 +97,8 @@ as $$
      and (a_number is null or (b.bill_number = a_number
           and b.doc_type_id not in (select r.doc_type_id from doc_type_refs r)))
      and (a_bill_id is not null or a_number is not null)
-     and b.begin_date >= coalesce(a_from, '-infinity') and b.end_date <= coalesce(a_to, 'infinity')
+     and (a_bill_id is not null
+          or (b.begin_date >= coalesce(a_from, '-infinity') and b.end_date <= coalesce(a_to, 'infinity')))
    order by b.bill_date desc, b.bill_id desc
 $$;
 grant execute on function bvx_cashdesk.find_bills(bigint, varchar, timestamp, timestamp) to brovix_staff;
@@ -133,6 +135,9 @@ begin
   if a_payment_dt is not null and a_payment_dt::date < b.bill_date::date then
     perform raise_application_error(-20652, 'Дата платежа раньше даты счёта');
   end if;
+  -- A storno document, a stornoed or a fully paid one takes no payment: booked on the account
+  -- without its link, the money would look like the bill's and be no one's.
+  perform bvx_payments.payable_bill(a_bill_id);
   v_id := bvx_payments.book(b.account_id, a_payment_dt, a_summ,
                             (select currency from accounts where account_id = b.account_id), a_payment_type, a_name,
                             true, false, a_payment_code, 0, null);
@@ -146,7 +151,8 @@ $$;
 revoke execute on procedure bvx_cashdesk.pay_bill(bigint, timestamp, numeric, varchar, varchar, varchar) from public;
 grant execute on procedure bvx_cashdesk.pay_bill(bigint, timestamp, numeric, varchar, varchar, varchar) to brovix_staff;
 
--- Pays a client's account as reg_payment does.
+-- Pays a client's account as reg_payment does, linked at once to the account's open bills
+-- (oldest first) as the desk's payments on the account always are.
 create or replace procedure bvx_cashdesk.pay_account(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
                                                      a_payment_type varchar, a_name varchar,
                                                      a_payment_code varchar default null)
@@ -154,11 +160,14 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  v_id bigint;
 begin
   perform bvx_rights.check('reg_payment', 'C');
-  perform bvx_payments.book(a_account_id, a_payment_dt, a_summ,
-                           (select currency from accounts where account_id = a_account_id), a_payment_type, a_name,
-                           true, false, a_payment_code, 0, null);
+  v_id := bvx_payments.book(a_account_id, a_payment_dt, a_summ,
+                            (select currency from accounts where account_id = a_account_id), a_payment_type, a_name,
+                            true, true, a_payment_code, 0, null);
+  perform bvx_payments.auto_link(v_id, true);
 end
 $$;
 revoke execute on procedure bvx_cashdesk.pay_account(bigint, timestamp, numeric, varchar, varchar, varchar) from public;

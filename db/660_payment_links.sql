@@ -38,7 +38,7 @@ begin
 end
 $$;
 drop trigger if exists payment_docs_rest_t on payment_docs;
-create trigger payment_docs_rest_t before insert on payment_docs
+create or replace trigger payment_docs_rest_t before insert on payment_docs
   for each row execute function bvx_payment_docs_rest();
 
 create table if not exists payment_bill_links (
@@ -166,6 +166,9 @@ declare
   v_bill_curr varchar;
   v_sum numeric;
 begin
+  if a_sum in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20584, 'Сумма связи должна быть конечным числом');
+  end if;
   if a_sum is not null and a_sum <= 0 then
     perform raise_application_error(-20664, 'Сумма связи должна быть больше нуля');
   end if;
@@ -306,11 +309,15 @@ begin
   for v_bill in
     select b.bill_id from bills b
       join payment_docs pp on pp.payment_doc_id = a_payment_doc_id
-     where b.client_id = pp.client_id
+     where coalesce(b.client_id, (select cc.client_id from client_contracts cc where cc.contract_id = b.contract_id))
+             = pp.client_id
        and coalesce(b.currency, (select a.currency from accounts a where a.account_id = b.account_id)) = pp.currency
        and b.storno_bill_id is null and b.total_sum > b.payed_sum
        and not bvx_bill_has_state(b.bill_id, 'STORNED')
-       and (not a_account_only or b.account_id = pp.account_id)
+       -- A bill without an account of its own is charged on its service group's.
+       and (not a_account_only
+            or coalesce(b.account_id, (select sg.account_id from service_groups sg
+                                        where sg.service_group_id = b.service_group_id)) = pp.account_id)
        and (not bvx_payments.param_flag('paym_prohib_bill_w_other_ac') or pp.account_id is null
             or b.account_id is null or b.account_id = pp.account_id)
      order by b.bill_date, b.bill_id
@@ -356,6 +363,9 @@ declare
   v_id bigint;
 begin
   perform bvx_rights.check('free_payment', 'C');
+  if a_summ in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20582, 'Сумма платежа должна быть конечным числом');
+  end if;
   if a_summ is null or a_summ <= 0 then
     perform raise_application_error(-20570, 'Сумма платежа должна быть больше нуля');
   end if;
@@ -589,8 +599,6 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-declare
-  v_id bigint;
 begin
   perform bvx_rights.check('reg_debit', 'C');
   if a_debit_dt is null then
@@ -599,18 +607,7 @@ begin
   if coalesce(trim(a_remark), '') = '' then
     perform raise_application_error(-20687, 'Укажите основание');
   end if;
-  if a_sum is null or a_sum <= 0 then
-    perform raise_application_error(-20688, 'Сумма возврата должна быть больше нуля');
-  end if;
-  perform set_config('lock_timeout', '5s', true);
-  perform 1 from accounts where account_id = a_account_id for update;
-  if not found then
-    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
-  end if;
-  insert into joper (account_id, oper_type, oper_subtype, ref_id, oper_dt, qty_sum, remark, owner)
-  values (a_account_id, 'O', 'R', 0, a_debit_dt, -a_sum, left(trim(a_remark), 1000), bvx_current_personal_id())
-  returning joper_id into v_id;
-  return v_id;
+  return bvx_payments.book_debit(a_account_id, a_debit_dt, a_remark, a_sum);
 end
 $$;
 

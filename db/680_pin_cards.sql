@@ -110,7 +110,7 @@ $$;
 revoke execute on function bvx_pincards.protect_pin() from public, brovix_staff;
 -- Named to fire before the other row triggers, so that none of them sees the clear PIN.
 drop trigger if exists client_wire_params_a_pin on brovix.client_wire_params;
-create trigger client_wire_params_a_pin before insert or update of value, param_code on brovix.client_wire_params
+create or replace trigger client_wire_params_a_pin before insert or update of value, param_code on brovix.client_wire_params
   for each row execute function bvx_pincards.protect_pin();
 update brovix.client_wire_params set value = value
  where param_code = 'RAD_USER_PASSWORD_WR' and value !~ '^pin\$[0-9a-f]{64}$';

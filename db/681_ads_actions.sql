@@ -29,10 +29,17 @@ create table if not exists ads_period_units (
   step     interval not null,
   position bigint not null
 );
-insert into ads_period_units (code, name, step, position) values
-  ('DD', 'День', '1 day', 1), ('MM', 'Месяц', '1 month', 2), ('YY', 'Год', '1 year', 3), ('W', 'Неделя', '7 days', 4),
-  ('Q', 'Квартал', '3 months', 5), ('HH', 'Часы', '1 hour', 6), ('MI', 'Минуты', '1 minute', 7)
-on conflict do nothing;
+do $$
+begin
+  -- A later file makes it a view of another table.
+  if (select c.relkind from pg_catalog.pg_class c where c.oid = to_regclass('brovix.ads_period_units')) = 'r' then
+    insert into ads_period_units (code, name, step, position) values
+      ('DD', 'День', '1 day', 1), ('MM', 'Месяц', '1 month', 2), ('YY', 'Год', '1 year', 3), ('W', 'Неделя', '7 days', 4),
+      ('Q', 'Квартал', '3 months', 5), ('HH', 'Часы', '1 hour', 6), ('MI', 'Минуты', '1 minute', 7)
+    on conflict do nothing;
+  end if;
+end
+$$;
 
 create sequence if not exists ads_actions_seq;
 create table if not exists ads_actions (

@@ -11,7 +11,7 @@
 -- pg_signal_backend (db/050); it also reads every backend's state.
 reset role;
 grant pg_read_all_stats to brovix_shell_runner;
-create schema bvx_server authorization brovix_owner;
+create schema if not exists bvx_server authorization brovix_owner;
 grant usage on schema bvx_server to brovix_staff, brovix_shell_runner;
 grant usage on schema bvx_rights, bvx_session, bvx_shell to brovix_shell_runner;
 grant execute on function bvx_rights.check(varchar, char) to brovix_shell_runner;
@@ -20,7 +20,7 @@ grant execute on procedure write_event_log(varchar, bigint, varchar, varchar) to
 set role brovix_owner;
 
 -- The commands an administrator may run on the host, by name; path is what runs.
-create table host_commands (
+create table if not exists host_commands (
   command varchar(64) primary key check (command ~ '^[a-z0-9_.-]+$'),
   path    varchar(256) not null check (path ~ '^/[A-Za-z0-9_./-]+$'),
   remark  varchar(1000)
@@ -49,14 +49,14 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Администрировани�
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
 
 -- One word for sh: single quotes around, each quote inside closed, escaped and reopened.
-create function bvx_server.shell_word(a_text text)
+create or replace function bvx_server.shell_word(a_text text)
 returns text
 language sql immutable strict
 set search_path = pg_catalog, pg_temp
 as $$ select '''' || replace(a_text, '''', '''\''''') || '''' $$;
 
 -- Output of a program line built here (never from outside text), base64 through COPY.
-create function bvx_server.run_program(a_program text, a_compress bigint)
+create or replace function bvx_server.run_program(a_program text, a_compress bigint)
 returns bytea
 language plpgsql
 security definer
@@ -80,7 +80,7 @@ end
 $$;
 
 -- An allowed command with its arguments; the run is logged with the caller.
-create function bvx_server.run_command(a_command varchar, a_args text[], a_compress bigint default 0)
+create or replace function bvx_server.run_command(a_command varchar, a_args text[], a_compress bigint default 0)
 returns bytea
 language plpgsql
 security definer
@@ -112,7 +112,7 @@ end
 $$;
 
 -- The host's process list for the processes page.
-create function bvx_server.process_list()
+create or replace function bvx_server.process_list()
 returns bytea
 language plpgsql
 security definer
@@ -125,7 +125,7 @@ end
 $$;
 
 -- The parent of a host process (0: none or gone).
-create function bvx_server.parent_pid(a_pid bigint)
+create or replace function bvx_server.parent_pid(a_pid bigint)
 returns bigint
 language plpgsql
 security definer
@@ -141,7 +141,7 @@ end
 $$;
 
 -- Stops a backend: cancels its statement, or ends it when forced. The result says what was done.
-create function bvx_server.signal_backend(a_pid bigint, a_forced bigint)
+create or replace function bvx_server.signal_backend(a_pid bigint, a_forced bigint)
 returns varchar
 language plpgsql
 security definer
@@ -169,7 +169,7 @@ $$;
 -- The processes of the host by id: database backends through the server's signals, other
 -- processes with kill (TERM, or KILL when forced). The postmaster, its helpers and the own
 -- backend are refused. One row of result per process; a refusal does not stop the rest.
-create function bvx_server.stop_processes(a_pids bigint[], a_forced bigint)
+create or replace function bvx_server.stop_processes(a_pids bigint[], a_forced bigint)
 returns table (pid bigint, result varchar)
 language plpgsql
 security definer
@@ -211,7 +211,7 @@ $$;
 
 -- The sessions on the server, with the program session each belongs to. audsid is the
 -- backend's start in microseconds, as bvx_session.audsid() gives it.
-create function bvx_server.sessions()
+create or replace function bvx_server.sessions()
 returns table (spid bigint, audsid bigint, type varchar, status varchar, logon_time timestamp(0),
                username varchar, osuser varchar, machine varchar, program varchar, module varchar,
                action varchar, session_id bigint, personal_id bigint, application_id bigint,
@@ -236,10 +236,12 @@ begin
 end
 $$;
 
--- Stops one session by its backend and start, so that a reused process id is never hit:
--- cancels its statement, or ends the session when forced. The own session, background
--- processes and sessions without a user are refused.
-create function bvx_server.stop_session(a_pid bigint, a_audsid bigint, a_forced bigint)
+-- Stops one session by its backend and start, so that a reused process id is never hit. The
+-- session ends either way, idle or not, its open work rolled back: a plain stop waits a moment
+-- for it to be gone and says when it is not yet (it ends as soon as it gets control), a forced
+-- one does not wait. The own session, background processes and sessions without a user are
+-- refused.
+create or replace function bvx_server.stop_session(a_pid bigint, a_audsid bigint, a_forced bigint)
 returns varchar
 language plpgsql
 security definer
@@ -247,6 +249,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   a record;
+  v_done boolean;
 begin
   perform bvx_rights.check('user_sessions', 'D');
   select s.pid, s.backend_type, s.usename into a
@@ -261,7 +264,24 @@ begin
   end if;
   call write_event_log('bvx_server', 5, 'STOP_SESSION',
                        format('%s %s%s', a_pid, a.usename, case when a_forced = 1 then ' immediate' else '' end));
-  return bvx_server.signal_backend(a_pid, a_forced);
+  if a_forced = 1 then
+    return bvx_server.signal_backend(a_pid, 1);
+  end if;
+  begin
+    v_done := pg_terminate_backend(a_pid::integer, 5000);
+  exception when insufficient_privilege then
+    return 'Отказано: сеанс суперпользователя';
+  end;
+  if v_done then
+    return 'Сеанс завершён';
+  end if;
+  -- The activity read above is kept for the transaction: look again.
+  perform pg_stat_clear_snapshot();
+  if exists (select 1 from pg_stat_activity s
+                 where s.pid = a_pid and (extract(epoch from s.backend_start) * 1000000)::bigint = a_audsid) then
+    return 'Сеанс помечен к завершению: он закончится, как только освободится';
+  end if;
+  return 'Сеанс уже завершён';
 end
 $$;
 

@@ -12,11 +12,11 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Администрировани�
                ('Списочные типы', 'list_type_codes', 'CED')) as v(obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
 
-create schema bvx_sequences;
+create schema if not exists bvx_sequences;
 grant usage on schema bvx_sequences to brovix_staff;
 
 -- A table of the schema by its name as the metadata gives it (any case); null when none.
-create function bvx_sequences.table_of(a_name varchar)
+create or replace function bvx_sequences.table_of(a_name varchar)
 returns regclass
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -25,7 +25,7 @@ as $$
    where c.relnamespace = 'brovix'::regnamespace and c.relname = lower(a_name) and c.relkind in ('r', 'p')
 $$;
 
-create function bvx_sequences.sequence_of(a_name varchar)
+create or replace function bvx_sequences.sequence_of(a_name varchar)
 returns regclass
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -37,7 +37,7 @@ $$;
 -- The state of a key column and its sequence, read without taking a value: the value the
 -- sequence gives next, the largest key stored (0 for an empty table) and whether the sequence
 -- must move (the largest key reaches the next value). error names what is missing.
-create function bvx_sequences.state(a_table varchar, a_column varchar, a_sequence varchar,
+create or replace function bvx_sequences.state(a_table varchar, a_column varchar, a_sequence varchar,
                                     out next_value bigint, out max_value bigint, out needs_align bigint,
                                     out error varchar)
 language plpgsql
@@ -73,7 +73,7 @@ $$;
 
 -- Moves the sequence past the largest key stored; the next value it gives is that key + 1. A
 -- sequence already ahead stays as it is. Returns the next value.
-create function bvx_sequences.align(a_table varchar, a_column varchar, a_sequence varchar)
+create or replace function bvx_sequences.align(a_table varchar, a_column varchar, a_sequence varchar)
 returns bigint
 language plpgsql
 security definer
@@ -105,11 +105,11 @@ revoke execute on all functions in schema bvx_sequences from public;
 grant execute on function bvx_sequences.state(varchar, varchar, varchar),
   bvx_sequences.align(varchar, varchar, varchar) to brovix_staff;
 
-create schema bvx_import;
+create schema if not exists bvx_import;
 grant usage on schema bvx_import to brovix_staff;
 
 -- An import table by its name: only the tables tmp_mgr_* of the schema.
-create function bvx_import.check_name(a_table varchar)
+create or replace function bvx_import.check_name(a_table varchar)
 returns varchar
 language plpgsql immutable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -124,7 +124,7 @@ $$;
 
 -- Creates an import table with the columns of its metadata. Types by code: S text, N number,
 -- I integer, C one character, D date and time. The database refuses a table that exists.
-create function bvx_import.create_table(a_table varchar, a_columns varchar[], a_types varchar[])
+create or replace function bvx_import.create_table(a_table varchar, a_columns varchar[], a_types varchar[])
 returns void
 language plpgsql
 security definer
@@ -156,7 +156,7 @@ end
 $$;
 
 -- One value of the rows' text: \\ \t \n \r stand for the backslash and the control characters.
-create function bvx_import.unescape(a_text text)
+create or replace function bvx_import.unescape(a_text text)
 returns text
 language plpgsql immutable strict
 as $$
@@ -185,7 +185,7 @@ $$;
 -- by tabs, \N for null (as COPY's text form). With a_delete_first the table is emptied first.
 -- a_escaped 0: the sender made no escapes but \N, so the values need no decoding. The values
 -- are cast to the columns' own types; the row count added is returned.
-create function bvx_import.load(a_table varchar, a_columns varchar[], a_data text, a_delete_first bigint default 0,
+create or replace function bvx_import.load(a_table varchar, a_columns varchar[], a_data text, a_delete_first bigint default 0,
                                 a_escaped bigint default 1)
 returns bigint
 language plpgsql
@@ -241,15 +241,15 @@ end
 $$;
 -- The import tables of bxAdmin's metadata that the server knows from the start; others are
 -- created by the import itself (create_table).
-create table tmp_mgr_zones (
+create table if not exists tmp_mgr_zones (
   import_zone_id bigint, brovix_zone_id bigint, code varchar(4000), name varchar(4000), cost numeric,
   begin_date timestamp(0)
 );
-create table tmp_mgr_zones_phone_codes (
+create table if not exists tmp_mgr_zones_phone_codes (
   import_zone_id bigint, brovix_zone_id bigint, import_phone_code_id bigint, brovix_phone_code_id bigint,
   phone_code varchar(4000), begin_date timestamp(0), end_date timestamp(0)
 );
-create table tmp_mgr_clients (
+create table if not exists tmp_mgr_clients (
   import_client_id bigint, brovix_client_id bigint, code varchar(4000), name varchar(4000), inn varchar(4000),
   is_active char(1), balance numeric, created timestamp(0)
 );
@@ -266,12 +266,12 @@ insert into rights_tables (table_name, obj_code, verbs, when_unset)
 values ('list_type_codes', 'list_type_codes', 'CED', 0)
 on conflict do nothing;
 
-create schema bvx_list_types;
+create schema if not exists bvx_list_types;
 grant usage on schema bvx_list_types to brovix_staff;
 
 -- Whether a filter text is one condition: brackets balanced outside quotes, never closed
 -- below the start, and no statement end or comment that could reach past it.
-create function bvx_list_types.filter_is_closed(a_filter text)
+create or replace function bvx_list_types.filter_is_closed(a_filter text)
 returns boolean
 language plpgsql immutable
 as $$
@@ -305,7 +305,7 @@ end
 $$;
 
 -- The table of a lookup: a table or view of the schema by its name in any case; null when none.
-create function bvx_list_types.lookup_table(a_lk_table varchar)
+create or replace function bvx_list_types.lookup_table(a_lk_table varchar)
 returns regclass
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -319,7 +319,7 @@ $$;
 -- names), string and number constants, placeholders {?field} of the edited entity, brackets,
 -- commas, comparison and arithmetic operators and a few keywords. Anything else (a function
 -- call, a subquery, a cast, any other word) is refused: the filter never reaches SQL as typed.
-create function bvx_list_types.filter_tokens(a_tab regclass, a_filter text)
+create or replace function bvx_list_types.filter_tokens(a_tab regclass, a_filter text)
 returns table (n bigint, kind text, sql text)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -391,7 +391,7 @@ end
 $$;
 
 -- The filter as it is stored and run by the programs: its tokens, rebuilt from the parsed form.
-create function bvx_list_types.filter_text(a_tab regclass, a_filter text)
+create or replace function bvx_list_types.filter_text(a_tab regclass, a_filter text)
 returns text
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -403,7 +403,7 @@ $$;
 -- by ';'), all found in the catalogue, and a filter that parses as one condition on that table.
 -- Run as the caller: it needs no right of the owner, and the planner sees only the filter
 -- rebuilt from its tokens, placeholders as nulls.
-create function bvx_list_types.check_lookup(a_lk_table varchar, a_lk_lkey varchar, a_lk_lres varchar,
+create or replace function bvx_list_types.check_lookup(a_lk_table varchar, a_lk_lkey varchar, a_lk_lres varchar,
                                             a_lk_filter varchar)
 returns void
 language plpgsql
@@ -448,7 +448,7 @@ begin
 end
 $$;
 
-create function bvx_list_types.check_row()
+create or replace function bvx_list_types.check_row()
 returns trigger
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -463,11 +463,11 @@ begin
   return new;
 end
 $$;
-create trigger list_type_codes_check before insert or update on list_type_codes
+create or replace trigger list_type_codes_check before insert or update on list_type_codes
   for each row execute function bvx_list_types.check_row();
 
 -- Stores a list type (a_old_code: the code it had, null for a new one); administrators only.
-create function bvx_list_types.save(a_old_code varchar, a_code varchar, a_name varchar, a_lk_table varchar,
+create or replace function bvx_list_types.save(a_old_code varchar, a_code varchar, a_name varchar, a_lk_table varchar,
                                     a_lk_lkey varchar, a_lk_lres varchar, a_lk_filter varchar, a_is_multy bigint)
 returns void
 language plpgsql

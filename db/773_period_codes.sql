@@ -23,17 +23,47 @@ grant select on period_codes to brovix_staff;
 -- Actions and PIN runs: the year code of the bonus list becomes the common one.
 alter table ads_actions drop constraint if exists ads_actions_bonus_period_fkey,
                         drop constraint if exists ads_actions_delay_period_fkey;
-alter table ads_actions alter column bonus_period type varchar(8), alter column delay_period type varchar(8);
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'ads_actions'::regclass and a.attname = 'bonus_period') <> 'character varying(8)' then
+    alter table ads_actions alter column bonus_period type varchar(8);
+  end if;
+end
+$$;
+do $$
+begin
+  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'ads_actions'::regclass and a.attname = 'delay_period') <> 'character varying(8)' then
+    alter table ads_actions alter column delay_period type varchar(8);
+  end if;
+end
+$$;
 update ads_actions set bonus_period = 'YYYY' where bonus_period = 'YY';
 update ads_actions set delay_period = 'YYYY' where delay_period = 'YY';
 update wire_gen_log set expired_period = 'YYYY' where expired_period = 'YY';
-alter table ads_actions add constraint ads_actions_bonus_period_fkey foreign key (bonus_period) references period_codes,
-                        add constraint ads_actions_delay_period_fkey foreign key (delay_period) references period_codes;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'ads_actions'::regclass and k.conname = 'ads_actions_bonus_period_fkey') then
+    alter table ads_actions add constraint ads_actions_bonus_period_fkey foreign key (bonus_period) references period_codes;
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'ads_actions'::regclass and k.conname = 'ads_actions_delay_period_fkey') then
+    alter table ads_actions add constraint ads_actions_delay_period_fkey foreign key (delay_period) references period_codes;
+  end if;
+end
+$$;
 
 -- Task schedules.
 alter table win_srv_queue_schedule drop constraint if exists win_srv_queue_schedule_period_fkey;
-alter table win_srv_queue_schedule add constraint win_srv_queue_schedule_period_fkey foreign key (period)
-  references period_codes;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'win_srv_queue_schedule'::regclass and k.conname = 'win_srv_queue_schedule_period_fkey') then
+    alter table win_srv_queue_schedule add constraint win_srv_queue_schedule_period_fkey foreign key (period) references period_codes;
+  end if;
+end
+$$;
 
 do $$
 begin
@@ -81,6 +111,6 @@ begin
 end
 $$;
 drop trigger if exists period_codes_step_t on period_codes;
-create trigger period_codes_step_t after insert or update or delete or truncate on period_codes
+create or replace trigger period_codes_step_t after insert or update or delete or truncate on period_codes
   for each statement execute function bvx_win_srv_queue.period_codes_changed();
 call bvx_win_srv_queue.make_period_step();

@@ -94,7 +94,7 @@ begin
 end
 $$;
 drop trigger if exists tariff_groups_range_t on tariff_groups;
-create trigger tariff_groups_range_t before insert or update on tariff_groups
+create or replace trigger tariff_groups_range_t before insert or update on tariff_groups
   for each row execute function bvx_tariff.tariff_groups_range_check();
 
 -- Writes a plan's membership in a group: a new one (a_old_begin_dt null) or the one that began
@@ -294,5 +294,5 @@ begin
 end
 $$;
 drop trigger if exists service_tariff_methods_overlap_t on service_tariff_methods;
-create trigger service_tariff_methods_overlap_t before insert or update on service_tariff_methods
+create or replace trigger service_tariff_methods_overlap_t before insert or update on service_tariff_methods
   for each row execute function bvx_tariff.service_tariff_methods_overlap();

@@ -48,7 +48,13 @@ create index if not exists signers_doc_ix on signers (sign_doc_id);
 comment on table signers is 'Сотрудники, подписывающие документы';
 
 -- The classifiers of a signing document (their table is the classifiers' own) go with it.
-alter table sign_doc_classifiers add foreign key (sign_doc_id) references sign_docs on delete cascade;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k join pg_catalog.pg_attribute a on a.attrelid = k.conrelid and a.attnum = k.conkey[1] where k.conrelid = 'sign_doc_classifiers'::regclass and k.contype = 'f' and a.attname = 'sign_doc_id') then
+    alter table sign_doc_classifiers add foreign key (sign_doc_id) references sign_docs on delete cascade;
+  end if;
+end
+$$;
 
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Подписи документов', 'signs', 'CBED', 'Документы'

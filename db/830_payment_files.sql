@@ -131,6 +131,8 @@ declare
   v_code  varchar := coalesce(nullif(trim(a_payment_code), ''), 'U');
   v_prev  payment_files%rowtype;
   v_count integer;
+  v_bad_line varchar;
+  v_bad_sum varchar;
   a_file_id bigint;
 begin
   perform bvx_rights.check('payment_files', 'C');
@@ -148,6 +150,15 @@ begin
     perform raise_application_error(-20832,
       format('Файл уже импортирован: "%s" от %s (ид. %s)', v_prev.name, to_char(v_prev.create_dt, 'DD.MM.YYYY HH24:MI'),
              v_prev.payment_file_id));
+  end if;
+  -- A line's sum is a finite number or none: "NaN" and the infinities read as numeric too.
+  select coalesce(e.line ->> 'file_line_no', e.n::text), e.line ->> 'summ' into v_bad_line, v_bad_sum
+    from jsonb_array_elements(a_lines) with ordinality e(line, n)
+   where lower(trim(e.line ->> 'summ')) in ('nan', 'infinity', '+infinity', '-infinity', 'inf', '+inf', '-inf')
+   order by e.n limit 1;
+  if found then
+    perform raise_application_error(-20829,
+      format('Строка %s файла: сумма "%s" не является конечным числом', v_bad_line, v_bad_sum));
   end if;
   v_count := jsonb_array_length(a_lines);
   insert into payment_files (name, currency, rec_count, payment_code, file_hash, owner)

@@ -47,12 +47,12 @@ $$;
 alter table event_log add column if not exists company_id bigint references companies on delete set null;
 alter table event_log alter column company_id set default brovix.event_company_id();
 
-create schema bvx_dbtools authorization brovix_owner;
+create schema if not exists bvx_dbtools authorization brovix_owner;
 grant usage on schema bvx_dbtools to brovix_staff;
 
 -- The events of a period, optionally of one level and one type, whose description or module is
 -- like a_pattern (a bound LIKE pattern with chr(1) as escape, compared upper-cased).
-create function bvx_dbtools.find_events(a_from timestamp, a_to timestamp, a_level varchar,
+create or replace function bvx_dbtools.find_events(a_from timestamp, a_to timestamp, a_level varchar,
                                         a_type_id bigint, a_pattern varchar)
 returns table (event_id bigint, event_dt timestamp(0), elevel char(1), session_id bigint, sid bigint,
                module varchar, type_id bigint, type_descr varchar, person_id bigint, person_name varchar,
@@ -90,7 +90,7 @@ create table if not exists ase_trigger (
 insert into ase_trigger (ase_trigger_id, enabled) values (1, false) on conflict do nothing;
 revoke insert, update, delete on ase_trigger from brovix_staff;
 
-create function brovix.ase_enabled()
+create or replace function brovix.ase_enabled()
 returns boolean
 language sql stable
 security definer
@@ -99,7 +99,7 @@ as $$ select coalesce((select t.enabled from ase_trigger t where t.ase_trigger_i
 
 -- The switch's state for the page: null when the user may not switch it (the action is not
 -- offered), 1 on, 2 off.
-create function bvx_dbtools.ase_status()
+create or replace function bvx_dbtools.ase_status()
 returns integer
 language plpgsql stable
 security definer
@@ -114,7 +114,7 @@ end
 $$;
 
 -- Switches it and writes the change into the event log, in one unit of work.
-create procedure bvx_dbtools.switch_ase(a_enable boolean)
+create or replace procedure bvx_dbtools.switch_ase(a_enable boolean)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -185,14 +185,14 @@ grant execute on function brovix.ase_enabled() to public;
 -- outside is one quoted word, the search texts follow grep's -e, and the file name may not
 -- leave the folder. A tail without a search reads from the end of the file.
 reset role;
-create schema bvx_log authorization brovix_owner;
+create schema if not exists bvx_log authorization brovix_owner;
 grant usage on schema bvx_log to brovix_staff, brovix_shell_runner;
 grant usage on schema bvx_server to brovix_shell_runner;
 set role brovix_owner;
 
 -- The log folder and the billing log's name, the two settings the readers need; the readers
 -- themselves see no other parameter.
-create function bvx_log.logger_path()
+create or replace function bvx_log.logger_path()
 returns varchar
 language plpgsql stable
 security definer
@@ -209,7 +209,7 @@ begin
 end
 $$;
 
-create function bvx_log.log_file_name()
+create or replace function bvx_log.log_file_name()
 returns varchar
 language sql stable
 security definer
@@ -218,7 +218,7 @@ as $$ select coalesce(nullif(btrim(get_global_param('log_file_name')), ''), 'bil
 
 -- A log file's name relative to the folder (empty: the billing log's), refused unless it is
 -- plain words joined by "/": no "..", no absolute path, no leading dot.
-create function bvx_log.checked_file_name(a_file varchar)
+create or replace function bvx_log.checked_file_name(a_file varchar)
 returns varchar
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -235,7 +235,7 @@ $$;
 
 -- The command line of a read: a_file relative to the folder (empty: the billing log), the last
 -- a_lines lines, filtered by the day prefix and by the search pattern when given.
-create function bvx_log.read_command(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
+create or replace function bvx_log.read_command(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
 returns text
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -275,7 +275,7 @@ $$;
 
 -- The output of a command line built here, base64-encoded in one line: COPY takes it as one
 -- row, and it reaches the client without being decoded and encoded again.
-create function bvx_log.run_base64(a_program text)
+create or replace function bvx_log.run_base64(a_program text)
 returns text
 language plpgsql
 -- The shell runner's own (its output table too): no role but the runner may call it.
@@ -299,7 +299,7 @@ $$;
 
 -- The last a_lines lines of a file, read from its end in growing blocks: memory follows the
 -- lines asked for, not the file. LATIN1 maps every byte, so the cut lines are the file's bytes.
-create function bvx_log.tail_file(a_path text, a_lines bigint)
+create or replace function bvx_log.tail_file(a_path text, a_lines bigint)
 returns bytea
 language plpgsql
 set search_path = pg_catalog, pg_temp
@@ -335,7 +335,7 @@ $$;
 
 -- The lines of a read (see read_command): a plain tail from the file's end, a filtered one
 -- through the fixed command line.
-create function bvx_log.read_log(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
+create or replace function bvx_log.read_log(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
 returns bytea
 language plpgsql
 security definer
@@ -358,7 +358,7 @@ $$;
 -- as its bytes; fewer bytes than asked for means the block begins with the file. The program
 -- cuts the lines it wants from it. A plain value, not a row set: a set is copied once more on
 -- the server, which a megabyte block feels.
-create function bvx_log.read_tail(a_file varchar, a_bytes bigint)
+create or replace function bvx_log.read_tail(a_file varchar, a_bytes bigint)
 returns bytea
 language plpgsql
 security definer
@@ -381,7 +381,7 @@ end
 $$;
 
 -- The billing log's lines of one debug reference ("[<ref>]" at the line start).
-create function bvx_log.grep_ref(a_ref varchar)
+create or replace function bvx_log.grep_ref(a_ref varchar)
 returns bytea
 language plpgsql
 security definer
@@ -496,13 +496,13 @@ select distinct h.table_field_name, list_elem(h.table_field_name, 1, '.') as tab
        list_elem(h.table_field_name, 2, '.') as field_name
   from lg_history h;
 
-create schema lg authorization brovix_owner;
+create schema if not exists lg authorization brovix_owner;
 grant usage on schema lg to brovix_staff;
 
 -- Rebuilds the logging trigger of every listed table and drops it from tables no longer listed.
 -- The key columns are the table's key as lg_tables gives it; the names come from the catalogue
 -- and reach the DDL only through %I or as quoted literals.
-create procedure lg.update_lg_triggers()
+create or replace procedure lg.update_lg_triggers()
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -548,7 +548,7 @@ end
 $$;
 
 -- Sets the logged columns of one table to exactly a_columns (upper-case names of its columns).
-create procedure lg.save_table_fields(a_table varchar, a_columns varchar[])
+create or replace procedure lg.save_table_fields(a_table varchar, a_columns varchar[])
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -578,7 +578,7 @@ $$;
 -- The change history of a period (both days included), of one table ("T.%") or one column
 -- ("T.C"), whose old value contains a_value. The condition is made of fixed parts; the values
 -- travel as parameters.
-create function lg.find_history(a_from date, a_to date, a_table varchar, a_field varchar, a_value varchar)
+create or replace function lg.find_history(a_from date, a_to date, a_table varchar, a_field varchar, a_value varchar)
 returns table (table_name varchar, pk_ids varchar, table_field_name varchar, session_id bigint,
                personal_id bigint, date_change timestamp(0), person varchar, field_name varchar,
                pre_value varchar, new_value varchar, client varchar, remark varchar)
@@ -622,7 +622,7 @@ $$;
 -- Locks and blocking sessions, read from the server's own views. Others' statements may hold
 -- secrets: reading them needs the right "dba_locks". serial# is the backend's start, as
 -- bvx_session.audsid() gives it.
-create function bvx_dbtools.locks()
+create or replace function bvx_dbtools.locks()
 returns table (sid bigint, "serial#" bigint, username varchar, machine varchar, module varchar, action varchar,
                type varchar, id1 varchar, seq bigint, object_name varchar, lmode varchar, request varchar,
                block bigint, sql_text varchar, wait_sid bigint)
@@ -666,7 +666,7 @@ end
 $$;
 
 -- One row per blocking pair, with both statements.
-create function bvx_dbtools.self_locks()
+create or replace function bvx_dbtools.self_locks()
 returns table (sid_blocker bigint, "serial#_blocker" bigint, blocker varchar, machine_blocker varchar,
                module_blocker varchar, action_blocker varchar, sql_blocker varchar,
                sid_blocked bigint, "serial#_blocked" bigint, blocked varchar, machine_blocked varchar,
@@ -700,7 +700,7 @@ $$;
 -- pg_stat_statements extension when the server has it loaded; without it each session's current
 -- statement is listed and the counters stay empty. a_active_only: only statements an active
 -- session runs now. Others' statements may hold secrets: the right is that of the locks.
-create function bvx_dbtools.sql_statistics(a_active_only boolean)
+create or replace function bvx_dbtools.sql_statistics(a_active_only boolean)
 returns table (sid bigint, "serial#" bigint, status varchar, sql_id varchar, sql_text varchar, command_type varchar,
                executions bigint, rows_processed bigint, buffer_gets bigint, disk_reads bigint,
                elapsed_ms numeric, parsing_user_name varchar, module varchar, first_load_time timestamp(0))
@@ -763,7 +763,7 @@ set role brovix_owner;
 -- Snapshots of the space the tables take (MB), one row per table and snapshot time. The
 -- tablespace's usage is the sum of its tables here; its size is the database's size for the
 -- default tablespace and the tablespace's own size for any other.
-create table segment_usage (
+create table if not exists segment_usage (
   insert_date      timestamp(0) not null,
   ts_name          varchar(128) not null,
   t_name           varchar(128) not null,
@@ -775,10 +775,10 @@ create table segment_usage (
   pct_all          numeric(9, 2),
   primary key (insert_date, ts_name, t_name)
 );
-create index segment_usage_table_ix on segment_usage (t_name, insert_date);
+create index if not exists segment_usage_table_ix on segment_usage (t_name, insert_date);
 revoke insert, update, delete on segment_usage from brovix_staff;
 
-create procedure bvx_dbtools.snapshot_segment_usage()
+create or replace procedure bvx_dbtools.snapshot_segment_usage()
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -815,7 +815,7 @@ $$;
 
 -- The snapshots on a schedule: a server job of its own, daily unless its period is changed in
 -- the job list. It runs as the owner, whose sessions pass the right check.
-create procedure bvx_dbtools.job_segment_usage(a_company_id bigint, a_aux_args varchar)
+create or replace procedure bvx_dbtools.job_segment_usage(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
@@ -830,7 +830,7 @@ values ('SEGMENT_USAGE', 'Снимок занятого места', 'segment_us
 on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
 
 -- The latest snapshot within the period (any time when both ends are null).
-create function bvx_dbtools.segment_usage_latest(a_from timestamp, a_to timestamp)
+create or replace function bvx_dbtools.segment_usage_latest(a_from timestamp, a_to timestamp)
 returns setof segment_usage
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -844,7 +844,7 @@ $$;
 
 -- The history of one node of the grid: a table of a tablespace ('T'), a tablespace ('S'), a
 -- table in every tablespace ('G') or all tables ('A'), within the period.
-create function bvx_dbtools.segment_usage_history(a_kind varchar, a_ts_name varchar, a_t_name varchar,
+create or replace function bvx_dbtools.segment_usage_history(a_kind varchar, a_ts_name varchar, a_t_name varchar,
                                                   a_from timestamp, a_to timestamp)
 returns table (mb numeric, insert_date timestamp(0))
 language sql stable

@@ -17,7 +17,7 @@ select v.code, c.param_category_id, v.name, 'C', null, v.position, v.remark
 
 -- Which resource types the export writes, and as what: 'T' telephone numbers, 'I' IP
 -- addresses and ranges, 'E' e-mail addresses.
-create table sorm_wire_kinds (
+create table if not exists sorm_wire_kinds (
   wire_type char(1) primary key references wire_types on delete cascade,
   kind      char(1) not null check (kind in ('T', 'I', 'E'))
 );
@@ -57,8 +57,8 @@ $$;
 
 -- One row per run: recorded when the run starts and finished with its outcome. state: 'R'
 -- running, 'D' done, 'F' failed, 'C' cancelled by the user.
-create sequence client_export_history_seq;
-create table client_export_history (
+create sequence if not exists client_export_history_seq;
+create table if not exists client_export_history (
   client_export_history_id bigint primary key default nextval('client_export_history_seq'),
   export_date    timestamp(0) not null default localtimestamp(0),
   export_version smallint not null check (export_version between 0 and 3),
@@ -75,7 +75,7 @@ create table client_export_history (
   message        varchar(4000),
   finish_date    timestamp(0)
 );
-create index client_export_history_date_ix on client_export_history (export_date);
+create index if not exists client_export_history_date_ix on client_export_history (export_date);
 
 -- The history as the frame lists it, with the author's name (empty when the author is gone).
 create or replace view client_export_history_view as

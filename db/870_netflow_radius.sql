@@ -95,7 +95,7 @@ grant usage on schema bvx_radius to brovix_staff;
 -- Flow files of protocol 'N' that overlap [a_from, a_to], of the kind asked ('C' processed,
 -- 'U' with unknown records, 'I' with ignored ones; null: all), of the given sources and files
 -- (empty: all), with the collector address of each file's source.
-create function bvx_netflow.files(a_from timestamp, a_to timestamp, a_kind char,
+create or replace function bvx_netflow.files(a_from timestamp, a_to timestamp, a_kind char,
                                   a_source_ids bigint[], a_file_ids bigint[])
 returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
                beg_dt timestamp, end_dt timestamp)
@@ -122,7 +122,7 @@ grant execute on function bvx_netflow.files(timestamp, timestamp, char, bigint[]
 -- receiver's (a_dst_keys, a_dst_login). Per file, the sessions' framed addresses of each side
 -- (comma-separated) and the earliest start and the latest stop over both sides. A NetFlow source
 -- with the parameter "nas_ip" takes only the sessions of that NAS.
-create function bvx_netflow.files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
+create or replace function bvx_netflow.files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
                                               a_file_ids bigint[], a_src_keys bigint[], a_dst_keys bigint[],
                                               a_src_login varchar, a_dst_login varchar)
 returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
@@ -154,7 +154,7 @@ grant execute on function bvx_netflow.files_by_sessions(timestamp, timestamp, bi
                                                         varchar, varchar) to brovix_staff;
 
 -- The name read for a file of the kind: unknown files end in ".flu", ignored ones in ".fli".
-create function bvx_netflow.file_name(a_name varchar, a_kind char, a_add_ext varchar)
+create or replace function bvx_netflow.file_name(a_name varchar, a_kind char, a_add_ext varchar)
 returns varchar
 language sql
 immutable
@@ -169,7 +169,7 @@ $$;
 -- input (null: none) and keeps its output lines in pg_temp.bvx_host_lines; the exit status is
 -- the result. The arguments travel NUL-separated to xargs in base64 text, so the only shell text
 -- here is fixed; the standard input goes through a file of mode 0600 that is removed at once.
-create function bvx_netflow.run_words(a_words text[], a_stdin text)
+create or replace function bvx_netflow.run_words(a_words text[], a_stdin text)
 returns integer
 language plpgsql
 -- The shell runner's own (its output table too): no role but the runner may call it.
@@ -224,7 +224,7 @@ revoke execute on function bvx_netflow.run_words(text[], text) from public;
 
 -- The words of a template with each {NAME} replaced by its value in a_values (an unknown name
 -- stays empty); the first word is the program and holds no placeholder.
-create function bvx_netflow.template_words(a_template text, a_values jsonb)
+create or replace function bvx_netflow.template_words(a_template text, a_values jsonb)
 returns text[]
 language plpgsql
 immutable
@@ -254,7 +254,7 @@ $$;
 -- Searches flow file a_file_id as kind a_kind ('C', 'U', 'I'), with the extension of a second
 -- attempt when a_add_ext; the lines printed are kept for bvx_netflow.fetch. The file's name and
 -- folder come from the database; the caller gives the method, the Unix times and the expression.
-create function bvx_netflow.search(a_file_id bigint, a_kind char, a_add_ext boolean, a_method varchar,
+create or replace function bvx_netflow.search(a_file_id bigint, a_kind char, a_add_ext boolean, a_method varchar,
                                    a_start bigint, a_end bigint, a_regexp text,
                                    out line_count bigint, out read_name varchar, out error_text varchar)
 language plpgsql
@@ -323,7 +323,7 @@ $$;
 
 -- The lines of the last search after line a_after, at most a_limit of them, in order: the
 -- caller reads a large output in pieces.
-create function bvx_netflow.fetch(a_after bigint, a_limit bigint)
+create or replace function bvx_netflow.fetch(a_after bigint, a_limit bigint)
 returns table (n bigint, line text)
 language plpgsql
 security definer
@@ -342,7 +342,7 @@ $$;
 
 -- The first value of a_values holding a character that a command line of the host interprets,
 -- as "name: value", or null.
-create function bvx_radius.hostile_value(a_values jsonb)
+create or replace function bvx_radius.hostile_value(a_values jsonb)
 returns text
 language sql
 immutable
@@ -356,7 +356,7 @@ $$;
 
 -- The key of NAS a_nas in a key list "address=key address=key": the entry whose address is
 -- exactly the NAS's (an address that is a part of another never takes that one's key).
-create function bvx_radius.nas_key(a_list text, a_nas text)
+create or replace function bvx_radius.nas_key(a_list text, a_nas text)
 returns text
 language plpgsql
 immutable
@@ -381,7 +381,7 @@ $$;
 -- The words of a disconnect template with the session's values put in place of $Acct-Session-ID,
 -- $User-Name, $NAS-IP-ADDRESS, $NAS-PORT, $SOURCE and $Acct-Unique-Session-Id (any letter case),
 -- and "/dev/stdin" in place of $Key.
-create function bvx_radius.disconnect_words(a_template text, a_values jsonb)
+create or replace function bvx_radius.disconnect_words(a_template text, a_values jsonb)
 returns text[]
 language plpgsql
 immutable
@@ -412,7 +412,7 @@ $$;
 
 -- Disconnects the user of active session a_rad_session_id by the source's disconnect template;
 -- the program's output is the result. Every run and refusal is logged.
-create function bvx_radius.disconnect(a_rad_session_id bigint)
+create or replace function bvx_radius.disconnect(a_rad_session_id bigint)
 returns text
 language plpgsql
 security definer
@@ -486,7 +486,7 @@ $$;
 
 -- Ends the registration of active session a_rad_session_id (its usession_id must match when
 -- given): the session moves to the closed ones once, stopped now by the caller.
-create procedure bvx_radius.acc_stop_by_qsess(a_usession_id varchar, a_rad_session_id bigint)
+create or replace procedure bvx_radius.acc_stop_by_qsess(a_usession_id varchar, a_rad_session_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -45,8 +45,15 @@ create table if not exists notification_monitor_options (
   dur_qnt_type       integer not null default 2,
   check (error_type is null or notification_state = 'Error')
 );
-create unique index if not exists notification_monitor_options_uk
-  on notification_monitor_options (notification_state, coalesce(error_type, ''));
+do $$
+begin
+  -- A later file replaces it by one that takes the call type too.
+  if to_regclass('brovix.notification_monitor_options_ck_uk') is null then
+    create unique index if not exists notification_monitor_options_uk
+      on notification_monitor_options (notification_state, coalesce(error_type, ''));
+  end if;
+end
+$$;
 
 -- The gateway's secrets: out of reach of every staff role.
 create schema if not exists bvx_sms_gateway;
@@ -144,8 +151,10 @@ begin
 end
 $$;
 
--- Hands one notification to the outgoing queue: the mail queue for mail, the SMS outbox for the
--- gateway (the outbox's trigger starts the history row of the sending). Returns the outbox row.
+-- Hands one notification to the outgoing queue: the mail queue for mail, with the generated
+-- attached files, the SMS outbox for the gateway (the outbox's trigger starts the history row of
+-- the sending). Returns the outbox row, or null when a sending of it is still under way: two
+-- sends at once hand it over once, the second waits for the first on the notification's row.
 create or replace function bvx_notifications.queue_notification(a_notification_id bigint)
 returns bigint
 language plpgsql
@@ -154,19 +163,38 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   r record;
+  f record;
   v_message varchar;
   v_mail bigint;
   v_outbox bigint;
 begin
   perform bvx_rights.check('notification_send', 'C');
   select n.notification_id, coalesce(n.notification_call_type, 'Mail') as call_type, n.addresses,
-         coalesce(n.subject, t.remark) as title
+         coalesce(n.subject, t.remark) as title, n.notification_state
     into r
     from notifications n left join notification_types t on t.notification_type = n.notification_type
-   where n.notification_id = a_notification_id;
+   where n.notification_id = a_notification_id
+     for update of n;
+  if not found then
+    perform raise_application_error(-20713, format('Оповещение %s не найдено', a_notification_id));
+  end if;
+  if r.notification_state = 'Process'
+     and exists (select 1 from notification_outbox o
+                  where o.notification_id = r.notification_id and o.process_state = 'queued') then
+    return null;
+  end if;
   v_message := bvx_notifications.get_result_message(r.notification_id);
   if r.call_type = 'Mail' then
     call bvx_mail_queue.begin_mail(v_mail, row(null, r.addresses, null, r.title, v_message, 0)::bvx_mail_queue.r_mail_data);
+    -- only generated files go: the others hold nothing to send yet
+    for f in
+      select nf.notification_file_id, nf.file_name, nf.rawdata
+        from notification_files nf
+       where nf.notification_id = r.notification_id and nf.is_generated = 1 and nf.rawdata is not null
+       order by nf.notification_file_id
+    loop
+      call bvx_mail_queue.attach_file(v_mail, coalesce(nullif(f.file_name, ''), 'file' || f.notification_file_id), f.rawdata);
+    end loop;
     call bvx_mail_queue.end_mail(v_mail, row(0, null, 0, 'notification ' || r.notification_id)::bvx_mail_queue.r_mail_queue_params);
   end if;
   insert into notification_outbox (notification_id, call_type, addresses, subject, message, mail_queue_id)
@@ -219,11 +247,17 @@ begin
      for update of n
   loop
     notification_id := r.id;
+    queued := false;
     if nullif(btrim(r.addresses), '') is null then
-      queued := false;
       result_text := 'Не указаны адреса рассылки';
+    elsif not coalesce(a_only_groups, false)
+          and not exists (select 1 from notification_marks m where m.personal_id = v_me and m.notification_id = r.id) then
+      -- another session of this user sent it while this one waited for the row
+      result_text := 'Уже передано на отправку';
+    elsif bvx_notifications.queue_notification(r.id) is null then
+      delete from notification_marks m where m.personal_id = v_me and m.notification_id = r.id;
+      result_text := 'Уже передано на отправку';
     else
-      perform bvx_notifications.queue_notification(r.id);
       delete from notification_marks m where m.personal_id = v_me and m.notification_id = r.id;
       queued := true;
       result_text := 'Передано на отправку';
@@ -256,6 +290,52 @@ begin
 end
 $$;
 
+-- What the mail sender did with a notification's mail is that sending's outcome, at the moment
+-- the sender wrote it: the outbox row, its history row and the notification follow at once. A
+-- sending whose tracking was stopped keeps what the stop wrote.
+create or replace function bvx_notifications.take_mail_outcome()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  o record;
+  v_ok boolean := new.process_state = 'sent';
+  v_at timestamp(0) := coalesce(new.process_dt, localtimestamp(0));
+begin
+  for o in
+    update notification_outbox x
+       set process_state = new.process_state, process_msg = left(new.process_msg, 4000), sent_dt = v_at
+     where x.mail_queue_id = new.mail_queue_id and x.process_state = 'queued'
+    returning x.notification_outbox_id, x.notification_id, x.queued_dt
+  loop
+    update notifications_history h
+       set notification_state = case when v_ok then 'Sent' else 'Error' end,
+           notify_result = case when v_ok then 2 else 1 end,
+           notify_error = case when v_ok then h.notify_error else left(new.process_msg, 512) end,
+           notify_success = case when v_ok then left(new.process_msg, 512) end,
+           notify_length = extract(epoch from v_at - coalesce(h.notification_start_date, o.queued_dt))
+     where h.notification_outbox_id = o.notification_outbox_id and h.notification_state = 'Process';
+    update notifications n
+       set notification_state = case when v_ok then 'Sent' else 'Error' end,
+           sent = case when v_ok then v_at else n.sent end
+     where n.notification_id = o.notification_id and n.notification_state = 'Process';
+    if v_ok then
+      -- a regenerated file went out: the next regeneration starts afresh
+      update notification_files f set is_regenerated = 0, need_regenerate = 0
+       where f.notification_id = o.notification_id and (f.is_regenerated <> 0 or f.need_regenerate <> 0);
+    end if;
+  end loop;
+  return null;
+end
+$$;
+revoke execute on function bvx_notifications.take_mail_outcome() from public;
+drop trigger if exists mail_queue_notification_outcome on brovix.mail_queue;
+create or replace trigger mail_queue_notification_outcome after update of process_state on brovix.mail_queue
+  for each row when (new.process_state in ('sent', 'error') and old.process_state is distinct from new.process_state)
+  execute function bvx_notifications.take_mail_outcome();
+
 -- ------------------------------------------------------------------ monitor
 
 -- What was handed over and how far it got; a mail's state is that of its mail in the queue.
@@ -277,6 +357,8 @@ select o.notification_outbox_id, o.notification_id, o.call_type, o.addresses, o.
 
 alter table notification_outbox add column if not exists gateway_id varchar(64);
 alter table notification_outbox add column if not exists sent_dt timestamp(0);
+-- When a sender took the row; a claimed row is the sender's until it reports.
+alter table notification_outbox add column if not exists claimed_dt timestamp(0);
 create index if not exists notification_outbox_sms_ix on notification_outbox (notification_outbox_id)
   where call_type = 'SMS' and process_state = 'queued';
 
@@ -346,8 +428,10 @@ begin
 end
 $$;
 
--- The due SMS: one request per address of each queued outbox row. A row whose request cannot
--- be made is set to error at once.
+-- The due SMS: one request per address of each queued outbox row not yet claimed. The rows
+-- handed out are claimed: committed, no other sender gets them again, and the sender reports
+-- each row when its gateway answered, in a transaction of its own, so that two senders never
+-- wait for each other. A row whose request cannot be made is set to error at once.
 create or replace function bvx_sms_gateway.due_requests(a_limit bigint default 100)
 returns table (notification_outbox_id bigint, address text, url text)
 language plpgsql
@@ -360,13 +444,15 @@ declare
   a text;
   v_urls text[];
   v_addrs text[];
+  v_failed bigint[] := '{}';
+  v_errors text[] := '{}';
 begin
   select * into o from notification_process_options where options_id = 1;
   select * into s from bvx_sms_gateway.secrets where options_id = 1;
   for r in
     select x.notification_outbox_id as id, x.addresses, x.message
       from notification_outbox x
-     where x.call_type = 'SMS' and x.process_state = 'queued'
+     where x.call_type = 'SMS' and x.process_state = 'queued' and x.claimed_dt is null
      order by x.notification_outbox_id
      limit a_limit
      for update of x skip locked
@@ -379,15 +465,26 @@ begin
         v_urls := v_urls || bvx_sms_gateway.send_request(o.send_req_template, o, s.password, s.app_id, a, r.message);
       end loop;
     exception when others then
-      perform bvx_sms_gateway.report(r.id, false, sqlerrm, null);
+      v_failed := v_failed || r.id;
+      v_errors := v_errors || sqlerrm;
       continue;
     end;
+    update notification_outbox x set claimed_dt = localtimestamp(0) where x.notification_outbox_id = r.id;
     for i in 1 .. coalesce(cardinality(v_urls), 0) loop
       notification_outbox_id := r.id;
       address := v_addrs[i];
       url := v_urls[i];
       return next;
     end loop;
+  end loop;
+  -- the failures in the order of their notifications, as every writer of notifications locks them
+  for r in
+    select f.id, f.msg
+      from unnest(v_failed, v_errors) f(id, msg)
+      join notification_outbox x on x.notification_outbox_id = f.id
+     order by x.notification_id, f.id
+  loop
+    perform bvx_sms_gateway.report(r.id, false, r.msg, null);
   end loop;
 end
 $$;

@@ -632,7 +632,7 @@ begin
 end
 $$;
 drop trigger if exists claim_mail_sent on brovix.mail_queue;
-create trigger claim_mail_sent after update of process_state on brovix.mail_queue
+create or replace trigger claim_mail_sent after update of process_state on brovix.mail_queue
   for each row when (new.process_state = 'sent' and old.process_state is distinct from 'sent')
   execute function bvx_claims.mail_sent_trg();
 

@@ -38,23 +38,45 @@ select w.wire_id::bigint as wire_id, sg.contract_id::bigint as client_id, w.name
  where w.wire_type = 'P' and w.end_dt is null;
 
 -- The register: one row per export, its number unique; the snapshots go with it.
-create table rostelecom_exps (
+create table if not exists rostelecom_exps (
   exp_id bigint primary key,
   exp_dt timestamp(0) not null default localtimestamp(0)
 );
 
-create table rostelecom_exp_clients as select null::bigint as exp_id, v.* from rostelecom_clients v with no data;
-alter table rostelecom_exp_clients
-  alter column exp_id set not null,
-  add foreign key (exp_id) references rostelecom_exps on delete cascade,
-  add primary key (exp_id, subscriber_id);
+create table if not exists rostelecom_exp_clients as select null::bigint as exp_id, v.* from rostelecom_clients v with no data;
+alter table rostelecom_exp_clients alter column exp_id set not null;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k join pg_catalog.pg_attribute a on a.attrelid = k.conrelid and a.attnum = k.conkey[1] where k.conrelid = 'rostelecom_exp_clients'::regclass and k.contype = 'f' and a.attname = 'exp_id') then
+    alter table rostelecom_exp_clients add foreign key (exp_id) references rostelecom_exps on delete cascade;
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'rostelecom_exp_clients'::regclass and k.contype = 'p') then
+    alter table rostelecom_exp_clients add primary key (exp_id, subscriber_id);
+  end if;
+end
+$$;
 
-create table rostelecom_exp_wires as select null::bigint as exp_id, v.* from rostelecom_wires v with no data;
-alter table rostelecom_exp_wires
-  alter column exp_id set not null,
-  add foreign key (exp_id) references rostelecom_exps on delete cascade,
-  add primary key (exp_id, wire_id);
-create index rostelecom_exp_wires_client_ix on rostelecom_exp_wires (exp_id, client_id);
+create table if not exists rostelecom_exp_wires as select null::bigint as exp_id, v.* from rostelecom_wires v with no data;
+alter table rostelecom_exp_wires alter column exp_id set not null;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k join pg_catalog.pg_attribute a on a.attrelid = k.conrelid and a.attnum = k.conkey[1] where k.conrelid = 'rostelecom_exp_wires'::regclass and k.contype = 'f' and a.attname = 'exp_id') then
+    alter table rostelecom_exp_wires add foreign key (exp_id) references rostelecom_exps on delete cascade;
+  end if;
+end
+$$;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'rostelecom_exp_wires'::regclass and k.contype = 'p') then
+    alter table rostelecom_exp_wires add primary key (exp_id, wire_id);
+  end if;
+end
+$$;
+create index if not exists rostelecom_exp_wires_client_ix on rostelecom_exp_wires (exp_id, client_id);
 
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
 select v.code, c.param_category_id, v.name, v.value_type, null, v.position, v.remark
@@ -70,13 +92,13 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Выгрузки в Ростелеком', 'rostelecom_exps', 'BCD', 'Документы'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'rostelecom_exps');
 
-create schema bvx_rostele;
+create schema if not exists bvx_rostele;
 grant usage on schema bvx_rostele to brovix_staff;
 
 -- Records a new export: takes its number from the counter, which stays locked until the commit so
 -- that two sessions never get the same number, snapshots both views and advances the counter.
 -- The caller commits; a failure leaves nothing of it.
-create function bvx_rostele.new_export()
+create or replace function bvx_rostele.new_export()
 returns bigint
 language plpgsql
 security definer
@@ -113,7 +135,7 @@ $$;
 
 -- Deletes an export with its snapshots (one unit of work, the caller commits); when it was the
 -- newest one created, its number goes back to the counter for the next new export.
-create function bvx_rostele.delete_export(a_exp_id bigint)
+create or replace function bvx_rostele.delete_export(a_exp_id bigint)
 returns void
 language plpgsql
 security definer
@@ -139,7 +161,7 @@ end
 $$;
 
 -- The baseline of an export: the highest export number below it, -1 when there is none.
-create function bvx_rostele.baseline(a_exp_id bigint)
+create or replace function bvx_rostele.baseline(a_exp_id bigint)
 returns bigint
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -17,12 +17,12 @@ select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.positio
   join parameter_categories c on c.code = 'SYSTEM'
  where not exists (select 1 from parameter_types t where t.param_code = v.code);
 
-create schema bvx_c1;
+create schema if not exists bvx_c1;
 grant usage on schema bvx_c1 to brovix_staff;
 
 -- The documents chosen for the export in this session (its bills_tmp), for views that cannot
 -- name a session's temporary table themselves.
-create function bvx_c1.chosen_bills()
+create or replace function bvx_c1.chosen_bills()
 returns setof bigint
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -85,7 +85,7 @@ begin
 end
 $$;
 drop trigger if exists ipc_file_codes_deleted_t on ipc_file_codes;
-create trigger ipc_file_codes_deleted_t after delete on ipc_file_codes
+create or replace trigger ipc_file_codes_deleted_t after delete on ipc_file_codes
   for each row execute function bvx_import_ipc.count_deleted_t();
 
 -- Import: a json array of objects with area_name, codes, begin_dt, end_dt (and file_line_no).

@@ -11,6 +11,116 @@ select null, 'Групповые операции с услугами', 'service
 create schema if not exists bvx_groupops authorization brovix_owner;
 grant usage on schema bvx_groupops to brovix_staff;
 
+-- The kind of plan a service type takes: the plan table of its accounting type (TARIFF_PLANS,
+-- CHARGE_PLANS, DISCOUNT_PLANS, MINPAYMT_PLANS), null when the type has none.
+create or replace function bvx_groupops.plan_kind(a_service_type_id bigint)
+returns varchar
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select upper(btrim(a.table_name))::varchar
+    from brovix.service_types st
+    join brovix.accounting_types a on a.accounting_type = st.accounting_type
+   where st.service_type_id = a_service_type_id
+$$;
+
+-- The plan groups of a kind that a service of class a_class may take (a group without a class
+-- fits every class), as the plan choice of a service's card lists them.
+create or replace function bvx_groupops.kind_plan_groups(a_kind varchar, a_class char)
+returns table (plan_group_id bigint, name varchar, currency varchar, service_class char)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select g.id, g.name, g.currency, g.service_class
+    from (select t.tariff_plan_group_id as id, t.name, t.currency, t.service_class, 'TARIFF_PLANS' as kind
+            from brovix.tariff_plan_groups t
+          union all
+          select c.charge_plan_group_id, c.name, c.currency, c.service_class, 'CHARGE_PLANS'
+            from brovix.charge_plan_groups c
+          union all
+          select d.discount_plan_group_id, d.name, d.currency, null, 'DISCOUNT_PLANS'
+            from brovix.discount_plan_groups d
+          union all
+          select m.minpaymt_plan_group_id, m.name, m.currency, null, 'MINPAYMT_PLANS'
+            from brovix.minpaymt_plan_groups m) g
+   where g.kind = a_kind
+     and (g.service_class is null or a_class is null or g.service_class = a_class)
+$$;
+
+-- Why a service of type a_service_type_id in a group of class a_class cannot take the plan
+-- (a_table_id, a_subtable_id): a group of another kind, of another class, or a plan outside the
+-- group. Null when it can.
+create or replace function bvx_groupops.plan_fault(a_service_type_id bigint, a_class char,
+                                                   a_table_id bigint, a_subtable_id bigint)
+returns varchar
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_kind varchar := bvx_groupops.plan_kind(a_service_type_id);
+  v_in_group boolean;
+begin
+  if v_kind is null then
+    return 'Неизвестная таблица планов';
+  end if;
+  if not exists (select 1 from bvx_groupops.kind_plan_groups(v_kind, null) g where g.plan_group_id = a_table_id) then
+    return 'Группа планов не того вида, что у услуги';
+  end if;
+  if not exists (select 1 from bvx_groupops.kind_plan_groups(v_kind, a_class) g where g.plan_group_id = a_table_id) then
+    return 'Класс услуги в группе услуг и группе планов не совпадают';
+  end if;
+  if a_subtable_id is null then
+    return null;
+  end if;
+  v_in_group := case v_kind
+    when 'TARIFF_PLANS' then exists (select 1 from brovix.tariff_groups x
+                                      where x.tariff_plan_group_id = a_table_id and x.tariff_plan_id = a_subtable_id)
+    when 'CHARGE_PLANS' then exists (select 1 from brovix.charge_plans x
+                                      where x.charge_plan_group_id = a_table_id and x.charge_plan_id = a_subtable_id)
+    when 'MINPAYMT_PLANS' then exists (select 1 from brovix.minpaymt_plans x
+                                        where x.minpaymt_plan_group_id = a_table_id and x.minpaymt_plan_id = a_subtable_id)
+    else false end;
+  if not v_in_group then
+    return 'План не входит в группу планов';
+  end if;
+  return null;
+end
+$$;
+
+-- The plan groups the services a_ids may all take: those of their one plan kind that fit the
+-- class of each. Services of different plan kinds share none.
+create or replace function bvx_groupops.plan_groups(a_ids bigint[])
+returns table (plan_group_id bigint, name varchar, currency varchar)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with s as (
+    select distinct bvx_groupops.plan_kind(x.service_type_id) as kind, sg.service_class
+      from brovix.services x
+      join brovix.service_groups sg on sg.service_group_id = x.service_group_id
+     where x.service_id = any (a_ids)
+  ), k as (
+    select min(s.kind) as kind from s having count(distinct s.kind) = 1 and count(*) = count(s.kind)
+  )
+  select g.plan_group_id, g.name, g.currency
+    from k
+    cross join lateral bvx_groupops.kind_plan_groups(k.kind, null) g
+   where not exists (select 1 from s where s.service_class is not null and g.service_class is not null
+                                     and g.service_class <> s.service_class)
+   order by g.name, g.plan_group_id
+$$;
+
+-- The plan kind the services a_ids share, null when they differ or one has none.
+create or replace function bvx_groupops.plan_kind_of(a_ids bigint[])
+returns varchar
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select min(k) from (select bvx_groupops.plan_kind(x.service_type_id) as k
+                        from brovix.services x where x.service_id = any (a_ids)) s
+  having count(distinct k) = 1 and count(*) = count(k)
+$$;
+
 -- One new service of type a_service_type_id on plan (a_table_id, a_subtable_id) in each group of
 -- a_groups. A group that already has a service of that type in an overlapping period, or whose
 -- class differs from the type's, gets none and says why (service_id null).
@@ -55,6 +165,9 @@ begin
       message := 'Группа услуг не найдена';
     elsif g.service_class is not null and v_class is not null and g.service_class <> v_class then
       message := 'Класс услуги в группе услуг и типе услуги не совпадают.';
+    elsif bvx_groupops.plan_fault(a_service_type_id, coalesce(g.service_class, v_class), a_table_id, a_subtable_id)
+          is not null then
+      message := bvx_groupops.plan_fault(a_service_type_id, coalesce(g.service_class, v_class), a_table_id, a_subtable_id);
     elsif exists (select 1 from services s
                    where s.service_group_id = g.id and s.service_type_id = a_service_type_id
                      and s.begin_dt < coalesce(a_end_dt, v_far) and coalesce(s.end_dt, v_far) > v_begin) then
@@ -87,6 +200,7 @@ as $$
 declare
   v_n bigint;
   v_bad bigint;
+  v_fault varchar;
   f varchar;
 begin
   perform bvx_rights.check('service_group_operations', 'E');
@@ -102,6 +216,20 @@ begin
     perform raise_application_error(-20907, 'Выберите план');
   end if;
   perform 1 from services s where s.service_id = any (a_ids) order by s.service_id for update;
+  -- A plan of the wrong kind would leave the service with no plan its charges can find.
+  if 'plan' = any (a_fields) then
+    select s.service_id, bvx_groupops.plan_fault(s.service_type_id, sg.service_class, a_table_id, a_subtable_id)
+      into v_bad, v_fault
+      from services s
+      join service_groups sg on sg.service_group_id = s.service_group_id
+     where s.service_id = any (a_ids)
+       and bvx_groupops.plan_fault(s.service_type_id, sg.service_class, a_table_id, a_subtable_id) is not null
+     order by s.service_id
+     limit 1;
+    if found then
+      perform raise_application_error(-20907, format('Услуга %s: %s', v_bad, v_fault));
+    end if;
+  end if;
   select s.service_id into v_bad
     from services s
    where s.service_id = any (a_ids)

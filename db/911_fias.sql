@@ -67,6 +67,32 @@ as $$
   select d.name from okato_districts d where d.okato = left(a_okato, 5)
 $$;
 
+-- A house of the register as the three parts of an address, each part of its own group (1 house,
+-- 2 building, 3 letter) as the address editor shows them: the building part is the corps, else
+-- the structure; a structure beside a corps takes the third part as a structure, never as a letter.
+insert into house_types (house_type_id, name, short_name, group_id) values (6, 'Строение', 'стр.', 3)
+on conflict do nothing;
+
+create or replace function bvx_address.fias_house_parts(a_housenum varchar, a_buildnum varchar, a_strucnum varchar,
+  out ht1 bigint, out hn1 varchar, out ht2 bigint, out hn2 varchar, out ht3 bigint, out hn3 varchar)
+language sql immutable
+as $$
+  select case when nullif(a_housenum, '') is not null then 1 end, nullif(a_housenum, ''),
+         case when nullif(a_buildnum, '') is not null then 3 when nullif(a_strucnum, '') is not null then 4 end,
+         coalesce(nullif(a_buildnum, ''), nullif(a_strucnum, '')),
+         case when nullif(a_buildnum, '') is not null and nullif(a_strucnum, '') is not null then 6 end,
+         case when nullif(a_buildnum, '') is not null then nullif(a_strucnum, '') end
+$$;
+
+-- Rows built before put a structure in the letter's part: a lone one moves to the building's
+-- part, in the search rows and in the register's copy of the addresses made from them.
+update fias_search_rows set ht2 = 4, hn2 = hn3, ht3 = null, hn3 = null
+ where ht3 = 4 and hn2 is null;
+update fias_search_rows set ht3 = 6 where ht3 = 4 and ht2 = 3;
+update addresses a set fias_ht2 = 4, fias_hn2 = fias_hn3, fias_ht3 = null, fias_hn3 = null
+ where a.fias_ht3 = 4 and a.fias_hn2 is null;
+update addresses a set fias_ht3 = 6 where a.fias_ht3 = 4 and a.fias_ht2 = 3;
+
 -- The flat search rows made again from the loaded register: the loader of the register's files
 -- (the schema's owner) calls it after a load; the staff only read, and may not call it.
 create or replace procedure bvx_address.fias_rebuild_search()
@@ -119,15 +145,14 @@ begin
          coalesce(h.okato, c.okato), coalesce(h.oktmo, c.oktmo), c.region_name, c.city_name, c.street_name,
          x.house_name, concat_ws(', ', c.city_name, c.street_name, x.house_name),
          upper(concat_ws(' ', c.region_name, c.city_name, c.street_name, x.house_name)),
-         case when nullif(h.housenum, '') is not null then 1 end, nullif(h.housenum, ''),
-         case when nullif(h.buildnum, '') is not null then 3 end, nullif(h.buildnum, ''),
-         case when nullif(h.strucnum, '') is not null then 4 end, nullif(h.strucnum, ''),
+         p.ht1, p.hn1, p.ht2, p.hn2, p.ht3, p.hn3,
          nullif(substring(h.housenum from '^[0-9]{1,15}'), '')::bigint
     from fias_house h
     join fias_chain_tmp c on c.aoguid = h.aoguid
    cross join lateral (
      select concat_ws(' ', 'д. ' || nullif(h.housenum, ''), 'корп. ' || nullif(h.buildnum, ''),
-                      'стр. ' || nullif(h.strucnum, '')) as house_name) x;
+                      'стр. ' || nullif(h.strucnum, '')) as house_name) x
+   cross join lateral bvx_address.fias_house_parts(h.housenum, h.buildnum, h.strucnum) p;
   analyze fias_search_rows;
 end
 $$;

@@ -29,7 +29,7 @@ end
 $$;
 
 drop trigger if exists cities_no_cycle on cities;
-create trigger cities_no_cycle before insert or update of parent_city_id on cities
+create or replace trigger cities_no_cycle before insert or update of parent_city_id on cities
   for each row execute function bvx_address.cities_no_cycle();
 
 -- What uses a city or a street, as a text for the refusal; empty when nothing does.
@@ -81,8 +81,8 @@ end
 $$;
 
 drop trigger if exists cities_delete_check on cities;
-create trigger cities_delete_check before delete on cities
+create or replace trigger cities_delete_check before delete on cities
   for each row execute function bvx_address.directory_delete_check();
 drop trigger if exists streets_delete_check on streets;
-create trigger streets_delete_check before delete on streets
+create or replace trigger streets_delete_check before delete on streets
   for each row execute function bvx_address.directory_delete_check();

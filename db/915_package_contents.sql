@@ -129,7 +129,7 @@ begin
 end
 $$;
 drop trigger if exists tariff_package_details_check on tariff_package_details;
-create trigger tariff_package_details_check before insert or update on tariff_package_details
+create or replace trigger tariff_package_details_check before insert or update on tariff_package_details
   for each row execute function bvx_tar_pack.details_check();
 
 create or replace function bvx_tar_pack.contents_check()
@@ -158,7 +158,7 @@ begin
 end
 $$;
 drop trigger if exists tariff_package_contents_check on tariff_package_contents;
-create trigger tariff_package_contents_check before insert or update on tariff_package_contents
+create or replace trigger tariff_package_contents_check before insert or update on tariff_package_contents
   for each row execute function bvx_tar_pack.contents_check();
 
 create or replace function bvx_tar_pack.allowed_opts_check()
@@ -187,7 +187,7 @@ begin
 end
 $$;
 drop trigger if exists tariff_package_allowed_opts_check on tariff_package_allowed_opts;
-create trigger tariff_package_allowed_opts_check before insert or update on tariff_package_allowed_opts
+create or replace trigger tariff_package_allowed_opts_check before insert or update on tariff_package_allowed_opts
   for each row execute function bvx_tar_pack.allowed_opts_check();
 
 do $$

@@ -61,6 +61,7 @@ begin
 end
 $$;
 drop trigger if exists service_group_packages_cross_check on service_group_packages;
+drop trigger if exists service_group_packages_cross_check on service_group_packages;
 create constraint trigger service_group_packages_cross_check after insert or update on service_group_packages
   deferrable initially deferred
   for each row execute function bvx_tar_pack.srv_group_packages_check();

@@ -23,7 +23,7 @@ $$;
 -- Before the overlap check (triggers of one kind fire by name), which does not read the class
 -- of these rows anyway.
 drop trigger if exists service_tariff_methods_class_t on service_tariff_methods;
-create trigger service_tariff_methods_class_t before insert or update of service_class, service_group_id, service_id
+create or replace trigger service_tariff_methods_class_t before insert or update of service_class, service_group_id, service_id
   on service_tariff_methods for each row execute function bvx_tariff.service_tariff_methods_class();
 
 update service_tariff_methods m set service_class = null

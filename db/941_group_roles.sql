@@ -8,17 +8,17 @@
 -- with the admin option.
 set role brovix_owner;
 
-create table brovix_roles (
+create table if not exists brovix_roles (
   name varchar(32) primary key,
   note varchar(256)
 );
-create table personal_groups_roles (
+create table if not exists personal_groups_roles (
   personal_group_id bigint not null references personal_groups on delete cascade,
   role_name         varchar(32) not null references brovix_roles on delete cascade,
   primary key (personal_group_id, role_name)
 );
 -- The memberships this mechanism granted, so that it revokes only its own.
-create table personal_granted_roles (
+create table if not exists personal_granted_roles (
   personal_id bigint not null references personal on delete cascade,
   role_name   varchar(32) not null,
   primary key (personal_id, role_name)
@@ -36,7 +36,7 @@ on conflict do nothing;
 
 -- Whether a role may be given to a group: an existing role without login and without any
 -- attribute beyond privileges, none of the system's own.
-create function bvx_user.offerable_role(a_role varchar)
+create or replace function bvx_user.offerable_role(a_role varchar)
 returns boolean
 language sql stable
 set search_path = pg_catalog, pg_temp
@@ -50,7 +50,7 @@ $$;
 
 -- Brings every staff login's group roles in step: grants what its groups name, revokes what an
 -- earlier grant of this mechanism gave and no group names any more.
-create function bvx_user.sync_group_roles()
+create or replace function bvx_user.sync_group_roles()
 returns void
 language plpgsql
 security definer
@@ -100,7 +100,7 @@ begin
 end
 $$;
 
-create function bvx_user.sync_group_roles_t()
+create or replace function bvx_user.sync_group_roles_t()
 returns trigger
 language plpgsql
 security definer
@@ -121,16 +121,16 @@ grant execute on function bvx_user.offerable_role(varchar) to brovix_accounts;
 grant execute on function bvx_user.sync_group_roles_t() to brovix_owner;
 set role brovix_owner;
 
-create trigger personal_group_roles_sync after insert or delete or update of user_login, personal_group_id
+create or replace trigger personal_group_roles_sync after insert or delete or update of user_login, personal_group_id
   on personal for each statement execute function bvx_user.sync_group_roles_t();
-create trigger personal_groups_belongs_roles_sync after insert or update or delete on personal_groups_belongs
+create or replace trigger personal_groups_belongs_roles_sync after insert or update or delete on personal_groups_belongs
   for each statement execute function bvx_user.sync_group_roles_t();
-create trigger personal_groups_roles_sync after insert or update or delete on personal_groups_roles
+create or replace trigger personal_groups_roles_sync after insert or update or delete on personal_groups_roles
   for each statement execute function bvx_user.sync_group_roles_t();
 
 -- The roles of a group as the group card saves them. Only an administrator gives roles, and only
 -- roles the administrator holds.
-create procedure bvx_admin.set_group_roles(a_group_id bigint, a_roles varchar[])
+create or replace procedure bvx_admin.set_group_roles(a_group_id bigint, a_roles varchar[])
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

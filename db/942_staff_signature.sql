@@ -7,7 +7,7 @@ alter table personal add column if not exists has_sign smallint not null default
 revoke update (sign_raw, has_sign) on personal from brovix_staff;
 
 -- A new signature (a_sign) or none (null); commits nothing.
-create procedure bvx_admin.set_signature(a_personal_id bigint, a_sign bytea)
+create or replace procedure bvx_admin.set_signature(a_personal_id bigint, a_sign bytea)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp

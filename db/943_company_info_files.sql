@@ -31,7 +31,7 @@ begin
 end
 $$;
 drop trigger if exists company_info_files_unlink_t on company_info_files;
-create trigger company_info_files_unlink_t after delete on company_info_files
+create or replace trigger company_info_files_unlink_t after delete on company_info_files
   for each row execute function bvx_company_info_files_unlink();
 
 create schema if not exists bvx_company_info authorization brovix_owner;

@@ -52,12 +52,12 @@ revoke execute on function bvx_calendar.special_days_mark_calls() from public;
 drop trigger if exists special_days_mark_calls_ins on special_days;
 drop trigger if exists special_days_mark_calls_upd on special_days;
 drop trigger if exists special_days_mark_calls_del on special_days;
-create trigger special_days_mark_calls_ins after insert on special_days
+create or replace trigger special_days_mark_calls_ins after insert on special_days
   referencing new table as special_days_new
   for each statement execute function bvx_calendar.special_days_mark_calls();
-create trigger special_days_mark_calls_upd after update on special_days
+create or replace trigger special_days_mark_calls_upd after update on special_days
   referencing old table as special_days_old new table as special_days_new
   for each statement execute function bvx_calendar.special_days_mark_calls();
-create trigger special_days_mark_calls_del after delete on special_days
+create or replace trigger special_days_mark_calls_del after delete on special_days
   referencing old table as special_days_old
   for each statement execute function bvx_calendar.special_days_mark_calls();

@@ -16,7 +16,7 @@ begin
 end
 $$;
 drop trigger if exists accounts_start_balance_t on accounts;
-create trigger accounts_start_balance_t before insert on accounts
+create or replace trigger accounts_start_balance_t before insert on accounts
   for each row execute function bvx_accounts_start_balance_guard();
 
 -- An account of resources with its initial credit: the account after the right to create

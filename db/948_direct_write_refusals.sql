@@ -16,7 +16,7 @@ set role brovix_owner;
 -- statement runs as: the routines' owner inside a routine (let through at once), a staff role
 -- on its own. Arguments: the object a refusal names (the table, or table.column) and the
 -- object whose right lets a staff role's own statement through (none: every one refused).
-create function bvx_rights.direct_write_guard()
+create or replace function bvx_rights.direct_write_guard()
 returns trigger
 language plpgsql
 set search_path = pg_catalog, pg_temp
@@ -39,7 +39,7 @@ $$;
 
 -- The tables under the guard as a whole, with the object whose right lets a direct write
 -- through (null: none does). Their privileges no longer say what a staff member may write.
-create table guarded_tables (
+create table if not exists guarded_tables (
   table_name name primary key,
   obj_code   varchar(160)
 );
@@ -48,7 +48,7 @@ revoke insert, update, delete, truncate on guarded_tables from brovix_staff;
 -- Whether the session's user may write a table by himself (INSERT, UPDATE or DELETE): the
 -- privilege, and for a guarded table the guard's own rule as well. For routines that write
 -- on a user's behalf only what he could write himself (the archive).
-create function bvx_rights.may_write(a_rel regclass, a_privilege text)
+create or replace function bvx_rights.may_write(a_rel regclass, a_privilege text)
 returns boolean
 language plpgsql
 stable
@@ -88,7 +88,7 @@ grant execute on function bvx_rights.may_write(regclass, text) to brovix_staff;
 -- brovix_staff gets insert, update and delete (a_column: the update of that column only), and
 -- the trigger decides. a_right: the object whose right lets a direct write through; null
 -- refuses every one.
-create function bvx_rights.guard_writes(a_table name, a_column name default null, a_right varchar default null)
+create or replace function bvx_rights.guard_writes(a_table name, a_column name default null, a_right varchar default null)
 returns void
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp

@@ -21,19 +21,23 @@ begin
 end
 $$;
 
+-- Staff hold no delete on files (a file may be another owner's): the orphan goes as the owner.
 create or replace function bvx_client_files_unlink()
 returns trigger
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  if not bvx_files_linked(old.file_id) then
-    delete from files where file_id = old.file_id;
+  if not brovix.bvx_files_linked(old.file_id) then
+    delete from brovix.files f where f.file_id = old.file_id;
   end if;
   return null;
 end
 $$;
+revoke execute on function bvx_client_files_unlink() from public;
 drop trigger if exists client_files_unlink_t on client_files;
-create trigger client_files_unlink_t after delete on client_files
+create or replace trigger client_files_unlink_t after delete on client_files
   for each row execute function bvx_client_files_unlink();
 
 create sequence if not exists client_documents_seq;
@@ -73,10 +77,16 @@ begin
 end
 $$;
 drop trigger if exists client_documents_stamp_t on client_documents;
-create trigger client_documents_stamp_t before insert or update on client_documents
+create or replace trigger client_documents_stamp_t before insert or update on client_documents
   for each row execute function bvx_client_documents_stamp();
 
 insert into rights_tables (table_name, obj_code, verbs, when_unset)
 select t, t, 'CED', 1
   from unnest(array['client_files', 'client_documents']) t
  where not exists (select 1 from rights_tables r where r.table_name = t);
+
+-- A stored file comes with its link: whoever may link a file to a client may store it. Staff
+-- never change or delete a file row themselves; it goes with its last link.
+insert into rights_tables (table_name, obj_code, verbs, when_unset)
+select 'files', 'client_files', 'C', 1
+ where not exists (select 1 from rights_tables r where r.table_name = 'files' and r.obj_code = 'client_files');

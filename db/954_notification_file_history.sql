@@ -12,5 +12,5 @@ insert into lg_table_fields (table_name, column_name, pk_ids) values
   on conflict do nothing;
 
 drop trigger if exists notification_files_lg on notification_files;
-create trigger notification_files_lg after insert or update or delete on notification_files
+create or replace trigger notification_files_lg after insert or update or delete on notification_files
   for each row execute function bvx_lg_track('notification_file_id');

@@ -35,10 +35,13 @@ $$;
 -- A level is one of: default, client group, client, contract (with its client), service group
 -- (with its contract and client).
 alter table doc_entry_groups drop constraint if exists doc_entry_groups_level_ck;
-alter table doc_entry_groups add constraint doc_entry_groups_level_ck check (
-  (client_group_id is null or (client_id is null and contract_id is null and service_group_id is null))
-  and (contract_id is null or client_id is not null)
-  and (service_group_id is null or contract_id is not null));
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'doc_entry_groups'::regclass and k.conname = 'doc_entry_groups_level_ck') then
+    alter table doc_entry_groups add constraint doc_entry_groups_level_ck check ( (client_group_id is null or (client_id is null and contract_id is null and service_group_id is null)) and (contract_id is null or client_id is not null) and (service_group_id is null or contract_id is not null));
+  end if;
+end
+$$;
 
 -- 1 for a primary document type (no secondary document of another type), else 0.
 create or replace function is_primary_doc(a_doc_type_id bigint)
@@ -455,9 +458,13 @@ alter table payment_plans
   add column if not exists changed timestamp(0),
   add column if not exists changer bigint;
 alter table payment_plans drop constraint if exists payment_plans_link_ck;
-alter table payment_plans add constraint payment_plans_link_ck check (
-  (client_group_id is null or (contract_id is null and service_group_id is null))
-  and (service_group_id is null or contract_id is not null));
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'payment_plans'::regclass and k.conname = 'payment_plans_link_ck') then
+    alter table payment_plans add constraint payment_plans_link_ck check ( (client_group_id is null or (contract_id is null and service_group_id is null)) and (service_group_id is null or contract_id is not null));
+  end if;
+end
+$$;
 -- One plan per link, document type, service class, operator, grouping index, bill group and
 -- company; a null is a value of its own here.
 create unique index if not exists payment_plans_key_ux
@@ -466,7 +473,7 @@ create unique index if not exists payment_plans_key_ux
 create index if not exists payment_plans_link_ix on payment_plans (client_group_id, contract_id, service_group_id);
 
 drop trigger if exists payment_plans_stamp on payment_plans;
-create trigger payment_plans_stamp before insert or update on payment_plans
+create or replace trigger payment_plans_stamp before insert or update on payment_plans
   for each row execute function bvx_stamp_history();
 
 -- Currency rates of a plan: a fixed rate, or (rate -1) the central bank's rate and a percent.
@@ -484,7 +491,7 @@ create table if not exists payment_plan_currs (
   primary key (payment_plan_id, currency, begin_date)
 );
 drop trigger if exists payment_plan_currs_stamp on payment_plan_currs;
-create trigger payment_plan_currs_stamp before insert or update on payment_plan_currs
+create or replace trigger payment_plan_currs_stamp before insert or update on payment_plan_currs
   for each row execute function bvx_stamp_history();
 
 create schema if not exists str authorization brovix_owner;

@@ -63,7 +63,7 @@ end
 $$;
 
 drop trigger if exists custom_param_tables_check on custom_param_tables;
-create trigger custom_param_tables_check before insert or update on custom_param_tables
+create or replace trigger custom_param_tables_check before insert or update on custom_param_tables
   for each row execute function bvx_params.check_filter_table_row();
 
 -- The reference values of a filter: one row per row of its reference table, its key and its

@@ -7,7 +7,7 @@ select 'DOC_ENTRY_TYPES', c, 'DOC_ENTRY_GROUP_ID,ENTRY_TYPE_ID'
 on conflict do nothing;
 
 drop trigger if exists doc_entry_types_lg on doc_entry_types;
-create trigger doc_entry_types_lg after insert or update or delete on doc_entry_types
+create or replace trigger doc_entry_types_lg after insert or update or delete on doc_entry_types
   for each row execute function bvx_lg_track('doc_entry_group_id', 'entry_type_id');
 
 -- The same for payment plans, under the plan's id.
@@ -18,5 +18,5 @@ select 'PAYMENT_PLANS', c, 'PAYMENT_PLAN_ID'
 on conflict do nothing;
 
 drop trigger if exists payment_plans_lg on payment_plans;
-create trigger payment_plans_lg after insert or update or delete on payment_plans
+create or replace trigger payment_plans_lg after insert or update or delete on payment_plans
   for each row execute function bvx_lg_track('payment_plan_id');

@@ -132,7 +132,7 @@ begin
 end
 $$;
 drop trigger if exists limit_sets_e_write on limit_sets_e;
-create trigger limit_sets_e_write instead of insert or update on limit_sets_e
+create or replace trigger limit_sets_e_write instead of insert or update on limit_sets_e
   for each row execute function bvx_limits.limit_sets_e_write();
 
 create or replace function bvx_limits.limits_e_write()
@@ -162,7 +162,7 @@ begin
 end
 $$;
 drop trigger if exists limits_e_write on limits_e;
-create trigger limits_e_write instead of insert or update or delete on limits_e
+create or replace trigger limits_e_write instead of insert or update or delete on limits_e
   for each row execute function bvx_limits.limits_e_write();
 
 -- A working copy of a published set with its limits; kind 'UPD' or 'FIX'.

@@ -30,7 +30,7 @@ end
 $$;
 revoke execute on function bvx_acc.log_removed_service_link() from public, brovix_staff;
 drop trigger if exists accounts_services_log_t on accounts_services;
-create trigger accounts_services_log_t after delete on accounts_services
+create or replace trigger accounts_services_log_t after delete on accounts_services
   for each row execute function bvx_acc.log_removed_service_link();
 
 -- What the log page shows: the service by its type, the account by its number or note, and who

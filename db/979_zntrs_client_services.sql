@@ -148,7 +148,8 @@ $$;
 -- One row per service group of a contract of a client; deleted clients only when asked for, so
 -- that no session-wide switch decides what other windows see. The web login and the SIP account
 -- are the group's first ones; the call dates come from the rated calls of the group's services.
-drop function if exists zntrs_clients_rows(bigint);
+-- The view over it (db/999zx) is made again when that file is re-run.
+drop function if exists zntrs_clients_rows(bigint) cascade;
 create or replace function zntrs_clients_rows(a_show_deleted bigint)
 returns table (is_service_client smallint, is_oper_client smallint, is_abonent smallint, client_id bigint,
                payment_scheme_id bigint, payment_scheme_name varchar, next_payment_scheme_id bigint,

@@ -64,6 +64,7 @@ begin
 end
 $$;
 drop trigger if exists xacts_done on auto_rebill.xacts;
+drop trigger if exists xacts_done on auto_rebill.xacts;
 create constraint trigger xacts_done after insert on auto_rebill.xacts
   deferrable initially deferred for each row execute function auto_rebill.xact_done();
 
@@ -380,7 +381,7 @@ begin
 end
 $$;
 drop trigger if exists jt_status_reserved_task_t on jt_status;
-create trigger jt_status_reserved_task_t before update of task_id on jt_status
+create or replace trigger jt_status_reserved_task_t before update of task_id on jt_status
   for each row execute function bvx_jobs_reserved_task();
 
 -- Schedules a job to run after the commit, keeping a period it already has, and reserves the

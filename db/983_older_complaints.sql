@@ -111,8 +111,11 @@ begin
     end if;
   end if;
   if tg_op = 'INSERT' then
-    new.owner := coalesce(new.owner, bvx_current_personal_id());
-    new.create_dt := coalesce(new.create_dt, localtimestamp(0));
+    -- A row put back by the archive's restore keeps the author it had, none included.
+    if not brovix.bvx_keeps_stamps() then
+      new.owner := coalesce(new.owner, bvx_current_personal_id());
+      new.create_dt := coalesce(new.create_dt, localtimestamp(0));
+    end if;
     return new;
   end if;
   select s.readonly into v_readonly from complaint_states s where s.state_code = old.state_code;
@@ -124,6 +127,9 @@ begin
           old.message, old.manager, old.parent_complaint_id) then
     perform raise_application_error(-20634, 'Контакт в состоянии, запрещающем редактирование: можно сменить только состояние');
   end if;
+  if brovix.bvx_keeps_stamps() then
+    return new;
+  end if;
   new.owner := old.owner;
   new.create_dt := old.create_dt;
   new.changed := localtimestamp(0);
@@ -132,22 +138,26 @@ begin
 end
 $$;
 drop trigger if exists complaints_rules_t on complaints;
-create trigger complaints_rules_t before insert or update or delete on complaints
+create or replace trigger complaints_rules_t before insert or update or delete on complaints
   for each row execute function bvx_complaints_rules();
 
+-- As the owner: staff hold no delete on files, which may be another owner's too.
 create or replace function bvx_complaint_files_unlink()
 returns trigger
 language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  if not bvx_files_linked(old.file_id) then
-    delete from files where file_id = old.file_id;
+  if not brovix.bvx_files_linked(old.file_id) then
+    delete from brovix.files f where f.file_id = old.file_id;
   end if;
   return null;
 end
 $$;
+revoke execute on function bvx_complaint_files_unlink() from public;
 drop trigger if exists complaint_files_unlink_t on complaint_files;
-create trigger complaint_files_unlink_t after delete on complaint_files
+create or replace trigger complaint_files_unlink_t after delete on complaint_files
   for each row execute function bvx_complaint_files_unlink();
 
 -- The programs write these tables after the rights of their own objects.
@@ -156,3 +166,8 @@ select t, t, 'CED', 1
   from unnest(array['complaint_remarks', 'complaint_files', 'complaint_states', 'complaint_methods',
                     'complaint_subjects']) t
  where not exists (select 1 from rights_tables r where r.table_name = t);
+
+-- Whoever may attach a file to a complaint may store it (the client's files give the same).
+insert into rights_tables (table_name, obj_code, verbs, when_unset)
+select 'files', 'complaint_files', 'C', 1
+ where not exists (select 1 from rights_tables r where r.table_name = 'files' and r.obj_code = 'complaint_files');

@@ -78,5 +78,5 @@ select upper(c.table_name), upper(c.column_name)
 on conflict do nothing;
 
 drop trigger if exists tariff_tables_lg on tariff_tables;
-create trigger tariff_tables_lg after insert or update or delete on tariff_tables for each row
+create or replace trigger tariff_tables_lg after insert or update or delete on tariff_tables for each row
   execute function bvx_lg_track('tariff_table_id');

@@ -8,7 +8,7 @@ alter table phone_codes
   add column if not exists changer   bigint;
 
 drop trigger if exists phone_codes_stamp on phone_codes;
-create trigger phone_codes_stamp before insert or update on phone_codes
+create or replace trigger phone_codes_stamp before insert or update on phone_codes
   for each row execute function bvx_stamp_history();
 
 -- full_phone_code is logged too: a parent's new code changes its sub-codes' full codes, and the
@@ -24,5 +24,5 @@ select upper(c.table_name), upper(c.column_name)
 on conflict do nothing;
 
 drop trigger if exists phone_codes_lg on phone_codes;
-create trigger phone_codes_lg after insert or update or delete on phone_codes for each row
+create or replace trigger phone_codes_lg after insert or update or delete on phone_codes for each row
   execute function bvx_lg_track('phone_code_id');

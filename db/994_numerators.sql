@@ -56,10 +56,13 @@ alter table numerators
 -- The source of a number is one of: the own counter, a base numerator, the parent's counter (a
 -- type, or -1 for any), the parent's number (-2), or the child's number.
 alter table numerators drop constraint if exists numerators_number_source_ck;
-alter table numerators add constraint numerators_number_source_ck
-  check (not (base_numerator_id is not null and base_doc_type_id is not null)
-         and not (use_child_number = 1 and (base_numerator_id is not null or base_doc_type_id is not null))
-         and base_numerator_id is distinct from numerator_id);
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'numerators'::regclass and k.conname = 'numerators_number_source_ck') then
+    alter table numerators add constraint numerators_number_source_ck check (not (base_numerator_id is not null and base_doc_type_id is not null) and not (use_child_number = 1 and (base_numerator_id is not null or base_doc_type_id is not null)) and base_numerator_id is distinct from numerator_id);
+  end if;
+end
+$$;
 
 create or replace function bvx_numerators_stamp() returns trigger
 language plpgsql
@@ -80,7 +83,7 @@ begin
 end
 $$;
 drop trigger if exists numerators_stamp on numerators;
-create trigger numerators_stamp before insert or update on numerators for each row execute function bvx_numerators_stamp();
+create or replace trigger numerators_stamp before insert or update on numerators for each row execute function bvx_numerators_stamp();
 
 -- The counter value reached per numbering period.
 create sequence if not exists numerator_last_values_seq;

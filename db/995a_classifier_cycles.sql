@@ -18,5 +18,5 @@ end;
 $$;
 
 drop trigger if exists classifiers_no_cycle on classifiers;
-create trigger classifiers_no_cycle before insert or update of parent_classifier_id on classifiers
+create or replace trigger classifiers_no_cycle before insert or update of parent_classifier_id on classifiers
   for each row execute function classifiers_no_cycle_t();

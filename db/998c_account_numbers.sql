@@ -39,5 +39,5 @@ begin
 end
 $$;
 drop trigger if exists accounts_number_t on accounts;
-create trigger accounts_number_t before insert on accounts
+create or replace trigger accounts_number_t before insert on accounts
   for each row execute function bvx_accounts_number();

@@ -82,7 +82,7 @@ $$;
 
 -- Its columns grew: an earlier form is replaced whole.
 drop function if exists bvx_bill.mail_documents(bigint[]);
-create function bvx_bill.mail_documents(a_bill_ids bigint[])
+create or replace function bvx_bill.mail_documents(a_bill_ids bigint[])
 returns table (bill_id bigint, client_id bigint, client_code varchar, client_name varchar, email varchar,
                bill_number varchar, doc_type varchar, bill_date timestamp, begin_date timestamp, end_date timestamp,
                root_bill_id bigint, can_send boolean, attachment_file_id bigint)

@@ -9,4 +9,4 @@ insert into lg_table_fields (table_name, column_name, pk_ids) select t, c, 'BILL
   on conflict do nothing;
 
 drop trigger if exists bills_lg on bills;
-create trigger bills_lg after update on bills for each row execute function bvx_lg_track('bill_id');
+create or replace trigger bills_lg after update on bills for each row execute function bvx_lg_track('bill_id');

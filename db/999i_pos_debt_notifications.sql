@@ -71,7 +71,7 @@ grant execute on function bvx_claims.create_notifications(bigint[]) to brovix_st
 -- The finished notifications of debtors (calls made, letters sent) in the period: who, when,
 -- by which way, to which number or address, with what result. a_type 0 calls, 1 letters, null both.
 drop function if exists bvx_pos_reports.client_debts_notifications(timestamp, timestamp, bigint, bigint, bigint);
-create function bvx_pos_reports.client_debts_notifications(
+create or replace function bvx_pos_reports.client_debts_notifications(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint, a_type bigint)
 returns table (history_id bigint, notify_date timestamp, client_id bigint, client_name varchar,
                client_name_long varchar, client_state bigint, notification_type bigint,

@@ -28,8 +28,8 @@ select null, 'Коррекция документа процедурой его 
                     where application_id is null and obj_code = 'bills:correct_by_method');
 
 -- The built-in correction: the document and all its secondary documents (at any depth) are
--- cancelled by storno documents, its charges freed and billed again into a new document of its
--- type for the given dates; the new document's plan counts its due and disconnection dates from
+-- cancelled by storno documents, its charges reversed and billed again into a new document of its
+-- type for the given dates, its payments following it; the new document's plan counts its due and disconnection dates from
 -- the new date of issue. The storno and the new documents go to params_tmp (storno first) and
 -- to bills_tmp_r. Runs only through correct_by_method.
 create or replace procedure bvx_make_bill.correct_by_dates(a_bill_id bigint, a_bill_date timestamp,
@@ -44,11 +44,17 @@ declare
   v_child bigint;
   v_ids varchar;
   v_new bigint;
+  v_charges bigint[];
 begin
+  perform set_config('lock_timeout', '5s', true);
+  perform 1 from payment_docs
+   where payment_doc_id in (select payment_doc_id from payment_bill_links where bill_id = a_bill_id)
+   order by payment_doc_id for update;
   select * into b from bills where bill_id = a_bill_id for update;
   if not found then
     perform raise_application_error(-20540, format('Документ %s не найден', a_bill_id));
   end if;
+  v_charges := bvx_make_bill.unreplaced_charges(a_bill_id);
   call bvx_make_bill.storno_bill(a_bill_id, v_storno);
   insert into params_tmp (id) values (v_storno);
   -- The secondary documents still in force, the deepest last; storno documents and those already
@@ -62,7 +68,7 @@ begin
     call bvx_make_bill.storno_bill(v_child, v_storno);
     insert into params_tmp (id) values (v_storno);
   end loop;
-  update soper set bill_entry_id = null, bill_id = null where bill_id = b.bill_id;
+  call bvx_make_bill.copy_charges(v_charges);
   call bvx_make_bill.make_bill(null, b.contract_id, b.service_group_id, b.doc_type_id, a_begin_date, a_end_date,
                                a_bill_date, v_ids, coalesce(b.oper_code, 'all'), 0, null, null, null, null,
                                b.bill_group_id);
@@ -77,6 +83,7 @@ begin
     end if;
     insert into params_tmp (id) values (v_new);
   end loop;
+  call bvx_make_bill.move_payments(a_bill_id, string_to_array(v_ids, ',')::bigint[]);
 end
 $$;
 revoke execute on procedure bvx_make_bill.correct_by_dates(bigint, timestamp, timestamp, timestamp)

@@ -59,7 +59,7 @@ begin
 end
 $$;
 drop trigger if exists agency_fees_opers_volumes_t on agency_fees_opers;
-create trigger agency_fees_opers_volumes_t after insert on agency_fees_opers
+create or replace trigger agency_fees_opers_volumes_t after insert on agency_fees_opers
   for each row execute function bvx_soper_agency_fee_volumes();
 
 -- The agency fees counted before.

@@ -21,7 +21,7 @@ begin
 end
 $$;
 drop trigger if exists billing_stat_reg_dt_t on billing_stat;
-create trigger billing_stat_reg_dt_t before insert or update on billing_stat
+create or replace trigger billing_stat_reg_dt_t before insert or update on billing_stat
   for each row execute function bvx_billing_stat_reg_dt();
 
 -- Rows counted before keep their month as the best known time.

@@ -212,19 +212,19 @@ lock table joper in share row exclusive mode;
 select bvx_acc.refill_joper_months();
 
 drop trigger if exists joper_months_ins_t on joper;
-create trigger joper_months_ins_t after insert on joper
+create or replace trigger joper_months_ins_t after insert on joper
   referencing new table as joper_new
   for each statement execute function bvx_joper_months();
 drop trigger if exists joper_months_upd_t on joper;
-create trigger joper_months_upd_t after update on joper
+create or replace trigger joper_months_upd_t after update on joper
   referencing old table as joper_old new table as joper_new
   for each statement execute function bvx_joper_months();
 drop trigger if exists joper_months_del_t on joper;
-create trigger joper_months_del_t after delete on joper
+create or replace trigger joper_months_del_t after delete on joper
   referencing old table as joper_old
   for each statement execute function bvx_joper_months();
 drop trigger if exists joper_months_trunc_t on joper;
-create trigger joper_months_trunc_t after truncate on joper
+create or replace trigger joper_months_trunc_t after truncate on joper
   for each statement execute function bvx_joper_months_truncate();
 
 -- Balances of a period, as before: an operation belongs to [from, to) by its date, the balance

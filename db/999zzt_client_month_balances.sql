@@ -16,7 +16,7 @@ $$;
 revoke execute on function bvx_accounts_client_months() from public, brovix_staff;
 
 drop trigger if exists accounts_client_months_t on accounts;
-create trigger accounts_client_months_t after update of client_id on accounts
+create or replace trigger accounts_client_months_t after update of client_id on accounts
   for each row when (old.client_id is distinct from new.client_id)
   execute function bvx_accounts_client_months();
 

@@ -10,12 +10,21 @@ create index if not exists soper_storno_of_ix on soper (storno_of) where storno_
 
 -- A storno carries its operation's volumes negated.
 alter table soper drop constraint if exists soper_volumes_ck;
-alter table soper add constraint soper_volumes_ck
-  check (storno_of is not null
-         or (coalesce(value_sum, 0) >= 0 and coalesce(tvalue_sum, 0) >= 0 and coalesce(p_tvalue_sum, 0) >= 0
-             and coalesce(cnt_sum, 0) >= 0));
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'soper'::regclass and k.conname = 'soper_volumes_ck') then
+    alter table soper add constraint soper_volumes_ck check (storno_of is not null or (coalesce(value_sum, 0) >= 0 and coalesce(tvalue_sum, 0) >= 0 and coalesce(p_tvalue_sum, 0) >= 0 and coalesce(cnt_sum, 0) >= 0));
+  end if;
+end
+$$;
 alter table soper drop constraint if exists soper_oper_subtype_ck;
-alter table soper add constraint soper_oper_subtype_ck check (oper_subtype in ('D', 'C', 'F', 'B', 't', 'R', 'U', 'H'));
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'soper'::regclass and k.conname = 'soper_oper_subtype_ck') then
+    alter table soper add constraint soper_oper_subtype_ck check (oper_subtype in ('D', 'C', 'F', 'B', 't', 'R', 'U', 'H'));
+  end if;
+end
+$$;
 
 -- One live operation per service, kind, subtype and period start for the kinds a job keeps;
 -- stornos and the operations they reverse stand beside it.

@@ -114,7 +114,7 @@ begin
 end
 $$;
 drop trigger if exists bills_due_dates on bills;
-create trigger bills_due_dates before insert or update of payment_plan_id, bill_date, storno_bill_id on bills
+create or replace trigger bills_due_dates before insert or update of payment_plan_id, bill_date, storno_bill_id on bills
   for each row execute function bvx_payment_plan.bills_due_dates_trg();
 
 revoke execute on function bvx_payment_plan.delay_end(timestamp, bigint, varchar, bigint),

@@ -16,8 +16,8 @@ create table if not exists brovix.author_columns (
 revoke insert, update, delete, truncate on brovix.author_columns from brovix_staff;
 grant select on brovix.author_columns to brovix_staff;
 
--- Columns whose names look like an author's but name somebody else on purpose, or are no
--- person at all.
+-- Columns whose names look like an author's but name somebody else on purpose, are no person
+-- at all, or are stamped by a trigger of their own table.
 create table if not exists brovix.not_author_columns (
   table_name  name not null,
   column_name name not null,
@@ -62,6 +62,8 @@ insert into brovix.author_columns (table_name, column_name, kind, stamp_on) valu
 on conflict (table_name, column_name) do update set kind = excluded.kind, stamp_on = excluded.stamp_on;
 
 insert into brovix.not_author_columns (table_name, column_name, reason) values
+  ('files', 'owner', 'stamped by bvx_files_stamp, which does not copy the file''s bytes as the generic stamp would'),
+  ('files', 'changer', 'stamped by bvx_files_stamp, which does not copy the file''s bytes as the generic stamp would'),
   ('lg_table_fields', 'owner', 'the schema that owns the tracked table'),
   ('personal', 'personal_id', 'the key of the staff member himself'),
   ('personal', 'user_login', 'the login of the staff member himself'),

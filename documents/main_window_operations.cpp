@@ -469,10 +469,23 @@ bool TfrmMain::acDoBillCorrectionExecute()
     const QList<qint64> ids = NarrowedIds(&TBillActions::IsStornoBill);
     if (ids.isEmpty())
         return false;
-    const QList<qint64> made = TBillDocuments::Correct(CurrentDBConnection(), ids);
+    const TBillDocuments::TCorrection done = TBillDocuments::CorrectChanged(CurrentDBConnection(), ids);
     ReselectBills();
-    frameBills->AddBills(made);
-    return true;
+    frameBills->AddBills(done.Made);
+    // A document that agrees with its charges is left as it is; the user learns what was not done.
+    if (done.Made.isEmpty() || done.Refused) {
+        QStringList lines;
+        for (const QString &row : done.Log)
+            if (done.Made.isEmpty() || row.startsWith(u"1|"))
+                lines << row.mid(row.indexOf(u'|') + 1);
+        const QString head = done.Made.isEmpty() ? QStringLiteral("Ни один документ не скорректирован.")
+                                                 : QStringLiteral("Не все документы скорректированы.");
+        if (done.Refused)
+            MsgWarning(this, head + u'\n' + lines.join(u'\n'));
+        else
+            MsgInfo(this, head + u'\n' + lines.join(u'\n'));
+    }
+    return !done.Made.isEmpty();
 }
 
 bool TfrmMain::acReturnDocExecute()

@@ -1,6 +1,18 @@
 #include "data_module.h"
 
 #include "cont_def.h"
+#include "main_window.h"
+
+#include "reports/report_module.h"
+#include "shell/splash.h"
+#include "ui/class_registry.h"
+
+void RegisterWorkerClasses()
+{
+    TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
+    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
+    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+}
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 

@@ -5,6 +5,9 @@
 
 class TDBDefinition;
 
+// The classes the start-up creates by name: the main window, the report module, the splash.
+void RegisterWorkerClasses();
+
 class TDM : public TbvxDataModule
 {
     Q_OBJECT

@@ -19,9 +19,7 @@ int main(int argc, char **argv)
     QApplication::setWindowIcon(MainIcon());
     // Without a tray the window stays a window: closing it ends the program.
     QApplication::setQuitOnLastWindowClosed(true);
-    TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
-    TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
-    TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
+    RegisterWorkerClasses();
 
     TDM dm;
     bool started = false;

@@ -139,6 +139,9 @@ public:
     static QList<TAppSecObject> Objects(TbuDBConnection *ADB, qint64 AApplicationId);
     static QList<TAppSecVerb> Verbs(TbuDBConnection *ADB);
     static QList<TAppSecRule> Rules(TbuDBConnection *ADB, qint64 AApplicationId, const QList<qint64> &AGroups);
+    // The server's answer per object and verb of the application for a member of the groups
+    // (none: the defaults alone), as its right check gives it; GroupId is 0.
+    static QList<TAppSecRule> Decisions(TbuDBConnection *ADB, qint64 AApplicationId, const QList<qint64> &AGroups);
     // Whether the session holds a right, as the server's check decides it (no rule: no).
     static bool Allowed(TbuDBConnection *ADB, const QString &AObjCode, QChar AVerb);
     // Whether the session may edit the rights (the server decides; no rule means no).

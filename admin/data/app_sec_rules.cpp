@@ -14,6 +14,14 @@ void TAppSecRules::SetRules(const QList<TAppSecRule> &ARules)
         FRules.insert(Key(r.GroupId, r.ObjId, r.Verb), r.Allowed);
 }
 
+void TAppSecRules::SetDecisions(const QList<TAppSecRule> &ADecisions)
+{
+    FDecisions.clear();
+    FDecisions.reserve(ADecisions.size());
+    for (const TAppSecRule &r : ADecisions)
+        FDecisions.insert(Key(0, r.ObjId, r.Verb), r.Allowed);
+}
+
 bool TAppSecRules::FindRule(qint64 AObjId, QChar AVerb, bool &AAllowed, bool &AInherited) const
 {
     const qint64 group = EditedGroup();
@@ -62,13 +70,20 @@ TAppSecRules::TImage TAppSecRules::Image(const TAppSecObject &AObject, QChar AVe
 {
     if (!AObject.Verbs.contains(AVerb))
         return imNone;
-    bool allowed = false, inherited = false;
-    // no rule at all: the program's own default decides, shown as allowed by default
-    if (!EffectiveRight(AObject.Id, AVerb, allowed, inherited))
-        return imAllowedByDefault;
+    // Green only when the server lets the groups through; without a rule of the cell's own the
+    // light form: what decides is inherited (a default, a shared rule, the object's default).
+    const bool allowed = FDecisions.value(Key(0, AObject.Id, AVerb), false);
+    bool own = false;
+    if (FGroups.size() <= 1) {
+        bool a = false, inherited = false;
+        own = FindRule(AObject.Id, AVerb, a, inherited) && !inherited;
+    } else {
+        for (qint64 g : FGroups)
+            own = own || FRules.contains(Key(g, AObject.Id, AVerb));
+    }
     if (allowed)
-        return inherited ? imAllowedByDefault : imAllowed;
-    return inherited ? imDeniedByDefault : imDenied;
+        return own ? imAllowed : imAllowedByDefault;
+    return own ? imDenied : imDeniedByDefault;
 }
 
 QStringList TAppSecRules::Path(const QString &AArea)

@@ -1,6 +1,9 @@
 #pragma once
 // The rules of one application as the rights tree shows them: a cell's own rule, the
 // application's default that it inherits, and the right that several groups give together.
+// Whether a cell is allowed is the server's decision for the groups (db/985a), which also counts
+// the rules shared by every program and the objects' defaults; the rules only say whether the
+// cell has a rule of its own.
 
 #include "admin_routines.h"
 
@@ -14,6 +17,8 @@ public:
     enum TImage { imDenied = 0, imDeniedByDefault = 1, imAllowed = 2, imAllowedByDefault = 3, imNone = -1 };
 
     void SetRules(const QList<TAppSecRule> &ARules);
+    // The server's answer per cell for the groups shown; a cell it does not name is refused.
+    void SetDecisions(const QList<TAppSecRule> &ADecisions);
     // The groups the view is for, in order: none (the defaults), one (the dialog), several (a
     // staff member's groups).
     void SetGroups(const QList<qint64> &AGroups) { FGroups = AGroups; }
@@ -37,6 +42,7 @@ public:
 
 private:
     QHash<TKey, bool> FRules;
+    QHash<TKey, bool> FDecisions; // group 0
     QList<qint64> FGroups;
 };
 

@@ -1167,3 +1167,17 @@ TEST_F(AdminDictionaries, ParameterFiltersTickParametersPerReferenceValueAndWrit
     exec(su.get(), "delete from parameter_categories where category_type = '9'");
     exec(su.get(), "delete from category_types where category_type = '9'");
 }
+
+// A label shows its '&' as a mnemonic only when it has a buddy; without one the user reads "&Имя".
+TEST_F(AdminDictionaries, StaffCardLabelsShowNoLiteralAmpersand)
+{
+    TfrmPersonal card(DM->DBConnection(), 0);
+    QStringList literal;
+    for (QLabel *label : card.findChildren<QLabel *>()) {
+        const QString text = QString(label->text()).remove(QStringLiteral("&&"));
+        if (text.contains(u'&') && !label->buddy())
+            literal << label->text();
+    }
+    EXPECT_TRUE(literal.isEmpty()) << literal.join(" | ").toStdString();
+    card.reject();
+}

@@ -124,8 +124,19 @@ TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
     ASSERT_TRUE(params);
     const int create = frame->ColumnOfVerb(u'C');
     ASSERT_GT(create, 0);
-    EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imAllowedByDefault);
-    frame->ToggleCell(params, create); // no rule: a double click denies
+    // No rule: the cell shows the server's refusal, and the server does refuse.
+    const char *addParam = "insert into global_params (param_code, value, begin_date) values ('log_level', '7', '2099-01-01')";
+    EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imDeniedByDefault);
+    {
+        PGconnPtr before = loginAs(login, "Oper-pass-2027");
+        ASSERT_TRUE(before);
+        exec(before.get(), "begin");
+        EXPECT_EQ(failure(before.get(), addParam).first, "42501");
+        exec(before.get(), "rollback");
+    }
+    frame->ToggleCell(params, create); // a double click turns what is shown over
+    EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imAllowed);
+    frame->ToggleCell(params, create);
     EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imDenied);
     frame->ToggleCell(params, create);
     EXPECT_EQ(frame->CellImage(QStringLiteral("global_params"), u'C'), TAppSecRules::imAllowed);
@@ -141,7 +152,7 @@ TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
         const char *sql;
         bool allowed;
     } cases[] = {
-        {"insert into global_params (param_code, value, begin_date) values ('log_level', '7', '2099-01-01')", true},
+        {addParam, true},
         {"update global_params set value = '8' where begin_date = '2099-01-01'", false},
         // tariff plan groups are written only by their routine, whatever the right
         {"insert into tariff_plan_groups (tariff_plan_group_id, name) values (-7, 'mf')", false},

@@ -165,10 +165,13 @@ QTreeWidgetItem *RowOf(QTreeWidget *AGrid, int AColumn, const QString &AText)
 
 } // namespace
 
-TEST(AdminServerPages, SessionsPageCancelsAnotherSessionsQueryShot)
+TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
 {
     auto db = AdminConn();
     TLongQuery q;
+    PGconnPtr idle = loginAs(::Setup().oper, kPass);
+    ASSERT_TRUE(idle);
+    const qint64 idlePid = PQbackendPID(idle.get());
     TfrmMain main(db.get());
     main.resize(1100, 600);
     main.show();
@@ -191,18 +194,20 @@ TEST(AdminServerPages, SessionsPageCancelsAnotherSessionsQueryShot)
     EXPECT_EQ(page->vstActive->currentItem()->foreground(0).color(), QColor(0x00, 0x00, 0xFF));
     EXPECT_FALSE(page->acKillSession->isEnabled());
 
-    ASSERT_TRUE(page->GoToSpid(q.Pid()));
+    ASSERT_TRUE(page->GoToSpid(idlePid));
     page->vstActive->currentItem()->setSelected(true);
     EXPECT_TRUE(page->acKillSession->isEnabled());
     SaveShot(&main, QStringLiteral("AdminSessionsPageShot"));
     {
+        // A plain stop of an idle session ends it: nothing more to say than the question.
         TStopGuard answer(false);
         page->StopSelected();
         ASSERT_EQ(TStopAnswer::seen.size(), 1);
         EXPECT_EQ(TStopAnswer::seen[0].Text, QStringLiteral("Остановить выбранные сессии?"));
     }
-    EXPECT_EQ(q.Wait(), "57014"); // the statement was cancelled, the session lives on
-    EXPECT_EQ(scalar(q.conn.get(), "select 2"), "2");
+    EXPECT_NE(failure(idle.get(), "select 1").first, "");
+    EXPECT_EQ(PQstatus(idle.get()), CONNECTION_BAD);
+    EXPECT_FALSE(page->GoToSpid(idlePid)); // gone from the list
 
     // Own and other sessions selected together with "Принудительно": only the other one ends.
     page->vstActive->clearSelection();

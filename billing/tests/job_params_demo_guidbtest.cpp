@@ -9,6 +9,7 @@
 #include "billing/job_console.h"
 #include "billing/job_params.h"
 #include "billing/notify_clients_job.h"
+#include "contracts/recalc_charges.h"
 #include "notifications/notifications_frame.h"
 
 #include "base/db_connection.h"
@@ -269,6 +270,44 @@ TEST_F(JobParamsWindow, TheOperatorQueuesBillsARecountAndAWeeksReratingAndEachJo
     Start(QStringLiteral("REBILL"));
     EXPECT_EQ(starts.last(), QStringLiteral("REBILL"));
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rebill_calls"), "0");
+}
+
+// The recount of the services' periodic charges from the console: the job's own dialog opens, and
+// what it queues the job does: January 2027 made for the demo's monthly service 97901 (plan 350).
+// A Cancel queues nothing and starts nothing.
+TEST_F(JobParamsWindow, ThePeriodicChargeRecountOpensItsDialogAndTheJobRecounts)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    console->OpenJobParams = consoleOpen;
+    bool accept = false;
+    int shown = 0;
+    console->ExecParams = [&](QDialog *D) {
+        auto *r = qobject_cast<TfrmRPeriodicServices *>(D);
+        EXPECT_TRUE(r);
+        if (!r)
+            return int(QDialog::Rejected);
+        ++shown;
+        if (!accept)
+            return int(QDialog::Rejected);
+        r->SetPeriod(QDate(2027, 1, 1), QDate(2027, 1, 31));
+        r->cbOperType->setCurrentIndex(0);
+        r->accept();
+        return r->result();
+    };
+    const std::string january = "select coalesce(string_agg(service_id || ':' || amount, ','), '') from soper "
+                                "where oper_kind = 'P' and date_from = '2027-01-01'";
+    Start(QStringLiteral("RPERIODIC_SRV"));
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(starts.contains(QStringLiteral("RPERIODIC_SRV")));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_services"), "0");
+
+    accept = true;
+    Start(QStringLiteral("RPERIODIC_SRV"));
+    EXPECT_EQ(shown, 2);
+    EXPECT_TRUE(starts.contains(QStringLiteral("RPERIODIC_SRV")));
+    EXPECT_EQ(scalar(c.get(), january), "97901:350.00");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_services"), "0");
+    exec("delete from soper where oper_kind = 'P' and date_from = '2027-01-01'");
 }
 
 TEST_F(JobParamsWindow, NothingQueuedADeclinedCheckOrAWrongDateOffersNoStart)

@@ -170,8 +170,9 @@ TEST_F(GroupOpsUi, ThePlanOf500ServicesOfAClientGroupChangesInOneRunWithOneRebil
     w->Find();
     ASSERT_EQ(w->ShownRows(), 500);
     w->vstTree->selectAll();
-    const std::string plan = Q("select min(tariff_plan_group_id) from tariff_plan_groups where service_class is null "
-                               "or service_class = 'T'");
+    // The services take periodic fees: the first charge plan group of their class by name.
+    const std::string plan = Q("select charge_plan_group_id from charge_plan_groups where service_class is null "
+                               "or service_class = 'T' order by name, charge_plan_group_id limit 1");
 
     // A cancelled re-billing question leaves every service as it was.
     rebillAnswer = false;
@@ -211,6 +212,37 @@ TEST_F(GroupOpsUi, ThePlanOf500ServicesOfAClientGroupChangesInOneRunWithOneRebil
     });
     w->acEditExecute();
     EXPECT_TRUE(gBoxes.contains(QStringLiteral("Изменено 0 услуг."))) << gBoxes.join(u'|').toStdString();
+}
+
+TEST_F(GroupOpsUi, TheGroupEditOffersThePlansOfTheServicesKindOnly)
+{
+    // The periodic-fee services are offered the charge plan groups their card offers, no call tariffs.
+    const QString charge = QString::fromStdString(
+        Q("select string_agg(name || ' (' || currency || ')', '|' order by name, charge_plan_group_id) "
+          "from charge_plan_groups where service_class is null or service_class = 'T'"));
+    const QList<qint64> fees = {std::stoll(Q("select min(service_id) from services where service_group_id = 8200201")),
+                                std::stoll(Q("select max(service_id) from services where service_group_id = 8200202"))};
+    {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection(), fees, QStringLiteral("T"));
+        QStringList items;
+        for (int i = 0; i < d.cbPlanGroup->count(); ++i)
+            items << d.cbPlanGroup->itemText(i);
+        EXPECT_EQ(items.join(u'|'), charge);
+        EXPECT_EQ(d.cbPlan->text(), QStringLiteral("План платежей"));
+        EXPECT_TRUE(d.cbPlan->isEnabled());
+    }
+    // A call service among them: plans of two kinds, so none is offered and the box says why.
+    Sql("insert into services (service_group_id, service_type_id, currency, begin_dt) values (8200201, 202, 'RUB', "
+        "date '2026-01-01')");
+    const qint64 call = std::stoll(Q("select service_id from services where service_group_id = 8200201 and service_type_id = 202"));
+    {
+        TfrmServiceOperParams d(nullptr, CurrentDBConnection(), {fees[0], call}, QStringLiteral("T"));
+        EXPECT_EQ(d.cbPlanGroup->count(), 0);
+        EXPECT_FALSE(d.cbPlan->isEnabled());
+        EXPECT_FALSE(d.cbPlan->isChecked());
+        EXPECT_TRUE(d.cbPlan->toolTip().contains(QStringLiteral("разных видов"))) << d.cbPlan->toolTip().toStdString();
+    }
+    Sql("delete from services where service_id = " + std::to_string(call));
 }
 
 TEST_F(GroupOpsUi, ServiceGroupOperationsShot)

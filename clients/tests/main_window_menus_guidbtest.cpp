@@ -9,6 +9,7 @@
 #include "clientcard/client_list_frame.h"
 #include "groupops/limit_sets.h"
 #include "packages/service_templates.h"
+#include "shell/frame_host.h"
 #include "client_search_fixture.h"
 #include "references/reference_browser.h"
 
@@ -55,8 +56,8 @@ public:
     static inline int Made = 0;
 };
 
-const char *const kProbeFrames[] = {"TframeTariffPlans", "TframePINCardInfo",      "TframeRadiusLog",
-                                    "TframeOPCPriceList", "TframeTariffCodesFiles", "TframeSelectClientEntity"};
+const char *const kProbeFrames[] = {"TframeTariffPlans",      "TframeRadiusLog",         "TframeOPCPriceList",
+                                    "TframeTariffCodesFiles", "TframeSelectClientEntity"};
 const char *const kProbeForms[] = {"TfrmKLADRImport", "TfrmDetailedCallsBatchReport", "TfrmNotification"};
 
 class MainWindowMenus : public bvxtest::DemoDatabaseTest
@@ -233,6 +234,74 @@ TEST_F(MainWindowMenus, SubmenusFollowTheirSwitches)
     EXPECT_TRUE(window->tbsiRADIUS->menuAction()->isVisible());
     // The customer's menu belongs to the customer's installation only.
     EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
+}
+
+// The windows that the frame host shows from the menus: each action sits in its menu, is
+// offered with its right, and opens the host over its own frame with its help and caption.
+TEST_F(MainWindowMenus, TheFrameHostWindowsOpenFromTheirMenus)
+{
+    struct TFramerCase
+    {
+        const char *Action, *Menu, *Frame;
+        int Help;
+        const char *Caption;
+    };
+    const TFramerCase cases[] = {
+        {"acDayGroups", "N5", "TframeDayGroups", 41, "Группы дней"},
+        {"acCalendar", "N5", "TframeCalendar2", 42, nullptr},
+        {"acPINGroupOper", "tbsiPinCards", "TframePINCardGroupOper", 603, "Групповые операции с PIN-картами"},
+        {"acPINCardInfo", "tbsiPinCards", "TframePINCardInfo", 0, "Информация по PIN-карте"},
+    };
+    // As a member of the demo's administrators, whom the demo grants all of these.
+    bvxtest::ActAsAdministrator(db.get());
+    dm->Connection()->UserInfo()->ID = std::stoi(
+        bvxtest::scalar(db.get(), "select personal_id from personal where user_login = upper(session_user::text)"));
+    SetFeature("RADIUS_SERVER", "1");
+    Update();
+    for (const TFramerCase &c : cases) {
+        SCOPED_TRACE(c.Action);
+        TbvxAction *a = A(c.Action);
+        ASSERT_NE(a, nullptr);
+        auto *menu = window->findChild<QMenu *>(QString::fromLatin1(c.Menu));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->actions().contains(a));
+        EXPECT_TRUE(menu->menuAction()->isVisible());
+        EXPECT_TRUE(a->isVisible());
+        if (!a->isEnabled()) {
+            ADD_FAILURE() << "not offered";
+            continue;
+        }
+        QString frame, title;
+        int help = -1;
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *host = qobject_cast<TfrmFramer *>(w); host && host->isVisible()) {
+                    poll->stop();
+                    poll->deleteLater();
+                    frame = host->Frame() ? QString::fromLatin1(host->Frame()->metaObject()->className()) : QString();
+                    title = host->windowTitle();
+                    help = host->property("HelpContext").toInt();
+                    host->SetModalResult(mrCancel);
+                    return;
+                }
+        });
+        poll->start(20);
+        a->Execute();
+        QApplication::processEvents();
+        if (frame.isEmpty() && help < 0)
+            poll->deleteLater();
+        EXPECT_EQ(frame, QString::fromLatin1(c.Frame)) << "the host did not open over its frame";
+        EXPECT_EQ(help, c.Help);
+        if (c.Caption) {
+            EXPECT_EQ(title, QString::fromUtf8(c.Caption));
+        }
+    }
+    // The generation report is a dialog of its own in the same menu.
+    auto *pins = window->findChild<QMenu *>(QStringLiteral("tbsiPinCards"));
+    EXPECT_TRUE(pins->actions().contains(A("acPINCardGenReport")));
+    EXPECT_TRUE(A("acPINCardGenReport")->isVisible());
+    EXPECT_TRUE(A("acPINCardGenReport")->isEnabled());
 }
 
 TEST_F(MainWindowMenus, TheCustomersVoipWindowsAreOfferedInItsInstallation)

@@ -56,3 +56,18 @@ std::optional<qint64> RoundedDecimal(const QString &Text, int Places)
     }
     return negative ? -qint64(n) : qint64(n);
 }
+
+QString ShownDecimalText(const QString &Text)
+{
+    static const QRegularExpression plain(QStringLiteral("^-?\\d+\\.\\d+$"));
+    if (!plain.match(Text).hasMatch())
+        return Text;
+    const qsizetype point = Text.indexOf(u'.');
+    qsizetype end = Text.size();
+    while (end > point + 3 && Text.at(end - 1) == u'0')
+        --end;
+    QString t = Text.left(end);
+    while (t.size() < point + 3)
+        t += u'0';
+    return t;
+}

@@ -12,3 +12,8 @@ std::optional<QString> ExactDecimalText(const QString &Text);
 // 10^-Places ("10.996" at 2: 1100, "-0.005": -1, "0.00495": 0); nothing for what is no number,
 // a Places outside 0..18 or a count beyond 64 bits.
 std::optional<qint64> RoundedDecimal(const QString &Text, int Places);
+
+// A decimal as a grid shows it: the zeros a computed scale trails behind the second decimal go,
+// nothing else changes ("0.00000000000000000000" -> "0.00", "12.5" -> "12.50", "0.08330" ->
+// "0.0833", "120" -> "120"). Text that is no plain decimal is returned as it is.
+QString ShownDecimalText(const QString &Text);

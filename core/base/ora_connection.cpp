@@ -262,6 +262,13 @@ void TbvxOraConnection::HandleError(EOciError &E)
         if (workLost)
             NotifyTransactionEnd(teLost);
     }
+    // A refused right is the user's business in one line; the stack stays in the error's context.
+    if (E.OraCode() == 20010 || E.SqlState() == "42501") {
+        const QString text = E.Text().trimmed();
+        E.SetMessage(text.startsWith(QStringLiteral("Недостаточно прав")) ? text
+                                                                         : QStringLiteral("Недостаточно прав: ") + text);
+        return;
+    }
     if (E.OraCode() >= 20000 && E.OraCode() <= 20999 && E.Message().startsWith(QLatin1String("ORA-"))) {
         QString m = E.Message().mid(11);
         const qsizetype p = m.indexOf(QLatin1String("ORA-"));

@@ -69,6 +69,7 @@ TswContainerBuffer::TswContainerBuffer(TbuDataContainer *ASourceContainer, TbuDa
         FDBConnection = FDatabase->DBConnection();
     FSourceContainer = ASourceContainer;
     FCaption = ASourceContainer->Caption();
+    FOwnCaption = ASourceContainer->HasOwnCaption();
     FOptions = ASourceContainer->Options() | tfuLocal;
     FDOMNode = ASourceContainer->DOMNode();
     FAlias = ASourceContainer->Alias();

@@ -17,6 +17,11 @@
 #include "containers/sql_helper.h"
 #include "ground/db_error.h"
 
+#include <QHash>
+#include <QRegularExpression>
+
+#include <memory>
+
 namespace {
 
 TbuDBConnection *ConnOf(TbuDataContainer *C)
@@ -28,6 +33,69 @@ TbuDBConnection *ConnOf(TbuDataContainer *C)
 }
 
 const QString kChangedByOther = QStringLiteral("Запись изменена или удалена другим пользователем");
+
+// The server names no column when a value is longer than its column allows (ORA-12899 "value too
+// long for type character varying(128)"): the written text fields longer than that limit are
+// named here by their captions, in one line; empty when the message gives no limit or no field
+// of the record exceeds it.
+QString TooLongFieldsText(TbuDataContainer &C, TbuRecord ARec, const QString &AMessage)
+{
+    static const QRegularExpression limit(QStringLiteral(R"(\b(?:varying|character|char)\((\d+)\))"));
+    const QRegularExpressionMatch m = limit.match(AMessage);
+    if (!m.hasMatch() || !ARec)
+        return QString();
+    const qsizetype max = m.captured(1).toLongLong();
+    // Each column's own limit from the catalogue, so that a long text of a column without one is
+    // not blamed; when it cannot be read, the server's limit stands for every text field.
+    QHash<QString, qsizetype> limits;
+    bool known = false;
+    try {
+        const QString table = C.RefName().section(u'.', -1).toLower();
+        const QString schema = C.RefName().contains(u'.') ? C.RefName().section(u'.', 0, -2).toLower() : QString();
+        std::unique_ptr<TbuDBRecords> r = ConnOf(&C)->Select(
+            QStringLiteral("select lower(column_name::text), coalesce(character_maximum_length, 0) "
+                           "from information_schema.columns where table_name = :1 "
+                           "and (table_schema = :2 or (:2 is null and table_schema = any(current_schemas(false))))"),
+            TbuDBQueryOptions(), QVariantList{table, schema.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : schema});
+        for (; r && !r->Eof(); r->Next()) {
+            limits.insert(r->GetAsString(0), qsizetype(r->GetAsInteger(1)));
+            known = true;
+        }
+    } catch (const std::exception &) {
+    }
+    QStringList named;
+    const TInternalFieldList &fields = C.DataFields();
+    for (int i = 0; i < fields.Count(); ++i) {
+        TbuField *f = fields[i];
+        const TbuDataType t = f->DataType();
+        if ((t != ftuString && t != ftuWideString && t != ftuChar) || f->IsIgnored() || f->IsNull(ARec))
+            continue;
+        const qsizetype length = f->GetAsWString(ARec).size();
+        const qsizetype column = known ? limits.value(f->RefName().toLower(), -1) : max;
+        if (column > 0 && column == max && length > max)
+            named << QStringLiteral("Поле \"%1\": значение длиной %2 символов больше допустимых %3")
+                         .arg(f->Caption().isEmpty() ? f->Name() : f->Caption())
+                         .arg(length)
+                         .arg(max);
+    }
+    return named.join(QStringLiteral("; "));
+}
+
+// Runs a write of the record; a value too long for its column is refused naming its field.
+template <class F>
+void WriteNamingTooLongFields(TbuDataContainer &C, TbuRecord ARec, F &&AWrite)
+{
+    try {
+        AWrite();
+    } catch (const EDBError &e) {
+        if (e.OraCode() != 12899)
+            throw;
+        const QString named = TooLongFieldsText(C, ARec, e.Message());
+        if (named.isEmpty())
+            throw;
+        throw EDBError(named, e.DBKind(), e.OraCode());
+    }
+}
 
 // Keys that are really keys: without one the where clause falls back to all fields and may match several rows.
 bool HasRealKey(const TbuFieldPtrList &AKeys)
@@ -195,7 +263,7 @@ TbuRecord TbuContainerPoster::UserPost(TbuDataContainer &C, TSQLQueryOptions AOp
         } else if (C.FRefName.isEmpty() || AOptions.testFlag(sqoNoSQLQuery)) {
             C.AddRecord(C.FUserNewRecord);
         } else {
-            C.SQLInsertRecord(C.FUserNewRecord, AOptions);
+            WriteNamingTooLongFields(C, C.FUserNewRecord, [&] { C.SQLInsertRecord(C.FUserNewRecord, AOptions); });
         }
         result = C.FUserNewRecord;
     } else {
@@ -204,7 +272,8 @@ TbuRecord TbuContainerPoster::UserPost(TbuDataContainer &C, TSQLQueryOptions AOp
             C.CopyRecordFrom(C.FUserOrigRecord, C.FUserNewRecord, true);
             C.UpdateRecord(C.FUserOrigRecord);
         } else {
-            C.SQLUpdateRecord(C.FUserOrigRecord, C.FUserNewRecord, AOptions);
+            WriteNamingTooLongFields(C, C.FUserNewRecord,
+                                     [&] { C.SQLUpdateRecord(C.FUserOrigRecord, C.FUserNewRecord, AOptions); });
         }
         C.DestroyRecord(C.FUserNewRecord);
         result = C.FUserOrigRecord;
@@ -218,9 +287,10 @@ TbuRecord TbuContainerPoster::UserPost(TbuDataContainer &C, TSQLQueryOptions AOp
 void TbuContainerPoster::UserPostOnDBSide(TbuDataContainer &C)
 {
     if (C.FUserEditMode == uemInsert)
-        C.SQLInsertRecord(C.FUserNewRecord, sqoSQLOnly);
+        WriteNamingTooLongFields(C, C.FUserNewRecord, [&] { C.SQLInsertRecord(C.FUserNewRecord, sqoSQLOnly); });
     else if (C.FUserEditMode == uemEdit)
-        C.SQLUpdateRecord(C.FUserOrigRecord, C.FUserNewRecord, sqoSQLOnly);
+        WriteNamingTooLongFields(C, C.FUserNewRecord,
+                                 [&] { C.SQLUpdateRecord(C.FUserOrigRecord, C.FUserNewRecord, sqoSQLOnly); });
 }
 
 TbuRecord TbuContainerPoster::UserPostOnAppSide(TbuDataContainer &C)

@@ -131,6 +131,7 @@ std::unique_ptr<TbuDataContainer> TbuDataContainer::CreateClone(const QString &A
     if (!ACloneOptions.testFlag(ccoDontLinkWithSource))
         clone->FSourceContainer = this;
     clone->FCaption = FCaption;
+    clone->FOwnCaption = FOwnCaption;
     clone->FOptions = FOptions;
     clone->FDOMNode = FDOMNode;
     clone->FAlias = FAlias;

@@ -127,8 +127,14 @@ public:
     void SetAlias(const QString &V) { FAlias = V; }
     int Version() const { return FVersion; }
     void SetVersion(int V) { FVersion = V; }
+    // The caption starts as the name; HasOwnCaption tells whether one was given since.
     const QString &Caption() const { return FCaption; }
-    void SetCaption(const QString &V) { FCaption = V; }
+    void SetCaption(const QString &V)
+    {
+        FCaption = V;
+        FOwnCaption = !V.isEmpty();
+    }
+    bool HasOwnCaption() const { return FOwnCaption; }
     const QString &FormCaption() const { return FFormCaption; }
     void SetFormCaption(const QString &V) { FFormCaption = V; }
     qintptr Tag() const { return FTag; }
@@ -413,6 +419,7 @@ protected:
     QString FAlias;
     int FVersion = 0;
     QString FCaption;
+    bool FOwnCaption = false;
     QString FFormCaption;
     qintptr FTag = 0;
     TbuContainerOptions FOptions;

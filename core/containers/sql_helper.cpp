@@ -9,6 +9,7 @@
 #include "containers/fields.h"
 
 #include <QBuffer>
+#include <QRegularExpression>
 
 namespace {
 
@@ -439,6 +440,90 @@ QString TbvxSQLHelper::GenerateUpdateQuery(TbuDataContainer *AContainer, const T
            SQLFieldsBindsForReturningInto(FieldsToReturn, int(FieldsToUpdate.size() + KeyFields.size()));
 }
 
+namespace {
+
+// Where each argument of "name(a, f(b, c), 'x,y')" begins and ends, at the top level of the
+// parentheses that follow the name; empty when the text is no such call.
+QList<std::pair<qsizetype, qsizetype>> CallArguments(const QString &Text)
+{
+    QList<std::pair<qsizetype, qsizetype>> out;
+    const qsizetype open = Text.indexOf(u'(');
+    if (open < 0)
+        return out;
+    int depth = 0;
+    bool quoted = false;
+    qsizetype start = open + 1;
+    for (qsizetype i = open + 1; i < Text.size(); ++i) {
+        const QChar ch = Text[i];
+        if (quoted) {
+            quoted = ch != u'\'';
+            continue;
+        }
+        if (ch == u'\'')
+            quoted = true;
+        else if (ch == u'(')
+            ++depth;
+        else if (ch == u')' && depth > 0)
+            --depth;
+        else if ((ch == u',' || ch == u')') && depth == 0) {
+            if (ch == u',' || !Text.mid(start, i - start).trimmed().isEmpty() || !out.isEmpty())
+                out.append({start, i});
+            if (ch == u')')
+                return out;
+            start = i + 1;
+        }
+    }
+    return {};
+}
+
+// The declared types of the first ACount parameters of the routine, when every routine of
+// that name the call may reach agrees on them; empty otherwise.
+QStringList ParameterTypes(TbuDBConnection *AConn, const QString &AProc, qsizetype ACount)
+{
+    const qsizetype dot = AProc.lastIndexOf(u'.');
+    const QString schema = dot < 0 ? QString() : AProc.left(dot).trimmed();
+    const QString name = AProc.mid(dot + 1).trimmed();
+    const QVariant types = AConn->Select(
+        QStringLiteral(
+            "with k as (select lower(:1) as name, lower(coalesce(:2, '')) as schema, cast(:3 as integer) as cnt) "
+            "select case when count(distinct x.types) = 1 then min(x.types) end "
+            "from (select array_to_string(array(select format_type(a.t, null) "
+            "                                     from unnest(cast(p.proargtypes as oid[])) with ordinality a(t, n) "
+            "                                    where a.n <= k.cnt order by a.n), '|') as types "
+            "        from k, pg_catalog.pg_proc p join pg_catalog.pg_namespace s on s.oid = p.pronamespace "
+            "       where p.proname = k.name "
+            "         and (case when k.schema = '' then s.nspname = any (pg_catalog.current_schemas(false)) "
+            "                   else s.nspname = k.schema end) "
+            "         and p.pronargs >= k.cnt and p.pronargs - p.pronargdefaults <= k.cnt) x"),
+        QVariantList{name, schema.isNull() ? QStringLiteral("") : schema, qint64(ACount)});
+    const QString text = types.toString();
+    return text.isEmpty() ? QStringList() : text.split(u'|');
+}
+
+// The call with each argument that is a bare bind variable cast to its parameter's type: a
+// value travels typed (an integer key as 64 bits), and a routine whose parameter is of another
+// integer or numeric type is found only so.
+QString CastBindArguments(TbuDBConnection *AConn, const QString &AProc, const QString &ACall)
+{
+    static const QRegularExpression bare(QStringLiteral("^:[A-Za-z0-9_]+$"));
+    const QList<std::pair<qsizetype, qsizetype>> args = CallArguments(ACall);
+    if (args.isEmpty())
+        return ACall;
+    const QStringList types = ParameterTypes(AConn, AProc, args.size());
+    if (types.size() != args.size())
+        return ACall;
+    QString out = ACall;
+    for (qsizetype i = args.size() - 1; i >= 0; --i) {
+        const QString arg = ACall.mid(args[i].first, args[i].second - args[i].first).trimmed();
+        if (bare.match(arg).hasMatch())
+            out.replace(args[i].first, args[i].second - args[i].first,
+                        QStringLiteral("cast(%1 as %2)").arg(arg, types[i]));
+    }
+    return out;
+}
+
+} // namespace
+
 bool TbvxSQLHelper::HasDeleteProcedure(TbuDataContainer *AContainer, QString *ACallText)
 {
     TbuXMLNode *node = AContainer->DOMNode();
@@ -459,7 +544,7 @@ bool TbvxSQLHelper::HasDeleteProcedure(TbuDataContainer *AContainer, QString *AC
     if (ACallText) {
         while (text.endsWith(u';'))
             text.chop(1);
-        *ACallText = QStringLiteral("call ") + text.trimmed();
+        *ACallText = QStringLiteral("call ") + CastBindArguments(conn, proc, text.trimmed());
     }
     return true;
 }

@@ -12,6 +12,10 @@
 
 #include <memory>
 
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 const QString kLastLogin = QStringLiteral("last_login");
 }
@@ -100,6 +104,61 @@ QStringList ChildConnectionArguments(TGlobalConfig &config, const QString &connS
 {
     KeepConnectionPassword(config, connStr);
     return {QStringLiteral("-cs"), PasswordlessConnectionString(connStr)};
+}
+
+int CommandLinePasswordDescriptor(const QStringList &arguments)
+{
+    for (int i = 1; i + 1 < arguments.size(); ++i)
+        if (arguments.at(i).compare(QLatin1String(kPasswordDescriptorOption), Qt::CaseInsensitive) == 0) {
+            bool ok = false;
+            const int fd = arguments.at(i + 1).toInt(&ok);
+            return ok && fd > 2 ? fd : -1;
+        }
+    return -1;
+}
+
+QString InheritedPassword(const QStringList &arguments)
+{
+    // A reconnect asks again: the descriptor is read once, its text kept.
+    static int taken = -1;
+    static QString password;
+    const int fd = CommandLinePasswordDescriptor(arguments);
+    if (fd < 0)
+        return QString();
+    if (fd == taken)
+        return password;
+    taken = fd;
+    password.clear();
+    // Only a pipe is read: a number that names some other open file is not ours to consume.
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode))
+        return password;
+    QByteArray bytes;
+    char buffer[512];
+    while (bytes.size() < 4096) {
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        bytes.append(buffer, int(n));
+    }
+    ::close(fd);
+    password = QString::fromUtf8(bytes.left(4096));
+    bytes.fill('\0');
+    return password;
+}
+
+QString RestoreInheritedPassword(const QStringList &arguments, const QString &connStr)
+{
+    QString mode, database, user, password;
+    ParseConnectionString(connStr, mode, database, user, password);
+    if (!password.isEmpty() || user.isEmpty())
+        return connStr;
+    password = InheritedPassword(arguments);
+    if (password.isEmpty())
+        return connStr;
+    return MakeConnectionString(mode, database, user, password);
 }
 
 QString FindIniFile(const QString &executablePath)

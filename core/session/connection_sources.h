@@ -54,6 +54,19 @@ QString RestoreConnectionPassword(TGlobalConfig &config, const QString &connStr)
 // password. The password is kept in the secret store, where the child's session finds it.
 QStringList ChildConnectionArguments(TGlobalConfig &config, const QString &connStr);
 
+// A program of the suite started by another one may get the password of the parent's string
+// through an inherited pipe: "-pwfd" and the descriptor's number follow on the command line
+// (the number only, never the password). The parent writes the password and closes its end.
+inline constexpr const char *kPasswordDescriptorOption = "-pwfd";
+// The descriptor given by "-pwfd" (any case); -1 when there is none or it is no number above 2.
+int CommandLinePasswordDescriptor(const QStringList &arguments);
+// The password read from the descriptor of the command line: the first call reads up to the end
+// (at most 4 KB) and closes it, later calls with the same descriptor give the same text. Empty
+// when there is no descriptor, it is no pipe or it gives nothing.
+QString InheritedPassword(const QStringList &arguments);
+// The string with the inherited password put in when it has no password of its own.
+QString RestoreInheritedPassword(const QStringList &arguments, const QString &connStr);
+
 // The program's ini file: <program name>.ini in the executable's folder, else in the user's
 // config folder ($XDG_CONFIG_HOME/Korvald/Brovix3). Never the current folder nor PATH. Empty
 // when neither exists.

@@ -280,6 +280,10 @@ QStringList TBrovixConnection::ChildConnectionArguments() const
 {
     return d->Connector.ChildConnectionArguments();
 }
+void TBrovixConnection::PasswordChanged(const QString &NewPassword, TbuDBConnection *ADB)
+{
+    d->Connector.PasswordChanged(NewPassword, ADB);
+}
 void TBrovixConnection::ResetRules()
 {
     d->Connector.ResetRules();

@@ -168,6 +168,12 @@ public:
     void SaveConnectionString(const QString &ConnStr);
     // The arguments that pass the current connection to a child program without its password.
     QStringList ChildConnectionArguments() const;
+    // The login's password was changed on the server (by the user, or at the login because it
+    // had expired): the session's string, its server connection and the kept password take the
+    // new one, so that a reconnect does not offer or try the old one. ADB is the connection the
+    // change went through: the session's own or the one of a connect under way; any other
+    // (null included) changes nothing.
+    void PasswordChanged(const QString &NewPassword, TbuDBConnection *ADB);
     // Drops the cached rule sets (feature switches, secure and old-behaviour answers, global
     // parameters, rights, languages) so that each reloads on next use; run after every connect.
     void ResetRules();

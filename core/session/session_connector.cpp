@@ -79,6 +79,9 @@ QString TSessionConnector::ChooseConnectionString()
     SetParamValue(QStringLiteral("application_id"), d.FApplicationName);
 
     QString result = CommandLineConnectionString(d.FArguments);
+    // A parent program hands its password through an inherited pipe, not on the command line.
+    if (!result.isEmpty())
+        result = RestoreInheritedPassword(d.FArguments, result);
     if (result.isEmpty() && GlobalReadInteger(kServer, QStringLiteral("shared_read"), 0) > 0
         && !d.FSharedMemName.isEmpty())
         result = ReadSharedConnectionString(d.FSharedMemName);
@@ -183,15 +186,67 @@ void TSessionConnector::Connect()
     ConnectWithString(connStr);
 }
 
+namespace {
+
+QString WithPassword(const QString &ConnStr, const QString &Password)
+{
+    QString mode, database, user, password;
+    ParseConnectionString(ConnStr, mode, database, user, password);
+    return MakeConnectionString(mode, database, user, Password);
+}
+
+} // namespace
+
+void TSessionConnector::PasswordChanged(const QString &Password, TbuDBConnection *ADB)
+{
+    if (!ADB)
+        return;
+    // A change at the login (an expired password) happens inside the connect, which records
+    // its string afterwards: it takes the new password then.
+    if (d.FConnecting && ADB != d.FDB.get()) {
+        d.FChangedPassword = Password;
+        return;
+    }
+    if (ADB != d.FDB.get())
+        return;
+    d.FDB->SetPassword(Password);
+    if (d.FConnStr.isEmpty())
+        return;
+    d.FConnStr = WithPassword(d.FConnStr, Password);
+    SaveConnectionString(d.FConnStr);
+}
+
 TConnectResult TSessionConnector::ConnectWithString(const QString &ConnStr)
 {
     TWaitCursorGuard wait;
-    const TConnectResult result = d.q.DoConnect(ConnStr, true);
+    d.FChangedPassword.clear();
+    d.FConnecting = true;
+    struct TDone
+    {
+        TBrovixConnectionPrivate &d;
+        ~TDone()
+        {
+            d.FConnecting = false;
+            d.FChangedPassword.fill(QLatin1Char(' '));
+            d.FChangedPassword.clear();
+        }
+    };
+    TConnectResult result = crFailed;
+    QString changed;
+    {
+        TDone done{d};
+        result = d.q.DoConnect(ConnStr, true);
+        changed = d.FChangedPassword;
+    }
     if (result == crFailed)
         return result;
-    d.FConnStr = ConnStr;
+    const QString used = changed.isEmpty() ? ConnStr : WithPassword(ConnStr, changed);
+    if (!changed.isEmpty() && d.FDB)
+        d.FDB->SetPassword(changed);
+    changed.fill(QLatin1Char(' '));
+    d.FConnStr = used;
     d.FConnectResult = result;
-    SaveConnectionString(ConnStr);
+    SaveConnectionString(used);
     ResetRules();
     if (d.q.OnAfterConnect)
         d.q.OnAfterConnect(&d.q);

@@ -17,6 +17,7 @@ public:
     QString ChooseConnectionString();
     void SaveConnectionString(const QString &ConnStr);
     QStringList ChildConnectionArguments() const;
+    void PasswordChanged(const QString &Password, TbuDBConnection *ADB);
     void ResetRules();
     void SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr, TConnectResult AResult);
 

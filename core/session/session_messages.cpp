@@ -109,18 +109,24 @@ void TSessionMessages::HandleApplicationException(const std::exception &E)
 {
     if (dynamic_cast<const EAbort *>(&E))
         return;
+    // A refused constraint is shown as one line that names the table and the fields; the server's
+    // own words, with the failing row, go to the error log only.
+    QString serverText;
     try {
         if (const auto *ex = dynamic_cast<const Exception *>(&E)) {
             const QString constraint = CheckOracleConstraintMsg(ex->Message());
             // The handler gets the exception that is being handled, never a const object.
-            if (!constraint.isEmpty())
-                const_cast<Exception *>(ex)->SetMessage(QStringLiteral("Ошибка выполнения операции: ") + constraint
-                                                        + QStringLiteral("\r\n\r\n") + ex->Message());
+            if (!constraint.isEmpty()) {
+                serverText = ex->Message();
+                const_cast<Exception *>(ex)->SetMessage(QStringLiteral("Ошибка выполнения операции: ") + constraint);
+            }
         }
     } catch (...) {
     }
     try {
         QString line = InnerExceptionsText(E, true);
+        if (!serverText.isEmpty())
+            line += QStringLiteral("\r\n\r\n") + serverText;
         const QString form = SessionWindows().ActiveFormCaption();
         if (!form.isEmpty())
             line += QStringLiteral("\r\n\r\nActiveForm: \"%1\"").arg(form);

@@ -31,6 +31,8 @@ public:
     bool FAutoReconnect = false;
     std::unique_ptr<TbuDBConnection> FDB;
     QString FConnStr;
+    bool FConnecting = false;      // within ConnectWithString
+    QString FChangedPassword;      // a password changed during that connect
     QStringList FParams;
     TConnectResult FConnectResult = crConnected;
     std::unique_ptr<TUserInfo> FUserInfo;

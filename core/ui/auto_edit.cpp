@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QScrollArea>
+#include <QStyle>
 #include <QShowEvent>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -116,6 +117,14 @@ void TfrmAutoEdit::showEvent(QShowEvent *Event)
     if (!Event->spontaneous())
         Prepare();
     TswDataFormDialog::showEvent(Event);
+    // Placed by its client area, the frame could still reach past an edge of the screen.
+    if (QScreen *s = screen(); s && !Event->spontaneous()) {
+        const QRect area = s->availableGeometry(), frame = frameGeometry();
+        const int x = qMax(area.left(), qMin(frame.x(), area.right() + 1 - frame.width()));
+        const int y = qMax(area.top(), qMin(frame.y(), area.bottom() + 1 - frame.height()));
+        if (x != frame.x() || y != frame.y())
+            move(x, y);
+    }
 }
 
 void TfrmAutoEdit::Prepare()
@@ -312,8 +321,16 @@ void TfrmAutoEdit::ApplySizeConstraints()
     int H = All.height();
     W = qMax(W, All.width());
     if (QScreen *s = screen()) {
-        H = qMin(H, s->availableGeometry().height());
-        W = qMin(W, s->availableGeometry().width());
+        // The title bar and borders come on top; before the window is framed its margins read
+        // zero, and the style's title bar stands in for them.
+        int frameH = frameGeometry().height() - height(), frameW = frameGeometry().width() - width();
+        if (frameH <= 0) {
+            const int border = style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, this);
+            frameH = style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, this) + 2 * border;
+            frameW = qMax(frameW, 2 * border);
+        }
+        H = qMin(H, s->availableGeometry().height() - frameH);
+        W = qMin(W, s->availableGeometry().width() - frameW);
     }
     setMinimumSize(W, H);
     // The pages of parameters and history grow with the window.

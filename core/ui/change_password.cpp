@@ -312,7 +312,7 @@ bool AskNewLogin(QWidget *AOwner, QString &ALogin, QString &APassword, TbuDBConn
     return true;
 }
 
-bool ChangeUserPassword(QWidget *AOwner, TbuDBConnection *ADB)
+bool ChangeUserPassword(QWidget *AOwner, TbuDBConnection *ADB, const std::function<void(const QString &)> &AChanged)
 {
     if (!TbvxAccountChecker::CanChangePassword(ADB))
         return false;
@@ -327,6 +327,8 @@ bool ChangeUserPassword(QWidget *AOwner, TbuDBConnection *ADB)
         MsgError(AOwner, QStringLiteral("Ошибка смены пароля: \r\n\r\n") + InnerExceptionsText(e, false));
         return false;
     }
+    if (AChanged)
+        AChanged(password);
     password.fill(QLatin1Char(' '));
     return true;
 }

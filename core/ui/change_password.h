@@ -10,6 +10,8 @@
 
 #include <QString>
 
+#include <functional>
+
 class QFrame;
 class QLabel;
 class QLineEdit;
@@ -74,5 +76,6 @@ bool AskNewLogin(QWidget *AOwner, QString &ALogin, QString &APassword, TbuDBConn
 
 // The whole change of ADB's user's password (null: the session's): false without a word for a
 // login that may not change it, false when cancelled or when the server refused (the error
-// shown); true when changed.
-bool ChangeUserPassword(QWidget *AOwner, TbuDBConnection *ADB);
+// shown); true when changed, after AChanged got the new password.
+bool ChangeUserPassword(QWidget *AOwner, TbuDBConnection *ADB,
+                        const std::function<void(const QString &)> &AChanged = {});

@@ -20,6 +20,8 @@
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/font_text.h"
+#include "ui/form_layout.h"
+#include "ui/nullable_date_edit.h"
 #include "ui/image_list.h"
 #include "ui/scale_controls.h"
 #include "ui/status_bar.h"
@@ -32,6 +34,7 @@
 #include <QDialogButtonBox>
 #include <QFileInfo>
 #include <QFormLayout>
+#include <QDateTimeEdit>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -188,7 +191,13 @@ void TbvxDataModule::DataModuleCreate()
     FCreated = true;
     DM = this;
     // 1. Title; the URL commands of other processes come through the local channel.
-    FAppTitle = QGuiApplication::applicationDisplayName();
+    // The platform appends the display name to every window title that does not end with it, so
+    // every dialog would carry the program too: the title is kept here and the name cleared.
+    static QString programTitle;
+    if (const QString shown = QGuiApplication::applicationDisplayName(); !shown.isEmpty())
+        programTitle = shown;
+    FAppTitle = programTitle;
+    QGuiApplication::setApplicationDisplayName(QString());
     qApp->installEventFilter(this);
     // 2.
     InitConfig();
@@ -563,7 +572,13 @@ bool TbvxDataModule::ChangePassword(TbuDBConnection *ADB)
 {
     // During the login the splash is the window the user sees.
     QWidget *owner = frmMain ? static_cast<QWidget *>(frmMain.data()) : static_cast<QWidget *>(FSplashForm.data());
-    return ChangeUserPassword(owner, ADB ? ADB : DBConnection());
+    TbuDBConnection *db = ADB ? ADB : DBConnection();
+    // The session keeps the string it connected with: a later reconnect must not offer or try
+    // the old password.
+    return ChangeUserPassword(owner, db, [this, db](const QString &APassword) {
+        if (FConnection)
+            FConnection->PasswordChanged(APassword, db);
+    });
 }
 
 // ---- event log, server output, locks ----
@@ -724,9 +739,6 @@ void TbvxDataModule::RefreshMainFormCaption()
         text += QStringLiteral(" [") + ApplicationInfo().GetAppVersion(FConnection.get()) + QLatin1Char(']');
     if (!frmMain)
         return;
-    // The platform appends the display name to every window title that does not end with it: the
-    // display name changes first, so that the main window's title does not carry the program twice.
-    QGuiApplication::setApplicationDisplayName(text);
     frmMain->setWindowTitle(text);
     TUserInfo *user = FConnection ? FConnection->UserInfo() : nullptr;
     if (auto *tray = frmMain->findChild<QSystemTrayIcon *>(QStringLiteral("TrayIcon")))
@@ -797,6 +809,15 @@ bool TbvxDataModule::eventFilter(QObject *Watched, QEvent *Event)
         GuardedCall([&] { handled = AppEventsShortCut(key); });
         if (handled)
             return true;
+    }
+    // A window sized for a larger screen, or restored from one, opens inside this one.
+    if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
+        auto *w = static_cast<QWidget *>(Watched);
+        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+            FitWindowToScreen(w);
+        // Every date editor, also a dialog's own, keeps a date as it is typed.
+        if (auto *date = qobject_cast<QDateTimeEdit *>(w))
+            InstallDateTyping(date);
     }
     return QObject::eventFilter(Watched, Event);
 }

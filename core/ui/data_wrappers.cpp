@@ -1,5 +1,6 @@
 // The wrapper list and the wrappers of the plain Qt editors.
 #include "ui/data_wrappers.h"
+#include "ui/input_checks.h"
 
 #include "base/xml_document.h"
 #include "containers/captions.h"
@@ -634,6 +635,12 @@ void TEditWrapper::SaveValue(TbuRecord ARecord)
 {
     CheckRequiredErorr();
     const QString text = Trimmed(Control()->text());
+    if (IsPhoneFieldName(FField->Name()) && !IsPhoneNumberText(text)) {
+        ShowAndFocusControl(Control());
+        throw EConvertError(QStringLiteral("Поле \"%1\": \"%2\" не является номером телефона: допустимы только цифры, "
+                                           "пробелы и знаки + ( ) - . , ;")
+                                .arg(ResolveFieldCaption(FField, vkForm, true), text));
+    }
     try {
         FField->SetAsWString(ARecord, text);
     } catch (const EConvertError &) {
@@ -951,13 +958,17 @@ bool ParseCurrency(QString S, Currency &Out)
 
 // A typed comma or point is the editor's decimal separator, whichever the keyboard or the
 // locale has: "12,5" is twelve and a half, never 125.
+// The editor drops a character it cannot take ("1e309" would read 1309): the text as typed is then
+// kept in the property below, and the save refuses it rather than store another number.
+const char *const kRefusedNumber = "bvxRefusedNumber";
+
 class TDecimalSeparatorKeys : public QObject
 {
 public:
     using QObject::QObject;
     bool eventFilter(QObject *O, QEvent *E) override
     {
-        if (E->type() != QEvent::KeyPress)
+        if (E->type() != QEvent::KeyPress || FInside)
             return false;
         auto *k = static_cast<QKeyEvent *>(E);
         auto *box = static_cast<QDoubleSpinBox *>(O);
@@ -968,8 +979,35 @@ public:
             QCoreApplication::sendEvent(box, &mapped);
             return true;
         }
-        return false;
+        QLineEdit *line = box->findChild<QLineEdit *>();
+        if (!line || box->isReadOnly() || k->text().size() != 1 || !k->text()[0].isPrint())
+            return false;
+        // What the text would be with the character in place of the selection.
+        QString expected = line->text();
+        const int from = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        const int length = line->hasSelectedText() ? int(line->selectedText().size()) : 0;
+        const bool whole = length > 0 && length == expected.size();
+        expected.replace(from, length, k->text());
+        QString refused = box->property(kRefusedNumber).toString();
+        if (whole)
+            refused.clear();
+        FInside = true;
+        QCoreApplication::sendEvent(box, E);
+        FInside = false;
+        if (!refused.isEmpty())
+            refused += k->text();
+        else if (line->text() != expected && !k->text()[0].isDigit() && k->text() != u"-" && k->text() != u"+"
+                 && k->text() != point && k->text() != u" ")
+            refused = expected.trimmed();
+        // The next keys go after the refused text: only a new selection of all starts afresh.
+        if (!refused.isEmpty() && line->hasSelectedText())
+            line->end(false);
+        box->setProperty(kRefusedNumber, refused);
+        return true;
     }
+
+private:
+    bool FInside = false;
 };
 
 void InstallDecimalSeparatorKeys(QDoubleSpinBox *ABox)
@@ -1045,6 +1083,7 @@ void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
 {
     QDoubleSpinBox *c = Control();
     const QSignalBlocker block(c);
+    c->setProperty(kRefusedNumber, QVariant());
     if (FField->IsNull(ARecord)) {
         c->setValue(c->minimum());
         FLoadedValue = QVariant();
@@ -1064,8 +1103,10 @@ void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
 
 void TTDBNumberEditEhWrapper::SaveValue(TbuRecord ARecord)
 {
-    CheckRequiredErorr();
     QDoubleSpinBox *c = Control();
+    if (const QString refused = c->property(kRefusedNumber).toString(); !refused.isEmpty())
+        RaiseFieldConvertError(FField, refused, c);
+    CheckRequiredErorr();
     if (IsNull()) {
         FField->SetNull(ARecord);
         return;

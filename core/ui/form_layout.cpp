@@ -28,6 +28,7 @@
 #include <QStyle>
 #include <QTabWidget>
 
+#include <algorithm>
 #include <cmath>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -513,4 +514,27 @@ std::unique_ptr<QFile> CreateCacheFile(const QString &Folder, const QString &Fil
         lastError = file->errorString();
     }
     throw EFOpenError(FileName, lastError);
+}
+
+void FitWindowToScreen(QWidget *Window)
+{
+    if (!Window || !Window->isWindow() || Window->isMaximized() || Window->isFullScreen())
+        return;
+    const QScreen *s = Window->screen() ? Window->screen() : QGuiApplication::primaryScreen();
+    if (!s)
+        return;
+    const QRect area = s->availableGeometry();
+    // The frame is known once the window was mapped; before, the client area alone is fitted.
+    const QRect frame = Window->frameGeometry();
+    const int extraW = std::max(0, frame.width() - Window->width());
+    const int extraH = std::max(0, frame.height() - Window->height());
+    const int w = std::max(std::min(Window->width(), area.width() - extraW), Window->minimumWidth());
+    const int h = std::max(std::min(Window->height(), area.height() - extraH), Window->minimumHeight());
+    if (w != Window->width() || h != Window->height())
+        Window->resize(w, h);
+    QPoint at = Window->pos();
+    at.setX(std::max(area.left(), std::min(at.x(), area.right() + 1 - w - extraW)));
+    at.setY(std::max(area.top(), std::min(at.y(), area.bottom() + 1 - h - extraH)));
+    if (at != Window->pos())
+        Window->move(at);
 }

@@ -26,6 +26,9 @@ class TbuRecordSet;
 class TdnSplitter;
 
 void LoadFormLayout(const QString &Section, QWidget *Form);
+// Shrinks and moves a window, its frame included, into the available area of its screen, so that
+// no part of it opens past an edge (a saved or designed size larger than this screen).
+void FitWindowToScreen(QWidget *Window);
 void SaveFormLayout(const QString &Section, QWidget *Form);
 
 void LoadPanelHeight(const QString &Section, QWidget *Panel, int MinHeight, int MaxHeight);

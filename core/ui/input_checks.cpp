@@ -208,3 +208,17 @@ bool CheckNumberRange(const QString &Spec)
         throw Exception(swRangeError + swRangeOrder);
     return true;
 }
+
+bool IsPhoneFieldName(const QString &AName)
+{
+    const QString n = AName.toLower();
+    return n == u"phone" || n == u"phones" || n == u"fax" || n.endsWith(QLatin1String("_phone"));
+}
+
+bool IsPhoneNumberText(const QString &AText)
+{
+    for (const QChar c : AText)
+        if (!(c >= u'0' && c <= u'9') && !QStringView(u" +()-.,;").contains(c))
+            return false;
+    return true;
+}

@@ -27,3 +27,8 @@ bool CheckIPPort(const QString &Port);
 // Digits alone (false when not), or "A - B" of digit strings of one length with A below B
 // (raises otherwise).
 bool CheckNumberRange(const QString &Spec);
+// A telephone field by the names the schema gives them: phone, phones, fax, mob_phone, ..._phone.
+bool IsPhoneFieldName(const QString &AName);
+// Digits and what numbers are written with: a plus, brackets, dashes, dots, blanks and the commas
+// or semicolons between several numbers; a letter is never part of a number.
+bool IsPhoneNumberText(const QString &AText);

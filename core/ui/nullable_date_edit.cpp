@@ -10,6 +10,7 @@
 #include <QSignalBlocker>
 #include <QValidator>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -17,9 +18,10 @@ namespace {
 // The empty value: the day the form library's dates count from.
 const QDateTime kNoDate(QDate(1899, 12, 30), QTime(0, 0));
 
+// Only an editor that may be empty shows its minimum as the empty text.
 bool IsEmptyDate(QDateTimeEdit *E)
 {
-    return E->dateTime() <= E->minimumDateTime();
+    return !E->specialValueText().isEmpty() && E->dateTime() <= E->minimumDateTime();
 }
 
 class TDateTyping : public QObject
@@ -31,6 +33,8 @@ public:
     {
         if (FInside)
             return false;
+        if (O == FEdit && E->type() == QEvent::KeyPress && EmptiesTheDate(static_cast<QKeyEvent *>(E)))
+            return true;
         if (O == FEdit && E->type() == QEvent::KeyPress) {
             const QString t = static_cast<QKeyEvent *>(E)->text();
             const bool digit = t.size() == 1 && t[0].isDigit();
@@ -53,7 +57,10 @@ public:
                 FDigitSection = 0;
             }
         }
-        if (O == FEdit && E->type() == QEvent::FocusOut && !FShown.isEmpty()) {
+        if (O == FEdit && E->type() == QEvent::FocusOut && FWidened.isValid())
+            RestoreShownMonth();
+        // Either focus change makes the editor write its own text again.
+        if (O == FEdit && (E->type() == QEvent::FocusOut || E->type() == QEvent::FocusIn) && !FShown.isEmpty()) {
             Pass(E, FEdit->findChild<QLineEdit *>());
             return true;
         }
@@ -64,6 +71,24 @@ public:
         return false;
     }
 
+    // An editor that may be empty is emptied by Delete or Backspace over its whole text; the
+    // editor itself would put the date back as soon as it loses the focus.
+    bool EmptiesTheDate(QKeyEvent *K)
+    {
+        if ((K->key() != Qt::Key_Delete && K->key() != Qt::Key_Backspace) || FEdit->isReadOnly()
+            || FEdit->specialValueText().isEmpty() || IsEmptyDate(FEdit))
+            return false;
+        auto *line = FEdit->findChild<QLineEdit *>();
+        if (!line || line->text().isEmpty() || line->selectedText() != line->text())
+            return false;
+        FTypedDay.clear();
+        FShown.clear();
+        FEditorText.clear();
+        FWidened = QDate();
+        FEdit->setDateTime(FEdit->minimumDateTime());
+        return true;
+    }
+
     // The editor cuts a day the month lacks (31 in February) as the month is typed: the text keeps
     // the day as typed so that the operator sees what was written and the save refuses it. The
     // editor itself goes on with its own text, which it needs to take the next keys.
@@ -71,6 +96,24 @@ public:
     {
         auto *line = FEdit->findChild<QLineEdit *>();
         const QDateTimeEdit::Section section = FEdit->currentSection();
+        const bool showsTypedDay = !FShown.isEmpty();
+        // A day the shown month lacks (30 over February) would be cut or skipped: the day is typed
+        // over a month of 31 days, and the shown month comes back once the day is complete.
+        if (section == QDateTimeEdit::DaySection && !FWidened.isValid() && FEdit->date().daysInMonth() < 31) {
+            FWidened = FEdit->date();
+            const int index = FEdit->currentSectionIndex();
+            const QSignalBlocker block(FEdit);
+            FEdit->setDate(QDate(FWidened.year(), 1, FWidened.day()));
+            FEdit->setCurrentSectionIndex(index);
+            FEdit->setSelectedSection(QDateTimeEdit::DaySection);
+        } else if (section != QDateTimeEdit::DaySection && FWidened.isValid()) {
+            // The day was left before it was complete: a month typed now replaces the one it was
+            // typed over; any other section gets the shown month back first.
+            if (section == QDateTimeEdit::MonthSection)
+                FWidened = QDate();
+            else
+                RestoreShownMonth();
+        }
         Pass(E, line);
         if (!line)
             return true;
@@ -79,10 +122,52 @@ public:
             return true;
         if (section == QDateTimeEdit::DaySection) {
             FTypedDay = line->text().mid(at, 2);
+            if (FWidened.isValid() && FEdit->currentSection() != QDateTimeEdit::DaySection)
+                RestoreMonth(line, at);
             return true;
+        }
+        // The month or year typed may now hold the typed day: the editor takes it.
+        bool ok = false;
+        const int day = FTypedDay.toInt(&ok);
+        const QDate d = FEdit->date();
+        if (showsTypedDay && ok && day != d.day() && QDate::isValid(d.year(), d.month(), day)) {
+            const int index = FEdit->currentSectionIndex();
+            const QString text = line->text();
+            const int cursor = line->cursorPosition();
+            FEdit->setDate(QDate(d.year(), d.month(), day));
+            FEdit->setCurrentSectionIndex(index);
+            if (line->text().size() == text.size())
+                line->setCursorPosition(cursor);
         }
         KeepTypedDay(line, at);
         return true;
+    }
+
+    // The month shown before the day was typed over a longer one, with the day it fits.
+    void RestoreShownMonth()
+    {
+        const QDate shown = FWidened, now = FEdit->date();
+        FWidened = QDate();
+        const int index = FEdit->currentSectionIndex();
+        const QSignalBlocker block(FEdit);
+        FEdit->setDate(QDate(shown.year(), shown.month(), std::min(now.day(), shown.daysInMonth())));
+        FEdit->setCurrentSectionIndex(index);
+    }
+
+    // The day is complete: the month it was typed over gives way to the one shown before.
+    void RestoreMonth(QLineEdit *ALine, qsizetype At)
+    {
+        const QDate shown = FWidened;
+        FWidened = QDate();
+        bool ok = false;
+        const int day = FTypedDay.toInt(&ok);
+        if (!ok || day < 1)
+            return;
+        const int index = FEdit->currentSectionIndex();
+        FEdit->setDate(QDate(shown.year(), shown.month(), std::min(day, shown.daysInMonth())));
+        FEdit->setCurrentSectionIndex(index);
+        FEdit->setSelectedSection(FEdit->currentSection());
+        KeepTypedDay(ALine, At);
     }
 
     // Hands the event to the editor on its own text, then shows the typed day again.
@@ -145,6 +230,7 @@ private:
     QCalendarWidget *FCalendar = nullptr;
     int FDigitSection = -1; // the section the last key, a digit, went into
     QString FTypedDay;      // the day as the operator typed it
+    QDate FWidened;         // the date shown before its day was typed over a longer month
     QString FEditorText;    // the editor's own text while the typed day is shown instead
     QString FShown;         // the text shown with the typed day
     bool FInside = false;   // the key is being handed to the editor

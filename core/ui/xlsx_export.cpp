@@ -53,11 +53,11 @@ void Check(lxw_error E)
         throw std::runtime_error(std::string("Spreadsheet export: ") + lxw_strerror(E));
 }
 
-// The title row's text: the container's caption. Without one there is no title row; its
-// internal name means nothing to the reader of the sheet.
+// The title row's text: the container's caption. Without one given there is no title row; the
+// name it starts with means nothing to the reader of the sheet.
 QString SheetTitle(TbuDataContainer *C)
 {
-    return C->Caption().isEmpty() ? QString() : ResolveContainerCaption(C, vkNone);
+    return C->HasOwnCaption() ? ResolveContainerCaption(C, vkNone) : QString();
 }
 
 } // namespace

@@ -53,14 +53,10 @@ select a.application_id, p.personal_id from applications a, personal p where p.u
 insert into personal_group_apps (personal_group_id, application_id)
 select g.personal_group_id, a.application_id
   from personal_groups g, applications a
- where g.name = 'Операторы' and a.name in ('bxClients', 'Brovix3.Clients', 'bxPos', 'bxContact');
+ where g.name = 'Операторы' and a.name in ('Brovix3.Clients', 'Brovix3.POS', 'Brovix3.Contact');
 
--- Rights: staff and rights administration is for administrators; everybody may browse staff.
-insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) values
-  ((select application_id from applications where name = 'bxAdmin'), 'Сотрудники', 'personal',
-   'CBED', 'Сотрудники'),
-  ((select application_id from applications where name = 'bxAdmin'), 'Права доступа', 'app_sec',
-   'BE', 'Безопасность');
+-- Rights: staff and rights administration (bxAdmin's objects of the schema) is for
+-- administrators; everybody may browse staff.
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
 select o.application_id, g.personal_group_id, o.obj_id, v.verb, 1
   from app_sec_objects o

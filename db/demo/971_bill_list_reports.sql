@@ -1,20 +1,12 @@
 -- Demo report templates of the document program (Brovix3.Bill): the list of the documents shown,
 -- in the document list's menu, and a register of the chosen documents, in the export menu. The
--- templates are the files beside this one.
+-- templates are the files beside this one; they go into the program's folder "Документы" of the
+-- printed document (840).
 \set bill_list `cat db/demo/reports/bill_list.xml`
 \set bill_export `cat db/demo/reports/bill_export_register.xml`
 
-insert into applications (name, remark, last_version)
-select 'Brovix3.Bill', 'Документы', 1000
- where not exists (select 1 from applications where name = 'Brovix3.Bill');
-
-insert into report_groups (report_group_id, application_id, parent_id, name)
-select 9710, application_id, null, 'Документы' from applications where name = 'Brovix3.Bill'
-on conflict do nothing;
-select setval('report_groups_seq', greatest((select max(report_group_id) from report_groups), 1));
-
 insert into reports (report_id, application_id, report_group_id, name, remark, state_ch, version)
-select v.id, a.application_id, 9710, v.name, v.remark, 'A', '1.0'
+select v.id, a.application_id, 9840, v.name, v.remark, 'A', '1.0'
   from applications a,
        (values (9710, 'Список документов', 'Документы списка с их суммами'),
                (9711, 'Реестр выгружаемых документов', 'Выбранные документы перед выгрузкой')) as v(id, name, remark)

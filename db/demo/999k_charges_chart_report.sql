@@ -5,7 +5,7 @@
 insert into reports (report_id, application_id, report_group_id, name, remark, state_ch, version)
 select 9994, a.application_id, 9840, 'Начисления по месяцам', 'Год и вид диаграммы спрашиваются перед построением', 'A', '1.0'
   from applications a
- where a.name = 'bxBill'
+ where a.name = 'Brovix3.Bill'
    and exists (select 1 from report_groups g where g.report_group_id = 9840)
 on conflict do nothing;
 update reports r

@@ -255,6 +255,53 @@ TEST_F(JobParams, BillsAreQueuedOncePerTypeGroupAndPeriodAndMadeOnce)
     EXPECT_EQ(scalar(su.get(), bills), made);
 }
 
+// A row that makes no document says why, in the job's state and in the event log, and is not
+// counted as processed: the demo's service group 1 has a December charge of 120.50 that the
+// bill's lines cover (and one of 450.00 they do not) and none of October; the invoice type has
+// no lines for it.
+TEST_F(JobParams, ABillRowThatMakesNoDocumentSaysWhyAndIsNotCountedAsProcessed)
+{
+    exec(su.get(), "begin");
+    const std::string events = "select coalesce(max(event_log_id), 0) from event_log";
+    const std::string from = scalar(su.get(), events);
+    EXPECT_EQ(scalar(su.get(), "select bvx_billing.queue_bills('{201,203}', '{1}', '2026-12-01', '2026-12-31', "
+                               "'2027-01-02', 'all', null, null, 0, 0)"),
+              "2");
+    EXPECT_EQ(scalar(su.get(), "select bvx_billing.queue_bills('{201}', '{2}', '2026-10-01', '2026-10-31', "
+                               "'2026-11-02', 'all', null, null, 0, 0)"),
+              "1");
+    exec(su.get(), "call bvx_jobs.run('BILL', 0, null, false)");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(doc_type_id || ':' || total_sum, ',') from bills "
+                               "where service_group_id = 1 and begin_date = '2026-12-01'"),
+              "201:120.50");
+    EXPECT_EQ(scalar(su.get(), "select state || ' ' || total_rec || ' ' || processed_rec || ' ' || err_rec "
+                               "from jt_status where jt_code = 'BILL'"),
+              "done 3 1 2");
+    const std::string error = scalar(su.get(), "select proc_error from jt_status where jt_code = 'BILL'");
+    for (const char *why : {"Счёт-фактура \"Телефония Ромашка\" за 01.12.2026–31.12.2026: для типа документа не "
+                            "настроены статьи документа этой группы услуг",
+                            "Счёт \"Телефония Северсталь-Связь\" за 01.10.2026–31.10.2026: нет невыставленных "
+                            "начислений за период"})
+        EXPECT_NE(error.find(why), std::string::npos) << error;
+    EXPECT_EQ(scalar(su.get(), "select string_agg(event_level || '|' || description, E'\\n' order by event_log_id) "
+                               "from event_log where event_code = 'BILL' and event_log_id > " + from
+                                   + " and description like 'Выставление счетов:%'"),
+              "1|Выставление счетов: строк задания 3, создано документов 1, строк без документов 2");
+
+    // December queued again: what is left of it (450.00 of a service type the bill has no line
+    // for) makes nothing, and the job says so.
+    exec(su.get(), "select bvx_billing.queue_bills('{201}', '{1}', '2026-12-01', '2026-12-31', null, 'all', null, "
+                   "null, 0, 0)");
+    exec(su.get(), "call bvx_jobs.run('BILL', 0, null, false)");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bills where service_group_id = 1 and begin_date = '2026-12-01'"),
+              "1");
+    EXPECT_EQ(scalar(su.get(), "select processed_rec || ' ' || err_rec || ' ' || proc_error from jt_status "
+                               "where jt_code = 'BILL'"),
+              "0 1 Документы не созданы: Счёт \"Телефония Ромашка\" за 01.12.2026–31.12.2026: начисления периода "
+              "не входят ни в одну статью документа");
+    exec(su.get(), "rollback");
+}
+
 TEST_F(JobParams, ARecountOfAllIsWorkOfItsOwnAndTheJobRecountsWhatWasQueued)
 {
     const auto queue = [this](const std::string &args) {

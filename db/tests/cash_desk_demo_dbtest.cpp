@@ -62,7 +62,7 @@ TEST(CashDesk, BarCodeCarriesTheBillIdWithACheckDigit)
         EXPECT_EQ(scalar(su.get(), std::string("select coalesce(barcode2id('") + bad + "')::text, 'null')"), "null") << bad;
 }
 
-TEST(CashDesk, SearchFindsBillsWhosePeriodLiesWithinAndPrimariesByNumber)
+TEST(CashDesk, ABarCodeFindsItsBillInAnyPeriodANumberOnlyWithinThePeriod)
 {
     PGconnPtr su = connectTestDb();
     PGconnPtr c = loginAs(desk().oper, kPass);
@@ -72,9 +72,14 @@ TEST(CashDesk, SearchFindsBillsWhosePeriodLiesWithinAndPrimariesByNumber)
     const std::string act = newBill(su.get(), "КД-1", "2026-11-01", "2026-11-30", 202);
     const std::string inNov = "timestamp '2026-11-01', timestamp '2026-11-30 23:59:59'";
     EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + nov + ")), null, " + inNov), nov);
-    // Its period starts before the chosen one: not found.
-    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + wide + ")), null, " + inNov), "-");
+    // A bar code names one bill: found whatever its period, also one starting before the chosen.
+    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + wide + ")), null, " + inNov), wide);
+    EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + wide + ")), null, timestamp '2027-01-01', "
+                             "timestamp '2027-01-31'"), wide);
     EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + wide + ")), null, null, null"), wide);
+    // A number repeats over periods: the period still chooses among them.
+    EXPECT_EQ(found(c.get(), "null, 'КД-2', " + inNov), "-");
+    EXPECT_EQ(found(c.get(), "null, 'КД-2', timestamp '2026-10-01', timestamp '2026-11-30 23:59:59'"), wide);
     // The act's type is a secondary one: a number finds only the bill.
     EXPECT_EQ(found(c.get(), "null, 'КД-1', " + inNov), nov);
     EXPECT_EQ(found(c.get(), "barcode2id(bill_barcode(" + act + ")), null, " + inNov), act);
@@ -116,6 +121,41 @@ TEST(CashDesk, PayingABillBindsUpToItsRestExactly)
     EXPECT_EQ(scalar(su.get(), "select count(*) from payment_docs where account_id = " + acc +
                                    " and payment_dt = timestamp '2026-12-02 10:00'"),
               "2");
+}
+
+// A bill paid at the desk is a document that can still take money: a storno document, a stornoed
+// bill or one paid in full refuses the payment, which is not booked on the account without its link.
+TEST(CashDesk, AStornoOrAFullyPaidDocumentTakesNoPayment)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string stornoed = newBill(su.get(), "КД-40");
+    exec(su.get(), "call bvx_storno.storno_bill(" + stornoed + ", timestamp '2026-12-01')");
+    const std::string storno = scalar(su.get(), "select bill_id from bills where storno_bill_id = " + stornoed);
+    const std::string paid = newBill(su.get(), "КД-41");
+    exec(c.get(), "call bvx_cashdesk.pay_bill(" + paid + ", timestamp '2026-12-02 10:00', 1000.00, '1', 'Оплата')");
+    const std::string acc = scalar(su.get(), "select account_id from bvx_cashdesk.find_bills(" + paid + ", null, null, null)");
+    const std::string before = scalar(su.get(), "select count(*) || '/' || balance from accounts a join payment_docs d"
+                                                " on d.account_id = a.account_id where a.account_id = " + acc +
+                                                " group by a.balance");
+    const struct {
+        std::string bill, message;
+    } cases[] = {
+        {storno, "является сторнирующим"},
+        {stornoed, "сторнирован: оплата невозможна"},
+        {paid, "оплачен полностью"},
+    };
+    for (const auto &k : cases) {
+        const auto f = failure(c.get(), "call bvx_cashdesk.pay_bill(" + k.bill + ", timestamp '2026-12-03 10:00', 500.00,"
+                                        " '1', 'Оплата')");
+        EXPECT_NE(f.second.find(k.message), std::string::npos) << k.bill << " -> " << f.second;
+    }
+    EXPECT_EQ(scalar(su.get(), "select count(*) || '/' || balance from accounts a join payment_docs d"
+                               " on d.account_id = a.account_id where a.account_id = " + acc + " group by a.balance"),
+              before);
+    EXPECT_EQ(scalar(su.get(), "select count(*) from payment_bill_links where bill_id in (" + storno + ", " + stornoed + ")"),
+              "0");
 }
 
 TEST(CashDesk, OnlyAFailedFiscalisationIsQueuedAgain)

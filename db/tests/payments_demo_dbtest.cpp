@@ -156,8 +156,9 @@ TEST(Payments, TheResourceCardsPaymentsGetTheirDocumentToo)
                                " from payment_docs d join joper j on j.payment_doc_id = d.payment_doc_id"
                                " where d.account_id = " + acc),
               "75.50/квитанция/квитанция/75.50");
-    EXPECT_NE(failure(su.get(), "call bvx_add_account_payment(" + acc + ", -5, null, 'x')").second.find("больше нуля"),
-              std::string::npos);
+    // A negative amount is money taken back: no payment document for it.
+    exec(su.get(), "call bvx_add_account_payment(" + acc + ", -5, null, 'x')");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from payment_docs where account_id = " + acc), "1");
 }
 
 // Eight cash desks pay onto one account and onto eight accounts at once: every payment arrives,

@@ -36,7 +36,7 @@ const Logins &Staff()
 
 std::string NewReport(PGconn *c, const std::string &name = "Тест")
 {
-    return scalar(c, "select bvx_reports.create_report((select application_id from applications where name = 'bxClients'), "
+    return scalar(c, "select bvx_reports.create_report((select application_id from applications where name = 'Brovix3.Clients'), "
                      "null, '" + name + "', null)");
 }
 
@@ -98,7 +98,7 @@ TEST(ReportCatalogue, FoldersStayATreeAndGoOnlyWhenEmpty)
 {
     PGconnPtr c = loginAs(Staff().editor, kPass);
     ASSERT_TRUE(c);
-    const std::string app = scalar(c.get(), "select application_id from applications where name = 'bxClients'");
+    const std::string app = scalar(c.get(), "select application_id from applications where name = 'Brovix3.Clients'");
     const std::string top = scalar(c.get(), "select bvx_reports.create_group(" + app + ", 0, 'Верх')");
     const std::string mid = scalar(c.get(), "select bvx_reports.create_group(" + app + ", " + top + ", 'Середина')");
     const std::string low = scalar(c.get(), "select bvx_reports.create_group(" + app + ", " + mid + ", 'Низ')");

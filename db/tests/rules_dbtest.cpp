@@ -27,8 +27,8 @@ struct RightsFixture {
         member = addPerson(c, roleName("rights_member"), "Участников", g1);
         exec(c, "insert into personal_groups_belongs values (" + std::to_string(member) + ", " + std::to_string(g2)
                     + ")");
-        app = std::stoi(scalar(c, "select application_id from applications where name = 'bxClients'"));
-        otherApp = std::stoi(scalar(c, "select application_id from applications where name = 'bxBilling'"));
+        app = std::stoi(scalar(c, "select application_id from applications where name = 'Brovix3.Clients'"));
+        otherApp = std::stoi(scalar(c, "select application_id from applications where name = 'Brovix3.Billing'"));
     }
 
     // rows: (application or 0, group or 0, permission)

@@ -93,22 +93,46 @@ struct TLongQuery {
 
 } // namespace
 
-TEST(ServerSessions, CancelStopsTheStatementAndForcedEndsTheSession)
+// A plain stop ends the session, idle or running a statement, its open work rolled back; a
+// forced one ends it without waiting.
+TEST(ServerSessions, APlainStopEndsIdleAndRunningSessionsAndForcedEndsOneToo)
 {
     PGconnPtr admin = Admin();
+    auto ownStart = [&](PGconn *c) {
+        return scalar(admin.get(), "select audsid from bvx_server.sessions() where spid = " + Pid(c));
+    };
+    // An idle session in the middle of a transaction.
+    PGconnPtr idle = Oper();
+    exec(idle.get(), "begin; select count(*) from personal");
+    const std::string idlePid = Pid(idle.get());
+    // The start of another backend: a reused process id is not hit.
+    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + idlePid + ", " + Audsid(Admin().get()) + ", 0)"),
+              "Сеанс уже завершён");
+    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + idlePid + ", " + ownStart(idle.get()) + ", 0)"),
+              "Сеанс завершён");
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from pg_stat_activity where pid = " + idlePid), "0");
+    EXPECT_NE(failure(idle.get(), "select 1").first, ""); // the connection is gone
+    EXPECT_EQ(PQstatus(idle.get()), CONNECTION_BAD);
+
+    // A session running a statement: the statement and the session end.
     TLongQuery q;
     q.Running();
-    const std::string pid = Pid(q.conn.get()), audsid = Audsid(Admin().get()) /* another backend */;
-    // The start of another backend: a reused process id is not hit.
-    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + pid + ", " + audsid + ", 0)"),
-              "Сеанс уже завершён");
-    const std::string own = scalar(admin.get(),
-        "select audsid from bvx_server.sessions() where spid = " + pid);
-    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + pid + ", " + own + ", 0)"), "Запрос прерван");
-    EXPECT_EQ(q.Wait(), "57014"); // query_canceled
-    // The session itself lives on after a plain stop, and ends with a forced one.
-    EXPECT_EQ(scalar(q.conn.get(), "select 1"), "1");
-    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + pid + ", " + own + ", 1)"), "Сеанс завершён");
+    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + Pid(q.conn.get()) + ", " + ownStart(q.conn.get())
+                                      + ", 0)"),
+              "Сеанс завершён");
+    EXPECT_NE(q.Wait(), "ok");
+    EXPECT_EQ(PQstatus(q.conn.get()), CONNECTION_BAD);
+
+    // Forced.
+    PGconnPtr other = Oper();
+    EXPECT_EQ(scalar(admin.get(), "select bvx_server.stop_session(" + Pid(other.get()) + ", " + ownStart(other.get())
+                                      + ", 1)"),
+              "Сеанс завершён");
+    for (int i = 0; i < 200 && scalar(admin.get(), "select count(*) from pg_stat_activity where pid = "
+                                                       + Pid(other.get())) != "0"; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_NE(failure(other.get(), "select 1").first, "");
+    EXPECT_EQ(PQstatus(other.get()), CONNECTION_BAD);
 }
 
 TEST(ServerSessions, OwnAndBackgroundSessionsAreRefusedAndTheRightIsChecked)

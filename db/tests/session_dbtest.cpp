@@ -26,7 +26,7 @@ TEST(ConnectionCheck, StaffLoginIsAcceptedAndItsSessionRegisteredOnce)
     Staff &s = staff();
     PGconnPtr c = loginAs(s.role, kPassword);
     ASSERT_TRUE(c);
-    EXPECT_EQ(scalar(c.get(), "select bvx_session.check_connection('bxClients', 0)"), "");
+    EXPECT_EQ(scalar(c.get(), "select bvx_session.check_connection('Brovix3.Clients', 0)"), "");
     // The row the login check reads back, keyed as it keys it.
     PGresultPtr r = exec(c.get(), "select us.audsid, us.sid, us.session_id, us.pid, us.personal_id, us.login, "
                                   "sys_context('USERENV', 'CURRENT_SCHEMA') schema_name from user_sessions us "
@@ -40,15 +40,15 @@ TEST(ConnectionCheck, StaffLoginIsAcceptedAndItsSessionRegisteredOnce)
     const std::string sessionId = PQgetvalue(r.get(), 0, 2);
 
     // The hourly repetition keeps the same registration.
-    EXPECT_EQ(scalar(c.get(), "select bvx_session.check_connection('bxClients', 0)"), "");
+    EXPECT_EQ(scalar(c.get(), "select bvx_session.check_connection('Brovix3.Clients', 0)"), "");
     EXPECT_EQ(scalar(c.get(), "select count(*) from user_sessions where sid = pg_backend_pid()"), "1");
 
     // The program completes it.
-    const std::string appId = scalar(c.get(), "select application_id from applications where name = 'bxClients'");
+    const std::string appId = scalar(c.get(), "select application_id from applications where name = 'Brovix3.Clients'");
     exec(c.get(), "call reg_session_info('192.168.1.5', " + appId + ", '7.0.0.18420 x64 (19.12.2026)')");
     EXPECT_EQ(scalar(c.get(), "select local_ip || '|' || application_ver || '|' || a.name from user_sessions s "
                               "join applications a using (application_id) where session_id = " + sessionId),
-              "192.168.1.5|7.0.0.18420 x64 (19.12.2026)|bxClients");
+              "192.168.1.5|7.0.0.18420 x64 (19.12.2026)|Brovix3.Clients");
     EXPECT_EQ(failure(c.get(), "call reg_session_info('1.2.3.4', -5, 'x')").first, "23503");
     // Staff read the sessions but cannot forge them.
     EXPECT_EQ(failure(c.get(), "delete from user_sessions").first, "42501");
@@ -58,11 +58,11 @@ TEST(ConnectionCheck, NewerProgramRevisionIsRecordedOlderIsNot)
 {
     PGconnPtr c = loginAs(staff().role, kPassword);
     ASSERT_TRUE(c);
-    const std::string app = "(select last_version from applications where name = 'bxPos')";
+    const std::string app = "(select last_version from applications where name = 'Brovix3.POS')";
     const int before = std::stoi(scalar(c.get(), "select " + app));
-    scalar(c.get(), "select bvx_session.check_connection('bxPos', " + std::to_string(before + 7) + ")");
+    scalar(c.get(), "select bvx_session.check_connection('Brovix3.POS', " + std::to_string(before + 7) + ")");
     EXPECT_EQ(std::stoi(scalar(c.get(), "select " + app)), before + 7);
-    scalar(c.get(), "select bvx_session.check_connection('bxPos', 1)");
+    scalar(c.get(), "select bvx_session.check_connection('Brovix3.POS', 1)");
     EXPECT_EQ(std::stoi(scalar(c.get(), "select " + app)), before + 7);
 }
 
@@ -74,11 +74,11 @@ TEST(ConnectionCheck, SuperusersAndNonStaffRolesAreRefused)
     PGconnPtr other = loginAs(outsider, kPassword);
     ASSERT_TRUE(other);
     // The superuser gets the check's answer; a login outside the staff may not call it at all.
-    const std::string answer = scalar(admin.get(), "select bvx_session.check_connection('bxClients', 0)");
+    const std::string answer = scalar(admin.get(), "select bvx_session.check_connection('Brovix3.Clients', 0)");
     ASSERT_GT(answer.size(), 3u);
     EXPECT_EQ(answer.substr(0, 3), std::string("-1\x07"));
     EXPECT_NE(answer.find("запрещён"), std::string::npos) << answer;
-    EXPECT_EQ(failure(other.get(), "select bvx_session.check_connection('bxClients', 0)").first, "42501");
+    EXPECT_EQ(failure(other.get(), "select bvx_session.check_connection('Brovix3.Clients', 0)").first, "42501");
     EXPECT_EQ(scalar(admin.get(), "select count(*) from user_sessions where login = upper("
                                       + lit(admin.get(), outsider) + ")"),
               "0");

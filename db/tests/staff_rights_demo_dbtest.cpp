@@ -384,7 +384,7 @@ TEST_F(StaffRights, OnlyASuperuserMayPutTheRightsSyncOff)
                + "]::smallint[])";
     };
     exec(admin.get(), "call reg_session_info('', " + scalar(su.get(), "select application_id from applications "
-                                                                     "where name = 'bxAdmin'") + ", '')");
+                                                                     "where name = 'Brovix3.Admin'") + ", '')");
     exec(admin.get(), "set brovix.defer_rights_sync = on");
     exec(admin.get(), withPermission("1"));
     EXPECT_EQ(scalar(su.get(), granted), "1");

@@ -81,9 +81,10 @@ protected:
             "select string_agg(bill_id::text, ',' order by bill_id) from b"));
         ASSERT_EQ(ids.size(), 3);
         // The demo's invoice type (203) and a correction type of the test's own.
-        scalar(c.get(), "insert into doc_types (doc_type_id, name, code) values "
-                        "(9852, 'Корректировочный счёт', 'BILL_CORR') on conflict do nothing returning 1");
-        scalar(c.get(), "insert into doc_type_refs (doc_type_id, ref_doc_type_id) values (202, 203) on conflict do nothing returning 1");
+        // The set-up runs again over what an earlier test of the same database left.
+        bvxtest::exec(c.get(), "insert into doc_types (doc_type_id, name, code) values "
+                               "(9852, 'Корректировочный счёт', 'BILL_CORR') on conflict do nothing");
+        bvxtest::exec(c.get(), "insert into doc_type_refs (doc_type_id, ref_doc_type_id) values (202, 203) on conflict do nothing");
         RegisterDocumentsClasses();
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
@@ -455,4 +456,52 @@ TEST_F(BillOperationsWindow, TheCopyModeIsRememberedAlsoAfterCancelAndModeTwoMak
     ASSERT_TRUE(window->acMakeDuplicateExecute());
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills")).toInt(), before.toInt() + 3);
     EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Копии 3 документов успешно созданы!"));
+}
+
+// "Провести коррекцию счетов" on a paid demo document (its September bill, paid in full by one
+// payment): one that agrees with its charges, and one that does not but whose lines no charge
+// makes, are both left as they are, with their payment, and the user is told why.
+TEST_F(BillOperationsWindow, TheBillCorrectionLeavesAPaidDocumentThatNeedsNoneAsItIsAndSaysSo)
+{
+    const qint64 paid = Sql(QStringLiteral(
+        "select min(b.bill_id) from bills b where b.is_manual = 0 and b.storno_bill_id is null and b.total_sum > 0 "
+        "and b.payed_sum = b.total_sum and bvx_make_bill.correction_cause(b.bill_id) is null "
+        "and exists (select 1 from payment_bill_links l where l.bill_id = b.bill_id)")).toLongLong();
+    ASSERT_GT(paid, 0);
+    const QString state = QStringLiteral(
+        "select b.total_sum || '|' || b.payed_sum || '|' || (select string_agg(l.payment_doc_id || ':' || l.link_sum, ',') "
+        "from payment_bill_links l where l.bill_id = b.bill_id) || '|' || (select count(*) from bills s where "
+        "s.storno_bill_id = b.bill_id) || '|' || (select count(*) from bill_refs r where r.ref_bill_id = b.bill_id) "
+        "from bills b where b.bill_id = %1").arg(paid);
+    const QString before = Sql(state);
+    struct Case
+    {
+        const char *charge, *expected;
+    };
+    // A charge of the document's service group and period that no document bills makes it disagree.
+    for (const Case &k : {Case{"", "соответствует начислениям: коррекция не нужна"},
+                          Case{"insert into soper (service_id, oper_dt, oper_kind, amount) select s.service_id, "
+                               "b.begin_date + interval '9 days', 'T', 12.34 from bills b join services s on "
+                               "s.service_group_id = b.service_group_id join service_groups sg on sg.service_group_id = "
+                               "b.service_group_id join doc_entry_type_details d on d.doc_entry_group_id = "
+                               "bvx_make_bill.entry_group(b.doc_type_id, b.service_group_id, sg.service_class) and "
+                               "d.service_type_id = s.service_type_id where b.bill_id = %1 limit 1 returning 1",
+                               "строки документа не связаны с начислениями"}}) {
+        SCOPED_TRACE(k.expected);
+        if (*k.charge)
+            Sql(QString::fromUtf8(k.charge).arg(paid));
+        L()->AddBills({paid});
+        Select({paid});
+        ASSERT_TRUE(window->acDoBillCorrection->isEnabled());
+        bvxtest::Boxes::seen.clear();
+        EXPECT_FALSE(window->acDoBillCorrectionExecute());
+        EXPECT_EQ(Sql(state), before);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        const QString told = bvxtest::Boxes::seen.last().Text;
+        EXPECT_TRUE(told.startsWith(QStringLiteral("Ни один документ не скорректирован."))) << told.toStdString();
+        EXPECT_TRUE(told.contains(QString::fromUtf8(k.expected))) << told.toStdString();
+    }
+    Sql(QStringLiteral("with d as (delete from soper o using bills b join services s on s.service_group_id = "
+                       "b.service_group_id where b.bill_id = %1 and o.service_id = s.service_id and o.amount = 12.34 "
+                       "and o.bill_id is null returning 1) select count(*) from d").arg(paid));
 }

@@ -4,6 +4,7 @@
 #include "billing/job_params.h"
 #include "billing/data/job_param_routines.h"
 #include "billing/notify_clients_job.h"
+#include "contracts/recalc_charges.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -247,6 +248,16 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
             // under his id, and the job sends exactly that. The start is offered either way.
             if (ShowNotifyClients(Owner) == mrOk && QueueNotifyClients(FDB) > 0)
                 Unqueue = [db = FDB] { UnqueueNotifyClients(db); };
+            AutoStart = false;
+            return 1;
+        }
+        if (Row.Code == u"RPERIODIC_SRV" || Row.Code == u"RPERIODIC_SERVICES") {
+            // The recount of services' periodic charges: the dialog queues and commits the rows
+            // the job works; a Cancel or a declined check queues nothing and starts nothing.
+            TfrmRPeriodicServices r(Owner);
+            r.Setup(FDB);
+            if (ExecParams(&r) != QDialog::Accepted || !r.Done)
+                return 0;
             AutoStart = false;
             return 1;
         }

@@ -218,6 +218,10 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
                          {"nds_sum", "НДС", ftuCurrency, true},
                          {"payed_sum", "Оплачено", ftuCurrency, true},
                          {"bill_group", "Группа счетов", ftuString, true},
+                         {"bill_base", "Основание", ftuString, true},
+                         {"remark", "Примечание", ftuString, true},
+                         {"account_id", "Код бал. счета", ftuInteger, false},
+                         {"account", "Бал. счет", ftuString, true},
                          {"sent_dt", "Отправлен", ftuString, true},
                          {"$doc_type_color", "Цвет типа документа", ftuInteger, false},
                          {"$text_color", "Цвет текста", ftuInteger, false}};
@@ -578,6 +582,10 @@ void TframeBillsList::Rebuild(const QList<qint64> &ASelect)
             set(r, "nds_sum", money(b.Nds));
             set(r, "payed_sum", money(b.Payed));
             set(r, "bill_group", b.BillGroup);
+            set(r, "bill_base", b.Base);
+            set(r, "remark", b.Remark);
+            set(r, "account_id", b.AccountId ? QVariant(b.AccountId) : QVariant());
+            set(r, "account", b.Account);
             set(r, "sent_dt", b.SentDt.left(16));
             set(r, "$doc_type_color", b.DocTypeColor >= 0 ? QVariant(b.DocTypeColor) : QVariant());
             set(r, "$text_color", TBillInfo::IsStornoAffected(b) ? QVariant(qint64(8421504)) : QVariant());

@@ -149,8 +149,9 @@ TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent) : QDialog(APare
     edBeginDt->setDate(QDate(Today.year(), Today.month(), 1));
     edEndDt->setDate(QDate(Today.year(), Today.month(), 1).addMonths(1).addDays(-1));
     auto *lblPeriodCaption = new QLabel(QStringLiteral("Период"), grpSearch);
-    lblPeriodCaption->setToolTip(QStringLiteral("Период, за который выставлен счет (период искомого счета должен "
-                                                "полностью входить в указанный)"));
+    lblPeriodCaption->setToolTip(QStringLiteral("Период, за который выставлен счет, при поиске по номеру (период "
+                                                "искомого счета должен полностью входить в указанный); штрих-код "
+                                                "находит счет любого периода"));
     GS->addWidget(new QLabel(QStringLiteral("Штрих-код:"), grpSearch), 0, 0);
     GS->addWidget(edBarCode, 0, 1, 1, 3);
     GS->addWidget(btnFindByBarCode, 0, 4);
@@ -385,8 +386,12 @@ void TfrmBarCode::ShowBill()
     const QString Sum = TCashDeskRoutines::SuggestedSum(FIsRegBillPayment, FBill.TotalSum, FBill.PayedSum, FAccountBalance);
     lblSum->setText(Money2(Sum));
     edSumm->setText(Sum);
-    if (FIsRegBillPayment && TCashDeskRoutines::IsPaid(FBill.TotalSum, FBill.PayedSum))
-        MsgInfo(this, QStringLiteral("Счёт уже оплачен полностью"));
+    // Paid already: bound to the bill nothing is offered; on the account the cashier is told
+    // before the question, so that a bill is not paid twice unawares.
+    if (TCashDeskRoutines::IsPaid(FBill.TotalSum, FBill.PayedSum))
+        MsgInfo(this, FIsRegBillPayment ? QStringLiteral("Счёт уже оплачен полностью")
+                                        : QStringLiteral("Счёт уже оплачен полностью: платёж будет зачислен на "
+                                                         "балансовый счёт"));
 }
 
 void TfrmBarCode::ShowBillInfo()

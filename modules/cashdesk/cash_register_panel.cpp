@@ -116,6 +116,24 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
     S->addRow(QStringLiteral("Состояние:"), edStatus);
     V->addWidget(pnlStatus);
 
+    auto *pnlShift = new QWidget(this);
+    pnlShift->setObjectName(QStringLiteral("pnlShift"));
+    auto *Sh = new QHBoxLayout(pnlShift);
+    Sh->setContentsMargins(2, 0, 2, 0);
+    btnOpenShift = new QPushButton(QStringLiteral("Открыть смену"), pnlShift);
+    btnOpenShift->setObjectName(QStringLiteral("btnOpenShift"));
+    btnXReport = new QPushButton(QStringLiteral("X-отчёт"), pnlShift);
+    btnXReport->setObjectName(QStringLiteral("btnXReport"));
+    btnXReport->setToolTip(QStringLiteral("Отчёт без гашения: выручка смены, смена остаётся открытой"));
+    btnCloseShift = new QPushButton(QStringLiteral("Закрыть смену"), pnlShift);
+    btnCloseShift->setObjectName(QStringLiteral("btnCloseShift"));
+    btnCloseShift->setToolTip(QStringLiteral("Суточный отчёт с гашением (Z-отчёт)"));
+    Sh->addWidget(btnOpenShift);
+    Sh->addWidget(btnXReport);
+    Sh->addWidget(btnCloseShift);
+    Sh->addStretch(1);
+    V->addWidget(pnlShift);
+
     framePayments = new QTableWidget(0, 8, this);
     framePayments->setObjectName(QStringLiteral("framePayments"));
     framePayments->setHorizontalHeaderLabels({QStringLiteral("№"), QStringLiteral("Документ"), QStringLiteral("Оператор"),
@@ -159,6 +177,9 @@ TframeCahsRegisterPD::TframeCahsRegisterPD(QWidget *AParent) : QWidget(AParent)
     connect(btnClear, &QPushButton::clicked, this, [this] { ClearBuffer(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { Print(); });
     connect(btnRefreshStatus, &QToolButton::clicked, this, [this] { RefreshStatus(true); });
+    connect(btnOpenShift, &QPushButton::clicked, this, [this] { OpenShift(); });
+    connect(btnXReport, &QPushButton::clicked, this, [this] { XReport(); });
+    connect(btnCloseShift, &QPushButton::clicked, this, [this] { CloseShift(); });
     connect(btnProperties, &QToolButton::clicked, this, [this] {
         if (FDriver) {
             ShowFiscalDriverProperties(this, FDriver->Driver());
@@ -253,6 +274,8 @@ void TframeCahsRegisterPD::RefreshStatus(bool AWarn)
     QApplication::setOverrideCursor(Qt::WaitCursor);
     btnProperties->setEnabled(FDriver && FDB && TCashDeskRoutines::Allowed(FDB, QStringLiteral("use_cahs_register"), QStringLiteral("E")));
     btnRefreshStatus->setEnabled(bool(FDriver));
+    for (QPushButton *B : {btnOpenShift, btnXReport, btnCloseShift})
+        B->setEnabled(FDriver && FRight);
     edMode->clear();
     edStatus->clear();
     QString Warning;
@@ -326,4 +349,59 @@ bool TframeCahsRegisterPD::ClearBuffer()
                                         "остаются в буфере для печати.")
                              .arg(Kept));
     return true;
+}
+
+bool TframeCahsRegisterPD::RunShiftCommand(const QString &AMethod, const QString &ADone)
+{
+    if (!FDriver || !FRight)
+        return false;
+    QString Error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    try {
+        FDriver->SetOperatorPassword();
+        if (FDriver->Call(AMethod) != 0)
+            Error = QStringLiteral("(%1) %2")
+                        .arg(FDriver->GetInt(QStringLiteral("ResultCode")))
+                        .arg(FDriver->Get(QStringLiteral("ResultCodeDescription")).toString());
+    } catch (const std::exception &E) {
+        Error = QString::fromUtf8(E.what());
+    }
+    QApplication::restoreOverrideCursor();
+    RefreshStatus(false);
+    if (!Error.isEmpty()) {
+        MsgError(this, QStringLiteral("ФР не выполнил команду: %1").arg(Error));
+        return false;
+    }
+    MsgInfo(this, ADone);
+    return true;
+}
+
+bool TframeCahsRegisterPD::OpenShift()
+{
+    return RunShiftCommand(QStringLiteral("OpenSession"), QStringLiteral("Смена открыта"));
+}
+
+bool TframeCahsRegisterPD::XReport()
+{
+    return RunShiftCommand(QStringLiteral("PrintReportWithoutCleaning"), QStringLiteral("X-отчёт напечатан"));
+}
+
+bool TframeCahsRegisterPD::CloseShift()
+{
+    if (!FDriver || !FRight)
+        return false;
+    // The Z-report closes the day's takings: a payment still waiting for its slip would fall
+    // outside every shift.
+    bool Unprinted = FBuffer.HasUncommitted();
+    for (const TBufferRow &R : FBuffer.Rows())
+        Unprinted = Unprinted || R.State != TBufferRow::rsPrinted;
+    if (Unprinted) {
+        MsgError(this, QStringLiteral("В буфере есть ненапечатанные платежи: напечатайте или очистите их до закрытия "
+                                      "смены."));
+        return false;
+    }
+    if (MsgConfirm(this, QStringLiteral("Закрыть смену и напечатать суточный отчёт с гашением?"),
+                   MB_OKCANCEL | MB_DEFBUTTON2) != IDOK)
+        return false;
+    return RunShiftCommand(QStringLiteral("PrintReportWithCleaning"), QStringLiteral("Смена закрыта"));
 }

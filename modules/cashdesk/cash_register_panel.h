@@ -56,6 +56,12 @@ public:
     void Print();
     // Asks and clears; false when declined.
     bool ClearBuffer();
+    // The register's shift: open it, print the X-report (takings so far, the shift stays open),
+    // close it with the Z-report. Each tells the cashier its outcome; false when not done.
+    // A shift is not closed while the buffer holds payments not yet printed.
+    bool OpenShift();
+    bool XReport();
+    bool CloseShift();
 
     std::function<void()> OnClear;
     // Tests: how the printer waits (default: the window's event loop).
@@ -65,12 +71,15 @@ public:
     QToolButton *btnProperties = nullptr, *btnRefreshStatus = nullptr;
     QTableWidget *framePayments = nullptr;
     QPushButton *btnClear = nullptr, *btnPrint = nullptr;
+    QPushButton *btnOpenShift = nullptr, *btnXReport = nullptr, *btnCloseShift = nullptr;
     QLabel *lblTotalSum = nullptr, *lblRestSum = nullptr;
     QLineEdit *edPayment = nullptr;
 
 private:
     void FillGrid();
     void PaymentChanged();
+    // Runs one register command under the operator's password; the register's refusal as text.
+    bool RunShiftCommand(const QString &AMethod, const QString &ADone);
     TbuDBConnection *FDB = nullptr;
     TDriver *FDriver = nullptr;
     TPrintBuffer FBuffer;

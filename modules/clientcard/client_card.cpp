@@ -657,9 +657,24 @@ void TfrmClient::AddressAction(const QString &Kind, const QString &Action)
 
 void TfrmClient::LoadAddresses()
 {
-    mmLegalAddress->setPlainText(FContainer->FieldByName(u"legal_address_fmt"_qs)->AsString(FRecord));
-    mmPostalAddress->setPlainText(FContainer->FieldByName(u"postal_address_fmt"_qs)->AsString(FRecord));
-    mmDeliveryAddress->setPlainText(FContainer->FieldByName(u"delivery_address_fmt"_qs)->AsString(FRecord));
+    // The formatted twin where the record has one; where another program left it empty, the
+    // server's text of the stored address, as the client card shows it.
+    QPlainTextEdit *const memos[] = {mmLegalAddress, mmPostalAddress, mmDeliveryAddress};
+    const QString kinds[] = {u"legal_address"_qs, u"postal_address"_qs, u"delivery_address"_qs};
+    QStringList stored, shown;
+    bool ask = false;
+    for (const QString &kind : kinds) {
+        TbuField *str = FContainer->FieldByName(kind + u"_str"_qs);
+        TbuField *fmt = FContainer->FieldByName(kind + u"_fmt"_qs);
+        const QString value = str->IsNull(FRecord) ? QString() : str->AsString(FRecord);
+        const QString twin = fmt->IsNull(FRecord) ? QString() : fmt->AsString(FRecord);
+        stored << (twin.isEmpty() ? value : QString());
+        shown << twin;
+        ask = ask || (twin.isEmpty() && !value.isEmpty());
+    }
+    const QStringList texts = ask ? TClientCardRoutines::AddressTexts(stored) : QStringList();
+    for (int i = 0; i < 3; ++i)
+        memos[i]->setPlainText(shown[i].isEmpty() ? texts.value(i) : shown[i]);
 }
 
 void TfrmClient::UpdateAddressActions()

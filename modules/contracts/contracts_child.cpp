@@ -21,6 +21,7 @@
 #include "ui/node_managers.h"
 #include "ui/tree_grid_helpers.h"
 #include "ui/tree_proxy.h"
+#include "base/message_sink.h"
 #include "session/session.h"
 
 #include <QApplication>
@@ -395,12 +396,21 @@ TbvxAction *TframeContractsChild::MakeAction(const char *Name, const QString &Ca
     return a;
 }
 
-QMenu *TframeContractsChild::MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault)
+QMenu *TframeContractsChild::MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault, std::function<QString()> AWhyNot)
 {
     auto *m = new QMenu(Caption, this);
     m->addAction(ADefault);
-    // The toolbar button of a submenu triggers the menu's own action on its face.
-    connect(m->menuAction(), &QAction::triggered, ADefault, [ADefault] { ADefault->trigger(); });
+    // The toolbar button of a submenu triggers the menu's own action on its face; the face stays
+    // pressable, so a default that cannot run says why.
+    connect(m->menuAction(), &QAction::triggered, ADefault, [this, ADefault, AWhyNot] {
+        ADefault->Update();
+        if (ADefault->isEnabled()) {
+            ADefault->trigger();
+            return;
+        }
+        const QString why = AWhyNot ? AWhyNot() : QString();
+        MsgInfo(this, why.isEmpty() ? u"Команда сейчас недоступна."_qs : why);
+    });
     return m;
 }
 

@@ -191,7 +191,8 @@ protected:
     TbvxAction *MakeAction(const char *Name, const QString &Caption, std::function<void()> Exec,
                            std::function<bool()> Enabled);
     // A submenu for the data toolbar whose face runs ADefault; its arrow opens the other items.
-    QMenu *MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault);
+    // When ADefault cannot run, the face says why (AWhyNot's text) instead of doing nothing.
+    QMenu *MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault, std::function<QString()> AWhyNot = {});
     virtual void AddRowFormats();
     // The pane's own copy of the container shows these fields in this order, with the captions
     // and widths given; the keys and technical columns stay out of sight.

@@ -117,7 +117,13 @@ void TframeSrvGroups::DoInit()
     };
 
     tbData->clear();
-    auto *create = MakeDefaultMenu(u"Создать группу..."_qs, acNew);
+    auto *create = MakeDefaultMenu(u"Создать группу..."_qs, acNew, [this] {
+        if (ActiveContractId() <= 0)
+            return u"Выберите один договор, в котором создать группу услуг."_qs;
+        if (!TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()))
+            return u"Недостаточно прав на создание групп услуг."_qs;
+        return QString();
+    });
     create->setObjectName(u"smiNew"_qs);
     for (TbvxAction *a : {acNewSubGroup, acSrvTemplate, acCreateByTariffPackage})
         create->addAction(a);

@@ -281,7 +281,13 @@ void TframeServices1::DoInit()
     };
 
     tbData->clear();
-    auto *create = MakeDefaultMenu(u"Создать услугу..."_qs, acNew);
+    auto *create = MakeDefaultMenu(u"Создать услугу..."_qs, acNew, [this] {
+        if (ActiveServiceGroupId() <= 0)
+            return u"Выберите одну группу услуг, в которой создать услугу."_qs;
+        if (!CanDo(u"services"_qs, avNew))
+            return u"Недостаточно прав на создание услуг."_qs;
+        return QString();
+    });
     create->addAction(acNewByTemplate);
     auto *del = new QMenu(u"Удалить"_qs, this);
     del->addAction(acDelete);

@@ -31,6 +31,7 @@
 #include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -372,6 +373,7 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
                                              const QString &AServiceClass)
     : QDialog(AParent), FDB(ADB), FIds(AServiceIds)
 {
+    Q_UNUSED(AServiceClass); // the plans follow the services' own classes
     setObjectName(QStringLiteral("frmServiceOperParams"));
     setWindowTitle(QStringLiteral("Параметры услуг: %1").arg(AServiceIds.size()));
     auto *form = new QFormLayout;
@@ -399,11 +401,25 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     edNo->setObjectName(QStringLiteral("edNo"));
     cbPlanGroup = new QComboBox(this);
     cbPlanGroup->setObjectName(QStringLiteral("cbPlanGroup"));
-    FPlans = PlanGroups(ADB, AServiceClass);
+    // The plans of the services' own kind, as each one's card offers them: a periodic service
+    // gets charge plans, a call service tariff plans.
+    const QString kind = AServiceIds.isEmpty() ? QString() : PlanKindOf(ADB, AServiceIds);
+    FPlans = kind.isEmpty() ? QList<TRef>() : PlanGroups(ADB, AServiceIds);
     ADB->Rollback();
     for (const TRef &p : FPlans)
         cbPlanGroup->addItem(QStringLiteral("%1 (%2)").arg(p.Name, p.Currency), p.Id);
-    row(cbPlan, "cbPlan", QStringLiteral("Тарифный план"), cbPlanGroup);
+    static const QHash<QString, QString> kindCaptions{{QStringLiteral("TARIFF_PLANS"), QStringLiteral("Тарифный план")},
+                                                      {QStringLiteral("CHARGE_PLANS"), QStringLiteral("План платежей")},
+                                                      {QStringLiteral("DISCOUNT_PLANS"), QStringLiteral("План скидок")},
+                                                      {QStringLiteral("MINPAYMT_PLANS"), QStringLiteral("Минимальный платеж")}};
+    row(cbPlan, "cbPlan", kindCaptions.value(kind, QStringLiteral("План")), cbPlanGroup);
+    if (!AServiceIds.isEmpty() && FPlans.isEmpty()) {
+        // Nothing to offer: the box says why instead of offering plans of another kind.
+        cbPlan->setChecked(false);
+        cbPlan->setEnabled(false);
+        cbPlan->setToolTip(kind.isEmpty() ? QStringLiteral("У выбранных услуг планы разных видов: выберите услуги одного типа расчета")
+                                          : QStringLiteral("Нет групп планов для выбранных услуг"));
+    }
     row(cbDateBegin, "cbDateBegin", QStringLiteral("Начало"), edBegin);
     row(cbDateEnd, "cbDateEnd", QStringLiteral("Окончание"), edEnd);
     row(cbQty, "cbQty", QStringLiteral("Множитель к тар. плану"), edQty);
@@ -498,7 +514,8 @@ QList<QCheckBox *> TfrmServiceOperParams::StoredBoxes() const
     QList<QCheckBox *> out;
     for (QCheckBox *b : {cbPlan, cbDateBegin, cbDateEnd, cbQty, cbAddQty, cbNo, chbLocked, chbLockDateBegin,
                          chbLockDateEnd, chbLockRemark})
-        if (b && !b->isHidden() && !(FCreate && b == cbDateBegin)) // a new service always gets its begin
+        // A new service always gets its begin; a plan box with nothing to offer keeps its stored tick.
+        if (b && !b->isHidden() && !(FCreate && b == cbDateBegin) && !(b == cbPlan && !b->isEnabled()))
             out << b;
     return out;
 }
@@ -909,7 +926,7 @@ bool TfrmServiceOperParams::Apply()
         const qint64 n = edNo->text().trimmed().toLongLong(&ok);
         c.ServiceNo = ok ? QVariant(n) : QVariant();
     }
-    if (cbPlan->isChecked()) {
+    if (cbPlan->isChecked() && cbPlan->isEnabled()) {
         const int i = cbPlanGroup->currentIndex();
         if (i < 0) {
             ErrorDlg(this, QStringLiteral("Выберите план"), {bvx_mbOK});

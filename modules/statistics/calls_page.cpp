@@ -1,5 +1,7 @@
 // A call statistics page (see the header).
 #include "calls_page.h"
+#include "calls_page_helpers.h"
+#include "stat_grid_tools.h"
 #include "stat_templates.h"
 
 #include "stat_chart.h"
@@ -40,6 +42,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QSortFilterProxyModel>
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QSplitter>
@@ -51,70 +54,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-namespace {
-
-QString ErrorText(const std::exception &e)
-{
-    const auto *own = dynamic_cast<const Exception *>(&e);
-    return own ? own->Message() : QString::fromLocal8Bit(e.what());
-}
-
-QString Plural(qint64 N, const QString &AOne, const QString &AFew, const QString &AMany)
-{
-    qint64 b = N % 100;
-    if (b > 20)
-        b %= 10;
-    return b == 1 ? AOne : (b >= 2 && b <= 4 ? AFew : AMany);
-}
-
-QStringList Checked(const QListWidget *AList)
-{
-    QStringList out;
-    for (int i = 0; i < AList->count(); ++i)
-        if (AList->item(i)->checkState() == Qt::Checked)
-            out << AList->item(i)->data(Qt::UserRole).toString();
-    return out;
-}
-
-void SetChecked(QListWidget *AList, const QStringList &AIds)
-{
-    for (int i = 0; i < AList->count(); ++i)
-        AList->item(i)->setCheckState(AIds.contains(AList->item(i)->data(Qt::UserRole).toString()) ? Qt::Checked
-                                                                                                    : Qt::Unchecked);
-}
-
-// Enter in a mask field clicks its list button, Escape clears the field; both keys are taken.
-class TMaskEditKeys : public QObject
-{
-public:
-    TMaskEditKeys(QLineEdit *AEdit, QToolButton *AButton) : QObject(AEdit), FEdit(AEdit), FButton(AButton)
-    {
-        AEdit->installEventFilter(this);
-    }
-    bool eventFilter(QObject *, QEvent *E) override
-    {
-        if (E->type() != QEvent::KeyPress && E->type() != QEvent::ShortcutOverride)
-            return false;
-        const int key = static_cast<QKeyEvent *>(E)->key();
-        if (key != Qt::Key_Return && key != Qt::Key_Enter && key != Qt::Key_Escape)
-            return false;
-        // Taken before a dialog's or window's shortcut sees it.
-        E->accept();
-        if (E->type() == QEvent::KeyPress) {
-            if (key == Qt::Key_Escape)
-                FEdit->clear();
-            else
-                FButton->click();
-        }
-        return true;
-    }
-
-private:
-    QLineEdit *FEdit;
-    QToolButton *FButton;
-};
-
-} // namespace
+using namespace CallsPage;
 
 // The records of the result for the grid; rows are read from the table as they are painted.
 class TStatTableModel : public QAbstractTableModel
@@ -143,16 +83,26 @@ public:
             }
             if (AIndex.column() == ccValue && v.isValid())
                 return FPage->ShownValue(v.toString());
-            return TStatTable::Text(v);
+            return TStatTable::Text(v, k);
         }
         if (ARole == Qt::TextAlignmentRole && (k == TStatKind::Decimal || k == TStatKind::Integer))
             return int(Qt::AlignRight | Qt::AlignVCenter);
+        if (ARole == StatValueRole)
+            return v;
+        // The duration or volume is shown in the chosen unit but sorts by its value.
+        if (ARole == StatSortRole && AIndex.column() == ccValue && v.isValid())
+            return v.toString().toDouble();
         return QVariant();
     }
     QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override
     {
-        if (AOrientation == Qt::Horizontal && ARole == Qt::DisplayRole && ASection < FTable->Columns.size())
-            return FTable->Columns[ASection].Caption;
+        if (AOrientation == Qt::Horizontal && ASection < FTable->Columns.size()) {
+            if (ARole == Qt::DisplayRole)
+                return FTable->Columns[ASection].Caption;
+            // The kind and the duration or volume go to a workbook as the grid shows them.
+            if (ARole == StatKindRole)
+                return int(ASection == ccKind || ASection == ccValue ? TStatKind::Text : FTable->Columns[ASection].Kind);
+        }
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
     }
     void Begin() { beginResetModel(); }
@@ -202,187 +152,6 @@ QString TframeCalls::FrameId() const
     return FServiceClass == u"I" ? QStringLiteral("Trafora.Traffic") : QStringLiteral("Trafora.Calls");
 }
 
-QWidget *TframeCalls::BuildSearchPanel()
-{
-    auto *scroll = new QScrollArea;
-    scroll->setObjectName(QStringLiteral("pnlLeft"));
-    scroll->setWidgetResizable(true);
-    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    auto *panel = new QWidget;
-    auto *lv = new QVBoxLayout(panel);
-    lv->setContentsMargins(4, 4, 4, 4);
-    const auto caption = [&](const QString &AText) {
-        auto *l = new QLabel(AText, panel);
-        l->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-        lv->addWidget(l);
-    };
-    caption(QStringLiteral("Период"));
-    auto *period = new QHBoxLayout;
-    const QDate today = QDate::currentDate();
-    edFrom = new QDateEdit(QDate(today.year(), today.month(), 1), panel);
-    edFrom->setObjectName(QStringLiteral("edPeriodFrom"));
-    edTo = new QDateEdit(today, panel);
-    edTo->setObjectName(QStringLiteral("edPeriodTo"));
-    for (QDateEdit *e : {edFrom, edTo}) {
-        e->setCalendarPopup(true);
-        e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    }
-    period->addWidget(new QLabel(QStringLiteral("с"), panel));
-    period->addWidget(edFrom, 1);
-    period->addWidget(new QLabel(QStringLiteral("по"), panel));
-    period->addWidget(edTo, 1);
-    lv->addLayout(period);
-
-    auto *tod = new QHBoxLayout;
-    chkTimeOfDay = new QCheckBox(QStringLiteral("Время суток"), panel);
-    chkTimeOfDay->setObjectName(QStringLiteral("chkTimeOfDay"));
-    edTimeOfDayFrom = new QTimeEdit(QTime(0, 0), panel);
-    edTimeOfDayFrom->setObjectName(QStringLiteral("edTimeOfDayFrom"));
-    edTimeOfDayTo = new QTimeEdit(QTime(23, 59, 59), panel);
-    edTimeOfDayTo->setObjectName(QStringLiteral("edTimeOfDayTo"));
-    for (QTimeEdit *e : {edTimeOfDayFrom, edTimeOfDayTo})
-        e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
-    tod->addWidget(chkTimeOfDay);
-    tod->addWidget(edTimeOfDayFrom, 1);
-    tod->addWidget(edTimeOfDayTo, 1);
-    lv->addLayout(tod);
-
-    auto *len = new QHBoxLayout;
-    len->addWidget(new QLabel(FServiceClass == u"I" ? QStringLiteral("Объём от") : QStringLiteral("Длительность от"), panel));
-    edCallLengthFrom = new QSpinBox(panel);
-    edCallLengthFrom->setObjectName(QStringLiteral("edCallLengthFrom"));
-    edCallLengthTo = new QSpinBox(panel);
-    edCallLengthTo->setObjectName(QStringLiteral("edCallLengthTo"));
-    for (QSpinBox *s : {edCallLengthFrom, edCallLengthTo}) {
-        s->setRange(0, 2000000000);
-        s->setSpecialValueText(QStringLiteral("—"));
-    }
-    len->addWidget(edCallLengthFrom, 1);
-    len->addWidget(new QLabel(QStringLiteral("до"), panel));
-    len->addWidget(edCallLengthTo, 1);
-    lv->addLayout(len);
-
-    auto *form = new QFormLayout;
-    edClient = new QLineEdit(panel);
-    edClient->setObjectName(QStringLiteral("edClient"));
-    edClient->setPlaceholderText(QStringLiteral("код или название"));
-    form->addRow(QStringLiteral("Клиент:"), edClient);
-    // The six mask fields: a list button beside each edits the text one item per line; Enter in
-    // the field opens it too, Escape clears the field.
-    const auto maskEdit = [&](QLineEdit *&AEdit, const char *AName, QToolButton *&AButton, const char *AButtonName,
-                              const QString &ALabel) {
-        AEdit = new QLineEdit(panel);
-        AEdit->setObjectName(QLatin1String(AName));
-        AButton = new QToolButton(panel);
-        AButton->setObjectName(QLatin1String(AButtonName));
-        AButton->setText(QStringLiteral("..."));
-        QLineEdit *e = AEdit;
-        connect(AButton, &QToolButton::clicked, this, [this, e, ALabel] { EditTextAsLines(this, ALabel, e); });
-        new TMaskEditKeys(AEdit, AButton);
-        auto *row = new QHBoxLayout;
-        row->addWidget(AEdit, 1);
-        row->addWidget(AButton);
-        return row;
-    };
-    chkNotPhones = new QCheckBox(QStringLiteral("Исключить"), panel);
-    chkNotPhones->setObjectName(QStringLiteral("chkNotPhones"));
-    chkNotPhones->setToolTip(QStringLiteral("Исключить указанные номера"));
-    form->addRow(QString(), chkNotPhones);
-    form->addRow(QStringLiteral("Набранные номера:"),
-                 maskEdit(edPhones, "edPhones", btnPhones, "btnPhones", QStringLiteral("Набранные номера:")));
-    edPhones->setPlaceholderText(QStringLiteral("7495*, 7916???????"));
-    form->addRow(QStringLiteral("Ресурсы клиентов:"),
-                 maskEdit(edLines, "edLines", btnLines, "btnLines", QStringLiteral("Ресурсы клиентов:")));
-    for (auto [edit, name, button, buttonName, label] :
-         {std::tuple{&edExtIn, "edExtIn", &btnExtIn, "btnExtIn", "Вх. CDR-линии:"},
-          std::tuple{&edExtOut, "edExtOut", &btnExtOut, "btnExtOut", "Исх. CDR-линии:"},
-          std::tuple{&edHWA, "edHWA", &btnHWA, "btnHWA", "HWA:"},
-          std::tuple{&edFlags, "edFlags", &btnFlags, "btnFlags", "Флаги:"}})
-        form->addRow(QString::fromUtf8(label), maskEdit(*edit, name, *button, buttonName, QString::fromUtf8(label)));
-    lv->addLayout(form);
-    // Enter in the client field searches.
-    edClient->setClearButtonEnabled(true);
-    connect(edClient, &QLineEdit::returnPressed, this, [this] { Search(); });
-
-    caption(QStringLiteral("Источники:"));
-    lstSources = new QListWidget(panel);
-    lstSources->setObjectName(QStringLiteral("lstSources"));
-    lstSources->setMaximumHeight(90);
-    lv->addWidget(lstSources);
-    caption(QStringLiteral("Типы направлений:"));
-    lstCallTypes = new QListWidget(panel);
-    lstCallTypes->setObjectName(QStringLiteral("lstCallTypes"));
-    lstCallTypes->setMaximumHeight(90);
-    lv->addWidget(lstCallTypes);
-
-    // The destination codes and the services: a selector each, with its clear button.
-    const auto selector = [&](const QString &ACaption, QPushButton *&AButton, const char *AName, QToolButton *&AClear,
-                              const char *AClearName, const QString &AClearHint) {
-        caption(ACaption);
-        auto *row = new QHBoxLayout;
-        AButton = new QPushButton(QStringLiteral("( все )"), panel);
-        AButton->setObjectName(QLatin1String(AName));
-        AClear = new QToolButton(panel);
-        AClear->setObjectName(QLatin1String(AClearName));
-        AClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
-        AClear->setToolTip(AClearHint);
-        row->addWidget(AButton, 1);
-        row->addWidget(AClear);
-        lv->addLayout(row);
-    };
-    selector(QStringLiteral("Коды направлений:"), btnPhoneCodes, "btnPhoneCodes", btnClearPhoneCodes, "btnClearPhoneCodes",
-             QStringLiteral("Очистить список кодов направлений"));
-    selector(QStringLiteral("Клиенты / Услуги:"), btnServices, "btnServices", btnClearServices, "btnClearServices",
-             QStringLiteral("Очистить список услуг"));
-    connect(btnPhoneCodes, &QPushButton::clicked, this, [this] { PickPhoneCodes(); });
-    connect(btnServices, &QPushButton::clicked, this, [this] { PickServices(); });
-    connect(btnClearPhoneCodes, &QToolButton::clicked, this, [this] { SetPhoneCodeIds({}); });
-    connect(btnClearServices, &QToolButton::clicked, this, [this] { SetServiceIds({}); });
-    // The codes were chosen under the call types: another choice of types drops them.
-    connect(lstCallTypes, &QListWidget::itemChanged, this, [this] {
-        if (!FPhoneCodeIds.isEmpty())
-            SetPhoneCodeIds({});
-    });
-
-    caption(QStringLiteral("Искать звонки:"));
-    chkSearchInTariff = new QCheckBox(QStringLiteral("среди протарифицированных"), panel);
-    chkSearchInTariff->setObjectName(QStringLiteral("chkSearchInTariff"));
-    chkSearchInTariff->setChecked(true);
-    chkSearchInTransit = new QCheckBox(QStringLiteral("среди транзитных"), panel);
-    chkSearchInTransit->setObjectName(QStringLiteral("chkSearchInTransit"));
-    chkSearchInTransit->setToolTip(QStringLiteral("Отображать транзитные, т.е. обработанные, но не протарифицированные звонки"));
-    chkSearchInUnknowns = new QCheckBox(QStringLiteral("в неизвестных"), panel);
-    chkSearchInUnknowns->setObjectName(QStringLiteral("chkSearchInUnknowns"));
-    cbxGroupResult = new QCheckBox(QStringLiteral("Группировать результат"), panel);
-    cbxGroupResult->setObjectName(QStringLiteral("cbxGroupResult"));
-    for (QCheckBox *c : {chkSearchInTariff, chkSearchInTransit, chkSearchInUnknowns, cbxGroupResult})
-        lv->addWidget(c);
-    lv->addStretch(1);
-
-    auto *bottom = new QHBoxLayout;
-    chkAppendResult = new QCheckBox(QStringLiteral("Не очищать результат"), panel);
-    chkAppendResult->setObjectName(QStringLiteral("chkAppendResult"));
-    auto *btnRefresh = new QPushButton(QStringLiteral("Обновить"), panel);
-    btnRefresh->setObjectName(QStringLiteral("btnRefresh"));
-    bottom->addWidget(chkAppendResult, 1);
-    // Groups are not added to another result.
-    connect(cbxGroupResult, &QCheckBox::toggled, chkAppendResult, [this](bool On) {
-        if (On)
-            chkAppendResult->setChecked(false);
-        chkAppendResult->setEnabled(!On);
-    });
-    bottom->addWidget(btnRefresh);
-    lv->addLayout(bottom);
-    acRefresh = new QAction(QStringLiteral("Обновить"), this);
-    acRefresh->setObjectName(QStringLiteral("acRefresh"));
-    connect(acRefresh, &QAction::triggered, this, [this] { Search(); });
-    connect(btnRefresh, &QPushButton::clicked, acRefresh, &QAction::trigger);
-    scroll->setWidget(panel);
-    // The panel is as wide as its fields need; it scrolls only down.
-    scroll->setMinimumWidth(std::max(321, panel->sizeHint().width() + scroll->verticalScrollBar()->sizeHint().width() + 4));
-    return scroll;
-}
-
 QWidget *TframeCalls::BuildTable()
 {
     auto *sheet = new QWidget;
@@ -417,7 +186,10 @@ QWidget *TframeCalls::BuildTable()
     vstData = new QTableView(split);
     vstData->setObjectName(QStringLiteral("vstData"));
     FModel = new TStatTableModel(&FResult, this);
-    vstData->setModel(FModel);
+    // The grid tools sort through a proxy: rows of the view map to rows of the result.
+    GridTools = new TStatGridTools(vstData, FModel, tb, [this] {
+        return GetSearchDescription().section(QStringLiteral("\r\n"), 0, 0);
+    });
     vstData->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstData->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstData->verticalHeader()->setDefaultSectionSize(20);
@@ -463,6 +235,7 @@ QWidget *TframeCalls::BuildTable()
     connect(acView, &QAction::triggered, this, [this] { ViewRecord(); });
     connect(vstData, &QAbstractItemView::doubleClicked, this, [this] { ViewRecord(); });
     pmData->addSeparator();
+    pmData->addMenu(GridTools->Menu());
     mnTemplates = pmData->addMenu(QStringLiteral("Шаблоны поиска"));
     mnTemplates->setObjectName(QStringLiteral("tbsiSearchTemplates"));
     acAddTemplate = new QAction(QStringLiteral("Сохранить"), this);
@@ -497,59 +270,6 @@ QWidget *TframeCalls::BuildTable()
             UpdateTotals();
     });
     return sheet;
-}
-
-void TframeCalls::LoadData()
-{
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return;
-    const auto fill = [](QListWidget *AList, const QList<TCallSearch::TChoice> &AChoices) {
-        const QStringList keep = Checked(AList);
-        AList->clear();
-        for (const TCallSearch::TChoice &c : AChoices) {
-            auto *it = new QListWidgetItem(c.Name, AList);
-            it->setData(Qt::UserRole, c.Id);
-            it->setFlags(it->flags() | Qt::ItemIsUserCheckable);
-            it->setCheckState(keep.contains(c.Id) ? Qt::Checked : Qt::Unchecked);
-        }
-    };
-    fill(lstSources, TCallSearch::Sources(db, FServiceClass));
-    fill(lstCallTypes, TCallSearch::CallTypes(db, FServiceClass));
-}
-
-TCallSearchParams TframeCalls::ControlsToParams()
-{
-    TCallSearchParams p;
-    p.ServiceClass = FServiceClass;
-    // No table chosen searches the rated calls, and the panel shows it.
-    if (!chkSearchInTariff->isChecked() && !chkSearchInTransit->isChecked() && !chkSearchInUnknowns->isChecked())
-        chkSearchInTariff->setChecked(true);
-    p.PeriodFrom = QDateTime(edFrom->date(), QTime(0, 0));
-    p.PeriodTo = QDateTime(edTo->date().addDays(1), QTime(0, 0));
-    if (chkTimeOfDay->isChecked()) {
-        p.TimeOfDayFrom = edTimeOfDayFrom->time();
-        p.TimeOfDayTo = edTimeOfDayTo->time();
-    }
-    p.CallLengthFrom = edCallLengthFrom->value();
-    p.CallLengthTo = edCallLengthTo->value();
-    for (const QString &id : Checked(lstSources))
-        p.SourceIds << id.toLongLong();
-    p.CallTypes = Checked(lstCallTypes);
-    p.Phones = TCallSearch::SplitMasks(edPhones->text());
-    p.NotPhones = chkNotPhones->isChecked();
-    p.Wires = TCallSearch::SplitMasks(edLines->text());
-    p.ExtIn = TCallSearch::SplitMasks(edExtIn->text());
-    p.ExtOut = TCallSearch::SplitMasks(edExtOut->text());
-    p.HWA = TCallSearch::SplitMasks(edHWA->text());
-    p.Flags = TCallSearch::SplitMasks(edFlags->text());
-    p.PhoneCodeIds = FPhoneCodeIds;
-    p.ServiceIds = FServiceIds;
-    p.UseBillingCalls = chkSearchInTariff->isChecked();
-    p.UseTransitCalls = chkSearchInTransit->isChecked();
-    p.UseUnknownCalls = chkSearchInUnknowns->isChecked();
-    p.GroupResult = cbxGroupResult->isChecked();
-    return p;
 }
 
 bool TframeCalls::Search()
@@ -597,6 +317,11 @@ bool TframeCalls::Search()
     return true;
 }
 
+QModelIndex TframeCalls::CurrentIndex() const
+{
+    return GridTools->Proxy()->mapToSource(vstData->currentIndex());
+}
+
 void TframeCalls::UpdateViews()
 {
     if (tcMain->currentWidget() == frameGraph)
@@ -616,7 +341,7 @@ QList<int> TframeCalls::SelectedRows() const
 {
     QList<int> out;
     for (const QModelIndex &i : vstData->selectionModel()->selectedRows())
-        out << i.row();
+        out << GridTools->SourceRow(i.row());
     std::sort(out.begin(), out.end());
     return out;
 }
@@ -625,11 +350,14 @@ void TframeCalls::SelectRows(const QList<int> &ARows)
 {
     vstData->clearSelection();
     QItemSelection sel;
+    const QAbstractItemModel *shown = vstData->model();
     for (int r : ARows)
-        sel.select(FModel->index(r, 0), FModel->index(r, FModel->columnCount(QModelIndex()) - 1));
+        if (const int v = GridTools->ViewRow(r); v >= 0)
+            sel.select(shown->index(v, 0), shown->index(v, shown->columnCount() - 1));
     vstData->selectionModel()->select(sel, QItemSelectionModel::Select);
-    if (!ARows.isEmpty())
-        vstData->selectionModel()->setCurrentIndex(FModel->index(ARows.first(), 0), QItemSelectionModel::NoUpdate);
+    if (!ARows.isEmpty() && GridTools->ViewRow(ARows.first()) >= 0)
+        vstData->selectionModel()->setCurrentIndex(shown->index(GridTools->ViewRow(ARows.first()), 0),
+                                                   QItemSelectionModel::NoUpdate);
 }
 
 void TframeCalls::UpdateTotals()
@@ -761,7 +489,7 @@ qint64 TframeCalls::MarkSelectedUnknowns()
 
 QWidget *TframeCalls::OpenInCalculator()
 {
-    const QModelIndex cur = vstData->currentIndex();
+    const QModelIndex cur = CurrentIndex();
     if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size() || IsGrouped())
         return nullptr;
     const QVariantList &row = FResult.Rows[size_t(cur.row())];
@@ -781,106 +509,9 @@ QWidget *TframeCalls::OpenInCalculator()
     return calc;
 }
 
-std::function<bool(TfrmCodeSelector &)> &CallsCodePickHook()
-{
-    static std::function<bool(TfrmCodeSelector &)> hook;
-    return hook;
-}
-
-void TframeCalls::UpdateSelectorCaptions()
-{
-    const auto caption = [](QPushButton *AButton, qint64 N, const QString &AOne) {
-        const QString text = N == 0   ? QStringLiteral("( все )")
-                             : N == 1 && !AOne.isEmpty()
-                                 ? AOne
-                                 : QStringLiteral("( %1 запис%2 )").arg(N).arg(Plural(N, QStringLiteral("ь"), QStringLiteral("и"), QStringLiteral("ей")));
-        AButton->setText(text);
-        AButton->setToolTip(text);
-        AButton->setStyleSheet(N == 1 && !AOne.isEmpty() ? QStringLiteral("text-align: left; padding-left: 4px") : QString());
-    };
-    QString code;
-    if (FPhoneCodeIds.size() == 1)
-        if (TbuDBConnection *db = CurrentDBConnection())
-            try {
-                code = TCallSearch::PhoneCodeName(db, FPhoneCodeIds.first());
-            } catch (const std::exception &) {
-                // A code that cannot be read is counted instead of named.
-            }
-    caption(btnPhoneCodes, FPhoneCodeIds.size(), code);
-    caption(btnServices, FServiceIds.size(), QString());
-}
-
-void TframeCalls::SetPhoneCodeIds(const QList<qint64> &AIds)
-{
-    FPhoneCodeIds = AIds;
-    UpdateSelectorCaptions();
-}
-
-void TframeCalls::SetServiceIds(const QList<qint64> &AIds)
-{
-    FServiceIds = AIds;
-    UpdateSelectorCaptions();
-}
-
-bool TframeCalls::PickPhoneCodes()
-{
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return false;
-    try {
-        TfrmCodeSelector d(db, this);
-        d.SetServiceClass(FServiceClass);
-        d.SetCallTypeIds(Checked(lstCallTypes));
-        d.SetAddCanChangeCallType(true);
-        d.SetAutoCheckChildren(true);
-        d.SetPhoneCodeIds(FPhoneCodeIds);
-        if (!FPhoneCodeIds.isEmpty())
-            d.SearchCodes(false, true, true);
-        const bool ok = CallsCodePickHook() ? CallsCodePickHook()(d) : d.exec() == QDialog::Accepted;
-        if (!ok)
-            return false;
-        SetPhoneCodeIds(d.SelectedIds());
-        return true;
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return false;
-    }
-}
-
-bool TframeCalls::PickServices()
-{
-    std::vector<qint64> checked(FServiceIds.begin(), FServiceIds.end());
-    TSelectClientEntityCallBackExtraData pick;
-    pick.ClientEntity = TSelectClientEntity::sceServices;
-    pick.ServiceClass = FServiceClass.at(0);
-    pick.CheckedIDs = &checked;
-    pick.DateFrom = QDateTimeToDateTime(QDateTime(edFrom->date(), QTime(0, 0)));
-    pick.DateTo = QDateTimeToDateTime(QDateTime(edTo->date(), QTime(23, 59, 59)));
-    bool picked = false;
-    try {
-        // Services of the rated kind, and of the chosen call types when only some are chosen.
-        const QStringList types = Checked(lstCallTypes);
-        pick.AndWhere = TGroupedStats::ServicePickerCondition(
-            atTariffPlan, types.size() == lstCallTypes->count() ? QStringList() : types);
-        if (StatsEntityPickHook())
-            picked = StatsEntityPickHook()(this, pick);
-        else
-            picked = ShowFramerModal(this, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog, {}, {},
-                                     &TframeSelectClientEntity::SelectClientEntityCallBack, &pick)
-                     == mrOk;
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return false;
-    }
-    if (!picked)
-        return false;
-    SetServiceIds(QList<qint64>(checked.begin(), checked.end()));
-    return true;
-}
-
 QWidget *TframeCalls::FindPhoneCode()
 {
-    const QModelIndex cur = vstData->currentIndex();
+    const QModelIndex cur = CurrentIndex();
     TbuDBConnection *db = CurrentDBConnection();
     if (!db || !cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
         return nullptr;
@@ -904,7 +535,7 @@ QWidget *TframeCalls::FindPhoneCode()
 
 QWidget *TframeCalls::ViewRecord(bool AModal)
 {
-    const QModelIndex cur = vstData->currentIndex();
+    const QModelIndex cur = CurrentIndex();
     if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size())
         return nullptr;
     auto *d = new QDialog(this);
@@ -943,225 +574,3 @@ QWidget *TframeCalls::ViewRecord(bool AModal)
     return d;
 }
 
-// Templates.
-
-QString TframeCalls::GetSearchParams()
-{
-    QString out;
-    const auto line = [&](const QString &N, const QString &V) { out += TSearchTemplates::Line(N, V); };
-    const auto ids = [](const QList<qint64> &AIds) {
-        QStringList t;
-        for (qint64 id : AIds)
-            t << QString::number(id);
-        return t.join(u',');
-    };
-    // The period is always one of the user's own dates.
-    line(QStringLiteral("Period.Type"), QStringLiteral("-13"));
-    line(QStringLiteral("Period.From"), edFrom->date().toString(QStringLiteral("dd.MM.yyyy")));
-    line(QStringLiteral("Period.To"), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
-    if (chkTimeOfDay->isChecked()) {
-        line(QStringLiteral("TimeOfDay.From"), edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")));
-        line(QStringLiteral("TimeOfDay.To"), edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss")));
-    }
-    if (edCallLengthFrom->value() > 0)
-        line(QStringLiteral("CallLength.From"), QString::number(edCallLengthFrom->value()));
-    if (edCallLengthTo->value() > 0)
-        line(QStringLiteral("CallLength.To"), QString::number(edCallLengthTo->value()));
-    line(QStringLiteral("Sources"), Checked(lstSources).join(u','));
-    line(QStringLiteral("CallTypes"), Checked(lstCallTypes).join(u','));
-    line(QStringLiteral("PhoneCodes"), ids(FPhoneCodeIds));
-    line(QStringLiteral("Services"), ids(FServiceIds));
-    line(QStringLiteral("Phones"), edPhones->text().trimmed());
-    line(QStringLiteral("Lines"), edLines->text().trimmed());
-    line(QStringLiteral("ExtIn"), edExtIn->text().trimmed());
-    line(QStringLiteral("ExtOut"), edExtOut->text().trimmed());
-    line(QStringLiteral("HWA"), edHWA->text().trimmed());
-    line(QStringLiteral("Flags"), edFlags->text().trimmed());
-    line(QStringLiteral("Client"), edClient->text().trimmed());
-    if (chkSearchInTariff->isChecked())
-        line(QStringLiteral("UseBillingCalls"), QStringLiteral("1"));
-    if (chkSearchInTransit->isChecked())
-        line(QStringLiteral("UseTransitCalls"), QStringLiteral("1"));
-    if (chkSearchInUnknowns->isChecked())
-        line(QStringLiteral("UseUnknownCalls"), QStringLiteral("1"));
-    if (cbxGroupResult->isChecked())
-        line(QStringLiteral("Group"), QStringLiteral("1"));
-    if (chkNotPhones->isChecked())
-        line(QStringLiteral("NotPhones"), QStringLiteral("1"));
-    line(QStringLiteral("TotalsGroup"), cbTotalsGroup->currentData().toString());
-    return out;
-}
-
-QString TframeCalls::GetSearchDescription()
-{
-    QStringList lines;
-    lines << QStringLiteral("Звонки за %1 - %2")
-                 .arg(edFrom->date().toString(QStringLiteral("dd.MM.yyyy")), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
-    if (!edClient->text().trimmed().isEmpty())
-        lines << QStringLiteral("Клиент: ") + edClient->text().trimmed();
-    const qint64 s = Checked(lstSources).size(), t = Checked(lstCallTypes).size();
-    if (s > 0)
-        lines << QStringLiteral("   %1 источник%2").arg(s).arg(Plural(s, QString(), QStringLiteral("а"), QStringLiteral("ов")));
-    if (t > 0)
-        lines << QStringLiteral("   %1 тип%2 направлений").arg(t).arg(Plural(t, QString(), QStringLiteral("а"), QStringLiteral("ов")));
-    if (const qint64 n = FPhoneCodeIds.size(); n > 0)
-        lines << QStringLiteral("   %1 код%2 направлений").arg(n).arg(Plural(n, QString(), QStringLiteral("а"), QStringLiteral("ов")));
-    if (const qint64 n = FServiceIds.size(); n > 0)
-        lines << QStringLiteral("   %1 услуг%2").arg(n).arg(Plural(n, QStringLiteral("а"), QStringLiteral("и"), QString()));
-    // Each mask field given, its text cut to 40 characters.
-    for (auto [label, edit] : {std::pair{chkNotPhones->isChecked() ? "Исключить номера" : "Набранные номера", edPhones},
-                               std::pair{"Ресурсы", edLines}, std::pair{"Вх. CDR", edExtIn},
-                               std::pair{"Исх. CDR", edExtOut}, std::pair{"HWA", edHWA}, std::pair{"Флаги", edFlags}}) {
-        const QString t = edit->text().trimmed();
-        if (!t.isEmpty())
-            lines << QString::fromUtf8(label) + QStringLiteral(": ") + (t.size() > 40 ? t.left(40) + QStringLiteral("...") : t);
-    }
-    if (cbxGroupResult->isChecked())
-        lines << QStringLiteral("Группировать");
-    return lines.join(QStringLiteral("\r\n"));
-}
-
-void TframeCalls::ApplySearchParams(const QString &AParams)
-{
-    const auto v = [&](const char *N) { return TSearchTemplates::Value(AParams, QLatin1String(N)); };
-    // Only the user's own dates are kept here; another period choice leaves the editors alone.
-    if (v("Period.Type").toInt() == -13) {
-        const QDate from = QDate::fromString(v("Period.From"), QStringLiteral("dd.MM.yyyy"));
-        const QDate to = QDate::fromString(v("Period.To"), QStringLiteral("dd.MM.yyyy"));
-        if (from.isValid())
-            edFrom->setDate(from);
-        if (to.isValid())
-            edTo->setDate(to);
-    }
-    const QTime todFrom = QTime::fromString(v("TimeOfDay.From"), QStringLiteral("HH:mm:ss"));
-    const QTime todTo = QTime::fromString(v("TimeOfDay.To"), QStringLiteral("HH:mm:ss"));
-    chkTimeOfDay->setChecked(todFrom.isValid() || todTo.isValid());
-    edTimeOfDayFrom->setTime(todFrom.isValid() ? todFrom : QTime(0, 0));
-    edTimeOfDayTo->setTime(todTo.isValid() ? todTo : QTime(23, 59, 59));
-    edCallLengthFrom->setValue(v("CallLength.From").toInt());
-    edCallLengthTo->setValue(v("CallLength.To").toInt());
-    const auto items = [](const QString &AText) {
-        QStringList out;
-        for (QString s : AText.split(u',')) {
-            s = s.trimmed();
-            if (s.size() >= 2 && s.startsWith(u'\'') && s.endsWith(u'\''))
-                s = s.mid(1, s.size() - 2).trimmed();
-            if (!s.isEmpty())
-                out << s;
-        }
-        return out;
-    };
-    const auto ids = [&](const QString &AText) {
-        QList<qint64> out;
-        for (const QString &t : items(AText)) {
-            bool ok = false;
-            const qint64 id = t.toLongLong(&ok);
-            if (!ok)
-                throw std::runtime_error(QStringLiteral("«%1» не является числом").arg(t).toStdString());
-            out << id;
-        }
-        return out;
-    };
-    const auto check = [&](QListWidget *AList, const QStringList &AIds, const QString &AMessage) {
-        for (const QString &id : AIds) {
-            bool found = false;
-            for (int i = 0; i < AList->count() && !found; ++i)
-                found = AList->item(i)->data(Qt::UserRole).toString() == id;
-            if (!found)
-                throw std::runtime_error(AMessage.arg(id).toStdString());
-        }
-        SetChecked(AList, AIds);
-    };
-    check(lstSources, items(v("Sources")), QStringLiteral("Источник с кодом %1 не найден."));
-    check(lstCallTypes, items(v("CallTypes")), QStringLiteral("Тип направления с кодом %1 не найден."));
-    // After the call types: their change drops the codes.
-    SetPhoneCodeIds(ids(v("PhoneCodes")));
-    SetServiceIds(ids(v("Services")));
-    edPhones->setText(v("Phones"));
-    edLines->setText(v("Lines"));
-    edExtIn->setText(v("ExtIn"));
-    edExtOut->setText(v("ExtOut"));
-    edHWA->setText(v("HWA"));
-    edFlags->setText(v("Flags"));
-    edClient->setText(v("Client"));
-    chkNotPhones->setChecked(!v("NotPhones").isEmpty());
-    cbxGroupResult->setChecked(!v("Group").isEmpty());
-    chkSearchInTariff->setChecked(v("UseBillingCalls") == u"1");
-    chkSearchInTransit->setChecked(v("UseTransitCalls") == u"1");
-    chkSearchInUnknowns->setChecked(v("UseUnknownCalls") == u"1");
-    if (!v("TotalsGroup").isEmpty())
-        SetTotalsGroup(v("TotalsGroup"));
-}
-
-qint64 TframeCalls::SaveTemplate(const QString &AName)
-{
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return 0;
-    QString name = AName.trimmed();
-    try {
-        while (name.isEmpty()) {
-            bool ok = false;
-            name = QInputDialog::getText(this, QStringLiteral("Шаблон поиска"), QStringLiteral("Название шаблона:"),
-                                         QLineEdit::Normal, TSearchTemplates::DefaultName(TSearchTemplates::List(db, FrameId())),
-                                         &ok)
-                       .trimmed();
-            if (!ok)
-                return 0;
-        }
-        const qint64 id = TSearchTemplates::Save(db, FrameId(), name, GetSearchDescription().trimmed(), GetSearchParams());
-        if (FTemplates)
-            FTemplates->Refresh();
-        return id;
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return 0;
-    }
-}
-
-bool TframeCalls::ApplyTemplate(qint64 ATemplateId)
-{
-    TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
-        return false;
-    try {
-        const QString params = TSearchTemplates::Params(db, ATemplateId);
-        if (params.isEmpty()) {
-            MsgWarning(this, QStringLiteral("Шаблон не найден: возможно, он удалён"));
-            RefreshTemplatesMenu();
-            return false;
-        }
-        ApplySearchParams(params);
-        return true;
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
-        return false;
-    }
-}
-
-void TframeCalls::RefreshTemplatesMenu()
-{
-    FillStatTemplatesMenu(
-        mnTemplates, acAddTemplate, FrameId(),
-        [this](qint64 Id) {
-            if (ApplyTemplate(Id))
-                Search();
-        },
-        acViewTemplates);
-}
-
-TfrmSearchTemplates *TframeCalls::ShowTemplates()
-{
-    const auto apply = [this](qint64 Id) {
-        if (ApplyTemplate(Id))
-            Search();
-    };
-    if (!FTemplates)
-        FTemplates = new TfrmSearchTemplates(FrameId(), apply, this);
-    else
-        FTemplates->SetPage(FrameId(), apply);
-    FTemplates->show();
-    FTemplates->raise();
-    FTemplates->activateWindow();
-    return FTemplates;
-}

@@ -6,13 +6,14 @@
 // on the right the sheets "Таблица" (the records with the totals per group under them, over all
 // records or the selected ones), "График" and "Fast Cube". The records' popup menu marks them
 // for re-rating or for the processing of unknown records, opens one in the tariff calculator and
-// keeps the page's search templates.
+// keeps the page's search templates; the grid has the suite's grid tools and its workbook export.
 
 #include "statistics/data/call_search.h"
 #include "statistics/data/output_format.h"
 #include "statistics/data/search_templates.h"
 #include "statistics/data/stat_table.h"
 
+#include <QModelIndex>
 #include <QPointer>
 #include <QWidget>
 
@@ -36,6 +37,7 @@ class TfrmCodeSelector;
 class TfrmSearchTemplates;
 class TframeCube;
 class TframeGraph;
+class TStatGridTools;
 class TStatTableModel;
 
 // Stands in for the modal run of the destination-code selector when set (true: OK).
@@ -134,8 +136,12 @@ public:
             *acMarkUnknowns = nullptr, *acTariffCalc = nullptr, *acAddTemplate = nullptr,
             *acFindPhoneCode = nullptr, *acView = nullptr, *acViewTemplates = nullptr;
     QMenu *pmData = nullptr, *mnTemplates = nullptr;
+    // The grid tools of vstData: columns, sorting, copying and the workbook export.
+    TStatGridTools *GridTools = nullptr;
 
 private:
+    // The current cell as a cell of the result (the grid may be sorted).
+    QModelIndex CurrentIndex() const;
     void UpdateViews();
     QWidget *BuildSearchPanel();
     QWidget *BuildTable();

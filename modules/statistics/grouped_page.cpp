@@ -112,7 +112,7 @@ QString TotalsText(const TStatTable &T, const QStringList &ASums,
             if (r[c].isValid())
                 sum.Add(r[c].toString());
         const QString total = sum.ToString();
-        parts << T.Columns[c].Caption + QStringLiteral(": ") + (AShown ? AShown(c, QVariant(total)) : total);
+        parts << T.Columns[c].Caption + QStringLiteral(": ") + (AShown ? AShown(c, QVariant(total)) : ShownDecimalText(total));
     }
     return parts.join(QStringLiteral("   "));
 }
@@ -132,7 +132,7 @@ public:
         const TStatKind k = FTable->Columns[I.column()].Kind;
         if (ARole == Qt::DisplayRole) {
             const QVariant &v = FTable->Rows[size_t(I.row())][I.column()];
-            return Shown && v.isValid() ? Shown(I.column(), v) : TStatTable::Text(v);
+            return Shown && v.isValid() ? Shown(I.column(), v) : TStatTable::Text(v, k);
         }
         if (ARole == Qt::TextAlignmentRole && (k == TStatKind::Decimal || k == TStatKind::Integer))
             return int(Qt::AlignRight | Qt::AlignVCenter);
@@ -680,7 +680,7 @@ QString TframeStats::ShownValue(int AColumn, const QVariant &AValue) const
         return FormatDuration(AValue.toString(), FDuration, FDurationText);
     if (f == u'V')
         return FormatVolume(AValue.toString(), FVolume);
-    return TStatTable::Text(AValue);
+    return TStatTable::Text(AValue, FResult.Table.Columns[AColumn].Kind);
 }
 
 void TframeStats::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume,

@@ -3,6 +3,7 @@
 
 #include "tariffs/tariff_calc_window.h"
 
+#include "base/decimal_text.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/class_registry.h"
@@ -119,8 +120,8 @@ void TframeClientCalls::Refresh()
     for (int i = 0; i < FRows.size(); ++i) {
         const TClientCall &c = FRows.at(i);
         auto *item = new QTreeWidgetItem(FGrid, {c.CallDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), c.ServiceName,
-                                                 c.Source, c.Wire, c.CallType, c.Phone, c.Zone, c.Value, c.RatedValue,
-                                                 c.Cost, c.Currency});
+                                                 c.Source, c.Wire, c.CallType, c.Phone, c.Zone, ShownDecimalText(c.Value),
+                                                 ShownDecimalText(c.RatedValue), ShownDecimalText(c.Cost), c.Currency});
         item->setData(0, Qt::UserRole + 1, i);
         for (int col : {7, 8, 9})
             item->setTextAlignment(col, Qt::AlignRight | Qt::AlignVCenter);

@@ -14,6 +14,7 @@ const char *const kMethods[] = {
     "PrintString",           "FeedDocument",               "CutCheck",                 "Fiscalization",
     "InitFM",                "WriteTable",                 "ResetSettings",            "SetSerialNumber",
     "WriteLicense",          "ReadLicense",                "GetECRStatus",             "ContinuePrint",
+    "OpenSession",           "PrintReportWithoutCleaning", "PrintReportWithCleaning",
 };
 
 QString ModeDescription(int AMode)
@@ -21,6 +22,7 @@ QString ModeDescription(int AMode)
     switch (AMode) {
     case 2: return QStringLiteral("Открытая смена, 24 часа не кончились");
     case 3: return QStringLiteral("Открытая смена, 24 часа кончились");
+    case 4: return QStringLiteral("Закрытая смена");
     case 8: return QStringLiteral("Открытый документ");
     case 14: return QStringLiteral("Печать подкладного документа");
     case 15: return QStringLiteral("Подкладной документ сформирован");
@@ -256,6 +258,7 @@ int TFiscalEmulator::Execute(const QString &M)
         m_mode = 15;
         ++m_docNo;
         ++m_fiscalCount;
+        m_shiftTotal += m_docTotal;
         Write(QStringLiteral("FISCAL\t%1\t%2\t%3").arg(m_docNo).arg(TFiscalMoney::FromUnits(m_docTotal).ToString(),
                                                                     Sums.join(u'\t')));
         return Ok();
@@ -274,6 +277,31 @@ int TFiscalEmulator::Execute(const QString &M)
             return Wrong();
         m_mode = 2;
         Write(QStringLiteral("CANCEL\t%1").arg(m_docNo + 1));
+        return Ok();
+    }
+    // The shift: opened from a closed one; the X-report prints its takings and leaves it open,
+    // the Z-report prints them, clears them and closes it.
+    if (M == QLatin1String("opensession")) {
+        if (Mode != 4)
+            return Wrong();
+        m_mode = 2;
+        Write(QStringLiteral("SHIFT_OPEN\t%1").arg(m_shiftNo + 1));
+        return Ok();
+    }
+    if (M == QLatin1String("printreportwithoutcleaning") || M == QLatin1String("printreportwithcleaning")) {
+        if (Mode != 2 && Mode != 3)
+            return Wrong();
+        const bool Z = M == QLatin1String("printreportwithcleaning");
+        Write(QStringLiteral("%1\t%2\t%3")
+                  .arg(Z ? QStringLiteral("ZREPORT") : QStringLiteral("XREPORT"))
+                  .arg(m_shiftNo + 1)
+                  .arg(TFiscalMoney::FromUnits(m_shiftTotal).ToString()));
+        if (Z) {
+            ++m_shiftNo;
+            m_shiftTotal = 0;
+            m_mode = 4;
+            m_forcedMode = -1;
+        }
         return Ok();
     }
     // The rest (service and fiscal-memory commands) the emulator accepts without effect.

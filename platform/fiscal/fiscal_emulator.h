@@ -55,6 +55,7 @@ public:
 
     int Mode() const;
     int FiscalDocuments() const { return m_fiscalCount; }
+    int ClosedShifts() const { return m_shiftNo; }
     int PrintedDocuments() const { return m_printedCount; }
     int CallCount(const QString &AMethod) const { return m_calls.value(AMethod.toLower()); }
     const QStringList &Journal() const { return m_journal; }
@@ -94,4 +95,6 @@ private:
     int m_fiscalCount = 0;
     int m_printedCount = 0;
     qint64 m_docTotal = 0; // ten-thousandths
+    qint64 m_shiftTotal = 0; // the fiscal documents of the open shift, ten-thousandths
+    int m_shiftNo = 0;       // shifts closed
 };

@@ -363,6 +363,35 @@ TEST_F(TraforaGroupedPages, DurationsFollowTheViewMenusFormat)
     EXPECT_EQ(stats->frameTable->model()->index(0, cost).data().toString(), t.Rows[0][cost].toString());
 }
 
+// A cost the rating computed keeps the scale of its division; the grid shows kopecks without the
+// trailing zeros of that scale, an exact fraction of a kopeck whole.
+TEST_F(TraforaGroupedPages, ComputedCostsShowInKopecksNotInTheScaleOfTheComputation)
+{
+    const std::string day = scalar(c.get(), "select min(call_dt)::date from billing_calls where service_class = 'T' "
+                                            "and call_dt >= '2028-06-01' and call_dt < '2028-07-01'");
+    ASSERT_NE(day, "");
+    bvxtest::exec(c.get(), "update billing_calls set cost = case when call_dt = (select min(call_dt) from billing_calls "
+                           "where service_class = 'T' and call_dt::date = '" + day + "') then 1 / 8.0 else 0 / 60.0 end "
+                           "where service_class = 'T' and call_dt::date = '" + day + "'");
+    GroupSeptember();
+    const TStatTable &t = stats->Result().Table;
+    const int cost = t.ColumnIndex(QStringLiteral("cost"));
+    ASSERT_GE(cost, 0);
+    QStringList raw, shown;
+    for (int r = 0; r < int(t.Rows.size()); ++r) {
+        const QString v = t.Rows[size_t(r)][cost].toString();
+        if (v.size() > 20) {
+            raw << v;
+            shown << stats->frameTable->model()->index(r, cost).data().toString();
+        }
+    }
+    ASSERT_FALSE(raw.isEmpty()) << "the day's sums keep the scale of the division";
+    for (int i = 0; i < raw.size(); ++i) {
+        SCOPED_TRACE(raw[i].toStdString());
+        EXPECT_TRUE(shown[i] == u"0.00" || shown[i] == u"0.125") << shown[i].toStdString();
+    }
+}
+
 TEST_F(TraforaGroupedPages, TraforaGroupedChartAndCubeShot)
 {
     GroupSeptember();

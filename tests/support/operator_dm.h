@@ -25,7 +25,14 @@ public:
         c->SetUser(QStringLiteral("ivanov"));
         c->SetPassword(QStringLiteral("Ivanov2026"));
         c->Connect();
-        static_cast<TOperatorConnection *>(this->Connection())->SetConnection(std::move(c), QString(), crConnected);
+        // The rights are the operator's own, as after a real login: the server decides them by his
+        // groups, and nobody's groups grant nothing.
+        const QVariant id = c->Select(QStringLiteral("select personal_id from personal where user_login = 'IVANOV'"),
+                                      QVariantList());
+        auto *conn = static_cast<TOperatorConnection *>(this->Connection());
+        conn->SetConnection(std::move(c), QString(), crConnected);
+        if (conn->UserInfo() && id.isValid())
+            conn->UserInfo()->ID = qint32(id.toLongLong());
         return true;
     }
 };

@@ -18,7 +18,7 @@
 
 #include <csignal>
 #include <cstdio>
-#include <map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -75,7 +75,10 @@ bool Get(QNetworkAccessManager &Net, const QByteArray &Url, int TimeoutMs, QStri
     return ok;
 }
 
-// One round: the due requests are taken under lock, sent and reported in one transaction.
+// One round: the due requests are claimed in a short transaction of their own, then sent, and
+// each outbox row is reported by itself as soon as its gateway answered. Nothing is held while
+// the gateway works, so two senders never wait for each other, and a claimed row is never
+// handed to another sender: a failing report cannot send an SMS again.
 int Round(PGconn *C, QNetworkAccessManager &Net, int TimeoutMs, int &Sent, int &Failed)
 {
     if (!Exec(C, "begin"))
@@ -87,30 +90,36 @@ int Round(PGconn *C, QNetworkAccessManager &Net, int TimeoutMs, int &Sent, int &
         Exec(C, "rollback");
         return 1;
     }
-    std::vector<TRequest> due;
-    for (int i = 0; i < PQntuples(r); ++i)
-        due.push_back({QByteArray(PQgetvalue(r, i, 0)), QString::fromUtf8(PQgetvalue(r, i, 1)), QByteArray(PQgetvalue(r, i, 2))});
-    PQclear(r);
-    std::map<QByteArray, TOutcome> outcome;
-    for (const TRequest &q : due) {
-        QString answer;
-        const bool ok = Get(Net, q.Url, TimeoutMs, answer);
-        TOutcome &o = outcome[q.OutboxId];
-        o.Ok = o.Ok && ok;
-        o.Answers << q.Address + QStringLiteral(": ") + answer;
+    // The rows of one outbox row come together, in the order of the outbox.
+    std::vector<std::pair<QByteArray, std::vector<TRequest>>> due;
+    for (int i = 0; i < PQntuples(r); ++i) {
+        TRequest q{QByteArray(PQgetvalue(r, i, 0)), QString::fromUtf8(PQgetvalue(r, i, 1)), QByteArray(PQgetvalue(r, i, 2))};
+        if (due.empty() || due.back().first != q.OutboxId)
+            due.push_back({q.OutboxId, {}});
+        due.back().second.push_back(std::move(q));
     }
-    for (const auto &[id, o] : outcome) {
+    PQclear(r);
+    if (!Exec(C, "commit"))
+        return 1;
+    int status = 0;
+    for (const auto &[id, requests] : due) {
+        TOutcome o;
+        for (const TRequest &q : requests) {
+            QString answer;
+            const bool ok = Get(Net, q.Url, TimeoutMs, answer);
+            o.Ok = o.Ok && ok;
+            o.Answers << q.Address + QStringLiteral(": ") + answer;
+        }
         (o.Ok ? Sent : Failed) += 1;
         const QByteArray msg = o.Answers.join(QStringLiteral("; ")).toUtf8();
         // The gateway's id of a single message is the last word of its answer.
         const QByteArray gw = o.Ok && o.Answers.size() == 1 ? o.Answers.front().section(u' ', -1).toUtf8() : QByteArray();
+        // A report that fails leaves the row claimed: it is not sent again, the monitor shows it waiting.
         if (!Exec(C, "select bvx_sms_gateway.report($1::bigint, $2::boolean, $3, $4)",
-                  {id, o.Ok ? QByteArray("true") : QByteArray("false"), msg, gw.isEmpty() ? QByteArray() : gw})) {
-            Exec(C, "rollback");
-            return 1;
-        }
+                  {id, o.Ok ? QByteArray("true") : QByteArray("false"), msg, gw.isEmpty() ? QByteArray() : gw}))
+            status = 1;
     }
-    return Exec(C, "commit") ? 0 : 1;
+    return status;
 }
 
 } // namespace

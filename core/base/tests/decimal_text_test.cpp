@@ -37,3 +37,25 @@ TEST(DecimalText, RoundsTheExactDigitsOnceHalvesAwayFromZero)
     for (const auto &c : cases)
         EXPECT_EQ(RoundedDecimal(QString::fromUtf8(c.text), c.places), c.rounded) << c.text << " at " << c.places;
 }
+
+TEST(DecimalText, AShownDecimalDropsOnlyTheTrailingZerosOfItsScale)
+{
+    const struct
+    {
+        const char *text, *shown;
+    } cases[] = {
+        {"0.00000000000000000000", "0.00"},
+        {"-12.34000000000000000000", "-12.34"},
+        {"12.5", "12.50"},
+        {"0.08330", "0.0833"},
+        {"1.23456789012345678901", "1.23456789012345678901"},
+        {"120", "120"},
+        {"-7", "-7"},
+        {"10.00", "10.00"},
+        {"", ""},
+        {"NaN", "NaN"},
+        {"1e5", "1e5"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(ShownDecimalText(QString::fromLatin1(c.text)), QString::fromLatin1(c.shown)) << c.text;
+}

@@ -608,6 +608,25 @@ TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
     const QString app = MessageOf<EOciError>([&] { c->CallProcedure(QStringLiteral("oc_fail"), TbuDBQueryOptions()); });
     EXPECT_TRUE(app.startsWith(QStringLiteral("Баланс недостаточен\n"))) << qPrintable(app);
     EXPECT_TRUE(app.contains(QLatin1String("\n\nORA-06512"))) << qPrintable(app);
+    // A refused right, raised deep in a routine either way, reads as one line and nothing else.
+    exec(admin.get(), "create or replace procedure brovix.oc_refuse(how int) language plpgsql as $$ begin "
+                      "if how = 1 then perform raise_application_error(-20010, 'Недостаточно прав: oc_obj (C)'); "
+                      "elsif how = 2 then raise exception 'Недостаточно прав: oc_obj (E)' using errcode = '42501'; "
+                      "else raise exception 'permission denied for table oc_t' using errcode = '42501'; end if; end $$; "
+                      "create or replace procedure brovix.oc_outer(how int) language plpgsql as $$ begin "
+                      "call brovix.oc_refuse(how); end $$");
+    const struct {
+        int how;
+        const char *shown;
+    } refusals[] = {{1, "Недостаточно прав: oc_obj (C)"},
+                    {2, "Недостаточно прав: oc_obj (E)"},
+                    {3, "Недостаточно прав: permission denied for table oc_t"}};
+    for (const auto &r : refusals)
+        EXPECT_EQ(MessageOf<EOciError>([&] {
+                      c->Execute(QStringLiteral("call oc_outer(%1)").arg(r.how), TbuDBQueryOptions(),
+                                 static_cast<TbuBindVariables *>(nullptr));
+                  }),
+                  QString::fromUtf8(r.shown));
     // A terminated backend: the lost-connection text, and the connection is closed.
     std::vector<TEventType> events;
     c->OnEvent = [&](TbuDBConnection *, const TEventInfo &e) {

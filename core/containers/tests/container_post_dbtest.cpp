@@ -8,6 +8,7 @@
 #include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
+#include "ground/db_error.h"
 #include "test_connection.h"
 #include "testdb.h"
 
@@ -541,4 +542,46 @@ TEST_F(Posting, ManyPendingInsertsTakeTheirSequenceNumbersOneEach)
               shown.join(u' '));
     execute(*conn, QStringLiteral("drop sequence post_items_grp_seq"));
     conn->Commit();
+}
+
+// The server names no column of a value too long for it: the post names the field by its caption,
+// on an insert and on an update, and the row stays as it was.
+TEST_F(Posting, AValueTooLongForItsColumnIsRefusedNamingTheField)
+{
+    execute(*conn, QStringLiteral("create table if not exists post_sized(id bigserial primary key, code varchar(8), "
+                                  "note text)"));
+    execute(*conn, QStringLiteral("truncate post_sized restart identity"));
+    execute(*conn, QStringLiteral("insert into post_sized(code, note) values ('A1', 'x')"));
+    conn->Commit();
+    TbuDataContainer *s = db.CreateContainer(QStringLiteral("sized"), QStringLiteral("post_sized"));
+    TbuField *sid = s->CreateField(QStringLiteral("id"), fkData, ftuInt64, ffuPrimaryKey, QStringLiteral("id"));
+    TbuField *code = s->CreateField(QStringLiteral("code"), fkData, ftuWideString, {}, QStringLiteral("code"));
+    TbuField *note = s->CreateField(QStringLiteral("note"), fkData, ftuWideString, {}, QStringLiteral("note"));
+    code->SetCaption(QStringLiteral("Код"));
+    s->SQLCheckUp(false, false);
+    const QString longCode = QString(12, u'Ж');
+    struct Case { const char *name; bool insert; };
+    for (const Case &k : {Case{"insert", true}, Case{"update", false}}) {
+        SCOPED_TRACE(k.name);
+        TbuRecord r = nullptr;
+        if (k.insert)
+            r = s->UserInsert();
+        else {
+            ASSERT_TRUE(s->Locate(sid, 1, r));
+            r = s->UserEdit(r);
+        }
+        code->SetAsWString(r, longCode);
+        note->SetAsWString(r, QString(500, u'n')); // long, but its column has no limit
+        try {
+            s->UserPost(sqoCommit);
+            ADD_FAILURE() << "posted";
+        } catch (const EDBError &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Поле \"Код\": значение длиной 12 символов больше допустимых 8")) << e.Message().toStdString();
+            EXPECT_EQ(e.OraCode(), 12899) << e.Message().toStdString();
+        }
+        conn->Rollback();
+        s->UserCancel();
+    }
+    EXPECT_EQ(conn->Select(QStringLiteral("select string_agg(code, ',') from post_sized"),
+                           static_cast<TbuBindVariables *>(nullptr)).toString(), QStringLiteral("A1"));
 }

@@ -160,10 +160,47 @@ TEST_F(Generator, OwnDeleteProcedureIsCalledWhenItExists)
     TbuXMLNode *node = doc.Root()->AddChild(itElement, "container", QByteArray());
     node->AddChild(itElement, "pls:delete", "gen_delete(:1);");
     c->SetDOMNode(node);
-    EXPECT_EQ(TbvxSQLHelper::GenerateDeleteQuery(c, {id}, {}, {}, true), QStringLiteral("call gen_delete(:1)"));
+    EXPECT_EQ(TbvxSQLHelper::GenerateDeleteQuery(c, {id}, {}, {}, true), QStringLiteral("call gen_delete(cast(:1 as bigint))"));
     TbuXMLNode *missing = doc.Root()->AddChild(itElement, "container", QByteArray());
     missing->AddChild(itElement, "pls:delete", "no_such_routine(:1);");
     c->SetDOMNode(missing);
     EXPECT_EQ(TbvxSQLHelper::GenerateDeleteQuery(c, {id}, {}, {}, true),
               QStringLiteral("delete from gen_items where id = :1"));
+}
+
+// A record's delete through the container's own procedure: the key reaches the procedure
+// whatever integer or numeric type its parameter has, and an argument that is no bare bind
+// variable is left as written.
+TEST_F(Generator, OwnDeleteProcedureTakesTheKeyWhateverTheTypeOfItsParameter)
+{
+    execute(*conn, QStringLiteral("insert into gen_items(id, name) values (1, 'a'), (2, 'b'), (3, 'c'), (4, 'd'), (5, 'e')"));
+    struct Case
+    {
+        const char *Type, *Call;
+        qint64 Key;
+    };
+    const Case cases[] = {{"integer", "gen_del_integer(:1);", 1},
+                          {"smallint", "gen_del_smallint(:1)", 2},
+                          {"numeric", "gen_del_numeric( :1 );", 3},
+                          {"bigint", "gen_del_bigint(:1);", 4},
+                          {"integer", "gen_del_two(:1, 'x, (y)');", 5}};
+    TbuXMLDocument doc("d", "1.0", "UTF-8", true);
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Call);
+        const QString proc = QString::fromLatin1(k.Call).section(u'(', 0, 0);
+        const bool two = proc == u"gen_del_two"_qs;
+        execute(*conn, QStringLiteral("create or replace procedure %1(p_id %2%3) language sql as "
+                                      "$$ delete from gen_items where id = p_id $$")
+                           .arg(proc, QString::fromLatin1(k.Type), two ? u", p_note text"_qs : QString()));
+        TbuXMLNode *node = doc.Root()->AddChild(itElement, "container", QByteArray());
+        node->AddChild(itElement, "pls:delete", k.Call);
+        c->SetDOMNode(node);
+        TbuRecord r = c->CreateRecord(rimDefault);
+        id->SetAsInt64(r, k.Key);
+        c->AddRecord(r);
+        c->SQLDeleteRecord(r, {});
+        EXPECT_EQ(Scalar(QStringLiteral("select count(*) from gen_items where id = %1").arg(k.Key)).toInt(), 0);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("select count(*) from gen_items")).toInt(), 0);
+    EXPECT_TRUE(TbvxSQLHelper::GenerateDeleteQuery(c, {id}, {}, {}, true).endsWith(u"(cast(:1 as integer), 'x, (y)')"_qs));
 }

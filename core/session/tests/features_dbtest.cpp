@@ -83,15 +83,16 @@ TEST_F(RulesDb, ObjectsBelongToFeaturesFromThePreloadedRows)
     // No feature: always there.
     EXPECT_EQ(TbvxObjectsFeatures::ObjectFeature(QStringLiteral("clients")), QString());
     EXPECT_TRUE(TbvxObjectsFeatures::CheckObjectFeature(QStringLiteral("clients")));
-    // The feature has no switch at all: absent.
-    EXPECT_FALSE(TbvxObjectsFeatures::CheckObjectFeature(QStringLiteral("iz36_cmplnts")));
+    // The schema switches the requests on; a feature with no switch at all is absent.
+    EXPECT_TRUE(TbvxObjectsFeatures::CheckObjectFeature(QStringLiteral("iz36_cmplnts")));
+    EXPECT_FALSE(TbvxObjectsFeatures::CheckObjectFeature(QStringLiteral("voper_features")));
 
     TbuDataContainer *web = db->CreateContainer(QStringLiteral("www_users"), QString());
     EXPECT_EQ(TbvxObjectsFeatures::ContainerFeature(web), QStringLiteral("CLIENT_WEB"));
-    Sql(QStringLiteral("insert into client_side_features (name, value) values ('CLIENT_WEB', '0'), ('36_CMPLNTS', 'y')"));
+    Sql(QStringLiteral("insert into client_side_features (name, value) values ('CLIENT_WEB', '0'), ('VOPER', 'y')"));
     TbvxFeatures::Reset();
     EXPECT_FALSE(TbvxObjectsFeatures::CheckContainerFeature(web));
-    EXPECT_TRUE(TbvxObjectsFeatures::CheckObjectFeature(QStringLiteral("iz36_cmplnts")));
+    EXPECT_TRUE(TbvxObjectsFeatures::CheckObjectFeature(QStringLiteral("voper_features")));
 }
 
 TEST_F(RulesDb, VirtualOperatorAnswersAreCachedUntilReset)

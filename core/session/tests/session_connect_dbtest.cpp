@@ -71,7 +71,7 @@ struct Staff
 {
     int port = 0;
     int appId = 0;
-    int groupMain = 0;   // group with bxClients in personal_group_apps, main group of grpMain
+    int groupMain = 0;   // group with Brovix3.Clients in personal_group_apps, main group of grpMain
     int groupMember = 0; // the same, a further group of grpMember
     Person main, other, noPerson, denied, inactive, grpMain, grpMember, expired, creator, super;
 };
@@ -98,7 +98,7 @@ Staff &staff()
         PGconnPtr admin = connectTestDb();
         PGconn *a = admin.get();
         x.port = std::stoi(PQport(a));
-        x.appId = std::stoi(scalar(a, "select application_id from applications where name = 'bxClients'"));
+        x.appId = std::stoi(scalar(a, "select application_id from applications where name = 'Brovix3.Clients'"));
         x.groupMain = std::stoi(scalar(a, "insert into personal_groups (name) values ('ct_main') returning personal_group_id"));
         x.groupMember = std::stoi(scalar(a, "insert into personal_groups (name) values ('ct_member') returning personal_group_id"));
         for (int g : {x.groupMain, x.groupMember})
@@ -249,7 +249,7 @@ protected:
         TGlobalConfig &cfg = CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\bxTest"));
         RegisterStandardSections(cfg, iniPath);
         session = std::make_unique<TestSession>(QStringList{QStringLiteral("bxClients")} + args);
-        session->SetApplicationName(QStringLiteral("bxClients"));
+        session->SetApplicationName(QStringLiteral("Brovix3.Clients"));
         LoadSchemeDefinition(doc.get(), session->Database(), true, false, QString());
         LoadPreloadedData(doc.get(), session->Database(), QString());
         return *session;
@@ -354,7 +354,7 @@ TEST_F(Connect, ResultsOfConnectAndWhatTheCheckLearns)
     const TDataBaseInfo &d = *s.DataBaseInfo();
     EXPECT_EQ(s.ApplicationID(), st.appId);
     EXPECT_EQ(d.AppID, st.appId);
-    EXPECT_EQ(d.AppName, "bxClients");
+    EXPECT_EQ(d.AppName, "Brovix3.Clients");
     EXPECT_EQ(d.DBVer, "3.0.0");
     EXPECT_EQ(d.DBDate.date(), QDate(2026, 12, 19));
     EXPECT_EQ(d.DBFix, 0);
@@ -571,13 +571,13 @@ TEST_F(Connect, ApplicationAndUserRefusals)
     const Case cases[] = {
         {"application not registered", &st.main, QStringLiteral("bxNoSuchProgram"),
          QStringLiteral("Приложение не зарегистрировано в БД\r\n") + callAdmin},
-        {"user not found", &st.noPerson, QStringLiteral("bxClients"),
+        {"user not found", &st.noPerson, QStringLiteral("Brovix3.Clients"),
          QStringLiteral("Пользователь не найден в БД\r\n") + callAdmin},
-        {"not allowed", &st.denied, QStringLiteral("bxClients"),
+        {"not allowed", &st.denied, QStringLiteral("Brovix3.Clients"),
          QStringLiteral("Ошибка авторизации.\r\nПользователь \"%1\" не имеет права на запуск приложения "
-                        "\"bxClients\".\r\nОбратитесь к администратору.")
+                        "\"Brovix3.Clients\".\r\nОбратитесь к администратору.")
              .arg(denied)},
-        {"inactive", &st.inactive, QStringLiteral("bxClients"),
+        {"inactive", &st.inactive, QStringLiteral("Brovix3.Clients"),
          QStringLiteral("Ошибка авторизации.\r\nПользователь \"%1\" неактивен.\r\nОбратитесь к администратору.")
              .arg(inactive)},
     };

@@ -271,23 +271,39 @@ TEST_F(ConstraintsDb, ViolationsReadAsRussianTexts)
     EXPECT_EQ(s->CheckOracleConstraintMsg(QStringLiteral("ORA-00942: table or view does not exist")), QString());
 }
 
-TEST_F(ConstraintsDb, TheExceptionHandlerPutsTheTextBeforeTheMessage)
+// The user reads one line naming the table and the fields; the server's words, the failing row
+// among them, reach the error log only.
+TEST_F(ConstraintsDb, TheExceptionHandlerShowsOneLineAndLogsTheServersWords)
 {
-    try {
-        db()->Execute(QStringLiteral("insert into ev_parent values (2, 10, 'A', 1)"), TbuDBQueryOptions(),
-                      static_cast<TbuBindVariables *>(nullptr));
-        FAIL() << "no error";
-    } catch (const std::exception &e) {
-        lines.clear();
-        s->HandleApplicationException(e);
-        // The dictionary look-ups are logged as any query; the error line comes last.
-        ASSERT_FALSE(lines.isEmpty());
-        EXPECT_TRUE(lines.last().startsWith(QStringLiteral("[EOciError] "))) << qPrintable(lines.last());
-        EXPECT_TRUE(lines.last().contains(QStringLiteral(
-            "Ошибка выполнения операции: Нарушение уникальности в таблице \"Родители\" (EV_PARENT) по полям "
-            "\"Код\" (CODE)\r\n\r\nORA-00001: unique constraint (BROVIX.EV_PARENT_CODE_UK) violated")))
-            << qPrintable(lines.last());
-        EXPECT_TRUE(static_cast<const Exception &>(e).Message().startsWith(QStringLiteral("Ошибка выполнения операции: ")));
+    struct Case {
+        const char *sql;
+        const char *shown;
+        const char *server; // in the log, not in the message
+    };
+    const Case cases[] = {
+        {"insert into ev_parent values (2, 10, 'A', 1)",
+         "Нарушение уникальности в таблице \"Родители\" (EV_PARENT) по полям \"Код\" (CODE)",
+         "ORA-00001: unique constraint (BROVIX.EV_PARENT_CODE_UK) violated"},
+        {"update ev_parent set qty = 0", "Нарушение ограничения \"Родители\" (EV_PARENT) по полям QTY",
+         "ORA-02290: check constraint (BROVIX.EV_PARENT_QTY_CK) violated"},
+        {"delete from ev_parent", "Таблица EV_CHILD содержит дочерние записи (по полям GRP, PARENT_ID)",
+         "ORA-02292: integrity constraint (BROVIX.EV_CHILD_PARENT_FK) violated - child record found"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.sql);
+        try {
+            db()->Execute(QString::fromUtf8(c.sql), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            lines.clear();
+            s->HandleApplicationException(e);
+            const QString shown = static_cast<const Exception &>(e).Message();
+            EXPECT_EQ(shown, QStringLiteral("Ошибка выполнения операции: ") + QString::fromUtf8(c.shown));
+            EXPECT_FALSE(shown.contains(u'\n')) << "one line";
+            ASSERT_FALSE(lines.isEmpty());
+            EXPECT_TRUE(lines.last().startsWith(QStringLiteral("[EOciError] "))) << qPrintable(lines.last());
+            EXPECT_TRUE(lines.last().contains(QString::fromUtf8(c.server))) << qPrintable(lines.last());
+        }
     }
 }
 

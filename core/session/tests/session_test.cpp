@@ -17,6 +17,9 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 using bvxtest::MemorySecretStore;
@@ -180,6 +183,45 @@ TEST_F(Session, ChildArgumentsCarryNoPassword)
 
     TestSession child(QStringList{"child"} + args);
     EXPECT_EQ(child.ChooseConnectionString(), full);
+}
+
+// A program started from another one's "Запуск" menu where no desktop secret store runs: the
+// password comes through the pipe it inherited, read once and closed; the command line has only
+// the descriptor's number.
+TEST_F(Session, AChildWithoutASecretStoreTakesThePasswordFromItsInheritedPipe)
+{
+    TGlobalConfig &cfg = config("[server]\n");
+    cfg.SetSecretStore(nullptr);
+    int channel[2];
+    ASSERT_EQ(::pipe(channel), 0);
+    const QByteArray secret = kSecret.toUtf8();
+    ASSERT_EQ(::write(channel[1], secret.constData(), size_t(secret.size())), ssize_t(secret.size()));
+    ::close(channel[1]);
+    const QStringList args{"child", "-lp0", "-cs", "pg://bob@db2", "-pwfd", QString::number(channel[0])};
+    EXPECT_FALSE(args.join(' ').contains(kSecret));
+    TestSession child(args);
+    const QString full = QStringLiteral("pg://bob:") + kSecret + QStringLiteral("@db2");
+    EXPECT_EQ(child.ChooseConnectionString(), full);
+    EXPECT_EQ(::fcntl(channel[0], F_GETFD), -1) << "the pipe stays open";
+    // A reconnect asks again: the same password, nothing read twice.
+    EXPECT_EQ(child.ChooseConnectionString(), full);
+    // The parent's password is for the parent's string only.
+    TestSession other({"child", "-pwfd", QString::number(channel[0])});
+    EXPECT_FALSE(other.ChooseConnectionString().contains(kSecret));
+}
+
+TEST(ConnectionSources, PasswordDescriptorOption)
+{
+    const struct {
+        QStringList args;
+        int fd;
+    } cases[] = {
+        {{"prog", "-pwfd", "7"}, 7},  {{"prog", "-PWFD", "12"}, 12}, {{"prog", "-pwfd", "2"}, -1},
+        {{"prog", "-pwfd", "x"}, -1}, {{"prog", "-pwfd"}, -1},       {{"-pwfd", "7"}, -1},
+        {{"prog"}, -1},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(CommandLinePasswordDescriptor(c.args), c.fd) << c.args.join(' ').toStdString();
 }
 
 TEST_F(Session, NoSecretStoreMeansNoPasswordKept)

@@ -23,13 +23,18 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QLineEdit>
+#include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QKeyEvent>
 #include <QProcess>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QtEndian>
+
+#include <memory>
 
 #include <unistd.h>
 
@@ -311,8 +316,8 @@ TEST_F(Startup, AFailingStepStopsWithItsMessageAndNoHalfMadeMainWindow)
     }
 }
 
-// Records whether every new title of a window ended with the program's display name: the platform
-// appends the display name to a title that does not, and the window then shows the program twice.
+// Records the titles the platform shows: it appends the program's display name to every title that
+// does not end with it, so a dialog would read "Смена пароля — Тест [1.0]".
 class TitleWatch : public QObject
 {
 public:
@@ -321,28 +326,121 @@ public:
 protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override
     {
-        if (Event->type() == QEvent::WindowTitleChange) {
+        if (Event->type() == QEvent::WindowTitleChange && static_cast<QWidget *>(Watched)->isWindow()) {
             const QString title = static_cast<QWidget *>(Watched)->windowTitle();
-            if (!title.endsWith(QGuiApplication::applicationDisplayName()))
-                Doubled << title + " \u2014 " + QGuiApplication::applicationDisplayName();
+            const QString name = QGuiApplication::applicationDisplayName();
+            if (!name.isEmpty() && !title.endsWith(name))
+                Doubled << title + " \u2014 " + name;
         }
         return false;
     }
 };
 
-TEST_F(Startup, MainWindowTitleNamesTheProgramOnce)
+TEST_F(Startup, NoWindowTitleNamesTheProgramTwice)
 {
+    TitleWatch watch;
+    qApp->installEventFilter(&watch);
     TDM dm;
     dm.DataModuleCreate();
     ASSERT_TRUE(frmMain);
-    TitleWatch watch;
-    frmMain->installEventFilter(&watch);
     for (bool hideVersion : {false, true}) {
         GlobalConfig()->WriteBoolean("debug", "hideappver", hideVersion);
         dm.RefreshMainFormCaption();
     }
+    EXPECT_TRUE(frmMain->windowTitle().startsWith("Тест"));
+    {
+        QDialog dialog(frmMain);
+        dialog.setWindowTitle("Смена пароля");
+    }
     EXPECT_TRUE(watch.Doubled.isEmpty()) << watch.Doubled.join(" | ").toStdString();
-    frmMain->removeEventFilter(&watch);
+    qApp->removeEventFilter(&watch);
+    dm.DataModuleDestroy();
+    FreeGlobalConfig();
+}
+
+// A window designed or saved for a larger screen opens inside the available area of this one,
+// wherever its saved place was; a window that fits keeps its size and place.
+TEST_F(Startup, WindowsOpenInsideTheAvailableScreen)
+{
+    TDM dm;
+    dm.DataModuleCreate();
+    ASSERT_TRUE(frmMain);
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    struct Case { const char *name; QRect asked; bool dialog; };
+    const Case cases[] = {
+        {"taller than the screen", QRect(area.left(), area.top(), area.width() / 2, area.height() + 400), false},
+        {"wider and higher", QRect(area.left(), area.top(), area.width() + 300, area.height() + 300), false},
+        {"placed past the bottom", QRect(area.left() + 10, area.bottom() - 50, 200, 150), true},
+        {"placed past the right edge", QRect(area.right() - 20, area.top() + 10, 200, 150), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        std::unique_ptr<QWidget> w = c.dialog ? std::make_unique<QDialog>() : std::make_unique<QWidget>();
+        w->setGeometry(c.asked);
+        w->show();
+        QApplication::processEvents();
+        EXPECT_TRUE(area.contains(w->geometry())) << w->geometry().bottom() << " > " << area.bottom();
+    }
+    QWidget fits;
+    const QRect small(area.left() + 20, area.top() + 20, 300, 200);
+    fits.setGeometry(small);
+    fits.show();
+    QApplication::processEvents();
+    EXPECT_EQ(fits.geometry(), small);
+    dm.DataModuleDestroy();
+    FreeGlobalConfig();
+}
+
+// A dialog's own date editor, shown while the program runs, keeps the date as it is typed: the
+// dot after a full day does not skip the month, a day the shown month lacks is not cut.
+TEST_F(Startup, ADateTypedIntoADialogsEditorIsKeptAsTyped)
+{
+    TDM dm;
+    dm.DataModuleCreate();
+    ASSERT_TRUE(frmMain);
+    struct Case { QDate shown; const char *typed; QDate result; };
+    const Case cases[] = {
+        {QDate(2026, 11, 1), "30.11.2026", QDate(2026, 11, 30)},
+        {QDate(2026, 2, 1), "30.11.2026", QDate(2026, 11, 30)},
+        {QDate(2026, 9, 15), "31.12.2026", QDate(2026, 12, 31)},
+        {QDate(2026, 1, 1), "30112026", QDate(2026, 11, 30)},
+        {QDate(2026, 3, 31), "01.04.2026", QDate(2026, 4, 1)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(std::string(c.typed) + " over " + c.shown.toString("dd.MM.yyyy").toStdString());
+        QDialog dialog;
+        auto *edit = new QDateEdit(c.shown, &dialog);
+        edit->setDisplayFormat("dd.MM.yyyy");
+        dialog.show();
+        QApplication::processEvents();
+        edit->setFocus();
+        edit->setCurrentSectionIndex(0);
+        edit->setSelectedSection(edit->sectionAt(0));
+        for (QChar ch : QString::fromLatin1(c.typed)) {
+            QKeyEvent press(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, ch.unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(edit, &release);
+        }
+        EXPECT_EQ(edit->date(), c.result) << edit->date().toString("dd.MM.yyyy").toStdString();
+        EXPECT_EQ(edit->findChild<QLineEdit *>()->text(), c.result.toString("dd.MM.yyyy"));
+    }
+    // A day begun over February and left: February stays, the month typed over does not show.
+    QDialog dialog;
+    auto *edit = new QDateEdit(QDate(2026, 2, 10), &dialog);
+    edit->setDisplayFormat("dd.MM.yyyy");
+    auto *other = new QDateEdit(&dialog);
+    dialog.show();
+    QApplication::processEvents();
+    edit->setFocus();
+    edit->setCurrentSectionIndex(0);
+    edit->setSelectedSection(edit->sectionAt(0));
+    QKeyEvent three(QEvent::KeyPress, Qt::Key_3, Qt::NoModifier, QStringLiteral("3"));
+    QApplication::sendEvent(edit, &three);
+    QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+    QApplication::sendEvent(edit, &out);
+    other->setFocus();
+    EXPECT_EQ(edit->date().month(), 2) << edit->date().toString("dd.MM.yyyy").toStdString();
     dm.DataModuleDestroy();
     FreeGlobalConfig();
 }

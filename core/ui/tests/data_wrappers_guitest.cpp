@@ -811,6 +811,96 @@ TEST_F(Wrappers, NumbersTakeADecimalCommaAndAPoint)
     }
 }
 
+// A character the number editor cannot take is not dropped in silence: "1e309" would read 1309.
+// The save names the text as typed and keeps the field; a text typed anew over all is taken.
+TEST_F(Wrappers, ANumberTypedWithACharacterTheEditorCannotTakeIsRefusedOnSave)
+{
+    struct Case
+    {
+        const char *typed;
+        const char *refused; // nullptr: saved
+        qint64 raw;
+    };
+    const Case cases[] = {
+        {"1e309", "1e309", 0}, {"1e3", "1e3", 0}, {"12,5x", "12,5x", 0}, {"inf", "inf", 0},
+        {"2,25", nullptr, 22500}, {"-3", nullptr, -30000},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.typed);
+        TWrapperList list(c);
+        auto *num = Make<QDoubleSpinBox>("edAmount");
+        num->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        list.CreateWrapper(amount, num);
+        amount->SetAsCurrency(rec, Currency::FromRaw(70000));
+        list.LoadValues(rec);
+        num->findChild<QLineEdit *>()->selectAll();
+        Type(num, QString::fromLatin1(row.typed));
+        if (row.refused) {
+            try {
+                list.SaveValues(rec, false);
+                ADD_FAILURE() << "saved " << amount->GetAsCurrency(rec).Value;
+            } catch (const EConvertError &e) {
+                EXPECT_EQ(e.Message(), QStringLiteral("Поле \"Сумма\": \"%1\" не является числом").arg(row.refused));
+            }
+            EXPECT_EQ(amount->GetAsCurrency(rec).Value, 70000) << "the field keeps its value";
+            // Typed anew over the whole text, the number is taken.
+            num->findChild<QLineEdit *>()->selectAll();
+            Type(num, QStringLiteral("8"));
+        }
+        list.SaveValues(rec, false);
+        EXPECT_EQ(amount->GetAsCurrency(rec).Value, row.refused ? 80000 : row.raw);
+        delete num;
+    }
+}
+
+// A telephone field takes digits and the signs numbers are written with; a letter is refused with
+// the field's name, and nothing is stored. Other text fields take letters as ever.
+TEST_F(Wrappers, APhoneWithLettersIsRefusedOnSave)
+{
+    TbuField *phone = AddField("mob_phone", ftuWideString);
+    phone->SetCaption(QStringLiteral("Мобильный"));
+    struct Case
+    {
+        const char *typed;
+        bool taken;
+    };
+    const Case cases[] = {
+        {"+7 (495) 123-45-67", true}, {"8 800 555-35-35; 8-916-000-00-00", true}, {"", true},
+        {"+7 (495) ABC-12-34", false}, {"8916 0000000 Иван", false}, {"7495a", false},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.typed);
+        TWrapperList list(c);
+        auto *ed = Make<QLineEdit>("edMobPhone");
+        list.CreateWrapper(phone, ed);
+        phone->SetAsWString(rec, QStringLiteral("74950000000"));
+        list.LoadValues(rec);
+        ed->setText(QString::fromUtf8(row.typed));
+        if (row.taken) {
+            list.SaveValues(rec, false);
+            EXPECT_EQ(phone->IsNull(rec) ? QString() : phone->GetAsWString(rec), QString::fromUtf8(row.typed));
+        } else {
+            try {
+                list.SaveValues(rec, false);
+                ADD_FAILURE() << "saved";
+            } catch (const EConvertError &e) {
+                EXPECT_TRUE(e.Message().startsWith(
+                    QStringLiteral("Поле \"Мобильный\": \"%1\" не является номером телефона").arg(QString::fromUtf8(row.typed))))
+                    << e.Message().toStdString();
+            }
+            EXPECT_EQ(phone->GetAsWString(rec), QStringLiteral("74950000000"));
+        }
+        delete ed;
+    }
+    TWrapperList list(c);
+    auto *ed = Make<QLineEdit>("edNotes");
+    list.CreateWrapper(notes, ed);
+    list.LoadValues(rec);
+    ed->setText(QStringLiteral("ABC-12-34"));
+    list.SaveValues(rec, false);
+    EXPECT_EQ(notes->GetAsWString(rec), QStringLiteral("ABC-12-34"));
+}
+
 TEST_F(Wrappers, WholeNumbersRefuseLettersAndAWrongTextIsNamedInRussian)
 {
     TWrapperList list(c);

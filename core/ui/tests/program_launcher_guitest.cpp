@@ -2,12 +2,17 @@
 
 #include "message_boxes.h"
 
+#include "session/connection_sources.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QFile>
 #include <QMenu>
 #include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +42,27 @@ struct Started
     }
 };
 
+// What a started program gets: its arguments and what its inherited pipe holds.
+struct Seen
+{
+    static inline QStringList args;
+    static inline QByteArray piped;
+    static inline int fd = -1;
+    static bool hook(const QString &, const QStringList &a, const QString &, QString &)
+    {
+        args = a;
+        piped.clear();
+        fd = CommandLinePasswordDescriptor(QStringList{"child"} + a);
+        if (fd >= 0) {
+            char buffer[64];
+            ssize_t n;
+            while ((n = ::read(fd, buffer, sizeof buffer)) > 0)
+                piped.append(buffer, int(n));
+        }
+        return true;
+    }
+};
+
 } // namespace
 
 TEST(ProgramLauncher, TheSuitesProgramsBesideTheExecutable)
@@ -47,6 +73,11 @@ TEST(ProgramLauncher, TheSuitesProgramsBesideTheExecutable)
     MakeProgram(dir, "bxBilling");
     MakeProgram(dir, "bxNotes.txt", false);
     MakeProgram(dir, "other");
+    // The mail and SMS services beside the staff programs are no programs of a staff member.
+    MakeProgram(dir, "bxMailSender");
+    MakeProgram(dir, "bxSmsSender");
+    MakeProgram(dir, "bxSmsGateway");
+    MakeProgram(dir, "bxMailSink");
     EXPECT_EQ(ProgramFiles(dir.path()), (QStringList{"BXadmin", "bxBilling", "bxClients"}));
 
     QMenu menu;
@@ -66,15 +97,15 @@ TEST(ProgramLauncher, TheSuitesProgramsBesideTheExecutable)
 TEST(ProgramLauncher, EqualCaptionsGetTheirFileNames)
 {
     QTemporaryDir dir;
-    MakeProgram(dir, "bxA");
-    MakeProgram(dir, "bxA.bin");
-    MakeProgram(dir, "bxB");
+    MakeProgram(dir, "bxPos");
+    MakeProgram(dir, "bxPos.bin");
+    MakeProgram(dir, "bxTrafora");
     QMenu menu;
-    BuildProgramsMenu(&menu, dir.filePath("bxB"));
+    BuildProgramsMenu(&menu, dir.filePath("bxTrafora"));
     QStringList captions;
     for (QAction *a : menu.actions())
         captions << a->text();
-    EXPECT_EQ(captions, (QStringList{"bxA - bxA", "bxA - bxA.bin", "bxB"}));
+    EXPECT_EQ(captions, (QStringList{"bxPos - bxPos", "bxPos - bxPos.bin", "bxTrafora"}));
 }
 
 TEST(ProgramLauncher, TheCommandLineCarriesNoPassword)
@@ -83,6 +114,28 @@ TEST(ProgramLauncher, TheCommandLineCarriesNoPassword)
               (QStringList{"-lp0", "-cs", "OCI://ivanov@host/brovix"}));
     EXPECT_EQ(LauncherArguments(QStringLiteral("OCI://ivanov@host/brovix"), true),
               (QStringList{"-cs", "OCI://ivanov@host/brovix"}));
+}
+
+// Started without the login prompt, the program gets the password through a pipe it inherits:
+// the command line has the descriptor's number only, the pipe holds the password and ends, and
+// the parent's end is closed once the program started. With the prompt kept, no pipe.
+TEST(ProgramLauncher, ThePasswordGoesThroughAnInheritedPipe)
+{
+    TC::StartHook = &Seen::hook;
+    QString error;
+    ASSERT_TRUE(TC::StartLoggedIn("/opt/bx/bxPos", "/opt/bx", "OCI://ivanov:Secret1@host/brovix", false, error));
+    ASSERT_EQ(Seen::args.mid(0, 3), (QStringList{"-lp0", "-cs", "OCI://ivanov@host/brovix"}));
+    EXPECT_EQ(Seen::args.value(3), QStringLiteral("-pwfd"));
+    EXPECT_FALSE(Seen::args.join(' ').contains("Secret1"));
+    EXPECT_EQ(Seen::piped, "Secret1");
+    ASSERT_GE(Seen::fd, 3);
+    EXPECT_EQ(::fcntl(Seen::fd, F_GETFD), -1) << "the parent keeps the pipe open";
+
+    ASSERT_TRUE(TC::StartLoggedIn("/opt/bx/bxPos", "/opt/bx", "OCI://ivanov:Secret1@host/brovix", true, error));
+    EXPECT_EQ(Seen::args, (QStringList{"-cs", "OCI://ivanov@host/brovix"}));
+    ASSERT_TRUE(TC::StartLoggedIn("/opt/bx/bxPos", "/opt/bx", "OCI://ivanov@host/brovix", false, error));
+    EXPECT_EQ(Seen::args, (QStringList{"-lp0", "-cs", "OCI://ivanov@host/brovix"}));
+    TC::StartHook = nullptr;
 }
 
 TEST(ProgramLauncher, AClickStartsTheProgramInItsFolderAndReportsAFailure)

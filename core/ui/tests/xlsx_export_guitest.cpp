@@ -65,9 +65,11 @@ struct Calls
     TbuField *Amount = C.CreateField(QStringLiteral("amount"), fkData, ftuCurrency);
     TbuField *Count = C.CreateField(QStringLiteral("cnt"), fkData, ftuInteger);
     TbuField *Day = C.CreateField(QStringLiteral("day"), fkData, ftuDate);
-    Calls()
+    // ATitled false: the container keeps the caption it starts with.
+    explicit Calls(bool ATitled = true)
     {
-        C.SetCaption(QStringLiteral("Звонки|Звонок"));
+        if (ATitled)
+            C.SetCaption(QStringLiteral("Звонки|Звонок"));
         Name->SetCaption(QStringLiteral("Абонент"));
         Region->SetCaption(QStringLiteral("Регион"));
         Amount->SetCaption(QStringLiteral("Сумма"));
@@ -144,17 +146,29 @@ TEST_F(XlsxExport, TitleHeaderTypedValuesFrozenPaneAndAutofilter)
 
 TEST_F(XlsxExport, AContainerWithoutACaptionGetsNoTitleRow)
 {
-    D.C.SetCaption(QString());
-    Demo();
-    TExportWrapperToExcel E(W.get());
-    const QString F = Export(E);
-    const QString S = Part(F, QStringLiteral("xl/worksheets/sheet1.xml"));
-    ASSERT_FALSE(S.isEmpty());
-    EXPECT_FALSE(S.contains(QStringLiteral(">calls<"))) << "the internal name is no title";
-    EXPECT_EQ(CellText(S, "A1"), QStringLiteral("Абонент"));
-    EXPECT_EQ(CellText(S, "A2"), QStringLiteral("007"));
-    EXPECT_TRUE(S.contains(QStringLiteral("ySplit=\"1\"")));
-    EXPECT_TRUE(S.contains(QStringLiteral("<autoFilter ref=\"A1:E4\"/>"))) << S.toStdString();
+    // Never given a caption (it starts as its name), or given an empty one.
+    for (const bool cleared : {false, true}) {
+        SCOPED_TRACE(cleared ? "cleared" : "never given");
+        Calls U(cleared);
+        if (cleared)
+            U.C.SetCaption(QString());
+        U.Add("007", "Север", "10.50", 5, QDate(2026, 3, 1));
+        U.Add("Петров", "Юг", "1234.25", 7, QDate(2026, 3, 2));
+        U.Add("Сидоров", "Север", "-3.75", 9, QDate(2026, 3, 3));
+        TVirtualStringTree Tree;
+        Tree.resize(700, 300);
+        TswVSTWrapper Wrapper(nullptr, &Tree);
+        Wrapper.SetRecords(U.C.Records());
+        TExportWrapperToExcel E(&Wrapper);
+        const QString F = Export(E);
+        const QString S = Part(F, QStringLiteral("xl/worksheets/sheet1.xml"));
+        ASSERT_FALSE(S.isEmpty());
+        EXPECT_FALSE(S.contains(QStringLiteral(">calls<"))) << "the internal name is no title";
+        EXPECT_EQ(CellText(S, "A1"), QStringLiteral("Абонент"));
+        EXPECT_EQ(CellText(S, "A2"), QStringLiteral("007"));
+        EXPECT_TRUE(S.contains(QStringLiteral("ySplit=\"1\"")));
+        EXPECT_TRUE(S.contains(QStringLiteral("<autoFilter ref=\"A1:E4\"/>"))) << S.toStdString();
+    }
 }
 
 TEST_F(XlsxExport, GroupsBecomeOutlineLevelsWithTotals)

@@ -278,6 +278,30 @@ QList<qint64> TBillDocuments::Correct(TbuDBConnection *ADB, const QList<qint64> 
     });
 }
 
+TBillDocuments::TCorrection TBillDocuments::CorrectChanged(TbuDBConnection *ADB, const QList<qint64> &AIds)
+{
+    if (AIds.isEmpty())
+        throw EbvxException(QStringLiteral("Нет документов для выполнения операции"));
+    return InRun(ADB, [&] {
+        TCorrection result;
+        ADB->Execute(QStringLiteral("begin\ndelete from bills_tmp_r;\ndelete from bills_log_tmp;\nend;"), QVariantList{},
+                     TbuDBQueryOptions());
+        for (qint64 id : AIds)
+            ADB->Execute(QStringLiteral("call do_bill_correction(:1)"), QVariantList{id}, TbuDBQueryOptions());
+        result.Made = MadeIds(ADB);
+        std::unique_ptr<TbuDBRecords> log = ADB->Select(
+            QStringLiteral("select event_level, description from event_log_bills where job_id in (select job_id from "
+                           "bills_log_tmp) order by event_log_bill_id"),
+            TbuDBQueryOptions(), QVariantList{});
+        for (; !log->Eof(); log->Next()) {
+            const QString level = log->GetAsString(0);
+            result.Refused = result.Refused || level == QStringLiteral("1");
+            result.Log << level + u'|' + log->GetAsWString(1);
+        }
+        return result;
+    });
+}
+
 QHash<qint64, QString> TBillDocuments::CorrectMethods(TbuDBConnection *ADB)
 {
     QHash<qint64, QString> out;

@@ -82,6 +82,16 @@ public:
     // Corrects the documents in one transaction: each is cancelled by a storno document and made
     // again from its charges; the ids of the storno and new documents.
     static QList<qint64> Correct(TbuDBConnection *ADB, const QList<qint64> &AIds);
+    // Corrects, in one transaction, those of the documents that no longer agree with their
+    // charges (their payments following them); the others stay. The storno and new documents,
+    // and the run's protocol ("level|text" rows; level 1: a document that could not be corrected).
+    struct TCorrection
+    {
+        QList<qint64> Made;
+        QStringList Log;
+        bool Refused = false;
+    };
+    static TCorrection CorrectChanged(TbuDBConnection *ADB, const QList<qint64> &AIds);
     // The correction routine each document type names (types without one are left out).
     static QHash<qint64, QString> CorrectMethods(TbuDBConnection *ADB);
     // Corrects one document by the routine of its type: it and its secondary documents are

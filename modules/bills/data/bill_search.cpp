@@ -77,7 +77,8 @@ const char kLoadColumns[] =
     "(exists (select 1 from doc_entries e where e.bill_id = b.bill_id and e.amount < 0))::int, "
     // The payment state the bound sum gives.
     "pt.bill_state_type_id, "
-    "b.pay_due_dt - cast('2000-01-01' as pg_catalog.date), b.disconnect_dt - cast('2000-01-01' as pg_catalog.date)\n"
+    "b.pay_due_dt - cast('2000-01-01' as pg_catalog.date), b.disconnect_dt - cast('2000-01-01' as pg_catalog.date), "
+    "coalesce(b.bill_base, '')\n"
     "  from bills b\n"
     "  left join bill_state_types pt on pt.code = bvx_bill_payed_code(b.total_sum, b.payed_sum)\n"
     " where b.bill_id = any (cast(:1 as bigint[]))\n"
@@ -142,6 +143,7 @@ QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArra
         payState << id(19);
         b.PayDueDate = date(20);
         b.DisconnectDate = date(21);
+        b.Base = r->GetAsWString(22);
         at.insert(b.Id, int(out.size()));
         out << std::move(b);
     }

@@ -66,6 +66,7 @@ public:
         QString SentDt, ReceivedDt;
         // The values of the extra columns the document was read with, in their order.
         QStringList Extra;
+        QString Base; // what the document is issued for
     };
 
     // An extra column of the list: a select item over "b" (bills) and "cc" (its contract) with

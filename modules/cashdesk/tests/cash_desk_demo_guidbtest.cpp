@@ -306,15 +306,110 @@ TEST_F(CashDeskWindow, ABillOfAnAdvancePlanIsPaidOnTheAccountItsDebtOffered)
     ASSERT_TRUE(w->RegPayment());
     w->frameCahsRegister->Print();
     EXPECT_EQ(Payments(bill), "1/150.00");
+    // The payment on the account links itself to the account's open bill, whose paid sum is
+    // then its links' (the fixture's 300 had none).
     EXPECT_EQ(scalar(c.get(), "select payed_sum || '/' || (select count(*) from payment_bill_links l where l.bill_id = " + b +
                                   ") from bills where bill_id = " + b),
-              "300/0");
+              "150.00/1");
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where account_id = " + acc), "1");
     // A bill without a plan is paid on itself.
     const qint64 plain = NewBill("КС-21", "10");
     ASSERT_TRUE(Scan(*w, plain));
     EXPECT_TRUE(w->IsRegBillPayment());
     EXPECT_FALSE(w->pnlCurrentBalance->isVisibleTo(w.get()));
+}
+
+// A bill already paid warns the cashier when it is scanned, before any question to pay: bound to
+// the bill nothing is offered, on the account the cashier learns where the money will go.
+TEST_F(CashDeskWindow, ABillAlreadyPaidWarnsBeforeItIsPaidAgain)
+{
+    auto w = Window();
+    w->AskToPay = true;
+    const qint64 bound = NewBill("КС-60", "100");
+    const qint64 advance = NewBill("КС-61", "100");
+    // The advance bill's own account owes 100.00, which the desk offers.
+    const std::string acc = scalar(c.get(), "insert into accounts (client_id, account_cat, name, currency) select cc.client_id,"
+                                            " 'D', 'ЛС-ОПЛ', 'RUB' from bills x join client_contracts cc on"
+                                            " cc.contract_id = x.contract_id where x.bill_id = " + std::to_string(advance) +
+                                            " returning account_id");
+    exec(c.get(), "insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt) values (" + acc +
+                      ", -100, 'O', 0, localtimestamp(0))");
+    exec(c.get(), "update bills set account_id = " + acc + ", payment_plan_id = (select payment_plan_id from payment_plans"
+                  " where no_reg_account = 1 order by payment_plan_id limit 1) where bill_id = " + std::to_string(advance));
+    const struct {
+        qint64 bill;
+        const char *warning;
+        int boxes;
+    } cases[] = {
+        {bound, "Счёт уже оплачен полностью", 1},
+        {advance, "Счёт уже оплачен полностью: платёж будет зачислен на балансовый счёт", 2},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.warning);
+        exec(c.get(), "update bills set payed_sum = total_sum where bill_id = " + std::to_string(k.bill));
+        bvxtest::SinkGuard sink(IDCANCEL);
+        ASSERT_TRUE(Scan(*w, k.bill));
+        ASSERT_GE(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text.toStdString(), k.warning);
+        // On the account the question to pay follows the warning, and Cancel pays nothing.
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), k.boxes);
+        if (k.boxes > 1) {
+            EXPECT_EQ(bvxtest::Boxes::seen[1].Text.toStdString(), "Оплатить?");
+        }
+        EXPECT_EQ(Payments(k.bill), "0/0");
+    }
+}
+
+// The cashier opens the register's shift, takes an X-report of the takings so far and closes the
+// shift with the Z-report, each on the register and each told; the register refuses what its
+// mode does not allow, and a shift is not closed over payments still waiting for their slips.
+TEST_F(CashDeskWindow, TheShiftIsOpenedReportedAndClosedOnTheRegister)
+{
+    auto w = Window();
+    ASSERT_TRUE(w->UseCashRegister());
+    ASSERT_NE(emu, nullptr);
+    TframeCahsRegisterPD &panel = *w->frameCahsRegister;
+    ASSERT_TRUE(panel.btnCloseShift->isEnabled());
+    auto journalText = [&] {
+        QFile f(journal);
+        return f.open(QIODevice::ReadOnly) ? QString::fromUtf8(f.readAll()) : QString();
+    };
+    auto run = [&](bool (TframeCahsRegisterPD::*cmd)(), int answer, const char *box) {
+        bvxtest::SinkGuard sink(answer);
+        const bool done = (panel.*cmd)();
+        EXPECT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        if (!bvxtest::Boxes::seen.isEmpty()) {
+            EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.startsWith(QString::fromUtf8(box)))
+                << bvxtest::Boxes::seen.last().Text.toStdString();
+        }
+        return done;
+    };
+    // The emulated register starts with its shift open: it cannot be opened again.
+    EXPECT_FALSE(run(&TframeCahsRegisterPD::OpenShift, IDOK, "ФР не выполнил команду: (115)"));
+    const qint64 bill = NewBill("КС-70", "100");
+    ASSERT_TRUE(Scan(*w, bill));
+    ASSERT_TRUE(w->RegPayment());
+    EXPECT_FALSE(run(&TframeCahsRegisterPD::CloseShift, IDOK, "В буфере есть ненапечатанные платежи"));
+    EXPECT_EQ(emu->ClosedShifts(), 0);
+    panel.Print();
+    ASSERT_TRUE(panel.Buffer().IsEmpty());
+    // The X-report prints the takings and leaves the shift open.
+    EXPECT_TRUE(run(&TframeCahsRegisterPD::XReport, IDOK, "X-отчёт напечатан"));
+    EXPECT_TRUE(journalText().contains(QStringLiteral("XREPORT\t1\t100.0000"))) << journalText().toStdString();
+    EXPECT_EQ(emu->Mode(), 2);
+    // Cancel keeps the shift; OK closes it with the Z-report of the same takings.
+    EXPECT_FALSE(run(&TframeCahsRegisterPD::CloseShift, IDCANCEL, "Закрыть смену"));
+    EXPECT_EQ(emu->ClosedShifts(), 0);
+    EXPECT_TRUE(run(&TframeCahsRegisterPD::CloseShift, IDOK, "Смена закрыта"));
+    EXPECT_EQ(emu->ClosedShifts(), 1);
+    EXPECT_TRUE(journalText().contains(QStringLiteral("ZREPORT\t1\t100.0000")));
+    EXPECT_TRUE(panel.edMode->text().startsWith(QStringLiteral("(4) Закрытая смена"))) << panel.edMode->text().toStdString();
+    // A closed shift has no X-report; opened again, it starts from nothing.
+    EXPECT_FALSE(run(&TframeCahsRegisterPD::XReport, IDOK, "ФР не выполнил команду: (115)"));
+    EXPECT_TRUE(run(&TframeCahsRegisterPD::OpenShift, IDOK, "Смена открыта"));
+    EXPECT_TRUE(journalText().contains(QStringLiteral("SHIFT_OPEN\t2")));
+    EXPECT_TRUE(run(&TframeCahsRegisterPD::XReport, IDOK, "X-отчёт напечатан"));
+    EXPECT_TRUE(journalText().contains(QStringLiteral("XREPORT\t2\t0.0000")));
 }
 
 // The client's phone and address stand beside the bill; the links open the document's page and

@@ -52,3 +52,21 @@ TClientCardRoutines::TDuplicates TClientCardRoutines::Duplicates(const QString &
     auto rows = CurrentDBConnection()->Select(u"select "_qs + parts.join(u", "_qs) + u" from dual"_qs, {}, &b);
     return {rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsInteger(2)};
 }
+
+QStringList TClientCardRoutines::AddressTexts(const QStringList &Stored)
+{
+    QStringList out;
+    if (Stored.isEmpty())
+        return out;
+    TbuBindVariables b;
+    QStringList cols;
+    for (int i = 0; i < Stored.size(); ++i) {
+        const QString name = u"a%1"_qs.arg(i);
+        b.Add(ftuWideString, name, btIn)->SetAsVariant(Stored.at(i).isEmpty() ? QVariant() : QVariant(Stored.at(i)));
+        cols << u"bvx_fmt.address(cast(:%1 as varchar), null, 0, 1, 1)"_qs.arg(name);
+    }
+    auto rows = CurrentDBConnection()->Select(u"select "_qs + cols.join(u", "_qs), {}, &b);
+    for (int i = 0; i < Stored.size(); ++i)
+        out << (rows->Eof() || rows->IsNull(i) ? QString() : rows->GetAsWString(i));
+    return out;
+}

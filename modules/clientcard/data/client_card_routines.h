@@ -4,6 +4,7 @@
 // session's connection.
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TClientCardRoutines
 {
@@ -28,4 +29,8 @@ public:
         qint64 ByCode = 0, ByPostalAddress = 0, ByInn = 0;
     };
     static TDuplicates Duplicates(const QString &Code, const QString &PostalAddress);
+
+    // The texts of stored address strings (an address id, the legacy form or a typed text), as
+    // the server formats them for the client card; empty for an empty or unknown address.
+    static QStringList AddressTexts(const QStringList &Stored);
 };

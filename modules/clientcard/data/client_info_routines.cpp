@@ -97,8 +97,10 @@ QList<TClientInfoRoutines::TRow> TClientInfoRoutines::Contacts(qint64 ClientID)
 QList<TClientInfoRoutines::TRow> TClientInfoRoutines::Addresses(qint64 ClientID)
 {
     return ReadRows(
-        QStringLiteral("select bvx_fmt.address(legal_address_str) legal_address_str, bvx_fmt.address(postal_address_str) "
-                       "postal_address_str, bvx_fmt.address(delivery_address_str) delivery_address_str "
+        // An address id is printed as its address, as the client's card editor shows it.
+        QStringLiteral("select bvx_fmt.address(legal_address_str, null, 0, 1, 1) legal_address_str, "
+                       "bvx_fmt.address(postal_address_str, null, 0, 1, 1) postal_address_str, "
+                       "bvx_fmt.address(delivery_address_str, null, 0, 1, 1) delivery_address_str "
                        "from clients where client_id = :client_id"),
         ClientID);
 }
@@ -127,16 +129,17 @@ QList<TClientInfoRoutines::TRow> TClientInfoRoutines::ServiceGroups(qint64 Clien
 QList<TClientInfoRoutines::TRow> TClientInfoRoutines::Services(qint64 ClientID)
 {
     return ReadRows(
-        QStringLiteral("select s.service_id, s.service_group_id, coalesce(tp.name, tpg.name) plan_name, "
-                       "coalesce(s.table_id, 0) table_id, st.accounting_type, st.name service_type_name, "
-                       "s.begin_dt, s.end_dt, coalesce(s.qty, 1) s_qty, null::numeric s_price, null::numeric s_cost, "
-                       "s.currency, s.remark, "
+        // The plan by the kind of plan the service takes (its group or its package's), and the
+        // monthly price at the work date.
+        QStringLiteral("select s.service_id, s.service_group_id, cp.plan_name, "
+                       "coalesce(s.table_id, cp.plan_group_id, 0) table_id, st.accounting_type, st.name service_type_name, "
+                       "s.begin_dt, s.end_dt, coalesce(s.qty, 1) s_qty, cp.unit_price s_price, "
+                       "coalesce(s.qty, 1) * cp.unit_price s_cost, s.currency, s.remark, "
                        "(s.is_active = 1 and bvx_period_holds(s.begin_dt, s.end_dt, bvx_session.work_date())) now_active "
                        "from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
                        "join services s on s.service_group_id = sg.service_group_id "
                        "left join service_types st on st.service_type_id = s.service_type_id "
-                       "left join tariff_plan_groups tpg on tpg.tariff_plan_group_id = s.table_id "
-                       "left join tariff_plans tp on tp.tariff_plan_id = s.subtable_id "
+                       "left join lateral bvx_periodic.card_plan(s.service_id, bvx_session.work_date()) cp on true "
                        "where cc.client_id = :client_id order by s.service_id"),
         ClientID);
 }

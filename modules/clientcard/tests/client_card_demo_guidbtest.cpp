@@ -1,6 +1,8 @@
-// The client card over the demo data: a demo client's addresses are on the "Адреса" tab.
+// The client card over the demo data: a demo client's addresses are on the "Адреса" tab, each as
+// the HTML client card prints it.
 #include "client_objects_dm.h"
 #include "clientcard/client_card.h"
+#include "clientcard/data/client_info_routines.h"
 
 #include "containers/container_database.h"
 #include "session/permissions.h"
@@ -46,6 +48,40 @@ TEST(ClientCardDemo, TheAddressesTabShowsTheDemoClientsAddresses)
                   Q("select legal_address_str from clients where client_id = " + id));
         EXPECT_EQ(card.mmPostalAddress->toPlainText().toStdString(),
                   Q("select postal_address_str from clients where client_id = " + id));
+        cl->UserCancel();
+    }
+    objtest::StopDM();
+}
+
+// The demo client with a delivery address has no formatted twin of it; the editor showed an
+// empty "Адрес доставки" while the card printed the address.
+TEST(ClientCardDemo, TheAddressesTabShowsWhatTheClientCardShows)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    objtest::StartDM();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    const std::string id = Q("select min(client_id) from clients where delivery_address_str is not null");
+    ASSERT_FALSE(id.empty());
+    const QList<TClientInfoRoutines::TRow> shown = TClientInfoRoutines::Addresses(std::stoll(id));
+    ASSERT_EQ(shown.size(), 1);
+    TbuDataContainer *cl = CurrentDatabase()->FindContainer(u"clients"_qs);
+    ASSERT_NE(cl, nullptr);
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(cl->SQLFindRecord(QVariant(QString::fromStdString(id).toLongLong()), r, true));
+    cl->UserEdit(r);
+    {
+        TfrmClient card(nullptr, cl);
+        card.show();
+        QApplication::processEvents();
+        const std::pair<QPlainTextEdit *, const char *> memos[] = {{card.mmLegalAddress, "legal_address_str"},
+                                                                   {card.mmPostalAddress, "postal_address_str"},
+                                                                   {card.mmDeliveryAddress, "delivery_address_str"}};
+        for (const auto &[memo, field] : memos)
+            EXPECT_EQ(memo->toPlainText().toStdString(), shown.first().value(QString::fromLatin1(field)).toString().toStdString())
+                << field;
+        EXPECT_FALSE(card.mmDeliveryAddress->toPlainText().isEmpty());
         cl->UserCancel();
     }
     objtest::StopDM();

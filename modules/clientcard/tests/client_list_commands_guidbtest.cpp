@@ -19,12 +19,15 @@
 #include "parameters/entity_search_frame.h"
 #include "session/permissions.h"
 #include "ui/actions.h"
+#include "ui/auto_edit.h"
 
 #include "message_boxes.h"
 #include "shots.h"
 
 #include <QApplication>
 #include <QComboBox>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QPointer>
@@ -332,6 +335,66 @@ TEST_F(ClientListCommands, TheEntitySearchEditsGroupsServicesAndResourcesThrough
         k.Card = saved;
         ed = {};
     }
+}
+
+// The quick view shows a client the way a user reads it: every row under a caption, not a
+// column name, in a window that stays inside the screen.
+TEST_F(ClientListCommands, TheQuickViewFitsTheScreenAndCaptionsItsFields)
+{
+    // As one of the demo's administrators, granted the view of clients whatever the default
+    // rows of the other tests say.
+    bvxtest::ActAsAdministrator(db.get());
+    bvxtest::exec(db.get(), "insert into app_sec_objects (obj_code) values ('clients') on conflict do nothing");
+    bvxtest::exec(db.get(), "delete from app_sec where verb = 'B' and obj_id in "
+                            "(select obj_id from app_sec_objects where obj_code = 'clients')");
+    bvxtest::exec(db.get(), "insert into app_sec (obj_id, verb, permission, personal_group_id) select o.obj_id, 'B', 1, "
+                            "g.personal_group_id from app_sec_objects o, personal_groups g "
+                            "where o.obj_code = 'clients' and g.name = 'Администраторы'");
+    dm->Connection()->UserInfo()->ID =
+        std::stoi(Q("select personal_id from personal where user_login = upper(session_user::text)"));
+    TbvxPermissions::Reset();
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    frame->GoToClient(DemoClient("EX-2001"), true);
+    frame->EditActionsUpdate();
+    ASSERT_TRUE(frame->acViewClient->isEnabled());
+    TbuDataContainer *clients = dm->Database()->FindContainer(QStringLiteral("clients"));
+    ASSERT_NE(clients, nullptr);
+    QStringList captions, raw;
+    QRect shown, screen;
+    bool seen = false;
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [&, poll] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *form = qobject_cast<TfrmAutoEdit *>(w); form && form->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                seen = true;
+                shown = form->frameGeometry();
+                screen = form->screen()->availableGeometry();
+                for (QLabel *l : form->ScrollBox->findChildren<QLabel *>()) {
+                    if (!l->isVisibleTo(form) || l->text() == u"*")
+                        continue;
+                    QString text = l->text();
+                    if (text.endsWith(u':'))
+                        text.chop(1);
+                    captions << text;
+                    if (clients->FindField(text) || text.startsWith(u'$') || text.contains(u'_'))
+                        raw << text;
+                }
+                form->SetModalResult(mrCancel);
+                return;
+            }
+    });
+    poll->start(20);
+    frame->acViewClient->Execute();
+    ASSERT_TRUE(seen) << "the quick view did not open";
+    EXPECT_GT(captions.size(), 5) << captions.join(u", ").toStdString();
+    EXPECT_TRUE(raw.isEmpty()) << "raw field names: " << raw.join(u", ").toStdString();
+    for (const char *caption : {"Кр. наименование", "Оф. наименование", "Состояние"})
+        EXPECT_TRUE(captions.contains(QString::fromUtf8(caption))) << caption;
+    EXPECT_LE(shown.height(), screen.height());
+    EXPECT_TRUE(screen.contains(shown)) << "window " << shown.x() << "," << shown.y() << " " << shown.width() << "x"
+                                        << shown.height() << " screen " << screen.width() << "x" << screen.height();
 }
 
 TEST_F(ClientListCommands, ClientListCommandsShot)

@@ -13,6 +13,7 @@
 #include "ui/data_module.h"
 #include "ui/common_types.h"
 #include "ui/data_form.h"
+#include "treegrid/virtual_string_tree.h"
 #include "ui/message_dialog.h"
 
 #include "private_home.h"
@@ -374,6 +375,28 @@ TEST_F(NotesUi, TheAllNotesWindowLoadsOnOpenAndRefreshesByF5)
     EXPECT_TRUE(bodies().contains(u"Новая заметка"_qs)) << "F5 reads the notes again";
     form->close();
     QApplication::processEvents();
+}
+
+// Every column of the list is headed by its caption: a lookup without one of its own must not
+// fall back to the looked-up table's column name.
+TEST_F(NotesUi, EveryColumnIsHeadedByItsCaption)
+{
+    Open(u"CLIENTS"_qs, kMe);
+    QStringList headers;
+    ASSERT_NE(frame->vstData, nullptr);
+    TVirtualTreeColumns &columns = frame->vstData->Header().Columns();
+    for (TColumnIndex c : columns.GetVisibleColumns())
+        headers << columns[c].Text;
+    ASSERT_FALSE(headers.isEmpty());
+    TbuDataContainer *notes = frame->Container();
+    for (const QString &h : headers) {
+        SCOPED_TRACE(h.toStdString());
+        EXPECT_FALSE(h.isEmpty());
+        EXPECT_EQ(notes->FindField(h), nullptr);
+        EXPECT_NE(h, u"name"_qs);
+    }
+    for (const QString &caption : {u"Компания"_qs, u"Филиал/реквизиты"_qs, u"Текст заметки"_qs})
+        EXPECT_TRUE(headers.contains(caption)) << caption.toStdString() << " in " << headers.join(u", ").toStdString();
 }
 
 TEST_F(NotesUi, NotesFrameShot)

@@ -22,6 +22,7 @@
 #include "containers/lookup_fields.h"
 #include "session/session.h"
 
+#include "message_boxes.h"
 #include "private_home.h"
 #include "qt_printers.h"
 #include "shots.h"
@@ -397,6 +398,37 @@ TEST_F(ContractsWorkspace, TheFaceOfACreateButtonRunsItsDefaultItem)
         QApplication::processEvents();
         EXPECT_EQ(runs, 1);
         EXPECT_TRUE(face->defaultAction()->menu()->actions().contains(row.pane->acNew));
+    }
+}
+
+// Without the row to create in, the face of a create button says why instead of doing nothing.
+TEST_F(ContractsWorkspace, TheFaceOfACreateButtonSaysWhyItCannotRun)
+{
+    ShowContracts({});
+    struct Case
+    {
+        TframeContractsChild *pane;
+        const char *caption, *why;
+    };
+    const Case cases[] = {{groups, "Создать группу...", "Выберите один договор, в котором создать группу услуг."},
+                          {services, "Создать услугу...", "Выберите одну группу услуг, в которой создать услугу."}};
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.caption);
+        bvxtest::SinkGuard sink(IDOK);
+        int runs = 0;
+        row.pane->acNew->OnExecute = [&runs](TbvxAction *) { ++runs; };
+        row.pane->UpdateActions();
+        QToolButton *face = nullptr;
+        for (QToolButton *b : row.pane->findChildren<QToolButton *>())
+            if (b->defaultAction() && b->defaultAction()->menu() && b->defaultAction()->text() == QString::fromUtf8(row.caption))
+                face = b;
+        ASSERT_NE(face, nullptr);
+        EXPECT_FALSE(row.pane->acNew->isEnabled());
+        QTest::mouseClick(face, Qt::LeftButton, {}, QPoint(4, face->height() / 2));
+        QApplication::processEvents();
+        EXPECT_EQ(runs, 0);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text.toStdString(), row.why);
     }
 }
 

@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDoubleSpinBox>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -749,3 +751,79 @@ TEST_F(TframeServiceClientWiresTest, ServiceClientWiresShot)
 }
 
 } // namespace
+
+namespace {
+// Keys as the operator types them into a control.
+void TypeInto(QWidget *W, const QString &Text)
+{
+    for (QChar ch : Text) {
+        const int key = ch.isLetter() ? Qt::Key_A + (ch.toUpper().unicode() - u'A') : ch.unicode();
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(W, &press);
+        QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(W, &release);
+    }
+}
+void SelectAll(QWidget *W)
+{
+    W->setFocus();
+    W->findChild<QLineEdit *>()->selectAll();
+}
+} // namespace
+
+// What the operator types is saved or refused as typed: a coefficient the editor cannot hold, an
+// impossible date, and an optional date emptied with Delete.
+TEST_F(TfrmServiceTest, TypedValuesAreRefusedOrSavedAsTyped)
+{
+    objtest::SetRebillAnswer(true);
+    {
+        auto card = EditCard(3151);
+        ASSERT_FALSE(card->edPriceCft->isReadOnly());
+        SelectAll(card->edPriceCft);
+        TypeInto(card->edPriceCft, u"1e309"_qs);
+        try {
+            card->SaveData();
+            ADD_FAILURE() << "saved";
+        } catch (const std::exception &e) {
+            EXPECT_NE(What(e).find("\"1e309\" не является числом"), std::string::npos) << What(e);
+        }
+        EXPECT_EQ(Q("select price_cft::text from services where service_id = 3151"), "1");
+        card.reset();
+        if (services->UserEditMode() != uemNone)
+            services->UserCancel();
+    }
+    {
+        auto card = EditCard(3151);
+        SelectAll(card->edEnd);
+        TypeInto(card->edEnd, u"31.02.2026"_qs);
+        EXPECT_EQ(card->edEnd->findChild<QLineEdit *>()->text(), u"31.02.2026"_qs) << "as typed";
+        try {
+            card->SaveData();
+            ADD_FAILURE() << "saved";
+        } catch (const std::exception &e) {
+            EXPECT_NE(What(e).find("\"31.02.2026\" не является датой"), std::string::npos) << What(e);
+        }
+        EXPECT_EQ(card->edEnd->findChild<QLineEdit *>()->text(), u"31.02.2026"_qs) << "not rewritten";
+        EXPECT_EQ(Q("select coalesce(end_dt::text, 'null') from services where service_id = 3151"), "null");
+        card.reset();
+        if (services->UserEditMode() != uemNone)
+            services->UserCancel();
+    }
+    {
+        auto card = EditCard(3151);
+        card->edEnd->setDate(QDate(2026, 6, 30));
+        ASSERT_TRUE(card->SaveData());
+        ASSERT_EQ(Q("select end_dt::pg_catalog.date from services where service_id = 3151"), "2026-06-30");
+    }
+    {
+        auto card = EditCard(3151);
+        SelectAll(card->edEnd);
+        QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+        QApplication::sendEvent(card->edEnd, &del);
+        QFocusEvent out(QEvent::FocusOut, Qt::TabFocusReason);
+        QApplication::sendEvent(card->edEnd, &out);
+        EXPECT_EQ(card->edEnd->findChild<QLineEdit *>()->text().trimmed(), QString()) << "emptied";
+        ASSERT_TRUE(card->SaveData());
+        EXPECT_EQ(Q("select coalesce(end_dt::text, 'null') from services where service_id = 3151"), "null");
+    }
+}

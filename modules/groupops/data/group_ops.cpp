@@ -276,12 +276,18 @@ QList<TRef> ClientGroups(TbuDBConnection *ADB)
                 [](TRef &x, const TbuDBRecords &r) { x.Id = r.GetAsInteger(0); x.Name = r.GetAsString(1); });
 }
 
-QList<TRef> PlanGroups(TbuDBConnection *ADB, const QString &AServiceClass)
+QString PlanKindOf(TbuDBConnection *ADB, const QList<qint64> &AServiceIds)
+{
+    const QVariant v = ADB->Select(QStringLiteral("select bvx_groupops.plan_kind_of(cast(:1 as bigint[]))"),
+                                   QVariantList{IdArray(AServiceIds)});
+    return v.isNull() ? QString() : v.toString();
+}
+
+QList<TRef> PlanGroups(TbuDBConnection *ADB, const QList<qint64> &AServiceIds)
 {
     return Refs(ADB,
-                QStringLiteral("select tariff_plan_group_id, name, currency from tariff_plan_groups"
-                               " where service_class is null or service_class = :1 order by name"),
-                {AServiceClass}, [](TRef &x, const TbuDBRecords &r) {
+                QStringLiteral("select plan_group_id, name, currency from bvx_groupops.plan_groups(cast(:1 as bigint[]))"),
+                {IdArray(AServiceIds)}, [](TRef &x, const TbuDBRecords &r) {
                     x.Id = r.GetAsInteger(0);
                     x.Name = r.GetAsString(1);
                     x.Currency = r.GetAsString(2);

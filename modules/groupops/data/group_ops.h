@@ -92,8 +92,13 @@ QList<TRef> ActivityTypes(TbuDBConnection *ADB);    // Id, Name
 QList<TRef> AccountingTypes(TbuDBConnection *ADB);  // Code, Name
 QList<TRef> ServiceTypes(TbuDBConnection *ADB);     // Id, Name, ServiceClass, ActivityId, AccountingType, CallTypeNames
 QList<TRef> ClientGroups(TbuDBConnection *ADB);     // Id, Name
-// Tariff plan groups for services of a class (and those of no class): Id, Name, Currency.
-QList<TRef> PlanGroups(TbuDBConnection *ADB, const QString &AServiceClass);
+// The plan groups every one of the services may take, of their one plan kind and fitting each
+// one's class, as a service's card offers them: Id, Name, Currency. None for services of
+// different plan kinds.
+QList<TRef> PlanGroups(TbuDBConnection *ADB, const QList<qint64> &AServiceIds);
+// The plan table the services share (TARIFF_PLANS, CHARGE_PLANS, DISCOUNT_PLANS, MINPAYMT_PLANS),
+// empty when they differ or one has none.
+QString PlanKindOf(TbuDBConnection *ADB, const QList<qint64> &AServiceIds);
 
 // ---- Archive ---------------------------------------------------------------------------------
 

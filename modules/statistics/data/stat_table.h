@@ -3,6 +3,8 @@
 // columns hold QString, integer columns qint64, decimal columns the exact decimal text (money and
 // volumes never pass through a double); a null value is an invalid QVariant.
 
+#include "base/decimal_text.h"
+
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -31,4 +33,9 @@ struct TStatTable
     }
     // The text a grid shows for a cell: empty for a null.
     static QString Text(const QVariant &AValue) { return AValue.isValid() ? AValue.toString() : QString(); }
+    // The same for a column of that kind: a computed decimal's trailing scale does not show.
+    static QString Text(const QVariant &AValue, TStatKind AKind)
+    {
+        return AKind == TStatKind::Decimal ? ShownDecimalText(Text(AValue)) : Text(AValue);
+    }
 };

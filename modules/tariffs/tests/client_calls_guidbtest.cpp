@@ -152,3 +152,24 @@ TEST_F(ClientCalls, ATrafficRecordGoesInByItsLineAndDestinationAddress)
     EXPECT_EQ(calc->PhoneEdit()->text(), QString());
     EXPECT_EQ(calc->ValueEdit()->text(), u"1536.25"_qs);
 }
+
+// A cost the rating computed keeps the scale of its division; the grid shows it in kopecks
+// without the trailing zeros, an exact fraction of a kopeck whole.
+TEST_F(ClientCalls, TheCostColumnShowsKopecksNotTheScaleOfTheComputation)
+{
+    auto db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "insert into billing_calls (call_dt, service_id, wire, call_type, phone, value, cost) values "
+                            "('2030-06-01 08:00:00', 50, '74957001000', 'L', '74950000001', 10, 0 / 60.0), "
+                            "('2030-06-01 09:00:00', 50, '74957001000', 'L', '74950000002', 20, 5 / 4.0), "
+                            "('2030-06-01 10:00:00', 50, '74957001000', 'L', '74950000003', 30, 1 / 8.0)");
+    ASSERT_EQ(bvxtest::scalar(db.get(), "select min(cost)::text from billing_calls where call_dt = '2030-06-01 08:00'"),
+              "0.00000000000000000000");
+    TframeClientCalls *w = ShowClientCalls(nullptr, QStringLiteral("T"), {50});
+    ASSERT_TRUE(w);
+    Period(w, QDate(2030, 6, 1), QDate(2030, 6, 1));
+    ASSERT_EQ(w->Grid()->topLevelItemCount(), 3);
+    QStringList shown;
+    for (int i = 0; i < 3; ++i)
+        shown << w->Grid()->topLevelItem(i)->text(9);
+    EXPECT_EQ(shown, (QStringList{"0.00", "1.25", "0.125"}));
+}

@@ -1,8 +1,13 @@
 // The HTML client card's reads over a session without a window: the chain of linked clients,
-// the notes of the client and of what belongs to it, the contacts, and the one-value answers.
+// the notes of the client and of what belongs to it, the contacts, the plan and price of each
+// service as an operator sees them, and the one-value answers.
 #include "clientcard/data/client_info_routines.h"
+#include "clientcard/data/client_card_routines.h"
 
 #include "client_data_session.h"
+
+#include "base/db_connection.h"
+#include "staff_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +113,141 @@ TEST_F(ClientInfoRoutines, OneValueAnswers)
     EXPECT_FALSE(TRoutines::ParamCategories().isEmpty());
     EXPECT_EQ(TRoutines::Contracts(721).size(), 1);
     EXPECT_EQ(TRoutines::Contracts(721).first().value(u"ident"_qs).toString(), u"Д-731"_qs);
+}
+
+// Services of every plan kind for client 761. The charge group 7611 shares its id with tariff
+// group 7611 ("Чужой тариф"): the name comes from the table of the service's kind. Group 7611
+// costs 300.00 from January and 350.00 from June; service 7621 (2 lines, coefficient 1.5) is
+// 450.00 a line then 525.00. Service 7622 names no plan: the group's package gives charge group
+// 7612 (100.00), its subscription halving it. Service 7623 takes the local plan of tariff group
+// 7613: no monthly price. Service 7624 has no plan at all.
+void SeedPlans()
+{
+    static bool done = false;
+    if (done)
+        return;
+    done = true;
+    Sql(R"(
+insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
+insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
+insert into accounting_types (accounting_type, name, table_name, def_period) values
+  ('C', 'Периодические', 'CHARGE_PLANS', 'MM'), ('T', 'Звонки', 'TARIFF_PLANS', 'MM')
+  on conflict (accounting_type) do update set table_name = excluded.table_name;
+insert into service_types (service_type_id, name, service_class, accounting_type) values
+  (7601, 'Абонентская плата за телефон', 'T', 'C'), (7602, 'Местная связь', 'T', 'T');
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into clients (client_id, code, name, begin_dt) values (761, 'K-761', 'Планы', '2026-01-01');
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (761, 761, 'Д-761', '2026-01-01');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values
+  (761, 761, 'Телефон', '2026-01-01', 'T');
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency) values
+  (7611, 'Чужой тариф', 'RUB'), (7613, 'Городские звонки', 'RUB');
+insert into tariff_plans (tariff_plan_id, name, currency) values (7614, 'Местный', 'RUB');
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) values (7613, 7614, '2026-01-01');
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period) values
+  (7611, 'Абонплата квартиры', 'RUB', 'C', 'MM'), (7612, 'Абонплата пакета', 'RUB', 'C', 'MM');
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, end_dt, qty_sum, currency) values
+  (7611, 7611, '2026-01-01', '2026-05-31 23:59:59', 300.00, 'RUB'), (7615, 7611, '2026-06-01', null, 350.00, 'RUB'),
+  (7612, 7612, '2026-01-01', null, 100.00, 'RUB');
+insert into tariff_packages (tariff_package_id, name) values (761, 'Домашний');
+insert into tariff_package_details (tariff_package_detail_id, tariff_package_id, accounting_type, service_type_id,
+                                    table_id, apply_discount) values (761, 761, 'C', 7601, 7612, 1);
+insert into abonement_types (abonement_type_id, name, coeff, tariff_package_id) values (761, 'Полгода', 0.5, 761);
+insert into service_group_packages (service_group_id, tariff_package_id, begin_dt) values (761, 761, '2026-01-01');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, subtable_id, qty,
+                      price_cft) values
+  (7621, 761, 7601, '2026-01-01', 'RUB', 7611, null, 2, 1.5), (7622, 761, 7601, '2026-01-01', 'RUB', null, null, null, 1),
+  (7623, 761, 7602, '2026-01-01', 'RUB', 7613, 7614, null, 1), (7624, 761, 7602, '2026-01-01', 'RUB', null, null, null, 1);
+)");
+}
+
+// A session logged in as an operator of this process: what the card reads, it reads with his rights.
+class StaffSession : public TBrovix3Connection
+{
+public:
+    StaffSession(const std::string &Role, const char *Password) : TBrovix3Connection({QStringLiteral("bxClients")})
+    {
+        auto db = bvxtest::makeIdleConn();
+        db->SetUser(QString::fromStdString(Role));
+        db->SetPassword(QString::fromLatin1(Password));
+        db->Connect();
+        SetConnection(std::move(db), QString(), crConnected);
+    }
+};
+
+TEST(ClientInfoServices, PlanAndPriceOfEachKindAtTheWorkDate)
+{
+    SeedPlans();
+    static const char *pass = "Card-plans-7";
+    static const bvxtest::StaffLogin op = bvxtest::createStaffLogin("ccplans", pass, "Планов");
+    StaffSession session(op.role, pass);
+    const struct
+    {
+        const char *WorkDate;
+        qint64 Service;
+        QString Plan, Price, Cost;
+        qint64 Table;
+    } cases[] = {
+        {"2026-03-10", 7621, u"Абонплата квартиры"_qs, u"450.0000"_qs, u"900.0000"_qs, 7611},
+        {"2026-07-10", 7621, u"Абонплата квартиры"_qs, u"525.0000"_qs, u"1050.0000"_qs, 7611},
+        {"2026-07-10", 7622, u"Абонплата пакета"_qs, u"50.0000"_qs, u"50.0000"_qs, 7612}, // from the package
+        {"2026-07-10", 7623, u"Местный"_qs, QString(), QString(), 7613},             // calls: no monthly price
+        {"2026-07-10", 7624, QString(), QString(), QString(), 0},
+    };
+    for (const auto &c : cases) {
+        CurrentDBConnection()->Execute(u"call bvx_session.set_work_date('%1')"_qs.arg(QLatin1String(c.WorkDate)), {},
+                                       static_cast<TbuBindVariables *>(nullptr));
+        const QList<TRoutines::TRow> rows = TRoutines::Services(761);
+        ASSERT_EQ(rows.size(), 4) << c.WorkDate;
+        const TRoutines::TRow *row = nullptr;
+        for (const TRoutines::TRow &r : rows)
+            if (r.value(u"service_id"_qs).toLongLong() == c.Service)
+                row = &r;
+        ASSERT_TRUE(row) << c.Service;
+        // Exact to the ten-thousandth: an amount read through a double would not be.
+        const auto amount = [](const QVariant &v) {
+            if (v.isNull())
+                return QString();
+            if (v.typeId() != qMetaTypeId<Currency>())
+                return u"not an amount: "_qs + v.toString();
+            const qint64 raw = v.value<Currency>().Value;
+            return u"%1.%2"_qs.arg(raw / Currency::Scale).arg(raw % Currency::Scale, 4, 10, QLatin1Char('0'));
+        };
+        EXPECT_EQ(row->value(u"plan_name"_qs).toString().toStdString(), c.Plan.toStdString()) << c.Service << ' ' << c.WorkDate;
+        EXPECT_EQ(amount(row->value(u"s_price"_qs)).toStdString(), c.Price.toStdString()) << c.Service << ' ' << c.WorkDate;
+        EXPECT_EQ(amount(row->value(u"s_cost"_qs)).toStdString(), c.Cost.toStdString()) << c.Service << ' ' << c.WorkDate;
+        EXPECT_EQ(row->value(u"table_id"_qs).toLongLong(), c.Table) << c.Service;
+    }
+    // The card's cost is what the monthly charge takes for the service.
+    auto su = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select bvx_periodic.service_price(7621, '2026-07-10')::numeric(12,2)"), "1050.00");
+}
+
+// A stored address is an address id, a typed text or nothing: the card prints the address of an
+// id, not the id, and the card editor shows what the card shows even where the formatted twin
+// was never written.
+TEST_F(ClientInfoRoutines, StoredAddressesAreShownAsTheirTextInTheCardAndItsEditor)
+{
+    Sql(R"(
+insert into addresses (address_id, custom_address, display_name) values (7651, 'Московская обл., 45-й км МКАД, павильон 3',
+  'Московская обл., 45-й км МКАД, павильон 3');
+insert into clients (client_id, code, name, legal_address_str, postal_address_str, delivery_address_str,
+                     legal_address_fmt, postal_address_fmt, delivery_address_fmt) values
+  (762, 'K-762', 'Адреса', '7651', 'г. Химки,  ул. Лавочкина ,д. 5', 'г. Москва, склад 2', null, null, null);
+)");
+    const QList<TRoutines::TRow> card = TRoutines::Addresses(762);
+    ASSERT_EQ(card.size(), 1);
+    const QStringList shown{card.first().value(u"legal_address_str"_qs).toString(),
+                            card.first().value(u"postal_address_str"_qs).toString(),
+                            card.first().value(u"delivery_address_str"_qs).toString()};
+    EXPECT_EQ(shown.join(u'|').toStdString(),
+              "Московская обл., 45-й км МКАД, павильон 3|г. Химки, ул. Лавочкина, д. 5|г. Москва, склад 2");
+    EXPECT_EQ(TClientCardRoutines::AddressTexts({u"7651"_qs, u"г. Химки,  ул. Лавочкина ,д. 5"_qs, u"г. Москва, склад 2"_qs})
+                  .join(u'|')
+                  .toStdString(),
+              shown.join(u'|').toStdString());
+    EXPECT_EQ(TClientCardRoutines::AddressTexts({QString(), u"999999"_qs}).join(u'|').toStdString(), "|")
+        << "nothing, and an id without its row, show no text";
 }
 
 } // namespace

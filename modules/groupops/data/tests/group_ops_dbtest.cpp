@@ -79,6 +79,11 @@ protected:
         typeT2 = bvxtest::scalar(su.get(), "select max(service_type_id) from service_types where service_class = 'T'");
         typeI = bvxtest::scalar(su.get(), "select min(service_type_id) from service_types where service_class = 'I'");
         currency = bvxtest::scalar(su.get(), "select min(currency) from currencies");
+        // typeT takes charge plans: a group of its class and a plan of it, a group of another class.
+        chargeGroup = bvxtest::scalar(su.get(), "select min(charge_plan_group_id) from charge_plan_groups where service_class = 'T'");
+        chargePlan = bvxtest::scalar(su.get(), "select min(charge_plan_id) from charge_plans where charge_plan_group_id = " + chargeGroup);
+        chargeGroupI = bvxtest::scalar(su.get(), "select min(charge_plan_group_id) from charge_plan_groups where service_class = 'I'");
+        tariffGroup = bvxtest::scalar(su.get(), "select min(tariff_plan_group_id) from tariff_plan_groups where service_class = 'T'");
     }
 
     // One service in each of the three groups, of type T; returns their ids "a,b,c".
@@ -97,7 +102,7 @@ protected:
             "between 8100021 and 8100029); delete from services where service_group_id between 8100021 and 8100029");
     }
 
-    static inline std::string op, outsider, typeT, typeT2, typeI, currency;
+    static inline std::string op, outsider, typeT, typeT2, typeI, currency, chargeGroup, chargePlan, chargeGroupI, tariffGroup;
 };
 
 TEST_F(GroupOps, SearchBindsItsCriteriaAndReadsOnly)
@@ -134,12 +139,13 @@ TEST_F(GroupOps, SearchBindsItsCriteriaAndReadsOnly)
 TEST_F(GroupOps, ChangeWritesOnlyTickedFieldsAndCountsWhatChanged)
 {
     const std::vector<qint64> ids = ThreeServices();
-    Sql("update services set table_id = 9, subtable_id = 3 where service_id = " + std::to_string(ids[0]));
+    Sql("update services set table_id = " + chargeGroup + ", subtable_id = " + chargePlan + " where service_id = "
+        + std::to_string(ids[0]));
     auto db = Login(op);
     TServiceChange c;
     c.Fields = {QStringLiteral("plan"), QStringLiteral("qty")};
-    c.TableId = 9;
-    c.SubtableId = 3;
+    c.TableId = std::stoll(chargeGroup);
+    c.SubtableId = std::stoll(chargePlan);
     c.Currency = QString::fromStdString(currency);
     c.Qty = QStringLiteral("1.5");
     // The first service is on that plan already: two change, not three.
@@ -147,7 +153,10 @@ TEST_F(GroupOps, ChangeWritesOnlyTickedFieldsAndCountsWhatChanged)
     db->Commit();
     EXPECT_EQ(Q("select string_agg(table_id || '/' || subtable_id || '/' || qty || '/' || is_active, ',' order by service_id) "
                 "from services where service_group_id between 8100021 and 8100023"),
-              "9/3/1.5/1,9/3/1.5/1,9/3/1.5/1");
+              [&] {
+                  const std::string one = chargeGroup + "/" + chargePlan + "/1.5/1";
+                  return one + "," + one + "," + one;
+              }());
     EXPECT_EQ(Q("select count(*) from services s join personal p on p.personal_id = s.changer "
                 "where s.service_group_id between 8100021 and 8100023 and p.user_login = upper('" + op + "')"),
               "2");
@@ -182,7 +191,7 @@ TEST_F(GroupOps, CreationAnswersForEachGroupAndDeleteSparesUsedServices)
         + currency + "')");
     auto db = Login(op);
     TServiceChange v;
-    v.TableId = 7;
+    v.TableId = std::stoll(chargeGroup);
     v.Currency = QString::fromStdString(currency);
     v.Qty = QStringLiteral("2.25");
     v.BeginDt = QDateTime(QDate::currentDate(), QTime(0, 0));
@@ -215,6 +224,69 @@ TEST_F(GroupOps, CreationAnswersForEachGroupAndDeleteSparesUsedServices)
     EXPECT_TRUE(del[0].Message.startsWith(QStringLiteral("Услуга используется")));
     EXPECT_TRUE(del[1].Deleted);
     EXPECT_EQ(Q("select count(*) from services where service_group_id in (8100021, 8100022)"), "1");
+}
+
+TEST_F(GroupOps, APlanChangeOffersAndWritesOnlyPlansOfTheServicesKind)
+{
+    const std::vector<qint64> ids = ThreeServices();
+    const QList<qint64> all{ids[0], ids[1], ids[2]};
+    const std::string before = Q("select string_agg(table_id || '/' || coalesce(subtable_id::text, '-'), ',' order by service_id) "
+                                 "from services where service_group_id between 8100021 and 8100023");
+    auto db = Login(op);
+
+    // Offered: the charge plan groups of class T or of none, as a periodic service's card lists them.
+    QStringList offered;
+    for (const TRef &r : PlanGroups(db.get(), all))
+        offered << QString::number(r.Id);
+    EXPECT_EQ(offered.join(u','),
+              QString::fromStdString(Q("select string_agg(charge_plan_group_id::text, ',' order by name, charge_plan_group_id) "
+                                       "from charge_plan_groups where service_class is null or service_class = 'T'")));
+    EXPECT_EQ(PlanKindOf(db.get(), all), QStringLiteral("CHARGE_PLANS"));
+    // With a call service among them the kinds differ: nothing is offered.
+    const qint64 call = std::stoll(Q("insert into services (service_group_id, service_type_id, currency) values (8100021, "
+                                     "(select min(st.service_type_id) from service_types st join accounting_types a "
+                                     "using (accounting_type) where st.service_class = 'T' and a.table_name = 'TARIFF_PLANS'), '"
+                                     + currency + "') returning service_id"));
+    EXPECT_TRUE(PlanGroups(db.get(), {ids[0], call}).isEmpty());
+    EXPECT_TRUE(PlanKindOf(db.get(), {ids[0], call}).isEmpty());
+    db->Rollback();
+
+    // A plan of the wrong kind, class or group is refused whole, whoever asks for it.
+    const struct
+    {
+        const char *what;
+        std::string group, plan, message;
+    } wrong[] = {
+        {"a call tariff table", tariffGroup, "", "Группа планов не того вида, что у услуги"},
+        {"a charge group of class I", chargeGroupI, "", "Класс услуги в группе услуг и группе планов не совпадают"},
+        {"another group's plan", chargeGroup,
+         Q("select min(charge_plan_id) from charge_plans where charge_plan_group_id <> " + chargeGroup), "План не входит в группу планов"},
+        {"no group at all", "99999999", "", "Группа планов не того вида, что у услуги"},
+    };
+    for (const auto &w : wrong) {
+        TServiceChange c;
+        c.Fields = {QStringLiteral("plan")};
+        c.TableId = std::stoll(w.group);
+        c.SubtableId = w.plan.empty() ? 0 : std::stoll(w.plan);
+        c.Currency = QString::fromStdString(currency);
+        const QString refusal = Refusal([&] { ChangeServices(db.get(), all, c); });
+        db->Rollback();
+        EXPECT_TRUE(refusal.contains(QString::fromStdString("Услуга " + std::to_string(ids[0]) + ": " + w.message)))
+            << w.what << ": " << refusal.toStdString();
+        EXPECT_EQ(Q("select string_agg(table_id || '/' || coalesce(subtable_id::text, '-'), ',' order by service_id) "
+                    "from services where service_group_id between 8100021 and 8100023"),
+                  before)
+            << w.what;
+        // Creation answers the same for the group it would have served.
+        TServiceChange v = c;
+        v.BeginDt = QDateTime(QDate(2030, 1, 1), QTime(0, 0));
+        const QList<TCreateResult> made = CreateServices(db.get(), {8100022}, std::stoll(typeT), v);
+        db->Rollback();
+        ASSERT_EQ(made.size(), 1) << w.what;
+        EXPECT_EQ(made[0].ServiceId, 0) << w.what;
+        EXPECT_EQ(made[0].Message, QString::fromStdString(w.message)) << w.what;
+    }
+    EXPECT_EQ(Q("select count(*) from services where service_group_id = 8100022"), "1");
 }
 
 TEST_F(GroupOps, LocksAnswerPerServiceAndAFailedRunLocksNothing)

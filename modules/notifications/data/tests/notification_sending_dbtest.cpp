@@ -5,6 +5,7 @@
 #include "notifications/data/notification_routines.h"
 
 #include "base/db_connection.h"
+#include "mail_sink.h"
 #include "staff_fixture.h"
 #include "test_connection.h"
 
@@ -99,6 +100,122 @@ TEST_F(NotificationSending, OnlyTheChosenGroupsSendsEveryNotificationOfTheirClie
               "0");
 }
 
+// Two sends at once over the same notifications: the second waits for the first and then finds
+// nothing left to hand over, whether it sends the marks of the same user (two sessions) or every
+// notification of the chosen groups (two operators).
+TEST_F(NotificationSending, TwoSendsAtOnceQueueEachNotificationOnce)
+{
+    PGconnPtr a1 = Operator("ntf_twice_a"), a2 = loginAs(roleName("ntf_twice_a"), "Start-pass1"), b = Operator("ntf_twice_b");
+    ASSERT_TRUE(a1 && a2 && b);
+    // The groups' case sends every notification of its client: a client of its own.
+    const qint64 byMarksClient = Client(6), byGroupsClient = Client(8);
+    const std::string group = Su("insert into client_groups (client_group_id, name) values (nextval('client_groups_seq'), 'Дважды "
+                                 + S(getpid()) + "') returning client_group_id");
+    exec(su.get(), "insert into clients_groups_belongs (client_id, client_group_id) values (" + S(byGroupsClient) + ", " + group + ")");
+    struct Case
+    {
+        const char *Mode;
+        PGconn *First, *Second;
+        std::string Send;
+        qint64 Client;
+    };
+    const std::string byMarks = "select string_agg(notification_id || ':' || queued, ',' order by notification_id) "
+                                "from bvx_notifications.send_notifications(null, null, null, '{}', false)";
+    const std::string byGroups = "select string_agg(notification_id || ':' || queued, ',' order by notification_id) "
+                                 "from bvx_notifications.send_notifications(null, null, null, array[" + group + "], true)";
+    for (const Case &k : {Case{"marks of one user", a1.get(), a2.get(), byMarks, byMarksClient},
+                          Case{"groups", a1.get(), b.get(), byGroups, byGroupsClient}}) {
+        SCOPED_TRACE(k.Mode);
+        const qint64 mail = NewNotification(k.Client), sms = NewNotification(k.Client, "SMS", "+79005550101");
+        exec(k.First, "call bvx_notifications.set_marks(array[" + S(mail) + "," + S(sms) + "], 1)");
+        exec(k.First, "begin");
+        const std::string first = scalar(k.First, k.Send);
+        for (qint64 id : {mail, sms})
+            EXPECT_NE(("," + first + ",").find("," + S(id) + ":true,"), std::string::npos) << first;
+        // The second send starts while the first is not committed and waits for it.
+        ASSERT_EQ(PQsendQuery(k.Second, k.Send.c_str()), 1);
+        const std::string pid = std::to_string(PQbackendPID(k.Second));
+        for (int i = 0; i < 200 && Su("select count(*) from pg_stat_activity where pid = " + pid + " and wait_event_type = 'Lock'") == "0"; ++i)
+            usleep(20000);
+        EXPECT_EQ(Su("select wait_event_type from pg_stat_activity where pid = " + pid), "Lock");
+        exec(k.First, "commit");
+        std::string second = "<no row>";
+        while (PGresult *r = PQgetResult(k.Second)) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+                second = PQgetvalue(r, 0, 0);
+            else if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                second = PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        for (qint64 id : {mail, sms})
+            EXPECT_EQ(Su("select count(*) from notification_outbox where notification_id = " + S(id)), "1") << id;
+        EXPECT_EQ(Su("select count(*) from mail_queue q join notification_outbox o on o.mail_queue_id = q.mail_queue_id "
+                     "where o.notification_id = " + S(mail)), "1");
+        for (qint64 id : {mail, sms})
+            EXPECT_NE(("," + second + ",").find("," + S(id) + ":false,"), std::string::npos) << second;
+    }
+}
+
+// A mail notification goes out with its generated files as attachments (a file not generated
+// stays behind), and the sender's outcome is the notification's at once: state, sent time
+// (the sender's), history row, with nobody asking for a check.
+TEST_F(NotificationSending, AMailGoesWithItsGeneratedFilesAndTheSendersOutcomeIsTheNotificationsAtOnce)
+{
+    PGconnPtr a = Operator("ntf_mail_files");
+    ASSERT_TRUE(a);
+    exec(su.get(), "delete from global_params where param_code = 'mail_smtp_server'");
+    exec(su.get(), "update mail_queue set process_state = 'error' where process_state in ('open', 'queued')");
+    bvxtest::TMailSink sink(u"refused"_qs);
+    const qint64 ok = NewNotification(Client(7), "Mail", "client@example.org"),
+                 refused = NewNotification(Client(7), "Mail", "refused@example.org");
+    exec(su.get(), "insert into notification_files (notification_id, file_name, is_generated, is_regenerated, rawdata) values ("
+                       + S(ok) + ", 'Счёт.pdf', 1, 1, '\\x25504446000102'::bytea), (" + S(ok)
+                       + ", 'draft.xls', 0, 0, 'not yet'::bytea), (" + S(ok) + ", 'empty.txt', 1, 0, null)");
+    exec(a.get(), "call bvx_notifications.set_marks(array[" + S(ok) + "," + S(refused) + "], 1)");
+    exec(a.get(), "select * from bvx_notifications.send_notifications(null, null, null, '{}', false)");
+    EXPECT_EQ(State(ok), "Process");
+
+    const bvxtest::TSenderRun run = bvxtest::RunMailSender(sink);
+    ASSERT_EQ(run.ExitCode, 0) << run.Log.toStdString();
+    const QList<bvxtest::TSunkMail> mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1);
+    EXPECT_EQ(mails[0].Recipients, QStringList{u"client@example.org"_qs});
+    EXPECT_EQ(mails[0].Files.keys(), QStringList{u"Счёт.pdf"_qs});
+    EXPECT_EQ(mails[0].Files.value(u"Счёт.pdf"_qs), QByteArray("%PDF\x00\x01\x02", 7));
+
+    struct Case
+    {
+        qint64 Id;
+        const char *State, *Result;
+        bool HasSent;
+    };
+    for (const Case &k : {Case{ok, "Sent", "2", true}, Case{refused, "Error", "1", false}}) {
+        SCOPED_TRACE(k.State);
+        const std::string mailOf = "(select q.process_dt from notification_outbox o join mail_queue q on q.mail_queue_id = o.mail_queue_id "
+                                   "where o.notification_id = " + S(k.Id) + ")";
+        EXPECT_EQ(Su("select notification_state || ',' || coalesce((sent = " + mailOf + ")::text, 'none') from notifications "
+                     "where notification_id = " + S(k.Id)),
+                  std::string(k.State) + "," + (k.HasSent ? "true" : "none"));
+        EXPECT_EQ(Su("select notification_state || ',' || notify_result || ',' || (notify_length >= 0) from notifications_history "
+                     "where notification_id = " + S(k.Id)),
+                  std::string(k.State) + "," + k.Result + ",true");
+        EXPECT_EQ(Su("select process_state from notification_monitor where notification_id = " + S(k.Id)),
+                  k.HasSent ? "sent" : "error");
+    }
+    EXPECT_NE(Su("select notify_error from notifications_history where notification_id = " + S(refused)).find("550"), std::string::npos);
+    EXPECT_EQ(Su("select string_agg(file_name || ':' || is_regenerated, ',' order by file_name) from notification_files "
+                 "where notification_id = " + S(ok)),
+              "draft.xls:0,empty.txt:0,Счёт.pdf:0");
+    // A second round has nothing to send and changes nothing.
+    const std::string before = Su("select string_agg(notification_state || sent, ',') from notifications where notification_id in ("
+                                  + S(ok) + "," + S(refused) + ")");
+    bvxtest::RunMailSender(sink);
+    EXPECT_EQ(sink.Mails().size(), 1);
+    EXPECT_EQ(Su("select string_agg(notification_state || sent, ',') from notifications where notification_id in (" + S(ok) + ","
+                 + S(refused) + ")"),
+              before);
+}
+
 TEST_F(NotificationSending, TheGatewaySecretsAreWrittenByTheRightOnlyAndNeverReadByStaff)
 {
     PGconnPtr oper = Operator("ntf_secret_op");
@@ -138,11 +255,16 @@ TEST_F(NotificationSending, TheSmsRequestEncodesEveryValueAndGoesOnlyToTheConfig
     EXPECT_EQ(Su("select string_agg(address || ' ' || url, ' | ' order by address) from bvx_sms_gateway.due_requests()"),
               "+7900 http://gw.local:8080/send?l=a%20b&p=p%26w%3D%3F%2F&to=%2B7900&m=%D0%9E%D1%81%D1%82%D0%B0%D1%82%D0%BE%D0%BA%205%20%26%20%D0%B1%D0%BE%D0%BB%D0%B5%D0%B5 | "
               "8800 http://gw.local:8080/send?l=a%20b&p=p%26w%3D%3F%2F&to=8800&m=%D0%9E%D1%81%D1%82%D0%B0%D1%82%D0%BE%D0%BA%205%20%26%20%D0%B1%D0%BE%D0%BB%D0%B5%D0%B5");
-    // A template that leads anywhere else makes no request: the row fails at once.
+    // A template that leads anywhere else makes no request: the row fails at once. (The row
+    // above is claimed by that call and is no longer due.)
     exec(su.get(), "update notification_process_options set send_req_template = 'http://evil.example/?p=%PASSWORD%'");
+    const qint64 evil = NewNotification(Client(4), "SMS", "+7901");
+    exec(su.get(), "insert into notification_outbox (notification_id, call_type, addresses, message) values ("
+                       + S(evil) + ", 'SMS', '+7901', 'x')");
     EXPECT_EQ(Su("select count(*) from bvx_sms_gateway.due_requests()"), "0");
-    EXPECT_EQ(Su("select process_state from notification_outbox where notification_id = " + S(n)), "error");
-    EXPECT_EQ(State(n), "Error");
+    EXPECT_EQ(Su("select process_state from notification_outbox where notification_id = " + S(evil)), "error");
+    EXPECT_EQ(State(evil), "Error");
+    EXPECT_EQ(Su("select process_state from notification_outbox where notification_id = " + S(n)), "queued");
 }
 
 TEST_F(NotificationSending, TheSendersAnswerSetsTheStateAndTheHistoryOfThatSending)

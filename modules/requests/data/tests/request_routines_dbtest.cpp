@@ -258,11 +258,10 @@ TEST_F(RequestRoutines, FilesAreStoredByteForByteAndGoWithTheirLastLink)
     TRequestRoutines::DetachFile(db.get(), id, file);
     EXPECT_EQ(Q("select count(*) from files where file_id = " + std::to_string(file)), "0");
 
-    // Staff write files only through the routines, and only with the right.
+    // A request's files are attached only with the request's right (a bare file row follows the
+    // rights of the client and complaint files, tested with them).
     auto other = Login(outsider);
     EXPECT_FALSE(Refusal([&] { TRequestRoutines::AttachFile(other.get(), id, u"a.txt"_qs, {}, {}, "x"); }).isEmpty());
-    EXPECT_FALSE(Refusal([&] { other->Execute(u"insert into files (file_name) values ('b.txt')"_qs, QVariantList{}, {}); })
-                     .isEmpty());
     EXPECT_EQ(Q("select count(*) from iz36_cmplnt_files where cmplnt_id = " + std::to_string(id)), "0");
 }
 

@@ -1,0 +1,291 @@
+// The call list's grid tools over a month of the demo calls: the tools in the grid's toolbar and menu, a
+// column hidden and the rows sorted by cost, the page's own rows still found behind a sorted view,
+// and the workbook export writing exactly the rows and columns shown, read back from the file.
+#include "data_module.h"
+#include "main_window.h"
+
+#include "statistics/calls_page.h"
+#include "statistics/stat_grid_tools.h"
+
+#include "base/global_config.h"
+#include "session/features.h"
+#include "session/global_params.h"
+#include "ui/message_dialog.h"
+
+#include "message_boxes.h"
+#include "operator_dm.h"
+#include "private_home.h"
+#include "test_connection.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QDateEdit>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QMenu>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTableView>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+
+namespace {
+
+using bvxtest::scalar;
+using OperatorDM = bvxtest::TOperatorDM<TDM>;
+
+// An .xlsx is a zip of XML parts; unzip reads one part back.
+QString Part(const QString &AFile, const QString &AName)
+{
+    QProcess p;
+    p.start(QStringLiteral("unzip"), {QStringLiteral("-p"), AFile, AName});
+    p.waitForFinished(30000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+// The cells of a 1-based row of the sheet: reference letters to the cell's XML.
+QMap<QString, QString> RowCells(const QString &ASheet, int ARow)
+{
+    QMap<QString, QString> out;
+    const QRegularExpression row(QStringLiteral("<row r=\"%1\"[^>]*>(.*?)</row>").arg(ARow));
+    const QString body = row.match(ASheet).captured(1);
+    const QRegularExpression cell(QStringLiteral("<c r=\"([A-Z]+)%1\"[^>]*?(/>|>.*?</c>)").arg(ARow));
+    for (auto it = cell.globalMatch(body); it.hasNext();) {
+        const auto m = it.next();
+        out[m.captured(1)] = m.captured(0);
+    }
+    return out;
+}
+
+QString CellText(const QString &ACell)
+{
+    static const QRegularExpression t(QStringLiteral("<(?:t|v)[^>]*>(.*?)</(?:t|v)>"));
+    return t.match(ACell).captured(1).replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+}
+
+QString Letters(int AColumn)
+{
+    QString s;
+    for (int n = AColumn + 1; n > 0; n = (n - 1) / 26)
+        s.prepend(QChar(u'A' + (n - 1) % 26));
+    return s;
+}
+
+QStringList ActionNames(const QList<QAction *> &AActions)
+{
+    QStringList out;
+    for (const QAction *a : AActions)
+        if (!a->objectName().isEmpty())
+            out << a->objectName();
+    return out;
+}
+
+class TraforaCallsGrid : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        c = bvxtest::connectTestDb();
+        // The month of the most rated calls of the demo, with costs of more than one amount.
+        const QStringList p = QString::fromStdString(scalar(c.get(),
+            "select min(call_dt)::date || '|' || max(call_dt)::date from billing_calls"
+            " group by date_trunc('month', call_dt) having count(distinct cost) > 2"
+            " order by count(*) desc, 1 limit 1")).split(u'|');
+        ASSERT_EQ(p.size(), 2);
+        RegisterStatisticsClasses();
+        dm = std::make_unique<OperatorDM>();
+        DM = dm.get();
+        dm->InitConfig();
+        dm->CreateConnection();
+        dm->LoadDictionary();
+        ASSERT_TRUE(dm->ConnectToDatabase());
+        dm->AfterConnect();
+        TbvxGlobalParams::Reset();
+        TbvxFeatures::Reset();
+        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        window = std::make_unique<TfrmMain>();
+        frmMain = window.get();
+        window->show();
+        QApplication::processEvents();
+        page = window->ActivePage();
+        ASSERT_NE(page, nullptr);
+        page->edFrom->setDate(QDate::fromString(p[0], Qt::ISODate));
+        page->edTo->setDate(QDate::fromString(p[1], Qt::ISODate));
+        ASSERT_TRUE(page->Search());
+        ASSERT_GE(page->Result().Rows.size(), size_t(3));
+    }
+    void TearDown() override
+    {
+        SetMessageBoxHandler(oldHandler);
+        window.reset();
+        if (dm) {
+            dm->FreeDictionary();
+            dm->FreeConnection();
+            dm.reset();
+        }
+        FreeGlobalConfig();
+    }
+    QAction *Tool(const char *AName) const { return page->findChild<QAction *>(QLatin1String(AName)); }
+    QString Header(int AColumn) const
+    {
+        return page->vstData->model()->headerData(AColumn, Qt::Horizontal, Qt::DisplayRole).toString();
+    }
+
+    QTemporaryDir home;
+    bvxtest::PGconnPtr c;
+    std::unique_ptr<OperatorDM> dm;
+    std::unique_ptr<TfrmMain> window;
+    TMessageBoxHandler oldHandler;
+    TframeCalls *page = nullptr;
+};
+
+} // namespace
+
+TEST_F(TraforaCallsGrid, TheGridHasTheToolsInItsToolbarAndMenuAndAColumnIsHiddenByThem)
+{
+    // The tools are on the grid's toolbar and in its popup menu, beside the page's own commands.
+    auto *bar = page->findChild<QToolBar *>(QStringLiteral("tbData"));
+    ASSERT_NE(bar, nullptr);
+    for (const char *name : {"acFields", "acCancelSort", "acCopyRow", "acExportToExcel"}) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(Tool(name), nullptr);
+        EXPECT_TRUE(ActionNames(bar->actions()).contains(QLatin1String(name)));
+    }
+    EXPECT_TRUE(ActionNames(bar->actions()).contains(QStringLiteral("acSum")));
+    QMenu *tools = nullptr;
+    for (QAction *a : page->pmData->actions())
+        if (a->menu() && a->menu()->objectName() == u"pmGridTools")
+            tools = a->menu();
+    ASSERT_NE(tools, nullptr);
+    QStringList inMenu = ActionNames(tools->actions());
+    EXPECT_TRUE(inMenu.contains(QStringLiteral("acExportToExcel")));
+    EXPECT_TRUE(inMenu.contains(QStringLiteral("acCopyAll")));
+    EXPECT_TRUE(inMenu.contains(QStringLiteral("acFields")));
+    EXPECT_TRUE(ActionNames(page->pmData->actions()).contains(QStringLiteral("acMarkTraffic")));
+
+    // The columns submenu lists every column; unticking one hides it, ticking shows it again.
+    QMenu *columns = Tool("acFields")->menu();
+    ASSERT_NE(columns, nullptr);
+    emit columns->aboutToShow();
+    QAction *wire = nullptr;
+    for (QAction *a : columns->actions())
+        if (a->text() == Header(ccWire))
+            wire = a;
+    ASSERT_NE(wire, nullptr);
+    EXPECT_EQ(columns->actions().size(), page->vstData->model()->columnCount());
+    wire->setChecked(false);
+    EXPECT_TRUE(page->vstData->isColumnHidden(ccWire));
+    emit columns->aboutToShow();
+    for (QAction *a : columns->actions())
+        if (a->text() == Header(ccWire))
+            a->setChecked(true);
+    EXPECT_FALSE(page->vstData->isColumnHidden(ccWire));
+
+    // Copying everything gives the header and one line a record, in the grid's texts.
+    const QString all = page->GridTools->ShownText(false, true);
+    const QStringList lines = all.split(u'\n');
+    ASSERT_EQ(lines.size(), int(page->Result().Rows.size()) + 1);
+    EXPECT_TRUE(lines[0].split(u'\t').contains(Header(ccCost)));
+    EXPECT_EQ(lines[1].split(u'\t').value(ccCost), page->vstData->model()->index(0, ccCost).data().toString());
+}
+
+TEST_F(TraforaCallsGrid, SortedByCostTheViewStillActsOnThePagesOwnRecords)
+{
+    const TStatTable &res = page->Result();
+    QTableView *v = page->vstData;
+    v->sortByColumn(ccCost, Qt::DescendingOrder);
+    const int n = v->model()->rowCount();
+    ASSERT_EQ(n, int(res.Rows.size()));
+    // Costs go down the view, compared as numbers, not as texts.
+    for (int r = 1; r < n; ++r)
+        EXPECT_GE(v->model()->index(r - 1, ccCost).data(StatValueRole).toString().toDouble(),
+                  v->model()->index(r, ccCost).data(StatValueRole).toString().toDouble())
+            << "row " << r;
+    // A record the sort moved: selected by its own row it is the one selected, viewed and counted.
+    int moved = -1;
+    for (int order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
+        v->sortByColumn(ccCost, Qt::SortOrder(order));
+        for (int r = 0; r < n && moved < 0; ++r)
+            if (page->GridTools->SourceRow(r) != r)
+                moved = r;
+        if (moved >= 0)
+            break;
+    }
+    ASSERT_GE(moved, 0);
+    const int own = page->GridTools->SourceRow(moved);
+    ASSERT_GE(own, 0);
+    EXPECT_EQ(page->GridTools->ViewRow(own), moved);
+    page->SelectRows({own});
+    EXPECT_EQ(page->SelectedRows(), QList<int>{own});
+    EXPECT_EQ(v->selectionModel()->selectedRows().value(0).row(), moved);
+    page->acSumSelOnly->setChecked(true);
+    EXPECT_EQ(page->vstTotals->item(page->vstTotals->rowCount() - 1, 1)->text(), QStringLiteral("1"));
+    EXPECT_DOUBLE_EQ(page->vstTotals->item(page->vstTotals->rowCount() - 1, 3)->text().toDouble(),
+                     res.Rows[size_t(own)][ccCost].toString().toDouble());
+    page->acSumSelOnly->setChecked(false);
+    v->setCurrentIndex(v->model()->index(moved, ccPhone));
+    QWidget *view = page->ViewRecord(false);
+    ASSERT_NE(view, nullptr);
+    auto *fields = view->findChild<QTableWidget *>(QStringLiteral("vstRecord"));
+    ASSERT_NE(fields, nullptr);
+    EXPECT_EQ(fields->item(ccCallId, 1)->text(), res.Rows[size_t(own)][ccCallId].toString());
+    view->close();
+    // Without the sort the view is in the result's order again.
+    page->GridTools->acCancelSort->trigger();
+    for (int r = 0; r < n; ++r)
+        ASSERT_EQ(page->GridTools->SourceRow(r), r);
+}
+
+TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
+{
+    const TStatTable &res = page->Result();
+    QTableView *v = page->vstData;
+    v->setColumnHidden(ccWire, true);
+    // The cost moved to the front, the rows sorted by it, highest first.
+    v->horizontalHeader()->moveSection(v->horizontalHeader()->visualIndex(ccCost), 0);
+    v->sortByColumn(ccCost, Qt::DescendingOrder);
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString file = out.filePath(QStringLiteral("calls.xlsx"));
+    ASSERT_TRUE(page->GridTools->ExportToExcelFile(file));
+    const QString sheet = Part(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+    ASSERT_FALSE(sheet.isEmpty());
+
+    // Row 1 the title: the search described; row 2 the shown headers in the shown order.
+    EXPECT_EQ(CellText(RowCells(sheet, 1).value(QStringLiteral("A"))), page->GetSearchDescription().section(u'\r', 0, 0));
+    QStringList shown;
+    for (int vi = 0; vi < v->horizontalHeader()->count(); ++vi)
+        if (const int col = v->horizontalHeader()->logicalIndex(vi); !v->isColumnHidden(col))
+            shown << Header(col);
+    ASSERT_EQ(shown.first(), Header(ccCost));
+    EXPECT_FALSE(shown.contains(Header(ccWire)));
+    const QMap<QString, QString> head = RowCells(sheet, 2);
+    ASSERT_EQ(head.size(), shown.size());
+    for (int i = 0; i < shown.size(); ++i)
+        EXPECT_EQ(CellText(head.value(Letters(i))), shown[i]) << i;
+
+    // One row a record, in the view's order; the cost a number equal to the record's, the date a
+    // date value, the client a text; nothing after the last record.
+    const int phone = int(shown.indexOf(Header(ccPhone))), when = int(shown.indexOf(Header(ccCallDt)));
+    ASSERT_GE(phone, 0);
+    ASSERT_GE(when, 0);
+    for (int r = 0; r < int(res.Rows.size()); ++r) {
+        SCOPED_TRACE(r);
+        const QVariantList &rec = res.Rows[size_t(page->GridTools->SourceRow(r))];
+        const QMap<QString, QString> cells = RowCells(sheet, r + 3);
+        const QString cost = cells.value(QStringLiteral("A"));
+        EXPECT_FALSE(cost.contains(QStringLiteral("t=\"inlineStr\"")) || cost.contains(QStringLiteral("t=\"s\"")));
+        EXPECT_DOUBLE_EQ(CellText(cost).toDouble(), rec[ccCost].toString().toDouble());
+        EXPECT_EQ(CellText(cells.value(Letters(phone))), rec[ccPhone].toString());
+        const QString stamp = cells.value(Letters(when));
+        EXPECT_FALSE(stamp.contains(QStringLiteral("t=\"")));
+        EXPECT_GT(CellText(stamp).toDouble(), 40000.0);
+    }
+    EXPECT_TRUE(RowCells(sheet, int(res.Rows.size()) + 3).isEmpty());
+}

@@ -1,0 +1,35 @@
+// bxBilling starts for its users over the demo database: the demo administrator and an operator
+// given the program by himself log in through the program's own start-up and reach its main window,
+// connected as "Brovix3.Billing".
+#include "data_module.h"
+
+#include "program_start.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+const QString kApp = QStringLiteral("Brovix3.Billing");
+
+class BillingStart : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        RegisterBillingClasses();
+    }
+};
+
+} // namespace
+
+TEST_F(BillingStart, TheAdministratorReachesTheMainWindow)
+{
+    bvxtest::ExpectProgramStarts<TDM>(bvxtest::kAdminRole, bvxtest::kAdminPassword, kApp);
+}
+
+TEST_F(BillingStart, AnOperatorWithTheProgramReachesTheMainWindow)
+{
+    const std::string role = bvxtest::OperatorLogin("op_billing", bvxtest::kOwnOperatorPassword);
+    bvxtest::GrantProgram(role, kApp.toStdString());
+    bvxtest::ExpectProgramStarts<TDM>(role, bvxtest::kOwnOperatorPassword, kApp);
+}

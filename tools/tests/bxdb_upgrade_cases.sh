@@ -1,0 +1,213 @@
+#!/usr/bin/env bash
+# `bxdb upgrade` over a database of an earlier release: the db/ folder and tools/bxdb of a pinned
+# commit, loaded with the demo data and used (usage, payments, a bill, through the routines), then
+# upgraded with this tree. The upgraded schema must be a fresh load's, every old row must still
+# be there, and a second upgrade must change nothing. Any set-up failure fails the test.
+set -u
+OLD_COMMIT=a9b955d1
+src=$(cd "$(dirname "$0")/../.." && pwd)
+bxdb=$src/tools/bxdb
+PGBIN=${BROVIX_PGBIN:-/usr/lib/postgresql/15/bin}
+parent=$(mktemp -d /tmp/bxdb-upgrade.XXXXXX)
+chmod 755 "$parent"
+export BROVIX_DATA=$parent/data BROVIX_DB_FAST=1
+unset BROVIX_DB_SOURCES
+failed=0
+passed=0
+out=$parent/out
+
+cleanup() {
+  "$bxdb" stop >/dev/null 2>&1
+  rm -rf "$parent"
+}
+trap cleanup EXIT
+
+fatal() { echo "FAILED (set-up): $*"; [ -s "$out" ] && sed 's/^/    /' "$out"; exit 1; }
+check() {
+  local what=$1; shift
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what"; fi
+}
+q() { "$bxdb" psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -c "$2"; }
+
+# The earlier release, from git: without git or the commit there is nothing to compare with.
+command -v git >/dev/null || fatal "git is not installed"
+git -C "$src" cat-file -e "$OLD_COMMIT^{commit}" 2>"$out" || fatal "commit $OLD_COMMIT is not in $src"
+mkdir -p "$parent/old"
+git -C "$src" archive "$OLD_COMMIT" db tools/bxdb | tar -x -C "$parent/old" || fatal "git archive of $OLD_COMMIT failed"
+chmod -R a+rX "$parent/old"
+oldbxdb=$parent/old/tools/bxdb
+# This tree's db/ as it is now: a file saved while the test runs must not change its version.
+mkdir -p "$parent/new" && cp -r "$src/db" "$parent/new/db" && chmod -R a+rX "$parent/new" || fatal "copying db/"
+newdb=$parent/new/db
+bx() { BROVIX_DB_SOURCES=$newdb "$bxdb" "$@"; }
+
+bx init >"$out" 2>&1 || fatal "bxdb init"
+bx start >"$out" 2>&1 || fatal "bxdb start"
+"$oldbxdb" load up >"$out" 2>&1 || fatal "the load of $OLD_COMMIT"
+
+# An operator's work: rated calls, payments and a bill of December (DB, the bxdb to load with).
+usage=$parent/dec.cdr
+printf 'wire;phone;call_dt;duration;type\n4957003002;74959876543;2026-12-04 10:00:00;61;L\n4957003002;74951112233;2026-12-05 11:30:00;125;L\n' >"$usage"
+work() {
+  "$2" load-usage --database "$1" 201 "$usage" >"$out" 2>&1 || fatal "loading usage into $1"
+  q "$1" "call bvx_add_account_payment(43, 1234.56, timestamp '2026-12-02 10:00', 'upgrade check')" >"$out" 2>&1 \
+    || fatal "a payment in $1"
+  q "$1" "call bvx_add_account_payment(1, 10.01, timestamp '2026-12-03 09:15', 'upgrade check')" >"$out" 2>&1 \
+    || fatal "a payment in $1"
+  q "$1" "call bvx_make_bill.make_bill(1, 1, 1, 201, '2026-12-01', '2026-12-31', '2027-01-01', null, 'all', 0)" >"$out" 2>&1 \
+    || fatal "a bill in $1"
+}
+work up "$oldbxdb"
+check "the old release made the December bill" test "$(q up "select count(*) from bills where service_group_id = 1 and begin_date = '2026-12-01'")" = 1
+check "the old release rated the calls" test "$(q up "select count(*) from billing_calls where call_dt between '2026-12-04' and '2026-12-06' and cost > 0")" = 2
+
+# One query per ordinary table of ours, each row as the digest of its columns: run on the old
+# database and, with the old column lists, on the upgraded one.
+row_queries() {
+  q "$1" "select format('select %L || '' '' || md5(row(%s)::text) from %I.%I;', n.nspname || '.' || c.relname,
+                 string_agg(quote_ident(a.attname), ', ' order by a.attnum), n.nspname, c.relname)
+            from pg_class c
+            join pg_namespace n on n.oid = c.relnamespace
+            join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+           where c.relkind = 'r' and c.relpersistence = 'p'
+             and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\_%'
+           group by n.nspname, c.relname order by 1"
+}
+rows() { bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f "$2" | LC_ALL=C sort; }
+# The schema as pg_dump writes it, without comments and settings, the columns of each table in
+# name order (a column added by an upgrade comes last, where a fresh load may put it elsewhere)
+# and the privileges sorted (their order follows the history of the grants).
+schema() {
+  "$PGBIN/pg_dump" -h "$BROVIX_DATA/run" --schema-only "$1" | awk '
+    /^--/ || /^$/ || /^SET / || /^\\(un)?restrict / || /^SELECT pg_catalog.set_config/ { next }
+    /^CREATE (UNLOGGED )?TABLE .*\($/ { print; intable = 1; n = 0; next }
+    intable && /^\)/ { cmd = "LC_ALL=C sort"; for (i = 1; i <= n; i++) print cols[i] | cmd; close(cmd); intable = 0; print; next }
+    intable { sub(/,$/, ""); cols[++n] = $0; next }
+    /^(GRANT|REVOKE) / { acl[++m] = $0; next }
+    { print }
+    END { cmd = "LC_ALL=C sort"; for (i = 1; i <= m; i++) print acl[i] | cmd; close(cmd) }'
+}
+
+row_queries up >"$parent/old.q" || fatal "listing the old tables"
+rows up "$parent/old.q" >"$parent/old.rows" || fatal "reading the old rows"
+check "the old database has rows" test "$(wc -l <"$parent/old.rows")" -gt 1000
+
+# The tables whose rows the upgrade changes on purpose, each with its reason; every other row of
+# the old database must come through byte for byte (the operator's own rows above all: the
+# company's requisites, the tariff rows and their stamps).
+changed_on_purpose() {
+  case "$1" in
+    # db/upgrade/0001: the programs' old executable names folded into their login names.
+    brovix.applications|brovix.app_sec|brovix.app_sec_objects|brovix.personal_group_apps|\
+    brovix.user_app_belong_to|brovix.report_groups|brovix.reports|brovix.rep_app_sec|brovix.user_sessions) return 0 ;;
+    # db/upgrade/0002: a house's lone structure moved from the letter's part to the building's.
+    brovix.fias_search_rows|brovix.addresses) return 0 ;;
+    # The job catalogue is the suite's: its rows are the new version's (the file jobs' category).
+    brovix.jt_codes) return 0 ;;
+  esac
+  return 1
+}
+# What the merge must keep, by the kept program name: who may start which program, which group
+# may, which report belongs to which program.
+app_of() { echo "case ${1:-a.name} when 'bxClients' then 'Brovix3.Clients' when 'bxPos' then 'Brovix3.POS'
+  when 'bxBilling' then 'Brovix3.Billing' when 'bxTrafora' then 'Brovix3.Trafora' when 'bxBill' then 'Brovix3.Bill'
+  when 'bxContact' then 'Brovix3.Contact' when 'bxWinService' then 'Brovix3.WinService'
+  when 'bxAdmin' then 'Brovix3.Admin' else ${1:-a.name} end"; }
+grants() {
+  q "$1" "select distinct 'person ' || b.personal_id || ' ' || $(app_of) from user_app_belong_to b
+            join applications a on a.application_id = b.application_id
+          union select distinct 'group ' || g.personal_group_id || ' ' || $(app_of) from personal_group_apps g
+            join applications a on a.application_id = g.application_id
+          union select 'report ' || r.report_id || ' ' || $(app_of) from reports r
+            join applications a on a.application_id = r.application_id
+          union select distinct 'right ' || coalesce(s.personal_group_id::text, '*') || ' ' || o.obj_code || ' ' || s.verb
+                         || ' ' || coalesce($(app_of), '*') || ' ' || $(app_of oa.name)
+            from app_sec s join app_sec_objects o on o.obj_id = s.obj_id
+            left join applications a on a.application_id = s.application_id
+            join applications oa on oa.application_id = o.application_id
+           where s.permission = 1
+          order by 1" | LC_ALL=C sort
+}
+grants up >"$parent/old.grants" || fatal "reading the old grants"
+old_struct=$(q up "select count(*) from fias_search_rows where ht3 = 4 and hn2 is null")
+old_fias=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")
+jt_rows="select jt_code, name, table_name, remark, period, is_enable, run_wo_task, query_cnt_sql, routine_name from jt_codes order by 1"
+q up "$jt_rows" >"$parent/old.jt" || fatal "reading the old job catalogue"
+check "the old database has old program names to merge and structures to move" \
+  test "$(q up "select count(*) from applications where name like 'bx%'")" -gt 0 -a "$old_struct" -gt 0
+
+bx load up >"$out" 2>&1
+check "a load of a loaded database names the upgrade" grep -q "already loaded (bxdb upgrade up" "$out"
+
+bx upgrade up >"$out" 2>&1
+rc=$?
+check "the upgrade succeeds" test $rc -eq 0
+[ $rc -eq 0 ] || sed 's/^/    /' "$out"
+backup=$(sed -n 's/^bxdb: backup of up before the upgrade: //p' "$out")
+check "the upgrade names its backup in the data folder" test -n "$backup" -a "${backup#"$BROVIX_DATA"/backups/up-}" != "$backup"
+check "the backup is a dump pg_restore reads" sh -c "'$PGBIN/pg_restore' --list '$backup' | grep -q 'TABLE DATA brovix bills'"
+
+rows up "$parent/old.q" >"$parent/upgraded.rows" 2>"$out" || { cat "$out"; : >"$parent/upgraded.rows"; }
+LC_ALL=C comm -23 "$parent/old.rows" "$parent/upgraded.rows" | while read -r t rest; do
+  changed_on_purpose "$t" || echo "$t $rest"
+done >"$parent/lost.rows"
+check "every row of the old database is still there" test ! -s "$parent/lost.rows"
+[ -s "$parent/lost.rows" ] && { echo "    rows lost or changed, by table:"; cut -d' ' -f1 "$parent/lost.rows" | uniq -c | head -20; }
+check "no program is left under its old name" test "$(q up "select count(*) from applications where name like 'bx%'")" = 0
+grants up >"$parent/upgraded.grants"
+check "every grant, group's program and report under an old program name is kept under its login name" \
+  sh -c "LC_ALL=C comm -23 '$parent/old.grants' '$parent/upgraded.grants' | sed 's/^/    lost: /' | grep . && exit 1 || exit 0"
+check "no search row keeps a lone structure in the letter's part" \
+  test "$(q up "select count(*) from fias_search_rows where ht3 = 4 and hn2 is null")" = 0
+check "the moved structures are in the building's part, every search row kept" \
+  test "$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")" = "$old_fias"
+q up "$jt_rows" >"$parent/upgraded.jt"
+check "the job catalogue keeps its jobs (only their categories are the new version's)" cmp -s "$parent/old.jt" "$parent/upgraded.jt"
+
+bx load fresh >"$out" 2>&1 || fatal "a fresh load of this tree"
+# The same work, so that what it makes besides rows (the month's partition of the calls) is there too.
+work fresh bx
+# The upgrade gives the owner the tables that the superuser's usage load made; so here.
+q fresh "do \$\$ declare r record; begin
+           for r in select c.oid::regclass t from pg_class c join pg_namespace n on n.oid = c.relnamespace
+                     where c.relkind in ('r', 'p') and n.nspowner = 'brovix_owner'::regrole
+                       and c.relowner <> 'brovix_owner'::regrole
+                       and not exists (select 1 from pg_depend d where d.classid = 'pg_class'::regclass
+                                          and d.objid = c.oid and d.deptype = 'e')
+           loop execute format('alter table %s owner to brovix_owner', r.t); end loop; end \$\$" >"$out" 2>&1 \
+  || fatal "handing the fresh tables to the owner"
+schema fresh >"$parent/fresh.schema"
+schema up >"$parent/upgraded.schema"
+check "the upgraded schema is a fresh load's" diff -u "$parent/fresh.schema" "$parent/upgraded.schema"
+check "the upgrade records the code's version" test "$(q up "select version from brovix.schema_version")" = "$(q fresh "select version from brovix.schema_version")"
+steps=$(ls "$newdb/upgrade" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+check "a fresh load records every step as made by its files" \
+  test "$(q fresh "select coalesce(string_agg(step || ':' || at_load || ' ', '' order by step), '') from brovix.schema_steps")" = "$(for s in $steps; do printf '%s:1 ' "$s"; done)"
+check "the upgrade records every step as applied" \
+  test "$(q up "select coalesce(string_agg(step || ':' || at_load || ' ', '' order by step), '') from brovix.schema_steps")" = "$(for s in $steps; do printf '%s:0 ' "$s"; done)"
+
+# A second upgrade changes nothing.
+row_queries up >"$parent/new.q" || fatal "listing the upgraded tables"
+rows up "$parent/new.q" >"$parent/before.rows"
+bx upgrade up >"$out" 2>&1
+check "a second upgrade succeeds" test $? -eq 0
+rows up "$parent/new.q" >"$parent/after.rows"
+LC_ALL=C comm -3 "$parent/before.rows" "$parent/after.rows" >"$parent/changed.rows"
+check "a second upgrade changes no row" test ! -s "$parent/changed.rows"
+[ -s "$parent/changed.rows" ] && { echo "    rows changed, by table:"; sed 's/^\t//' "$parent/changed.rows" | cut -d' ' -f1 | uniq -c | head -20; }
+schema up >"$parent/again.schema"
+check "a second upgrade changes no schema" diff -q "$parent/upgraded.schema" "$parent/again.schema"
+
+# Each step runs once: a tree with one more step, which counts its runs, upgraded twice.
+cp -r "$newdb" "$parent/db2" && mkdir -p "$parent/db2/upgrade" && chmod -R a+rX "$parent/db2" \
+  || fatal "copying db/"
+printf '%s\n' "create table if not exists brovix.upgrade_step_runs (n bigint);" \
+  "insert into brovix.upgrade_step_runs values (1);" >"$parent/db2/upgrade/9999_count_runs.sql"
+BROVIX_DB_SOURCES=$parent/db2 "$bxdb" upgrade up >"$out" 2>&1
+check "an upgrade with a new step succeeds" test $? -eq 0
+BROVIX_DB_SOURCES=$parent/db2 "$bxdb" upgrade up >"$out" 2>&1
+check "an upgrade after it succeeds" test $? -eq 0
+check "a new step runs once over two upgrades" test "$(q up "select count(*) from brovix.upgrade_step_runs")" = 1
+
+echo "bxdb upgrade: $passed passed, $failed failed"
+[ $failed -eq 0 ]
