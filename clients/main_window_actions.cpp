@@ -1,5 +1,5 @@
-// The menus of the clients main window, their actions and the one update rule that shows and
-// enables them from rights, feature switches and global parameters.
+// The menus of the clients main window and their actions, each with the rule that shows, enables
+// and opens it.
 #include "main_window.h"
 #include "accounts/account_promises.h"
 #include "billing/protocols.h"
@@ -120,35 +120,11 @@ bool FieldUsed(const QString &Container, const QString &Field)
     return f && !f->IsIgnored();
 }
 
-// The frame class of a registered name, made through the registry.
-TswDataFrameClass RegisteredFrame(const QString &Name)
-{
-    return {TbvxClassRegistry::FindClass(Name), [Name](QObject *AOwner) -> TswDataFrame * {
-                std::unique_ptr<QObject> object = TbvxClassRegistry::Create(Name, qobject_cast<QWidget *>(AOwner));
-                auto *frame = qobject_cast<TswDataFrame *>(object.get());
-                if (!frame)
-                    throw EbvxException(QStringLiteral("%1 is not a data frame").arg(Name));
-                object.release();
-                return frame;
-            }};
-}
-
 bool IsFrameClass(const QString &Name)
 {
     const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
     return meta && meta->inherits(&TswDataFrame::staticMetaObject);
 }
-
-bool IsWidgetClass(const QString &Name)
-{
-    const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
-    return meta && meta->inherits(&QWidget::staticMetaObject);
-}
-
-const char *const kOwnUpdateFree[] = {"acScrollLeft", "acScrollRight", "acChangePassword", "acIdleEventer",
-                                      "acAllCmplnts"};
-
-const QString kBugReportSite = QStringLiteral("bug_report_site");
 
 } // namespace
 
@@ -970,185 +946,4 @@ void TfrmMain::BuildMenus()
     for (const char *name : {"acClientList", "acRefresh", "acRefreshAll", "acMinimizeToTray", "acReconnect"})
         if (TbvxAction *a = Action(QString::fromLatin1(name)); a && !a->OnUpdate)
             a->OnUpdate = [this](TbvxAction *A) { TntActionList1Update(A); };
-}
-
-void TfrmMain::TntActionList1Update(TbvxAction *Sender)
-{
-    if (!FMenuActions)
-        return;
-    if (Sender)
-        for (const char *name : kOwnUpdateFree)
-            if (Sender->objectName() == QLatin1String(name))
-                return;
-    // Once per idle round: the rule of every action is recomputed by whichever action updates
-    // first.
-    const int round = TActionIdleUpdater::Instance().Rounds();
-    if (Sender && round == FMenuActions->LastRound)
-        return;
-    FMenuActions->LastRound = round;
-    for (TMenuActionRule &rule : FMenuActions->Rules) {
-        bool available = true;
-        switch (rule.Open) {
-        case TMenuOpen::Own:
-            available = rule.Available ? rule.Available() : (rule.Class.isEmpty() || IsFrameClass(rule.Class));
-            break;
-        case TMenuOpen::Window:
-        case TMenuOpen::Modal:
-            available = IsFrameClass(rule.Class);
-            break;
-        // The frame host takes any widget, not only a data frame.
-        case TMenuOpen::Framer:
-        case TMenuOpen::ModalForm:
-        case TMenuOpen::AppForm:
-            available = IsWidgetClass(rule.Class);
-            break;
-        }
-        const bool shown = available && (!rule.Shown || rule.Shown());
-        const bool enabled = shown && (!rule.Enabled || rule.Enabled());
-        rule.Action->setVisible(shown);
-        rule.Action->setEnabled(enabled);
-    }
-    UpdateMenusShown();
-}
-
-void TfrmMain::UpdateMenusShown()
-{
-    if (!FMenuActions)
-        return;
-    for (auto &[menu, rule] : FMenuActions->Submenus) {
-        const bool on = rule();
-        menu->menuAction()->setVisible(on);
-        menu->menuAction()->setEnabled(on);
-    }
-    // A menu with nothing to show is hidden as well (deepest menus first).
-    const auto HasShown = [](QMenu *M) {
-        for (QAction *a : M->actions())
-            if (!a->isSeparator() && a->isVisible())
-                return true;
-        return false;
-    };
-    for (auto it = FMenuActions->Menus.rbegin(); it != FMenuActions->Menus.rend(); ++it) {
-        QMenu *m = *it;
-        bool ruled = true;
-        for (auto &[menu, rule] : FMenuActions->Submenus)
-            if (menu == m)
-                ruled = menu->menuAction()->isVisible();
-        m->menuAction()->setVisible(ruled && HasShown(m));
-    }
-    if (smiReports)
-        smiReports->menuAction()->setVisible(DR != nullptr);
-    // The page address is the installation's: without one the item would open nothing.
-    if (TBXItem45)
-        TBXItem45->setVisible(!GlobalReadString(QStringLiteral("server"), kBugReportSite, QString()).isEmpty());
-}
-
-void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
-{
-    switch (Rule.Open) {
-    case TMenuOpen::Own:
-        break;
-    case TMenuOpen::Window:
-        ShowFramer(this, RegisteredFrame(Rule.Class), Rule.DlgType, doAppWindow, {}, Rule.CallBack);
-        break;
-    case TMenuOpen::Modal: {
-        TswFrameCallBackProc callback = Rule.CallBack;
-        if (!callback && !Rule.FramerCaption.isEmpty())
-            callback = [c = Rule.FramerCaption](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
-                if (Op == fcboBeforeShowModal && Sender->window())
-                    Sender->window()->setWindowTitle(c);
-            };
-        ShowFramerModal(this, RegisteredFrame(Rule.Class), Rule.DlgType, {}, {}, callback);
-        break;
-    }
-    case TMenuOpen::Framer: {
-        const QString name = Rule.Class;
-        auto framer = std::make_unique<TfrmFramer>(this, [name](QObject *AOwner) -> QWidget * {
-            std::unique_ptr<QObject> object = TbvxClassRegistry::Create(name, qobject_cast<QWidget *>(AOwner));
-            auto *w = qobject_cast<QWidget *>(object.get());
-            if (!w)
-                throw EbvxException(QStringLiteral("%1 is not a widget").arg(name));
-            object.release();
-            return w;
-        });
-        framer->setProperty("HelpContext", Rule.HelpContext);
-        if (!Rule.FramerCaption.isEmpty())
-            framer->setWindowTitle(Rule.FramerCaption);
-        framer->ShowModal();
-        break;
-    }
-    case TMenuOpen::ModalForm: {
-        std::unique_ptr<QObject> object = TbvxClassRegistry::Create(Rule.Class, this);
-        if (auto *form = qobject_cast<TBaseForm *>(object.get()))
-            form->ShowModal();
-        else if (auto *dialog = qobject_cast<QDialog *>(object.get()))
-            dialog->exec();
-        break;
-    }
-    case TMenuOpen::AppForm: {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->metaObject()->className() == Rule.Class.toLatin1() || w->objectName() == Rule.Class.mid(1)) {
-                if (w->isMinimized())
-                    w->showNormal();
-                w->show();
-                w->raise();
-                w->activateWindow();
-                return;
-            }
-        std::unique_ptr<QObject> object = TbvxClassRegistry::Create(Rule.Class, this);
-        auto *w = qobject_cast<QWidget *>(object.get());
-        if (!w)
-            throw EbvxException(QStringLiteral("%1 is not a window").arg(Rule.Class));
-        object.release();
-        w->setWindowFlag(Qt::Window, true);
-        w->setAttribute(Qt::WA_DeleteOnClose, true);
-        w->show();
-        break;
-    }
-    }
-    if (Rule.RefreshAfter && acRefresh)
-        acRefresh->Execute();
-}
-
-void TfrmMain::acNotificationsExecute()
-{
-    TDataNE data;
-    data.AClientID = FClientID;
-    data.AClientName = FClientList ? FClientList->ClientName() : QString();
-    const TswFrameCallBackProc callback = [](TswDataFrame *Sender, void *, TswFrameCallBackOperation Op, bool &) {
-        if (Op == fcboPreLoad)
-            Sender->setProperty("ParentID", 0);
-        else if (Op == fcboAfterOpen)
-            Sender->Refresh();
-    };
-    ShowFramer(this, RegisteredFrame(QStringLiteral("TframeNotifications")), dtStatus, doAppWindow, {}, callback, &data);
-}
-
-void TfrmMain::acCreateNotificationsExecute(TbvxAction *Sender)
-{
-    RunBulkNotifications(this, int(Sender ? Sender->Tag() : 0), FNotifClientsList, FClientEntity);
-}
-
-void TfrmMain::tbxSetupClick()
-{
-    TfrmSetup dialog(this);
-    if (dialog.ShowModal() != mrOk)
-        return;
-    ApplyConfig();
-    if (auto *list = qobject_cast<TframeClientList *>(frameClientList))
-        list->ConfigChanged();
-}
-
-void TfrmMain::miShowDatabaseClick()
-{
-    ShowViewDatabase(this);
-}
-
-void TfrmMain::TBXItem45Click()
-{
-    const QString site = GlobalReadString(QStringLiteral("server"), kBugReportSite, QString());
-    if (site.isEmpty())
-        return;
-    TBrovixConnection *session = DM ? DM->Connection() : nullptr;
-    QDesktopServices::openUrl(QUrl(ProblemReportURL(site, ApplicationInfo().FormatVersionM(),
-                                                    ApplicationInfo().GetOptimalDBVersion(session))));
 }

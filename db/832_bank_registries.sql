@@ -170,6 +170,9 @@ create table if not exists imp_r4_5_detail (
   payment_doc_id bigint references payment_docs on delete set null,
   err_msg        varchar(4000)
 );
+-- The bills the import itself linked the line's payment to, with the sums, so that deleting the
+-- registry can take those links back and tell them from links made later.
+alter table imp_r4_5_detail add column if not exists import_links jsonb;
 create index if not exists imp_r4_5_detail_num_ix on imp_r4_5_detail (reestr_num, line_no);
 grant select on imp_r4_5_header, imp_r4_5_detail to brovix_staff;
 revoke insert, update, delete on imp_r4_5_header, imp_r4_5_detail from brovix_staff;
@@ -186,7 +189,8 @@ grant select on imp_4_5_detail to brovix_staff;
 -- Imports a registry 4.5: the header (a json object) and its lines (a json array) as read; the
 -- totals of the header must be those of the lines. Each line is booked onto the account whose
 -- remark is its account number, in a savepoint of its own; a line that cannot be booked keeps
--- its message. A registry number imported before is refused.
+-- its message; a booked payment is linked to the open bills of its account at once. A registry
+-- number imported before is refused.
 create or replace function imp_r4_5(a_header jsonb, a_lines jsonb)
 returns bigint
 language plpgsql
@@ -224,6 +228,9 @@ begin
              from jsonb_array_elements(a_lines) with ordinality x(e, n)
   loop
     d.imp_r4_5_detail_id := nextval('imp_r4_5_detail_seq');
+    d.payment_doc_id := null;
+    d.err_msg := null;
+    d.import_links := null;
     v_acc := null;
     select a.* into v_acc from accounts a where a.remark = d.account_id order by a.account_id limit 1;
     if v_acc.account_id is null then
@@ -234,6 +241,8 @@ begin
                          '2', format('Реестр 4.5 № %s', h.reestr_num), true, null, true, null, 0,
                          d.doc_uno::varchar);
         d.payment_doc_id := bvx_payments.get_last_payment_doc_id();
+        select jsonb_object_agg(l.bill_id::text, l.link_sum) into d.import_links
+          from payment_bill_links l where l.payment_doc_id = d.payment_doc_id;
       exception when others then
         d.err_msg := left(sqlerrm, 4000);
       end;

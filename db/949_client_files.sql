@@ -58,27 +58,10 @@ create table if not exists client_documents (
 );
 create index if not exists client_documents_client_ix on client_documents (client_id);
 
--- The programs never send the times and the changer: the server keeps them, and the author of a
--- new record is the one who makes it unless given.
-create or replace function bvx_client_documents_stamp()
-returns trigger
-language plpgsql
-as $$
-begin
-  if tg_op = 'INSERT' then
-    new.author_id := coalesce(new.author_id, bvx_current_personal_id());
-    new.created := localtimestamp(0);
-  else
-    new.created := old.created;
-  end if;
-  new.changer := coalesce(bvx_current_personal_id(), new.changer, new.author_id);
-  new.changed := localtimestamp(0);
-  return new;
-end
-$$;
+-- The server's stamp (brovix.author_columns) stamps the documents' authors and times, and keeps
+-- them when an archived client is put back; the table's older trigger of its own is gone.
 drop trigger if exists client_documents_stamp_t on client_documents;
-create or replace trigger client_documents_stamp_t before insert or update on client_documents
-  for each row execute function bvx_client_documents_stamp();
+drop function if exists bvx_client_documents_stamp();
 
 insert into rights_tables (table_name, obj_code, verbs, when_unset)
 select t, t, 'CED', 1

@@ -1,7 +1,7 @@
 // The programs' rows of applications: the schema registers each staff program once, under the
-// name its data module logs in with; re-running the registration file over a database that also
-// holds the programs' old executable names folds their grants, rights and reports into the kept
-// row and removes the old one, and a second run changes nothing.
+// name its data module logs in with; the upgrade step over a database that also holds the
+// programs' old executable names folds their grants, rights and reports into the kept row and
+// removes the old one, and a second run changes nothing.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -14,9 +14,9 @@ using namespace bvxtest;
 
 namespace {
 
-std::string registrationFile()
+std::string loginNamesStep()
 {
-    std::ifstream in(sourceDir() + "/db/285_program_registration.sql");
+    std::ifstream in(sourceDir() + "/db/upgrade/0001_program_login_names.sql");
     std::stringstream s;
     s << in.rdbuf();
     return s.str();
@@ -99,7 +99,7 @@ insert into reports (report_id, application_id, report_group_id, name) values (9
 insert into rep_app_sec (report_id, obj_id) values (91001, 91001);
 insert into user_sessions (audsid, sid, pid, begin_dt, application_id) values (91001, 91001, 91001, '2026-01-01', 91001);
 )");
-    const std::string file = registrationFile();
+    const std::string file = loginNamesStep();
     ASSERT_FALSE(file.empty());
     exec(c.get(), file);
     const std::string after = billingState(c.get());
@@ -126,7 +126,7 @@ TEST(ProgramRegistration, AnOldNameWithoutAKeptRowIsRenamed)
     exec(c.get(), "insert into applications (application_id, name, remark) values (91001, 'bxTrafora', 'Статистика')");
     exec(c.get(), "insert into personal (personal_id, last_name, user_login) values (91001, 'Старый', 'OLD_GRANT')");
     exec(c.get(), "insert into user_app_belong_to (application_id, personal_id) values (91001, 91001)");
-    exec(c.get(), registrationFile());
+    exec(c.get(), loginNamesStep());
     EXPECT_EQ(scalar(c.get(), "select a.application_id || ' ' || a.name || ' ' || count(b.personal_id) "
                               "from applications a left join user_app_belong_to b on b.application_id = a.application_id "
                               "where a.name like '%Trafora' group by a.application_id, a.name"),

@@ -15,7 +15,6 @@
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
-#include "session/permissions.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 #include "ui/sort_group_lists.h"
@@ -759,8 +758,7 @@ TEST(BillDataModule, AMetadataFileBesideTheProgramIsReadOnlyInDebugMode)
 }
 
 // "Дополнительно" ▸ "Распечатки": the print frame over every client's groups in a window of its
-// own; asked again, the same window comes to the front. The demo gives the printouts to the
-// administrators only: the operator is offered them once his group has the right the server checks.
+// own; asked again, the same window comes to the front.
 TEST_F(BillMainWindow, ThePrintFrameOpensInAWindowOfItsOwnOverEveryClientShot)
 {
     QMenu *extra = window->menuBar()->findChild<QMenu *>(QStringLiteral("smiExtra"));
@@ -771,19 +769,6 @@ TEST_F(BillMainWindow, ThePrintFrameOpensInAWindowOfItsOwnOverEveryClientShot)
     EXPECT_EQ(items, (QStringList{QStringLiteral("Импорт документов..."), QStringLiteral("—"), QStringLiteral("Распечатки")}));
     auto *prints = window->findChild<QAction *>(QStringLiteral("acPrints"));
     ASSERT_NE(prints, nullptr);
-    EXPECT_FALSE(prints->isEnabled());
-    const char *grant = "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
-                        "select null, g.personal_group_id, o.obj_id, 'B', 1 from personal_groups g, app_sec_objects o "
-                        "where g.name = 'Операторы' and o.obj_code = '$prints' and o.application_id is null returning 1";
-    scalar(c.get(), grant);
-    TbvxPermissions::Reset();
-    window = std::make_unique<TfrmMain>();
-    frmMain = window.get();
-    window->show();
-    QApplication::processEvents();
-    prints = window->findChild<QAction *>(QStringLiteral("acPrints"));
-    ASSERT_NE(prints, nullptr);
-    ASSERT_TRUE(prints->isEnabled());
     prints->trigger();
     QApplication::processEvents();
     const auto frames = [] {
@@ -805,9 +790,6 @@ TEST_F(BillMainWindow, ThePrintFrameOpensInAWindowOfItsOwnOverEveryClientShot)
     EXPECT_EQ(frames().size(), 1);
     host->close();
     QApplication::processEvents();
-    scalar(c.get(), "with d as (delete from app_sec s using personal_groups g, app_sec_objects o where "
-                    "g.personal_group_id = s.personal_group_id and o.obj_id = s.obj_id and g.name = 'Операторы' "
-                    "and o.obj_code = '$prints' returning 1) select count(*) from d");
 }
 
 // The list's "Основание" and "Бал. счет" columns show each document's base and its account's

@@ -411,17 +411,20 @@ TEST_F(PosMainWindow, TheFiscalRegisterLineNeedsItsRightAndShowsItsTemplateOnThe
             TbvxPermissions::Reset();
         }
     } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
     {
-        // Without the right to create in the context the line stays hidden.
+        // Without the right to create in the context the line stays hidden: a staff member of no
+        // group, whom the demo's grant to its groups does not reach.
+        rules.PersonalID = bvxtest::addPerson(c.get(), "pos_no_ecr", "Безгруппов");
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
         TfrmRegPayment f(window.get(), dm->DBConnection());
         f.Preload(account);
         EXPECT_FALSE(f.pnlECR->isVisibleTo(&f));
     }
-    TbvxRulesSource rules;
-    rules.Database = RulesDatabase();
     rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
-    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
-    SetRulesSource(&rules);
     TbvxPermissions::Reset();
     qint64 doc = 0;
     {

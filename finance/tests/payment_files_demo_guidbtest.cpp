@@ -629,6 +629,13 @@ TEST_F(PosPaymentFiles, Registry45LinesAreShownAndItsDeletionTakesBackItsPayment
     EXPECT_TRUE(lines.grid->item(1, 5)->text().contains(QStringLiteral("не найден")));
     bvxtest::SaveShot(&lines, QStringLiteral("pos_reestr_4_5_lines"));
     const std::string payment = lines.grid->item(0, 4)->text().toStdString();
+    // The import links the payment to the account's open bills; the deletion takes those back.
+    const std::string linked = scalar(c.get(), "select string_agg(bill_id::text, ',' order by bill_id) from payment_bill_links "
+                                               "where payment_doc_id = " + payment);
+    ASSERT_FALSE(linked.empty()) << "the account has open bills";
+    const std::string paidWithout = scalar(c.get(), "select string_agg(b.bill_id || '=' || (b.payed_sum - l.link_sum)::numeric(20, 2), ',' "
+                                                    "order by b.bill_id) from payment_bill_links l join bills b on "
+                                                    "b.bill_id = l.bill_id where l.payment_doc_id = " + payment);
 
     TfrmReestr45List list(nullptr, dm->DBConnection());
     list.show();
@@ -651,6 +658,9 @@ TEST_F(PosPaymentFiles, Registry45LinesAreShownAndItsDeletionTakesBackItsPayment
     for (int i = 0; i < list.grid->rowCount(); ++i)
         EXPECT_NE(list.grid->item(i, 0)->text(), QStringLiteral("4501"));
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + payment), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from payment_bill_links where payment_doc_id = " + payment), "0");
+    EXPECT_EQ(scalar(c.get(), "select string_agg(bill_id || '=' || payed_sum::numeric(20, 2), ',' order by bill_id) from bills "
+                              "where bill_id in (" + linked + ")"), paidWithout);
     EXPECT_EQ(scalar(c.get(), "select balance = " + before + " from accounts where account_id = " + acc), "t");
 }
 
