@@ -1,6 +1,7 @@
 // Group operations on resources (see the header).
 #include "groupops/wire_group_operations.h"
 #include "groupops/group_operations.h"
+#include "groupops/group_operations_p.h"
 
 #include "groupops/data/group_ops.h"
 #include "groupops/data/srv_group_ops.h"
@@ -80,28 +81,7 @@ bool ChooseServiceGroups(QWidget *AOwner, const QString &AClass, QList<qint64> &
     return true;
 }
 
-// Runs AWork in one transaction: committed when it answers true, else rolled back; an error is
-// shown after the rollback.
-template <class F>
-bool InOneTransaction(QWidget *AOwner, TbuDBConnection *ADB, F &&AWork)
-{
-    try {
-        if (!AWork()) {
-            ADB->Rollback();
-            return false;
-        }
-        ADB->Commit();
-        return true;
-    } catch (const Exception &e) {
-        try {
-            ADB->Rollback();
-        } catch (...) {
-            // the first error is the one to tell
-        }
-        ErrorDlg(AOwner, e.Message(), {bvx_mbOK});
-        return false;
-    }
-}
+using groupops_p::InOneTransaction;
 
 const QString kWires = QStringLiteral("ресурсов");
 
