@@ -89,12 +89,6 @@ TswDataFrameClass RegisteredFrame(const QString &Name)
             }};
 }
 
-bool IsFrameClass(const QString &Name)
-{
-    const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
-    return meta && meta->inherits(&TswDataFrame::staticMetaObject);
-}
-
 bool IsWidgetClass(const QString &Name)
 {
     const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
@@ -107,6 +101,12 @@ const char *const kOwnUpdateFree[] = {"acScrollLeft", "acScrollRight", "acChange
 const QString kBugReportSite = QStringLiteral("bug_report_site");
 
 } // namespace
+
+bool IsFrameClass(const QString &Name)
+{
+    const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
+    return meta && meta->inherits(&TswDataFrame::staticMetaObject);
+}
 
 void TfrmMain::TntActionList1Update(TbvxAction *Sender)
 {

@@ -120,12 +120,6 @@ bool FieldUsed(const QString &Container, const QString &Field)
     return f && !f->IsIgnored();
 }
 
-bool IsFrameClass(const QString &Name)
-{
-    const QMetaObject *meta = TbvxClassRegistry::FindClass(Name);
-    return meta && meta->inherits(&TswDataFrame::staticMetaObject);
-}
-
 } // namespace
 
 QString TfrmMain::ProblemReportURL(const QString &Site, const QString &VersionText, const QString &OptimalDBVersion)

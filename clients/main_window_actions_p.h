@@ -17,6 +17,9 @@
 class QMenu;
 class TbvxAction;
 
+// Whether the class registered under Name is a data frame.
+bool IsFrameClass(const QString &Name);
+
 enum class TMenuOpen {
     Own,       // the window's own handler
     Window,    // a non-modal window of its own, one per frame class
