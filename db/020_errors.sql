@@ -1,9 +1,14 @@
--- What else happens with each application error: nothing here; the database tools put the
--- error-logging switch in (db/850).
+
 create or replace function brovix.on_application_error(code bigint, message text)
 returns void
-language sql
-as $$ select null::void $$;
+language plpgsql
+as $$
+begin
+  if brovix.ase_enabled() then
+    perform brovix.log_application_error(code, message);
+  end if;
+end
+$$;
 
 -- Application errors with Oracle's numbers -20000 .. -20999. The number travels as the
 -- SQLSTATE 'BX' + three digits (-20123 -> BX123), which the client maps back.

@@ -174,13 +174,6 @@ begin
 end
 $$;
 revoke execute on procedure brovix.bvx_grant_temp_table(varchar) from public, brovix_staff;
-do $$
-begin
-  if to_regrole('brovix_shell_runner') is not null then
-    grant execute on procedure brovix.bvx_grant_temp_table(varchar) to brovix_shell_runner;
-  end if;
-end
-$$;
 
 -- Makes the session's copy of a defined table unless it is there; true when made now. A table
 -- of that name that the owner did not make is refused, not used.

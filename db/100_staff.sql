@@ -78,23 +78,30 @@ insert into applications (name, remark, last_version) values
   ('Brovix3.WinService', 'Служба', 1000),
   ('Brovix3.Admin', 'Администрирование', 1000)
 on conflict (name) do nothing;
+-- The lookups under every right check (bvx_rights.check) as PL/pgSQL. An SQL function that is not
+-- inlined is planned again on each call, and these three are called on every check, which the
+-- routines that a worker calls in a loop (the task queue's pull_task) pay on every call;
+-- PL/pgSQL keeps their plans for the session. What they answer is unchanged.
 
--- The staff member the session logs in as (null for a login that is no staff member).
 create or replace function bvx_current_personal_id()
 returns bigint
-language sql stable
+language plpgsql stable
 as $$
-  select p.personal_id from brovix.personal p where p.user_login = upper(session_user::text)
+begin
+  return (select p.personal_id from brovix.personal p where p.user_login = upper(session_user::text));
+end
 $$;
 
--- Every group of a staff member: the main group and the additional ones.
 create or replace function bvx_personal_groups(a_personal_id bigint)
 returns setof bigint
-language sql stable
+language plpgsql stable
 as $$
-  select p.personal_group_id from brovix.personal p
-   where p.personal_id = a_personal_id and p.personal_group_id is not null
-  union
-  select b.personal_group_id from brovix.personal_groups_belongs b
-   where b.personal_id = a_personal_id
+begin
+  return query
+    select p.personal_group_id from brovix.personal p
+     where p.personal_id = a_personal_id and p.personal_group_id is not null
+    union
+    select b.personal_group_id from brovix.personal_groups_belongs b
+     where b.personal_id = a_personal_id;
+end
 $$;

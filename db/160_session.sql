@@ -32,14 +32,15 @@ create schema if not exists bvx_session;
 -- Every login may ask the connection check, so that a refused one hears why.
 grant usage on schema bvx_session to public;
 
--- The audit session id of the calling session.
 create or replace function bvx_session.audsid()
 returns bigint
-language sql stable
+language plpgsql stable
 as $$
+begin
   -- The own backend's row only: the view would read and join every backend's first.
-  select (extract(epoch from a.backend_start) * 1000000)::bigint
-    from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a
+  return (select (extract(epoch from a.backend_start) * 1000000)::bigint
+            from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a);
+end
 $$;
 
 -- 1 when the password of the logged-in staff member has expired and must be changed.

@@ -296,23 +296,11 @@ select s.jt_code, c.name, s.company_id, s.task_id, s.state, s.period, s.pga_jobi
   join jt_codes c on c.jt_code = s.jt_code
   left join pgagent.pga_job j on j.jobid = s.pga_jobid;
 
--- Replaces the start procedure that refused every start while there was no job runner.
-do $$
-declare
-  r record;
-begin
-  for r in select p.oid::regprocedure as sig from pg_proc p
-            where p.proname = 'start_job' and p.pronamespace = 'brovix'::regnamespace loop
-    execute 'drop procedure ' || r.sig;
-  end loop;
-end
-$$;
-
 -- Starts or stops a job of the catalogue for a company. a_no_wait true runs the job at once in
 -- this session and returns when it has ended; false schedules it with pgAgent for a_start_dt
 -- (now when empty) and returns at once, repeating every a_period minutes when a_period > 0.
 -- A stop disables the schedule and ends the run in progress.
-create or replace procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
+create or replace procedure bvx_jobs.start_job_unchecked(a_jt_code varchar, a_is_start boolean, a_period bigint,
                            a_start_dt timestamp(0), a_no_wait boolean, a_company_id bigint,
                            a_run_wo_task bigint default 0, a_aux_args varchar default null)
 language plpgsql

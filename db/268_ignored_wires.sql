@@ -44,11 +44,12 @@ $$;
 create or replace trigger client_wires_ignore_check before insert or update on client_wires_ignore
   for each row execute function client_wires_ignore_check();
 
--- The ids of client resources named a_name of the source and type that are in use during the
--- period, comma-separated (null for none). An inactive ignore entry meets nothing. a_mode 0
--- counts every resource whose period overlaps; any other mode only the active ones.
-create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
-                                a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
+-- The ids of resources named in a_names of the source and type whose period overlaps the
+-- given one, comma-separated (null for none). An inactive entry meets nothing. a_mode 0 counts
+-- every overlapping resource; any other value only those whose state is enabled. A null source
+-- meets resources of any source.
+create or replace function get_wires_inuse(a_names varchar[], a_is_active bigint, a_mode bigint, a_source_id bigint,
+                                           a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
 returns varchar
 language sql
 stable
@@ -56,9 +57,23 @@ as $$
   select string_agg(cw.wire_id::text, ',' order by cw.wire_id)
     from brovix.client_wires cw
    where coalesce(a_is_active, 1) = 1
-     and cw.name = a_name and cw.source_id = a_source_id and cw.wire_type = a_wire_type
+     and cw.name = any (select btrim(n) from unnest(a_names) n where btrim(n) <> '')
+     and (a_source_id is null or cw.source_id = a_source_id
+          or exists (select 1 from brovix.wire_types wt where wt.wire_type = cw.wire_type and wt.no_check_src_in_unique = 1))
+     and cw.wire_type = a_wire_type
      and cw.begin_dt <= coalesce(a_end_dt, 'infinity'::timestamp)
      and coalesce(cw.end_dt, 'infinity'::timestamp) >= coalesce(a_begin_dt, '-infinity'::timestamp)
      and (coalesce(a_mode, 0) = 0
           or exists (select 1 from brovix.wire_type_states st where st.state_id = cw.state_id and st.is_enable = 1))
+$$;
+
+-- The same for the names as one comma-separated text.
+create or replace function get_wires_inuse(a_name varchar, a_is_active bigint, a_mode bigint, a_source_id bigint,
+                                           a_wire_type varchar, a_begin_dt timestamp, a_end_dt timestamp)
+returns varchar
+language sql
+stable
+as $$
+  select brovix.get_wires_inuse(cast(string_to_array(a_name, ',') as varchar[]), a_is_active, a_mode, a_source_id,
+                                a_wire_type, a_begin_dt, a_end_dt)
 $$;

@@ -75,6 +75,42 @@ begin
 end
 $$;
 
+-- Whether an object is active in a period: 'l' a client, 'c' a contract, 'g' a service group,
+-- 's' a service. Without an end the period is the one day a_from (the work date without
+-- either); with an end, any overlap of the object's period with [a_from, a_to] counts.
+create or replace function bvx_get.obj_is_active(a_kind varchar, a_id bigint, a_from timestamp, a_to timestamp)
+returns smallint
+language plpgsql stable
+as $$
+declare
+  d_from timestamp(0) := coalesce(a_from, bvx_session.work_date())::date;
+  d_to timestamp(0) := a_to::date;
+  b timestamp(0);
+  e timestamp(0);
+  ok boolean := true;
+begin
+  if d_to is null then
+    return bvx_get.obj_is_active_at(a_kind, a_id, d_from);
+  end if;
+  case lower(a_kind)
+    when 'l' then
+      select c.begin_dt, c.end_dt into b, e from clients c where c.client_id = a_id;
+    when 'c' then
+      select cc.begin_dt, coalesce(cc.done_dt, cc.end_dt) into b, e from client_contracts cc where cc.contract_id = a_id;
+    when 'g' then
+      select sg.begin_dt, sg.end_dt into b, e from service_groups sg where sg.service_group_id = a_id;
+    when 's' then
+      select s.begin_dt, s.end_dt, s.is_active = 1 into b, e, ok from services s where s.service_id = a_id;
+    else
+      perform raise_application_error(-20101, 'Неизвестный вид объекта: ' || coalesce(a_kind, 'null'));
+  end case;
+  if not found or not ok then
+    return 0;
+  end if;
+  return case when (b is null or b::date <= d_to) and (e is null or e::date >= d_from) then 1 else 0 end;
+end
+$$;
+
 -- The balance of a service group: the balance of its balance account (0 without one).
 create or replace function bvx_acc.get_srv_gr_balance(a_service_group_id bigint)
 returns numeric

@@ -7,8 +7,8 @@ returns bigint
 language sql immutable
 as $$ select 2::bigint $$;
 
--- The template row that fits a type, a client, a service class and a send-by-balance
--- condition best: a group of the client before "any group", its class before "any class".
+-- Two templates that both fit (the client is in two templated groups) are told apart by the
+-- group, so that the same one is taken every time.
 create or replace function bvx_notifications.find_template(a_type varchar, a_client_id bigint,
                                                            a_service_class varchar, a_send_by_balance bigint)
 returns brovix.notification_templates
@@ -20,7 +20,7 @@ as $$
      and t.send_by_balance = coalesce(a_send_by_balance, 0)
      and (t.client_group_id is null or brovix.is_client_in_group(a_client_id, t.client_group_id) = 1)
      and (t.service_class is null or t.service_class = nullif(trim(a_service_class), ''))
-   order by (t.client_group_id is null), (t.service_class is null)
+   order by (t.client_group_id is null), (t.service_class is null), t.client_group_id
    limit 1
 $$;
 
@@ -86,7 +86,6 @@ returns varchar
 language sql stable
 as $$ select bvx_fmt.param(a_param_code, bvx_get.notification_param(a_notification_id, a_param_code)) $$;
 
--- The readable text of a schedule row.
 create or replace function bvx_notifications.schedule_text(a_type bigint, a_start timestamp, a_each_type bigint,
                                                            a_each bigint, a_in_period bigint,
                                                            a_period_type bigint, a_start_offset bigint,
@@ -94,18 +93,11 @@ create or replace function bvx_notifications.schedule_text(a_type bigint, a_star
 returns varchar
 language sql stable
 as $$
-  select case coalesce(a_type, 0)
-    when 0 then '(нет)'
-    when 1 then 'один раз: ' || coalesce(to_char(a_start, 'DD.MM.YYYY HH24:MI:SS'), '?')
-    else 'с ' || coalesce(to_char(a_start, 'DD.MM.YYYY HH24:MI:SS'), '?') || ' каждые ' || coalesce(a_each, 1) || ' '
-         || coalesce((select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_each_type), '?')
-         || case when a_in_period = 1 then
-              ', в пределах периода "'
-              || coalesce((select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_period_type), '?')
-              || '" от ' || coalesce(a_start_offset, 0) || case when a_start_sign = 1 then ' от конца' else ' от начала' end
-              || ' до ' || coalesce(a_end_offset, 0) || case when a_end_sign = 0 then ' от начала' else ' от конца' end
-            else '' end
-  end
+  select bvx_notifications.schedule_text_named(a_type, a_start, a_each,
+           (select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_each_type),
+           a_in_period,
+           (select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_period_type),
+           a_start_offset, a_start_sign, a_end_offset, a_end_sign)
 $$;
 
 -- The stored schedule of a notification, or (with a_temp 1) the session's row of cause 0.

@@ -24,41 +24,25 @@ create table if not exists notification_outbox (
 );
 create index if not exists notification_outbox_ntf_ix on notification_outbox (notification_id);
 
--- Hands the notifications of notifications_temp (cause 0) to the outgoing queue, only those of
--- object a_object when it is given; a notification without addresses is refused by the queue
--- and stays as it was. Its mark for manual sending is taken off.
+-- The batch form kept for the server's jobs: a notification without addresses is skipped, the
+-- others go on.
 create or replace procedure bvx_notifications.process_notifications(a_force boolean, a_manual bigint,
                                                                     a_object bigint default null)
 language plpgsql
 as $$
 declare
   r record;
-  v_message varchar;
-  v_mail bigint;
 begin
   for r in
-    select n.notification_id, n.notification_call_type, n.addresses, n.subject,
-           coalesce(n.subject, t.remark) as title
+    select n.notification_id
       from brovix.notifications n
-      left join brovix.notification_types t on t.notification_type = n.notification_type
      where n.notification_id in (select x.notification_id from notifications_temp x where x.cause = 0)
        and (a_object is null or n.notification_object = a_object)
        and (coalesce(a_force, false) or coalesce(n.is_enabled, 1) = 1 or coalesce(a_manual, 0) = 1)
+       and nullif(btrim(n.addresses), '') is not null
      order by n.notification_id
   loop
-    if nullif(btrim(r.addresses), '') is null then
-      perform raise_application_error(-20710, format('У оповещения %s не указаны адреса рассылки', r.notification_id));
-    end if;
-    v_message := bvx_notifications.get_result_message(r.notification_id);
-    v_mail := null;
-    if coalesce(r.notification_call_type, 'Mail') = 'Mail' then
-      call bvx_mail_queue.begin_mail(v_mail, row(null, r.addresses, null, r.title, v_message, 0)::bvx_mail_queue.r_mail_data);
-      call bvx_mail_queue.end_mail(v_mail, row(0, null, 0, 'notification ' || r.notification_id)::bvx_mail_queue.r_mail_queue_params);
-    end if;
-    insert into brovix.notification_outbox (notification_id, call_type, addresses, subject, message, mail_queue_id)
-    values (r.notification_id, coalesce(r.notification_call_type, 'Mail'), r.addresses, r.title, v_message, v_mail);
-    update brovix.notifications set notification_state = 'Process', is_checked = 0
-     where notification_id = r.notification_id;
+    perform bvx_notifications.queue_notification(r.notification_id);
   end loop;
 end
 $$;

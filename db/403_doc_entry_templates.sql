@@ -67,12 +67,6 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
    'preserve rows')
 on conflict (table_name) do nothing;
 
--- The document types templates are made for: the primary ones (not secondary documents of
--- another type).
-create or replace view doc_types_for_doc_entry as
-select d.doc_type_id, d.name, d.code, d.remark
-  from doc_types d;
-
 create schema if not exists bvx_doc_entry_type authorization brovix_owner;
 grant usage on schema bvx_doc_entry_type to brovix_staff;
 

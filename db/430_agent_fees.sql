@@ -36,10 +36,12 @@ end
 $$;
 
 -- Rated usage records of telephony services: the traffic that agent fees re-rate. side is the
--- side of the call the record rates; the ext_ columns are those of the call's second side.
+-- side of the call the record rates; the ext_ columns are those of the call's second side. The
+-- records are partitioned by month (the rating makes a month's partition when it first needs it);
+-- the default partition takes a month that has none yet.
 create sequence if not exists billing_calls_seq;
 create table if not exists billing_calls (
-  call_id        bigint primary key default nextval('billing_calls_seq'),
+  call_id        bigint not null default nextval('billing_calls_seq'),
   call_dt        timestamp(0) not null,
   service_id     bigint not null references services, -- a rated service is never deleted
   wire           varchar(25),
@@ -54,8 +56,10 @@ create table if not exists billing_calls (
   ext_service_id bigint references services on delete set null,
   wire_ext       varchar(25),
   cost_ext       numeric,
-  curr_ext       varchar(3) references currencies
-);
+  curr_ext       varchar(3) references currencies,
+  primary key (call_id, call_dt)
+) partition by range (call_dt);
+create table if not exists billing_calls_default partition of billing_calls default;
 create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
 
 -- What a rate row costs: qty_units per tariff_units_qty seconds of the plan (a minute when not
@@ -243,14 +247,12 @@ begin
 end
 $$;
 
--- The count. Each call of the traffic group's services in the period (whole days) is rated by
--- the rate row of the tariff group that is in force at the call: a service of the tariff group
--- in force then, priced by a tariff plan group, its plan in force, and the plan's active row
--- for the call's destination code. Calls without such a row give no result. The results (cost
--- in the tariff service's currency, cost_out in the chosen one) replace those of an earlier
--- count of the same pair and period; with a_make_oper 1 each rated tariff service gets one test
--- charge of the period, the sum of its costs. Everything happens in the caller's transaction: a failure
--- leaves nothing written.
+-- The count. Each call of the traffic group's services in the period (whole days) is rated at
+-- the plan the tariff group gives it, by the billing's rating; calls without a plan, a zone or a
+-- row give no result. The results (cost in the tariff service's currency, cost_out in the
+-- chosen one) replace those of an earlier count of the same pair and period; with a_make_oper
+-- 1 each rated tariff service gets one test charge of the period, the sum of its costs.
+-- Everything happens in the caller's transaction: a failure leaves nothing written.
 create or replace procedure t_count_agent_fees(a_tariff_sg bigint, a_from timestamp, a_to timestamp,
                                                a_currency varchar, a_make_oper bigint, a_traffic_sg bigint,
                                                a_as_job boolean default false)
@@ -263,6 +265,8 @@ declare
   v_to timestamp := date_trunc('day', a_to) + interval '1 day';
   chg record;
   v_soper bigint;
+  v_orig bigint;
+  v_back bigint;
   v_from_old timestamp;
   v_to_old timestamp;
 begin
@@ -295,48 +299,65 @@ begin
 
   call bvx_agent_fees.clear(a_tariff_sg, a_traffic_sg, a_from, a_to);
 
+  -- The calls are rated as the billing rates them (zone by the longest code of the plan's scheme,
+  -- the row of the nearest plan of its chain, the plan's rounding and discounts), with the traffic
+  -- group for the code links bound to a service group.
+  -- The plan is asked for once per stretch between the points where it may change (a call at
+  -- such a point is a stretch of its own), at the first call of the stretch.
+  if to_regclass('pg_temp.agency_fee_calls') is not null then
+    drop table pg_temp.agency_fee_calls;
+  end if;
+  create temp table agency_fee_calls on commit drop as
+  with breaks as materialized (
+    select bvx_agent_fees.plan_breaks(a_tariff_sg) as b),
+  -- The stretches from the calls' times alone: the calls' whole rows are read once, below.
+  stretches as materialized (
+    select t.stretch, t.at_break, p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+      from (select width_bucket(c.call_dt, k.b) as stretch, c.call_dt = any (k.b) as at_break, min(c.call_dt) as at
+              from billing_calls c
+              join services ts on ts.service_id = c.service_id
+             cross join breaks k
+             where ts.service_group_id = a_traffic_sg
+               and c.call_dt >= v_from and c.call_dt < v_to
+             group by 1, 2) t
+     cross join lateral bvx_agent_fees.call_plan(a_tariff_sg, t.at) p)
+  select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire, c.value,
+         c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
+         c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext, c.zone_id,
+         p.service_id, p.tariff_plan_id, p.plan_curr, p.srv_curr
+    from billing_calls c
+    join services ts on ts.service_id = c.service_id
+   cross join breaks k
+    join stretches p on p.stretch = width_bucket(c.call_dt, k.b) and p.at_break = (c.call_dt = any (k.b))
+   where ts.service_group_id = a_traffic_sg
+     and c.call_dt >= v_from and c.call_dt < v_to;
+
+  -- The calls meet their prices in a hash join: a table of the run's own tells the planner how
+  -- many there are (a month of calls not yet analysed would read as a handful of rows, and a
+  -- loop over ten thousand calls for each price would take minutes).
+  with rated as (
+    select r.*
+      from bvx_tariff.rate(array(select row(x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0,
+                                            a_traffic_sg)::bvx_tariff.rate_input
+                                   from pg_temp.agency_fee_calls x)) r)
   insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
-                           sg_id, cost, tvalue, cost_out, cost_curr, wire, tr_service_id, tr_sg_id,
+                           sg_id, cost, value, tvalue, cost_out, cost_curr, wire, tr_service_id, tr_sg_id,
                            cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_out)
-  select x.call_dt, x.call_id, x.service_id, x.call_type, x.side, x.phone_code_id, x.phone, x.zone_id,
-         a_tariff_sg, round(bvx_agent_fees.convert(x.cost, x.plan_curr, x.srv_curr, x.call_dt), 4), x.tvalue,
-         round(bvx_agent_fees.convert(x.cost, x.plan_curr, a_currency, x.call_dt), 4), a_currency,
+  select x.call_dt, x.call_id, x.service_id, x.call_type, x.side, coalesce(x.phone_code_id, r.phone_code_id),
+         x.phone, coalesce(x.zone_id, r.zone_id),
+         -- The conversion only where the currencies differ (as convert itself decides), not per call.
+         a_tariff_sg,
+         round(case when x.plan_curr is null or x.srv_curr is null or x.plan_curr = x.srv_curr then r.cost
+                    else bvx_agent_fees.convert(r.cost, x.plan_curr, x.srv_curr, x.call_dt) end, 4), x.value,
+         r.rated_value,
+         round(case when x.plan_curr is null or a_currency is null or x.plan_curr = a_currency then r.cost
+                    else bvx_agent_fees.convert(r.cost, x.plan_curr, a_currency, x.call_dt) end, 4), a_currency,
          x.wire, x.tr_service_id, a_traffic_sg, x.cost_in, x.in_curr, x.ext_service_id, x.wire_ext,
          x.cost_ext, x.curr_ext
-    from (select c.call_id, c.call_dt, c.call_type, c.side, c.phone_code_id, c.phone, c.wire,
-                 c.service_id as tr_service_id, c.cost as cost_in, c.currency as in_curr,
-                 c.ext_service_id, c.wire_ext, c.cost_ext, c.curr_ext,
-                 coalesce(c.zone_id, r.zone_id) as zone_id, r.service_id, r.plan_curr, r.srv_curr,
-                 r.tvalue, r.tvalue / r.units * r.qty_units as cost
-            from billing_calls c
-            join services ts on ts.service_id = c.service_id
-            cross join lateral (
-              select s.service_id, s.currency as srv_curr, tp.currency as plan_curr, tt.zone_id, tt.qty_units,
-                     coalesce(nullif(tp.tariff_units_qty, 0), 60) as units,
-                     case when coalesce(tt.round_len, 0) > 0 then ceil(c.value / tt.round_len) * tt.round_len
-                          else c.value end as tvalue
-                from services s
-                join service_types st on st.service_type_id = s.service_type_id
-                join accounting_types a on a.accounting_type = st.accounting_type
-                join tariff_groups tg on tg.tariff_plan_group_id = s.table_id
-                                     and (coalesce(s.subtable_id, 0) = 0 or tg.tariff_plan_id = s.subtable_id)
-                join tariff_plans tp on tp.tariff_plan_id = tg.tariff_plan_id
-                join tariff_tables tt on tt.tariff_plan_id = tp.tariff_plan_id
-               where s.service_group_id = a_tariff_sg
-                 and upper(a.table_name) = 'TARIFF_PLANS'
-                 and s.is_active = 1
-                 and s.begin_dt <= c.call_dt and (s.end_dt is null or s.end_dt >= c.call_dt)
-                 and tg.begin_dt <= c.call_dt and (tg.end_dt is null or tg.end_dt > c.call_dt)
-                 and (tt.start_dt is null or tt.start_dt <= c.call_dt)
-                 and (tt.end_dt is null or tt.end_dt > c.call_dt)
-                 and tt.is_active = 1 and tt.no_tariff = 0 and tt.qty_units is not null
-                 and (tt.phone_code_id = c.phone_code_id
-                      or exists (select 1 from tariff_tables_phone_codes p
-                                  where p.tariff_table_id = tt.tariff_table_id and p.phone_code_id = c.phone_code_id))
-               order by s.service_id, tt.tariff_table_id
-               limit 1) r
-           where ts.service_group_id = a_traffic_sg
-             and c.call_dt >= v_from and c.call_dt < v_to) x;
+    from pg_temp.agency_fee_calls x
+    join rated r on r.rec_id = x.call_id
+   where r.unknown_reason is null and r.cost is not null;
+  drop table pg_temp.agency_fee_calls;
 
   if coalesce(a_make_oper, 0) = 1 then
     for chg in select f.service_id, sum(f.cost) as amount
@@ -344,6 +365,21 @@ begin
               where f.sg_id = a_tariff_sg and f.tr_sg_id = a_traffic_sg
                 and f.call_dt >= v_from and f.call_dt < v_to
               group by f.service_id loop
+      -- A billed fee counted again at its old amount stays as it was billed: its reversal goes.
+      select o.soper_id, o.storned_by into v_orig, v_back
+        from agency_fees_opers l
+        join soper o on o.soper_id = l.soper_id
+        join soper b on b.soper_id = o.storned_by
+       where l.sg_id = a_tariff_sg and l.tr_sg_id = a_traffic_sg and l.date_from = v_from
+         and l.date_to = date_trunc('day', a_to) and o.service_id = chg.service_id and o.amount = round(chg.amount, 2)
+         and b.bill_id is null and b.bill_entry_id is null
+       order by o.soper_id desc
+       limit 1;
+      if found then
+        update soper set storned_by = null where soper_id = v_orig;
+        delete from soper where soper_id = v_back;
+        continue;
+      end if;
       insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
       values (chg.service_id, date_trunc('day', a_to), 'T', v_from, date_trunc('day', a_to),
               round(chg.amount, 2))
@@ -413,7 +449,8 @@ begin
 end
 $$;
 
--- The server job: the queued count of the company, run as a count of its own.
+-- The server job: the queued requests of the company, each a count of its own, each marked done
+-- with its counts (a failure ends the task, and the job's status tells the requests waiting).
 create or replace procedure bvx_agent_fees.run_queued(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
@@ -422,24 +459,27 @@ declare
   v_total bigint := 0;
   v_n bigint;
 begin
-  for j in select * from jt_count_agent_fees where company_id = a_company_id order by job_row_id for update loop
+  for j in select * from jt_count_agent_fees
+            where company_id = a_company_id and state = 'queued'
+            order by job_row_id for update loop
     select count(*) into v_n
       from billing_calls c join services s on s.service_id = c.service_id
      where s.service_group_id = j.traffic_sg_id
        and c.call_dt >= date_trunc('day', j.from_dt) and c.call_dt < date_trunc('day', j.to_dt) + interval '1 day';
+    update jt_status set total_rec = coalesce(total_rec, 0) + v_n, update_dt = localtimestamp(0)
+     where jt_code = 't_count_agent_fees' and company_id = a_company_id;
     call t_count_agent_fees(j.tariff_sg_id, j.from_dt, j.to_dt, j.currency, j.make_oper, j.traffic_sg_id, true);
     v_total := v_total + v_n;
-    delete from jt_count_agent_fees where job_row_id = j.job_row_id;
+    update jt_count_agent_fees set state = 'done', total_rec = v_n, processed_rec = v_n, done_dt = localtimestamp(0)
+     where job_row_id = j.job_row_id;
   end loop;
   update jt_status set total_rec = v_total, processed_rec = v_total, update_dt = localtimestamp(0)
    where jt_code = 't_count_agent_fees' and company_id = a_company_id;
 end
 $$;
-
--- Queues a count and starts the job for the user's company. A count already running is not
--- started twice; an older request that never ran gives way to this one.
 create or replace procedure t_count_agent_fees_submit(a_tariff_sg bigint, a_from timestamp, a_to timestamp,
-                                                      a_currency varchar, a_make_oper bigint, a_traffic_sg bigint)
+                                                      a_currency varchar, a_make_oper bigint, a_traffic_sg bigint,
+                                                      inout a_request_id bigint default null)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -458,9 +498,14 @@ begin
     perform raise_application_error(-20436, 'Расчет клиентского трафика уже выполняется');
   end if;
   call jt_set_status('t_count_agent_fees', 'reset', v_company);
-  delete from jt_count_agent_fees where company_id = v_company;
-  insert into jt_count_agent_fees (company_id, tariff_sg_id, traffic_sg_id, from_dt, to_dt, currency, make_oper)
-  values (v_company, a_tariff_sg, a_traffic_sg, a_from, a_to, a_currency, coalesce(a_make_oper, 0));
+  delete from jt_count_agent_fees
+   where company_id = v_company and (state = 'queued' or done_dt < localtimestamp(0) - interval '1 day');
+  insert into jt_count_agent_fees (company_id, tariff_sg_id, traffic_sg_id, from_dt, to_dt, currency, make_oper,
+                                   after_task_id)
+  values (v_company, a_tariff_sg, a_traffic_sg, a_from, a_to, a_currency, coalesce(a_make_oper, 0),
+          coalesce((select s.task_id from jt_status s where s.jt_code = 't_count_agent_fees'
+                                                        and s.company_id = v_company), 0))
+  returning job_row_id into a_request_id;
   call start_job('t_count_agent_fees', true, 0, null, false, v_company);
 end
 $$;

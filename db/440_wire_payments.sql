@@ -66,9 +66,9 @@ select a.account_id, a.client_id, c.code, a.name, a.balance as qty_units, a.curr
        (select count(*) from client_wires w where w.account_id = a.account_id) as wires_qty
   from accounts a left join clients c on c.client_id = a.client_id;
 
--- A payment onto an account, as its own piece of work: the caller runs it in a transaction of
--- its own. A row lock held elsewhere on the account (possibly by the caller's other session)
--- makes it fail after a few seconds instead of waiting for ever.
+-- The resource card's payments, under its own right: a sum above zero is booked as every payment,
+-- one below zero is taken back from the account as a debit. The card sends no zero; the server
+-- books nothing for one and says so.
 create or replace procedure bvx_add_account_payment(a_account_id bigint, a_qty_sum numeric,
                                                     a_oper_dt timestamp, a_remark varchar)
 language plpgsql
@@ -77,12 +77,19 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('wires_add_payment', 'C');
+  if a_qty_sum in ('NaN', 'Infinity', '-Infinity') then
+    perform raise_application_error(-20582, 'Сумма платежа должна быть конечным числом');
+  end if;
   if a_qty_sum is null or a_qty_sum = 0 then
     perform raise_application_error(-20440, 'Сумма платежа не указана');
   end if;
-  perform set_config('lock_timeout', '5s', true);
-  insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, remark)
-  values (a_account_id, a_qty_sum, 'I', 0, coalesce(a_oper_dt, localtimestamp(0)), nullif(trim(a_remark), ''));
+  if a_qty_sum < 0 then
+    perform bvx_payments.book_debit(a_account_id, a_oper_dt, a_remark, -a_qty_sum);
+  else
+    perform bvx_payments.book(a_account_id, a_oper_dt, a_qty_sum,
+                              (select currency from accounts where account_id = a_account_id), '1', a_remark,
+                              true, false, null, 0, null);
+  end if;
 end
 $$;
 

@@ -152,9 +152,12 @@ as $$
               else left(a_prefix, -1) || chr(ascii(right(a_prefix, 1)) + 1) end
 $$;
 
--- Marks the rated calls that a change may rate differently: the calls whose number starts with
--- one of the prefixes, or that were rated to one of the zones, within each change's period
--- [lo, hi) (null: open). Returns the number of calls marked now.
+-- Marks the rated calls that a change may rate differently, each once: the calls whose number
+-- starts with a prefix, that were rated to a zone, to a service (within a zone when one is
+-- given), or that came from a source under a resource name or inside a number block
+-- [wire_lo, wire_hi], within each change's period [lo, hi) (null: open). A call held by a
+-- running job is queued for the next run instead of waiting for it. Only calls not yet marked
+-- or queued are touched. Returns the number of calls marked now.
 create or replace function auto_rebill.mark_calls(a_changes jsonb)
 returns bigint
 language plpgsql
@@ -164,32 +167,72 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 set jit = off
 as $$
 declare
-  n bigint := 0;
-  k bigint;
+  v_xact xid8;
+  n bigint;
 begin
-  with ch as (
-    select distinct x.prefix, coalesce(x.lo, '-infinity'::timestamp) lo, coalesce(x.hi, 'infinity'::timestamp) hi
-      from jsonb_to_recordset(a_changes) as x(prefix text, zone_id bigint, lo timestamp, hi timestamp)
-     where x.prefix is not null and x.prefix <> '' and (x.lo is null or x.hi is null or x.lo < x.hi)
+  if a_changes is null or jsonb_typeof(a_changes) <> 'array' or jsonb_array_length(a_changes) = 0 then
+    return 0;
+  end if;
+  v_xact := auto_rebill.xact();
+  with x as materialized (
+    select distinct s.prefix, s.zone_id, s.service_id, s.source_id, s.wire, s.wire_lo, s.wire_hi,
+           coalesce(s.lo, '-infinity'::timestamp) lo, coalesce(s.hi, 'infinity'::timestamp) hi
+      from jsonb_to_recordset(a_changes) as s(prefix text, zone_id bigint, service_id bigint, source_id bigint,
+                                               wire text, wire_lo text, wire_hi text, lo timestamp, hi timestamp)
+     where s.lo is null or s.hi is null or s.lo < s.hi
+  ), cand as materialized (
+    select distinct c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+      from (select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c
+                on (c.phone collate "C") >= (x.prefix collate "C")
+               and (c.phone collate "C") < (bvx_zpc.prefix_end(x.prefix) collate "C")
+               and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.prefix <> '' and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.service_id = x.service_id and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.prefix is null and (x.zone_id is null or c.zone_id = x.zone_id) and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.zone_id = x.zone_id and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.prefix is null and x.service_id is null and x.source_id is null and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.source_id = x.source_id and c.wire = x.wire
+                                         and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.wire is not null and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.source_id = x.source_id and c.wire >= x.wire_lo and c.wire <= x.wire_hi
+                                         and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.wire_lo is not null and length(c.wire) = length(x.wire_lo) and c.wire ~ '^\d+$'
+               and c.need_rebill = 0) c
+     where not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+  ), held as materialized (
+    select c.call_id, c.call_dt from brovix.billing_calls c
+     where (c.call_id, c.call_dt) in (select k.call_id, k.call_dt from cand k) and c.need_rebill = 0
+       for update of c skip locked
+  ), marked as (
+    update brovix.billing_calls c set need_rebill = 1
+      from held h
+     where c.call_id = h.call_id and c.call_dt = h.call_dt
+    returning c.call_id, c.call_dt
+  ), queued as (
+    insert into jt_rebill_calls (company_id, call_id, call_dt)
+    select 0, k.call_id, k.call_dt from cand k
+     where not exists (select 1 from held h where h.call_id = k.call_id and h.call_dt = k.call_dt)
+    on conflict do nothing
+    returning call_id, call_dt
   )
-  update billing_calls c set need_rebill = 1
-    from ch
-   where c.need_rebill = 0
-     and (c.phone collate "C") >= (ch.prefix collate "C")
-     and (c.phone collate "C") < (bvx_zpc.prefix_end(ch.prefix) collate "C")
-     and c.call_dt >= ch.lo and c.call_dt < ch.hi;
-  get diagnostics k = row_count;
-  n := n + k;
-  with ch as (
-    select distinct x.zone_id, coalesce(x.lo, '-infinity'::timestamp) lo, coalesce(x.hi, 'infinity'::timestamp) hi
-      from jsonb_to_recordset(a_changes) as x(prefix text, zone_id bigint, lo timestamp, hi timestamp)
-     where x.zone_id is not null and (x.lo is null or x.hi is null or x.lo < x.hi)
-  )
-  update billing_calls c set need_rebill = 1
-    from ch
-   where c.need_rebill = 0 and c.zone_id = ch.zone_id and c.call_dt >= ch.lo and c.call_dt < ch.hi;
-  get diagnostics k = row_count;
-  return n + k;
+  insert into auto_rebill.marks (xact, kind, rec_id, rec_dt, service_class, service_id, wire_id, phone_code_id)
+  select v_xact, m.kind, k.call_id, k.call_dt, k.service_class, k.service_id, k.wire_id, k.phone_code_id
+    from (select 'C'::char(1) as kind, call_id, call_dt from marked
+          union all
+          select 'Q'::char(1), call_id, call_dt from queued) m
+    join cand k on k.call_id = m.call_id and k.call_dt = m.call_dt
+  on conflict do nothing;
+  get diagnostics n = row_count;
+  return n;
 end
 $$;
 revoke execute on function auto_rebill.mark_calls(jsonb) from public;
@@ -792,81 +835,49 @@ as $$
                    || case when right(a_mask, 1) = '\' then '' else '%' end end
 $$;
 
--- Codes found by a search text in one field (F full code, C own code, N name, I id) and the
--- filters (null: any), active on a_on_dt when given (the caller's date, not a session's), with
--- their ancestors (flag -1) and descendants (flag 1) when asked; the matches have flag 0. The
--- statement holds only the conditions given, so that the planner sees the indexed ones.
 create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
                                                     a_zone_group_id bigint, a_service_class char,
                                                     a_call_types varchar[], a_source_id bigint,
                                                     a_on_dt timestamp, a_with_parents boolean, a_with_children boolean)
 returns table (phone_code_id bigint, flag_m integer)
-language plpgsql stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
--- A step of the tree walk is a few index probes per row; the statistics of a tree of few big
--- parents make the planner expect thousands of children for each and scan the whole table.
-set jit = off
-set enable_hashjoin = off
-set enable_mergejoin = off
-set max_parallel_workers_per_gather = 0
+language sql stable
 as $$
-declare
-  w text := 'true';
-  hits bigint[];
-  seen bigint[];
-  pars bigint[];
-  lvl bigint[];
-  ups bigint[] := '{}';
-  downs bigint[] := '{}';
-begin
-  if a_mask is not null and a_mask <> '' then
-    w := w || case coalesce(a_field, 'F')
-                when 'F' then ' and upper(p.full_phone_code) like upper($1)'
-                when 'C' then ' and upper(p.phone_code) like upper($1)'
-                when 'N' then ' and upper(p.phone_code_name) like upper($1)'
-                when 'I' then ' and p.phone_code_id = $8'
-                else ' and false' end;
-  end if;
-  if a_phone_code_group_id is not null then w := w || ' and p.phone_code_group_id = $2'; end if;
-  if a_zone_group_id is not null then w := w || ' and p.zone_group_id = $3'; end if;
-  if a_service_class is not null then w := w || ' and p.service_class = $4'; end if;
-  if a_call_types is not null then w := w || ' and p.call_type = any ($5)'; end if;
-  if a_source_id is not null then w := w || ' and p.source_id = $6'; end if;
-  if a_on_dt is not null then
-    w := w || ' and (p.begin_dt is null or p.begin_dt <= $7) and (p.end_dt is null or p.end_dt >= $7)';
-  end if;
-  execute 'select coalesce(array_agg(p.phone_code_id), ''{}''), '
-          || 'coalesce(array_agg(distinct p.par_phone_code_id) filter (where p.par_phone_code_id is not null), ''{}'') '
-          || 'from phone_codes p where ' || w into hits, pars
-    using bvx_zpc.mask_pattern(a_mask), a_phone_code_group_id, a_zone_group_id, a_service_class, a_call_types,
-          a_source_id, a_on_dt, case when a_field = 'I' and a_mask ~ '^[0-9]{1,18}$' then a_mask::bigint end;
-  seen := hits;
-  -- Level by level, each step by the index and never back to a row already met.
-  if coalesce(a_with_parents, false) then
-    lvl := array(select unnest(pars) except select unnest(seen));
-    loop
-      exit when cardinality(lvl) = 0;
-      ups := ups || lvl;
-      seen := seen || lvl;
-      lvl := array(select p.par_phone_code_id from unnest(lvl) u join phone_codes p on p.phone_code_id = u
-                    where p.par_phone_code_id is not null
-                   except select unnest(seen));
-    end loop;
-  end if;
-  if coalesce(a_with_children, false) then
-    lvl := hits;
-    loop
-      lvl := array(select p.phone_code_id from unnest(lvl) u join phone_codes p on p.par_phone_code_id = u
-                   except select unnest(seen));
-      exit when cardinality(lvl) = 0;
-      downs := downs || lvl;
-      seen := seen || lvl;
-    end loop;
-  end if;
-  return query select h, 0 from unnest(hits) h
-               union all select u, -1 from unnest(ups) u
-               union all select d, 1 from unnest(downs) d;
-end
+  select * from bvx_zpc.find_phone_codes(a_mask, a_field, a_phone_code_group_id, a_zone_group_id, a_service_class,
+                                         a_call_types, a_source_id, a_on_dt, a_with_parents, a_with_children,
+                                         null::varchar, null::varchar)
+$$;
+
+create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
+                                                    a_zone_group_id bigint, a_service_class char,
+                                                    a_call_types varchar[], a_source_id bigint,
+                                                    a_on_dt timestamp, a_with_parents boolean, a_with_children boolean,
+                                                    a_oper_code varchar, a_not_set varchar)
+returns table (phone_code_id bigint, flag_m integer)
+language sql stable
+as $$
+  select * from bvx_zpc.find_phone_codes(a_mask, a_field, a_phone_code_group_id, a_zone_group_id, a_service_class,
+                                         a_call_types, a_source_id, a_on_dt, a_with_parents, a_with_children,
+                                         a_oper_code, a_not_set, null::bigint)
+$$;
+
+-- Codes found by a search text in one field and the filters, with their ancestors (flag -1)
+-- and descendants (flag 1) when asked; the matches have flag 0.
+create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
+                                                    a_zone_group_id bigint, a_service_class char,
+                                                    a_call_types varchar[], a_source_id bigint,
+                                                    a_on_dt timestamp, a_with_parents boolean, a_with_children boolean,
+                                                    a_oper_code varchar, a_not_set varchar, a_can_change_call_type bigint)
+returns table (phone_code_id bigint, flag_m integer)
+language sql stable
+as $$
+  with t as materialized (
+    select * from bvx_zpc.find_phone_code_sets(a_mask, a_field, a_phone_code_group_id, a_zone_group_id,
+                                               a_service_class, a_call_types, a_source_id, a_on_dt,
+                                               a_with_parents, a_with_children, a_oper_code, a_not_set,
+                                               a_can_change_call_type))
+  select h, 0 from t, unnest(t.o_hits) h
+  union all select u, -1 from t, unnest(t.o_ups) u
+  union all select d, 1 from t, unnest(t.o_downs) d
 $$;
 
 -- The codes whose key (grid, scheme, service class, source, full code; null parts equal) is

@@ -99,15 +99,6 @@ create table if not exists special_days (
 );
 alter table zones add column if not exists call_type char(1);
 create index if not exists phone_codes_full_code_ix on phone_codes (full_phone_code);
-
--- The links of destination codes to zones (the zones subsystem keeps them); only the columns the
--- rating reads are assured here.
-create sequence if not exists zones_phone_codes_seq;
-create table if not exists zones_phone_codes (
-  zones_phone_code_id bigint primary key default nextval('zones_phone_codes_seq'),
-  phone_code_id       bigint not null references phone_codes on delete cascade,
-  zone_id             bigint not null references zones on delete cascade
-);
 alter table zones_phone_codes
   add column if not exists service_group_id bigint,
   add column if not exists begin_dt         timestamp(0),
@@ -238,6 +229,14 @@ as $$
                                    case when a_to is null or a_to = -1 or a_to >= 1e300 or (a_to = 0 and coalesce(a_from, 0) > 0)
                                         then null else a_to * f end as hi
                               from (select coalesce(nullif(a_factor, 0), 1) as f) ff) b) end
+$$;
+
+create or replace function bvx_tariff.value_range(a_from numeric, a_to numeric)
+returns numrange
+language sql
+immutable
+as $$
+  select numrange(a_from, bvx_tariff.value_upper(a_to), '[)')
 $$;
 
 create or replace function bvx_tariff.unit_factor(a_value_type char)

@@ -145,31 +145,7 @@ create table if not exists staged_calls (
 create index if not exists staged_calls_class_ix on staged_calls (service_class, staged_id);
 create index if not exists staged_calls_file_ix on staged_calls (file_id);
 
--- The rated records: billing_calls becomes partitioned by month and keeps where a record came
--- from and what priced it.
-do $$
-begin
-  if (select c.relkind from pg_class c where c.oid = 'brovix.billing_calls'::regclass) = 'r' then
-    alter table brovix.billing_calls rename to billing_calls_plain;
-    alter index brovix.billing_calls_pkey rename to billing_calls_plain_pkey;
-    drop index brovix.billing_calls_srv_dt_ix, brovix.billing_calls_phone_dt_ix, brovix.billing_calls_zone_dt_ix,
-               brovix.billing_calls_pc_ix, brovix.billing_calls_rebill_ix;
-    create table brovix.billing_calls (like brovix.billing_calls_plain including defaults including constraints)
-      partition by range (call_dt);
-    alter table brovix.billing_calls
-      add primary key (call_id, call_dt),
-      add foreign key (service_id) references brovix.services,
-      add foreign key (phone_code_id) references brovix.phone_codes,
-      add foreign key (zone_id) references brovix.zones,
-      add foreign key (currency) references brovix.currencies,
-      add foreign key (ext_service_id) references brovix.services on delete set null,
-      add foreign key (curr_ext) references brovix.currencies;
-    create table brovix.billing_calls_default partition of brovix.billing_calls default;
-    insert into brovix.billing_calls select * from brovix.billing_calls_plain;
-    alter sequence brovix.billing_calls_seq owned by none;
-    drop table brovix.billing_calls_plain;
-  end if;
-end $$;
+-- The rated records keep where a record came from and what priced it.
 alter table billing_calls
   add column if not exists service_class   char(1) not null default 'T',
   add column if not exists source_id       bigint,

@@ -95,14 +95,14 @@ create or replace procedure bvx_billing.job_unknown(a_company_id bigint, a_aux_a
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('UNKNOWN', a_company_id, bvx_billing.rate_unknown('T', null, a_company_id));
+  call bvx_billing.rate_unknown_locked('UNKNOWN', 'T', a_company_id);
 end
 $$;
 create or replace procedure bvx_billing.job_iunknown(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 begin
-  call bvx_billing.job_counts('IUNKNOWN', a_company_id, bvx_billing.rate_unknown('I', null, a_company_id));
+  call bvx_billing.rate_unknown_locked('IUNKNOWN', 'I', a_company_id);
 end
 $$;
 

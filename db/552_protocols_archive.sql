@@ -146,16 +146,28 @@ end
 $$;
 revoke execute on function bvx_billing.archive_calls(timestamp) from public, brovix_staff;
 
--- ARC_CALL: the extra argument is the date, "YYYY-MM-DD"; the calls of the months before it go.
+-- ARC_CALL: the date of the extra argument ("YYYY-MM-DD"), else the latest queued date; the
+-- queued dates up to it leave the queue with the archived calls.
 create or replace procedure bvx_billing.job_arc_call(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
+declare
+  v_date date;
 begin
-  if coalesce(a_aux_args, '') !~ '^\s*\d{4}-\d{2}-\d{2}\s*$' then
+  if nullif(btrim(coalesce(a_aux_args, '')), '') is null then
+    perform 1 from brovix.jt_arc_calls for update;
+    select max(call_dt) into v_date from brovix.jt_arc_calls;
+    if v_date is null then
+      call bvx_billing.job_counts('ARC_CALL', a_company_id, 0);
+      return;
+    end if;
+  elsif a_aux_args ~ '^\s*\d{4}-\d{2}-\d{2}\s*$' then
+    v_date := btrim(a_aux_args)::date;
+  else
     perform raise_application_error(-20578, 'Дата архивирования указана неверно: ' || coalesce(a_aux_args, ''));
   end if;
-  call bvx_billing.job_counts('ARC_CALL', a_company_id,
-                              bvx_billing.archive_calls(btrim(a_aux_args)::timestamp));
+  call bvx_billing.job_counts('ARC_CALL', a_company_id, bvx_billing.archive_calls(v_date));
+  delete from brovix.jt_arc_calls where call_dt <= v_date;
 end
 $$;
 

@@ -35,23 +35,6 @@ begin
 end
 $$;
 
--- Two templates that both fit (the client is in two templated groups) are told apart by the
--- group, so that the same one is taken every time.
-create or replace function bvx_notifications.find_template(a_type varchar, a_client_id bigint,
-                                                           a_service_class varchar, a_send_by_balance bigint)
-returns brovix.notification_templates
-language sql stable
-as $$
-  select t.*
-    from brovix.notification_templates t
-   where t.notification_type = a_type
-     and t.send_by_balance = coalesce(a_send_by_balance, 0)
-     and (t.client_group_id is null or brovix.is_client_in_group(a_client_id, t.client_group_id) = 1)
-     and (t.service_class is null or t.service_class = nullif(trim(a_service_class), ''))
-   order by (t.client_group_id is null), (t.service_class is null), t.client_group_id
-   limit 1
-$$;
-
 -- The readable text of a schedule row, from the row and the names of its two units: one
 -- expression, so that a list calls no function per row for it.
 create or replace function bvx_notifications.schedule_text_named(a_type bigint, a_start timestamp, a_each bigint,
@@ -72,20 +55,6 @@ as $$
               || ' до ' || coalesce(a_end_offset, 0) || case when a_end_sign = 0 then ' от начала' else ' от конца' end
             else '' end
   end
-$$;
-
-create or replace function bvx_notifications.schedule_text(a_type bigint, a_start timestamp, a_each_type bigint,
-                                                           a_each bigint, a_in_period bigint,
-                                                           a_period_type bigint, a_start_offset bigint,
-                                                           a_start_sign bigint, a_end_offset bigint, a_end_sign bigint)
-returns varchar
-language sql stable
-as $$
-  select bvx_notifications.schedule_text_named(a_type, a_start, a_each,
-           (select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_each_type),
-           a_in_period,
-           (select q.name from brovix.schedule_repeat_qnt_types q where q.repeat_each_quant_type = a_period_type),
-           a_start_offset, a_start_sign, a_end_offset, a_end_sign)
 $$;
 
 -- ---------------------------------------------------------------- attached files
@@ -386,6 +355,25 @@ as $$
     join brovix.joper j on j.account_id = a.account_id
    where a.client_id = a_client_id and a.currency = a_currency
      and j.oper_dt < coalesce(a_dt, 'infinity')
+$$;
+
+-- The sources of the finance program's containers that read the database: the balance of a
+-- client per currency, the contract information (contracts, their groups, services, resources,
+-- debt notices and the chain of linked clients) and the charges of all clients.
+
+-- The client's balance in a currency at the start of a day (a_with_day 0) or at its end (1).
+-- An open moment is the beginning of the journal at the start and its end at the end.
+create or replace function bvx_acc.get_client_balance(a_client_id bigint, a_currency varchar, a_dt timestamp,
+                                                      a_with_day bigint)
+returns numeric
+language sql stable
+as $$
+  select bvx_acc.get_client_balance(a_client_id, a_currency,
+           case
+             when a_dt is null then case when a_with_day = 1 then 'infinity'::timestamp else '-infinity'::timestamp end
+             when a_with_day = 1 then date_trunc('day', a_dt) + interval '1 day'
+             else date_trunc('day', a_dt)
+           end)
 $$;
 
 -- Rights: the routines' own objects, and the new tables after the objects of their names.

@@ -222,6 +222,7 @@ end
 $$;
 revoke execute on function bvx_win_srv_queue.lock_current_run(bigint, bigint) from public;
 
+-- The end of a run plans the next one.
 create or replace procedure bvx_win_srv_queue.push_task_normal(a_id bigint, a_seq bigint, a_msg text)
 language plpgsql
 security definer
@@ -233,6 +234,9 @@ begin
   update win_srv_queue
      set process_state = 'done', process_msg = a_msg, process_dt = localtimestamp(0), audsid = null
    where win_srv_queue_id = a_id;
+  if exists (select 1 from win_srv_queue_schedule s where s.win_srv_queue_id = a_id) then
+    call bvx_win_srv_queue.plan_task(a_id);
+  end if;
 end
 $$;
 
@@ -247,6 +251,9 @@ begin
   update win_srv_queue
      set process_state = 'error', process_msg = a_msg, process_dt = localtimestamp(0), audsid = null
    where win_srv_queue_id = a_id;
+  if exists (select 1 from win_srv_queue_schedule s where s.win_srv_queue_id = a_id) then
+    call bvx_win_srv_queue.plan_task(a_id);
+  end if;
 end
 $$;
 

@@ -1,12 +1,3 @@
--- What the document list of bxBill reads: the groups of documents, the payment state of a
--- document, its current states, the known buildings and classifiers a search filters by, and the
--- documents related to one. The search itself only reads; the indexes keep its period
--- conditions off a full scan.
-
-create table if not exists bill_groups (
-  bill_group_id bigint primary key,
-  name          varchar(256) not null
-);
 revoke insert, update, delete on bill_groups from brovix_staff;
 
 -- An entry written by hand rather than made from charges.

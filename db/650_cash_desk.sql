@@ -64,13 +64,6 @@ as $$
    limit 1
 $$;
 
-create or replace function get_account_balance(a_account_id bigint)
-returns numeric
-language sql stable
-as $$
-  select get_account_balance(a_account_id, null)
-$$;
-
 -- The bills the cash desk finds: by id (from a bar code), whatever its period, or by number of a
 -- primary document whose period lies within [a_from, a_to]: a number repeats from one period to
 -- the next, an id names one bill. Amounts are exact; the rest is what is left to pay.

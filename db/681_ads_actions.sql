@@ -22,25 +22,6 @@ create table if not exists ads_action_types_bonus_types (
   primary key (action_code, bonus_type)
 );
 
--- Period units of bonuses and delays.
-create table if not exists ads_period_units (
-  code     varchar(2) primary key,
-  name     varchar(32) not null,
-  step     interval not null,
-  position bigint not null
-);
-do $$
-begin
-  -- A later file makes it a view of another table.
-  if (select c.relkind from pg_catalog.pg_class c where c.oid = to_regclass('brovix.ads_period_units')) = 'r' then
-    insert into ads_period_units (code, name, step, position) values
-      ('DD', 'День', '1 day', 1), ('MM', 'Месяц', '1 month', 2), ('YY', 'Год', '1 year', 3), ('W', 'Неделя', '7 days', 4),
-      ('Q', 'Квартал', '3 months', 5), ('HH', 'Часы', '1 hour', 6), ('MI', 'Минуты', '1 minute', 7)
-    on conflict do nothing;
-  end if;
-end
-$$;
-
 create sequence if not exists ads_actions_seq;
 create table if not exists ads_actions (
   ads_action_id                 bigint primary key default nextval('ads_actions_seq'),
@@ -48,14 +29,14 @@ create table if not exists ads_actions (
   begin_dt                      date not null,
   end_dt                        date not null,
   ads_action_type_id            bigint references ads_action_types,
-  bonus_period                  varchar(2) references ads_period_units,
+  bonus_period                  varchar(8) references period_codes,
   bonus_period_qty              bigint check (bonus_period_qty between 0 and 1000),
   bonus_type                    char(1) references bonus_types,
   bonus_qty_units               numeric check (bonus_qty_units between 0 and 1000),
   on_payment_more_than_chrg_qty numeric,
   bonus_currency                varchar(3) references currencies,
   delay_qty                     bigint check (delay_qty between 0 and 1000),
-  delay_period                  varchar(2) references ads_period_units,
+  delay_period                  varchar(8) references period_codes,
   bonus_service_type_id         bigint references service_types,
   bonus_table_id                bigint,
   bonus_subtable_id             bigint,

@@ -6,20 +6,10 @@
 -- Starting or stopping a job is the console's right to start jobs: the procedure runs as its
 -- owner and works the agent's tables, so it checks the caller itself. The unchecked start stays
 -- the owner's, under another name, and the checked one takes its place with the same arguments.
-do $$
-begin
-  if to_regprocedure('bvx_jobs.start_job_unchecked(varchar, boolean, bigint, timestamp, boolean, bigint, bigint, varchar)')
-     is null then
-    alter procedure brovix.start_job(varchar, boolean, bigint, timestamp, boolean, bigint, bigint, varchar)
-      rename to start_job_unchecked;
-    alter procedure brovix.start_job_unchecked(varchar, boolean, bigint, timestamp, boolean, bigint, bigint, varchar)
-      set schema bvx_jobs;
-  end if;
-end
-$$;
 revoke execute on procedure bvx_jobs.start_job_unchecked(varchar, boolean, bigint, timestamp, boolean, bigint, bigint,
                                                          varchar) from public, brovix_staff;
 
+-- A start while processing is off leaves the job's agent job disabled until it is switched on.
 create or replace procedure start_job(a_jt_code varchar, a_is_start boolean, a_period bigint,
                                       a_start_dt timestamp(0), a_no_wait boolean, a_company_id bigint,
                                       a_run_wo_task bigint default 0, a_aux_args varchar default null)
@@ -31,6 +21,15 @@ begin
   perform bvx_rights.check('jt_codes', 'C');
   call bvx_jobs.start_job_unchecked(a_jt_code, a_is_start, a_period, a_start_dt, a_no_wait, a_company_id,
                                     a_run_wo_task, a_aux_args);
+  if a_is_start and not coalesce(a_no_wait, false) and not (select is_on from bvx_jobs.processing) then
+    insert into bvx_jobs.processing_held (pga_jobid)
+    select j.jobid from jt_status s join pgagent.pga_job j on j.jobid = s.pga_jobid
+     where s.jt_code = a_jt_code and s.company_id = coalesce(a_company_id, 0) and j.jobenabled
+    on conflict do nothing;
+    update pgagent.pga_job j set jobenabled = false, jobchanged = now()
+      from jt_status s
+     where s.jt_code = a_jt_code and s.company_id = coalesce(a_company_id, 0) and j.jobid = s.pga_jobid;
+  end if;
 end
 $$;
 grant execute on procedure start_job(varchar, boolean, bigint, timestamp, boolean, bigint, bigint, varchar)
@@ -340,31 +339,6 @@ begin
   insert into jt_arc_calls (call_dt) values (a_call_dt) on conflict do nothing;
   get diagnostics v_n = row_count;
   return v_n;
-end
-$$;
-
--- ARC_CALL: the date of the extra argument ("YYYY-MM-DD"), else the latest queued date; the
--- queued dates up to it leave the queue with the archived calls.
-create or replace procedure bvx_billing.job_arc_call(a_company_id bigint, a_aux_args varchar)
-language plpgsql
-as $$
-declare
-  v_date date;
-begin
-  if nullif(btrim(coalesce(a_aux_args, '')), '') is null then
-    perform 1 from brovix.jt_arc_calls for update;
-    select max(call_dt) into v_date from brovix.jt_arc_calls;
-    if v_date is null then
-      call bvx_billing.job_counts('ARC_CALL', a_company_id, 0);
-      return;
-    end if;
-  elsif a_aux_args ~ '^\s*\d{4}-\d{2}-\d{2}\s*$' then
-    v_date := btrim(a_aux_args)::date;
-  else
-    perform raise_application_error(-20578, 'Дата архивирования указана неверно: ' || coalesce(a_aux_args, ''));
-  end if;
-  call bvx_billing.job_counts('ARC_CALL', a_company_id, bvx_billing.archive_calls(v_date));
-  delete from brovix.jt_arc_calls where call_dt <= v_date;
 end
 $$;
 

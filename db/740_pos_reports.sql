@@ -228,6 +228,24 @@ as $$
    group by 1, 2, 3, 4, 5, 6
 $$;
 
+-- The document sums of bvx_pos_reports.bill_sums, of the clients of the managers a_managers only
+-- (null or empty: every client).
+create or replace function bvx_pos_reports.bill_sums(
+  a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint, a_managers bigint[])
+returns table (client_id bigint, client_name varchar, client_state bigint, oper_code varchar,
+               oper_name varchar, currency varchar, bill_sum numeric, nds_sum numeric, total_sum numeric,
+               paid_sum numeric, rest_sum numeric, wire_name varchar)
+language sql stable
+as $$
+  select s.*
+    from bvx_pos_reports.bill_sums(a_from, a_to, a_client_group_id, a_physical) s
+   where coalesce(cardinality(a_managers), 0) = 0
+      or exists (select 1 from client_group_params g
+                  where g.param_code = 'obj_manager'
+                    and case when g.value ~ '^[0-9]+$' then g.value::bigint end = any(a_managers)
+                    and is_client_in_group(s.client_id, g.client_group_id) = 1)
+$$;
+
 -- Prepayments: payments that are not cancelled, made before the end of the period (or within it,
 -- a_on_period = 1), that still have a rest not offset against documents; with a_no_offsets = 1
 -- only those of which nothing was offset at all.

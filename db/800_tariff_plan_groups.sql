@@ -34,14 +34,6 @@ as $$
   select case when a_to is null or a_to in (-1, 0) or a_to >= 1.7e308 then null else a_to end
 $$;
 
-create or replace function bvx_tariff.value_range(a_from numeric, a_to numeric)
-returns numrange
-language sql
-immutable
-as $$
-  select numrange(a_from, bvx_tariff.value_upper(a_to), '[)')
-$$;
-
 -- One plan in one group for several periods: the key takes the period's start.
 do $$
 begin

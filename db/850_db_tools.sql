@@ -167,17 +167,6 @@ grant usage on schema brovix to brovix_event_writer;
 -- every login that raises an application error calls it
 grant execute on function brovix.log_application_error(bigint, text) to brovix_staff, brovix_owner, brovix_shell_runner, brovix_accounts;
 set role brovix_owner;
-
-create or replace function brovix.on_application_error(code bigint, message text)
-returns void
-language plpgsql
-as $$
-begin
-  if brovix.ase_enabled() then
-    perform brovix.log_application_error(code, message);
-  end if;
-end
-$$;
 grant execute on function brovix.ase_enabled() to public;
 
 -- ---------------------------------------------------------------------------------------------

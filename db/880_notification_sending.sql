@@ -267,29 +267,6 @@ begin
 end
 $$;
 
--- The batch form kept for the server's jobs: a notification without addresses is skipped, the
--- others go on.
-create or replace procedure bvx_notifications.process_notifications(a_force boolean, a_manual bigint,
-                                                                    a_object bigint default null)
-language plpgsql
-as $$
-declare
-  r record;
-begin
-  for r in
-    select n.notification_id
-      from brovix.notifications n
-     where n.notification_id in (select x.notification_id from notifications_temp x where x.cause = 0)
-       and (a_object is null or n.notification_object = a_object)
-       and (coalesce(a_force, false) or coalesce(n.is_enabled, 1) = 1 or coalesce(a_manual, 0) = 1)
-       and nullif(btrim(n.addresses), '') is not null
-     order by n.notification_id
-  loop
-    perform bvx_notifications.queue_notification(r.notification_id);
-  end loop;
-end
-$$;
-
 -- What the mail sender did with a notification's mail is that sending's outcome, at the moment
 -- the sender wrote it: the outbox row, its history row and the notification follow at once. A
 -- sending whose tracking was stopped keeps what the stop wrote.
@@ -557,4 +534,46 @@ as $$
                                     where s.service_group_id = a_service_group_id
                                       and (coalesce(a_service_type_id, 0) = 0 or s.service_type_id = a_service_type_id)))
      and b.call_dt >= a_from and b.call_dt < a_to
+$$;
+
+-- The group's cost over the period in one currency: each call's cost in its own currency (the
+-- service's when the call names none), converted at the period's last day; a missing rate raises.
+-- Without a currency the costs are summed as they stand.
+create or replace function bvx_activity.get_cost_by_period(
+  a_service_group_id bigint, a_currency varchar, a_begin_dt timestamp, a_end_dt timestamp,
+  a_service_type_id bigint default null, a_qnt_type bigint default null, a_on_date timestamp default null,
+  a_is_prev_qnt bigint default 0, a_by_phone_codes bigint default 0, a_qnt_units bigint default null)
+returns numeric
+language plpgsql
+stable
+as $$
+declare
+  p record;
+  r record;
+  v_services bigint[];
+  v numeric := 0;
+begin
+  perform bvx_activity.check_qnt_units(a_qnt_units);
+  p := bvx_activity.stat_period(a_begin_dt, a_end_dt, a_qnt_type, a_on_date, coalesce(a_is_prev_qnt, 0) = 1);
+  v_services := array(select s.service_id from services s
+                       where s.service_group_id = a_service_group_id
+                         and (coalesce(a_service_type_id, 0) = 0 or s.service_type_id = a_service_type_id));
+  if coalesce(a_by_phone_codes, 0) = 1 then
+    for r in select coalesce(b.currency, s.currency) currency, sum(b.cost) cost
+               from billing_calls b join services s on s.service_id = b.service_id
+              where b.service_id = any (v_services) and b.call_dt >= p.a_from and b.call_dt < p.a_to
+                and b.phone_code_id in (select t.phone_code_id from phone_codes_temp t where t.cause = 1)
+              group by 1 loop
+      v := v + coalesce(bvx_agent_fees.convert(r.cost, r.currency, a_currency, p.a_to - interval '1 second'), 0);
+    end loop;
+  else
+    for r in select coalesce(b.currency, s.currency) currency, sum(b.cost) cost
+               from billing_calls b join services s on s.service_id = b.service_id
+              where b.service_id = any (v_services) and b.call_dt >= p.a_from and b.call_dt < p.a_to
+              group by 1 loop
+      v := v + coalesce(bvx_agent_fees.convert(r.cost, r.currency, a_currency, p.a_to - interval '1 second'), 0);
+    end loop;
+  end if;
+  return v;
+end
 $$;

@@ -142,6 +142,20 @@ begin
 end
 $$;
 
+-- Every region the raw rows hold, split again into the buffer. The buffer is read from the raw
+-- rows, so this only counts the objects; kept for the whole-classifier window's menu.
+create or replace function bvx_kladr.import_all_objects()
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('kladr_import', 'C');
+  return (select count(*) from kladr_objects);
+end
+$$;
+
 -- The code of the object's parent in the buffer: a house's street (or its settlement when it
 -- has no street), a street's settlement, a settlement's nearest higher part that is not zero.
 create or replace function bvx_kladr.parent_code(a_level bigint, a_rgn varchar, a_area varchar, a_city varchar,

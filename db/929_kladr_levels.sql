@@ -45,20 +45,6 @@ select o.code as row_id, o.house as code, o.rgn as rgn_code, o.area as area_code
   from kladr_objects o where o.level = 6;
 
 grant select on kladr_regions, kladr_areas, kladr_cities, kladr_towns, kladr_streets, kladr_houses to brovix_staff;
-
--- Every region the raw rows hold, split again into the buffer. The buffer is read from the raw
--- rows, so this only counts the objects; kept for the whole-classifier window's menu.
-create or replace function bvx_kladr.import_all_objects()
-returns bigint
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  perform bvx_rights.check('kladr_import', 'C');
-  return (select count(*) from kladr_objects);
-end
-$$;
 grant execute on function bvx_kladr.import_all_objects() to brovix_staff;
 
 -- A house of the buffer: a new one (a_row_id null) under the given codes with its own four-digit

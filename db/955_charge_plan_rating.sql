@@ -28,20 +28,6 @@ as $$
    limit 1
 $$;
 
--- The price of a service on a day by its plan, as the periodic charge takes it.
-create or replace function bvx_periodic.service_price(a_service_id bigint, a_day timestamp)
-returns numeric
-language sql stable
-as $$
-  select p.qty_sum * coalesce(s.qty, 1) * s.price_cft * src.coeff
-    from services s
-    join service_types st on st.service_type_id = s.service_type_id
-    cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type,
-                                                s.table_id, s.subtable_id, a_day) src
-    join charge_plans p on p.charge_plan_id = bvx_periodic.plan_of(a_service_id, a_day)
-   where s.service_id = a_service_id
-$$;
-
 -- The services of a plan group: the few groups with included traffic, statistics or bands find
 -- their services without reading all of them.
 create index if not exists services_table_ix on services (table_id);

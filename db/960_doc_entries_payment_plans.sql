@@ -681,6 +681,37 @@ as $$
    limit 1
 $$;
 
+-- The grouping index of a document: the document editor sets it, and the payment plan of a
+-- document is that of its index (a plan of the same srv_doc_no before one of none).
+
+-- The plan a document of a type, service group and grouping index (0 or null: none) is made by:
+-- as plan_for of three, among the plans of that index or of none, one of the index first.
+create or replace function bvx_payment_plan.plan_for(a_doc_type_id bigint, a_service_group_id bigint,
+                                                     a_bill_group_id bigint, a_doc_no bigint)
+returns bigint
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select p.payment_plan_id
+    from service_groups sg
+    join client_contracts cc on cc.contract_id = sg.contract_id
+    join clients c on c.client_id = cc.client_id
+    join payment_plans p on p.doc_type_id = a_doc_type_id and p.skip_generation = 0
+   where sg.service_group_id = a_service_group_id
+     and (a_bill_group_id is null or p.bill_group_id = a_bill_group_id)
+     and (p.service_class is null or p.service_class = sg.service_class)
+     and (coalesce(p.srv_doc_no, 0) = 0 or p.srv_doc_no = coalesce(a_doc_no, 0))
+     and (p.service_group_id = sg.service_group_id
+          or (p.service_group_id is null and p.contract_id = sg.contract_id)
+          or (p.contract_id is null and p.client_group_id in (sg.client_group_id, c.client_group_id))
+          or (p.contract_id is null and p.client_group_id is null))
+   order by case when p.service_group_id is not null then 1 when p.contract_id is not null then 2
+                 when p.client_group_id = sg.client_group_id then 3 when p.client_group_id is not null then 4 else 5 end,
+            p.service_class nulls last, coalesce(p.srv_doc_no, 0) = 0, p.payment_plan_id
+   limit 1
+$$;
+
 -- The rate at which a plan converts one unit of a service's currency into the document's at a
 -- date: the plan's own fixed rate of that currency from its latest begin date, else the quoted
 -- rate raised by the plan's percent and kept at least at its "not below" value; the quoted rate

@@ -80,7 +80,7 @@ begin
 end
 $$;
 
--- Brings a deleted client back, with its logins.
+-- A finally deleted client is not restored.
 create or replace procedure zntrs_restore_client(a_client_id bigint)
 language plpgsql
 security definer
@@ -88,7 +88,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('zntrs_web_logins', 'E');
-  delete from zntrs_deleted_clients where client_id = a_client_id;
+  delete from zntrs_deleted_clients where client_id = a_client_id and final_dt is null;
   if not found then
     perform raise_application_error(-20989, 'Клиент ' || a_client_id || ' не удалён');
   end if;

@@ -130,21 +130,6 @@ begin
 end
 $$;
 
--- A finally deleted client is not restored.
-create or replace procedure zntrs_restore_client(a_client_id bigint)
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  perform bvx_rights.check('zntrs_web_logins', 'E');
-  delete from zntrs_deleted_clients where client_id = a_client_id and final_dt is null;
-  if not found then
-    perform raise_application_error(-20989, 'Клиент ' || a_client_id || ' не удалён');
-  end if;
-end
-$$;
-
 -- One row per service group of a contract of a client; deleted clients only when asked for, so
 -- that no session-wide switch decides what other windows see. The web login and the SIP account
 -- are the group's first ones; the call dates come from the rated calls of the group's services.

@@ -6,22 +6,3 @@
 
 create index if not exists app_sec_objects_obj_code_ix on app_sec_objects (obj_code);
 create index if not exists app_sec_obj_verb_ix on app_sec (obj_id, verb);
-
-create or replace function get_permission(a_pid bigint, a_aid bigint, a_obj_code varchar, a_verb char)
-returns smallint
-language plpgsql stable
-as $$
-begin
-  return (select coalesce(max(s.permission) filter (where s.personal_group_id is not null),
-                          max(s.permission))::smallint
-            from brovix.app_sec_objects o
-            join brovix.app_sec s on s.obj_id = o.obj_id
-           where o.obj_code = a_obj_code and s.verb = a_verb
-             and (s.application_id is null or s.application_id = a_aid)
-             and (s.personal_group_id is null
-                  or exists (select 1 from brovix.personal p
-                              where p.personal_id = a_pid and p.personal_group_id = s.personal_group_id)
-                  or exists (select 1 from brovix.personal_groups_belongs b
-                              where b.personal_id = a_pid and b.personal_group_id = s.personal_group_id)));
-end
-$$;

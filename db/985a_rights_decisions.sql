@@ -1,6 +1,6 @@
 -- What the server's check decides, for the rights dialog, which shows it for a group (or a staff
 -- member's groups) in one program without being the caller. The rule is bvx_rights.allowed's
--- (db/985): the rows of the groups decide when there are any, else the default rows, rows of
+-- (db/125): the rows of the groups decide when there are any, else the default rows, rows of
 -- another program never; while no row decides, the object's default for its tables
 -- (rights_tables.when_unset), else a refusal.
 

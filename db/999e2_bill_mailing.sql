@@ -103,8 +103,8 @@ as $$
    order by u.n
 $$;
 
--- One mail of a group: the files are a json array of {"name", "body" (base64)}. With a_mark 1
--- the documents get the mark SENT. The id of the mail.
+-- One mail of a group (see its first form): a real mailing (a_mark 1) refuses a document that
+-- was marked sent meanwhile, so that it is not mailed twice.
 create or replace function bvx_bill.mail_bills(a_bill_ids bigint[], a_to varchar, a_sender varchar, a_copy varchar,
                                                a_subject varchar, a_text varchar, a_files jsonb, a_mark bigint)
 returns bigint
@@ -114,6 +114,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_id bigint;
+  v_sent varchar;
   f jsonb;
 begin
   perform bvx_rights.check('bills', 'E');
@@ -124,9 +125,17 @@ begin
      or coalesce(cardinality(a_bill_ids), 0) = 0 then
     perform raise_application_error(-20840, 'Документ не найден');
   end if;
-  -- Two clerks mailing the same documents: the second waits here until the first's mail and
-  -- marks are in, so the marks are never written over each other.
   perform 1 from bills b where b.bill_id = any (a_bill_ids) order by b.bill_id for update;
+  if a_mark = 1 then
+    select string_agg(coalesce(b.bill_number, '#' || b.bill_id), ', ' order by b.bill_id) into v_sent
+      from bills b
+     where b.bill_id = any (a_bill_ids)
+       and exists (select 1 from bill_states s join bill_state_types t using (bill_state_type_id)
+                    where s.bill_id = b.bill_id and t.code = 'SENT');
+    if v_sent is not null then
+      perform raise_application_error(-20853, format('Документы уже отправлены: %s', v_sent));
+    end if;
+  end if;
   if a_files is not null and jsonb_typeof(a_files) <> 'array' then
     perform raise_application_error(-20852, 'Файлы письма переданы не списком');
   end if;

@@ -86,6 +86,28 @@ printf -- '-- comment\n\nselect no_such_column from brovix.t1;\n' >"$src/010_b.s
 expect fail "db/010_b.sql:3" -- env BROVIX_DB_SOURCES="$src" "$bxdb" load probe
 expect 0 "^0$" -- "$bxdb" psql -d probe -tA -c "select count(*) from pg_namespace where nspname = 'brovix'"
 
+# A routine's SQL body is checked against the whole schema once every file is in: it may name a
+# table that a later file makes, and one that no file makes stops the load with its name.
+src2=$parent/src2/db
+mkdir -p "$src2"
+cat >"$src2/000_a.sql" <<'SQL'
+create schema brovix;
+create schema bvx_rights;
+create table brovix.schema_version (id int primary key, version text, upgraded_dt timestamp);
+create table brovix.schema_steps (step text primary key, at_load int);
+create function bvx_rights.sync_privileges() returns void language sql as '';
+create procedure brovix.bvx_close_routine_grants() language sql as '';
+create procedure brovix.bvx_apply_database_settings() language sql as '';
+SQL
+printf "create function brovix.later() returns bigint language sql as 'select count(*) from brovix.t2';\n" >"$src2/010_f.sql"
+printf 'create table brovix.t2 (a int);\n' >"$src2/020_t.sql"
+chmod -R a+rX "$parent/src2"
+expect 0 "loaded 3 files into probe2" -- env BROVIX_DB_SOURCES="$src2" "$bxdb" load probe2
+printf "create function brovix.broken() returns bigint language sql as 'select count(*) from brovix.nowhere';\n" >"$src2/030_bad.sql"
+chmod a+r "$src2/030_bad.sql"
+expect fail 'routine brovix.broken\(\): relation "brovix.nowhere" does not exist' -- env BROVIX_DB_SOURCES="$src2" "$bxdb" load probe3
+expect 0 "^0$" -- "$bxdb" psql -d probe3 -tA -c "select count(*) from pg_namespace where nspname = 'brovix'"
+
 expect 0 "loaded" -- "$bxdb" load
 check "the load prints no query results" sh -c "! grep -qE 'setval|^-+\$|\\([0-9]+ rows?\\)' '$out'"
 expect fail "already loaded" -- "$bxdb" load

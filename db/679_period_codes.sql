@@ -1,7 +1,7 @@
 -- One set of period codes for every schedule of this system: the task schedules and the bonus
 -- and delay periods of actions (and the expiry of PIN runs) name a period by the same code, a
--- year being "YYYY" everywhere. The older per-screen lists remain as views of it, each with the
--- periods its screen offers.
+-- year being "YYYY" everywhere. The per-screen lists are views of it, each with the periods its
+-- screen offers.
 
 create table if not exists period_codes (
   period      varchar(8) primary key,
@@ -19,62 +19,6 @@ insert into period_codes (period, name, step, position, for_tasks, for_bonuses) 
 on conflict do nothing;
 revoke insert, update, delete on period_codes from brovix_staff;
 grant select on period_codes to brovix_staff;
-
--- Actions and PIN runs: the year code of the bonus list becomes the common one.
-alter table ads_actions drop constraint if exists ads_actions_bonus_period_fkey,
-                        drop constraint if exists ads_actions_delay_period_fkey;
-do $$
-begin
-  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'ads_actions'::regclass and a.attname = 'bonus_period') <> 'character varying(8)' then
-    alter table ads_actions alter column bonus_period type varchar(8);
-  end if;
-end
-$$;
-do $$
-begin
-  if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'ads_actions'::regclass and a.attname = 'delay_period') <> 'character varying(8)' then
-    alter table ads_actions alter column delay_period type varchar(8);
-  end if;
-end
-$$;
-update ads_actions set bonus_period = 'YYYY' where bonus_period = 'YY';
-update ads_actions set delay_period = 'YYYY' where delay_period = 'YY';
-update wire_gen_log set expired_period = 'YYYY' where expired_period = 'YY';
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'ads_actions'::regclass and k.conname = 'ads_actions_bonus_period_fkey') then
-    alter table ads_actions add constraint ads_actions_bonus_period_fkey foreign key (bonus_period) references period_codes;
-  end if;
-end
-$$;
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'ads_actions'::regclass and k.conname = 'ads_actions_delay_period_fkey') then
-    alter table ads_actions add constraint ads_actions_delay_period_fkey foreign key (delay_period) references period_codes;
-  end if;
-end
-$$;
-
--- Task schedules.
-alter table win_srv_queue_schedule drop constraint if exists win_srv_queue_schedule_period_fkey;
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'win_srv_queue_schedule'::regclass and k.conname = 'win_srv_queue_schedule_period_fkey') then
-    alter table win_srv_queue_schedule add constraint win_srv_queue_schedule_period_fkey foreign key (period) references period_codes;
-  end if;
-end
-$$;
-
-do $$
-begin
-  if (select relkind from pg_class where oid = to_regclass('brovix.ads_period_units')) = 'r' then
-    drop table brovix.ads_period_units cascade;
-  end if;
-  if (select relkind from pg_class where oid = to_regclass('brovix.win_srv_queue_periods')) = 'r' then
-    drop table brovix.win_srv_queue_periods cascade;
-  end if;
-end
-$$;
 create or replace view ads_period_units as
   select p.period as code, p.name, p.step, p.position from period_codes p where p.for_bonuses = 1;
 create or replace view win_srv_queue_periods as
