@@ -36,7 +36,12 @@ create table if not exists personal (
   email             varchar(256),
   stuff_id          bigint references comp_stuff,
   department_id     bigint references comp_departments,
-  fire_date         timestamp(0)
+  fire_date         timestamp(0),
+  mob_phone varchar(64),
+  birthday  timestamp(0),
+  remark    varchar(1000),
+  sign_raw bytea,
+  has_sign smallint not null default 0 check (has_sign in (0, 1))
 );
 create unique index if not exists personal_user_login_uk on personal (user_login);
 

@@ -33,7 +33,13 @@ create table if not exists parameter_types (
   use_date_history  smallint not null default 0 check (use_date_history in (0, 1)),
   remark            varchar(1000),
   mask              varchar(256),
-  position          integer
+  position          integer,
+  script_arg_kind varchar(16)
+  check (script_arg_kind in ('host', 'address', 'port', 'community', 'number')),
+  create_dt timestamp(0) default localtimestamp(0),
+  owner     bigint,
+  changed   timestamp(0),
+  changer   bigint
 );
 
 create table if not exists global_params (
@@ -42,7 +48,11 @@ create table if not exists global_params (
   value           varchar(4000) not null,
   begin_date      timestamp(0),
   end_date        timestamp(0),
-  check (end_date is null or begin_date is null or end_date >= begin_date)
+  check (end_date is null or begin_date is null or end_date >= begin_date),
+  create_dt timestamp(0) default localtimestamp(0),
+  owner     bigint,
+  changed   timestamp(0),
+  changer   bigint
 );
 -- One value per code and start date; an undated value counts as starting at the open bound.
 create unique index if not exists global_params_code_begin_uk

@@ -19,5 +19,6 @@ create table if not exists jt_codes (
   run_wo_task   smallint not null default 0 check (run_wo_task in (0, 1)),
   query_cnt_sql varchar(4000),
   jt_cat_id     bigint,
-  seq           integer
+  seq           integer,
+  routine_name varchar(128)
 );

@@ -90,12 +90,18 @@ create table if not exists known_buildings (
 
 create table if not exists client_form_groups (
   client_form_group_id bigint primary key,
-  name                 varchar(256) not null
+  name                 varchar(256) not null,
+  -- The kind of client a legal-form group stands for ("phys", "jur"), and the group of a form.
+  code varchar(16)
 );
 
 create table if not exists client_forms (
   client_form_id bigint primary key,
-  name           varchar(256) not null
+  name           varchar(256) not null,
+  client_form_group_id bigint references client_form_groups,
+  -- A legal form's code ("PH": a private person) and the abbreviation the official name begins with.
+  code   varchar(32),
+  remark varchar(256)
 );
 
 create table if not exists client_groups (
@@ -139,7 +145,14 @@ create table if not exists contract_types (
 
 create table if not exists contract_activity_types (
   contract_activity_type_id bigint primary key,
-  name                      varchar(256) not null
+  name                      varchar(256) not null,
+  has_operators_distinct smallint not null default 0 check (has_operators_distinct in (0, 1)),
+  has_many_wires         smallint not null default 0 check (has_many_wires in (0, 1)),
+  -- Service groups beyond their basic rows: the classes that filter the card's lookups, subscription
+  -- types applied to a group, outer (agent) parent groups by period, carrying a group's tariff
+  -- packages down to its child groups and services, and the template columns the template choice
+  -- shows.
+  service_classes varchar(256)
 );
 
 -- A service class; its tables are those of the calls of the class (the billing program's names).
@@ -156,7 +169,18 @@ create table if not exists service_classes (
 
 create table if not exists accounting_types (
   accounting_type char(1) primary key,
-  name            varchar(256) not null
+  name            varchar(256) not null,
+  -- What the clients program's data module reads and calls: value and call types, the plan groups
+  -- and plans of the four plan kinds, the operation journal, the one-value lookups of service
+  -- groups and client groups, the duplicate-service count and the plan of a service.
+  table_name varchar(64),
+  -- Charge plans (subscription fees): a plan group fixes the accounting type, currency, period and
+  -- charge method; its dated plans give the sum, the traffic included in it per service type, the
+  -- bandwidth bands above the base (bandwidth type 'S') and, for conditional charges, the service
+  -- types the value is computed over. Staff write them only through bvx_charge; the periodic
+  -- charge of services takes each month's sum from the plan in force.
+  def_period    varchar(8),
+  service_class char(1) references service_classes
 );
 
 create table if not exists service_types (
@@ -171,13 +195,34 @@ create table if not exists service_types (
 
 create table if not exists wire_types (
   wire_type char(1) primary key,
-  name      varchar(256) not null
+  name      varchar(256) not null,
+  can_no_source        smallint not null default 0 check (can_no_source in (0, 1)),
+  can_use_acl_template smallint not null default 0 check (can_use_acl_template in (0, 1)),
+  -- can_gen_pincode: resources of the type are PIN cards; search_type: how a typed number finds a
+  -- range of the type ('D' digits, 'I' an IPv4 address).
+  can_gen_pincode smallint not null default 0 check (can_gen_pincode in (0, 1)),
+  search_type char(1) check (search_type in ('D', 'I')),
+  -- Client resources: the columns the resource list, search and card read, the histories written
+  -- by triggers (so that "free as of a date" holds whatever program changed a row), the creation
+  -- log, the clash test and the taking of free resources into a service group.
+  wire_name_mask         varchar(256),
+  no_check_src_in_unique smallint not null default 0 check (no_check_src_in_unique in (0, 1)),
+  wire_type_deps         varchar(64),
+  -- search_type_pc 'D': a code of this resource type carries its parents' codes in its full code.
+  search_type_pc char(1)
 );
 
 create table if not exists wire_subtypes (
   wire_subtype_id bigint primary key,
   wire_type       char(1) references wire_types,
-  name            varchar(256) not null
+  name            varchar(256) not null,
+  wire_name_mask varchar(256),
+  -- The VoIP operator's actual resources by state (quarantine, free, to be disabled, disableable,
+  -- city and 8800 numbers) and the service numbers of its own service client with the SIP account
+  -- that places the calls confirming a caller number. A free resource is in quarantine while it is
+  -- hidden (hidden_until in the future); resources to be disabled are marked by the operator's jobs
+  -- in zntrs_wires_to_disable; a city or 8800 number in use may be disabled.
+  code varchar(32)
 );
 
 -- States of resources: is_enable makes the resource active, is_charge keeps its charges running.
@@ -186,12 +231,25 @@ create table if not exists wire_type_states (
   name      varchar(256) not null,
   code      varchar(32),
   is_enable smallint not null default 1 check (is_enable in (0, 1)),
-  is_charge smallint not null default 1 check (is_charge in (0, 1))
+  is_charge smallint not null default 1 check (is_charge in (0, 1)),
+  is_init    smallint not null default 1 check (is_init in (0, 1)),
+  wire_types varchar(64),
+  -- Resource states: the columns of the state editor and of the state reference beside the four
+  -- flags and the resource types.
+  link_hrdw     smallint not null default 0 check (link_hrdw in (0, 1)),
+  ask_control   smallint not null default 0 check (ask_control in (0, 1)),
+  delay_days    integer check (delay_days >= 0),
+  action_code   varchar(32),
+  email_msg     varchar(4000),
+  not_available char(1) not null default '0',
+  export_code   varchar(64)
 );
 
 create table if not exists wire_operators (
   wire_operator_id bigint primary key,
-  name             varchar(256) not null
+  name             varchar(256) not null,
+  is_show_on_free_wire_list smallint not null default 1
+  check (is_show_on_free_wire_list in (0, 1))
 );
 
 create table if not exists sources (
@@ -202,7 +260,9 @@ create table if not exists sources (
 
 create table if not exists account_cats (
   account_cat char(1) primary key,
-  name        varchar(256) not null
+  name        varchar(256) not null,
+  -- Account categories the cash desk does not show (technical accounts) stay out of the balances.
+  is_hidden smallint not null default 0 check (is_hidden in (0, 1))
 );
 
 create table if not exists account_types (

@@ -7,7 +7,10 @@ create table if not exists tariff_packages (
   name              varchar(1000) not null,
   begin_dt          timestamp(0),
   end_dt            timestamp(0),
-  check (end_dt is null or begin_dt is null or end_dt >= begin_dt)
+  check (end_dt is null or begin_dt is null or end_dt >= begin_dt),
+  zone_group_id bigint references zone_groups,
+  is_option     smallint not null default 0 check (is_option in (0, 1)),
+  is_obsolete   smallint not null default 0 check (is_obsolete in (0, 1))
 );
 
 -- service_type_id 0 or null: the detail names no service type; table_id is its plan group.
@@ -20,7 +23,18 @@ create table if not exists tariff_package_details (
   table_id                 bigint,
   end_dt                   timestamp(0),
   use_sub_contract         smallint not null default 0 check (use_sub_contract in (0, 1)),
-  _currency                varchar(3) references currencies
+  _currency                varchar(3) references currencies,
+  -- What the service card reads besides the services themselves: the period and the plan of the
+  -- tariff package details, and whether the packages of a service group give a plan to a service.
+  begin_dt timestamp(0),
+  subtable_id bigint,
+  -- The contents of tariff packages: the plan slots (details), the members of combined packages,
+  -- the options a package allows and the subscriptions it offers, each for a period;. Periods of one key never cross: the server refuses them (a
+  -- readable message from the checks below, the exclusion constraints behind them for sessions
+  -- that write at the same time).
+  -- Details: a service-group type of their own and the subscription-discount flag.
+  service_group_type_id bigint references service_group_types,
+  apply_discount smallint not null default 0 check (apply_discount in (0, 1))
 );
 create index if not exists tariff_package_details_package_ix on tariff_package_details (tariff_package_id);
 
@@ -38,7 +52,8 @@ create index if not exists service_group_packages_group_ix on service_group_pack
 create sequence if not exists tmpl_headers_seq;
 create table if not exists tmpl_headers (
   tmpl_header_id bigint primary key default nextval('tmpl_headers_seq'),
-  name           varchar(256) not null
+  name           varchar(256) not null,
+  note varchar(1000)
 );
 
 -- A node of a template: a service group to make, under its parent node (none for a top node).
@@ -55,7 +70,11 @@ create table if not exists tmpl_sg_names (
   tp_begin_dt           timestamp(0),
   tp_end_dt             timestamp(0),
   check (par_tmpl_sg_name_id is distinct from tmpl_sg_name_id),
-  check (tp_end_dt is null or tp_begin_dt is null or tp_end_dt >= tp_begin_dt)
+  check (tp_end_dt is null or tp_begin_dt is null or tp_end_dt >= tp_begin_dt),
+  -- Service-input templates: the editor's writes. A group name goes with what hangs below it: its
+  -- removal takes its sub-groups and their services along only when asked to, else it is refused,
+  -- so that no sub-group is left pointing at a removed parent.
+  is_active smallint not null default 1 check (is_active in (0, 1))
 );
 
 -- A service line of a node: plan_group_id and subtable_id are the service's plan.

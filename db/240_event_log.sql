@@ -18,7 +18,12 @@ create table if not exists event_log (
   event_code   varchar(64),
   description  varchar(4000),
   user_login   varchar(63) not null default upper(session_user::text),
-  personal_id  bigint references personal on delete set null
+  personal_id  bigint references personal on delete set null,
+  -- ---------------------------------------------------------------------------------------------
+  -- Event log: the backend and the session of each event, so that the page can tell sessions apart.
+  sid bigint,
+  session_id bigint,
+  company_id bigint references companies on delete set null
 );
 create index if not exists event_log_dt_idx on event_log (event_dt);
 -- The log is written through write_event_log only, and never changed afterwards.

@@ -28,8 +28,6 @@ revoke insert, update, delete, truncate on pgagent.pga_jobstep from public, brov
 grant usage, select on all sequences in schema pgagent to brovix_owner;
 set role brovix_owner;
 
-alter table jt_codes add column if not exists routine_name varchar(128);
-
 create table if not exists jt_status (
   jt_code       varchar(16) not null references jt_codes on delete cascade,
   company_id    bigint not null default 0,
@@ -48,7 +46,9 @@ create table if not exists jt_status (
   proc_error    text,
   backend_pid   integer,
   aux_args      varchar(4000),
-  primary key (jt_code, company_id)
+  primary key (jt_code, company_id),
+  -- The task a run of a job will have, reserved when it is scheduled; the run takes it.
+  next_task_id bigint
 );
 create sequence if not exists jt_status_task_seq;
 

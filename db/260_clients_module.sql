@@ -1,17 +1,13 @@
--- What the clients program's data module reads and calls: value and call types, the plan groups
--- and plans of the four plan kinds, the operation journal, the one-value lookups of service
--- groups and client groups, the duplicate-service count and the plan of a service.
-
-alter table accounting_types add column if not exists table_name varchar(64);
-
-alter table contract_activity_types add column if not exists has_operators_distinct smallint not null default 0 check (has_operators_distinct in (0, 1)),
-  add column if not exists has_many_wires         smallint not null default 0 check (has_many_wires in (0, 1));
 
 -- Units of measured values; base_conv_coeff converts one unit into the next smaller one.
 create table if not exists value_types (
   value_type      char(1) primary key,
   name            varchar(256) not null,
-  base_conv_coeff numeric
+  base_conv_coeff numeric,
+  -- Types of document entries (the lines of a document) and the unit names they are measured in.
+  short_name varchar(32),
+  -- A unit of values may belong to one service class (null = every class).
+  service_class char(1) references service_classes
 );
 
 create table if not exists call_types (
@@ -49,7 +45,16 @@ create table if not exists tariff_groups (
   begin_dt             timestamp(0) not null,
   end_dt               timestamp(0),
   primary key (tariff_plan_group_id, tariff_plan_id),
-  check (end_dt is null or end_dt >= begin_dt)
+  check (end_dt is null or end_dt >= begin_dt),
+  -- The bounds of the statistics value within which a plan of a switchable group applies.
+  value_from numeric,
+  value_to   numeric,
+  priority bigint,
+  -- The columns the containers of plans, plan groups and memberships show that the tables still
+  -- lacked: the subscription fee of a membership with its service type, the period boundary rule of
+  -- a group and who made and changed a group.
+  qty_sum         numeric check (qty_sum is null or qty_sum >= 0),
+  service_type_id bigint references service_types
 );
 
 create table if not exists charge_plan_groups (
@@ -57,7 +62,28 @@ create table if not exists charge_plan_groups (
   name                 varchar(256) not null,
   currency             varchar(3) references currencies,
   service_class        char(1) references service_classes,
-  plan_category_id     bigint references plan_categories
+  plan_category_id     bigint references plan_categories,
+  private_sg_id          bigint references service_groups on delete set null,
+  stat_type              char(1),
+  accounting_type        char(1) references accounting_types,
+  period                 varchar(8) not null default 'MM'
+  check (period in ('DD', 'MM', 'YYYY', 'W', 'Q', 'ANY')),
+  is_subtable            smallint not null default 0 check (is_subtable in (0, 1)),
+  is_auto                smallint not null default 0 check (is_auto in (0, 1)),
+  -- A day of month 1..31, or a charge type: 0 service creation day, -1/-2 daily, -3 resource creation day.
+  calc_day               bigint not null default 1 check (calc_day between -3 and 31),
+  auto_date_calc_type    bigint check (auto_date_calc_type between -3 and 3),
+  use_wires              smallint not null default 0 check (use_wires in (0, 1)),
+  wire_type_list         varchar(64),
+  wire_subtype_list      varchar(1000),
+  lock_srv_wire_for_prev smallint not null default 0 check (lock_srv_wire_for_prev in (0, 1)),
+  is_obsolete            smallint not null default 0 check (is_obsolete in (0, 1)),
+  create_dt              timestamp(0) default localtimestamp(0),
+  owner                  bigint,
+  changed                timestamp(0),
+  changer                bigint,
+  company_id             bigint,
+  company_info_id        bigint
 );
 create table if not exists charge_plans (
   charge_plan_id       bigint primary key,
@@ -74,7 +100,23 @@ create table if not exists discount_plan_groups (
   discount_plan_group_id bigint primary key,
   name                   varchar(256) not null,
   currency               varchar(3) references currencies,
-  plan_category_id       bigint references plan_categories
+  plan_category_id       bigint references plan_categories,
+  private_sg_id       bigint references service_groups on delete set null,
+  stat_type           char(1),
+  period              varchar(8) not null default 'MM'
+  check (period in ('DD', 'MM', 'YYYY', 'W', 'Q', 'ANY')),
+  use_wires           smallint not null default 0 check (use_wires in (0, 1)),
+  wire_type_list      varchar(64),
+  is_auto             smallint not null default 0 check (is_auto in (0, 1)),
+  -- A day of month 1..31, or by job a charge type: 0 service creation day, -1/-2 daily.
+  calc_day            bigint not null default 1 check (calc_day between -2 and 31),
+  auto_date_calc_type bigint check (auto_date_calc_type between -3 and 3),
+  create_dt           timestamp(0) default localtimestamp(0),
+  owner               bigint,
+  changed             timestamp(0),
+  changer             bigint,
+  company_id          bigint,
+  company_info_id     bigint
 );
 create table if not exists discount_plans (
   discount_plan_id       bigint primary key,
@@ -89,14 +131,38 @@ create table if not exists minpaymt_plan_groups (
   name                   varchar(256) not null,
   currency               varchar(3) references currencies,
   plan_category_id       bigint references plan_categories,
-  is_subtable            smallint not null default 0 check (is_subtable in (0, 1))
+  is_subtable            smallint not null default 0 check (is_subtable in (0, 1)),
+  private_sg_id      bigint references service_groups on delete set null,
+  stat_type          char(1) not null default 'S',
+  period             varchar(8) not null default 'MM'
+  check (period in ('DD', 'MM', 'YYYY', 'W', 'Q', 'ANY')),
+  is_auto            smallint not null default 0 check (is_auto in (0, 1)),
+  -- 'M': the difference up to the minimum; 'F': the full sum with a discount.
+  charge_type        char(1) not null default 'M' check (charge_type in ('M', 'F')),
+  calc_day           bigint not null default 1 check (calc_day between 1 and 31),
+  use_wires          smallint not null default 0 check (use_wires in (0, 1)),
+  wire_type_list     varchar(64),
+  use_wires_separate smallint not null default 0 check (use_wires_separate in (0, 1)),
+  create_dt          timestamp(0) default localtimestamp(0),
+  owner              bigint,
+  changed            timestamp(0),
+  changer            bigint,
+  company_id         bigint,
+  company_info_id    bigint
 );
 create table if not exists minpaymt_plans (
   minpaymt_plan_id       bigint primary key,
   minpaymt_plan_group_id bigint not null references minpaymt_plan_groups,
   begin_dt               timestamp(0) not null,
   end_dt                 timestamp(0),
-  check (end_dt is null or end_dt >= begin_dt)
+  check (end_dt is null or end_dt >= begin_dt),
+  note       varchar(1000),
+  qty_sum    numeric not null default 0 check (qty_sum >= 0),
+  group_func char(1) not null default 'S' check (group_func in ('S', 'M', 'N')),
+  create_dt  timestamp(0) default localtimestamp(0),
+  owner      bigint,
+  changed    timestamp(0),
+  changer    bigint
 );
 
 -- The operation journal of balance accounts: a payment or a bill moved money.
@@ -107,7 +173,19 @@ create table if not exists joper (
   oper_dt        timestamp(0) not null default localtimestamp(0),
   amount         numeric not null,
   payment_doc_id bigint,
-  bill_id        bigint
+  bill_id        bigint,
+  -- Payments entered on a resource's account, and the account balance following the operation
+  -- journal: every journal row moves the balance of its account, whichever program wrote it.
+  -- A journal row as the payment windows write it: the sum, the kind of operation, what it refers
+  -- to and the basis typed by the operator. amount stays the column the rest of the system reads.
+  qty_sum   numeric,
+  oper_type char(1),
+  ref_id    bigint,
+  remark    varchar(1000),
+  oper_subtype char(1),
+  wire_id      bigint,
+  create_dt    timestamp(0) default localtimestamp(0),
+  owner        bigint
 );
 create index if not exists joper_account_ix on joper (account_id);
 

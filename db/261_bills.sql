@@ -33,7 +33,9 @@ create table if not exists bills (
   oper_code        varchar(16),
   create_dt        timestamp(0) not null default localtimestamp(0),
   check (end_date >= begin_date),
-  unique (service_group_id, doc_type_id, begin_date, end_date)
+  unique (service_group_id, doc_type_id, begin_date, end_date),
+  -- The base text of a payment document ("за услуги связи за март") and its client.
+  bill_base varchar(1000)
 );
 create unique index if not exists bills_num_ux on bills (doc_type_id, bill_number);
 
@@ -146,7 +148,10 @@ create table if not exists www_users (
   plain_password   varchar(64),
   contract_id      bigint references client_contracts,
   service_group_id bigint references service_groups,
-  wire_id          bigint references client_wires
+  wire_id          bigint references client_wires,
+  -- The client a web user belongs to when it is bound to the client itself, and its name.
+  client_id bigint references clients,
+  fio varchar(256)
 );
 
 -- The digest of a web password as the self-care stores it.

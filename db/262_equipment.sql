@@ -6,7 +6,11 @@ create table if not exists protocols (
   protocol      char(1) primary key,
   name          varchar(256) not null,
   service_class char(1) references service_classes,
-  wire_types    varchar(64)
+  wire_types    varchar(64),
+  -- How a protocol's file is read: fields split by a delimiter, or at fixed positions.
+  file_format char(1) not null default 'D' check (file_format in ('D', 'F')),
+  delimiter   varchar(4) not null default ';',
+  skip_lines  integer not null default 0 check (skip_lines >= 0)
 );
 
 alter table sources add column if not exists source   varchar(64),
@@ -21,7 +25,22 @@ create table if not exists protocol_scripts (
   protocol           char(1) not null references protocols,
   wire_type          char(1) not null references wire_types,
   name               varchar(64) not null,
-  run_string         varchar(256)
+  run_string         varchar(256),
+  -- The hardware scripts of the catalogue as programs with argument templates, and the one route
+  -- that runs them on the database host.
+  --
+  -- A script's run_string is a program followed by argument templates, split at white space: the
+  -- first word is the program (no placeholder in it), every further word is one argument in which
+  -- each {placeholder} is replaced by its value. A value never splits an argument and never meets
+  -- a shell: the arguments travel NUL-separated to xargs, which starts the program with them.
+  -- Each value is checked against the kind of its parameter type (script_arg_kind).
+  run_on_wire_state       varchar(512),
+  action_list             varchar(128),
+  action_script_up        varchar(512),
+  action_script_down      varchar(512),
+  action_script_get       varchar(512),
+  action_script_speed     varchar(512),
+  action_script_get_speed varchar(512)
 );
 create index if not exists protocol_scripts_kind_ix on protocol_scripts (protocol, wire_type);
 revoke insert, update, delete on protocol_scripts from brovix_staff;

@@ -21,9 +21,6 @@ alter table sources
   add column if not exists changed             timestamp(0),
   add column if not exists changer             bigint;
 
-alter table wire_types add column if not exists can_no_source        smallint not null default 0 check (can_no_source in (0, 1)),
-  add column if not exists can_use_acl_template smallint not null default 0 check (can_use_acl_template in (0, 1));
-
 -- The value of a source's additional parameter now (the first row that is in force), else the
 -- parameter type's default.
 create or replace function get_source_param(a_source_id bigint, a_param_code varchar)

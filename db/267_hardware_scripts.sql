@@ -1,22 +1,3 @@
--- The hardware scripts of the catalogue as programs with argument templates, and the one route
--- that runs them on the database host.
---
--- A script's run_string is a program followed by argument templates, split at white space: the
--- first word is the program (no placeholder in it), every further word is one argument in which
--- each {placeholder} is replaced by its value. A value never splits an argument and never meets
--- a shell: the arguments travel NUL-separated to xargs, which starts the program with them.
--- Each value is checked against the kind of its parameter type (script_arg_kind).
-
-alter table protocol_scripts add column if not exists run_on_wire_state       varchar(512),
-  add column if not exists action_list             varchar(128),
-  add column if not exists action_script_up        varchar(512),
-  add column if not exists action_script_down      varchar(512),
-  add column if not exists action_script_get       varchar(512),
-  add column if not exists action_script_speed     varchar(512),
-  add column if not exists action_script_get_speed varchar(512);
-
-alter table parameter_types add column if not exists script_arg_kind varchar(16)
-    check (script_arg_kind in ('host', 'address', 'port', 'community', 'number'));
 
 create schema if not exists bvx_hardware authorization brovix_owner;
 grant usage on schema bvx_hardware to brovix_staff;

@@ -75,13 +75,16 @@ create index if not exists client_wire_params_code_ix on client_wire_params (par
 create table if not exists personal_clients (
   personal_id bigint not null references personal on delete cascade,
   client_id   bigint not null references clients on delete cascade,
-  primary key (personal_id, client_id)
+  primary key (personal_id, client_id),
+  -- ---- staff lists
+  action char(1)
 );
 create index if not exists personal_clients_client_ix on personal_clients (client_id);
 create table if not exists personal_client_groups (
   personal_id     bigint not null references personal on delete cascade,
   client_group_id bigint not null references client_groups on delete cascade,
-  primary key (personal_id, client_group_id)
+  primary key (personal_id, client_group_id),
+  action char(1)
 );
 create index if not exists personal_client_groups_group_ix on personal_client_groups (client_group_id);
 

@@ -70,21 +70,6 @@ create table if not exists client_wires_ext (
 );
 create index if not exists client_wires_ext_range_ix on client_wires_ext (range_from, range_to);
 
--- can_gen_pincode: resources of the type are PIN cards; search_type: how a typed number finds a
--- range of the type ('D' digits, 'I' an IPv4 address).
-alter table wire_types
-  add column if not exists can_gen_pincode smallint not null default 0 check (can_gen_pincode in (0, 1)),
-  add column if not exists search_type char(1) check (search_type in ('D', 'I'));
-
--- The base text of a payment document ("за услуги связи за март") and its client.
-alter table bills
-  add column if not exists bill_base varchar(1000);
-
--- The client a web user belongs to when it is bound to the client itself, and its name.
-alter table www_users
-  add column if not exists client_id bigint references clients,
-  add column if not exists fio varchar(256);
-
 create sequence if not exists complaints_seq;
 create table if not exists complaints (
   complaint_id bigint primary key default nextval('complaints_seq'),
@@ -97,7 +82,11 @@ create index if not exists complaints_client_ix on complaints (client_id);
 -- Notes of clients, contact persons and contracts: link_name names the table, link_id the row.
 create table if not exists note_categories (
   note_category_id bigint primary key,
-  name             varchar(256) not null
+  name             varchar(256) not null,
+  -- Notes carry a reminder (when and whom to remind, when it was shown), a company and branch;
+  -- their categories a colour and a kind.
+  color bigint,
+  type bigint
 );
 create sequence if not exists notes_seq;
 create table if not exists notes (
@@ -108,7 +97,12 @@ create table if not exists notes (
   body             varchar(4000) not null,
   is_public        smallint not null default 1 check (is_public in (0, 1)),
   create_dt        timestamp(0) not null default localtimestamp(0),
-  owner            bigint
+  owner            bigint,
+  alert_dt           timestamp(0),
+  alert_target       bigint,
+  alert_evaluated_dt timestamp(0),
+  company_id         bigint,
+  company_info_id    bigint
 );
 create index if not exists notes_link_ix on notes (link_name, link_id);
 

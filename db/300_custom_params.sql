@@ -46,12 +46,6 @@ create table if not exists custom_param_filters (
   primary key (custom_param_table_id, param_code, ft_value)
 );
 
-alter table parameter_types
-  add column if not exists create_dt timestamp(0) default localtimestamp(0),
-  add column if not exists owner     bigint,
-  add column if not exists changed   timestamp(0),
-  add column if not exists changer   bigint;
-
 -- The parameters tables: (table, entity key column or null, date column prefix, surrogate key).
 -- An existing table keeps its rows; it gains what it lacks, and its old key gives way to the
 -- surrogate one, since one parameter may hold several dated values.
@@ -120,12 +114,6 @@ begin
   end loop;
 end
 $$;
-
-alter table global_params
-  add column if not exists create_dt timestamp(0) default localtimestamp(0),
-  add column if not exists owner     bigint,
-  add column if not exists changed   timestamp(0),
-  add column if not exists changer   bigint;
 alter table client_params
   add column if not exists create_dt timestamp(0) default localtimestamp(0),
   add column if not exists owner     bigint,

@@ -5,7 +5,15 @@
 create table if not exists lg_table_fields (
   table_name  varchar(128) not null check (table_name = upper(table_name)),
   column_name varchar(128) not null check (column_name = upper(column_name)),
-  primary key (table_name, column_name)
+  primary key (table_name, column_name),
+  -- ---------------------------------------------------------------------------------------------
+  -- Logged tables. lg_table_fields is written by lg.save_table_fields only; the triggers are
+  -- rebuilt from it by lg.update_lg_triggers in the same transaction, so a refused rebuild takes
+  -- the list back with it.
+  pk_ids varchar(4000),
+  is_active smallint not null default 1,
+  create_dt timestamp(0) not null default localtimestamp(0),
+  owner varchar(128) not null default 'BROVIX'
 );
 -- Switching a column's history off is an administrator's setting: lg.save_table_fields writes it.
 revoke insert, update, delete, truncate on lg_table_fields from brovix_staff;
@@ -19,7 +27,13 @@ create table if not exists lg_history (
   pre_value        varchar(4000),
   new_value        varchar(4000),
   session_id       bigint,
-  personal_id      bigint
+  personal_id      bigint,
+  -- The change log of logged columns comes with the record history; the resource histories also
+  -- show these.
+  table_name varchar(64),
+  field_name varchar(64),
+  data_type  varchar(16),
+  remark     varchar(1000)
 );
 create index if not exists lg_history_key_ix on lg_history (table_field_name, pk_ids);
 create index if not exists lg_history_date_ix on lg_history (date_change);

@@ -10,9 +10,6 @@ select t.table_name, t.columns, t.on_commit
     ('parameters_tmp', 'code varchar(1), value varchar(4000)', 'preserve rows')) as t(table_name, columns, on_commit)
  where not exists (select 1 from bvx_temp_table_defs d where d.table_name = t.table_name);
 
-alter table client_wires add column if not exists company_info_id bigint references company_info;
-alter table accounts add column if not exists company_info_id bigint references company_info;
-
 -- Whether a client belongs to a group: its main or an additional group is the group or one of
 -- its subgroups (a loop of parents ends).
 create or replace function is_client_in_group(a_client_id bigint, a_client_group_id bigint)

@@ -1,16 +1,5 @@
--- Service groups beyond their basic rows: the classes that filter the card's lookups, subscription
--- types applied to a group, outer (agent) parent groups by period, carrying a group's tariff
--- packages down to its child groups and services, and the template columns the template choice
--- shows.
-
-alter table contract_activity_types add column if not exists service_classes varchar(256);
 alter table service_group_types add column if not exists service_class char(1) references service_classes;
 alter table zone_groups add column if not exists service_class char(1) references service_classes;
-alter table tariff_packages
-  add column if not exists zone_group_id bigint references zone_groups,
-  add column if not exists is_option     smallint not null default 0 check (is_option in (0, 1)),
-  add column if not exists is_obsolete   smallint not null default 0 check (is_obsolete in (0, 1));
-alter table tmpl_headers add column if not exists note varchar(1000);
 
 -- A subscription type: applying it links its tariff package to a service group from a date.
 create table if not exists abonement_type_duration_periods (

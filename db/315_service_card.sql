@@ -1,8 +1,3 @@
--- What the service card reads besides the services themselves: the period and the plan of the
--- tariff package details, and whether the packages of a service group give a plan to a service.
-
-alter table tariff_package_details add column if not exists begin_dt timestamp(0);
-alter table tariff_package_details add column if not exists subtable_id bigint;
 
 -- The number of details of the group's packages that rate a service of this accounting type and
 -- service type from its begin: the group's subscription and the detail are both valid at

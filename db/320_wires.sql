@@ -1,27 +1,3 @@
--- Client resources: the columns the resource list, search and card read, the histories written
--- by triggers (so that "free as of a date" holds whatever program changed a row), the creation
--- log, the clash test and the taking of free resources into a service group.
-
-alter table wire_types
-  add column if not exists wire_name_mask         varchar(256),
-  add column if not exists no_check_src_in_unique smallint not null default 0 check (no_check_src_in_unique in (0, 1)),
-  add column if not exists wire_type_deps         varchar(64);
-alter table wire_subtypes
-  add column if not exists wire_name_mask varchar(256);
-alter table wire_operators
-  add column if not exists is_show_on_free_wire_list smallint not null default 1
-    check (is_show_on_free_wire_list in (0, 1));
-alter table wire_type_states
-  add column if not exists is_init    smallint not null default 1 check (is_init in (0, 1)),
-  add column if not exists wire_types varchar(64);
-
--- The change log of logged columns comes with the record history; the resource histories also
--- show these.
-alter table lg_history
-  add column if not exists table_name varchar(64),
-  add column if not exists field_name varchar(64),
-  add column if not exists data_type  varchar(16),
-  add column if not exists remark     varchar(1000);
 revoke insert, update, delete on lg_history from brovix_staff;
 
 -- Each change of a resource's state: the state it left (state_id, held since begin_dt) and the

@@ -1,6 +1,3 @@
--- Types of document entries (the lines of a document) and the unit names they are measured in.
-
-alter table value_types add column if not exists short_name varchar(32);
 
 create table if not exists bill_entry_type_cats (
   bill_entry_type_cat_id bigint primary key,
@@ -19,5 +16,8 @@ create table if not exists bill_entry_types (
   bill_entry_type_cat_id bigint references bill_entry_type_cats,
   field_stats            varchar(32),
   value_type             char(1) references value_types,
-  value_name             varchar(32)
+  value_name             varchar(32),
+  -- The accounting program's export of payment documents: whether a line type exports its own
+  -- quantity, the parameters of the export, and the chosen documents for installations' own views.
+  export_value_sum smallint not null default 0 check (export_value_sum in (0, 1))
 );

@@ -19,18 +19,17 @@ alter table tariff_plan_groups
 
 create table if not exists discount_methods (
   discount_method_id bigint primary key,
-  name               varchar(256) not null
+  name               varchar(256) not null,
+  discount_type char(1) not null default 'V',
+  ufunc_name    varchar(128),
+  service_class char(1) references service_classes,
+  value_type    char(1) references value_types
 );
 
 alter table tariff_plans
   add column if not exists begin_dt           timestamp(0),
   add column if not exists end_dt             timestamp(0),
   add column if not exists discount_method_id bigint references discount_methods;
-
--- The bounds of the statistics value within which a plan of a switchable group applies.
-alter table tariff_groups
-  add column if not exists value_from numeric,
-  add column if not exists value_to   numeric;
 
 create table if not exists zones (
   zone_id       bigint primary key,
@@ -46,27 +45,61 @@ create table if not exists phone_codes (
 
 create table if not exists day_groups (
   day_group_id bigint primary key,
-  name         varchar(256) not null
+  name         varchar(256) not null,
+  -- Reference data the rows read -----------------------------------------------------------------
+  weekdays integer not null default 127 check (weekdays between 0 and 127),
+  -- Day groups, the special days of the calendar, and the planned background tasks: their
+  -- schedules, the script tasks, and the package calls the programs make on a task (update_task,
+  -- start_task, stop_task, force_exec_task, delete_task).
+  --
+  -- Dates: a day is the half-open range [day, day + 1); a year [1 Jan, 1 Jan of the next year).
+  -- A schedule's stop date is its last day, so a run may start before the day after it.
+  -- Day groups ----------------------------------------------------------------------------------
+  -- Weekdays are the bits of extract(dow): bit 0 Sunday, 1..5 Monday to Friday, 6 Saturday.
+  color integer not null default 0
 );
 
 create table if not exists tariff_tables (
   tariff_table_id bigint primary key,
-  tariff_plan_id  bigint not null references tariff_plans on delete cascade
+  tariff_plan_id  bigint not null references tariff_plans on delete cascade,
+  zone_id              bigint references zones,
+  day_group_id         bigint references day_groups,
+  time_start           varchar(5),
+  time_end             varchar(5),
+  qty_units            numeric,
+  value_type           char(1) references value_types,
+  value_from           numeric,
+  value_to             numeric,
+  v_discount_method_id bigint references discount_methods,
+  q_discount_method_id bigint references discount_methods,
+  round_len            bigint,
+  start_dt             timestamp(0),
+  end_dt               timestamp(0),
+  -- The speed limits a tariff table gives its resources (bytes a second).
+  speed_limit_in  numeric,
+  speed_limit_out numeric,
+  phone_code_id bigint references phone_codes,
+  is_active     smallint not null default 1,
+  no_tariff     smallint not null default 0,
+  is_flex         smallint not null default 0,
+  no_stat         smallint not null default 0,
+  use_tariff_4_b  smallint not null default 0,
+  rad_attr_list   varchar(2000),
+  access_group    bigint,
+  isg_service_id  bigint,
+  create_dt       timestamp(0) default localtimestamp(0),
+  owner           bigint,
+  changed         timestamp(0),
+  changer         bigint,
+  tt_period       tsrange,
+  tt_week_minutes int4multirange,
+  tt_val_range    numrange,
+  tt_code_ids     bigint[],
+  tt_codes        varchar[],
+  tt_code_scope   int8multirange,
+  tt_masks        varchar[],
+  tt_mask_key     varchar
 );
-alter table tariff_tables
-  add column if not exists zone_id              bigint references zones,
-  add column if not exists day_group_id         bigint references day_groups,
-  add column if not exists time_start           varchar(5),
-  add column if not exists time_end             varchar(5),
-  add column if not exists qty_units            numeric,
-  add column if not exists value_type           char(1) references value_types,
-  add column if not exists value_from           numeric,
-  add column if not exists value_to             numeric,
-  add column if not exists v_discount_method_id bigint references discount_methods,
-  add column if not exists q_discount_method_id bigint references discount_methods,
-  add column if not exists round_len            bigint,
-  add column if not exists start_dt             timestamp(0),
-  add column if not exists end_dt               timestamp(0);
 
 create table if not exists tariff_tables_phone_codes (
   tariff_table_id bigint not null references tariff_tables on delete cascade,

@@ -146,11 +146,6 @@ begin
 end
 $$;
 
--- ---- staff lists
-
-alter table personal_clients add column if not exists action char(1);
-alter table personal_client_groups add column if not exists action char(1);
-
 -- The staff the picker leaves out, per session; the picker empties it on every load.
 insert into brovix.bvx_temp_table_defs (table_name, columns, on_commit)
 values ('personal_tmp', 'personal_id bigint not null', 'preserve rows')

@@ -57,11 +57,6 @@ drop trigger if exists client_wires_control_list_log on client_wires_control_lis
 create or replace trigger client_wires_control_list_log after insert or update or delete on client_wires_control_list
   for each row execute function bvx_wires_control_list_log();
 
--- The speed limits a tariff table gives its resources (bytes a second).
-alter table tariff_tables
-  add column if not exists speed_limit_in  numeric,
-  add column if not exists speed_limit_out numeric;
-
 -- A tariff change of a service group (or of one of its resources when wire_id is not 0) to be
 -- applied to the equipment; rev_no counts the requests, rev_no_done the applied ones.
 create table if not exists client_wires_trf_ctrl_list (

@@ -66,35 +66,6 @@ insert into notification_states (code, name, remark) values
   ('Created', 'Создано', 'Оповещение создано'), ('Process', 'В процессе', 'Отсылка в процессе'),
   ('Sent', 'Отослано', 'Оповещение отослано'), ('Error', 'Ошибка', 'Ошибка отсылки')
 on conflict do nothing;
-
-alter table notifications
-  add column if not exists is_checked                smallint,
-  add column if not exists notification_state        varchar(32) default 'Created',
-  add column if not exists is_enabled                smallint not null default 1,
-  add column if not exists currency                  varchar(3),
-  add column if not exists value_type                char(1),
-  add column if not exists msg_template              varchar(2000),
-  add column if not exists sent                      timestamp(0),
-  add column if not exists service_type_id           bigint,
-  add column if not exists days                      bigint default 2,
-  add column if not exists day_group_id              bigint,
-  add column if not exists traffic_expense_mode      bigint default 0,
-  add column if not exists prc_expense               numeric,
-  add column if not exists bw_group_type             char(1),
-  add column if not exists bw_above_cnt              numeric,
-  add column if not exists bw_above_cnt_sum          numeric,
-  add column if not exists is_enabled_for_cl_notify  smallint not null default 0,
-  add column if not exists is_detailed               smallint not null default 0,
-  add column if not exists check_balance_on_begin_dt smallint not null default 0,
-  add column if not exists balance_sum               numeric,
-  add column if not exists thres_mode                bigint default 0,
-  add column if not exists is_prev_qnt               smallint default 0,
-  add column if not exists error_type                varchar(32),
-  add column if not exists auto_delete               bigint,
-  add column if not exists subject                   varchar(512),
-  add column if not exists owner                     bigint,
-  add column if not exists changed                   timestamp(0),
-  add column if not exists changer                   bigint;
 do $$
 begin
   if (select pg_catalog.format_type(a.atttypid, a.atttypmod) from pg_catalog.pg_attribute a where a.attrelid = 'notifications'::regclass and a.attname = 'addresses') <> 'character varying(4000)' then

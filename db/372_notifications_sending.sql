@@ -20,7 +20,10 @@ create table if not exists notification_outbox (
   queued_dt              timestamp(0) not null default localtimestamp(0),
   process_state          varchar(10) not null default 'queued'
                          check (process_state in ('queued', 'sent', 'error')),
-  process_msg            varchar(4000)
+  process_msg            varchar(4000),
+  -- ------------------------------------------------------------------ the SMS sender
+  gateway_id varchar(64),
+  sent_dt timestamp(0)
 );
 create index if not exists notification_outbox_ntf_ix on notification_outbox (notification_id);
 

@@ -21,7 +21,9 @@ create table if not exists doc_templates (
 
 create table if not exists bill_groups (
   bill_group_id bigint primary key,
-  name          varchar(256) not null
+  name          varchar(256) not null,
+  -- A registry's number begins with the code of its document group.
+  code varchar(16)
 );
 
 create table if not exists doc_print_types (

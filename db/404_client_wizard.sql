@@ -27,10 +27,6 @@ language sql stable
 as $$
   select bvx_current_personal_id()::bigint
 $$;
-
--- The kind of client a legal-form group stands for ("phys", "jur"), and the group of a form.
-alter table client_form_groups add column if not exists code varchar(16);
-alter table client_forms add column if not exists client_form_group_id bigint references client_form_groups;
 create index if not exists client_forms_group_ix on client_forms (client_form_group_id);
 
 create sequence if not exists banks_seq;

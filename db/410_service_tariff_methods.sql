@@ -5,11 +5,6 @@
 -- The value-calculation methods: the rounding methods (type 'V') are what the conditions choose
 -- among. The table is older than its editors; it gets the columns they and the pickers read.
 create sequence if not exists discount_methods_seq start 1001;
-alter table discount_methods
-  add column if not exists discount_type char(1) not null default 'V',
-  add column if not exists ufunc_name    varchar(128),
-  add column if not exists service_class char(1) references service_classes,
-  add column if not exists value_type    char(1) references value_types;
 do $$
 begin
   if not exists (select 1 from pg_constraint where conname = 'discount_methods_type_chk') then

@@ -57,7 +57,35 @@ create table if not exists billing_calls (
   wire_ext       varchar(25),
   cost_ext       numeric,
   curr_ext       varchar(3) references currencies,
-  primary key (call_id, call_dt)
+  primary key (call_id, call_dt),
+  -- The rating marks: a rated call marked once for rating again.
+  need_rebill smallint not null default 0
+  check (need_rebill in (0, 1)),
+  -- The rated records keep where a record came from and what priced it.
+  service_class   char(1) not null default 'T',
+  source_id       bigint,
+  wire_id         bigint,
+  file_id         bigint,
+  line_no         bigint,
+  tariff_plan_id  bigint,
+  tariff_table_id bigint,
+  rated_value     numeric,
+  rated_dt        timestamp(0),
+  -- The rating's price, and the part of the value that a charge plan's included traffic covers:
+  -- cost is what remains of the price (bvx_periodic.apply_prepaid).
+  full_cost       numeric,
+  prepaid_value   numeric not null default 0,
+  -- What a source may tell of a call beside its number: the incoming and the outgoing line of the
+  -- switch, the hardware address and the call's flags. The archive keeps the same columns.
+  ext_in  varchar(64),
+  ext_out varchar(64),
+  hwa     varchar(64),
+  flags   varchar(32),
+  -- The direction and protocol of a usage record as its source gave them, for handing a record to
+  -- the tariff calculator: 'I' incoming and 'O' outgoing, some sources write 'l' and 'L' for them.
+  -- The archive keeps the same columns in the same order, so that whole rows move between them.
+  direction char(1),
+  protocol  varchar(32)
 ) partition by range (call_dt);
 create table if not exists billing_calls_default partition of billing_calls default;
 create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
@@ -65,10 +93,6 @@ create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id,
 -- What a rate row costs: qty_units per tariff_units_qty seconds of the plan (a minute when not
 -- given); the duration is rounded up to round_len seconds of the row when it has one.
 alter table tariff_plans add column if not exists tariff_units_qty numeric;
-alter table tariff_tables
-  add column if not exists phone_code_id bigint references phone_codes,
-  add column if not exists is_active     smallint not null default 1,
-  add column if not exists no_tariff     smallint not null default 0;
 
 -- Rates of currency pairs: one unit of currency_from costs rate units of currency_to from
 -- rate_date on (the rates list keeps them, db/683).
@@ -107,7 +131,14 @@ create table if not exists agency_fees (
   wire_ext       varchar(25),
   cost_ext       numeric,
   curr_out       varchar(3),
-  create_dt      timestamp(0) not null default localtimestamp(0)
+  create_dt      timestamp(0) not null default localtimestamp(0),
+  -- Agent fees, completed: the count rates each call at the plan the tariff group gives it (its
+  -- service's own plan, else the detail of the group's package in force); the raw duration stays
+  -- beside the rated one; and every queued
+  -- count is a request of its own whose status its monitor follows, never the last status of
+  -- the job code.
+  -- The call's duration as measured (seconds), before any rounding.
+  value numeric
 );
 create index if not exists agency_fees_sg_dt_ix on agency_fees (sg_id, call_dt);
 create index if not exists agency_fees_tr_sg_dt_ix on agency_fees (tr_sg_id, call_dt);
@@ -132,7 +163,14 @@ create table if not exists jt_count_agent_fees (
   to_dt         timestamp(0) not null,
   currency      varchar(3) not null,
   make_oper     bigint not null default 0 check (make_oper in (0, 1)),
-  create_dt     timestamp(0) not null default localtimestamp(0)
+  create_dt     timestamp(0) not null default localtimestamp(0),
+  -- A request keeps its state after the run: its monitor reads it by its id. after_task_id: the
+  -- job's last task when the request was made, so that a later task is the one that serves it.
+  state varchar(8) not null default 'queued' check (state in ('queued', 'done')),
+  after_task_id bigint not null default 0,
+  total_rec bigint,
+  processed_rec bigint,
+  done_dt timestamp(0)
 );
 
 -- The choices of the charge mode of the billing program's count, and its job rows.

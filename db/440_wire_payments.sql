@@ -1,12 +1,3 @@
--- Payments entered on a resource's account, and the account balance following the operation
--- journal: every journal row moves the balance of its account, whichever program wrote it.
-
--- A journal row as the payment windows write it: the sum, the kind of operation, what it refers
--- to and the basis typed by the operator. amount stays the column the rest of the system reads.
-alter table joper add column if not exists qty_sum   numeric;
-alter table joper add column if not exists oper_type char(1);
-alter table joper add column if not exists ref_id    bigint;
-alter table joper add column if not exists remark    varchar(1000);
 
 -- qty_sum and amount are one sum under two names: whichever was written fills the other.
 create or replace function bvx_joper_sum_sync()

@@ -51,9 +51,6 @@ begin
   end if;
 end $$;
 
--- search_type_pc 'D': a code of this resource type carries its parents' codes in its full code.
-alter table wire_types add column if not exists search_type_pc char(1);
-
 -- A destination code. full_phone_code is built from the parents' codes and phone_code (the own
 -- part); a row written with a full code only keeps it as written.
 alter table phone_codes
@@ -129,10 +126,6 @@ $$;
 drop trigger if exists zones_phone_codes_scheme_t on zones_phone_codes;
 create or replace trigger zones_phone_codes_scheme_t before insert or update of zone_id, zone_group_id, begin_dt, end_dt on zones_phone_codes
   for each row execute function bvx_zpc_link_scheme();
-
--- The rating marks: a rated call marked once for rating again.
-alter table billing_calls add column if not exists need_rebill smallint not null default 0
-  check (need_rebill in (0, 1));
 create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
 create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
 create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);

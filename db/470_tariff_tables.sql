@@ -85,11 +85,6 @@ drop trigger if exists tariff_plans_no_cycle on tariff_plans;
 create or replace trigger tariff_plans_no_cycle before insert or update of par_tariff_plan_id on tariff_plans
   for each row execute function bvx_tariff.tariff_plans_no_cycle();
 
--- Reference data the rows read -----------------------------------------------------------------
-
-alter table day_groups
-  add column if not exists weekdays integer not null default 127 check (weekdays between 0 and 127);
-
 -- A special day (a holiday, a moved working day) belongs to its own day group only, whatever its
 -- weekday: the calendar plans tasks by it and rating prices the day's usage by it.
 create table if not exists special_days (
@@ -99,10 +94,6 @@ create table if not exists special_days (
 );
 alter table zones add column if not exists call_type char(1);
 create index if not exists phone_codes_full_code_ix on phone_codes (full_phone_code);
-alter table zones_phone_codes
-  add column if not exists service_group_id bigint,
-  add column if not exists begin_dt         timestamp(0),
-  add column if not exists end_dt           timestamp(0);
 create index if not exists zones_phone_codes_code_ix on zones_phone_codes (phone_code_id);
 create index if not exists zones_phone_codes_zone_ix on zones_phone_codes (zone_id);
 
@@ -157,26 +148,6 @@ create table if not exists tariff_table_phone_masks (
   phone_mask      varchar(64) not null check (phone_mask ~ '^[0-9]+$'),
   primary key (tariff_table_id, phone_mask)
 );
-
-alter table tariff_tables
-  add column if not exists is_flex         smallint not null default 0,
-  add column if not exists no_stat         smallint not null default 0,
-  add column if not exists use_tariff_4_b  smallint not null default 0,
-  add column if not exists rad_attr_list   varchar(2000),
-  add column if not exists access_group    bigint,
-  add column if not exists isg_service_id  bigint,
-  add column if not exists create_dt       timestamp(0) default localtimestamp(0),
-  add column if not exists owner           bigint,
-  add column if not exists changed         timestamp(0),
-  add column if not exists changer         bigint,
-  add column if not exists tt_period       tsrange,
-  add column if not exists tt_week_minutes int4multirange,
-  add column if not exists tt_val_range    numrange,
-  add column if not exists tt_code_ids     bigint[],
-  add column if not exists tt_codes        varchar[],
-  add column if not exists tt_code_scope   int8multirange,
-  add column if not exists tt_masks        varchar[],
-  add column if not exists tt_mask_key     varchar;
 alter table tariff_tables alter column time_start set default '0000';
 alter table tariff_tables alter column time_end set default '2400';
 create index if not exists tariff_tables_plan_ix on tariff_tables (tariff_plan_id);

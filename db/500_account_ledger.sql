@@ -10,11 +10,6 @@ create table if not exists oper_types (
 insert into oper_types (oper_type, name) values
   ('O', 'Начисление'), ('I', 'Пополнение'), ('B', 'Нач. баланс'), ('P', 'Платёж')
 on conflict do nothing;
-
-alter table joper add column if not exists oper_subtype char(1);
-alter table joper add column if not exists wire_id      bigint;
-alter table joper add column if not exists create_dt    timestamp(0) default localtimestamp(0);
-alter table joper add column if not exists owner        bigint;
 -- Every balance of a period reads an account's rows by date, and their sums from the index alone.
 create index if not exists joper_account_dt_ix on joper (account_id, oper_dt) include (amount);
 

@@ -7,12 +7,6 @@
 create schema if not exists bvx_billing authorization brovix_owner;
 grant usage on schema bvx_billing to brovix_staff;
 
--- How a protocol's file is read: fields split by a delimiter, or at fixed positions.
-alter table protocols
-  add column if not exists file_format char(1) not null default 'D' check (file_format in ('D', 'F')),
-  add column if not exists delimiter   varchar(4) not null default ';',
-  add column if not exists skip_lines  integer not null default 0 check (skip_lines >= 0);
-
 -- One field of a protocol: its column (delimited) or its start and length (fixed width).
 create table if not exists protocol_fields (
   protocol   char(1) not null references protocols on delete cascade,
@@ -43,7 +37,12 @@ create table if not exists file_sources (
   beg_dt       timestamp(0),
   end_dt       timestamp(0),
   check (least(staged_rec, rated_rec, unknown_rec, broken_rec, deleted_rec) >= 0),
-  check (total_rec = staged_rec + rated_rec + unknown_rec + broken_rec + deleted_rec)
+  check (total_rec = staged_rec + rated_rec + unknown_rec + broken_rec + deleted_rec),
+  -- Flow files as the collector registers them: the period they cover and the counts of their
+  -- records (processed, of which successful, ignored).
+  processed bigint not null default 0,
+  success   bigint not null default 0,
+  ignored   bigint not null default 0
 );
 create unique index if not exists file_sources_loaded_ux on file_sources (source_id, file_hash) where state = 'loaded';
 
@@ -144,22 +143,6 @@ create table if not exists staged_calls (
 );
 create index if not exists staged_calls_class_ix on staged_calls (service_class, staged_id);
 create index if not exists staged_calls_file_ix on staged_calls (file_id);
-
--- The rated records keep where a record came from and what priced it.
-alter table billing_calls
-  add column if not exists service_class   char(1) not null default 'T',
-  add column if not exists source_id       bigint,
-  add column if not exists wire_id         bigint,
-  add column if not exists file_id         bigint,
-  add column if not exists line_no         bigint,
-  add column if not exists tariff_plan_id  bigint,
-  add column if not exists tariff_table_id bigint,
-  add column if not exists rated_value     numeric,
-  add column if not exists rated_dt        timestamp(0),
-  -- The rating's price, and the part of the value that a charge plan's included traffic covers:
-  -- cost is what remains of the price (bvx_periodic.apply_prepaid).
-  add column if not exists full_cost       numeric,
-  add column if not exists prepaid_value   numeric not null default 0;
 create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
 create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
 create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
@@ -222,7 +205,13 @@ create table if not exists billing_stat (
   call_qty   bigint not null default 0,
   value_sum  numeric not null default 0,
   cost_sum   numeric not null default 0,
-  primary key (service_id, call_dt, wire_id)
+  primary key (service_id, call_dt, wire_id),
+  -- When the usage records of a service were registered: the rating statistics remember when a
+  -- month's row was first made and last changed, so that an operation of the service journal can
+  -- show the period its calls were registered in. An operation standing for registered calls is
+  -- kept by the journal's delete unless it is a test one or nothing was charged for it.
+  first_reg_dt timestamp(0),
+  last_reg_dt  timestamp(0)
 );
 create index if not exists billing_stat_wire_ix on billing_stat (wire_id, call_dt);
 -- Every rating batch adds to the rows of its months: room on their pages keeps those updates on the
@@ -234,13 +223,18 @@ create table if not exists jt_rebill_calls (
   company_id bigint not null default 0,
   call_id    bigint not null,
   call_dt    timestamp(0) not null,
-  primary key (call_id, call_dt)
+  primary key (call_id, call_dt),
+  -- ---------------------------------------------------------------------------------------------
+  -- A selection's rows carry the id of the selection that queued them: rows queued for deletion
+  -- whose start the user then declined are taken out again, and only those.
+  queue_id bigint
 );
 create table if not exists jt_del_calls (
   company_id bigint not null default 0,
   call_id    bigint not null,
   call_dt    timestamp(0) not null,
-  primary key (call_id, call_dt)
+  primary key (call_id, call_dt),
+  queue_id bigint
 );
 
 -- Working rows of one rating pass.

@@ -5,9 +5,6 @@
 create schema if not exists bvx_payments;
 grant usage on schema bvx_payments to brovix_staff;
 
--- Account categories the cash desk does not show (technical accounts) stay out of the balances.
-alter table account_cats add column if not exists is_hidden smallint not null default 0 check (is_hidden in (0, 1));
-
 create table if not exists payment_types (
   payment_type varchar(1) primary key,
   name         varchar(128) not null,
@@ -26,7 +23,15 @@ create table if not exists payment_codes (
   remark       varchar(1000),
   is_private   smallint not null default 0 check (is_private in (0, 1)),
   is_visible   smallint not null default 1 check (is_visible in (0, 1)),
-  fiscal_ciid  varchar(64)
+  fiscal_ciid  varchar(64),
+  up_method            varchar(128),
+  ap_method            varchar(128),
+  p_method             varchar(128),
+  hp_method            varchar(128),
+  check_uniq_file_name smallint not null default 0
+  check (check_uniq_file_name in (0, 1)),
+  check_uniq_payment   smallint not null default 0
+  check (check_uniq_payment in (0, 1))
 );
 
 create sequence if not exists payment_docs_seq;

@@ -13,10 +13,6 @@
 -- and never with the admin option.
 set role brovix_owner;
 
-alter table personal add column if not exists mob_phone varchar(64);
-alter table personal add column if not exists birthday  timestamp(0);
-alter table personal add column if not exists remark    varchar(1000);
-
 -- The web interface's password of a staff member: a SCRAM-SHA-256 verifier made on the client,
 -- salted, so that neither the clear text nor an unsalted digest is ever stored. No staff role
 -- reads it.

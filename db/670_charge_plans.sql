@@ -1,40 +1,8 @@
--- Charge plans (subscription fees): a plan group fixes the accounting type, currency, period and
--- charge method; its dated plans give the sum, the traffic included in it per service type, the
--- bandwidth bands above the base (bandwidth type 'S') and, for conditional charges, the service
--- types the value is computed over. Staff write them only through bvx_charge; the periodic
--- charge of services takes each month's sum from the plan in force.
-
-alter table accounting_types
-  add column if not exists def_period    varchar(8),
-  add column if not exists service_class char(1) references service_classes;
 
 create sequence if not exists charge_plan_groups_seq start 100001;
 create sequence if not exists charge_plans_seq start 100001;
 create sequence if not exists bw_tariff_table_id_seq;
 create sequence if not exists prepaid_service_types_seq;
-
-alter table charge_plan_groups
-  add column if not exists private_sg_id          bigint references service_groups on delete set null,
-  add column if not exists stat_type              char(1),
-  add column if not exists accounting_type        char(1) references accounting_types,
-  add column if not exists period                 varchar(8) not null default 'MM'
-                                                  check (period in ('DD', 'MM', 'YYYY', 'W', 'Q', 'ANY')),
-  add column if not exists is_subtable            smallint not null default 0 check (is_subtable in (0, 1)),
-  add column if not exists is_auto                smallint not null default 0 check (is_auto in (0, 1)),
-  -- A day of month 1..31, or a charge type: 0 service creation day, -1/-2 daily, -3 resource creation day.
-  add column if not exists calc_day               bigint not null default 1 check (calc_day between -3 and 31),
-  add column if not exists auto_date_calc_type    bigint check (auto_date_calc_type between -3 and 3),
-  add column if not exists use_wires              smallint not null default 0 check (use_wires in (0, 1)),
-  add column if not exists wire_type_list         varchar(64),
-  add column if not exists wire_subtype_list      varchar(1000),
-  add column if not exists lock_srv_wire_for_prev smallint not null default 0 check (lock_srv_wire_for_prev in (0, 1)),
-  add column if not exists is_obsolete            smallint not null default 0 check (is_obsolete in (0, 1)),
-  add column if not exists create_dt              timestamp(0) default localtimestamp(0),
-  add column if not exists owner                  bigint,
-  add column if not exists changed                timestamp(0),
-  add column if not exists changer                bigint,
-  add column if not exists company_id             bigint,
-  add column if not exists company_info_id        bigint;
 
 alter table charge_plans
   add column if not exists can_charge_partly      smallint not null default 1 check (can_charge_partly in (0, 1)),

@@ -1,14 +1,3 @@
--- Day groups, the special days of the calendar, and the planned background tasks: their
--- schedules, the script tasks, and the package calls the programs make on a task (update_task,
--- start_task, stop_task, force_exec_task, delete_task).
---
--- Dates: a day is the half-open range [day, day + 1); a year [1 Jan, 1 Jan of the next year).
--- A schedule's stop date is its last day, so a run may start before the day after it.
-
--- Day groups ----------------------------------------------------------------------------------
-
--- Weekdays are the bits of extract(dow): bit 0 Sunday, 1..5 Monday to Friday, 6 Saturday.
-alter table day_groups add column if not exists color integer not null default 0;
 create sequence if not exists day_groups_seq;
 select setval('day_groups_seq', greatest(coalesce((select max(day_group_id) from day_groups), 0), 1000));
 alter table day_groups alter column day_group_id set default nextval('day_groups_seq');

@@ -341,21 +341,7 @@ begin
   return v_n;
 end
 $$;
-
--- ---------------------------------------------------------------------------------------------
--- A selection's rows carry the id of the selection that queued them: rows queued for deletion
--- whose start the user then declined are taken out again, and only those.
-alter table jt_rebill_calls add column if not exists queue_id bigint;
-alter table jt_del_calls add column if not exists queue_id bigint;
 create sequence if not exists jt_calls_queue_seq;
-
--- What a source may tell of a call beside its number: the incoming and the outgoing line of the
--- switch, the hardware address and the call's flags. The archive keeps the same columns.
-alter table billing_calls
-  add column if not exists ext_in  varchar(64),
-  add column if not exists ext_out varchar(64),
-  add column if not exists hwa     varchar(64),
-  add column if not exists flags   varchar(32);
 alter table billing_calls_arc
   add column if not exists ext_in  varchar(64),
   add column if not exists ext_out varchar(64),

@@ -400,7 +400,16 @@ grant select on all tables in schema bvx_pos_reports to brovix_staff;
 create table if not exists jt_client_debts_options (
   id             smallint primary key default 1 check (id = 1),
   calc_debt_mode smallint not null default 0 check (calc_debt_mode in (0, 1, 2)),
-  waittime       integer
+  waittime       integer,
+  -- The options row of the notification job (one row, made by the pos reports). A null call-file
+  -- parameter means "the global default", so a changed default reaches every later run.
+  date_on date,
+  date_from date,
+  files_path varchar(256),
+  channel varchar(64),
+  callerid varchar(32),
+  maxretries integer,
+  retrytime integer
 );
 insert into jt_client_debts_options (id) values (1) on conflict do nothing;
 revoke insert, update, delete on jt_client_debts_options from brovix_staff;

@@ -19,7 +19,16 @@ create table if not exists rad_sessions (
   calling_station_id varchar(64),
   called_station_id  varchar(64),
   framed_ip_address  varchar(40),
-  service_class      char(1)
+  service_class      char(1),
+  -- RADIUS sessions as the accounting server writes them (this program reads them by key).
+  nas_port         varchar(16),
+  usession_id      varchar(64),
+  acct_usession_id varchar(64),
+  source_id        bigint references sources,
+  start_dt         timestamp(0),
+  alive_dt         timestamp(0),
+  max_seconds      bigint,
+  service_id       bigint
 );
 create index if not exists rad_sessions_user_ix on rad_sessions (user_name);
 
@@ -35,7 +44,14 @@ create table if not exists rad_sessions_done (
   amount             numeric(14, 2),
   disc_cause         varchar(16) references rad_disc_causes,
   service_class      char(1),
-  h323_conf_id       varchar(64)
+  h323_conf_id       varchar(64),
+  nas_port          varchar(16),
+  usession_id       varchar(64),
+  acct_usession_id  varchar(64),
+  source_id         bigint references sources,
+  start_dt          timestamp(0),
+  framed_ip_address varchar(40),
+  stopped_by        varchar(64)
 );
 create index if not exists rad_sessions_done_user_ix on rad_sessions_done (user_name, auth_dt);
 

@@ -24,8 +24,6 @@ create table if not exists tgroup_service_types (
   primary key (tariff_plan_group_id, service_type_id)
 );
 
-alter table tariff_groups add column if not exists priority bigint;
-
 create or replace function bvx_tariff.value_upper(a_to numeric)
 returns numeric
 language sql

@@ -10,24 +10,6 @@ create sequence if not exists discount_plan_groups_seq start 100001;
 create sequence if not exists discount_plans_seq start 100001;
 create sequence if not exists minpaymt_plan_groups_seq start 100001;
 create sequence if not exists minpaymt_plans_seq start 100001;
-
-alter table discount_plan_groups
-  add column if not exists private_sg_id       bigint references service_groups on delete set null,
-  add column if not exists stat_type           char(1),
-  add column if not exists period              varchar(8) not null default 'MM'
-                                               check (period in ('DD', 'MM', 'YYYY', 'W', 'Q', 'ANY')),
-  add column if not exists use_wires           smallint not null default 0 check (use_wires in (0, 1)),
-  add column if not exists wire_type_list      varchar(64),
-  add column if not exists is_auto             smallint not null default 0 check (is_auto in (0, 1)),
-  -- A day of month 1..31, or by job a charge type: 0 service creation day, -1/-2 daily.
-  add column if not exists calc_day            bigint not null default 1 check (calc_day between -2 and 31),
-  add column if not exists auto_date_calc_type bigint check (auto_date_calc_type between -3 and 3),
-  add column if not exists create_dt           timestamp(0) default localtimestamp(0),
-  add column if not exists owner               bigint,
-  add column if not exists changed             timestamp(0),
-  add column if not exists changer             bigint,
-  add column if not exists company_id          bigint,
-  add column if not exists company_info_id     bigint;
 do $$
 begin
   if not exists (select 1 from pg_constraint where conname = 'discount_plan_groups_day_chk') then
@@ -56,34 +38,6 @@ create table if not exists discount_service_types (
   seq              bigint,
   primary key (discount_plan_id, is_disc_srv_type, service_type_id)
 );
-
-alter table minpaymt_plan_groups
-  add column if not exists private_sg_id      bigint references service_groups on delete set null,
-  add column if not exists stat_type          char(1) not null default 'S',
-  add column if not exists period             varchar(8) not null default 'MM'
-                                              check (period in ('DD', 'MM', 'YYYY', 'W', 'Q', 'ANY')),
-  add column if not exists is_auto            smallint not null default 0 check (is_auto in (0, 1)),
-  -- 'M': the difference up to the minimum; 'F': the full sum with a discount.
-  add column if not exists charge_type        char(1) not null default 'M' check (charge_type in ('M', 'F')),
-  add column if not exists calc_day           bigint not null default 1 check (calc_day between 1 and 31),
-  add column if not exists use_wires          smallint not null default 0 check (use_wires in (0, 1)),
-  add column if not exists wire_type_list     varchar(64),
-  add column if not exists use_wires_separate smallint not null default 0 check (use_wires_separate in (0, 1)),
-  add column if not exists create_dt          timestamp(0) default localtimestamp(0),
-  add column if not exists owner              bigint,
-  add column if not exists changed            timestamp(0),
-  add column if not exists changer            bigint,
-  add column if not exists company_id         bigint,
-  add column if not exists company_info_id    bigint;
-
-alter table minpaymt_plans
-  add column if not exists note       varchar(1000),
-  add column if not exists qty_sum    numeric not null default 0 check (qty_sum >= 0),
-  add column if not exists group_func char(1) not null default 'S' check (group_func in ('S', 'M', 'N')),
-  add column if not exists create_dt  timestamp(0) default localtimestamp(0),
-  add column if not exists owner      bigint,
-  add column if not exists changed    timestamp(0),
-  add column if not exists changer    bigint;
 create index if not exists minpaymt_plans_group_ix on minpaymt_plans (minpaymt_plan_group_id, begin_dt);
 
 create table if not exists minpaymt_service_types (

@@ -5,15 +5,6 @@
 
 create schema if not exists import_payments;
 grant usage on schema import_payments to brovix_staff;
-
-alter table payment_codes add column if not exists up_method            varchar(128);
-alter table payment_codes add column if not exists ap_method            varchar(128);
-alter table payment_codes add column if not exists p_method             varchar(128);
-alter table payment_codes add column if not exists hp_method            varchar(128);
-alter table payment_codes add column if not exists check_uniq_file_name smallint not null default 0
-  check (check_uniq_file_name in (0, 1));
-alter table payment_codes add column if not exists check_uniq_payment   smallint not null default 0
-  check (check_uniq_payment in (0, 1));
 -- A file imported without a chosen system belongs to "U".
 insert into payment_codes (payment_code, name, is_private, is_visible)
 values ('U', 'Не указана', 0, 0)

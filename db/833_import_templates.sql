@@ -20,7 +20,12 @@ create table if not exists import_template_fields (
   file_field         varchar(256),
   format             varchar(1000),
   default_value      varchar(1000),
-  primary key (import_template_id, field_name)
+  primary key (import_template_id, field_name),
+  -- The mapping rows of the import templates name the file field and, apart from it, the field's
+  -- number (delimited files, used when the name is missing from the file) or the character
+  -- position with a width (text aligned by spaces; width 0 or empty: to the end of the line).
+  start_pos integer check (start_pos is null or start_pos >= 0),
+  width integer check (width is null or width >= 0)
 );
 grant usage on sequence import_templates_seq to brovix_staff;
 insert into rights_tables (table_name, obj_code, verbs)

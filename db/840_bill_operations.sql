@@ -1,14 +1,3 @@
--- The bulk operations of bxBill on chosen documents: secondary documents, plain copies,
--- correction documents, numbering of secondary documents and replacements of storned documents,
--- each writing its protocol into event_log_bills under the job of the operation; registries of
--- documents numbered by a counter per prefix; returned documents found by bar code or number.
--- Every routine returns the ids of the documents it made; the caller's transaction holds all.
-
--- A secondary type that carries the number of the document it was made from.
-alter table doc_type_refs add column if not exists use_bill_number smallint not null default 0
-  check (use_bill_number in (0, 1));
--- A registry's number begins with the code of its document group.
-alter table bill_groups add column if not exists code varchar(16);
 
 insert into bill_state_types (code, name) values ('STORNO_REPLACED', 'Заменен')
 on conflict (code) do nothing;

@@ -24,11 +24,6 @@ select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.positio
        as v(code, name, value_type, def_value, position, remark)
   join parameter_categories c on c.code = 'SYSTEM'
  where not exists (select 1 from parameter_types t where t.param_code = v.code);
-
--- ---------------------------------------------------------------------------------------------
--- Event log: the backend and the session of each event, so that the page can tell sessions apart.
-alter table event_log add column if not exists sid bigint;
-alter table event_log add column if not exists session_id bigint;
 alter table event_log alter column sid set default pg_backend_pid();
 alter table event_log alter column session_id set default bvx_session.audsid();
 create index if not exists event_log_dt_level_ix on event_log (event_dt, event_level);
@@ -44,7 +39,6 @@ as $$
     from personal p join company_info ci on ci.company_info_id = p.company_info_id
    where p.personal_id = bvx_current_personal_id()
 $$;
-alter table event_log add column if not exists company_id bigint references companies on delete set null;
 alter table event_log alter column company_id set default brovix.event_company_id();
 
 create schema if not exists bvx_dbtools authorization brovix_owner;
@@ -411,15 +405,6 @@ grant execute on function bvx_log.read_log(varchar, bigint, varchar, varchar), b
   to brovix_staff;
 grant execute on function bvx_log.logger_path(), bvx_log.log_file_name() to brovix_shell_runner;
 set role brovix_owner;
-
--- ---------------------------------------------------------------------------------------------
--- Logged tables. lg_table_fields is written by lg.save_table_fields only; the triggers are
--- rebuilt from it by lg.update_lg_triggers in the same transaction, so a refused rebuild takes
--- the list back with it.
-alter table lg_table_fields add column if not exists pk_ids varchar(4000);
-alter table lg_table_fields add column if not exists is_active smallint not null default 1;
-alter table lg_table_fields add column if not exists create_dt timestamp(0) not null default localtimestamp(0);
-alter table lg_table_fields add column if not exists owner varchar(128) not null default 'BROVIX';
 revoke insert, update, delete on lg_table_fields from brovix_staff;
 create index if not exists lg_history_field_dt_ix on lg_history (table_field_name varchar_pattern_ops, date_change);
 

@@ -21,15 +21,6 @@ end
 $$;
 comment on role brovix_netflow is 'May read the NetFlow collector''s flow files (bvx_netflow.search)';
 set role brovix_owner;
-
--- Flow files as the collector registers them: the period they cover and the counts of their
--- records (processed, of which successful, ignored).
-alter table file_sources
-  add column if not exists beg_dt    timestamp(0),
-  add column if not exists end_dt    timestamp(0),
-  add column if not exists processed bigint not null default 0,
-  add column if not exists success   bigint not null default 0,
-  add column if not exists ignored   bigint not null default 0;
 create index if not exists file_sources_period_ix on file_sources (source_id, beg_dt, end_dt);
 
 -- How a protocol's flow files are searched. Written by the owner only.
@@ -59,25 +50,6 @@ select v.code, c.param_category_id, v.name, 'C', v.hidden, v.position, v.remark
        as v(code, name, hidden, position, remark)
   join parameter_categories c on c.code = 'SOURCES'
  where not exists (select 1 from parameter_types t where t.param_code = v.code);
-
--- RADIUS sessions as the accounting server writes them (this program reads them by key).
-alter table rad_sessions
-  add column if not exists nas_port         varchar(16),
-  add column if not exists usession_id      varchar(64),
-  add column if not exists acct_usession_id varchar(64),
-  add column if not exists source_id        bigint references sources,
-  add column if not exists start_dt         timestamp(0),
-  add column if not exists alive_dt         timestamp(0),
-  add column if not exists max_seconds      bigint,
-  add column if not exists service_id       bigint;
-alter table rad_sessions_done
-  add column if not exists nas_port          varchar(16),
-  add column if not exists usession_id       varchar(64),
-  add column if not exists acct_usession_id  varchar(64),
-  add column if not exists source_id         bigint references sources,
-  add column if not exists start_dt          timestamp(0),
-  add column if not exists framed_ip_address varchar(40),
-  add column if not exists stopped_by        varchar(64);
 
 -- The disconnect template of a source. Written by the owner only: it is a command of the host.
 create table if not exists radius_disconnect_scripts (

@@ -43,7 +43,12 @@ create table if not exists notification_monitor_options (
   error_type         varchar(32) references notification_error_types,
   dur                numeric not null check (dur >= 0),
   dur_qnt_type       integer not null default 2,
-  check (error_type is null or notification_state = 'Error')
+  check (error_type is null or notification_state = 'Error'),
+  -- How long the sender keeps checking a handed-over notification: one row per monitored state,
+  -- way of sending and (for errors only) error type. Staff read the rows and write them only
+  -- through the routines below, after the right of the list's own object.
+  notification_call_type varchar(32) not null default 'Mail'
+  references notification_call_types
 );
 do $$
 begin
@@ -329,11 +334,6 @@ select o.notification_outbox_id, o.notification_id, o.call_type, o.addresses, o.
   left join notification_types t on t.notification_type = n.notification_type
   left join clients c on c.client_id = bvx_notifications.get_client_id(o.notification_id)
   left join mail_queue q on q.mail_queue_id = o.mail_queue_id;
-
--- ------------------------------------------------------------------ the SMS sender
-
-alter table notification_outbox add column if not exists gateway_id varchar(64);
-alter table notification_outbox add column if not exists sent_dt timestamp(0);
 -- When a sender took the row; a claimed row is the sender's until it reports.
 alter table notification_outbox add column if not exists claimed_dt timestamp(0);
 create index if not exists notification_outbox_sms_ix on notification_outbox (notification_outbox_id)

@@ -52,7 +52,13 @@ create table if not exists jt_client_debts_history (
   debt               numeric,
   changer            bigint,
   is_manual          smallint not null default 0 check (is_manual in (0, 1)),
-  call_id            varchar(64) unique
+  call_id            varchar(64) unique,
+  -- Notifications by e-mail: a letter per marked debtor of the mailing type goes to the mail
+  -- queue (with the texts of its marked details, when it has such); the history row of the letter
+  -- gets its result when the mail sender has handed the letter over (or failed to), and a
+  -- delivered letter notifies the debtor and the details it told of.
+  mail_queue_id bigint unique
+  references brovix.mail_queue on delete set null
 );
 create index if not exists jt_client_debts_history_client_ix on jt_client_debts_history (client_id, notification_date);
 
@@ -98,16 +104,6 @@ create table if not exists client_debts_file_lines (
   error                     varchar(256)
 );
 create index if not exists client_debts_file_lines_file_ix on client_debts_file_lines (client_debts_file_id);
-
--- The options row of the notification job (one row, made by the pos reports). A null call-file
--- parameter means "the global default", so a changed default reaches every later run.
-alter table jt_client_debts_options add column if not exists date_on date;
-alter table jt_client_debts_options add column if not exists date_from date;
-alter table jt_client_debts_options add column if not exists files_path varchar(256);
-alter table jt_client_debts_options add column if not exists channel varchar(64);
-alter table jt_client_debts_options add column if not exists callerid varchar(32);
-alter table jt_client_debts_options add column if not exists maxretries integer;
-alter table jt_client_debts_options add column if not exists retrytime integer;
 alter table jt_client_debts_options alter column waittime drop default;
 alter table jt_client_debts_options add column if not exists context varchar(32);
 alter table jt_client_debts_options add column if not exists extension varchar(16);
@@ -125,8 +121,6 @@ alter table jt_client_debts_options add column if not exists bill_date_cons_mode
 alter table jt_client_debts_options add column if not exists start_bill_debt_date_cons_mode smallint not null default 0;
 alter table jt_client_debts_options add column if not exists start_bill_debt_date_cns_diap smallint not null default 0;
 alter table jt_client_debts_options add column if not exists start_bill_debt_date_mode smallint not null default 0;
-
-alter table account_cats add column if not exists is_hidden smallint not null default 0;
 
 revoke insert, update, delete on jt_client_debts, jt_client_debts_history, client_debts_files,
   client_debts_file_lines from brovix_staff;

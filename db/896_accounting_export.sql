@@ -1,8 +1,3 @@
--- The accounting program's export of payment documents: whether a line type exports its own
--- quantity, the parameters of the export, and the chosen documents for installations' own views.
-
-alter table bill_entry_types
-  add column if not exists export_value_sum smallint not null default 0 check (export_value_sum in (0, 1));
 
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
 select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark

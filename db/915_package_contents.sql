@@ -1,12 +1,3 @@
--- The contents of tariff packages: the plan slots (details), the members of combined packages,
--- the options a package allows and the subscriptions it offers, each for a period;. Periods of one key never cross: the server refuses them (a
--- readable message from the checks below, the exclusion constraints behind them for sessions
--- that write at the same time).
-
--- Details: a service-group type of their own and the subscription-discount flag.
-alter table tariff_package_details
-  add column if not exists service_group_type_id bigint references service_group_types,
-  add column if not exists apply_discount smallint not null default 0 check (apply_discount in (0, 1));
 do $$
 begin
   if not exists (select 1 from pg_constraint where conname = 'tariff_package_details_period_ck') then

@@ -1,8 +1,3 @@
--- Service-input templates: the editor's writes. A group name goes with what hangs below it: its
--- removal takes its sub-groups and their services along only when asked to, else it is refused,
--- so that no sub-group is left pointing at a removed parent.
-
-alter table tmpl_sg_names add column if not exists is_active smallint not null default 1 check (is_active in (0, 1));
 
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Шаблоны ввода услуг', 'service_templates', 'CBED', 'Тарифы'

@@ -5,11 +5,6 @@
 create schema if not exists klmor_wzrd2;
 grant usage on schema klmor_wzrd2 to brovix_staff;
 
--- A legal form's code ("PH": a private person) and the abbreviation the official name begins with.
-alter table client_forms
-  add column if not exists code   varchar(32),
-  add column if not exists remark varchar(256);
-
 -- The requisites the wizard keeps of an organisation as client parameters.
 insert into parameter_types (param_code, param_category_id, name, value_type, position)
 select v.code, c.param_category_id, v.name, 'C', v.position

@@ -7,9 +7,6 @@ create table if not exists service_classes_usage (
   primary key (service_class, table_name)
 );
 
--- A unit of values may belong to one service class (null = every class).
-alter table value_types add column if not exists service_class char(1) references service_classes;
-
 -- ---- Value-calculation methods and their operators --------------------------------------------
 -- Written only here, after the rights on the methods (operators are governed by them too).
 

@@ -1,9 +1,6 @@
 -- The signature image of a staff member, as the staff card loads it: written with the card's
 -- other changes in its one transaction, at most 1 MB.
 set role brovix_owner;
-
-alter table personal add column if not exists sign_raw bytea;
-alter table personal add column if not exists has_sign smallint not null default 0 check (has_sign in (0, 1));
 revoke update (sign_raw, has_sign) on personal from brovix_staff;
 
 -- A new signature (a_sign) or none (null); commits nothing.

@@ -1,12 +1,3 @@
--- Generation of PIN card series. The console's frame queues one request row per OK in
--- jt_gen_pincodes (checked here as there: the frame's checks are a convenience, these are the
--- rule); the job GEN_PINCODES makes each waiting request's cards in one step: the run's log row,
--- the numbered resources, their PINs from a cryptographic random source and their session
--- limit, and their accounts with the initial amount booked through the journal. No PIN is
--- written to a log or a message; only the right "pincodes" reads them back (db/680).
-
-alter table wire_types
-  add column if not exists can_no_source smallint not null default 0 check (can_no_source in (0, 1));
 
 -- Nominals of cards: what a series of the nominal gets unless the user changes it.
 create sequence if not exists wire_nominals_seq;

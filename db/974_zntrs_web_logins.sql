@@ -22,7 +22,11 @@ create table if not exists zntrs_deleted_clients (
   client_id       bigint primary key references clients on delete cascade,
   delete_dt       timestamp(0) not null default localtimestamp(0),
   quarantine_till timestamp(0) not null,
-  check (quarantine_till >= delete_dt)
+  check (quarantine_till >= delete_dt),
+  -- The rest of the VoIP subscriber life cycle: a city or 8800 number given to a subscriber (with
+  -- the connection charge or without it), the services of the subscribers, and the final deletion
+  -- of a deleted client. None of the routines commits: the caller's unit does.
+  final_dt timestamp(0)
 );
 
 create or replace view zntrs_pending_reg as
@@ -112,7 +116,9 @@ create table if not exists zntrs_subscribers (
   nt_will_be_deleted_chk  smallint not null default 0 check (nt_will_be_deleted_chk in (0, 1)),
   nt_will_be_deleted_dt   timestamp(0),
   nt_has_been_deleted_chk smallint not null default 0 check (nt_has_been_deleted_chk in (0, 1)),
-  nt_has_been_deleted_dt  timestamp(0)
+  nt_has_been_deleted_dt  timestamp(0),
+  min_allowed_payment_sum numeric,
+  max_allowed_payment_sum numeric
 );
 
 create sequence if not exists zntrs_client_notices_seq;
@@ -121,7 +127,11 @@ create table if not exists zntrs_client_notices (
   client_id bigint not null references clients on delete cascade,
   kind      varchar(3) not null check (kind in ('WBD', 'HBD')),
   create_dt timestamp(0) not null default localtimestamp(0),
-  sent_dt   timestamp(0)
+  sent_dt   timestamp(0),
+  -- A notice is mailed to the subscriber's e-mail by j_process_cmplnts_ntfctn; a notice that cannot
+  -- be mailed keeps the reason and is not tried again.
+  mail_queue_id bigint references mail_queue on delete set null,
+  error_msg varchar(512)
 );
 
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position)
@@ -132,14 +142,6 @@ on conflict (param_code) do nothing;
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Жизненный цикл абонентов', 'zntrs_clients', 'E', 'Клиенты'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'zntrs_clients');
-
-alter table zntrs_subscribers add column if not exists min_allowed_payment_sum numeric;
-alter table zntrs_subscribers add column if not exists max_allowed_payment_sum numeric;
-
--- A notice is mailed to the subscriber's e-mail by j_process_cmplnts_ntfctn; a notice that cannot
--- be mailed keeps the reason and is not tried again.
-alter table zntrs_client_notices add column if not exists mail_queue_id bigint references mail_queue on delete set null;
-alter table zntrs_client_notices add column if not exists error_msg varchar(512);
 create index if not exists zntrs_client_notices_waiting_ix on zntrs_client_notices (notice_id)
   where sent_dt is null and error_msg is null;
 

@@ -1,10 +1,3 @@
--- The VoIP operator's actual resources by state (quarantine, free, to be disabled, disableable,
--- city and 8800 numbers) and the service numbers of its own service client with the SIP account
--- that places the calls confirming a caller number. A free resource is in quarantine while it is
--- hidden (hidden_until in the future); resources to be disabled are marked by the operator's jobs
--- in zntrs_wires_to_disable; a city or 8800 number in use may be disabled.
-
-alter table wire_subtypes add column if not exists code varchar(32);
 create unique index if not exists wire_subtypes_code_uk on wire_subtypes (code) where code is not null;
 
 create table if not exists zntrs_wires_to_disable (

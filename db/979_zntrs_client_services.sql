@@ -1,8 +1,3 @@
--- The rest of the VoIP subscriber life cycle: a city or 8800 number given to a subscriber (with
--- the connection charge or without it), the services of the subscribers, and the final deletion
--- of a deleted client. None of the routines commits: the caller's unit does.
-
-alter table zntrs_deleted_clients add column if not exists final_dt timestamp(0);
 
 -- Final deletion is a right of its own.
 update app_sec_objects set verbs = 'ED'

@@ -281,9 +281,6 @@ as $$
    order by t.obj, cl.name, cc.ident, sg.name, w.name, st.name, pc.full_phone_code, t.beg_dt
 $$;
 
--- The task a run of a job will have, reserved when it is scheduled; the run takes it.
-alter table jt_status add column if not exists next_task_id bigint;
-
 create or replace function bvx_jobs_reserved_task()
 returns trigger
 language plpgsql

@@ -51,15 +51,6 @@ create table if not exists complaint_files (
   file_id      bigint not null references files on delete cascade,
   primary key (complaint_id, file_id)
 );
-
--- The older complaints' rules that hold whoever writes: a thread is one level deep, the one who
--- registers a complaint owns it, a complaint in a read-only state keeps everything but its state
--- and cannot be deleted, nor can a thread's first message while it has replies. Remarks get a key
--- of their own (two remarks of one second no longer collide) and their time from the server.
--- A stored file goes with its last link.
-
--- Remarks loaded with the earlier key (complaint, time) get the surrogate one.
-alter table complaint_remarks add column if not exists remark_id bigint;
 update complaint_remarks set remark_id = nextval('complaint_remarks_seq') where remark_id is null;
 alter table complaint_remarks alter column remark_id set default nextval('complaint_remarks_seq'),
                               alter column remark_id set not null;

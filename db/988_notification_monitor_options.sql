@@ -1,10 +1,3 @@
--- How long the sender keeps checking a handed-over notification: one row per monitored state,
--- way of sending and (for errors only) error type. Staff read the rows and write them only
--- through the routines below, after the right of the list's own object.
-
-alter table notification_monitor_options
-  add column if not exists notification_call_type varchar(32) not null default 'Mail'
-    references notification_call_types;
 drop index if exists notification_monitor_options_uk;
 create unique index if not exists notification_monitor_options_ck_uk
   on notification_monitor_options (notification_state, notification_call_type, coalesce(error_type, ''));

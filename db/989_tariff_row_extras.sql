@@ -1,10 +1,3 @@
--- The rest of a tariff table row as its card edits it: the speed limits (bits per second, empty =
--- none) beside the access group, RADIUS attributes and ISG service; one routine writing a row with
--- all of it; and the change history of the rows for the card's history page.
-
-alter table tariff_tables
-  add column if not exists speed_limit_in  bigint,
-  add column if not exists speed_limit_out bigint;
 
 do $$
 begin

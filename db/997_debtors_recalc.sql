@@ -352,13 +352,6 @@ $$;
 revoke execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) from public;
 grant execute on procedure bvx_debtors.edit_line(bigint, varchar, varchar, varchar, numeric, date, varchar, varchar) to brovix_staff;
 
--- Notifications by e-mail: a letter per marked debtor of the mailing type goes to the mail
--- queue (with the texts of its marked details, when it has such); the history row of the letter
--- gets its result when the mail sender has handed the letter over (or failed to), and a
--- delivered letter notifies the debtor and the details it told of.
-alter table jt_client_debts_history add column if not exists mail_queue_id bigint unique
-  references brovix.mail_queue on delete set null;
-
 create or replace function bvx_debtors.queue_mails()
 returns bigint
 language plpgsql

@@ -1,10 +1,3 @@
--- The columns the containers of plans, plan groups and memberships show that the tables still
--- lacked: the subscription fee of a membership with its service type, the period boundary rule of
--- a group and who made and changed a group.
-
-alter table tariff_groups
-  add column if not exists qty_sum         numeric check (qty_sum is null or qty_sum >= 0),
-  add column if not exists service_type_id bigint references service_types;
 
 alter table tariff_plan_groups
   add column if not exists use_day_offset smallint not null default 0 check (use_day_offset in (0, 1)),

@@ -1,17 +1,3 @@
--- What a service operation was charged for besides its amount: the volume measured, the volume
--- as rounded by the tariff, the payable part of it, the number of usage records behind it, the
--- resource, the kind of a correction and whether a job made it. An operation without a volume
--- (a periodic charge) keeps them empty.
-
-alter table soper add column if not exists value_sum    numeric;
-alter table soper add column if not exists tvalue_sum   numeric;
-alter table soper add column if not exists p_tvalue_sum numeric;
-alter table soper add column if not exists cnt_sum      bigint;
-alter table soper add column if not exists oper_subtype char(1);
-alter table soper add column if not exists wire_id      bigint;
--- Every writer of the journal so far is a server job.
-alter table soper add column if not exists is_auto      smallint not null default 1;
-alter table soper add column if not exists update_dt    timestamp(0);
 
 do $$
 begin

@@ -1,10 +1,3 @@
--- When the usage records of a service were registered: the rating statistics remember when a
--- month's row was first made and last changed, so that an operation of the service journal can
--- show the period its calls were registered in. An operation standing for registered calls is
--- kept by the journal's delete unless it is a test one or nothing was charged for it.
-
-alter table billing_stat add column if not exists first_reg_dt timestamp(0);
-alter table billing_stat add column if not exists last_reg_dt  timestamp(0);
 
 create or replace function bvx_billing_stat_reg_dt()
 returns trigger
@@ -26,9 +19,6 @@ create or replace trigger billing_stat_reg_dt_t before insert or update on billi
 
 -- Rows counted before keep their month as the best known time.
 update billing_stat set first_reg_dt = call_dt, last_reg_dt = call_dt where first_reg_dt is null;
-
--- A note on an operation of the service journal.
-alter table soper add column if not exists remark varchar(256);
 
 create or replace function get_soper_remark(a_soper_id bigint)
 returns varchar
