@@ -189,7 +189,8 @@ protected:
         f.Init();
         f.Open();
         EXPECT_EQ(f.Period()->ChoiceCode(), int(pdLastYear));
-        EXPECT_FALSE(Shown(f.*ATree).contains(u"Мартовский"));
+        // Last year is named, not dated: the March list of 2026 is in it only in 2027.
+        EXPECT_EQ(Shown(f.*ATree).contains(u"Мартовский"), QDate::currentDate().year() == 2027);
         f.Close();
     }
 

@@ -451,6 +451,8 @@ TEST_F(ZPCManGui, CodesChosenForAZoneAreOnlyThoseItsSchemeHasNoCurrentLinkFor)
                            "phone_code_name, phone_code_group_id, service_class, call_type, source_id) "
                            "values (4596, 4501, '499', '7499', 'Москва, новая', 4501, 'T', 'L', 201)");
     bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = current_date - 1 where phone_code_id = 4504 and zone_id = 4503");
+    // 7495 4's link ends with the demo's year: current whatever today is.
+    bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = current_date + 1 where phone_code_id = 4505 and zone_id = 4504");
     std::set<qint64> found, checkable, all;
     qint64 chosen = -1;
     {
@@ -489,6 +491,7 @@ TEST_F(ZPCManGui, CodesChosenForAZoneAreOnlyThoseItsSchemeHasNoCurrentLinkFor)
     for (QTreeWidgetItemIterator it(any.tvCodes); *it; ++it)
         all.insert((*it)->data(0, Qt::UserRole).toLongLong());
     bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = null where phone_code_id = 4504 and zone_id = 4503");
+    bvxtest::exec(c.get(), "update zones_phone_codes set end_dt = '2026-12-31' where phone_code_id = 4505 and zone_id = 4504");
     bvxtest::exec(c.get(), "delete from phone_codes where phone_code_id = 4596");
     EXPECT_TRUE(found.count(4501) && !checkable.count(4501)) << "7 is shown as the parent only";
     EXPECT_TRUE(checkable.count(4596) && checkable.count(4504));

@@ -1,6 +1,0 @@
--- The code search walks up and down the code tree one level at a time, and each step needs only
--- the two keys: indexes that carry both answer it without reading the table rows. The one on
--- the parent key alone is replaced by its covering form.
-drop index if exists phone_codes_par_ix;
-create index if not exists phone_codes_par_id_ix on phone_codes (par_phone_code_id) include (phone_code_id);
-create index if not exists phone_codes_id_par_ix on phone_codes (phone_code_id) include (par_phone_code_id);

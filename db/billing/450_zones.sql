@@ -1,0 +1,382 @@
+create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
+create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
+create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
+create index if not exists billing_calls_rebill_ix on billing_calls (call_id) where need_rebill = 1;
+
+-- Marks the rated calls that a change may rate differently, each once: the calls whose number
+-- starts with a prefix, that were rated to a zone, to a service (within a zone when one is
+-- given), or that came from a source under a resource name or inside a number block
+-- [wire_lo, wire_hi], within each change's period [lo, hi) (null: open). A call held by a
+-- running job is queued for the next run instead of waiting for it. Only calls not yet marked
+-- or queued are touched. Returns the number of calls marked now.
+create or replace function auto_rebill.mark_calls(a_changes jsonb)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+-- Index ranges over a large table: compiling the plan costs more than it saves.
+set jit = off
+as $$
+declare
+  v_xact xid8;
+  n bigint;
+begin
+  if a_changes is null or jsonb_typeof(a_changes) <> 'array' or jsonb_array_length(a_changes) = 0 then
+    return 0;
+  end if;
+  v_xact := auto_rebill.xact();
+  with x as materialized (
+    select distinct s.prefix, s.zone_id, s.service_id, s.source_id, s.wire, s.wire_lo, s.wire_hi,
+           coalesce(s.lo, '-infinity'::timestamp) lo, coalesce(s.hi, 'infinity'::timestamp) hi
+      from jsonb_to_recordset(a_changes) as s(prefix text, zone_id bigint, service_id bigint, source_id bigint,
+                                               wire text, wire_lo text, wire_hi text, lo timestamp, hi timestamp)
+     where s.lo is null or s.hi is null or s.lo < s.hi
+  ), cand as materialized (
+    select distinct c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+      from (select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c
+                on (c.phone collate "C") >= (x.prefix collate "C")
+               and (c.phone collate "C") < (bvx_zpc.prefix_end(x.prefix) collate "C")
+               and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.prefix <> '' and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.service_id = x.service_id and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.prefix is null and (x.zone_id is null or c.zone_id = x.zone_id) and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.zone_id = x.zone_id and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.prefix is null and x.service_id is null and x.source_id is null and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.source_id = x.source_id and c.wire = x.wire
+                                         and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.wire is not null and c.need_rebill = 0
+            union all
+            select c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+              from x join brovix.billing_calls c on c.source_id = x.source_id and c.wire >= x.wire_lo and c.wire <= x.wire_hi
+                                         and c.call_dt >= x.lo and c.call_dt < x.hi
+             where x.wire_lo is not null and length(c.wire) = length(x.wire_lo) and c.wire ~ '^\d+$'
+               and c.need_rebill = 0) c
+     where not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+  ), held as materialized (
+    select c.call_id, c.call_dt from brovix.billing_calls c
+     where (c.call_id, c.call_dt) in (select k.call_id, k.call_dt from cand k) and c.need_rebill = 0
+       for update of c skip locked
+  ), marked as (
+    update brovix.billing_calls c set need_rebill = 1
+      from held h
+     where c.call_id = h.call_id and c.call_dt = h.call_dt
+    returning c.call_id, c.call_dt
+  ), queued as (
+    insert into jt_rebill_calls (company_id, call_id, call_dt)
+    select 0, k.call_id, k.call_dt from cand k
+     where not exists (select 1 from held h where h.call_id = k.call_id and h.call_dt = k.call_dt)
+    on conflict do nothing
+    returning call_id, call_dt
+  )
+  insert into auto_rebill.marks (xact, kind, rec_id, rec_dt, service_class, service_id, wire_id, phone_code_id)
+  select v_xact, m.kind, k.call_id, k.call_dt, k.service_class, k.service_id, k.wire_id, k.phone_code_id
+    from (select 'C'::char(1) as kind, call_id, call_dt from marked
+          union all
+          select 'Q'::char(1), call_id, call_dt from queued) m
+    join cand k on k.call_id = m.call_id and k.call_dt = m.call_dt
+  on conflict do nothing;
+  get diagnostics n = row_count;
+  return n;
+end
+$$;
+revoke execute on function auto_rebill.mark_calls(jsonb) from public;
+
+-- Links added, removed or changed: the calls of the code's numbers in the periods whose zone
+-- changed. A re-dated link marks only the days it gained or lost.
+create or replace function bvx_zpc_links_rebill()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  ch jsonb;
+begin
+  if tg_op = 'INSERT' then
+    select jsonb_agg(jsonb_build_object('prefix', pc.full_phone_code,
+                                        'lo', bvx_zpc.day_lo(n.begin_dt), 'hi', bvx_zpc.day_hi(n.end_dt)))
+      into ch from new_rows n join phone_codes pc on pc.phone_code_id = n.phone_code_id;
+  elsif tg_op = 'DELETE' then
+    select jsonb_agg(jsonb_build_object('prefix', pc.full_phone_code,
+                                        'lo', bvx_zpc.day_lo(o.begin_dt), 'hi', bvx_zpc.day_hi(o.end_dt)))
+      into ch from old_rows o join phone_codes pc on pc.phone_code_id = o.phone_code_id;
+  else
+    with pairs as (
+      select o.phone_code_id o_pc, n.phone_code_id n_pc, o.zone_id o_z, n.zone_id n_z,
+             o.service_group_id o_sg, n.service_group_id n_sg,
+             coalesce(o.begin_dt, '-infinity'::timestamp) ob, coalesce(n.begin_dt, '-infinity'::timestamp) nb,
+             coalesce(o.end_dt, 'infinity'::timestamp) oe, coalesce(n.end_dt, 'infinity'::timestamp) ne,
+             o.begin_dt o_b, o.end_dt o_e, n.begin_dt n_b, n.end_dt n_e
+        from old_rows o join new_rows n on n.zpc_id = o.zpc_id
+    ), parts as (
+      -- Zone or code changed: both whole periods.
+      select p.o_pc pc, bvx_zpc.day_lo(p.o_b) lo, bvx_zpc.day_hi(p.o_e) hi from pairs p
+       where (p.o_pc, p.o_z, p.o_sg) is distinct from (p.n_pc, p.n_z, p.n_sg)
+      union all
+      select p.n_pc, bvx_zpc.day_lo(p.n_b), bvx_zpc.day_hi(p.n_e) from pairs p
+       where (p.o_pc, p.o_z, p.o_sg) is distinct from (p.n_pc, p.n_z, p.n_sg)
+      union all
+      -- Only the dates: the days between the old and the new start, and between the ends.
+      select p.n_pc, least(p.ob, p.nb), greatest(p.ob, p.nb) from pairs p
+       where (p.o_pc, p.o_z, p.o_sg) is not distinct from (p.n_pc, p.n_z, p.n_sg) and p.ob <> p.nb
+      union all
+      select p.n_pc, least(p.oe, p.ne) + interval '1 day', greatest(p.oe, p.ne) + interval '1 day' from pairs p
+       where (p.o_pc, p.o_z, p.o_sg) is not distinct from (p.n_pc, p.n_z, p.n_sg) and p.oe <> p.ne
+    )
+    select jsonb_agg(jsonb_build_object('prefix', pc.full_phone_code,
+                                        'lo', nullif(x.lo, '-infinity'), 'hi', nullif(x.hi, 'infinity')))
+      into ch from parts x join phone_codes pc on pc.phone_code_id = x.pc;
+  end if;
+  if ch is not null then
+    perform auto_rebill.mark_calls(ch);
+  end if;
+  return null;
+end
+$$;
+create or replace trigger zones_phone_codes_rebill_i after insert on zones_phone_codes
+  referencing new table as new_rows for each statement execute function bvx_zpc_links_rebill();
+create or replace trigger zones_phone_codes_rebill_u after update on zones_phone_codes
+  referencing old table as old_rows new table as new_rows for each statement execute function bvx_zpc_links_rebill();
+create or replace trigger zones_phone_codes_rebill_d after delete on zones_phone_codes
+  referencing old table as old_rows for each statement execute function bvx_zpc_links_rebill();
+
+-- A zone whose rating values changed: the calls rated to it and the numbers of its codes.
+create or replace function bvx_zpc_zones_rebill()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  ch jsonb;
+begin
+  with changed as (
+    select n.zone_id from old_rows o join new_rows n on n.zone_id = o.zone_id
+     where (o.call_type, o.service_class, o.source_id, o.begin_dt, o.end_dt, o.zone_group_id)
+           is distinct from (n.call_type, n.service_class, n.source_id, n.begin_dt, n.end_dt, n.zone_group_id)
+  )
+  select jsonb_agg(x) into ch from (
+    select jsonb_build_object('zone_id', c.zone_id) x from changed c
+    union all
+    select jsonb_build_object('prefix', pc.full_phone_code, 'lo', bvx_zpc.day_lo(l.begin_dt), 'hi', bvx_zpc.day_hi(l.end_dt))
+      from changed c join zones_phone_codes l on l.zone_id = c.zone_id
+      join phone_codes pc on pc.phone_code_id = l.phone_code_id
+  ) s;
+  if ch is not null then
+    perform auto_rebill.mark_calls(ch);
+  end if;
+  return null;
+end
+$$;
+create or replace trigger zones_rebill_u after update on zones
+  referencing old table as old_rows new table as new_rows for each statement execute function bvx_zpc_zones_rebill();
+
+-- A code added, removed or changed: the longest prefix of the numbers under its old and new
+-- full code may now be another code.
+create or replace function bvx_zpc_codes_rebill()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  ch jsonb;
+begin
+  if tg_op = 'INSERT' then
+    select jsonb_agg(jsonb_build_object('prefix', n.full_phone_code,
+                                        'lo', bvx_zpc.day_lo(n.begin_dt), 'hi', bvx_zpc.day_hi(n.end_dt)))
+      into ch from new_rows n;
+  elsif tg_op = 'DELETE' then
+    select jsonb_agg(jsonb_build_object('prefix', o.full_phone_code,
+                                        'lo', bvx_zpc.day_lo(o.begin_dt), 'hi', bvx_zpc.day_hi(o.end_dt)))
+      into ch from old_rows o;
+  else
+    with changed as (
+      select o.full_phone_code o_f, n.full_phone_code n_f, o.begin_dt o_b, o.end_dt o_e, n.begin_dt n_b, n.end_dt n_e
+        from old_rows o join new_rows n on n.phone_code_id = o.phone_code_id
+       where (o.full_phone_code, o.call_type, o.service_class, o.source_id, o.begin_dt, o.end_dt,
+              o.zone_group_id, o.phone_code_group_id, o.can_change_call_type, o.min_phone_len, o.max_phone_len)
+             is distinct from
+             (n.full_phone_code, n.call_type, n.service_class, n.source_id, n.begin_dt, n.end_dt,
+              n.zone_group_id, n.phone_code_group_id, n.can_change_call_type, n.min_phone_len, n.max_phone_len)
+    )
+    select jsonb_agg(x) into ch from (
+      select jsonb_build_object('prefix', c.o_f, 'lo', bvx_zpc.day_lo(c.o_b), 'hi', bvx_zpc.day_hi(c.o_e)) x from changed c
+      union all
+      select jsonb_build_object('prefix', c.n_f, 'lo', bvx_zpc.day_lo(c.n_b), 'hi', bvx_zpc.day_hi(c.n_e)) from changed c
+    ) s;
+  end if;
+  if ch is not null then
+    perform auto_rebill.mark_calls(ch);
+  end if;
+  return null;
+end
+$$;
+create or replace trigger phone_codes_rebill_i after insert on phone_codes
+  referencing new table as new_rows for each statement execute function bvx_zpc_codes_rebill();
+create or replace trigger phone_codes_rebill_u after update on phone_codes
+  referencing old table as old_rows new table as new_rows for each statement execute function bvx_zpc_codes_rebill();
+create or replace trigger phone_codes_rebill_d after delete on phone_codes
+  referencing old table as old_rows for each statement execute function bvx_zpc_codes_rebill();
+drop trigger if exists phone_codes_tree_t on phone_codes;
+create or replace trigger phone_codes_tree_t before insert or update of par_phone_code_id, phone_code, full_phone_code, wire_type
+  on phone_codes for each row execute function bvx_zpc_code_tree();
+drop trigger if exists phone_codes_down_t on phone_codes;
+-- Without a column list: a full code rebuilt by the tree trigger is no column of the statement.
+create or replace trigger phone_codes_down_t after update on phone_codes
+  for each row execute function bvx_zpc_code_down();
+drop trigger if exists zones_tree_t on zones;
+create or replace trigger zones_tree_t before insert or update of par_zone_id, zone_group_id on zones
+  for each row execute function bvx_zpc_zone_tree();
+drop trigger if exists zones_down_t on zones;
+create or replace trigger zones_down_t after update of service_class, call_type, source_id, zone_group_id on zones
+  for each row execute function bvx_zpc_zone_down();
+
+-- Deletes zones with their sub-zones and links. Refused while tariff rows use one of them, with
+-- the plans named: their rows are not silently removed. Calls rated to a deleted zone lose the
+-- zone and are marked for rating again.
+create or replace procedure delete_zones(a_zone_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  ids bigint[];
+  plans varchar;
+begin
+  perform bvx_rights.check('zones', 'D');
+  select array_agg(s.zone_id) into ids from bvx_zpc.zone_subtree(a_zone_ids) s;
+  if ids is null then
+    return;
+  end if;
+  plans := bvx_zpc.plans_using(ids, null);
+  if plans is not null then
+    perform raise_application_error(-20461,
+      format('Зона используется в тарифных планах: %s. Закройте зону датой окончания действия.', plans));
+  end if;
+  update billing_calls set zone_id = null, need_rebill = 1 where zone_id = any (ids);
+  delete from zones_phone_codes where zone_id = any (ids);
+  -- One statement for the whole subtree: the parent references are checked at its end.
+  delete from zones where zone_id = any (ids);
+end
+$$;
+
+create or replace procedure delete_zone(a_zone_id bigint)
+language sql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ call brovix.delete_zones(array[a_zone_id]) $$;
+
+-- Copies the zones of one scheme (all, or those of one service class / call type) into another
+-- with new ids, their tree and their links.
+create or replace procedure cpy_zone_groups(zg_id_from bigint, zg_id_to bigint, call_type varchar, service_class varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zones', 'C');
+  if zg_id_from is null or zg_id_to is null then
+    perform raise_application_error(-20462, 'Выберите схему зон');
+  end if;
+  if zg_id_from = zg_id_to then
+    perform raise_application_error(-20463, 'Зоны копируются в другую схему');
+  end if;
+  if to_regclass('pg_temp.zpc_copy_map') is null then
+    create temp table zpc_copy_map (old_id bigint primary key, new_id bigint) on commit drop;
+  end if;
+  delete from zpc_copy_map;
+  insert into zpc_copy_map (old_id, new_id)
+  select z.zone_id, nextval('zones_seq') from zones z
+   where z.zone_group_id = zg_id_from
+     and (cpy_zone_groups.call_type is null or z.call_type = cpy_zone_groups.call_type)
+     and (cpy_zone_groups.service_class is null or z.service_class = cpy_zone_groups.service_class);
+  -- Parents first, so that each row finds its parent's copy.
+  insert into zones (zone_id, zone_group_id, zone_name, par_zone_id, service_class, call_type, zone_num,
+                     source_id, begin_dt, end_dt, company_id)
+  select m.new_id, zg_id_to, z.zone_name, pm.new_id, z.service_class, z.call_type, z.zone_num,
+         z.source_id, z.begin_dt, z.end_dt, z.company_id
+    from zpc_copy_map m join zones z on z.zone_id = m.old_id
+    join bvx_zpc.zone_subtree(array(select zr.zone_id from zones zr where zr.zone_group_id = zg_id_from
+                                       and zr.par_zone_id is null)) s on s.zone_id = z.zone_id
+    left join zpc_copy_map pm on pm.old_id = z.par_zone_id
+   order by s.lvl;
+  insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt, end_dt)
+  select l.phone_code_id, m.new_id, l.service_group_id, l.begin_dt, l.end_dt
+    from zones_phone_codes l join zpc_copy_map m on m.old_id = l.zone_id;
+end
+$$;
+
+-- Codes ------------------------------------------------------------------------------------
+
+-- Deletes codes with their sub-codes and links. Refused while tariff rows are narrowed to one of
+-- them (the rows would widen to the whole zone). Calls rated to them lose the code and are
+-- marked for rating again.
+create or replace procedure delete_phone_codes(a_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  ids bigint[];
+  plans varchar;
+begin
+  perform bvx_rights.check('phone_codes', 'D');
+  select array_agg(s.phone_code_id) into ids from bvx_zpc.code_subtree(a_ids) s;
+  if ids is null then
+    return;
+  end if;
+  plans := bvx_zpc.plans_using(null, ids);
+  if plans is not null then
+    perform raise_application_error(-20464,
+      format('Код направления используется в тарифных планах: %s', plans));
+  end if;
+  update billing_calls set phone_code_id = null, need_rebill = 1 where phone_code_id = any (ids);
+  delete from zones_phone_codes where phone_code_id = any (ids);
+  update call_types set phone_code_id = null where phone_code_id = any (ids);
+  delete from phone_codes where phone_code_id = any (ids);
+end
+$$;
+
+create or replace procedure delete_phone_code(phone_code_id bigint)
+language sql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ call brovix.delete_phone_codes(array[phone_code_id]) $$;
+
+-- Copies a code with its sub-codes into a zone scheme (null: the common codes), with new ids.
+create or replace procedure cpy_phone_code(phone_code_id bigint, zone_group_id bigint, inout a_new_id bigint default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('phone_codes', 'C');
+  if to_regclass('pg_temp.zpc_copy_map') is null then
+    create temp table zpc_copy_map (old_id bigint primary key, new_id bigint) on commit drop;
+  end if;
+  delete from zpc_copy_map;
+  insert into zpc_copy_map (old_id, new_id)
+  select s.phone_code_id, nextval('phone_codes_seq') from bvx_zpc.code_subtree(array[cpy_phone_code.phone_code_id]) s;
+  insert into phone_codes (phone_code_id, par_phone_code_id, full_phone_code, phone_code_name, phone_code,
+                           phone_code_group_id, zone_group_id, service_class, call_type, can_change_call_type,
+                           source_id, code_type_id, wire_type, country_id, region_id, city_id, begin_dt, end_dt,
+                           max_phone_len, min_phone_len, gmt_offset)
+  select m.new_id, coalesce(pm.new_id, p.par_phone_code_id), p.full_phone_code, p.phone_code_name, p.phone_code,
+         p.phone_code_group_id, cpy_phone_code.zone_group_id, p.service_class, p.call_type, p.can_change_call_type,
+         p.source_id, p.code_type_id, p.wire_type, p.country_id, p.region_id, p.city_id, p.begin_dt, p.end_dt,
+         p.max_phone_len, p.min_phone_len, p.gmt_offset
+    from zpc_copy_map m join phone_codes p on p.phone_code_id = m.old_id
+    join bvx_zpc.code_subtree(array[cpy_phone_code.phone_code_id]) s on s.phone_code_id = p.phone_code_id
+    left join zpc_copy_map pm on pm.old_id = p.par_phone_code_id
+   order by s.lvl;
+  select m.new_id into a_new_id from zpc_copy_map m where m.old_id = cpy_phone_code.phone_code_id;
+end
+$$;

@@ -1,0 +1,170 @@
+update jt_codes c
+   set jt_cat_id = v.cat, seq = v.seq
+  from (values ('BILLING', 1, 10), ('IBILLING', 1, 11), ('UNKNOWN', 1, 12), ('IUNKNOWN', 1, 13),
+               ('REBILL', 2, 20), ('IREBILL', 2, 21), ('DEL_CALLS', 2, 22), ('DEL_I_CALLS', 2, 23),
+               ('FUNKNOWN', 3, 30), ('FREBILL', 3, 31), ('RELOAD_STAT_NF', 3, 32)) v(code, cat, seq)
+ where c.jt_code = v.code and c.jt_cat_id is null;
+
+-- One row per job and company: every job of the catalogue (company 0 until it was started for
+-- one), its state (0 stopped, 1 waiting for its run, 2 running) as the status table and the
+-- agent's schedule give it, and the seconds to the next run (state 1) or, negative, the time
+-- it has been running (state 2).
+create or replace view jt_console_view as
+with rows as (
+  select c.jt_code, coalesce(s.company_id, 0) as company_id, s.pga_jobid, s.period, s.start_dt, s.update_dt,
+         s.stop_dt, s.next_dt, s.total_rec, s.processed_rec, s.err_rec, s.proc_error, s.state
+    from jt_codes c
+    left join jt_status s on s.jt_code = c.jt_code
+)
+select r.jt_code, r.company_id,
+       case when coalesce(r.period, 0) > 0 or c.period > 0 then 1 else 0 end as job_type,
+       coalesce(c.seq, 0) as seq,
+       coalesce(cat.name, 'Прочие задания') as jt_cat_name, cat.remark as jt_cat_remark, coalesce(cat.seq, 99) as cat_seq,
+       c.name as jt_name, c.remark as jt_remark,
+       get_job_status(r.jt_code, r.company_id, 1) as job_state,
+       case get_job_status(r.jt_code, r.company_id, 1)
+         when 1 then extract(epoch from coalesce(j.jobnextrun::timestamp, r.next_dt) - localtimestamp(0))::bigint
+         when 2 then extract(epoch from r.start_dt - localtimestamp(0))::bigint
+       end as remains,
+       (select count(*) from pgagent.pga_joblog l where l.jlgjobid = r.pga_jobid and l.jlgstatus in ('f', 'i'))
+         as failures,
+       coalesce(j.jobnextrun::timestamp(0), r.next_dt) as next_date, r.start_dt, r.update_dt, r.stop_dt,
+       r.total_rec, r.processed_rec, r.err_rec, r.proc_error, r.state as run_state,
+       c.table_name, c.table_name in ('jt_rebill_calls', 'jt_del_calls') as use_ciid,
+       nullif(r.company_id, 0) as company_ref, co.name as company_name
+  from rows r
+  join jt_codes c on c.jt_code = r.jt_code
+  left join jt_categories cat on cat.jt_cat_id = c.jt_cat_id
+  left join pgagent.pga_job j on j.jobid = r.pga_jobid
+  left join companies co on co.company_id = r.company_id;
+
+-- The unrated records of a class that a list shows: of one reason (all with a null reason), of
+-- one source (all with null), by mode (0 all, 1 not marked, 2 marked), in the period (open ends
+-- with nulls, a_d2 inclusive), with or without a zero value; with the value of the group field
+-- a_field (of unknown_group_field, asked once by the caller: the scan stays one plain pass).
+create or replace function bvx_billing.unknown_scope(a_class char, a_field varchar, a_reason varchar,
+                                                     a_source_id bigint, a_mode bigint, a_d1 timestamp,
+                                                     a_d2 timestamp, a_skip_zero boolean)
+returns table (unknown_id bigint, call_dt timestamp(0), source_id bigint, group_value text, is_marked smallint,
+               file_id bigint)
+language sql stable parallel safe
+as $$
+  select u.unknown_id, u.call_dt, u.source_id,
+         case a_field
+           when 'reason' then u.reason::text
+           when 'wire' then u.wire::text
+           when 'phone' then u.phone::text
+           when 'service_id' then u.service_id::text
+           when 'call_type' then u.call_type::text
+         end,
+         u.is_marked, u.file_id
+    from brovix.unknown_calls u
+   where u.service_class = a_class
+     and (a_reason is null or u.reason = a_reason)
+     and (a_source_id is null or u.source_id = a_source_id)
+     and (coalesce(a_mode, 0) = 0 or (a_mode = 1 and u.is_marked = 0) or (a_mode = 2 and u.is_marked = 1))
+     and (a_d1 is null or u.call_dt >= a_d1)
+     and (a_d2 is null or u.call_dt <= a_d2)
+     and (not coalesce(a_skip_zero, false) or u.value <> 0)
+$$;
+
+-- The grouped list: one row per group value (per source and value when a_by_source), with the
+-- shown name of the value, the time span, the number of records and of those marked.
+create or replace function bvx_billing.unknown_groups(a_class char, a_reason varchar, a_source_id bigint,
+                                                      a_mode bigint, a_d1 timestamp, a_d2 timestamp,
+                                                      a_skip_zero boolean, a_by_source boolean)
+returns table (source_id bigint, source_name varchar, group_value text, group_name text,
+               min_dt timestamp(0), max_dt timestamp(0), cnt bigint, pcount bigint)
+-- Parallel safe, so that the scan of a million records may take the server's workers.
+language plpgsql stable parallel safe
+as $$
+declare
+  v_field varchar := bvx_billing.unknown_group_field(a_reason);
+begin
+  return query
+  with g as (
+    select case when a_by_source then u.source_id end as source_id, u.group_value,
+           min(u.call_dt) as min_dt, max(u.call_dt) as max_dt, count(*) as cnt,
+           count(*) filter (where u.is_marked = 1) as pcount
+      from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) u
+     group by 1, 2)
+  select g.source_id, s.name, g.group_value,
+         case v_field
+           when 'service_id' then (select st.name || ' (' || sv.service_id || ')'
+                                     from brovix.services sv join brovix.service_types st on st.service_type_id = sv.service_type_id
+                                    where sv.service_id = g.group_value::bigint)
+           when 'call_type' then (select ct.name::text from brovix.call_types ct where ct.call_type = g.group_value)
+           else g.group_value
+         end,
+         g.min_dt, g.max_dt, g.cnt, g.pcount
+    from g left join brovix.sources s on s.source_id = g.source_id
+   order by s.name nulls first, g.group_value nulls first;
+end
+$$;
+
+-- The records of one group of the list (a null value is a group of its own), at most a_max.
+create or replace function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
+                                                       a_mode bigint, a_d1 timestamp, a_d2 timestamp,
+                                                       a_skip_zero boolean, a_group_value text, a_max bigint)
+returns table (call_dt timestamp(0), source_name varchar, wire varchar, phone varchar, value numeric,
+               call_type_name varchar, reason varchar, is_marked smallint)
+language plpgsql stable parallel safe
+as $$
+declare
+  v_field varchar := bvx_billing.unknown_group_field(a_reason);
+begin
+  return query
+  select u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason, u.is_marked
+    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) k
+    join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
+    left join brovix.sources s on s.source_id = u.source_id
+    left join brovix.call_types ct on ct.call_type = u.call_type
+   where k.group_value is not distinct from a_group_value
+   order by u.call_dt, u.unknown_id
+   limit a_max;
+end
+$$;
+
+-- Broken records deleted: their files count them as deleted. The number deleted.
+create or replace function bvx_billing.delete_broken(a_broken_ids bigint[])
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+  f bigint[];
+  q bigint[];
+begin
+  perform bvx_rights.check('broken_calls', 'D');
+  with gone as (delete from broken_calls b where b.broken_id = any (a_broken_ids) returning b.file_id)
+  select array_agg(x.file_id), array_agg(x.n), coalesce(sum(x.n), 0) into f, q, v_n
+    from (select g.file_id, count(*) as n from gone g group by 1) x;
+  call bvx_billing.move_counts(f, array_fill('broken'::text, array[coalesce(array_length(f, 1), 0)]),
+                               array_fill('deleted'::text, array[coalesce(array_length(f, 1), 0)]), q);
+  return v_n;
+end
+$$;
+
+-- A broken record's line corrected before it is returned to loading.
+create or replace procedure bvx_billing.correct_broken(a_broken_id bigint, a_raw text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('broken_calls', 'E');
+  if nullif(btrim(a_raw), '') is null then
+    perform raise_application_error(-20624, 'Пустая запись');
+  end if;
+  update broken_calls set raw = a_raw where broken_id = a_broken_id;
+  if not found then
+    perform raise_application_error(-20625, 'Запись не найдена: она уже возвращена или удалена');
+  end if;
+end
+$$;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Задания сервера', 'jt_codes', 'CEDB', 'Тарификация'
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'jt_codes');

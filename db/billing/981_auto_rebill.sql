@@ -1,0 +1,203 @@
+revoke execute on function auto_rebill.mark_calls(jsonb) from public, brovix_staff;
+
+-- Sends the unknown records of a source under a resource name, or inside a number block, within
+-- each period [lo, hi) to the next UNKNOWN run, each once. A record a running job holds is
+-- waited for: that run leaves it unknown and unmarked, or rated by the old price. Unknowns are
+-- marked before calls, so that a record the run rated meanwhile is a call by then; they are
+-- locked in the order of their keys, so that two changes marking the same records never wait
+-- for each other both.
+create or replace function auto_rebill.mark_unknown_recs(a_changes jsonb)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+set jit = off
+as $$
+declare
+  v_xact xid8;
+  n bigint;
+begin
+  if a_changes is null or jsonb_typeof(a_changes) <> 'array' or jsonb_array_length(a_changes) = 0 then
+    return 0;
+  end if;
+  v_xact := auto_rebill.xact();
+  with x as materialized (
+    select distinct s.source_id, s.wire, s.wire_lo, s.wire_hi,
+           coalesce(s.lo, '-infinity'::timestamp) lo, coalesce(s.hi, 'infinity'::timestamp) hi
+      from jsonb_to_recordset(a_changes) as s(source_id bigint, wire text, wire_lo text, wire_hi text,
+                                               lo timestamp, hi timestamp)
+     where s.source_id is not null and (s.lo is null or s.hi is null or s.lo < s.hi)
+  ), k as materialized (
+    select u.unknown_id, u.call_dt
+      from x join brovix.unknown_calls u on u.source_id = x.source_id and u.wire = x.wire
+                                 and u.call_dt >= x.lo and u.call_dt < x.hi
+     where x.wire is not null and u.is_marked = 0
+    union
+    select u.unknown_id, u.call_dt
+      from x join brovix.unknown_calls u on u.source_id = x.source_id and u.wire >= x.wire_lo and u.wire <= x.wire_hi
+                                 and u.call_dt >= x.lo and u.call_dt < x.hi
+     where x.wire_lo is not null and length(u.wire) = length(x.wire_lo) and u.wire ~ '^\d+$' and u.is_marked = 0
+  ), held as materialized (
+    select u.unknown_id, u.call_dt from brovix.unknown_calls u
+     where (u.unknown_id, u.call_dt) in (select k.unknown_id, k.call_dt from k)
+     order by u.unknown_id, u.call_dt
+       for update of u
+  ), m as (
+    update brovix.unknown_calls u set is_marked = 1
+      from held k
+     where u.unknown_id = k.unknown_id and u.call_dt = k.call_dt and u.is_marked = 0
+    returning u.unknown_id, u.call_dt, u.service_class, u.service_id, u.source_id, u.wire
+  )
+  insert into auto_rebill.marks (xact, kind, rec_id, rec_dt, service_class, service_id, source_id, wire)
+  select v_xact, 'U', m.unknown_id, m.call_dt, m.service_class, m.service_id, m.source_id, m.wire from m
+  on conflict do nothing;
+  get diagnostics n = row_count;
+  return n;
+end
+$$;
+revoke execute on function auto_rebill.mark_unknown_recs(jsonb) from public, brovix_staff;
+
+-- With the bill-entry check on, the calls this transaction marked in a month whose usage
+-- operation of the service is already billed lose their marks again: that bill stays as it is.
+create or replace procedure auto_rebill.keep_billed()
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v xid8 := pg_current_xact_id_if_assigned();
+begin
+  if v is null then
+    return;
+  end if;
+  with b as (
+    delete from auto_rebill.marks m
+     where m.xact = v and m.kind in ('C', 'Q') and not m.settled
+       and exists (select 1 from brovix.soper o
+                    where o.service_id = m.service_id and o.oper_kind = 'U' and coalesce(o.oper_subtype, '-') = '-'
+                      and o.date_from = date_trunc('month', m.rec_dt)
+                      and o.storno_of is null and o.storned_by is null
+                      and (o.bill_id is not null or o.bill_entry_id is not null))
+    returning m.kind, m.rec_id, m.rec_dt
+  ), c as (
+    update brovix.billing_calls c set need_rebill = 0
+      from b
+     where b.kind = 'C' and c.call_id = b.rec_id and c.call_dt = b.rec_dt and c.need_rebill = 1
+  )
+  delete from brovix.jt_rebill_calls j using b
+   where b.kind = 'Q' and j.call_id = b.rec_id and j.call_dt = b.rec_dt;
+end
+$$;
+revoke execute on procedure auto_rebill.keep_billed() from public, brovix_staff;
+
+-- Lists what this transaction marked and did not settle yet, for the start dialog: rated traffic
+-- per service and resource (and code, a_by_code), unknown records per resource (of a class when
+-- a_class is given), periodic charges per service. Returns the number of rows listed.
+create or replace function auto_rebill.list_found(a_obj bigint, a_by_code boolean default false,
+                                                  a_class char default null)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v xid8 := pg_current_xact_id_if_assigned();
+  n bigint;
+begin
+  if v is null then
+    return 0;
+  end if;
+  delete from auto_rebill.found f
+   where f.xact = v and f.obj = a_obj and (a_class is null or f.service_class = a_class);
+  if a_obj = 0 then
+    insert into auto_rebill.found (xact, obj, service_class, service_id, wire_id, phone_code_id, qty, beg_dt, end_dt)
+    select v, 0, min(m.service_class), m.service_id, m.wire_id, case when a_by_code then m.phone_code_id end,
+           count(*), min(m.rec_dt), max(m.rec_dt)
+      from auto_rebill.marks m
+     where m.xact = v and m.kind in ('C', 'Q') and not m.settled
+     group by m.service_id, m.wire_id, case when a_by_code then m.phone_code_id end;
+  elsif a_obj = 1 then
+    insert into auto_rebill.found (xact, obj, service_class, service_id, wire_id, qty, beg_dt, end_dt)
+    select v, 1, m.service_class, min(m.service_id),
+           (select w.wire_id from brovix.client_wires w where w.source_id = m.source_id and w.name = m.wire
+             order by w.begin_dt desc, w.wire_id limit 1),
+           count(*), min(m.rec_dt), max(m.rec_dt)
+      from auto_rebill.marks m
+     where m.xact = v and m.kind = 'U' and not m.settled and (a_class is null or m.service_class = a_class)
+     group by m.service_class, m.source_id, m.wire;
+  else
+    -- The number is that of the live charges the recount would issue again.
+    insert into auto_rebill.found (xact, obj, service_id, qty, beg_dt, end_dt)
+    select v, 2, q.service_id,
+           (select count(*) from brovix.soper o
+             where o.service_id = q.service_id and o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+               and o.date_from >= q.beg_dt and o.date_from <= q.end_dt),
+           q.beg_dt, q.end_dt
+      from (select m.service_id, min(m.rec_dt) as beg_dt, max(m.rec_end) as end_dt
+              from auto_rebill.marks m
+             where m.xact = v and m.kind = 'P' and not m.settled
+             group by m.service_id) q;
+  end if;
+  get diagnostics n = row_count;
+  return n;
+end
+$$;
+revoke execute on function auto_rebill.list_found(bigint, boolean, char) from public, brovix_staff;
+
+-- The check after a change of codes, zones or links: the rated calls this transaction marked,
+-- per service, resource and code; with a_check_bill_entry 1 the calls of billed months are
+-- taken out first. The number of rows collected.
+create or replace function auto_rebill.check_phone_codes(a_check_bill_entry bigint default 0)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if coalesce(a_check_bill_entry, 0) = 1 then
+    call auto_rebill.keep_billed();
+  end if;
+  return auto_rebill.list_found(0, true);
+end
+$$;
+
+-- Keeps the calls this transaction marked; with a_with_job_start the re-rating job of their
+-- class is scheduled in the same transaction (it runs after the commit) under a reserved task.
+-- Starting it is the right to rate calls again.
+create or replace procedure auto_rebill.mark_cdrs(a_with_job_start boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if coalesce(a_with_job_start, false) then
+    perform bvx_rights.check('billing_calls', 'E');
+  end if;
+  call auto_rebill.settle('T', coalesce(a_with_job_start, false));
+end
+$$;
+
+-- Keeps the unknown records this transaction marked; with a_with_job_start their UNKNOWN
+-- (IUNKNOWN) run is scheduled.
+create or replace procedure auto_rebill.mark_unknowns(a_with_job_start boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if coalesce(a_with_job_start, false) then
+    perform bvx_rights.check('unknown_calls', 'E');
+  end if;
+  call auto_rebill.settle('U', coalesce(a_with_job_start, false));
+end
+$$;
+revoke execute on function auto_rebill.check_phone_codes(bigint), auto_rebill.srv_wires(),
+  auto_rebill.get_current_task_id(), auto_rebill.get_current_utask_id(), auto_rebill.get_current_iutask_id(),
+  auto_rebill.get_current_rps_task_id(), auto_rebill.get_rebill_recs(), auto_rebill.get_tunknown_recs(),
+  auto_rebill.get_iunknown_recs(), auto_rebill.get_rperiodic_srv_recs(), auto_rebill.task_status(varchar, bigint)
+  from public;
+grant execute on function auto_rebill.check_phone_codes(bigint), auto_rebill.srv_wires(),
+  auto_rebill.get_current_task_id(), auto_rebill.get_current_utask_id(), auto_rebill.get_current_iutask_id(),
+  auto_rebill.get_current_rps_task_id(), auto_rebill.get_rebill_recs(), auto_rebill.get_tunknown_recs(),
+  auto_rebill.get_iunknown_recs(), auto_rebill.get_rperiodic_srv_recs(), auto_rebill.task_status(varchar, bigint)
+  to brovix_staff;

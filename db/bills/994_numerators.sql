@@ -1,0 +1,121 @@
+alter table numerators
+  add column if not exists name varchar(64),
+  add column if not exists object_subtype bigint not null default 0 check (object_subtype in (0, 1, 2)),
+  add column if not exists contract_activity_type_id bigint,
+  add column if not exists contract_type_id bigint,
+  add column if not exists bill_group_id bigint,
+  add column if not exists oper_code varchar(16),
+  add column if not exists is_default bigint not null default 1 check (is_default in (0, 1)),
+  add column if not exists is_even bigint not null default 0 check (is_even in (0, 1)),
+  add column if not exists mask varchar(64) not null default '{#}',
+  add column if not exists updated timestamp(0),
+  add column if not exists reset_value bigint,
+  add column if not exists reset_period varchar(2) check (reset_period in ('DD', 'MM', 'Q', 'YY')),
+  add column if not exists use_default_company bigint not null default 0 check (use_default_company in (0, 1)),
+  add column if not exists is_child bigint not null default 0 check (is_child in (0, 1)),
+  add column if not exists use_escape_char bigint not null default 0 check (use_escape_char in (0, 1)),
+  add column if not exists base_numerator_id bigint references numerators on delete set null,
+  add column if not exists base_doc_type_id bigint,
+  add column if not exists check_unique char(1) check (check_unique = 'Y'),
+  add column if not exists client_group_id bigint,
+  add column if not exists client_id bigint,
+  add column if not exists contract_id bigint,
+  add column if not exists base_doc_sort_type bigint not null default 0 check (base_doc_sort_type in (0, 1, 2)),
+  add column if not exists use_child_number bigint not null default 0 check (use_child_number in (0, 1)),
+  add column if not exists company_id bigint,
+  add column if not exists company_info_id bigint,
+  add column if not exists create_dt timestamp(0) default localtimestamp(0),
+  add column if not exists owner varchar(64) default session_user,
+  add column if not exists changed timestamp(0),
+  add column if not exists changer varchar(64);
+alter table numerators alter column name set default '';
+alter table numerators alter column name set not null;
+-- Several numerators of a kind may be kept; one of them is active.
+drop index if exists numerators_kind_ux;
+create unique index if not exists numerators_active_kind_ux on numerators (obj_type, coalesce(doc_type_id, 0))
+  where is_default = 1;
+alter table numerators alter column numerator_id set default nextval('numerators_seq');
+-- The editor's kinds: 0 documents, 1 contracts (the routines keep obj_type: 2 documents, 1 contracts).
+alter table numerators
+  add column if not exists object_type bigint generated always as (case obj_type when 2 then 0 else 1 end) stored;
+-- The source of a number is one of: the own counter, a base numerator, the parent's counter (a
+-- type, or -1 for any), the parent's number (-2), or the child's number.
+alter table numerators drop constraint if exists numerators_number_source_ck;
+drop trigger if exists numerators_stamp on numerators;
+create or replace trigger numerators_stamp before insert or update on numerators for each row execute function bvx_numerators_stamp();
+
+-- A copy of a numerator: the same rules, a counter from its start, inactive until the user saves
+-- it (the copy is made in the caller's transaction, so a cancelled edit rolls it back).
+create or replace function l_cpy_numerator(numerator_id bigint) returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_src numerators%rowtype;
+  v_id bigint;
+begin
+  perform bvx_rights.check('numerators', 'C');
+  select * into v_src from numerators n where n.numerator_id = l_cpy_numerator.numerator_id;
+  if not found then
+    raise exception 'Нумератор % не найден', l_cpy_numerator.numerator_id;
+  end if;
+  v_id := nextval('numerators_seq');
+  -- obj_type and doc_type_id form a unique kind: the copy of a document numerator takes no type
+  -- until the user chooses one, the copy of the contract numerator cannot exist beside it.
+  insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value, name, object_subtype,
+                          contract_activity_type_id, contract_type_id, bill_group_id, oper_code, is_default,
+                          is_even, mask, reset_value, reset_period, use_default_company, is_child,
+                          use_escape_char, base_numerator_id, base_doc_type_id, check_unique, client_group_id,
+                          client_id, contract_id, base_doc_sort_type, use_child_number, company_id, company_info_id)
+  values (v_id, v_src.obj_type, null, v_src.prefix, 0, left('Копия: ' || v_src.name, 64), v_src.object_subtype,
+          v_src.contract_activity_type_id, v_src.contract_type_id, v_src.bill_group_id, v_src.oper_code, 0,
+          v_src.is_even, v_src.mask, v_src.reset_value, v_src.reset_period, v_src.use_default_company, v_src.is_child,
+          v_src.use_escape_char, v_src.base_numerator_id, v_src.base_doc_type_id, v_src.check_unique,
+          v_src.client_group_id, v_src.client_id, v_src.contract_id, v_src.base_doc_sort_type,
+          v_src.use_child_number, v_src.company_id, v_src.company_info_id);
+  return v_id;
+end
+$$;
+
+-- The next number of a kind (a_obj_type 1 contracts, 2 documents of a_doc_type_id): the active
+-- numerator of the type, else the one of every type. The counter row (the numerator's own or its
+-- base numerator's) is locked until the caller's transaction ends: two sessions never take the
+-- same number, and a rollback gives the number back. A counter with a reset period starts again
+-- at reset_value (1 when unset) in a new period; the value the old period reached is kept.
+create or replace function bvx_numerate.next_number(a_obj_type bigint, a_doc_type_id bigint)
+returns varchar
+language plpgsql
+as $$
+declare
+  n numerators%rowtype;
+  cnt numerators%rowtype;
+  v_now timestamp := localtimestamp(0);
+  v_start timestamp;
+  v_value bigint;
+begin
+  select * into n from numerators
+   where obj_type = a_obj_type and is_default = 1
+     and (doc_type_id = a_doc_type_id or doc_type_id is null)
+   order by doc_type_id nulls last, numerator_id
+   limit 1;
+  if not found then
+    perform raise_application_error(-20101, case a_obj_type when 1 then 'Нет нумератора договоров'
+                                          else 'Нет нумератора документов типа ' || coalesce(a_doc_type_id::text, '') end);
+  end if;
+  select * into cnt from numerators where numerator_id = coalesce(n.base_numerator_id, n.numerator_id) for update;
+  v_value := cnt.last_value + 1;
+  if cnt.reset_period is not null and cnt.updated is not null then
+    v_start := bvx_numerate.period_start(cnt.reset_period, v_now);
+    if cnt.updated < v_start then
+      insert into numerator_last_values (numerator_id, begin_dt, end_dt, last_value, updated)
+      values (cnt.numerator_id, bvx_numerate.period_start(cnt.reset_period, cnt.updated), v_start - interval '1 second',
+              cnt.last_value, cnt.updated)
+      on conflict (numerator_id, begin_dt) do update set last_value = excluded.last_value, updated = excluded.updated;
+      v_value := coalesce(cnt.reset_value, 1);
+    end if;
+  end if;
+  update numerators set last_value = v_value, updated = v_now where numerator_id = cnt.numerator_id;
+  return n.prefix || bvx_numerate.format_number(n.mask, v_value, v_now, n.use_escape_char);
+end
+$$;

@@ -1,0 +1,1 @@
+drop trigger if exists bills_due_dates on bills;

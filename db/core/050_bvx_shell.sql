@@ -1,0 +1,100 @@
+reset role;
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_shell') then
+    create role brovix_shell nologin;
+  end if;
+  if not exists (select 1 from pg_roles where rolname = 'brovix_shell_runner') then
+    create role brovix_shell_runner nologin;
+  end if;
+  execute format('grant temporary on database %I to brovix_shell_runner', current_database());
+end
+$$;
+grant pg_execute_server_program, pg_signal_backend to brovix_shell_runner;
+comment on role brovix_shell is 'May run commands on the database host (bvx_shell)';
+
+create schema if not exists bvx_shell authorization brovix_owner;
+grant usage on schema bvx_shell to brovix_staff, brovix_shell_runner;
+grant usage on schema brovix to brovix_shell_runner; -- raise_application_error
+
+-- Stops with the raise when the session's login role may not use the shell.
+create or replace function bvx_shell.check_right()
+returns void
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if not pg_has_role(session_user, 'brovix_shell', 'MEMBER') then
+    perform brovix.raise_application_error(-20901,
+      'Нет права на выполнение команд на сервере (роль brovix_shell)');
+  end if;
+end
+$$;
+
+create or replace function bvx_shell.run_command(command text, compress bigint default 0)
+returns bytea
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  program text;
+  result bytea;
+begin
+  perform bvx_shell.check_right();
+  if command is null or btrim(command) = '' then
+    perform brovix.raise_application_error(-20902, 'Пустая команда');
+  end if;
+  -- COPY reads lines of text: the output travels base64-encoded and is decoded here.
+  program := '(' || command || E'\n) 2>&1'
+             || case when compress = 1 then ' | gzip -c' else '' end
+             || ' | base64 -w 76';
+  create temp table if not exists bvx_shell_output (n bigserial, line text);
+  truncate pg_temp.bvx_shell_output;
+  execute format('copy pg_temp.bvx_shell_output (line) from program %L', program);
+  select decode(coalesce(string_agg(line, '' order by n), ''), 'base64')
+    into result from pg_temp.bvx_shell_output;
+  truncate pg_temp.bvx_shell_output;
+  return result;
+end
+$$;
+
+-- Stops the command that session sid runs: ends every program below that backend, then
+-- cancels its statement. Only sessions of the caller's own login role are reached.
+create or replace procedure bvx_shell.stop_command(sid bigint)
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_shell.check_right();
+  if sid is null or not exists (select 1 from pg_stat_activity a
+                                 where a.pid = sid and a.usename = session_user) then
+    perform brovix.raise_application_error(-20903, 'Нет такого сеанса: ' || coalesce(sid::text, 'null'));
+  end if;
+  create temp table if not exists bvx_shell_stop (line text);
+  -- sid is a number: the program text holds nothing from outside.
+  execute format('copy pg_temp.bvx_shell_stop (line) from program %L',
+                 format('k() { for c in $(pgrep -P "$1"); do k "$c"; done; kill -TERM "$1" 2>/dev/null; }; '
+                        || 'for c in $(pgrep -P %s); do k "$c"; done; true', sid));
+  truncate pg_temp.bvx_shell_stop;
+  -- The statement ends with its program; a superuser's session cannot be signalled from here,
+  -- and the client cancels its own statement as well.
+  begin
+    perform pg_cancel_backend(sid::integer);
+  exception when insufficient_privilege then
+    null;
+  end;
+end
+$$;
+
+alter function bvx_shell.check_right() owner to brovix_shell_runner;
+alter function bvx_shell.run_command(text, bigint) owner to brovix_shell_runner;
+alter procedure bvx_shell.stop_command(bigint) owner to brovix_shell_runner;
+revoke execute on function bvx_shell.check_right() from public;
+revoke execute on function bvx_shell.run_command(text, bigint) from public;
+revoke execute on procedure bvx_shell.stop_command(bigint) from public;
+grant execute on function bvx_shell.check_right() to brovix_staff, brovix_shell;
+grant execute on function bvx_shell.run_command(text, bigint) to brovix_staff, brovix_shell;
+grant execute on procedure bvx_shell.stop_command(bigint) to brovix_staff, brovix_shell;

@@ -1,0 +1,353 @@
+reset role;
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_job_agent') then
+    create role brovix_job_agent login;
+  end if;
+  if not exists (select 1 from pg_roles where rolname = 'brovix_job_signal') then
+    create role brovix_job_signal nologin;
+  end if;
+end
+$$;
+alter role brovix_job_agent nosuperuser nocreatedb nocreaterole inherit login password null;
+alter role brovix_job_signal nosuperuser nocreatedb nocreaterole nologin;
+grant brovix_owner to brovix_job_agent;
+grant usage on schema pgagent to brovix_owner;
+grant select, insert, update, delete on all tables in schema pgagent to brovix_owner;
+revoke insert, update, delete, truncate on pgagent.pga_jobstep from public, brovix_owner, brovix_staff;
+grant usage, select on all sequences in schema pgagent to brovix_owner;
+set role brovix_owner;
+
+create table if not exists jt_status (
+  jt_code       varchar(16) not null references jt_codes on delete cascade,
+  company_id    bigint not null default 0,
+  task_id       bigint,
+  state         varchar(16) not null default 'scheduled'
+                check (state in ('scheduled', 'running', 'done', 'failed', 'stopped')),
+  period        bigint not null default 0 check (period >= 0),
+  pga_jobid     integer,
+  next_dt       timestamp(0),
+  start_dt      timestamp(0),
+  update_dt     timestamp(0),
+  stop_dt       timestamp(0),
+  total_rec     bigint,
+  processed_rec bigint,
+  err_rec       bigint,
+  proc_error    text,
+  backend_pid   integer,
+  aux_args      varchar(4000),
+  primary key (jt_code, company_id),
+  -- The task a run of a job will have, reserved when it is scheduled; the run takes it.
+  next_task_id bigint
+);
+create sequence if not exists jt_status_task_seq;
+
+create schema if not exists bvx_jobs authorization brovix_owner;
+grant usage on schema bvx_jobs to brovix_staff;
+
+create or replace function bvx_jobs.quoted_routine(a_routine varchar)
+returns text
+language sql
+immutable
+as $$
+  select string_agg(quote_ident(p), '.') from unnest(parse_ident(a_routine)) p
+$$;
+
+-- Runs the job's procedure. In the background (pgAgent's step) the running state is committed
+-- first, so that others see it while the job works, and the end is recorded whatever it is;
+-- in the caller's session an error passes to the caller and the status stays as it was.
+create or replace procedure bvx_jobs.run(a_jt_code varchar, a_company_id bigint, a_aux_args varchar,
+                              a_in_background boolean)
+language plpgsql
+as $$
+declare
+  v_routine varchar;
+  v_proc regprocedure;
+  v_msg text;
+  v_period bigint;
+  v_next timestamp(0);
+begin
+  -- A period the schedule cannot mark evenly is woken every minute: run only when due, and
+  -- keep the next due time on the grid of the start time.
+  if a_in_background then
+    select period, next_dt into v_period, v_next
+      from brovix.jt_status where jt_code = a_jt_code and company_id = a_company_id;
+    if v_period > 0 and not bvx_jobs.period_fits_schedule(v_period) and v_next is not null then
+      if localtimestamp(0) < v_next - interval '30 seconds' then
+        return;
+      end if;
+      update brovix.jt_status
+         set next_dt = v_next + make_interval(mins => (v_period
+               * (floor(extract(epoch from localtimestamp(0) + interval '30 seconds' - v_next) / 60 / v_period)
+                  + 1))::int)
+       where jt_code = a_jt_code and company_id = a_company_id;
+    end if;
+  end if;
+  select routine_name into v_routine from brovix.jt_codes where jt_code = a_jt_code;
+  -- The call names the procedure found in the catalogue, never the stored text itself.
+  v_proc := to_regprocedure(bvx_jobs.quoted_routine(v_routine) || '(bigint, varchar)');
+  if v_proc is null or not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_proc and p.prokind = 'p') then
+    perform brovix.raise_application_error(-20142,
+      'Задание ' || coalesce(a_jt_code, '') || ' не связано с процедурой');
+  end if;
+  insert into brovix.jt_status (jt_code, company_id, state)
+  values (a_jt_code, a_company_id, 'running')
+  on conflict (jt_code, company_id) do nothing;
+  update brovix.jt_status
+     set task_id = nextval('brovix.jt_status_task_seq'), state = 'running',
+         start_dt = localtimestamp(0), update_dt = localtimestamp(0), stop_dt = null,
+         processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid()
+   where jt_code = a_jt_code and company_id = a_company_id;
+  if not a_in_background then
+    execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
+    update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                backend_pid = null
+     where jt_code = a_jt_code and company_id = a_company_id;
+    return;
+  end if;
+  commit;
+  begin
+    execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
+    update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                backend_pid = null
+     where jt_code = a_jt_code and company_id = a_company_id;
+  exception
+    when query_canceled then
+      update brovix.jt_status set state = 'stopped', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                  backend_pid = null
+       where jt_code = a_jt_code and company_id = a_company_id;
+    when others then
+      get stacked diagnostics v_msg = message_text;
+      update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                  err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
+       where jt_code = a_jt_code and company_id = a_company_id;
+  end;
+  commit;
+end
+$$;
+revoke execute on procedure bvx_jobs.run(varchar, bigint, varchar, boolean) from public, brovix_staff;
+
+-- The agent's step of job a_pga_jobid: the job of the catalogue and its arguments come from
+-- jt_status, which start_job writes; the step's code is only this call with the job's number.
+create or replace procedure bvx_jobs.run_job(a_pga_jobid bigint)
+language plpgsql
+as $$
+declare
+  v_code varchar;
+  v_company bigint;
+  v_args varchar;
+begin
+  select s.jt_code, s.company_id, s.aux_args into v_code, v_company, v_args
+    from brovix.jt_status s where s.pga_jobid = a_pga_jobid;
+  if v_code is null then
+    perform brovix.raise_application_error(-20143,
+      'Задание агента ' || coalesce(a_pga_jobid::text, 'null') || ' не связано с заданием каталога');
+  end if;
+  call bvx_jobs.run(v_code, v_company, v_args, true);
+end
+$$;
+revoke execute on procedure bvx_jobs.run_job(bigint) from public, brovix_staff;
+reset role;
+create schema if not exists bvx_agent;
+revoke all on schema bvx_agent from public;
+create or replace function bvx_agent.add_fixed_step()
+returns trigger
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if new.jobname like 'brovix:' || pg_catalog.current_database() || ':%'
+     and not exists (select 1 from pgagent.pga_jobstep s where s.jstjobid = new.jobid) then
+    insert into pgagent.pga_jobstep (jstjobid, jstname, jstkind, jstcode, jstconnstr, jstdbname, jstonerror)
+    values (new.jobid, 'bvx_jobs.run_job', 's', pg_catalog.format('call bvx_jobs.run_job(%s)', new.jobid),
+            pg_catalog.format('host=%s port=%s dbname=''%s'' user=brovix_job_agent application_name=bvx_jobs',
+                              pg_catalog.split_part(pg_catalog.current_setting('unix_socket_directories'), ',', 1),
+                              pg_catalog.current_setting('port'),
+                              pg_catalog.replace(pg_catalog.replace(pg_catalog.current_database(), '\', '\\'),
+                                                 '''', '\''')),
+            '', 'f');
+  end if;
+  return null;
+end
+$$;
+revoke execute on function bvx_agent.add_fixed_step() from public;
+drop trigger if exists bvx_fixed_step on pgagent.pga_job;
+create or replace trigger bvx_fixed_step after insert on pgagent.pga_job
+  for each row execute function bvx_agent.add_fixed_step();
+set role brovix_owner;
+
+-- Whether pgAgent's minute and hour marks alone repeat a period evenly: a period that divides an
+-- hour, or a whole number of hours that divides a day, or a day.
+create or replace function bvx_jobs.period_fits_schedule(a_period bigint)
+returns boolean
+language sql
+immutable
+as $$
+  select a_period > 0 and (60 % a_period = 0 or (a_period % 60 = 0 and 1440 % a_period = 0))
+$$;
+
+-- The pgAgent schedule of a period in minutes: every period-th minute of the hour, every
+-- period-th hour at minute 0, or daily at midnight when the period fits the marks; any other
+-- period is looked at every minute and run only when due (bvx_jobs.run keeps the next due
+-- time), so that the gaps stay even across hours and days.
+create or replace function bvx_jobs.schedule_arrays(a_period bigint,
+                                         out minutes boolean[], out hours boolean[])
+language plpgsql
+immutable
+as $$
+begin
+  if not bvx_jobs.period_fits_schedule(a_period) then
+    -- All false is "any" to pgAgent: every minute of every hour.
+    minutes := array_fill(false, array[60]);
+    hours := array_fill(false, array[24]);
+  elsif a_period < 60 then
+    minutes := array(select m % a_period = 0 from generate_series(0, 59) m);
+    hours := array_fill(false, array[24]);
+  elsif a_period < 1440 then
+    minutes := array(select m = 0 from generate_series(0, 59) m);
+    hours := array(select h % (a_period / 60) = 0 from generate_series(0, 23) h);
+  else
+    minutes := array(select m = 0 from generate_series(0, 59) m);
+    hours := array(select h = 0 from generate_series(0, 23) h);
+  end if;
+end
+$$;
+reset role;
+grant pg_signal_backend to brovix_job_signal;
+create or replace function bvx_jobs.cancel_running(a_pid bigint, a_pga_jobid bigint)
+returns boolean
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if a_pid is null or a_pga_jobid is null
+     or not exists (select 1 from pg_catalog.pg_stat_activity a
+                     where a.pid = a_pid and a.datname = pg_catalog.current_database()
+                       and a.usename = 'brovix_job_agent'
+                       and a.query = pg_catalog.format('call bvx_jobs.run_job(%s)', a_pga_jobid)) then
+    return false;
+  end if;
+  return pg_catalog.pg_cancel_backend(a_pid::integer);
+end
+$$;
+alter function bvx_jobs.cancel_running(bigint, bigint) owner to brovix_job_signal;
+revoke execute on function bvx_jobs.cancel_running(bigint, bigint) from public;
+grant usage on schema bvx_jobs to brovix_job_signal;
+grant execute on function bvx_jobs.cancel_running(bigint, bigint) to brovix_owner;
+set role brovix_owner;
+
+-- 2 running; 1 waiting to start (its pgAgent job is enabled and has a next run); else 0
+-- (finished, stopped or never started). a_mode is 1, the one mode the programs ask for. The
+-- agent's tables are the owner's to read.
+create or replace function get_job_status(a_jt_code varchar, a_company_id bigint, a_mode bigint default 1)
+returns bigint
+language sql
+stable
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select coalesce((select case
+                            when s.state = 'running' then 2
+                            -- pgAgent clears a one-shot job's next run only after its step has
+                            -- ended: a run that has begun since that next run is not waiting.
+                            when j.jobenabled and j.jobnextrun is not null
+                                 and (s.state = 'scheduled'
+                                      or j.jobnextrun > coalesce(s.start_dt, '-infinity')::timestamptz) then 1
+                            else 0
+                          end
+                     from jt_status s
+                     left join pgagent.pga_job j on j.jobid = s.pga_jobid
+                    where s.jt_code = a_jt_code and s.company_id = coalesce(a_company_id, 0)), 0)
+$$;
+
+-- The status with pgAgent's view of the job: whether it is enabled, its next run, and the state
+-- of its last run in the agent's log (r running, s success, f failed, i internal failure, d aborted).
+create or replace view jt_status_view as
+select s.jt_code, c.name, s.company_id, s.task_id, s.state, s.period, s.pga_jobid, s.next_dt,
+       s.start_dt, s.update_dt, s.stop_dt, s.total_rec, s.processed_rec, s.err_rec,
+       coalesce(s.total_rec, 0) - coalesce(s.processed_rec, 0) as rest_rec,
+       get_job_status(s.jt_code, s.company_id, 1) as proc_status, s.proc_error,
+       j.jobenabled as is_enabled, j.jobnextrun::timestamp(0) as next_run_dt,
+       j.joblastrun::timestamp(0) as last_run_dt,
+       (select l.jlgstatus from pgagent.pga_joblog l where l.jlgjobid = j.jobid
+         order by l.jlgid desc limit 1) as last_run_status
+  from jt_status s
+  join jt_codes c on c.jt_code = s.jt_code
+  left join pgagent.pga_job j on j.jobid = s.pga_jobid;
+
+-- Starts or stops a job of the catalogue for a company. a_no_wait true runs the job at once in
+-- this session and returns when it has ended; false schedules it with pgAgent for a_start_dt
+-- (now when empty) and returns at once, repeating every a_period minutes when a_period > 0.
+-- A stop disables the schedule and ends the run in progress.
+create or replace procedure bvx_jobs.start_job_unchecked(a_jt_code varchar, a_is_start boolean, a_period bigint,
+                           a_start_dt timestamp(0), a_no_wait boolean, a_company_id bigint,
+                           a_run_wo_task bigint default 0, a_aux_args varchar default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_company bigint := coalesce(a_company_id, 0);
+  v_period bigint := greatest(coalesce(a_period, 0), 0);
+  v_jobname text := 'brovix:' || current_database() || ':' || a_jt_code || ':' || v_company;
+  v_jobid integer;
+  v_sched record;
+begin
+  if not exists (select 1 from jt_codes j where j.jt_code = a_jt_code) then
+    perform raise_application_error(-20140,
+      'Задание с кодом ' || coalesce(a_jt_code, '') || ' не найдено в списке заданий.');
+  end if;
+  select pga_jobid into v_jobid from jt_status where jt_code = a_jt_code and company_id = v_company;
+
+  if not coalesce(a_is_start, false) then
+    if v_jobid is not null then
+      update pgagent.pga_job set jobenabled = false, jobchanged = now() where jobid = v_jobid;
+    end if;
+    -- A run in progress records its own stop; a run whose session is gone cannot.
+    if not bvx_jobs.cancel_running((select s.backend_pid from jt_status s
+                                     where s.jt_code = a_jt_code and s.company_id = v_company
+                                       and s.state = 'running'), v_jobid) then
+      update jt_status set state = 'stopped', stop_dt = localtimestamp(0), update_dt = localtimestamp(0),
+                           backend_pid = null
+       where jt_code = a_jt_code and company_id = v_company and state in ('scheduled', 'running');
+    end if;
+    return;
+  end if;
+
+  if coalesce(a_no_wait, false) then
+    call bvx_jobs.run(a_jt_code, v_company, a_aux_args, false);
+    return;
+  end if;
+
+  if v_jobid is null or not exists (select 1 from pgagent.pga_job where jobid = v_jobid) then
+    insert into pgagent.pga_job (jobjclid, jobname, jobdesc, jobenabled)
+    values ((select jclid from pgagent.pga_jobclass order by jclid limit 1), v_jobname,
+            'Brovix server job', false)
+    returning jobid into v_jobid;
+  end if;
+  -- The job's step, made with the job by the trigger bvx_fixed_step, reads its arguments here.
+  delete from pgagent.pga_schedule where jscjobid = v_jobid;
+  if v_period > 0 then
+    select * into v_sched from bvx_jobs.schedule_arrays(v_period);
+    insert into pgagent.pga_schedule (jscjobid, jscname, jscstart, jscminutes, jschours,
+                                      jscweekdays, jscmonthdays, jscmonths)
+    values (v_jobid, a_jt_code, coalesce(a_start_dt, localtimestamp(0)), v_sched.minutes, v_sched.hours,
+            array_fill(false, array[7]), array_fill(false, array[32]), array_fill(false, array[12]));
+  end if;
+  -- After the schedule, whose trigger clears the next run: the first run is at the start time.
+  update pgagent.pga_job
+     set jobenabled = true, jobchanged = now(),
+         jobnextrun = coalesce(a_start_dt, localtimestamp(0))
+   where jobid = v_jobid;
+
+  insert into jt_status (jt_code, company_id, state, period, pga_jobid, next_dt, update_dt, aux_args)
+  values (a_jt_code, v_company, 'scheduled', v_period, v_jobid, coalesce(a_start_dt, localtimestamp(0)),
+          localtimestamp(0), a_aux_args)
+  on conflict (jt_code, company_id) do update
+     set state = case when jt_status.state = 'running' then 'running' else 'scheduled' end,
+         period = excluded.period, pga_jobid = excluded.pga_jobid, next_dt = excluded.next_dt,
+         update_dt = excluded.update_dt, aux_args = excluded.aux_args;
+end
+$$;

@@ -1,0 +1,4 @@
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, v.name, v.code, 'BCED', 'Импорт кодов и тарифов'
+  from (values ('Прайс-листы операторов', 'opc_price_list'), ('Таблицы LCR', 'lcr_tables')) v(name, code)
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = v.code);

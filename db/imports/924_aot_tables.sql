@@ -1,0 +1,117 @@
+-- Processes a file into a table of its type and currency: every code of a line's lists with
+-- the line's price and volume; a bad code or one given twice fails the line.
+create or replace procedure bvx_import_aot.process_file(a_aot_file_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+set client_min_messages = warning
+as $$
+declare
+  f    aot_files%rowtype;
+  v_id bigint;
+begin
+  perform bvx_rights.check('import_aot', 'E');
+  select * into f from aot_files where aot_file_id = a_aot_file_id for update;
+  if not found then
+    perform raise_application_error(-20954, 'Файл не найден');
+  end if;
+  if f.process_state = 'X' then
+    return;
+  end if;
+  v_id := f.aot_table_id;
+  if v_id is null then
+    insert into aot_tables (aot_table_dt, aot_code, name, currency, owner)
+    values (f.create_dt::date, f.aot_code, f.file_name, f.currency, bvx_current_personal_id())
+    returning aot_table_id into v_id;
+  end if;
+  drop table if exists aot_fl;
+  create temp table aot_fl on commit drop as
+  select l.aot_file_line_id id, c code, l.price, l.duration, null::varchar err
+    from aot_file_lines l
+   cross join lateral (select bvx_imp.expand_codes(l.codes) union all select bvx_imp.expand_codes(l.child_codes)) x(c)
+   where l.aot_file_id = a_aot_file_id and l.process_state <> 'P';
+  update aot_fl set err = 'Неверный код направления: ' || code where code !~ '^[0-9]{1,64}$';
+  update aot_fl x set err = 'Код направления указан в файле дважды'
+   where err is null and exists (select 1 from aot_fl y where y.code = x.code and y.id <> x.id);
+  update aot_fl x set err = 'Не указана стоимость' where err is null and price is null;
+  update aot_fl x set err = e.err from (select id, min(err) err from aot_fl where err is not null group by id) e
+   where e.id = x.id and x.err is null;
+  insert into aot_table_lines (aot_table_id, full_phone_code, tariff, duration)
+  select distinct on (code) v_id, code, price, duration from aot_fl where err is null order by code
+  on conflict (aot_table_id, full_phone_code) do update set tariff = excluded.tariff, duration = excluded.duration;
+  update aot_file_lines l set process_state = case when x.err is null then 'P' else 'E' end, process_msg = x.err
+    from (select id, min(err) err from aot_fl group by id) x where x.id = l.aot_file_line_id;
+  update aot_file_lines l set process_state = 'E', process_msg = 'Не указаны коды'
+   where l.aot_file_id = a_aot_file_id and l.process_state = ' ';
+  update aot_files
+     set aot_table_id = v_id, process_dt = localtimestamp(0),
+         err_cnt = nullif((select count(*) from aot_file_lines where aot_file_id = a_aot_file_id and process_state = 'E'), 0),
+         process_state = case when exists (select 1 from aot_file_lines where aot_file_id = a_aot_file_id
+                                              and process_state = 'E') then 'E' else 'X' end,
+         process_msg = format('Обработано строк: %s', (select count(*) from aot_file_lines
+                                                         where aot_file_id = a_aot_file_id and process_state = 'P'))
+   where aot_file_id = a_aot_file_id;
+end
+$$;
+
+create or replace procedure bvx_import_aot.cancel_process_file(a_aot_file_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_table bigint;
+begin
+  perform bvx_rights.check('import_aot', 'E');
+  select aot_table_id into v_table from aot_files where aot_file_id = a_aot_file_id for update;
+  update aot_files set aot_table_id = null, process_state = ' ', process_msg = null, process_dt = null, err_cnt = null
+   where aot_file_id = a_aot_file_id;
+  update aot_file_lines set process_state = ' ', process_msg = null where aot_file_id = a_aot_file_id;
+  if v_table is not null and not exists (select 1 from aot_files where aot_table_id = v_table) then
+    delete from aot_tables where aot_table_id = v_table;
+  end if;
+end
+$$;
+
+create or replace procedure bvx_import_aot.cancel_process_and_delete_file(a_aot_file_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('import_aot', 'D');
+  call bvx_import_aot.cancel_process_file(a_aot_file_id);
+  delete from aot_files where aot_file_id = a_aot_file_id;
+end
+$$;
+
+create or replace procedure bvx_import_aot.clear_file_links(a_aot_file_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('import_aot', 'E');
+  update aot_files set aot_table_id = null, process_state = ' ', process_msg = null, process_dt = null, err_cnt = null
+   where aot_file_id = a_aot_file_id;
+  update aot_file_lines set process_state = ' ', process_msg = null where aot_file_id = a_aot_file_id;
+end
+$$;
+
+create or replace procedure bvx_import_aot.clear_links_and_delete_file(a_aot_file_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('import_aot', 'D');
+  delete from aot_files where aot_file_id = a_aot_file_id;
+end
+$$;
+
+revoke execute on all functions in schema bvx_import_aot from public;
+revoke execute on all procedures in schema bvx_import_aot from public;
+grant execute on procedure bvx_lcr.update_aot_line(bigint, varchar, numeric, numeric), bvx_lcr.process_aot(bigint),
+  bvx_lcr.delete_aot(bigint), bvx_import_aot.process_file(bigint), bvx_import_aot.cancel_process_file(bigint),
+  bvx_import_aot.cancel_process_and_delete_file(bigint), bvx_import_aot.clear_file_links(bigint),
+  bvx_import_aot.clear_links_and_delete_file(bigint) to brovix_staff;

@@ -1,0 +1,1 @@
+create schema if not exists bvx_groupops authorization brovix_owner;

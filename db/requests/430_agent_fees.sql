@@ -1,0 +1,1 @@
+create schema if not exists bvx_agent_fees authorization brovix_owner;

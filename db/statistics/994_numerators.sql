@@ -1,0 +1,1 @@
+select bvx_rights.sync_privileges();

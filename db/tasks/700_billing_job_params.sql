@@ -1,0 +1,157 @@
+-- BILL: every queued row of the company makes its documents and leaves the queue in the same
+-- step; rows another run holds are skipped. The charges a document bills are marked by it, so
+-- a row queued again later bills only what is still unbilled. A row that makes no document says
+-- why in the event log and in the job's error text; only rows that made documents count as
+-- processed.
+create or replace procedure bvx_billing.job_make_bills(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  j record;
+  v_ids varchar;
+  v_rows bigint := 0;
+  v_done bigint := 0;
+  v_made bigint := 0;
+  v_n bigint;
+  v_why varchar;
+  v_what varchar;
+  v_errors text[] := '{}';
+begin
+  for j in select * from brovix.jt_make_bills
+            where company_id = coalesce(a_company_id, 0)
+            order by jt_make_bill_id
+            for update skip locked loop
+    call bvx_make_bill.make_bill(j.client_id, j.contract_id, j.service_group_id, j.doc_type_id, j.from_dt,
+                                 j.to_dt, coalesce(j.create_dt, current_date), v_ids, j.oper_code,
+                                 coalesce(j.numerate, 0), j.service_types, null, null, null, j.bill_group_id);
+    v_n := coalesce(cardinality(string_to_array(nullif(v_ids, ''), ',')), 0);
+    v_made := v_made + v_n;
+    v_rows := v_rows + 1;
+    if v_n > 0 then
+      v_done := v_done + 1;
+    else
+      select format('%s "%s" за %s–%s', coalesce(t.name, '#' || j.doc_type_id), coalesce(g.name, '#' || j.service_group_id),
+                    to_char(j.from_dt, 'DD.MM.YYYY'), to_char(j.to_dt, 'DD.MM.YYYY')),
+             case
+               when g.service_group_id is null then 'группа услуг не найдена'
+               when coalesce(j.oper_code, 'all') <> 'all'
+                    and coalesce(nullif(c.oper_code, ''), '') <> coalesce(j.oper_code, '')
+                 then 'договор группы услуг не относится к выбранному оператору'
+               when bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id, g.service_class) is null
+                 then 'для типа документа не настроены статьи документа этой группы услуг'
+               when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
+                                 where s.service_group_id = g.service_group_id
+                                   and o.bill_id is null and o.bill_entry_id is null
+                                   and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1)
+                 then 'нет невыставленных начислений за период'
+               when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
+                                  join brovix.doc_entry_type_details d
+                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                                                                         g.service_class)
+                                   and d.service_type_id = s.service_type_id
+                                 where s.service_group_id = g.service_group_id
+                                   and o.bill_id is null and o.bill_entry_id is null
+                                   and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1)
+                 then 'начисления периода не входят ни в одну статью документа'
+               else coalesce((select l.description from brovix.event_log_bills l
+                               where l.job_id = (select max(job_id) from bills_log_tmp) and l.event_level <> '0'
+                               order by l.event_log_bill_id desc limit 1),
+                             'начисления периода не отобраны условиями задания (типы услуг, группа счетов)')
+             end
+        into v_what, v_why
+        from (select 1) one
+        left join brovix.service_groups g on g.service_group_id = j.service_group_id
+        left join brovix.client_contracts c on c.contract_id = g.contract_id
+        left join brovix.doc_types t on t.doc_type_id = j.doc_type_id;
+      v_errors := v_errors || (v_what || ': ' || v_why);
+      call write_event_log('BILL', 1, 'BILL', left('Документ не создан: ' || v_what || ': ' || v_why, 4000));
+    end if;
+    delete from brovix.jt_make_bills where jt_make_bill_id = j.jt_make_bill_id;
+  end loop;
+  call write_event_log('BILL', case when v_done < v_rows then 1 else 2 end, 'BILL',
+                       format('Выставление счетов: строк задания %s, создано документов %s, строк без документов %s',
+                              v_rows, v_made, v_rows - v_done));
+  update brovix.jt_status
+     set total_rec = v_rows, processed_rec = v_done, err_rec = v_rows - v_done,
+         proc_error = case when cardinality(v_errors) > 0
+                           then left('Документы не созданы: ' || array_to_string(v_errors, '; '), 4000) end,
+         update_dt = localtimestamp(0)
+   where jt_code = 'BILL' and company_id = coalesce(a_company_id, 0);
+end
+$$;
+
+-- The charges of the months that begin inside the period deleted (D, R) and made again (C, R):
+-- of one service, of a group's services, or of all when neither is given. Charges whose bill
+-- entries the user chose to keep stay.
+create or replace procedure bvx_periodic.recount(a_oper_type char, a_from timestamp, a_to timestamp,
+                                                 a_service_group_id bigint, a_service_id bigint)
+language plpgsql
+as $$
+declare
+  m timestamp;
+begin
+  if a_oper_type in ('D', 'R') then
+    delete from brovix.soper o
+     using brovix.services sv, brovix.service_types st, brovix.accounting_types a
+     where o.service_id = sv.service_id and o.oper_kind = 'P'
+       and st.service_type_id = sv.service_type_id and a.accounting_type = st.accounting_type
+       and upper(a.table_name) = 'CHARGE_PLANS'
+       and (a_service_group_id is null or sv.service_group_id = a_service_group_id)
+       and (a_service_id is null or sv.service_id = a_service_id)
+       and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to
+       and not exists (select 1 from brovix.jt_rperiodic_keep k
+                        where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id);
+  end if;
+  if a_oper_type in ('C', 'R') then
+    for m in select g from generate_series(date_trunc('month', a_from), a_to, interval '1 month') g
+              where g >= date_trunc('day', a_from) loop
+      perform bvx_periodic.create_month_charges(m, a_service_group_id, a_service_id);
+    end loop;
+  end if;
+end
+$$;
+
+-- RPERIODIC_WIRES: every queued row of the company, oldest first; a resource's row recounts the
+-- services the resource is linked to in the period. Each row leaves the queue with its work.
+create or replace procedure bvx_periodic.job_rperiodic_wires(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  j record;
+  s record;
+  v_rows bigint := 0;
+begin
+  for j in select * from brovix.jt_rperiodic_wires
+            where company_id = coalesce(a_company_id, 0)
+            order by jt_rperiodic_wire_id
+            for update skip locked loop
+    if j.wire_id is not null then
+      for s in select distinct l.service_id from brovix.service_client_wires l
+                where l.wire_id = j.wire_id and l.begin_dt <= j.date_to
+                  and (l.end_dt is null or l.end_dt >= j.date_from) loop
+        call bvx_periodic.recount(j.oper_type, j.date_from, j.date_to, null, s.service_id);
+      end loop;
+    else
+      call bvx_periodic.recount(j.oper_type, j.date_from, j.date_to, j.service_group_id, null);
+    end if;
+    delete from brovix.jt_rperiodic_wires where jt_rperiodic_wire_id = j.jt_rperiodic_wire_id;
+    v_rows := v_rows + 1;
+  end loop;
+  update brovix.jt_status set total_rec = v_rows, processed_rec = v_rows, update_dt = localtimestamp(0)
+   where jt_code = 'RPERIODIC_WIRES' and company_id = coalesce(a_company_id, 0);
+end
+$$;
+
+-- The jobs of the catalogue.
+insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+values ('BILL', 'Выставление счетов', 'jt_make_bills', 'Выставление документов по выбранным группам услуг',
+        'bvx_billing.job_make_bills', 1),
+       ('RPERIODIC_WIRES', 'Перерасчет абонентской платы по ресурсам', 'jt_rperiodic_wires',
+        'Создает, удаляет или перевыставляет абонентскую плату ресурсов, групп услуг или всех услуг за период',
+        'bvx_periodic.job_rperiodic_wires', 1)
+on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+update jt_codes set table_name = 'jt_arc_calls' where jt_code = 'ARC_CALL';
+update jt_codes c
+   set jt_cat_id = v.cat, seq = v.seq
+  from (values ('BILL', 9, 90), ('RPERIODIC_WIRES', 9, 91)) v(code, cat, seq)
+ where c.jt_code = v.code and c.jt_cat_id is null;

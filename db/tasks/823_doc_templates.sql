@@ -1,0 +1,3 @@
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Шаблоны документов', 'doc_templates', 'CBED', 'Документы'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'doc_templates');

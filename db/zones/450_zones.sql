@@ -1,0 +1,129 @@
+-- Zone schemes, tariff zones, destination codes with their tree, the links of codes to zones for
+-- periods, and the marks of rated calls that a change of any of them sends back to rating.
+
+create sequence if not exists phone_code_groups_seq start 100000;
+create sequence if not exists zone_groups_seq start 100000;
+create sequence if not exists zones_seq start 100000;
+create sequence if not exists phone_codes_seq start 100000;
+create sequence if not exists zones_phone_codes_seq;
+create sequence if not exists phone_code_types_seq start 100000;
+
+-- Code grids: a numbering plan that zone schemes and codes belong to.
+create table if not exists phone_code_groups (
+  phone_code_group_id bigint primary key default nextval('phone_code_groups_seq'),
+  service_class       char(1) default 'T' references service_classes,
+  name                varchar(256) not null,
+  use_pc_tree         smallint not null default 1 check (use_pc_tree in (0, 1))
+);
+
+create table if not exists phone_code_types (
+  code_type_id bigint primary key default nextval('phone_code_types_seq'),
+  name         varchar(256) not null
+);
+
+-- A code linked to a zone for a period of whole days (null ends are open), unbound
+-- (service_group_id 0) or for one service group. zone_group_id is the zone's scheme, kept here
+-- so that the constraint can refuse one code in two zones of a scheme at the same time.
+create table if not exists zones_phone_codes (
+  zpc_id           bigint primary key default nextval('zones_phone_codes_seq'),
+  phone_code_id    bigint not null,
+  zone_id          bigint not null,
+  service_group_id bigint not null default 0,
+  zone_group_id    bigint,
+  begin_dt         timestamp(0),
+  end_dt           timestamp(0),
+  check (end_dt is null or begin_dt is null or begin_dt <= end_dt),
+  constraint zones_phone_codes_overlap_ex exclude using gist (
+    zone_group_id with =, phone_code_id with =, service_group_id with =,
+    tsrange(begin_dt, end_dt, '[]') with &&)
+);
+create index if not exists zones_phone_codes_zone_ix on zones_phone_codes (zone_id);
+create index if not exists zones_phone_codes_pc_ix on zones_phone_codes (phone_code_id);
+drop trigger if exists zones_phone_codes_scheme_t on zones_phone_codes;
+
+create schema if not exists bvx_zpc authorization brovix_owner;
+grant usage on schema bvx_zpc to brovix_staff;
+
+-- The first text after every text that starts with a_prefix ("749" -> "74:"), for a range scan.
+create or replace function bvx_zpc.prefix_end(a_prefix text)
+returns text
+language sql immutable strict
+as $$
+  select case when a_prefix = '' then null
+              else left(a_prefix, -1) || chr(ascii(right(a_prefix, 1)) + 1) end
+$$;
+
+-- Start and end (exclusive) of a period of whole days, null for an open end.
+create or replace function bvx_zpc.day_lo(a_dt timestamp) returns timestamp language sql immutable
+as $$ select date_trunc('day', a_dt) $$;
+create or replace function bvx_zpc.day_hi(a_dt timestamp) returns timestamp language sql immutable
+as $$ select date_trunc('day', a_dt) + interval '1 day' $$;
+
+-- Links ------------------------------------------------------------------------------------
+
+create or replace procedure bvx_zpc.link_code(a_phone_code_id bigint, a_zone_id bigint, a_service_group_id bigint,
+                                              a_begin_dt timestamp, a_end_dt timestamp, inout a_zpc_id bigint default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zones_phone_codes', 'C');
+  insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt, end_dt)
+  values (a_phone_code_id, a_zone_id, coalesce(a_service_group_id, 0), a_begin_dt, a_end_dt)
+  returning zpc_id into a_zpc_id;
+exception when exclusion_violation then
+  perform raise_application_error(-20454,
+    'Код направления уже связан с другой зоной этой схемы на пересекающийся период');
+end
+$$;
+
+create or replace procedure bvx_zpc.set_link_period(a_zpc_id bigint, a_begin_dt timestamp, a_end_dt timestamp)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zones_phone_codes', 'E');
+  update zones_phone_codes set begin_dt = a_begin_dt, end_dt = a_end_dt where zpc_id = a_zpc_id;
+  if not found then
+    perform raise_application_error(-20455, 'Связь кода с зоной не найдена');
+  end if;
+exception when exclusion_violation then
+  perform raise_application_error(-20454,
+    'Код направления уже связан с другой зоной этой схемы на пересекающийся период');
+end
+$$;
+
+create or replace procedure bvx_zpc.unlink(a_zpc_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zones_phone_codes', 'D');
+  delete from zones_phone_codes where zpc_id = any (a_zpc_ids);
+end
+$$;
+
+-- Search -----------------------------------------------------------------------------------
+
+-- A search text as a LIKE pattern: * any text, ? one character, a trailing \ for an exact
+-- match (otherwise the text may go on); LIKE's own characters are taken as they stand.
+create or replace function bvx_zpc.mask_pattern(a_mask text)
+returns text
+language sql immutable
+as $$
+  select case when a_mask is null or a_mask = '' then null
+              else replace(replace(replace(replace(replace(
+                     case when right(a_mask, 1) = '\' then left(a_mask, -1) else a_mask end,
+                     '\', '\\'), '%', '\%'), '_', '\_'), '*', '%'), '?', '_')
+                   || case when right(a_mask, 1) = '\' then '' else '%' end end
+$$;
+
+revoke execute on procedure bvx_zpc.link_code(bigint, bigint, bigint, timestamp, timestamp, bigint) from public;
+revoke execute on procedure bvx_zpc.set_link_period(bigint, timestamp, timestamp) from public;
+revoke execute on procedure bvx_zpc.unlink(bigint[]) from public;
+grant execute on procedure bvx_zpc.link_code(bigint, bigint, bigint, timestamp, timestamp, bigint) to brovix_staff;
+grant execute on procedure bvx_zpc.set_link_period(bigint, timestamp, timestamp) to brovix_staff;
+grant execute on procedure bvx_zpc.unlink(bigint[]) to brovix_staff;
