@@ -168,7 +168,7 @@ public:
             for (const auto &R : Runs)
                 Ratios.push_back(R.first);
             const double Ratio = Median(Ratios), Within = Runs.front().second;
-            std::printf("  %-34s %6.2fx  goal <= %.1fx  %s   (both sides timed in the case)\n", Name.c_str(), Ratio,
+            std::printf("  %-34s %6.2fx  goal <= %.2fx  %s   (both sides timed in the case)\n", Name.c_str(), Ratio,
                         Within, Ratio <= Within ? "met" : "MISSED");
         }
         std::fflush(stdout);

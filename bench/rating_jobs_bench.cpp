@@ -1,11 +1,17 @@
 // The rating jobs on a generated database (bvx_rating_bench, made from BROVIX_BENCH_DB with the
 // demo data): 10,000 resources of one source, each with a service of its own, rated by 50 plans
-// over 5,000 destination codes.
-//  * BILLING of 1,000,000 staged calls in one session: records per second against 50,000.
-//  * REBILL of 100,000 calls after a change of every plan's prices, and UNKNOWN of 100,000
-//    records whose resources were missing: each against 20,000 records per second.
-//  Each run checks that a second run changes no row and that the rated costs add up to the
-//  statistics, and is rolled back, so that the database stays as generated.
+// over 5,000 destination codes. Each case measures the job and its reference side by side, in
+// the job's real form (sessions at the top level, each batch committed), and leaves the database
+// as generated:
+//  * BILLING of 1,000,000 staged records in one session against a bare INSERT ... SELECT of the
+//    same priced rows into the same partitions and indexes (goal: within 1.5 times); in 2 and 4
+//    sessions against one (goal: at least 0.7 x N x one session's throughput).
+//  * REBILL of 1,000,000 calls after a change of every plan's prices, in one session against a
+//    bare UPDATE of the same columns of the same rows (within 1.5 times), in 4 against one.
+//  * UNKNOWN of 100,000 records whose resources arrived against the bare insert of the same
+//    priced rows (within 1.5 times).
+//  Each checks that the records were rated once, a second run changes nothing and the rated
+//  costs add up to the statistics.
 //  * Loading a file of 1,000,000 lines (COPY of the lines and the loader) against a COPY of the
 //    same file into a plain table of its fields (goal: within 2 times).
 #include <benchmark/benchmark.h>
@@ -21,6 +27,8 @@
 #include <memory>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -107,118 +115,258 @@ std::string StatMismatch(PGconn *C)
                      "9560000)::text b) x");
 }
 
-double Timed(PGconn *C, const std::string &Sql, std::string *result = nullptr)
+// The bench source's records gone from every table the rating writes, the missing resources
+// (49590...) gone again, the tables vacuumed: the state the generation left.
+void Clean(PGconn *C)
 {
-    const auto t0 = std::chrono::steady_clock::now();
-    const std::string r = Value(C, Sql);
-    if (result)
-        *result = r;
+    Exec(C, "set session_replication_role = replica");
+    Exec(C, "delete from billing_calls where source_id = 95501");
+    Exec(C, "delete from unknown_calls where source_id = 95501");
+    Exec(C, "delete from staged_calls where source_id = 95501");
+    Exec(C, "delete from billing_stat where service_id between 9550001 and 9560000");
+    Exec(C, "delete from client_wires where source_id = 95501 and name like '49590%'");
+    Exec(C, "set session_replication_role = origin");
+    Exec(C, "vacuum analyze billing_calls, unknown_calls, staged_calls, billing_stat, client_wires");
+}
+
+double Since(std::chrono::steady_clock::time_point t0)
+{
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 }
 
-void Report(benchmark::State &state, const char *what, long n, double seconds, double goal, const std::string &again,
-            const std::string &mismatch)
+double Timed(PGconn *C, const std::string &Sql)
 {
-    const double perSecond = seconds > 0 ? double(n) / seconds : 0;
-    std::fprintf(stderr, "rating_jobs_bench: %s %.0f records/s (goal >= %.0f: %s); changed by a second run: %s; "
-                         "costs against statistics: %s\n",
-                 what, perSecond, goal, perSecond >= goal ? "met" : "NOT met", again.c_str(),
-                 mismatch.empty() ? "equal" : mismatch.c_str());
-    state.counters["records_per_s"] = perSecond;
-    if (again != "0" || !mismatch.empty())
-        state.SkipWithError("a second run changed rows or the costs do not add up");
+    const auto t0 = std::chrono::steady_clock::now();
+    Exec(C, Sql);
+    return Since(t0);
 }
 
-void BM_RatingBillingMillion(benchmark::State &state)
+// n sessions started together, each a worker of the job until none is left; returns the
+// seconds they took and, in done, the records they worked together.
+double Workers(const QString &Host, const char *Job, int n, long &done)
+{
+    std::vector<PGPtr> conns;
+    for (int i = 0; i < n; ++i) {
+        conns.push_back(Connect(Host, kBenchDb));
+        Exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
+    }
+    std::vector<std::string> results(n), errors(n);
+    const auto t0 = std::chrono::steady_clock::now();
+    std::vector<std::thread> threads;
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                results[i] = Value(conns[i].get(), std::string("call bvx_jobs.run_worker('") + Job + "', 0, null, null)");
+            } catch (const std::exception &e) {
+                errors[i] = e.what();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    const double seconds = Since(t0);
+    done = 0;
+    for (int i = 0; i < n; ++i) {
+        if (!errors[i].empty())
+            throw std::runtime_error(errors[i]);
+        done += std::stol(results[i]);
+    }
+    return seconds;
+}
+
+// What is wrong after a run of n records ("" when nothing): the count, a second run, the statistics.
+std::string Checked(PGconn *C, const QString &Host, const char *Job, long n, long done, const char *calls)
+{
+    std::string wrong;
+    if (done != n)
+        wrong += " worked " + std::to_string(done) + " of " + std::to_string(n) + ";";
+    long again = 0;
+    Workers(Host, Job, 1, again);
+    if (again != 0)
+        wrong += " a second run worked " + std::to_string(again) + ";";
+    const std::string count = Value(C, std::string("select count(*) from billing_calls where source_id = 95501 and ")
+                                       + calls);
+    if (count != std::to_string(n))
+        wrong += " " + count + " calls;";
+    const std::string m = StatMismatch(C);
+    if (!m.empty())
+        wrong += " costs against statistics " + m + ";";
+    return wrong;
+}
+
+void Report(benchmark::State &state, const char *what, double ours, double reference, double goal,
+            const std::string &wrong)
+{
+    const double ratio = reference > 0 ? ours / reference : 0;
+    std::fprintf(stderr, "rating_jobs_bench: %s: %.1f s against %.1f s, %.2fx (goal <= %.2fx: %s)%s%s\n", what, ours,
+                 reference, ratio, goal, ratio <= goal ? "met" : "NOT met", wrong.empty() ? "" : "; WRONG:",
+                 wrong.c_str());
+    state.SetIterationTime(ours);
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = goal;
+    if (!wrong.empty())
+        state.SkipWithError("a run rated records twice or not at all, or the costs do not add up");
+}
+
+// One session's time for BILLING of the million, measured by the first case that needs it.
+double gOneSessionBilling = 0;
+
+// BILLING of the million in n sessions. With one session, against the bare insert of the rows
+// it priced; with more, against one session.
+void BM_RatingBilling(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
+    const int n = static_cast<int>(state.range(0));
+    const long million = 1000000;
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    double seconds = 0;
-    std::string again, mismatch;
     for (auto _ : state) {
-        Exec(c.get(), "begin");
-        Exec(c.get(), Staged(1000000, "49580"));
-        Exec(c.get(), "analyze staged_calls");
-        // The job itself, in its batches of 500,000.
-        seconds = Timed(c.get(), "call bvx_billing.run_billing('T', 'BILLING', 0)");
-        state.SetIterationTime(seconds);
-        again = Value(c.get(), "select bvx_billing.rate_staged('T', 2000000)");
-        mismatch = StatMismatch(c.get());
-        if (Value(c.get(), "select count(*) from billing_calls where source_id = 95501") != "1000000")
-            mismatch += " (not every call was priced)";
-        Exec(c.get(), "rollback");
+        const auto run = [&](int sessions, std::string &wrong) {
+            Clean(c.get());
+            Exec(c.get(), Staged(million, "49580"));
+            Exec(c.get(), "vacuum analyze staged_calls");
+            long done = 0;
+            const double t = Workers(host, "BILLING", sessions, done);
+            wrong = Checked(c.get(), host, "BILLING", million, done, "true");
+            return t;
+        };
+        std::string wrong;
+        if (n == 1 || gOneSessionBilling == 0) {
+            gOneSessionBilling = run(1, wrong);
+            if (n == 1) {
+                // The same priced rows, written bare.
+                Exec(c.get(), "drop table if exists bench_rated");
+                Exec(c.get(), "create unlogged table bench_rated as select * from billing_calls where source_id = 95501 "
+                              "order by date_trunc('month', call_dt), service_id, call_dt");
+                Clean(c.get());
+                Exec(c.get(), "begin");
+                Exec(c.get(), "set local session_replication_role = replica");
+                const double bare = Timed(c.get(), "insert into billing_calls select * from bench_rated");
+                Exec(c.get(), "rollback");
+                Exec(c.get(), "drop table bench_rated");
+                Clean(c.get());
+                Report(state, "BILLING of 1,000,000, one session against the bare insert", gOneSessionBilling, bare, 1.5,
+                       wrong);
+                continue;
+            }
+        }
+        const double t = run(n, wrong);
+        Clean(c.get());
+        Report(state, (std::string("BILLING of 1,000,000, ") + std::to_string(n) + " sessions against one").c_str(), t,
+               gOneSessionBilling, 1.0 / (0.7 * n), wrong);
     }
-    Report(state, "BILLING of 1,000,000", 1000000, seconds, 50000, again, mismatch);
 }
-BENCHMARK(BM_RatingBillingMillion)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RatingBilling)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_RatingRebill100k(benchmark::State &state)
+// One session's time for REBILL of the million.
+double gOneSessionRebill = 0;
+
+// REBILL of the million after every plan's prices changed, in n sessions; with one, against the
+// bare update of the same columns of the same rows.
+void BM_RatingRebill(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
+    const int n = static_cast<int>(state.range(0));
+    const long million = 1000000;
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    double seconds = 0;
-    std::string again, mismatch;
     for (auto _ : state) {
-        Exec(c.get(), "begin");
-        Exec(c.get(), Staged(100000, "49580"));
-        Value(c.get(), "select bvx_billing.rate_staged('T', 200000)");
+        Clean(c.get());
+        Exec(c.get(), Staged(million, "49580"));
+        long done = 0;
+        Workers(host, "BILLING", 4, done);
+        const auto mark = [&] {
+            Exec(c.get(), "update billing_calls set need_rebill = 1 where source_id = 95501");
+            Exec(c.get(), "vacuum analyze billing_calls");
+        };
+        const auto run = [&](int sessions, std::string &wrong) {
+            mark();
+            const double t = Workers(host, "REBILL", sessions, done);
+            wrong = Checked(c.get(), host, "REBILL", million, done, "need_rebill = 0");
+            return t;
+        };
+        std::string wrong;
         Exec(c.get(), "update tariff_tables set qty_units = qty_units + 0.10 where tariff_plan_id between 95501 and 95550");
-        Exec(c.get(), "update billing_calls set need_rebill = 1 where source_id = 95501");
-        Exec(c.get(), "analyze billing_calls");
-        seconds = Timed(c.get(), "select bvx_billing.rebill('T')", &again);
-        if (again != "100000")
-            mismatch = " (rebilled " + again + ")";
-        state.SetIterationTime(seconds);
-        again = Value(c.get(), "select bvx_billing.rebill('T')");
-        mismatch += StatMismatch(c.get());
-        Exec(c.get(), "rollback");
+        try {
+            if (n == 1 || gOneSessionRebill == 0)
+                gOneSessionRebill = run(1, wrong);
+            if (n == 1) {
+                mark();
+                Exec(c.get(), "begin");
+                Exec(c.get(), "set local session_replication_role = replica");
+                const double bare = Timed(c.get(),
+                    "update billing_calls set wire_id = wire_id, service_id = service_id, currency = currency, "
+                    "tariff_plan_id = tariff_plan_id, tariff_table_id = tariff_table_id, zone_id = zone_id, "
+                    "phone_code_id = phone_code_id, rated_value = rated_value, cost = cost + 0.01, "
+                    "full_cost = full_cost + 0.01, prepaid_value = 0, rated_dt = localtimestamp(0), need_rebill = 0 "
+                    "where source_id = 95501 and need_rebill = 1");
+                Exec(c.get(), "rollback");
+                Report(state, "REBILL of 1,000,000, one session against the bare update", gOneSessionRebill, bare, 1.5,
+                       wrong);
+            } else {
+                const double t = run(n, wrong);
+                Report(state, (std::string("REBILL of 1,000,000, ") + std::to_string(n) + " sessions against one").c_str(),
+                       t, gOneSessionRebill, 1.0 / (0.7 * n), wrong);
+            }
+        } catch (...) {
+            Exec(c.get(), "rollback");
+            Exec(c.get(), "update tariff_tables set qty_units = qty_units - 0.10 where tariff_plan_id between 95501 and 95550");
+            throw;
+        }
+        Exec(c.get(), "update tariff_tables set qty_units = qty_units - 0.10 where tariff_plan_id between 95501 and 95550");
+        Clean(c.get());
     }
-    Report(state, "REBILL of 100,000", 100000, seconds, 20000, again, mismatch);
 }
-BENCHMARK(BM_RatingRebill100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RatingRebill)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_RatingUnknown100k(benchmark::State &state)
+// UNKNOWN of 100,000 records whose resources arrived, against the bare insert of the rows it priced.
+void BM_RatingUnknown(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
+    const long n = 100000;
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    double seconds = 0;
-    std::string again, mismatch;
     for (auto _ : state) {
-        Exec(c.get(), "begin");
-        Exec(c.get(), Staged(100000, "49590"));
-        Value(c.get(), "select bvx_billing.rate_staged('T', 200000)");
+        Clean(c.get());
+        Exec(c.get(), Staged(n, "49590"));
+        long done = 0;
+        Workers(host, "BILLING", 1, done);
         // The missing resources arrive; the records are sent back.
         Exec(c.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
                       "select 9550000 + i, '49590' || lpad(i::text, 5, '0'), 95501, 'P', '2020-01-01', 'A' "
                       "from generate_series(1, 10000) i");
         Exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 95501");
-        Exec(c.get(), "analyze unknown_calls");
-        seconds = Timed(c.get(), "select bvx_billing.rate_unknown('T')");
-        state.SetIterationTime(seconds);
-        again = Value(c.get(), "select bvx_billing.rate_unknown('T')");
-        mismatch = StatMismatch(c.get());
-        if (Value(c.get(), "select count(*) from billing_calls where source_id = 95501") != "100000")
-            mismatch += " (not every record was priced)";
+        Exec(c.get(), "vacuum analyze unknown_calls, client_wires");
+        const double t = Workers(host, "UNKNOWN", 1, done);
+        const std::string wrong = Checked(c.get(), host, "UNKNOWN", n, done, "true");
+        Exec(c.get(), "drop table if exists bench_rated");
+        Exec(c.get(), "create unlogged table bench_rated as select * from billing_calls where source_id = 95501 "
+                      "order by date_trunc('month', call_dt), service_id, call_dt");
+        Exec(c.get(), "set session_replication_role = replica");
+        Exec(c.get(), "delete from billing_calls where source_id = 95501");
+        Exec(c.get(), "set session_replication_role = origin");
+        Exec(c.get(), "vacuum analyze billing_calls");
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set local session_replication_role = replica");
+        const double bare = Timed(c.get(), "insert into billing_calls select * from bench_rated");
         Exec(c.get(), "rollback");
+        Exec(c.get(), "drop table bench_rated");
+        Clean(c.get());
+        Report(state, "UNKNOWN of 100,000 against the bare insert", t, bare, 1.5, wrong);
     }
-    Report(state, "UNKNOWN of 100,000", 100000, seconds, 20000, again, mismatch);
 }
-BENCHMARK(BM_RatingUnknown100k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RatingUnknown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_UsageFileLoad(benchmark::State &state)
 {

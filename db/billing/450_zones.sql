@@ -1,7 +1,6 @@
 create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
 create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
 create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
-create index if not exists billing_calls_rebill_ix on billing_calls (call_id) where need_rebill = 1;
 
 -- Marks the rated calls that a change may rate differently, each once: the calls whose number
 -- starts with a prefix, that were rated to a zone, to a service (within a zone when one is

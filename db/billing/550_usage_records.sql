@@ -179,13 +179,19 @@ create table if not exists staged_calls (
   value         numeric not null,
   call_type     char(1)
 );
-create index if not exists staged_calls_class_ix on staged_calls (service_class, staged_id);
+-- The rating takes the records of a class by bucket, a hash of the resource's name
+-- (bvx_billing.rate_bucket): sessions rating at once hold buckets of their own, so that each
+-- resource's records and statistics rows are worked by one of them.
+drop index if exists staged_calls_class_ix;
+create index if not exists staged_calls_bucket_ix on staged_calls (service_class, (hashtext(wire::text) & 63), staged_id);
 create index if not exists staged_calls_file_ix on staged_calls (file_id);
 create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
 create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
 create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
 create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
-create index if not exists billing_calls_rebill_ix on billing_calls (call_id) where need_rebill = 1;
+drop index if exists billing_calls_rebill_ix;
+create index if not exists billing_calls_rebill_bucket_ix on billing_calls ((hashtext(wire::text) & 63), call_id)
+  where need_rebill = 1;
 create index if not exists billing_calls_file_ix on billing_calls (file_id);
 -- The rating finds a record's resource by its source and name.
 create index if not exists client_wires_source_name_ix on client_wires (source_id, name);
@@ -213,7 +219,9 @@ create table if not exists unknown_calls (
   primary key (unknown_id, call_dt)
 ) partition by range (call_dt);
 create table if not exists unknown_calls_default partition of unknown_calls default;
-create index if not exists unknown_calls_marked_ix on unknown_calls (service_class, unknown_id) where is_marked = 1;
+drop index if exists unknown_calls_marked_ix;
+create index if not exists unknown_calls_marked_bucket_ix on unknown_calls (service_class, (hashtext(wire::text) & 63), unknown_id)
+  where is_marked = 1;
 create index if not exists unknown_calls_file_ix on unknown_calls (file_id);
 create index if not exists unknown_calls_key_ix on unknown_calls (source_id, wire, call_dt);
 
@@ -658,6 +666,8 @@ as $$
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null
    group by 1, 2, 3
+   -- Every session takes the rows in the order of their key: two batches that share keys wait, never deadlock.
+   order by 1, 2, 3
   on conflict (service_id, call_dt, wire_id) do update
      set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
          cost_sum = b.cost_sum + excluded.cost_sum
@@ -707,6 +717,9 @@ revoke execute on procedure bvx_billing.add_tg_stat(bigint) from public, brovix_
 create or replace procedure bvx_billing.move_counts(a_file_ids bigint[], a_from text[], a_to text[], a_qty bigint[])
 language sql
 as $$
+  -- The files' rows in the order of their ids, as every session takes them.
+  select 1 from brovix.file_sources f
+   where f.file_id = any (a_file_ids) order by f.file_id for no key update;
   update brovix.file_sources f
      set staged_rec  = f.staged_rec  + d.staged, rated_rec = f.rated_rec + d.rated,
          unknown_rec = f.unknown_rec + d.unknown, broken_rec = f.broken_rec + d.broken,
@@ -841,8 +854,9 @@ begin
     from (select w.file_id, w.cost is null as unpriced, min(w.call_dt) as lo, max(w.call_dt) as hi, count(*) as n
             from brovix.billing_rate_work w where w.batch_id = a_batch_id
            group by 1, 2) x;
-  call bvx_billing.ensure_months('billing_calls', v_lo, v_hi);
-  call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
+  -- No partition is made here: that takes the default partition's exclusive lock inside a
+  -- transaction that holds statistics rows other sessions wait for. The months are made ahead
+  -- (bvx_billing.prepare_months); a record of a month without one waits in the default partition.
   -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
   -- are left out only where the session may switch them off, and only for this statement (the
   -- guard of direct writes lets such a session through anyway).
@@ -875,9 +889,12 @@ begin
       from brovix.billing_rate_work w
      where w.batch_id = a_batch_id and w.cost is null;
   end if;
+  -- The included traffic first: it holds its service groups before any statistics row is
+  -- written, so that a session rating another resource of such a group waits before it holds
+  -- one too. The costs it changes and the batch's own add up in either order.
+  perform bvx_periodic.apply_prepaid_batch(a_batch_id);
   call bvx_billing.add_stat(a_batch_id, 1);
   call bvx_billing.add_tg_stat(a_batch_id);
-  perform bvx_periodic.apply_prepaid_batch(a_batch_id);
   call bvx_billing.move_counts(f, array_fill(a_from, array[coalesce(array_length(f, 1), 0)]), t, q);
   delete from brovix.billing_rate_work where batch_id = a_batch_id;
 end
@@ -900,6 +917,18 @@ $$;
 create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000,
                                                    a_company_id bigint default 0)
 returns bigint
+language sql
+as $$
+  select bvx_billing.rate_staged_rows(a_class, bvx_billing.company_sources(a_company_id), null, null, a_limit)
+$$;
+revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
+
+-- Rates up to a_limit staged records of a class (every class with null) of the sources a_src
+-- (all with null), of the files a_file_ids and the buckets a_buckets (bvx_billing.rate_bucket)
+-- when given; rows another session holds are skipped. Returns the number taken.
+create or replace function bvx_billing.rate_staged_rows(a_class char, a_src bigint[], a_file_ids bigint[],
+                                                        a_buckets integer[], a_limit bigint)
+returns bigint
 language plpgsql
 -- The taken ids of a whole batch are hashed in memory, not in spilled batches.
 set jit = off
@@ -907,7 +936,6 @@ set work_mem = '256MB'
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
-  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
   call bvx_billing.prepare_rate_recs();
@@ -916,7 +944,9 @@ begin
     delete from brovix.staged_calls s
      where s.staged_id in (select x.staged_id from brovix.staged_calls x
                             where (a_class is null or x.service_class = a_class)
-                              and (v_src is null or x.source_id = any (v_src))
+                              and (a_buckets is null or (hashtext(x.wire::text) & 63) = any (a_buckets))
+                              and (a_src is null or x.source_id = any (a_src))
+                              and (a_file_ids is null or x.file_id = any (a_file_ids))
                             order by x.staged_id limit a_limit
                               for update skip locked)
     returning s.*)
@@ -933,7 +963,7 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.rate_staged_rows(char, bigint[], bigint[], integer[], bigint) from public, brovix_staff;
 
 -- The expression of one protocol field in the reading statement: the column of a delimited line
 -- (the delimiter is its parameter $2) or the positions of a fixed-width one; null when the
@@ -1345,6 +1375,9 @@ declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
 begin
+  -- The file's months, if the tables are free at once: the loading session may hold rows (the
+  -- statistics an undone load gave back) that a rating in another session waits for.
+  call bvx_billing.prepare_months(null, '0', array[a_file_id]);
   with taken as (
     delete from brovix.staged_calls s where s.file_id = a_file_id returning s.*)
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,

@@ -29,8 +29,8 @@ declare
   v_n bigint;
 begin
   loop
-    v_n := bvx_billing.rate_staged(a_class, 500000, a_company_id);
-    exit when v_n = 0;
+    v_n := bvx_billing.rate_in_buckets('staged', a_class, a_company_id, null, bvx_billing.batch_size(), v_total = 0);
+    exit when v_n is null;
     v_total := v_total + v_n;
   end loop;
   call bvx_billing.job_counts(a_jt_code, a_company_id, v_total);
@@ -51,6 +51,17 @@ as $$ call bvx_billing.run_billing('I', 'IBILLING', a_company_id) $$;
 create or replace function bvx_billing.rate_unknown(a_class char, a_file_ids bigint[] default null,
                                                     a_company_id bigint default 0)
 returns bigint
+language sql
+as $$
+  select bvx_billing.rate_unknown_rows(a_class, a_file_ids, bvx_billing.company_sources(a_company_id), null, null)
+$$;
+revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
+
+-- The same for the sources a_src (all with null), of the buckets a_buckets only
+-- (bvx_billing.rate_bucket) and at most a_limit records when given.
+create or replace function bvx_billing.rate_unknown_rows(a_class char, a_file_ids bigint[], a_src bigint[],
+                                                         a_buckets integer[], a_limit bigint)
+returns bigint
 language plpgsql
 -- The groupings and sorts of a whole batch stay in memory.
 set jit = off
@@ -58,7 +69,6 @@ set work_mem = '256MB'
 as $$
 declare
   v_batch bigint := nextval('brovix.billing_rate_batch_seq');
-  v_src bigint[] := bvx_billing.company_sources(a_company_id);
   v_n bigint;
 begin
   call bvx_billing.prepare_rate_recs();
@@ -69,8 +79,10 @@ begin
          u.call_type
     from brovix.unknown_calls u
    where u.is_marked = 1 and u.service_class = a_class
+     and (a_buckets is null or (hashtext(u.wire::text) & 63) = any (a_buckets))
      and (a_file_ids is null or u.file_id = any (a_file_ids))
-     and (v_src is null or u.source_id = any (v_src))
+     and (a_src is null or u.source_id = any (a_src))
+   limit a_limit
      for update skip locked;
   get diagnostics v_n = row_count;
   if v_n = 0 then
@@ -89,7 +101,7 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.rate_unknown_rows(char, bigint[], bigint[], integer[], bigint) from public, brovix_staff;
 
 create or replace procedure bvx_billing.job_unknown(a_company_id bigint, a_aux_args varchar)
 language plpgsql
@@ -149,18 +161,27 @@ $$;
 create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] default null,
                                               a_company_id bigint default 0)
 returns bigint
+language sql
+as $$
+  select bvx_billing.rebill_rows(a_class, a_file_ids, bvx_billing.company_sources(a_company_id), null, null)
+$$;
+revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
+
+-- The same for the sources a_src (all with null), of the buckets a_buckets only
+-- (bvx_billing.rate_bucket) and at most a_limit calls when given.
+create or replace function bvx_billing.rebill_rows(a_class char, a_file_ids bigint[], a_src bigint[],
+                                                   a_buckets integer[], a_limit bigint)
+returns bigint
 language plpgsql
 -- The groupings and sorts of a whole batch stay in memory.
 set jit = off
 set work_mem = '256MB'
 as $$
 declare
-  v_src bigint[] := bvx_billing.company_sources(a_company_id);
+  v_src bigint[] := a_src;
   v_old bigint := nextval('brovix.billing_rate_batch_seq');
   v_new bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
-  v_lo timestamp;
-  v_hi timestamp;
   f bigint[];
   q bigint[];
   v_set_checked boolean;
@@ -174,14 +195,18 @@ begin
     from brovix.billing_calls c
    -- The marked calls by their partial index and the queued ones by the queue: a large table is
    -- not read whole for a few calls. The condition is asked again of the locked row.
-   where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m where m.need_rebill = 1
+   where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m
+                                     where m.need_rebill = 1
+                                       and (a_buckets is null or (hashtext(m.wire::text) & 63) = any (a_buckets))
                                     union
                                     select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
      and c.service_class = a_class and c.source_id is not null
+     and (a_buckets is null or (hashtext(c.wire::text) & 63) = any (a_buckets))
      and (a_file_ids is null or c.file_id = any (a_file_ids))
      and (v_src is null or c.source_id = any (v_src))
      and (c.need_rebill = 1
           or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
+   limit a_limit
      for update of c skip locked;
   get diagnostics v_n = row_count;
   if v_n = 0 then
@@ -220,6 +245,13 @@ begin
   delete from brovix.billing_rate_work n
    where n.batch_id = v_new
      and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
+  -- The service groups whose included traffic is shared out below are held before any statistics
+  -- row, as the rating holds them (bvx_billing.store_work).
+  perform bvx_periodic.hold_prepaid_keys(array_agg(k.g), array_agg(k.m))
+     from (select distinct s.service_group_id as g, date_trunc('month', w.call_dt) as m
+             from brovix.billing_rate_work w
+             join brovix.services s on s.service_id = w.service_id
+            where w.batch_id in (v_old, v_new)) k;
   -- The old costs out of the statistics and the new ones in, in one pass: a key both batches
   -- share is written once.
   insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
@@ -230,6 +262,7 @@ begin
     from brovix.billing_rate_work w
    where w.batch_id in (v_old, v_new) and w.cost is not null
    group by 1, 2, 3
+   order by 1, 2, 3
   on conflict (service_id, call_dt, wire_id) do update
      set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
          cost_sum = b.cost_sum + excluded.cost_sum;
@@ -255,8 +288,7 @@ begin
   -- Calls without a price now leave the rated ones.
   delete from brovix.billing_calls c using brovix.billing_rate_work n
    where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
-  select min(call_dt), max(call_dt) into v_lo, v_hi from brovix.billing_rate_work where batch_id = v_new and cost is null;
-  call bvx_billing.ensure_months('unknown_calls', v_lo, v_hi);
+  -- No partition is made here (bvx_billing.store_work): a month without one waits in the default partition.
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
                                     call_type, service_id, reason)
   select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
@@ -278,7 +310,7 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.rebill_rows(char, bigint[], bigint[], integer[], bigint) from public, brovix_staff;
 
 -- Calls without a source cannot be rated again (the rating finds their resource by the source):
 -- their marks and queue rows are cleared and counted as the run's errors, and the calls keep
@@ -353,9 +385,10 @@ begin
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, service_id, wire_id, call_dt, value, cost)
   select v_batch, g.call_id, g.file_id, g.service_id, g.wire_id, g.call_dt, g.value, g.cost from gone g;
   get diagnostics v_n = row_count;
-  call bvx_billing.add_stat(v_batch, -1);
-  -- What the deleted calls used of included traffic goes to the calls after them.
+  -- What the deleted calls used of included traffic goes to the calls after them; its groups are
+  -- held before the statistics rows, as the rating holds them.
   perform bvx_periodic.apply_prepaid_batch(v_batch);
+  call bvx_billing.add_stat(v_batch, -1);
   delete from brovix.jt_del_calls j using brovix.billing_rate_work w
    where w.batch_id = v_batch and j.call_id = w.rec_id and j.call_dt = w.call_dt;
   delete from brovix.jt_rebill_calls j using brovix.billing_rate_work w

@@ -2,6 +2,53 @@
 -- a plan's included traffic covered (prepaid_value); cost is what remains to pay.
 create index if not exists billing_calls_prepaid_ix on billing_calls (service_id, call_dt) where prepaid_value <> 0;
 
+-- The keys (service group, month) whose share-out a session holds until it commits.
+create table if not exists prepaid_share_keys (
+  service_group_id bigint not null,
+  month            timestamp(0) not null,
+  primary key (service_group_id, month)
+);
+
+-- Of the service groups and months (parallel arrays), those whose included traffic is shared
+-- out, held until commit; a_g and a_m return them, in the order of the keys.
+create or replace function bvx_periodic.hold_prepaid_keys(a_group_ids bigint[], a_months timestamp[],
+                                                          out a_g bigint[], out a_m timestamp[])
+language plpgsql
+as $$
+begin
+  -- Only the group-months with included traffic, or with calls it covered before, are shared out.
+  select array_agg(k.g order by k.g, k.m), array_agg(k.m order by k.g, k.m) into a_g, a_m
+    from (select distinct x.g, date_trunc('month', x.m) as m
+            from unnest(a_group_ids, a_months) x(g, m) where x.g is not null and x.m is not null) k
+   where exists (select 1
+                   from services cs
+                   join service_types st on st.service_type_id = cs.service_type_id
+                   join accounting_types a on a.accounting_type = st.accounting_type
+                                          and upper(a.table_name) = 'CHARGE_PLANS'
+                   join charge_plans cp on cp.charge_plan_group_id = cs.table_id
+                  where cs.service_group_id = k.g
+                    and exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
+      or exists (select 1
+                   from services ts
+                   join billing_calls c on c.service_id = ts.service_id and c.prepaid_value <> 0
+                                       and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
+                  where ts.service_group_id = k.g);
+  if a_g is null then
+    return;
+  end if;
+  -- Two runs over one group and month would each share out its traffic on their own: each key's
+  -- row is held until commit, in the order of the keys, as every session takes them. Row locks,
+  -- not advisory ones: a batch of many groups would run the lock table out.
+  insert into prepaid_share_keys (service_group_id, month)
+  select x.g, x.m from unnest(a_g, a_m) x(g, m) order by 1, 2
+  on conflict do nothing;
+  perform 1 from prepaid_share_keys p join unnest(a_g, a_m) x(g, m) on p.service_group_id = x.g and p.month = x.m
+    order by p.service_group_id, p.month
+    for update of p;
+end
+$$;
+revoke execute on function bvx_periodic.hold_prepaid_keys(bigint[], timestamp[]) from public;
+
 -- Shares out the included traffic of the service groups' charge plans over their rated records of
 -- the months (parallel arrays of group and month), in the order of the records' time, and keeps
 -- the statistics' costs with them. The plan of each charge service in force on the month's first
@@ -17,32 +64,15 @@ language plpgsql
 as $$
 declare
   v_n bigint;
+  v_g bigint[];
+  v_m timestamp[];
 begin
-  -- Two runs over one group and month would each share out its traffic on their own. The keys
-  -- are locked in 256 buckets: a lock per key ran the lock table out on a rating batch of many
-  -- groups ("out of shared memory").
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_prepaid'), b.bucket)
-     from (select distinct abs(hashtext(x.g || '@' || date_trunc('month', x.m)) % 256) as bucket
-             from unnest(a_group_ids, a_months) x(g, m) where x.g is not null and x.m is not null) b
-    order by b.bucket;
-
+  select h.a_g, h.a_m into v_g, v_m from bvx_periodic.hold_prepaid_keys(a_group_ids, a_months) h;
+  if v_g is null then
+    return 0;
+  end if;
   with keys as materialized (
-    select k.g, k.m
-      from (select distinct x.g, date_trunc('month', x.m) as m
-              from unnest(a_group_ids, a_months) x(g, m) where x.g is not null and x.m is not null) k
-     where exists (select 1
-                     from services cs
-                     join service_types st on st.service_type_id = cs.service_type_id
-                     join accounting_types a on a.accounting_type = st.accounting_type
-                                            and upper(a.table_name) = 'CHARGE_PLANS'
-                     join charge_plans cp on cp.charge_plan_group_id = cs.table_id
-                    where cs.service_group_id = k.g
-                      and exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
-        or exists (select 1
-                     from services ts
-                     join billing_calls c on c.service_id = ts.service_id and c.prepaid_value <> 0
-                                         and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
-                    where ts.service_group_id = k.g)),
+    select x.g, x.m from unnest(v_g, v_m) x(g, m)),
   plans as materialized (
     select k.g, k.m, s.service_id,
            bvx_periodic.plan_of(s.service_id, greatest(k.m, date_trunc('day', s.begin_dt))) as plan_id
@@ -110,6 +140,7 @@ begin
     select u.service_id, date_trunc('month', u.call_dt), coalesce(u.wire_id, 0), sum(u.delta)
       from upd u
      group by 1, 2, 3
+     order by 1, 2, 3
     on conflict (service_id, call_dt, wire_id) do update set cost_sum = bs.cost_sum + excluded.cost_sum)
   select count(*) into v_n from upd;
   return v_n;

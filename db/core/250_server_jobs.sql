@@ -42,6 +42,18 @@ create table if not exists jt_status (
 );
 create sequence if not exists jt_status_task_seq;
 
+-- The further pgAgent jobs of a job that runs in steps in several sessions at once: each its own
+-- pgAgent job, started with the job's own and on its schedule, running bvx_jobs.run_worker.
+create table if not exists jt_workers (
+  pga_jobid   integer primary key,
+  jt_code     varchar(16) not null,
+  company_id  bigint not null default 0,
+  worker_no   integer not null check (worker_no >= 2),
+  backend_pid integer,
+  unique (jt_code, company_id, worker_no),
+  foreign key (jt_code, company_id) references jt_status on delete cascade
+);
+
 create schema if not exists bvx_jobs authorization brovix_owner;
 grant usage on schema bvx_jobs to brovix_staff;
 
@@ -56,6 +68,11 @@ $$;
 -- Runs the job's procedure. In the background (pgAgent's step) the running state is committed
 -- first, so that others see it while the job works, and the end is recorded whatever it is;
 -- in the caller's session an error passes to the caller and the status stays as it was.
+-- A job whose procedure p has a procedure p_step(company, arguments, step, inout done) runs in
+-- steps: step 0, 1, 2 ... until a step returns null; done adds to the processed records. In the
+-- background each step commits on its own, so that what a stopped or failed run did stays done
+-- and others wait on its rows no longer than a step; in the caller's session all is one
+-- transaction.
 create or replace procedure bvx_jobs.run(a_jt_code varchar, a_company_id bigint, a_aux_args varchar,
                               a_in_background boolean)
 language plpgsql
@@ -63,6 +80,9 @@ as $$
 declare
   v_routine varchar;
   v_proc regprocedure;
+  v_step_proc regprocedure;
+  v_step bigint := 0;
+  v_done bigint;
   v_msg text;
   v_period bigint;
   v_next timestamp(0);
@@ -98,14 +118,66 @@ begin
          start_dt = localtimestamp(0), update_dt = localtimestamp(0), stop_dt = null,
          processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid()
    where jt_code = a_jt_code and company_id = a_company_id;
+  v_step_proc := to_regprocedure(bvx_jobs.quoted_routine(v_routine || '_step') || '(bigint, varchar, bigint, bigint)');
+  if v_step_proc is not null
+     and not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_step_proc and p.prokind = 'p') then
+    v_step_proc := null;
+  end if;
   if not a_in_background then
-    execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
+    if v_step_proc is null then
+      execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
+    else
+      loop
+        execute format('call %s($1, $2, $3, null)', v_step_proc::regproc) into v_done
+          using a_company_id, a_aux_args, v_step;
+        exit when v_done is null;
+        update brovix.jt_status set processed_rec = coalesce(processed_rec, 0) + v_done, update_dt = localtimestamp(0)
+         where jt_code = a_jt_code and company_id = a_company_id;
+        v_step := v_step + 1;
+      end loop;
+      update brovix.jt_status set total_rec = processed_rec where jt_code = a_jt_code and company_id = a_company_id;
+    end if;
     update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
                                 backend_pid = null
      where jt_code = a_jt_code and company_id = a_company_id;
     return;
   end if;
   commit;
+  if v_step_proc is not null then
+    loop
+      -- Its further sessions start their steps once step 0 (making ready) is committed.
+      if v_step = 0 then
+        perform pg_advisory_xact_lock(hashtextextended('bvx_jobs.run:' || a_jt_code || ':' || a_company_id, 0));
+      end if;
+      begin
+        execute format('call %s($1, $2, $3, null)', v_step_proc::regproc) into v_done
+          using a_company_id, a_aux_args, v_step;
+        update brovix.jt_status
+           set processed_rec = coalesce(processed_rec, 0) + coalesce(v_done, 0), update_dt = localtimestamp(0),
+               total_rec = case when v_done is null then coalesce(processed_rec, 0) else total_rec end,
+               state = case when v_done is null then 'done' else state end,
+               stop_dt = case when v_done is null then localtimestamp(0) end,
+               backend_pid = case when v_done is null then null else backend_pid end
+         where jt_code = a_jt_code and company_id = a_company_id;
+      exception
+        when query_canceled then
+          update brovix.jt_status set state = 'stopped', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                      total_rec = processed_rec, backend_pid = null
+           where jt_code = a_jt_code and company_id = a_company_id;
+          v_done := null;
+        when others then
+          get stacked diagnostics v_msg = message_text;
+          update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                      err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
+           where jt_code = a_jt_code and company_id = a_company_id;
+          v_done := null;
+      end;
+      commit;
+      exit when v_done is null;
+      v_step := v_step + 1;
+    end loop;
+    return;
+  end if;
   begin
     execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
     update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
@@ -127,18 +199,71 @@ end
 $$;
 revoke execute on procedure bvx_jobs.run(varchar, bigint, varchar, boolean) from public, brovix_staff;
 
+-- A further session of a job that runs in steps, beside the job's own run: its steps from 1 on,
+-- each committed, until one returns null; what it did adds to the job's processed records.
+-- Called at the top level (CALL outside a transaction block).
+create or replace procedure bvx_jobs.run_worker(a_jt_code varchar, a_company_id bigint, a_aux_args varchar,
+                                                inout a_done bigint default 0)
+language plpgsql
+as $$
+declare
+  v_step_proc regprocedure;
+  v_step bigint := 1;
+  v_done bigint;
+begin
+  v_step_proc := to_regprocedure(bvx_jobs.quoted_routine(
+                   (select c.routine_name from brovix.jt_codes c where c.jt_code = a_jt_code) || '_step')
+                 || '(bigint, varchar, bigint, bigint)');
+  if v_step_proc is null
+     or not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_step_proc and p.prokind = 'p') then
+    perform brovix.raise_application_error(-20144,
+      'Задание ' || coalesce(a_jt_code, '') || ' не выполняется несколькими сеансами');
+  end if;
+  a_done := 0;
+  loop
+    execute format('call %s($1, $2, $3, null)', v_step_proc::regproc) into v_done
+      using coalesce(a_company_id, 0), a_aux_args, v_step;
+    exit when v_done is null;
+    a_done := a_done + v_done;
+    commit;
+    v_step := v_step + 1;
+  end loop;
+  update brovix.jt_status set processed_rec = coalesce(processed_rec, 0) + a_done,
+                              total_rec = coalesce(total_rec, 0) + a_done, update_dt = localtimestamp(0)
+   where jt_code = a_jt_code and company_id = coalesce(a_company_id, 0) and a_done > 0;
+  commit;
+end
+$$;
+revoke execute on procedure bvx_jobs.run_worker(varchar, bigint, varchar, bigint) from public, brovix_staff;
+
 -- The agent's step of job a_pga_jobid: the job of the catalogue and its arguments come from
 -- jt_status, which start_job writes; the step's code is only this call with the job's number.
 create or replace procedure bvx_jobs.run_job(a_pga_jobid bigint)
 language plpgsql
 as $$
 declare
+  v_done bigint;
   v_code varchar;
   v_company bigint;
   v_args varchar;
 begin
   select s.jt_code, s.company_id, s.aux_args into v_code, v_company, v_args
     from brovix.jt_status s where s.pga_jobid = a_pga_jobid;
+  if v_code is null then
+    -- A further session of a job: it works beside the job's own run, once that has made ready.
+    select w.jt_code, w.company_id, s.aux_args into v_code, v_company, v_args
+      from brovix.jt_workers w join brovix.jt_status s on s.jt_code = w.jt_code and s.company_id = w.company_id
+     where w.pga_jobid = a_pga_jobid;
+    if v_code is not null then
+      update brovix.jt_workers set backend_pid = pg_backend_pid() where pga_jobid = a_pga_jobid;
+      perform pg_advisory_xact_lock_shared(hashtextextended('bvx_jobs.run:' || v_code || ':' || v_company, 0));
+      commit;
+      call bvx_jobs.run_worker(v_code, v_company, v_args, v_done);
+      update brovix.jt_workers set backend_pid = null where pga_jobid = a_pga_jobid;
+      commit;
+      return;
+    end if;
+  end if;
   if v_code is null then
     perform brovix.raise_application_error(-20143,
       'Задание агента ' || coalesce(a_pga_jobid::text, 'null') || ' не связано с заданием каталога');
@@ -305,6 +430,10 @@ begin
     if v_jobid is not null then
       update pgagent.pga_job set jobenabled = false, jobchanged = now() where jobid = v_jobid;
     end if;
+    update pgagent.pga_job set jobenabled = false, jobchanged = now()
+     where jobid in (select w.pga_jobid from jt_workers w where w.jt_code = a_jt_code and w.company_id = v_company);
+    perform bvx_jobs.cancel_running(w.backend_pid, w.pga_jobid)
+       from jt_workers w where w.jt_code = a_jt_code and w.company_id = v_company and w.backend_pid is not null;
     -- A run in progress records its own stop; a run whose session is gone cannot.
     if not bvx_jobs.cancel_running((select s.backend_pid from jt_status s
                                      where s.jt_code = a_jt_code and s.company_id = v_company
@@ -349,5 +478,54 @@ begin
      set state = case when jt_status.state = 'running' then 'running' else 'scheduled' end,
          period = excluded.period, pga_jobid = excluded.pga_jobid, next_dt = excluded.next_dt,
          update_dt = excluded.update_dt, aux_args = excluded.aux_args;
+  call bvx_jobs.schedule_workers(a_jt_code, v_company, v_jobid);
 end
 $$;
+
+-- The further sessions of a job that runs in steps: as many pgAgent jobs beside its own as the
+-- setting job_sessions asks (one session: none), each with the job's schedule and next run;
+-- those beyond the setting are disabled.
+create or replace procedure bvx_jobs.schedule_workers(a_jt_code varchar, a_company_id bigint, a_main_jobid bigint)
+language plpgsql
+as $$
+declare
+  v_routine varchar := (select c.routine_name from brovix.jt_codes c where c.jt_code = a_jt_code);
+  v_sessions integer := least(greatest(brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1), 1), 32);
+  v_jobid integer;
+  k integer;
+begin
+  if to_regprocedure(bvx_jobs.quoted_routine(v_routine || '_step') || '(bigint, varchar, bigint, bigint)') is null then
+    v_sessions := 1;
+  end if;
+  update pgagent.pga_job set jobenabled = false, jobchanged = now()
+   where jobid in (select w.pga_jobid from brovix.jt_workers w
+                    where w.jt_code = a_jt_code and w.company_id = a_company_id and w.worker_no > v_sessions);
+  for k in 2 .. v_sessions loop
+    select w.pga_jobid into v_jobid from brovix.jt_workers w
+     where w.jt_code = a_jt_code and w.company_id = a_company_id and w.worker_no = k;
+    if v_jobid is null or not exists (select 1 from pgagent.pga_job where jobid = v_jobid) then
+      delete from brovix.jt_workers where jt_code = a_jt_code and company_id = a_company_id and worker_no = k;
+      insert into pgagent.pga_job (jobjclid, jobname, jobdesc, jobenabled)
+      values ((select jclid from pgagent.pga_jobclass order by jclid limit 1),
+              'brovix:' || current_database() || ':' || a_jt_code || ':' || a_company_id || ':' || k,
+              'Brovix server job, session ' || k, false)
+      returning jobid into v_jobid;
+      insert into brovix.jt_workers (pga_jobid, jt_code, company_id, worker_no) values (v_jobid, a_jt_code, a_company_id, k);
+    end if;
+    delete from pgagent.pga_schedule where jscjobid = v_jobid;
+    insert into pgagent.pga_schedule (jscjobid, jscname, jscstart, jscminutes, jschours, jscweekdays, jscmonthdays,
+                                      jscmonths)
+    select v_jobid, s.jscname, s.jscstart, s.jscminutes, s.jschours, s.jscweekdays, s.jscmonthdays, s.jscmonths
+      from pgagent.pga_schedule s where s.jscjobid = a_main_jobid;
+    update pgagent.pga_job w set jobenabled = true, jobchanged = now(), jobnextrun = m.jobnextrun
+      from pgagent.pga_job m where m.jobid = a_main_jobid and w.jobid = v_jobid;
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_jobs.schedule_workers(varchar, bigint, bigint) from public, brovix_staff;
+
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, is_readonly, position, remark)
+select 'job_sessions', c.param_category_id, 'Сеансов тарификации', 'I', '4', 0, 20,
+       'Сколько сеансов работают задание тарификации (BILLING, UNKNOWN, REBILL) одновременно'
+  from parameter_categories c where c.code = 'SYSTEM'
+on conflict do nothing;

@@ -45,9 +45,23 @@ protected:
                 "begin insert into t_job_log (company_id, args) values (a_company_id, a_aux_args); end $$");
         exec(c, "create procedure t_failing_job(a_company_id bigint, a_aux_args varchar) language plpgsql as $$ "
                 "begin perform raise_application_error(-20999, 'сбой задания'); end $$");
+        // A job in steps: each step after the first takes one item of a queue, as the rating
+        // jobs take batches, and notes which session took it.
+        exec(c, "create table t_step_queue (item integer primary key, done_by integer, done_count integer default 0)");
+        exec(c, "insert into t_step_queue (item) select generate_series(1, 30)");
+        exec(c, "create procedure t_steps_job(a_company_id bigint, a_aux_args varchar) language plpgsql as $$ "
+                "begin raise exception 'runs in steps'; end $$");
+        exec(c, "create procedure t_steps_job_step(a_company_id bigint, a_aux_args varchar, a_step bigint, "
+                "inout a_done bigint) language plpgsql as $$ declare v integer; begin "
+                "if a_step = 0 then a_done := 0; return; end if; "
+                "select item into v from t_step_queue where done_by is null order by item limit 1 for update skip locked; "
+                "if v is null then a_done := null; return; end if; "
+                "perform pg_sleep(0.1); "
+                "update t_step_queue set done_by = pg_backend_pid(), done_count = done_count + 1 where item = v; "
+                "a_done := 1; end $$");
         exec(c, "insert into jt_codes (jt_code, name, routine_name, run_wo_task) values "
                 "('T_SLOW', 'slow', 'brovix.t_slow_job', 0), ('T_QUICK', 'quick', 'brovix.t_quick_job', 1), "
-                "('T_FAIL', 'failing', 'brovix.t_failing_job', 1)");
+                "('T_FAIL', 'failing', 'brovix.t_failing_job', 1), ('T_STEPS', 'steps', 'brovix.t_steps_job', 1)");
         exec(c, "reset role");
         role = roleName("jobs_staff");
         createRole(c, role, "jobs-Secret-1");
@@ -138,6 +152,34 @@ TEST_F(JobsFixture, FailuresAreReportedNotHidden)
     EXPECT_NE(failure(staff.get(), "call start_job('NO_SUCH', true, 0, null, false, 0)").second.find(
                   "не найдено в списке заданий"),
               std::string::npos);
+}
+
+// A job in steps started in the background with three sessions: the agent runs its own job and
+// two more beside it, the work is shared, each item is done once and the status counts them all;
+// a stop disables all three.
+TEST_F(JobsFixture, AJobInStepsRunsInAsManySessionsAsTheSettingAsks)
+{
+    exec(su.get(), "insert into global_params (param_code, value) values ('job_sessions', '3')");
+    exec(staff.get(), "call start_job('T_STEPS', true, 0, null, false, 0)");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from jt_workers where jt_code = 'T_STEPS'"), "2");
+    ASSERT_TRUE(waitUntil([&] { return scalar(su.get(), "select count(*) from t_step_queue where done_by is null") == "0"
+                                       && status("T_STEPS") == "done"; },
+                          60000))
+        << status("T_STEPS");
+    EXPECT_EQ(scalar(su.get(), "select count(*) filter (where done_count <> 1) from t_step_queue"), "0");
+    EXPECT_GE(std::stoi(scalar(su.get(), "select count(distinct done_by) from t_step_queue")), 2)
+        << scalar(su.get(), "select coalesce(string_agg(j.jobname || ' ' || coalesce(l.jslstatus, '-') || ' '"
+                            " || coalesce(l.jsloutput, ''), '; '), 'none') from pgagent.pga_job j left join "
+                            "pgagent.pga_joblog g on g.jlgjobid = j.jobid left join pgagent.pga_jobsteplog l "
+                            "on l.jsljlgid = g.jlgid where j.jobname like '%T_STEPS%'");
+    // The further sessions add their items once they end.
+    EXPECT_TRUE(waitUntil([&] { return status("T_STEPS", "total_rec") == "30"; }, 20000))
+        << status("T_STEPS", "total_rec");
+    exec(staff.get(), "call start_job('T_STEPS', false, 0, null, false, 0)");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from pgagent.pga_job j where j.jobenabled and (j.jobid in "
+                               "(select pga_jobid from jt_workers where jt_code = 'T_STEPS') or j.jobid = "
+                               "(select pga_jobid from jt_status where jt_code = 'T_STEPS'))"),
+              "0");
 }
 
 TEST_F(JobsFixture, PeriodBecomesTheSchedule)

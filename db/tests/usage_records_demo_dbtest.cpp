@@ -698,12 +698,15 @@ TEST_F(UsageRecords, ACallWithoutASourceLeavesTheRebillQueueAsAnError)
     const std::string state = "select concat_ws(':', c.cost, c.need_rebill, (select count(*) from jt_rebill_calls j "
                               "where j.call_id = c.call_id)) from billing_calls c where c.call_id = " + id;
     ASSERT_EQ(scalar(c, state), "1.25:1:1");
+    // The demo's own calls without a source may have been marked and logged by an earlier run.
+    const std::string logged = "select count(*) from event_log where event_code = 'REBILL' and description like "
+                               "'%без источника%'";
+    const long before = std::stol(scalar(c, logged));
     EXPECT_EQ(scalar(c, "select bvx_billing.drop_sourceless_rebills('T', 201)"), "0") << "a company's run";
     EXPECT_EQ(scalar(c, state), "1.25:1:1");
     exec(c, "call bvx_billing.job_rebill(0, null)");
     EXPECT_EQ(scalar(c, state), "1.25:0:0");
-    EXPECT_EQ(scalar(c, "select count(*) from event_log where event_code = 'REBILL' and description like '%без источника%'"),
-              "1");
+    EXPECT_EQ(std::stol(scalar(c, logged)), before + 1);
     exec(c, "delete from billing_calls where call_id = " + id);
 }
 

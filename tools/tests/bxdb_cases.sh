@@ -121,6 +121,14 @@ expect fail "уже загружен" -- "$bxdb" load-usage 201 "$usage"
 expect 0 "2 records, 1 rated, 0 unknown, 1 broken" -- "$bxdb" load-usage --reload 201 "$usage"
 expect 0 "^1$" -- "$bxdb" psql -tA -c "select count(*) from file_sources where file_name = 'it''s nov.cdr' and state = 'loaded'"
 expect 0 "^1$" -- "$bxdb" psql -tA -c "select count(*) from billing_calls where call_dt = '2026-11-04 10:00:00' and cost > 0"
+# A bigger file rated by three sessions at once: every record once, in a month the file brings.
+big=$parent/big.cdr
+{ echo 'wire;phone;call_dt;duration;type'
+  for i in $(seq 1 300); do printf '4957003002;7495%07d;2031-07-%02d 10:%02d:%02d;61;L\n' "$i" $((1 + i % 28)) $((i % 60)) $((i / 60)); done
+} >"$big"
+expect 0 "300 records, 300 rated, 0 unknown, 0 broken, 0 staged" -- "$bxdb" load-usage --jobs 3 201 "$big"
+expect 0 "^300/300/0$" -- "$bxdb" psql -tA -c "select count(*) || '/' || count(distinct line_no) || '/' || (select count(*) from only billing_calls_default where call_dt >= '2031-07-01') from billing_calls where call_dt >= '2031-07-01' and call_dt < '2031-08-01'"
+expect fail "from 1 to 99" -- "$bxdb" load-usage --jobs 0 201 "$big"
 expect fail "usage" -- "$bxdb" load-usage x "$usage"
 expect fail "cannot read" -- "$bxdb" load-usage 201 "$parent/no-such-file"
 # The job daemon runs beside the loaded database, and stops with the server.

@@ -24,6 +24,10 @@ select service_id, date_trunc('month', call_dt), coalesce(wire_id, 0), count(*),
   from billing_calls where cost is not null group by 1, 2, 3
 on conflict do nothing;
 
+-- The months of the demo's calls have their partitions before they are rated, as the rating jobs
+-- make them ahead; the calls entered before move into them.
+call bvx_billing.ensure_months('billing_calls', '2026-10-01', '2026-12-01');
+call bvx_billing.ensure_months('unknown_calls', '2026-10-01', '2026-12-01');
 select bvx_billing.begin_load() as demo_load_id \gset
 \copy bvx_billing.file_lines (raw) from 'db/demo/550_demo_calls.cdr' with (format csv, delimiter E'\x01', quote E'\x02')
 select bvx_billing.load_lines(:demo_load_id, 201, '550_demo_calls.cdr');

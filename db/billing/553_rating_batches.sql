@@ -1,0 +1,291 @@
+-- The rating in batches that several sessions run at once. A record's bucket is a hash of its
+-- resource's name: a session holds the buckets it works for its transaction, so that the records
+-- of a resource, and the statistics rows they add to, are worked by one session at a time; each
+-- batch commits on its own when the job runs in the background (bvx_jobs.run), so that no
+-- session waits on another for longer than a batch.
+
+-- The bucket of a resource name, 0 to 63; the indexes of the waiting records use the same expression.
+create or replace function bvx_billing.rate_bucket(a_wire varchar)
+returns integer
+language sql immutable parallel safe
+as $$ select hashtext(a_wire::text) & 63 $$;
+
+-- Records per batch: large enough that a batch's fixed work is small beside its records, small
+-- enough that sessions started together share a million records evenly. A session may set its
+-- own (bvx.rating_batch_size, at least 100).
+create or replace function bvx_billing.batch_size()
+returns bigint
+language sql stable
+as $$
+  select case when s ~ '^\d{3,9}$' then s::bigint else 50000 end
+    from coalesce(current_setting('bvx.rating_batch_size', true), '') s
+$$;
+
+-- The month partitions that a rating will write to, made before it and outside it: the current
+-- and the next month, and the months from the first to the last of the waiting records (of the
+-- class, every class with null) and of the records in the default partitions, which move into
+-- theirs. A partition is made with the default partition's exclusive lock: a rating that holds
+-- the default partition is not waited for longer than a_wait; its month is then made by a later
+-- run, and until then its records wait in the default partition. With a_file_ids, only those
+-- files' waiting records are looked at. Nothing is locked when no month is missing.
+create or replace procedure bvx_billing.prepare_months(a_class char default null, a_wait interval default '2 seconds',
+                                                       a_file_ids bigint[] default null)
+language plpgsql
+as $$
+declare
+  v_m timestamp;
+  v_months timestamp[];
+  v_timeout text := current_setting('lock_timeout');
+  v_nowait boolean := coalesce(a_wait, '0') <= interval '0';
+  t text;
+begin
+  begin
+    -- The months are looked for under the lock that makes them: a session that read the tables
+    -- before waiting for it would hold what the maker waits for.
+    if v_nowait then
+      if not pg_try_advisory_xact_lock(hashtext('bvx_billing.ensure_months')) then
+        raise lock_not_available;
+      end if;
+    else
+      perform set_config('lock_timeout', (extract(epoch from a_wait) * 1000)::bigint::text, true);
+      perform pg_advisory_xact_lock(hashtext('bvx_billing.ensure_months'));
+    end if;
+    select array_agg(x.m order by x.m) into v_months
+      from (select date_trunc('month', localtimestamp(0)) as m
+            union select date_trunc('month', localtimestamp(0)) + interval '1 month'
+            union select g.m
+                    from (select min(s.call_dt) as lo, max(s.call_dt) as hi from brovix.staged_calls s
+                           where (a_class is null or s.service_class = a_class)
+                             and (a_file_ids is null or s.file_id = any (a_file_ids))
+                          union all
+                          select min(u.call_dt), max(u.call_dt) from brovix.unknown_calls u
+                           where u.is_marked = 1 and (a_class is null or u.service_class = a_class)
+                             and (a_file_ids is null or u.file_id = any (a_file_ids))
+                          union all
+                          select min(c.call_dt), max(c.call_dt) from brovix.billing_calls_default c
+                          union all
+                          select min(d.call_dt), max(d.call_dt) from brovix.unknown_calls_default d) r
+                    cross join lateral generate_series(date_trunc('month', r.lo), r.hi, interval '1 month') g(m)
+                   where r.lo is not null) x
+     where to_regclass('brovix.billing_calls_p' || to_char(x.m, 'YYYYMM')) is null
+        or to_regclass('brovix.unknown_calls_p' || to_char(x.m, 'YYYYMM')) is null
+        or (x.m >= date_trunc('month', localtimestamp(0)) and x.m <= localtimestamp(0) + interval '1 month'
+            and to_regclass('brovix.broken_calls_p' || to_char(x.m, 'YYYYMM')) is null);
+    if v_months is null then
+      perform set_config('lock_timeout', v_timeout, true);
+      return;
+    end if;
+    -- Every lock the partitions need is taken here, waiting at most a_wait (not at all with 0):
+    -- a session that already holds rows a rating waits for never waits on that rating.
+    foreach t in array array['billing_calls', 'unknown_calls', 'broken_calls'] loop
+      execute format('lock table brovix.%I in share update exclusive mode%s', t, case when v_nowait then ' nowait' end);
+      execute format('lock table brovix.%I in access exclusive mode%s', t || '_default',
+                     case when v_nowait then ' nowait' end);
+    end loop;
+    foreach v_m in array v_months loop
+      call bvx_billing.ensure_months('billing_calls', v_m, v_m);
+      call bvx_billing.ensure_months('unknown_calls', v_m, v_m);
+      -- Broken lines go by the time of loading: only this month's and the next.
+      if v_m >= date_trunc('month', localtimestamp(0)) and v_m <= localtimestamp(0) + interval '1 month' then
+        call bvx_billing.ensure_months('broken_calls', v_m, v_m);
+      end if;
+    end loop;
+    perform set_config('lock_timeout', v_timeout, true);
+  exception when lock_not_available then
+    perform set_config('lock_timeout', v_timeout, true);
+    raise notice 'Разделы месяцев не созданы: таблицы заняты тарификацией';
+  end;
+end
+$$;
+revoke execute on procedure bvx_billing.prepare_months(char, interval, bigint[]) from public, brovix_staff;
+
+-- One batch of a rating run: 'staged' (BILLING), 'unknown' (UNKNOWN) or 'rebill' (REBILL) records
+-- of the class of the company's sources (of the files a_file_ids only, when given). The session
+-- takes the buckets no other holds, from a place in their circle of its own, as many as hold
+-- about a_limit records, and rates at most a_limit of their records. Returns their number; null
+-- when no bucket it could take had any left.
+create or replace function bvx_billing.rate_in_buckets(a_kind text, a_class char, a_company_id bigint,
+                                                       a_file_ids bigint[], a_limit bigint, a_first boolean default true)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_cache text := 'bvx.rating_total_' || a_kind;
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
+  v_key integer := hashtext('bvx_billing.rate_in_buckets:' || a_kind || ':' || coalesce(a_class, '*'));
+  v_start integer := pg_backend_pid() & 63;
+  v_pos integer := 0;
+  v_total bigint;
+  v_want integer;
+  v_claimed integer[];
+  v_n bigint;
+  b integer;
+begin
+  if a_kind not in ('staged', 'unknown', 'rebill') then
+    perform raise_application_error(-20553, 'Неизвестный вид тарификации ' || coalesce(a_kind, ''));
+  end if;
+  -- The records waiting when a run began: the later batches of the run take as many buckets as
+  -- its first, without counting again.
+  v_total := case when not a_first then nullif(current_setting(v_cache, true), '')::bigint end;
+  if v_total is null then
+  v_total := case a_kind
+    when 'staged' then
+      (select count(*) from brovix.staged_calls x
+        where (a_class is null or x.service_class = a_class)
+          and (v_src is null or x.source_id = any (v_src)) and (a_file_ids is null or x.file_id = any (a_file_ids)))
+    when 'unknown' then
+      (select count(*) from brovix.unknown_calls u
+        where u.is_marked = 1 and u.service_class = a_class
+          and (v_src is null or u.source_id = any (v_src)) and (a_file_ids is null or u.file_id = any (a_file_ids)))
+    else
+      (select count(*) from brovix.billing_calls c
+        where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m where m.need_rebill = 1
+                                         union
+                                         select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
+          and c.service_class = a_class and c.source_id is not null
+          and (v_src is null or c.source_id = any (v_src)) and (a_file_ids is null or c.file_id = any (a_file_ids)))
+  end;
+    perform set_config(v_cache, v_total::text, false);
+  end if;
+  if v_total = 0 then
+    return null;
+  end if;
+  -- The records spread evenly over the buckets: as many buckets as hold a batch.
+  v_want := least(64, greatest(1, ceil(64.0 * a_limit / v_total)::integer));
+  while v_pos < 64 loop
+    v_claimed := '{}';
+    while v_pos < 64 and cardinality(v_claimed) < v_want loop
+      b := (v_start + v_pos) & 63;
+      v_pos := v_pos + 1;
+      -- A bucket this session already holds is taken again.
+      if pg_try_advisory_xact_lock(v_key, b) then
+        v_claimed := v_claimed || b;
+      end if;
+    end loop;
+    continue when cardinality(v_claimed) = 0;
+    v_n := case a_kind
+      when 'staged' then bvx_billing.rate_staged_rows(a_class, v_src, a_file_ids, v_claimed, a_limit)
+      when 'unknown' then bvx_billing.rate_unknown_rows(a_class, a_file_ids, v_src, v_claimed, a_limit)
+      else bvx_billing.rebill_rows(a_class, a_file_ids, v_src, v_claimed, a_limit)
+    end;
+    if v_n > 0 then
+      return v_n;
+    end if;
+  end loop;
+  return null;
+end
+$$;
+revoke execute on function bvx_billing.rate_in_buckets(text, char, bigint, bigint[], bigint, boolean) from public, brovix_staff;
+
+-- The steps of the rating jobs (bvx_jobs.run): step 0 makes the months ahead, each next one
+-- rates a batch and returns its records, null when the job is done.
+create or replace procedure bvx_billing.rating_step(a_kind text, a_class char, a_company_id bigint, a_step bigint,
+                                                    inout a_done bigint)
+language plpgsql
+as $$
+begin
+  if a_step = 0 then
+    call bvx_billing.prepare_months(a_class);
+    a_done := 0;
+  else
+    a_done := bvx_billing.rate_in_buckets(a_kind, a_class, a_company_id, null, bvx_billing.batch_size(), a_step <= 1);
+  end if;
+end
+$$;
+revoke execute on procedure bvx_billing.rating_step(text, char, bigint, bigint, bigint) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_billing_step(a_company_id bigint, a_aux_args varchar, a_step bigint,
+                                                         inout a_done bigint)
+language plpgsql
+as $$ begin call bvx_billing.rating_step('staged', 'T', a_company_id, a_step, a_done); end $$;
+create or replace procedure bvx_billing.job_ibilling_step(a_company_id bigint, a_aux_args varchar, a_step bigint,
+                                                          inout a_done bigint)
+language plpgsql
+as $$ begin call bvx_billing.rating_step('staged', 'I', a_company_id, a_step, a_done); end $$;
+
+-- UNKNOWN in steps; with the operator's lock of the unknown records' processing switched on,
+-- the whole run is one step under that lock.
+create or replace procedure bvx_billing.unknown_step(a_jt_code varchar, a_class char, a_company_id bigint,
+                                                     a_step bigint, inout a_done bigint)
+language plpgsql
+as $$
+begin
+  if coalesce(get_global_param('j_process_unknown_use_lock_table'), '0') in ('1', 'true', 'Y') then
+    if a_step = 0 then
+      call bvx_billing.prepare_months(a_class);
+      a_done := 0;
+    elsif a_step = 1 then
+      call bvx_billing.rate_unknown_locked(a_jt_code, a_class, a_company_id);
+      a_done := (select s.processed_rec from brovix.jt_status s
+                  where s.jt_code = a_jt_code and s.company_id = a_company_id);
+    else
+      a_done := null;
+    end if;
+  else
+    call bvx_billing.rating_step('unknown', a_class, a_company_id, a_step, a_done);
+  end if;
+end
+$$;
+revoke execute on procedure bvx_billing.unknown_step(varchar, char, bigint, bigint, bigint) from public, brovix_staff;
+create or replace procedure bvx_billing.job_unknown_step(a_company_id bigint, a_aux_args varchar, a_step bigint,
+                                                         inout a_done bigint)
+language plpgsql
+as $$ begin call bvx_billing.unknown_step('UNKNOWN', 'T', a_company_id, a_step, a_done); end $$;
+create or replace procedure bvx_billing.job_iunknown_step(a_company_id bigint, a_aux_args varchar, a_step bigint,
+                                                          inout a_done bigint)
+language plpgsql
+as $$ begin call bvx_billing.unknown_step('IUNKNOWN', 'I', a_company_id, a_step, a_done); end $$;
+
+-- REBILL in steps: step 0 also clears the calls without a source, counted as the run's errors.
+create or replace procedure bvx_billing.rebill_step(a_jt_code varchar, a_class char, a_company_id bigint,
+                                                    a_step bigint, inout a_done bigint)
+language plpgsql
+as $$
+declare
+  v_errors bigint;
+begin
+  call bvx_billing.rating_step('rebill', a_class, a_company_id, a_step, a_done);
+  if a_step = 0 then
+    v_errors := bvx_billing.drop_sourceless_rebills(a_class, a_company_id);
+    update brovix.jt_status set err_rec = v_errors where jt_code = a_jt_code and company_id = a_company_id;
+    a_done := v_errors;
+  end if;
+end
+$$;
+revoke execute on procedure bvx_billing.rebill_step(varchar, char, bigint, bigint, bigint) from public, brovix_staff;
+create or replace procedure bvx_billing.job_rebill_step(a_company_id bigint, a_aux_args varchar, a_step bigint,
+                                                        inout a_done bigint)
+language plpgsql
+as $$ begin call bvx_billing.rebill_step('REBILL', 'T', a_company_id, a_step, a_done); end $$;
+create or replace procedure bvx_billing.job_irebill_step(a_company_id bigint, a_aux_args varchar, a_step bigint,
+                                                         inout a_done bigint)
+language plpgsql
+as $$ begin call bvx_billing.rebill_step('IREBILL', 'I', a_company_id, a_step, a_done); end $$;
+
+revoke execute on procedure bvx_billing.job_billing_step(bigint, varchar, bigint, bigint),
+                            bvx_billing.job_ibilling_step(bigint, varchar, bigint, bigint),
+                            bvx_billing.job_unknown_step(bigint, varchar, bigint, bigint),
+                            bvx_billing.job_iunknown_step(bigint, varchar, bigint, bigint),
+                            bvx_billing.job_rebill_step(bigint, varchar, bigint, bigint),
+                            bvx_billing.job_irebill_step(bigint, varchar, bigint, bigint) from public, brovix_staff;
+
+-- A worker over the staged records of the files a_file_ids (a file just loaded): batch after
+-- batch, each committed, until none it can take is left; several such workers started together
+-- share the records. Called at the top level (CALL outside a transaction block) by the loader
+-- of usage files; a_done returns the records it rated.
+create or replace procedure bvx_billing.rate_files_worker(a_file_ids bigint[], inout a_done bigint default 0)
+language plpgsql
+as $$
+declare
+  v_n bigint;
+begin
+  a_done := 0;
+  loop
+    v_n := bvx_billing.rate_in_buckets('staged', null, 0, a_file_ids, bvx_billing.batch_size(), a_done = 0);
+    exit when v_n is null;
+    a_done := a_done + v_n;
+    commit;
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_billing.rate_files_worker(bigint[], bigint) from public, brovix_staff;

@@ -1,0 +1,299 @@
+// The rating in several sessions at once: one file's records rated by 1, 2 and 4 sessions end
+// the same (each record rated once, the same costs, file counts and statistics), a second run
+// changes nothing, the months the records need are made before the rating and no session
+// deadlocks or waits on another for long. The costs are worked out by hand: every resource's
+// plan charges 1.20 a minute, the lines' durations go 30, 60, 90, 120 seconds (0.60, 1.20, 1.80,
+// 2.40: 6.00 every four lines); after the price becomes 1.50 a minute the same lines cost 7.50
+// every four.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "staff_fixture.h"
+#include "testdb.h"
+
+using namespace bvxtest;
+
+namespace {
+
+constexpr int kWires = 400;
+constexpr int kLines = 8000;
+
+// A source of its own (96101) with 400 resources, each with a service on one of two plans of one
+// price over 20 destination codes, in months that have no partition yet (March and April 2031).
+const char *kFixture = R"(
+insert into protocols (protocol, name, service_class, file_format, delimiter) values ('R', 'Параллельный', 'T', 'D', ';')
+  on conflict do nothing;
+insert into protocol_fields (protocol, field_code, col_no) values
+  ('R', 'wire', 1), ('R', 'phone', 2), ('R', 'call_dt', 3), ('R', 'value', 4), ('R', 'call_type', 5)
+  on conflict do nothing;
+insert into sources (source_id, name, service_class, protocol, source) values (96101, 'Параллельный', 'T', 'R', 'par');
+insert into zone_groups (zone_group_id, name) values (96101, 'Параллельный');
+insert into zones (zone_id, zone_group_id, zone_name) select 96100 + z, 96101, 'Зона ' || z from generate_series(1, 4) z;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
+select 9610000 + g, '87' || lpad(g::text, 3, '0'), 'Код ' || g from generate_series(0, 19) g;
+insert into zones_phone_codes (phone_code_id, zone_id, zone_group_id)
+select 9610000 + g, 96101 + g % 4, 96101 from generate_series(0, 19) g;
+insert into day_groups (day_group_id, name, weekdays) values (96101, 'Все дни', 127);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          begin_dt, is_active)
+select 96100 + p, 'Параллельный ' || p, 'RUB', 'T', 96101, 60, 2, '2020-01-01', 1 from generate_series(1, 2) p;
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class)
+select 96100 + p, 'Параллельный ' || p, 'RUB', 'T' from generate_series(1, 2) p;
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt)
+select 96100 + p, 96100 + p, '2020-01-01' from generate_series(1, 2) p;
+insert into service_types (service_type_id, name, accounting_type, service_class) values (96101, 'Параллельный', 'T', 'T');
+insert into service_groups (service_group_id, contract_id, name, service_class, begin_dt)
+select 9610000 + i, (select min(contract_id) from client_contracts), 'Параллельный ' || i, 'T', '2020-01-01'
+  from generate_series(1, 400) i;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, table_id, currency)
+select 9610000 + i, 9610000 + i, 96101, '2020-01-01', 96101 + i % 2, 'RUB' from generate_series(1, 400) i;
+insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id)
+select 9610000 + i, '49661' || lpad(i::text, 5, '0'), 96101, 'P', '2020-01-01', 'A' from generate_series(1, 400) i;
+set session_replication_role = origin;
+-- The rows' triggers derive the ranges the rating matches on.
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                           qty_units, is_active)
+select 9610000 + p * 10 + z, 96100 + p, 96100 + z, 96101, '2020-01-01', '0000', '2400', 1.20, 1
+  from generate_series(1, 2) p, generate_series(1, 4) z;
+)";
+
+std::string line(int i)
+{
+    const int wire = 1 + (i * 7) % kWires;
+    char buf[128];
+    // Two months: the first half of the lines in March, the rest in April, a second apart.
+    const int month = i < kLines / 2 ? 3 : 4;
+    const int sec = i % (kLines / 2);
+    std::snprintf(buf, sizeof buf, "49661%05d;87%03d%06d;2031-%02d-01 %02d:%02d:%02d;%d;L", wire, i % 20, i, month,
+                  sec / 3600, (sec / 60) % 60, sec % 60, 30 * (1 + i % 4));
+    return buf;
+}
+
+std::string loadFile(PGconn *c, const std::string &name)
+{
+    const std::string id = scalar(c, "select bvx_billing.begin_load()");
+    PGresultPtr r(PQexec(c, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
+                            "quote E'\\x02')"));
+    if (PQresultStatus(r.get()) != PGRES_COPY_IN)
+        throw std::runtime_error(PQerrorMessage(c));
+    for (int i = 0; i < kLines; ++i) {
+        const std::string row = line(i) + "\n";
+        PQputCopyData(c, row.data(), static_cast<int>(row.size()));
+    }
+    PQputCopyEnd(c, nullptr);
+    PGresultPtr end(PQgetResult(c));
+    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
+        throw std::runtime_error(PQerrorMessage(c));
+    while (PGresult *x = PQgetResult(c))
+        PQclear(x);
+    // Staged only: the sessions below rate it.
+    return scalar(c, "select bvx_billing.load_lines(" + id + ", 96101, " + lit(c, name) + ", 1, 0)");
+}
+
+// What a rating of the file left, line by line, with its counts and the statistics it added.
+std::string outcome(PGconn *c, const std::string &file)
+{
+    return scalar(c, "select concat_ws(' | ', "
+                     "(select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec) "
+                     "   from file_sources where file_id = " + file + "), "
+                     "(select count(*) || ' calls, ' || count(distinct line_no) || ' lines, ' || sum(cost) || ', '"
+                     "        || md5(string_agg(line_no || ':' || service_id || ':' || zone_id || ':' || cost, ',' "
+                     "                          order by line_no)) "
+                     "   from billing_calls where file_id = " + file + "), "
+                     "(select count(*) from unknown_calls where file_id = " + file + "))");
+}
+
+// The rated costs of the source against its services' statistics ("" when they agree).
+std::string statMismatch(PGconn *c)
+{
+    return scalar(c, "select case when a is not distinct from b then '' else a || ' <> ' || b end from "
+                     "(select (select coalesce(sum(cost), 0) || '/' || count(*) from billing_calls "
+                     "          where source_id = 96101)::text a, "
+                     "        (select coalesce(sum(cost_sum), 0) || '/' || coalesce(sum(call_qty), 0) from billing_stat "
+                     "          where service_id between 9610001 and 9610400)::text b) x");
+}
+
+// Runs each list of statements in a session of its own (one after another, each at the top
+// level, so that the procedures may commit), all sessions started together; a monitor notes the
+// longest time any of them waited for a lock, but for the one session making the months that
+// the others wait to find made. Returns the sessions' errors ("" each when none) and the first
+// value of each one's last statement.
+struct Sessions {
+    std::vector<std::string> errors;
+    std::vector<std::string> results;
+    double longestWait = 0;
+    std::string longestWaitFor;
+};
+
+Sessions runTogether(const std::vector<std::vector<std::string>> &statements)
+{
+    Sessions out;
+    out.errors.resize(statements.size());
+    out.results.resize(statements.size());
+    std::vector<PGconnPtr> conns;
+    std::vector<std::string> pids;
+    for (size_t i = 0; i < statements.size(); ++i) {
+        conns.push_back(connectTestDb());
+        exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
+        // Small batches, so that a few thousand records still make many of them.
+        exec(conns.back().get(), "set bvx.rating_batch_size = 500");
+        pids.push_back(scalar(conns.back().get(), "select pg_backend_pid()"));
+    }
+    std::string pidList;
+    for (const std::string &p : pids)
+        pidList += (pidList.empty() ? "" : ",") + p;
+    std::atomic<bool> done{false};
+    PGconnPtr monitor = connectTestDb();
+    std::thread watch([&] {
+        while (!done) {
+            const std::string w = scalar(monitor.get(),
+                "select coalesce((select extract(epoch from clock_timestamp() - waitstart) || '|' || locktype || ' ' "
+                "|| coalesce(relation::regclass::text, '') || ' ' || mode || ' ' || coalesce((select left(query, 80) "
+                "from pg_stat_activity a where a.pid = l.pid), '') || ' blocked by ' || coalesce((select "
+                "string_agg(b.pid || ' ' || coalesce(b.wait_event_type, '') || ':' || coalesce(b.wait_event, '') || ' ' "
+                "|| left(b.query, 60), '; ') from pg_stat_activity b where b.pid = any (pg_blocking_pids(l.pid))), '') "
+                "from pg_locks l "
+                "where not granted and pid in (" + pidList + ") and not (locktype = 'advisory' and objid::bigint = "
+                "(hashtext('bvx_billing.ensure_months')::bigint & 4294967295)) order by waitstart limit 1), '0|')");
+            const double seconds = std::stod(w.substr(0, w.find('|')));
+            if (seconds > out.longestWait) {
+                out.longestWait = seconds;
+                out.longestWaitFor = w.substr(w.find('|') + 1);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    });
+    std::vector<std::thread> threads;
+    for (size_t i = 0; i < statements.size(); ++i)
+        threads.emplace_back([&, i] {
+            for (const std::string &sql : statements[i]) {
+                PGresultPtr r(PQexec(conns[i].get(), sql.c_str()));
+                if (PQresultStatus(r.get()) != PGRES_TUPLES_OK && PQresultStatus(r.get()) != PGRES_COMMAND_OK) {
+                    out.errors[i] = PQerrorMessage(conns[i].get());
+                    return;
+                }
+                out.results[i] = PQntuples(r.get()) > 0 ? PQgetvalue(r.get(), 0, 0) : "";
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    done = true;
+    watch.join();
+    return out;
+}
+
+struct ParallelRating : ::testing::Test {
+    PGconnPtr db = connectTestDb();
+    void SetUp() override
+    {
+        exec(db.get(), "set search_path = brovix, oracle, pg_catalog, public");
+        // The waits measured are the sessions' own: autovacuum, which a partition's making waits
+        // for until it gives way (a second), stays off the tables the making locks.
+        exec(db.get(), "alter table billing_calls_default set (autovacuum_enabled = false); "
+                       "alter table unknown_calls_default set (autovacuum_enabled = false); "
+                       "alter table broken_calls_default set (autovacuum_enabled = false)");
+        if (scalar(db.get(), "select count(*) from sources where source_id = 96101") == "0")
+            exec(db.get(), std::string("begin; set session_replication_role = replica;") + kFixture + "commit");
+    }
+};
+
+// A file rated by one, two and four sessions: the same calls at the same costs, each line once,
+// the counts and statistics as one session leaves them; the workers' records add up to the file.
+TEST_F(ParallelRating, SeveralSessionsRateAFileAsOneDoes)
+{
+    std::string reference;
+    for (int n : {1, 2, 4}) {
+        SCOPED_TRACE(std::to_string(n) + " sessions");
+        const std::string file = loadFile(db.get(), "parallel.cdr");
+        ASSERT_EQ(scalar(db.get(), "select staged_rec from file_sources where file_id = " + file), std::to_string(kLines));
+        // Each session makes the months it needs first, as a job's first step does.
+        const std::vector<std::vector<std::string>> calls(
+            n, {"call bvx_billing.prepare_months('T')",
+                "call bvx_billing.rate_files_worker(array[" + file + "]::bigint[], null)"});
+        const Sessions s = runTogether(calls);
+        long total = 0;
+        for (int i = 0; i < n; ++i) {
+            EXPECT_EQ(s.errors[i], "") << "session " << i;
+            total += s.results[i].empty() ? 0 : std::stol(s.results[i]);
+        }
+        EXPECT_EQ(total, kLines);
+        const std::string got = outcome(db.get(), file);
+        // 8,000 lines, 2,000 of each duration: 2,000 x 6.00.
+        EXPECT_NE(got.find(std::to_string(kLines) + " calls, " + std::to_string(kLines) + " lines, 12000.00,"),
+                  std::string::npos) << got;
+        if (reference.empty())
+            reference = got;
+        else
+            EXPECT_EQ(got.substr(got.find('|')), reference.substr(reference.find('|')));
+        EXPECT_EQ(statMismatch(db.get()), "");
+        // The months were made before the rating: nothing waits in the default partition.
+        EXPECT_EQ(scalar(db.get(), "select count(*) from only billing_calls_default where source_id = 96101"), "0");
+        // A second run finds nothing.
+        EXPECT_EQ(scalar(db.get(), "call bvx_billing.rate_files_worker(array[" + file + "]::bigint[], null)"), "0");
+        // The next round loads the same file again: the reload undoes this one.
+    }
+    EXPECT_EQ(scalar(db.get(), "select count(*) from pg_class where relname in ('billing_calls_p203103', "
+                               "'billing_calls_p203104', 'unknown_calls_p203103', 'unknown_calls_p203104')"), "4");
+}
+
+// The first batch of every session needs a month that has no partition: the sessions of the
+// BILLING job (its own run in the background and further workers) make it before they rate,
+// none deadlocks, none waits on another longer than a batch takes, and the job's counts are
+// the file's. Then REBILL in four sessions at a new price: 7.50 every four lines, each call once.
+TEST_F(ParallelRating, JobSessionsMakeTheMonthFirstAndNeverDeadlock)
+{
+    for (int n : {2, 4}) {
+        SCOPED_TRACE(std::to_string(n) + " sessions");
+        // A fresh pair of months each round: the rounds cannot reuse the partitions of the last.
+        const std::string file = loadFile(db.get(), "job.cdr");
+        exec(db.get(), "drop table if exists brovix.billing_calls_p203103, brovix.billing_calls_p203104, "
+                       "brovix.unknown_calls_p203103, brovix.unknown_calls_p203104");
+        // The job rates every waiting record of the class, the demo's own too.
+        const std::string waiting = scalar(db.get(), "select count(*) from staged_calls where service_class = 'T'");
+        std::vector<std::vector<std::string>> calls{{"call bvx_jobs.run('BILLING', 0, null, true)"}};
+        for (int i = 1; i < n; ++i)
+            calls.push_back({"call bvx_billing.prepare_months('T')", "call bvx_jobs.run_worker('BILLING', 0, null, null)"});
+        const auto t0 = std::chrono::steady_clock::now();
+        const Sessions s = runTogether(calls);
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (int i = 0; i < n; ++i)
+            EXPECT_EQ(s.errors[i], "") << "session " << i;
+        // A batch of 500 records takes a fraction of the whole run; a session that waited on
+        // another for a whole other run would show here.
+        EXPECT_LT(s.longestWait, took / 2) << "longest wait " << s.longestWait << " s of " << took << " s: "
+                                           << s.longestWaitFor;
+        EXPECT_EQ(scalar(db.get(), "select state || '/' || total_rec from jt_status where jt_code = 'BILLING' "
+                                   "and company_id = 0"),
+                  "done/" + waiting);
+        EXPECT_NE(outcome(db.get(), file).find(std::to_string(kLines) + " calls, " + std::to_string(kLines)
+                                               + " lines, 12000.00,"), std::string::npos);
+        EXPECT_EQ(scalar(db.get(), "select count(*) from only billing_calls_default where source_id = 96101"), "0");
+        EXPECT_EQ(statMismatch(db.get()), "");
+    }
+
+    exec(db.get(), "update tariff_tables set qty_units = 1.50 where tariff_plan_id in (96101, 96102)");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where source_id = 96101");
+    const std::vector<std::vector<std::string>> calls(4, {"call bvx_jobs.run_worker('REBILL', 0, null, null)"});
+    const Sessions s = runTogether(calls);
+    long total = 0;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(s.errors[i], "") << "session " << i;
+        total += s.results[i].empty() ? 0 : std::stol(s.results[i]);
+    }
+    EXPECT_EQ(total, kLines);
+    EXPECT_EQ(scalar(db.get(), "select count(*) || '/' || sum(cost) || '/' || count(*) filter (where need_rebill = 1) "
+                               "from billing_calls where source_id = 96101"),
+              std::to_string(kLines) + "/15000.00/0");
+    EXPECT_EQ(statMismatch(db.get()), "");
+    EXPECT_EQ(scalar(db.get(), "call bvx_jobs.run_worker('REBILL', 0, null, null)"), "0");
+}
+
+} // namespace
