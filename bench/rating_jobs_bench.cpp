@@ -122,7 +122,8 @@ void Clean(PGconn *C)
     Exec(C, "set session_replication_role = replica");
     Exec(C, "delete from billing_calls where source_id = 95501");
     Exec(C, "delete from unknown_calls where source_id = 95501");
-    Exec(C, "delete from staged_calls where source_id = 95501");
+    // The demo's own waiting records too: every run rates the bench's records alone.
+    Exec(C, "delete from staged_calls");
     Exec(C, "delete from billing_stat where service_id between 9550001 and 9560000");
     Exec(C, "delete from client_wires where source_id = 95501 and name like '49590%'");
     Exec(C, "set session_replication_role = origin");
@@ -149,6 +150,8 @@ double Workers(const QString &Host, const char *Job, int n, long &done)
     for (int i = 0; i < n; ++i) {
         conns.push_back(Connect(Host, kBenchDb));
         Exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
+        // The batches are sized for the sessions that work together.
+        Exec(conns.back().get(), "set bvx.rating_sessions = " + std::to_string(n));
     }
     std::vector<std::string> results(n), errors(n);
     const auto t0 = std::chrono::steady_clock::now();

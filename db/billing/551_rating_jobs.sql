@@ -29,7 +29,7 @@ declare
   v_n bigint;
 begin
   loop
-    v_n := bvx_billing.rate_in_buckets('staged', a_class, a_company_id, null, bvx_billing.batch_size(), v_total = 0);
+    v_n := bvx_billing.rate_in_buckets('staged', a_class, a_company_id, null, null, v_total = 0);
     exit when v_n is null;
     v_total := v_total + v_n;
   end loop;

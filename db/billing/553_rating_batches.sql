@@ -10,15 +10,22 @@ returns integer
 language sql immutable parallel safe
 as $$ select hashtext(a_wire::text) & 63 $$;
 
--- Records per batch: large enough that a batch's fixed work is small beside its records, small
--- enough that sessions started together share a million records evenly. A session may set its
--- own (bvx.rating_batch_size, at least 100).
-create or replace function bvx_billing.batch_size()
+-- Records per batch for a run of a_total waiting records: a batch's fixed work (the plans' rows
+-- cut into slices, the codes of their schemes) is small beside half a million records, so one
+-- session takes them in batches of up to 500,000; sessions working together (bvx.rating_sessions
+-- of the session, else the setting job_sessions) take about a third of their share each, at least
+-- 50,000, so that they end together. A session may fix its own size (bvx.rating_batch_size, at
+-- least 100).
+create or replace function bvx_billing.batch_size(a_total bigint)
 returns bigint
 language sql stable
 as $$
-  select case when s ~ '^\d{3,9}$' then s::bigint else 50000 end
-    from coalesce(current_setting('bvx.rating_batch_size', true), '') s
+  select case when f ~ '^\d{3,9}$' then f::bigint
+              when n <= 1 then 500000
+              else least(500000, greatest(50000, ceil(coalesce(a_total, 0) / (3.0 * n))::bigint)) end
+    from coalesce(current_setting('bvx.rating_batch_size', true), '') f,
+         coalesce(brovix.bvx_to_int(nullif(current_setting('bvx.rating_sessions', true), ''), null),
+                  brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1)) n
 $$;
 
 -- The month partitions that a rating will write to, made before it and outside it: the current
@@ -102,7 +109,7 @@ revoke execute on procedure bvx_billing.prepare_months(char, interval, bigint[])
 -- One batch of a rating run: 'staged' (BILLING), 'unknown' (UNKNOWN) or 'rebill' (REBILL) records
 -- of the class of the company's sources (of the files a_file_ids only, when given). The session
 -- takes the buckets no other holds, from a place in their circle of its own, as many as hold
--- about a_limit records, and rates at most a_limit of their records. Returns their number; null
+-- about a_limit records (a batch, bvx_billing.batch_size, with null), and rates at most that many. Returns their number; null
 -- when no bucket it could take had any left.
 create or replace function bvx_billing.rate_in_buckets(a_kind text, a_class char, a_company_id bigint,
                                                        a_file_ids bigint[], a_limit bigint, a_first boolean default true)
@@ -116,6 +123,7 @@ declare
   v_start integer := pg_backend_pid() & 63;
   v_pos integer := 0;
   v_total bigint;
+  v_limit bigint;
   v_want integer;
   v_claimed integer[];
   v_n bigint;
@@ -150,8 +158,9 @@ begin
   if v_total = 0 then
     return null;
   end if;
+  v_limit := coalesce(a_limit, bvx_billing.batch_size(v_total));
   -- The records spread evenly over the buckets: as many buckets as hold a batch.
-  v_want := least(64, greatest(1, ceil(64.0 * a_limit / v_total)::integer));
+  v_want := least(64, greatest(1, ceil(64.0 * v_limit / v_total)::integer));
   while v_pos < 64 loop
     v_claimed := '{}';
     while v_pos < 64 and cardinality(v_claimed) < v_want loop
@@ -164,9 +173,9 @@ begin
     end loop;
     continue when cardinality(v_claimed) = 0;
     v_n := case a_kind
-      when 'staged' then bvx_billing.rate_staged_rows(a_class, v_src, a_file_ids, v_claimed, a_limit)
-      when 'unknown' then bvx_billing.rate_unknown_rows(a_class, a_file_ids, v_src, v_claimed, a_limit)
-      else bvx_billing.rebill_rows(a_class, a_file_ids, v_src, v_claimed, a_limit)
+      when 'staged' then bvx_billing.rate_staged_rows(a_class, v_src, a_file_ids, v_claimed, v_limit)
+      when 'unknown' then bvx_billing.rate_unknown_rows(a_class, a_file_ids, v_src, v_claimed, v_limit)
+      else bvx_billing.rebill_rows(a_class, a_file_ids, v_src, v_claimed, v_limit)
     end;
     if v_n > 0 then
       return v_n;
@@ -188,7 +197,7 @@ begin
     call bvx_billing.prepare_months(a_class);
     a_done := 0;
   else
-    a_done := bvx_billing.rate_in_buckets(a_kind, a_class, a_company_id, null, bvx_billing.batch_size(), a_step <= 1);
+    a_done := bvx_billing.rate_in_buckets(a_kind, a_class, a_company_id, null, null, a_step <= 1);
   end if;
 end
 $$;
@@ -281,7 +290,7 @@ declare
 begin
   a_done := 0;
   loop
-    v_n := bvx_billing.rate_in_buckets('staged', null, 0, a_file_ids, bvx_billing.batch_size(), a_done = 0);
+    v_n := bvx_billing.rate_in_buckets('staged', null, 0, a_file_ids, null, a_done = 0);
     exit when v_n is null;
     a_done := a_done + v_n;
     commit;
