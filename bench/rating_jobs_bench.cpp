@@ -142,6 +142,24 @@ double Timed(PGconn *C, const std::string &Sql)
     return Since(t0);
 }
 
+// The bench source's rated calls written again by a bare INSERT ... SELECT into the same
+// partitions and indexes, once the rating's rows are gone: returns its seconds and leaves the
+// database as generated.
+double BareInsertOfTheRated(PGconn *C)
+{
+    Exec(C, "drop table if exists bench_rated");
+    Exec(C, "create unlogged table bench_rated as select * from billing_calls where source_id = 95501 "
+            "order by date_trunc('month', call_dt), service_id, call_dt");
+    Clean(C);
+    Exec(C, "begin");
+    Exec(C, "set local session_replication_role = replica");
+    const double bare = Timed(C, "insert into billing_calls select * from bench_rated");
+    Exec(C, "rollback");
+    Exec(C, "drop table bench_rated");
+    Clean(C);
+    return bare;
+}
+
 // n sessions started together, each a worker of the job until none is left; returns the
 // seconds they took and, in done, the records they worked together.
 double Workers(const QString &Host, const char *Job, int n, long &done)
@@ -240,17 +258,7 @@ void BM_RatingBilling(benchmark::State &state)
         if (n == 1 || gOneSessionBilling == 0) {
             gOneSessionBilling = run(1, wrong);
             if (n == 1) {
-                // The same priced rows, written bare.
-                Exec(c.get(), "drop table if exists bench_rated");
-                Exec(c.get(), "create unlogged table bench_rated as select * from billing_calls where source_id = 95501 "
-                              "order by date_trunc('month', call_dt), service_id, call_dt");
-                Clean(c.get());
-                Exec(c.get(), "begin");
-                Exec(c.get(), "set local session_replication_role = replica");
-                const double bare = Timed(c.get(), "insert into billing_calls select * from bench_rated");
-                Exec(c.get(), "rollback");
-                Exec(c.get(), "drop table bench_rated");
-                Clean(c.get());
+                const double bare = BareInsertOfTheRated(c.get());
                 Report(state, "BILLING of 1,000,000, one session against the bare insert", gOneSessionBilling, bare, 1.5,
                        wrong);
                 continue;
@@ -263,6 +271,16 @@ void BM_RatingBilling(benchmark::State &state)
     }
 }
 BENCHMARK(BM_RatingBilling)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+// Every plan's prices up or down by 0.10 a unit. Without the rows' triggers: they would mark the
+// calls of each row for re-rating one row at a time, and the case marks them all itself.
+void Prices(PGconn *C, const char *Sign)
+{
+    Exec(C, "set session_replication_role = replica");
+    Exec(C, std::string("update tariff_tables set qty_units = qty_units ") + Sign
+                + " 0.10 where tariff_plan_id between 95501 and 95550");
+    Exec(C, "set session_replication_role = origin");
+}
 
 // One session's time for REBILL of the million.
 double gOneSessionRebill = 0;
@@ -296,7 +314,7 @@ void BM_RatingRebill(benchmark::State &state)
             return t;
         };
         std::string wrong;
-        Exec(c.get(), "update tariff_tables set qty_units = qty_units + 0.10 where tariff_plan_id between 95501 and 95550");
+        Prices(c.get(), "+");
         try {
             if (n == 1 || gOneSessionRebill == 0)
                 gOneSessionRebill = run(1, wrong);
@@ -320,10 +338,10 @@ void BM_RatingRebill(benchmark::State &state)
             }
         } catch (...) {
             Exec(c.get(), "rollback");
-            Exec(c.get(), "update tariff_tables set qty_units = qty_units - 0.10 where tariff_plan_id between 95501 and 95550");
+            Prices(c.get(), "-");
             throw;
         }
-        Exec(c.get(), "update tariff_tables set qty_units = qty_units - 0.10 where tariff_plan_id between 95501 and 95550");
+        Prices(c.get(), "-");
         Clean(c.get());
     }
 }
@@ -353,19 +371,7 @@ void BM_RatingUnknown(benchmark::State &state)
         Exec(c.get(), "vacuum analyze unknown_calls, client_wires");
         const double t = Workers(host, "UNKNOWN", 1, done);
         const std::string wrong = Checked(c.get(), host, "UNKNOWN", n, done, "true");
-        Exec(c.get(), "drop table if exists bench_rated");
-        Exec(c.get(), "create unlogged table bench_rated as select * from billing_calls where source_id = 95501 "
-                      "order by date_trunc('month', call_dt), service_id, call_dt");
-        Exec(c.get(), "set session_replication_role = replica");
-        Exec(c.get(), "delete from billing_calls where source_id = 95501");
-        Exec(c.get(), "set session_replication_role = origin");
-        Exec(c.get(), "vacuum analyze billing_calls");
-        Exec(c.get(), "begin");
-        Exec(c.get(), "set local session_replication_role = replica");
-        const double bare = Timed(c.get(), "insert into billing_calls select * from bench_rated");
-        Exec(c.get(), "rollback");
-        Exec(c.get(), "drop table bench_rated");
-        Clean(c.get());
+        const double bare = BareInsertOfTheRated(c.get());
         Report(state, "UNKNOWN of 100,000 against the bare insert", t, bare, 1.5, wrong);
     }
 }

@@ -224,9 +224,7 @@ begin
       call bvx_billing.prepare_months(a_class);
       a_done := 0;
     elsif a_step = 1 then
-      call bvx_billing.rate_unknown_locked(a_jt_code, a_class, a_company_id);
-      a_done := (select s.processed_rec from brovix.jt_status s
-                  where s.jt_code = a_jt_code and s.company_id = a_company_id);
+      a_done := bvx_billing.rate_unknown_under_lock(a_class, a_company_id);
     else
       a_done := null;
     end if;

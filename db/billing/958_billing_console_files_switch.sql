@@ -44,12 +44,14 @@ as $$
    order by f.loaded_dt desc, f.file_id desc
 $$;
 
-create or replace procedure bvx_billing.rate_unknown_locked(a_jt_code varchar, a_class char, a_company_id bigint)
+create or replace function bvx_billing.rate_unknown_under_lock(a_class char, a_company_id bigint)
+returns bigint
 language plpgsql
 as $$
 declare
   v_handle varchar;
   v_result integer;
+  v_n bigint;
 begin
   if coalesce(get_global_param('j_process_unknown_use_lock_table'), '0') in ('1', 'true', 'Y') then
     call dbms_lock.allocate_unique(case a_class when 'I' then 'J_PROCESS_IUNKNOWN' else 'J_PROCESS_UNKNOWN' end,
@@ -60,7 +62,7 @@ begin
     end if;
   end if;
   begin
-    call bvx_billing.job_counts(a_jt_code, a_company_id, bvx_billing.rate_unknown(a_class, null, a_company_id));
+    v_n := bvx_billing.rate_unknown(a_class, null, a_company_id);
   exception when others then
     if v_handle is not null then
       perform dbms_lock.release(v_handle);
@@ -70,6 +72,14 @@ begin
   if v_handle is not null then
     perform dbms_lock.release(v_handle);
   end if;
+  return v_n;
 end
+$$;
+revoke execute on function bvx_billing.rate_unknown_under_lock(char, bigint) from public, brovix_staff;
+
+create or replace procedure bvx_billing.rate_unknown_locked(a_jt_code varchar, a_class char, a_company_id bigint)
+language sql
+as $$
+  call bvx_billing.job_counts(a_jt_code, a_company_id, bvx_billing.rate_unknown_under_lock(a_class, a_company_id))
 $$;
 revoke execute on procedure bvx_billing.rate_unknown_locked(varchar, char, bigint) from public, brovix_staff;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "testdb.h"
+#include "usage_lines.h"
 
 using namespace bvxtest;
 
@@ -25,21 +26,7 @@ std::string lit(PGconn *c, const std::string &s)
 // Lines go in as COPY puts them, under a new load id; the file is rated at once.
 std::string load(PGconn *c, const std::string &name, const std::vector<std::string> &lines)
 {
-    const std::string id = scalar(c, "select bvx_billing.begin_load()");
-    PGresultPtr r(PQexec(c, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
-                            "quote E'\\x02')"));
-    if (PQresultStatus(r.get()) != PGRES_COPY_IN)
-        throw std::runtime_error(PQerrorMessage(c));
-    for (const std::string &l : lines) {
-        const std::string row = l + "\n";
-        PQputCopyData(c, row.data(), static_cast<int>(row.size()));
-    }
-    PQputCopyEnd(c, nullptr);
-    PGresultPtr end(PQgetResult(c));
-    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
-        throw std::runtime_error(PQerrorMessage(c));
-    while (PGresult *x = PQgetResult(c))
-        PQclear(x);
+    const std::string id = copyUsageLines(c, lines);
     return scalar(c, "select bvx_billing.load_lines(" + id + ", 201, " + lit(c, name) + ")");
 }
 

@@ -18,6 +18,7 @@
 
 #include "staff_fixture.h"
 #include "testdb.h"
+#include "usage_lines.h"
 
 using namespace bvxtest;
 
@@ -79,21 +80,10 @@ std::string line(int i)
 
 std::string loadFile(PGconn *c, const std::string &name)
 {
-    const std::string id = scalar(c, "select bvx_billing.begin_load()");
-    PGresultPtr r(PQexec(c, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
-                            "quote E'\\x02')"));
-    if (PQresultStatus(r.get()) != PGRES_COPY_IN)
-        throw std::runtime_error(PQerrorMessage(c));
-    for (int i = 0; i < kLines; ++i) {
-        const std::string row = line(i) + "\n";
-        PQputCopyData(c, row.data(), static_cast<int>(row.size()));
-    }
-    PQputCopyEnd(c, nullptr);
-    PGresultPtr end(PQgetResult(c));
-    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
-        throw std::runtime_error(PQerrorMessage(c));
-    while (PGresult *x = PQgetResult(c))
-        PQclear(x);
+    std::vector<std::string> lines;
+    for (int i = 0; i < kLines; ++i)
+        lines.push_back(line(i));
+    const std::string id = copyUsageLines(c, lines);
     // Staged only: the sessions below rate it.
     return scalar(c, "select bvx_billing.load_lines(" + id + ", 96101, " + lit(c, name) + ", 1, 0)");
 }

@@ -11,6 +11,7 @@
 
 #include "staff_fixture.h"
 #include "testdb.h"
+#include "usage_lines.h"
 
 using namespace bvxtest;
 
@@ -20,21 +21,7 @@ namespace {
 std::string load(PGconn *c, const std::string &source, const std::string &name, const std::vector<std::string> &lines,
                  bool reload = false, bool rate = true, const char *loader = "load_lines")
 {
-    const std::string id = scalar(c, "select bvx_billing.begin_load()");
-    PGresultPtr r(PQexec(c, "copy bvx_billing.file_lines (raw) from stdin with (format csv, delimiter E'\\x01', "
-                            "quote E'\\x02')"));
-    if (PQresultStatus(r.get()) != PGRES_COPY_IN)
-        throw std::runtime_error(PQerrorMessage(c));
-    for (const std::string &l : lines) {
-        const std::string row = l + "\n";
-        PQputCopyData(c, row.data(), static_cast<int>(row.size()));
-    }
-    PQputCopyEnd(c, nullptr);
-    PGresultPtr end(PQgetResult(c));
-    if (PQresultStatus(end.get()) != PGRES_COMMAND_OK)
-        throw std::runtime_error(PQerrorMessage(c));
-    while (PGresult *x = PQgetResult(c))
-        PQclear(x);
+    const std::string id = copyUsageLines(c, lines);
     return scalar(c, "select bvx_billing." + std::string(loader) + "(" + id + ", " + source + ", " + lit(c, name)
                          + ", " + (reload ? "1" : "0") + ", " + (rate ? "1" : "0") + ")");
 }
