@@ -126,6 +126,7 @@ declare
   v_limit bigint;
   v_want integer;
   v_claimed integer[];
+  v_from integer;
   v_n bigint;
   b integer;
 begin
@@ -161,8 +162,14 @@ begin
   v_limit := coalesce(a_limit, bvx_billing.batch_size(v_total));
   -- The records spread evenly over the buckets: as many buckets as hold a batch.
   v_want := least(64, greatest(1, ceil(64.0 * v_limit / v_total)::integer));
+  -- A later batch of the run goes on where the last one ended: the buckets it emptied are not
+  -- looked through again (their index still holds the taken records until a vacuum).
+  if not a_first then
+    v_start := v_start + coalesce(bvx_to_int(current_setting(v_cache || '_at', true), 0), 0);
+  end if;
   while v_pos < 64 loop
     v_claimed := '{}';
+    v_from := v_pos;
     while v_pos < 64 and cardinality(v_claimed) < v_want loop
       b := (v_start + v_pos) & 63;
       v_pos := v_pos + 1;
@@ -178,6 +185,10 @@ begin
       else bvx_billing.rebill_rows(a_class, a_file_ids, v_src, v_claimed, v_limit)
     end;
     if v_n > 0 then
+      -- A full batch may have left records in its buckets: the next one begins with them.
+      perform set_config(v_cache || '_at',
+                         ((v_start - (pg_backend_pid() & 63) + case when v_n >= v_limit then v_from else v_pos end) & 63)::text,
+                         false);
       return v_n;
     end if;
   end loop;
