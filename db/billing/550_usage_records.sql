@@ -180,7 +180,7 @@ create table if not exists staged_calls (
   call_type     char(1)
 );
 -- The rating takes the records of a class by bucket, a hash of the resource's name
--- (bvx_billing.rate_bucket): sessions rating at once hold buckets of their own, so that each
+-- (hashtext(wire) & 63, bvx_billing.rate_in_buckets): sessions rating at once hold buckets of their own, so that each
 -- resource's records and statistics rows are worked by one of them.
 drop index if exists staged_calls_class_ix;
 create index if not exists staged_calls_bucket_ix on staged_calls (service_class, (hashtext(wire::text) & 63), staged_id);
@@ -836,22 +836,19 @@ set jit = off
 set work_mem = '256MB'
 as $$
 declare
-  v_lo timestamp;
-  v_hi timestamp;
   f bigint[];
   t text[];
   q bigint[];
   v_set_checked boolean;
   v_unpriced bigint;
 begin
-  -- The batch's months, its unpriced records and the files' counts in one pass: they do not
-  -- change below.
-  select min(x.lo), max(x.hi), coalesce(sum(x.n) filter (where x.unpriced), 0),
+  -- The batch's unpriced records and the files' counts in one pass: they do not change below.
+  select coalesce(sum(x.n) filter (where x.unpriced), 0),
          array_agg(x.file_id) filter (where x.file_id is not null),
          array_agg(case when x.unpriced then 'unknown' else 'rated' end) filter (where x.file_id is not null),
          array_agg(x.n) filter (where x.file_id is not null)
-    into v_lo, v_hi, v_unpriced, f, t, q
-    from (select w.file_id, w.cost is null as unpriced, min(w.call_dt) as lo, max(w.call_dt) as hi, count(*) as n
+    into v_unpriced, f, t, q
+    from (select w.file_id, w.cost is null as unpriced, count(*) as n
             from brovix.billing_rate_work w where w.batch_id = a_batch_id
            group by 1, 2) x;
   -- No partition is made here: that takes the default partition's exclusive lock inside a
@@ -924,7 +921,7 @@ $$;
 revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
 
 -- Rates up to a_limit staged records of a class (every class with null) of the sources a_src
--- (all with null), of the files a_file_ids and the buckets a_buckets (bvx_billing.rate_bucket)
+-- (all with null), of the files a_file_ids and the buckets a_buckets (bvx_billing.rate_in_buckets)
 -- when given; rows another session holds are skipped. Returns the number taken.
 create or replace function bvx_billing.rate_staged_rows(a_class char, a_src bigint[], a_file_ids bigint[],
                                                         a_buckets integer[], a_limit bigint)

@@ -58,7 +58,7 @@ $$;
 revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
 
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
--- (bvx_billing.rate_bucket) and at most a_limit records when given.
+-- (bvx_billing.rate_in_buckets) and at most a_limit records when given.
 create or replace function bvx_billing.rate_unknown_rows(a_class char, a_file_ids bigint[], a_src bigint[],
                                                          a_buckets integer[], a_limit bigint)
 returns bigint
@@ -168,7 +168,7 @@ $$;
 revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
--- (bvx_billing.rate_bucket) and at most a_limit calls when given.
+-- (bvx_billing.rate_in_buckets) and at most a_limit calls when given.
 create or replace function bvx_billing.rebill_rows(a_class char, a_file_ids bigint[], a_src bigint[],
                                                    a_buckets integer[], a_limit bigint)
 returns bigint

@@ -1,14 +1,9 @@
 -- The rating in batches that several sessions run at once. A record's bucket is a hash of its
--- resource's name: a session holds the buckets it works for its transaction, so that the records
--- of a resource, and the statistics rows they add to, are worked by one session at a time; each
--- batch commits on its own when the job runs in the background (bvx_jobs.run), so that no
--- session waits on another for longer than a batch.
-
--- The bucket of a resource name, 0 to 63; the indexes of the waiting records use the same expression.
-create or replace function bvx_billing.rate_bucket(a_wire varchar)
-returns integer
-language sql immutable parallel safe
-as $$ select hashtext(a_wire::text) & 63 $$;
+-- resource's name (hashtext(wire) & 63, as the indexes of the waiting records have it): a session
+-- holds the buckets it works for its transaction, so that the records of a resource, and the
+-- statistics rows they add to, are worked by one session at a time; each batch commits on its own
+-- when the job runs in the background (bvx_jobs.run), so that no session waits on another for
+-- longer than a batch.
 
 -- Records per batch for a run of a_total waiting records: a batch's fixed work (the plans' rows
 -- cut into slices, the codes of their schemes) is small beside half a million records, so one
@@ -27,6 +22,7 @@ as $$
          coalesce(brovix.bvx_to_int(nullif(current_setting('bvx.rating_sessions', true), ''), null),
                   brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1)) n
 $$;
+revoke execute on function bvx_billing.batch_size(bigint) from public, brovix_staff;
 
 -- The month partitions that a rating will write to, made before it and outside it: the current
 -- and the next month, and the months from the first to the last of the waiting records (of the
@@ -230,15 +226,8 @@ create or replace procedure bvx_billing.unknown_step(a_jt_code varchar, a_class 
 language plpgsql
 as $$
 begin
-  if coalesce(get_global_param('j_process_unknown_use_lock_table'), '0') in ('1', 'true', 'Y') then
-    if a_step = 0 then
-      call bvx_billing.prepare_months(a_class);
-      a_done := 0;
-    elsif a_step = 1 then
-      a_done := bvx_billing.rate_unknown_under_lock(a_class, a_company_id);
-    else
-      a_done := null;
-    end if;
+  if a_step > 0 and coalesce(get_global_param('j_process_unknown_use_lock_table'), '0') in ('1', 'true', 'Y') then
+    a_done := case when a_step = 1 then bvx_billing.rate_unknown_under_lock(a_class, a_company_id) end;
   else
     call bvx_billing.rating_step('unknown', a_class, a_company_id, a_step, a_done);
   end if;

@@ -47,7 +47,7 @@ begin
     for update of p;
 end
 $$;
-revoke execute on function bvx_periodic.hold_prepaid_keys(bigint[], timestamp[]) from public;
+revoke execute on function bvx_periodic.hold_prepaid_keys(bigint[], timestamp[]) from public, brovix_staff;
 
 -- Shares out the included traffic of the service groups' charge plans over their rated records of
 -- the months (parallel arrays of group and month), in the order of the records' time, and keeps

@@ -65,6 +65,18 @@ as $$
   select string_agg(quote_ident(p), '.') from unnest(parse_ident(a_routine)) p
 $$;
 
+-- The procedure a job's procedure runs in steps with (bvx_jobs.run), null when it has none.
+create or replace function bvx_jobs.step_procedure(a_routine varchar)
+returns regprocedure
+language sql
+stable
+as $$
+  select p.oid::regprocedure from pg_catalog.pg_proc p
+   where p.oid = to_regprocedure(bvx_jobs.quoted_routine(a_routine || '_step') || '(bigint, varchar, bigint, bigint)')
+     and p.prokind = 'p'
+$$;
+revoke execute on function bvx_jobs.step_procedure(varchar) from public, brovix_staff;
+
 -- Runs the job's procedure. In the background (pgAgent's step) the running state is committed
 -- first, so that others see it while the job works, and the end is recorded whatever it is;
 -- in the caller's session an error passes to the caller and the status stays as it was.
@@ -118,11 +130,7 @@ begin
          start_dt = localtimestamp(0), update_dt = localtimestamp(0), stop_dt = null,
          processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid()
    where jt_code = a_jt_code and company_id = a_company_id;
-  v_step_proc := to_regprocedure(bvx_jobs.quoted_routine(v_routine || '_step') || '(bigint, varchar, bigint, bigint)');
-  if v_step_proc is not null
-     and not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_step_proc and p.prokind = 'p') then
-    v_step_proc := null;
-  end if;
+  v_step_proc := bvx_jobs.step_procedure(v_routine);
   if not a_in_background then
     if v_step_proc is null then
       execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
@@ -211,11 +219,8 @@ declare
   v_step bigint := 1;
   v_done bigint;
 begin
-  v_step_proc := to_regprocedure(bvx_jobs.quoted_routine(
-                   (select c.routine_name from brovix.jt_codes c where c.jt_code = a_jt_code) || '_step')
-                 || '(bigint, varchar, bigint, bigint)');
-  if v_step_proc is null
-     or not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_step_proc and p.prokind = 'p') then
+  v_step_proc := bvx_jobs.step_procedure((select c.routine_name from brovix.jt_codes c where c.jt_code = a_jt_code));
+  if v_step_proc is null then
     perform brovix.raise_application_error(-20144,
       'Задание ' || coalesce(a_jt_code, '') || ' не выполняется несколькими сеансами');
   end if;
@@ -494,7 +499,7 @@ declare
   v_jobid integer;
   k integer;
 begin
-  if to_regprocedure(bvx_jobs.quoted_routine(v_routine || '_step') || '(bigint, varchar, bigint, bigint)') is null then
+  if bvx_jobs.step_procedure(v_routine) is null then
     v_sessions := 1;
   end if;
   update pgagent.pga_job set jobenabled = false, jobchanged = now()
