@@ -29,7 +29,8 @@ revoke execute on function bvx_billing.batch_size(bigint) from public, brovix_st
 -- class, every class with null) and of the records in the default partitions, which move into
 -- theirs. A partition is made with the default partition's exclusive lock: a rating that holds
 -- the default partition is not waited for longer than a_wait; its month is then made by a later
--- run, and until then its records wait in the default partition. With a_file_ids, only those
+-- run, and until then its records wait in the default partition. A caller that waits (a_wait
+-- above 0) must hold nothing a rating may wait for. With a_file_ids, only those
 -- files' waiting records are looked at. Nothing is locked when no month is missing.
 create or replace procedure bvx_billing.prepare_months(a_class char default null, a_wait interval default '2 seconds',
                                                        a_file_ids bigint[] default null)
@@ -45,13 +46,16 @@ begin
   begin
     -- The months are looked for under the lock that makes them: a session that read the tables
     -- before waiting for it would hold what the maker waits for.
+    -- Another session making months is waited for to the end (as long as this session's own
+    -- lock_timeout allows): it waits at most a_wait for the tables itself, and a session that went on
+    -- rating while it still makes them would route its records by the partitions of before.
     if v_nowait then
       if not pg_try_advisory_xact_lock(hashtext('bvx_billing.ensure_months')) then
         raise lock_not_available;
       end if;
     else
-      perform set_config('lock_timeout', (extract(epoch from a_wait) * 1000)::bigint::text, true);
       perform pg_advisory_xact_lock(hashtext('bvx_billing.ensure_months'));
+      perform set_config('lock_timeout', (extract(epoch from a_wait) * 1000)::bigint::text, true);
     end if;
     select array_agg(x.m order by x.m) into v_months
       from (select date_trunc('month', localtimestamp(0)) as m

@@ -152,7 +152,11 @@ Sessions runTogether(const std::vector<std::vector<std::string>> &statements)
                 "|| left(b.query, 60), '; ') from pg_stat_activity b where b.pid = any (pg_blocking_pids(l.pid))), '') "
                 "from pg_locks l "
                 "where not granted and pid in (" + pidList + ") and not (locktype = 'advisory' and objid::bigint = "
-                "(hashtext('bvx_billing.ensure_months')::bigint & 4294967295)) order by waitstart limit 1), '0|')");
+                "(hashtext('bvx_billing.ensure_months')::bigint & 4294967295)) "
+                // Nor the waits of the maker's own locks, held only while it makes the months.
+                "and not exists (select 1 from pg_locks m where m.locktype = 'advisory' and m.granted "
+                "and m.objid::bigint = (hashtext('bvx_billing.ensure_months')::bigint & 4294967295) "
+                "and m.pid = any (pg_blocking_pids(l.pid))) order by waitstart limit 1), '0|')");
             const double seconds = std::stod(w.substr(0, w.find('|')));
             if (seconds > out.longestWait) {
                 out.longestWait = seconds;
@@ -232,6 +236,26 @@ TEST_F(ParallelRating, SeveralSessionsRateAFileAsOneDoes)
     }
     EXPECT_EQ(scalar(db.get(), "select count(*) from pg_class where relname in ('billing_calls_p203103', "
                                "'billing_calls_p203104', 'unknown_calls_p203103', 'unknown_calls_p203104')"), "4");
+}
+
+// A session that finds another making months waits for it to end, however long that takes,
+// and then makes what is still missing: had it given up, it would rate by the partitions of
+// before while the others are being attached.
+TEST_F(ParallelRating, ASlowMakerOfMonthsIsWaitedFor)
+{
+    // Loaded first: the load takes back what an earlier rating of the same lines left in them.
+    const std::string file = loadFile(db.get(), "slow.cdr");
+    exec(db.get(), "drop table if exists brovix.billing_calls_p203103, brovix.billing_calls_p203104, "
+                   "brovix.unknown_calls_p203103, brovix.unknown_calls_p203104");
+    const Sessions s = runTogether(
+        {{"begin", "select pg_advisory_xact_lock(hashtext('bvx_billing.ensure_months'))", "select pg_sleep(3)",
+          "commit"},
+         {"select pg_sleep(0.5)", "call bvx_billing.prepare_months('T')"}});
+    EXPECT_EQ(s.errors[0], "");
+    EXPECT_EQ(s.errors[1], "");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from pg_class where relname in ('billing_calls_p203103', "
+                               "'billing_calls_p203104', 'unknown_calls_p203103', 'unknown_calls_p203104')"), "4");
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
 }
 
 // The first batch of every session needs a month that has no partition: the sessions of the
