@@ -61,9 +61,10 @@ run: build
 	exec $(BUILD)/bin/$(PROGRAM) -cs "oci://@$$sock/brovix" -lp1
 
 # The database benchmarks measure against a throwaway cluster of their own, on a copy of the demo
-# database, whose reference rows (contract states, currencies) their generated data needs.
+# database, whose reference rows (contract states, currencies) their generated data needs. Its
+# buffer pool is a server's, not a desktop's: the rating's indexes of a million calls fit in it.
 bench: build
-	@tools/testdb setup $(abspath $(BUILD))/benchdb
+	@BROVIX_DB_SHARED_BUFFERS=2GB tools/testdb setup $(abspath $(BUILD))/benchdb
 	@status=0; for b in $(BUILD)/bench/bvx_bench*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
 	  BROVIX_BENCH_PGHOST=$(abspath $(BUILD))/benchdb/run BROVIX_BENCH_DB=brovix_demo "$$b" || status=$$?; \
 	done; tools/testdb cleanup $(abspath $(BUILD))/benchdb; exit $$status

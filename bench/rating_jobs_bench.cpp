@@ -5,7 +5,8 @@
 // as generated:
 //  * BILLING of 1,000,000 staged records in one session against a bare INSERT ... SELECT of the
 //    same priced rows into the same partitions and indexes (goal: within 1.5 times); in 2 and 4
-//    sessions against one (goal: at least 0.7 x N x one session's throughput).
+//    sessions against one (goal: at least 0.7 x N x one session's throughput), with the bare
+//    insert in as many sessions against one beside it: how far the write itself goes.
 //  * REBILL of 1,000,000 calls after a change of every plan's prices, in one session against a
 //    bare UPDATE of the same columns of the same rows (within 1.5 times), in 4 against one.
 //  * UNKNOWN of 100,000 records whose resources arrived against the bare insert of the same
@@ -143,18 +144,52 @@ double Timed(PGconn *C, const std::string &Sql)
 }
 
 // The bench source's rated calls written again by a bare INSERT ... SELECT into the same
-// partitions and indexes, once the rating's rows are gone: returns its seconds and leaves the
-// database as generated.
-double BareInsertOfTheRated(PGconn *C)
+// partitions and indexes, once the rating's rows are gone, in n sessions at once, each the rows
+// of its share of the resources: returns the seconds and leaves the database as generated.
+double BareInsertOfTheRated(PGconn *C, const QString &Host = QString(), int n = 1)
 {
     Exec(C, "drop table if exists bench_rated");
-    Exec(C, "create unlogged table bench_rated as select * from billing_calls where source_id = 95501 "
-            "order by date_trunc('month', call_dt), service_id, call_dt");
+    Exec(C, "create unlogged table bench_rated as select c.*, (hashtext(c.wire::text) & 63) % " + std::to_string(n)
+                + " as share from billing_calls c where c.source_id = 95501 "
+                  "order by date_trunc('month', c.call_dt), c.service_id, c.call_dt");
     Clean(C);
-    Exec(C, "begin");
-    Exec(C, "set local session_replication_role = replica");
-    const double bare = Timed(C, "insert into billing_calls select * from bench_rated");
-    Exec(C, "rollback");
+    const std::string cols = Value(C, "select string_agg(attname, ', ' order by attnum) from pg_attribute "
+                                      "where attrelid = 'billing_calls'::regclass and attnum > 0 and not attisdropped");
+    const auto insert = [&](PGconn *S, int share) {
+        Exec(S, "begin");
+        Exec(S, "set local session_replication_role = replica");
+        const double t = Timed(S, "insert into billing_calls (" + cols + ") select " + cols
+                                      + " from bench_rated where share = " + std::to_string(share));
+        Exec(S, "rollback");
+        return t;
+    };
+    double bare = 0;
+    if (n == 1) {
+        bare = insert(C, 0);
+    } else {
+        std::vector<PGPtr> conns;
+        for (int i = 0; i < n; ++i) {
+            conns.push_back(Connect(Host, kBenchDb));
+            Exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
+        }
+        std::vector<std::thread> threads;
+        std::vector<std::string> errors(n);
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < n; ++i)
+            threads.emplace_back([&, i] {
+                try {
+                    insert(conns[i].get(), i);
+                } catch (const std::exception &e) {
+                    errors[i] = e.what();
+                }
+            });
+        for (std::thread &t : threads)
+            t.join();
+        bare = Since(t0);
+        for (const std::string &e : errors)
+            if (!e.empty())
+                throw std::runtime_error(e);
+    }
     Exec(C, "drop table bench_rated");
     Clean(C);
     return bare;
@@ -228,8 +263,10 @@ void Report(benchmark::State &state, const char *what, double ours, double refer
         state.SkipWithError("a run rated records twice or not at all, or the costs do not add up");
 }
 
-// One session's time for BILLING of the million, measured by the first case that needs it.
+// One session's time for BILLING of the million and for the bare insert of its rows, measured by
+// the first case that needs them.
 double gOneSessionBilling = 0;
+double gOneSessionBare = 0;
 
 // BILLING of the million in n sessions. With one session, against the bare insert of the rows
 // it priced; with more, against one session.
@@ -257,15 +294,19 @@ void BM_RatingBilling(benchmark::State &state)
         std::string wrong;
         if (n == 1 || gOneSessionBilling == 0) {
             gOneSessionBilling = run(1, wrong);
+            gOneSessionBare = BareInsertOfTheRated(c.get());
             if (n == 1) {
-                const double bare = BareInsertOfTheRated(c.get());
-                Report(state, "BILLING of 1,000,000, one session against the bare insert", gOneSessionBilling, bare, 1.5,
-                       wrong);
+                Report(state, "BILLING of 1,000,000, one session against the bare insert", gOneSessionBilling,
+                       gOneSessionBare, 1.5, wrong);
                 continue;
             }
         }
         const double t = run(n, wrong);
-        Clean(c.get());
+        // The limit the sessions share: the same bare insert in as many sessions, against one.
+        const double bare = BareInsertOfTheRated(c.get(), host, n);
+        std::fprintf(stderr, "rating_jobs_bench: the bare insert of the same rows in %d sessions: %.1f s against %.1f s "
+                             "in one, %.2fx\n", n, bare, gOneSessionBare, bare / gOneSessionBare);
+        state.counters["bare_ratio"] = bare / gOneSessionBare;
         Report(state, (std::string("BILLING of 1,000,000, ") + std::to_string(n) + " sessions against one").c_str(), t,
                gOneSessionBilling, 1.0 / (0.7 * n), wrong);
     }
@@ -282,8 +323,9 @@ void Prices(PGconn *C, const char *Sign)
     Exec(C, "set session_replication_role = origin");
 }
 
-// One session's time for REBILL of the million.
+// One session's time for REBILL of the million and for the bare update of its rows.
 double gOneSessionRebill = 0;
+double gOneSessionBareUpdate = 0;
 
 // REBILL of the million after every plan's prices changed, in n sessions; with one, against the
 // bare update of the same columns of the same rows.
@@ -318,21 +360,55 @@ void BM_RatingRebill(benchmark::State &state)
         try {
             if (n == 1 || gOneSessionRebill == 0)
                 gOneSessionRebill = run(1, wrong);
-            if (n == 1) {
+            // The bare update of the same rows in n sessions, each its share of the resources.
+            const auto bareUpdate = [&](int sessions) {
                 mark();
-                Exec(c.get(), "begin");
-                Exec(c.get(), "set local session_replication_role = replica");
-                const double bare = Timed(c.get(),
-                    "update billing_calls set wire_id = wire_id, service_id = service_id, currency = currency, "
-                    "tariff_plan_id = tariff_plan_id, tariff_table_id = tariff_table_id, zone_id = zone_id, "
-                    "phone_code_id = phone_code_id, rated_value = rated_value, cost = cost + 0.01, "
-                    "full_cost = full_cost + 0.01, prepaid_value = 0, rated_dt = localtimestamp(0), need_rebill = 0 "
-                    "where source_id = 95501 and need_rebill = 1");
-                Exec(c.get(), "rollback");
-                Report(state, "REBILL of 1,000,000, one session against the bare update", gOneSessionRebill, bare, 1.5,
-                       wrong);
+                std::vector<PGPtr> conns;
+                for (int i = 0; i < sessions; ++i)
+                    conns.push_back(Connect(host, kBenchDb));
+                std::vector<std::thread> threads;
+                std::vector<std::string> errors(sessions);
+                const auto t0 = std::chrono::steady_clock::now();
+                for (int i = 0; i < sessions; ++i)
+                    threads.emplace_back([&, i] {
+                        try {
+                            PGconn *s = conns[i].get();
+                            Exec(s, "set search_path = brovix, oracle, pg_catalog, public");
+                            Exec(s, "begin");
+                            Exec(s, "set local session_replication_role = replica");
+                            Exec(s, "update billing_calls set wire_id = wire_id, service_id = service_id, "
+                                    "currency = currency, tariff_plan_id = tariff_plan_id, "
+                                    "tariff_table_id = tariff_table_id, zone_id = zone_id, phone_code_id = phone_code_id, "
+                                    "rated_value = rated_value, cost = cost + 0.01, full_cost = full_cost + 0.01, "
+                                    "prepaid_value = 0, rated_dt = localtimestamp(0), need_rebill = 0 "
+                                    "where source_id = 95501 and need_rebill = 1"
+                                    + (sessions > 1 ? " and (hashtext(wire::text) & 63) % " + std::to_string(sessions)
+                                                          + " = " + std::to_string(i)
+                                                    : std::string()));
+                            Exec(s, "rollback");
+                        } catch (const std::exception &e) {
+                            errors[i] = e.what();
+                        }
+                    });
+                for (std::thread &t : threads)
+                    t.join();
+                const double seconds = Since(t0);
+                for (const std::string &e : errors)
+                    if (!e.empty())
+                        throw std::runtime_error(e);
+                return seconds;
+            };
+            if (n == 1 || gOneSessionBareUpdate == 0)
+                gOneSessionBareUpdate = bareUpdate(1);
+            if (n == 1) {
+                Report(state, "REBILL of 1,000,000, one session against the bare update", gOneSessionRebill,
+                       gOneSessionBareUpdate, 1.5, wrong);
             } else {
                 const double t = run(n, wrong);
+                const double bare = bareUpdate(n);
+                std::fprintf(stderr, "rating_jobs_bench: the bare update of the same rows in %d sessions: %.1f s against "
+                                     "%.1f s in one, %.2fx\n", n, bare, gOneSessionBareUpdate, bare / gOneSessionBareUpdate);
+                state.counters["bare_ratio"] = bare / gOneSessionBareUpdate;
                 Report(state, (std::string("REBILL of 1,000,000, ") + std::to_string(n) + " sessions against one").c_str(),
                        t, gOneSessionRebill, 1.0 / (0.7 * n), wrong);
             }

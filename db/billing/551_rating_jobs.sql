@@ -246,12 +246,14 @@ begin
    where n.batch_id = v_new
      and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
   -- The service groups whose included traffic is shared out below are held before any statistics
-  -- row, as the rating holds them (bvx_billing.store_work).
+  -- row, as the rating holds them (bvx_billing.store_work). The batches' services and months
+  -- first, here and below: a service is looked up once, not once per call.
   perform bvx_periodic.hold_prepaid_keys(array_agg(k.g), array_agg(k.m))
-     from (select distinct s.service_group_id as g, date_trunc('month', w.call_dt) as m
-             from brovix.billing_rate_work w
-             join brovix.services s on s.service_id = w.service_id
-            where w.batch_id in (v_old, v_new)) k;
+     from (select distinct s.service_group_id as g, d.m
+             from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
+                     from brovix.billing_rate_work w
+                    where w.batch_id in (v_old, v_new) offset 0) d
+             join brovix.services s on s.service_id = d.service_id) k;
   -- The old costs out of the statistics and the new ones in, in one pass: a key both batches
   -- share is written once.
   insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
@@ -297,10 +299,11 @@ begin
   -- The included traffic is shared out again where calls changed, came or went: once over the
   -- group-months of both batches (a share-out is recounted whole, so twice gave the same).
   perform bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(k.m))
-     from (select distinct s.service_group_id as g, date_trunc('month', w.call_dt) as m
-             from brovix.billing_rate_work w
-             join brovix.services s on s.service_id = w.service_id
-            where w.batch_id in (v_old, v_new)) k;
+     from (select distinct s.service_group_id as g, d.m
+             from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
+                     from brovix.billing_rate_work w
+                    where w.batch_id in (v_old, v_new) offset 0) d
+             join brovix.services s on s.service_id = d.service_id) k;
   select array_agg(x.file_id), array_agg(x.n) into f, q
     from (select n.file_id, count(*) as n from brovix.billing_rate_work n
            where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;

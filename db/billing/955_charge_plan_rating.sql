@@ -152,9 +152,11 @@ create or replace function bvx_periodic.apply_prepaid_batch(a_batch_id bigint)
 returns bigint
 language sql
 as $$
+  -- The batch's services and months first: a service is looked up once, not once per record.
   select coalesce(bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(k.m)), 0)
-    from (select distinct s.service_group_id as g, date_trunc('month', w.call_dt) as m
-            from brovix.billing_rate_work w
-            join brovix.services s on s.service_id = w.service_id
-           where w.batch_id = a_batch_id) k
+    from (select distinct s.service_group_id as g, d.m
+            from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
+                    from brovix.billing_rate_work w
+                   where w.batch_id = a_batch_id offset 0) d
+            join brovix.services s on s.service_id = d.service_id) k
 $$;

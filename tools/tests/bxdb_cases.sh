@@ -40,6 +40,10 @@ check() {
 
 expect fail "orafce" -- env BROVIX_ORAFCE_CONTROL=/nonexistent/orafce.control "$bxdb" init
 check "no cluster left after a refused init" test ! -e "$BROVIX_DATA/pgdata"
+# The buffer pool's size goes into the server's settings: only a plain size is taken.
+expect fail "BROVIX_DB_SHARED_BUFFERS: a size" -- env BROVIX_DB_SHARED_BUFFERS=$'1GB\nfsync = off' "$bxdb" init
+expect fail "BROVIX_DB_SHARED_BUFFERS: a size" -- env BROVIX_DB_SHARED_BUFFERS=lots "$bxdb" init
+check "no cluster left after a refused size" test ! -e "$BROVIX_DATA/pgdata"
 
 # Data folders that cannot hold a cluster are refused before anything is made.
 expect fail "quote" -- env BROVIX_DATA="$parent/it's here/data" "$bxdb" init
