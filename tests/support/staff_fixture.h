@@ -16,7 +16,8 @@
 
 // roleName: lower-case role name unique to this process, e.g. "bxt1234_ivanov".
 // createRole: a login role with the password (once), member of brovix_staff unless staff is false.
-// addPerson: a staff row for a role (login upper case); returns its personal_id.
+// addPerson: a staff row for a role (login upper case), made over when the process made it
+// before; returns its personal_id.
 // loginAs: logs in as a role over the test socket; null with the message in error when refused.
 // scramVerifier: the SCRAM-SHA-256 verifier of a password, made by libpq as a program makes it.
 // failure: runs a statement that must fail; its SQLSTATE and primary message ("" "" on success).
@@ -50,7 +51,10 @@ inline int addPerson(PGconn *admin, const std::string &role, const std::string &
                                    "values (" + lit(admin, lastName) + ", upper(" + lit(admin, role) + "), "
                                    + (active ? "1" : "0") + ", "
                                    + (groupId > 0 ? std::to_string(groupId) : std::string("null"))
-                                   + ") returning personal_id"));
+                                   // An earlier test of the process may have made the row: it is made over.
+                                   + ") on conflict (user_login) do update set last_name = excluded.last_name, "
+                                     "user_active = excluded.user_active, personal_group_id = excluded.personal_group_id "
+                                     "returning personal_id"));
 }
 
 // A staff login of its own for one test file: role, password and staff row made once.

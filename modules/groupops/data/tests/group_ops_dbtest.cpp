@@ -66,14 +66,16 @@ protected:
                            std::stoi(bvxtest::scalar(su.get(), "select personal_group_id from personal_groups "
                                                                "where name = 'Операторы'")));
         bvxtest::addPerson(su.get(), outsider, "Посторонний");
-        // Two clients with a contract each, groups of class T; client 2 has a sub-group.
+        // Two clients with a contract each, groups of class T; client 2 has a sub-group. The
+        // suites derived from this one make them too, in the same database when run in one process.
         bvxtest::exec(su.get(), R"(
-          insert into clients (client_id, name) values (8100001, 'Групп-1'), (8100002, 'Групп-2');
-          insert into client_contracts (contract_id, client_id, ident) values (8100011, 8100001, 'Г-1'), (8100012, 8100002, 'Г-2');
+          insert into clients (client_id, name) values (8100001, 'Групп-1'), (8100002, 'Групп-2') on conflict do nothing;
+          insert into client_contracts (contract_id, client_id, ident) values (8100011, 8100001, 'Г-1'), (8100012, 8100002, 'Г-2')
+            on conflict do nothing;
           insert into service_groups (service_group_id, contract_id, name, service_class)
-          values (8100021, 8100011, 'ГУ-1', 'T'), (8100022, 8100012, 'ГУ-2', 'T');
+          values (8100021, 8100011, 'ГУ-1', 'T'), (8100022, 8100012, 'ГУ-2', 'T') on conflict do nothing;
           insert into service_groups (service_group_id, contract_id, name, service_class, inner_par_service_group_id)
-          values (8100023, 8100012, 'ГУ-2.1', 'T', 8100022);
+          values (8100023, 8100012, 'ГУ-2.1', 'T', 8100022) on conflict do nothing;
         )");
         typeT = bvxtest::scalar(su.get(), "select min(service_type_id) from service_types where service_class = 'T'");
         typeT2 = bvxtest::scalar(su.get(), "select max(service_type_id) from service_types where service_class = 'T'");
