@@ -143,6 +143,35 @@ double Timed(PGconn *C, const std::string &Sql)
     return Since(t0);
 }
 
+// Runs Work(session, i) in n sessions of their own started together; returns the seconds they
+// took together. An error of any session is thrown once all have ended.
+template <typename F> double Together(const QString &Host, int n, F Work)
+{
+    std::vector<PGPtr> conns;
+    for (int i = 0; i < n; ++i) {
+        conns.push_back(Connect(Host, kBenchDb));
+        Exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
+    }
+    std::vector<std::thread> threads;
+    std::vector<std::string> errors(n);
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < n; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                Work(conns[i].get(), i);
+            } catch (const std::exception &e) {
+                errors[i] = e.what();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    const double seconds = Since(t0);
+    for (const std::string &e : errors)
+        if (!e.empty())
+            throw std::runtime_error(e);
+    return seconds;
+}
+
 // The bench source's rated calls written again by a bare INSERT ... SELECT into the same
 // partitions and indexes, once the rating's rows are gone, in n sessions at once, each the rows
 // of its share of the resources: returns the seconds and leaves the database as generated.
@@ -163,33 +192,7 @@ double BareInsertOfTheRated(PGconn *C, const QString &Host = QString(), int n = 
         Exec(S, "rollback");
         return t;
     };
-    double bare = 0;
-    if (n == 1) {
-        bare = insert(C, 0);
-    } else {
-        std::vector<PGPtr> conns;
-        for (int i = 0; i < n; ++i) {
-            conns.push_back(Connect(Host, kBenchDb));
-            Exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
-        }
-        std::vector<std::thread> threads;
-        std::vector<std::string> errors(n);
-        const auto t0 = std::chrono::steady_clock::now();
-        for (int i = 0; i < n; ++i)
-            threads.emplace_back([&, i] {
-                try {
-                    insert(conns[i].get(), i);
-                } catch (const std::exception &e) {
-                    errors[i] = e.what();
-                }
-            });
-        for (std::thread &t : threads)
-            t.join();
-        bare = Since(t0);
-        for (const std::string &e : errors)
-            if (!e.empty())
-                throw std::runtime_error(e);
-    }
+    const double bare = n == 1 ? insert(C, 0) : Together(Host, n, insert);
     Exec(C, "drop table bench_rated");
     Clean(C);
     return bare;
@@ -363,40 +366,19 @@ void BM_RatingRebill(benchmark::State &state)
             // The bare update of the same rows in n sessions, each its share of the resources.
             const auto bareUpdate = [&](int sessions) {
                 mark();
-                std::vector<PGPtr> conns;
-                for (int i = 0; i < sessions; ++i)
-                    conns.push_back(Connect(host, kBenchDb));
-                std::vector<std::thread> threads;
-                std::vector<std::string> errors(sessions);
-                const auto t0 = std::chrono::steady_clock::now();
-                for (int i = 0; i < sessions; ++i)
-                    threads.emplace_back([&, i] {
-                        try {
-                            PGconn *s = conns[i].get();
-                            Exec(s, "set search_path = brovix, oracle, pg_catalog, public");
-                            Exec(s, "begin");
-                            Exec(s, "set local session_replication_role = replica");
-                            Exec(s, "update billing_calls set wire_id = wire_id, service_id = service_id, "
-                                    "currency = currency, tariff_plan_id = tariff_plan_id, "
-                                    "tariff_table_id = tariff_table_id, zone_id = zone_id, phone_code_id = phone_code_id, "
-                                    "rated_value = rated_value, cost = cost + 0.01, full_cost = full_cost + 0.01, "
-                                    "prepaid_value = 0, rated_dt = localtimestamp(0), need_rebill = 0 "
-                                    "where source_id = 95501 and need_rebill = 1"
-                                    + (sessions > 1 ? " and (hashtext(wire::text) & 63) % " + std::to_string(sessions)
-                                                          + " = " + std::to_string(i)
-                                                    : std::string()));
-                            Exec(s, "rollback");
-                        } catch (const std::exception &e) {
-                            errors[i] = e.what();
-                        }
-                    });
-                for (std::thread &t : threads)
-                    t.join();
-                const double seconds = Since(t0);
-                for (const std::string &e : errors)
-                    if (!e.empty())
-                        throw std::runtime_error(e);
-                return seconds;
+                return Together(host, sessions, [&](PGconn *S, int i) {
+                    Exec(S, "begin");
+                    Exec(S, "set local session_replication_role = replica");
+                    Exec(S, "update billing_calls set wire_id = wire_id, service_id = service_id, currency = currency, "
+                            "tariff_plan_id = tariff_plan_id, tariff_table_id = tariff_table_id, zone_id = zone_id, "
+                            "phone_code_id = phone_code_id, rated_value = rated_value, cost = cost + 0.01, "
+                            "full_cost = full_cost + 0.01, prepaid_value = 0, rated_dt = localtimestamp(0), "
+                            "need_rebill = 0 where source_id = 95501 and need_rebill = 1"
+                            + (sessions > 1 ? " and (hashtext(wire::text) & 63) % " + std::to_string(sessions) + " = "
+                                                  + std::to_string(i)
+                                            : std::string()));
+                    Exec(S, "rollback");
+                });
             };
             if (n == 1 || gOneSessionBareUpdate == 0)
                 gOneSessionBareUpdate = bareUpdate(1);
