@@ -53,15 +53,17 @@ struct ServiceTypeForm : ::testing::Test
     QStringList asked;
     TMessageBoxHandler oldHandler;
 
+    // Both suites of the file seed the same references: once per database.
     static void SetUpTestSuite()
     {
         auto admin = bvxtest::connectTestDb();
         bvxtest::exec(admin.get(), (R"(
-insert into service_classes (service_class, name) values ('T', 'Телефония'), ('I', 'Интернет');
-insert into accounting_types (accounting_type, name) values ('T', 'Тарифы'), ('P', 'Периодические'), ('B', 'Блокировки');
-insert into value_types (value_type, name) values ('S', 'Секунды');
+insert into service_classes (service_class, name) values ('T', 'Телефония'), ('I', 'Интернет') on conflict do nothing;
+insert into accounting_types (accounting_type, name) values ('T', 'Тарифы'), ('P', 'Периодические'), ('B', 'Блокировки')
+  on conflict do nothing;
+insert into value_types (value_type, name) values ('S', 'Секунды') on conflict do nothing;
 insert into call_types (service_class, call_type, name) values ('T', 'L', 'Местные'), ('T', 'M', 'Междугородные'),
-  ('T', 'I', 'Международные'), ('I', 'X', 'Трафик');
+  ('T', 'I', 'Международные'), ('I', 'X', 'Трафик') on conflict do nothing;
 )"));
     }
 

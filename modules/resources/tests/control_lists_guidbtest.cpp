@@ -39,6 +39,12 @@ select wire_id, 'ACTIVE', 'up', '2026-01-01', '2026-01-02', '2026-01-03'
 )");
         ids = scalar(pg.get(), "select string_agg(wire_id::text, ',' order by wire_id) from client_wires_control_list");
     }
+    // The next test of the process starts from the same list.
+    void TearDown() override
+    {
+        exec(pg.get(), "delete from client_wires_control_list_log; delete from client_wires_control_list; "
+                       "delete from protocol_scripts where protocol = 'S' and wire_type = 'P'");
+    }
     // One value per row of the list, ordered by resource.
     std::string Values(const std::string &Expr)
     {

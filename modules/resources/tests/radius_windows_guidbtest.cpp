@@ -38,6 +38,11 @@ insert into radius_log (create_dt, type, note, result) values
   (localtimestamp(0) - interval '3 days', 'AccStop', 'old session of user_2101 stopped', 0);
 )");
     }
+    // The next test of the process starts from the same log.
+    void TearDown() override
+    {
+        exec(pg.get(), "delete from radius_log; delete from radius_log_result_codes where result_code in (0, 1)");
+    }
     static QStringList Notes(TframeRadiusLog &F)
     {
         QStringList out;

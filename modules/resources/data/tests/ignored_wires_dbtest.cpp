@@ -143,14 +143,16 @@ TEST_F(IgnoredWires, OverlappingPeriodsAreRefusedAndNothingOfTheBatchStays)
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires_ignore where name = 'ge0'"), "1");
 }
 
-// A second class whose source's protocol narrows the class's resource types.
+// A second class whose source's protocol narrows the class's resource types; every test that
+// needs it seeds it, once per database.
 void SeedSecondClass()
 {
     exec(bvxtest::connectTestDb().get(), R"(
-insert into wire_types (wire_type, name) values ('L', 'Логин');
-insert into service_classes (service_class, name, wire_types) values ('X', 'Прочее', 'EL');
-insert into protocols (protocol, name, service_class, wire_types) values ('Q', 'Учёт', 'X', 'L');
-insert into sources (source_id, name, service_class, protocol) values (12, 'Сервер', 'X', 'Q'), (13, 'Без протокола', 'X', null);
+insert into wire_types (wire_type, name) values ('L', 'Логин') on conflict do nothing;
+insert into service_classes (service_class, name, wire_types) values ('X', 'Прочее', 'EL') on conflict do nothing;
+insert into protocols (protocol, name, service_class, wire_types) values ('Q', 'Учёт', 'X', 'L') on conflict do nothing;
+insert into sources (source_id, name, service_class, protocol) values (12, 'Сервер', 'X', 'Q'), (13, 'Без протокола', 'X', null)
+  on conflict do nothing;
 )");
 }
 
