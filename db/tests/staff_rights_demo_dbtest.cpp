@@ -24,6 +24,8 @@ protected:
         payment = scalar(su.get(), "select max(joper_id) from joper where account_id = " + account);
         op = loginAs(kOperator, kOperatorPassword);
         ASSERT_TRUE(op);
+        // Each test counts the refusals it caused, not those of the tests before it in the process.
+        logFrom = scalar(su.get(), "select coalesce(max(event_log_id), 0) from event_log");
     }
 
     // What a refused attempt must leave as it was.
@@ -36,7 +38,8 @@ protected:
     {
         return scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' "
                                 "and user_login = 'IVANOV' and description = " + lit(su.get(), description) + " "
-                                "and personal_id = (select personal_id from personal where user_login = 'IVANOV')");
+                                "and personal_id = (select personal_id from personal where user_login = 'IVANOV') "
+                                "and event_log_id > " + logFrom);
     }
     // The operators' row of an object and verb that the demo data already decides.
     void setOperators(const char *obj, char verb, int permission)
@@ -55,7 +58,7 @@ protected:
     }
 
     PGconnPtr su, op;
-    std::string account, payment;
+    std::string account, payment, logFrom;
 };
 
 } // namespace
@@ -284,7 +287,7 @@ TEST_F(StaffRights, TariffRowsAreDeletedThroughTheirRoutineAfterTheRight)
     EXPECT_EQ(f.second.rfind("Недостаточно прав: tariff_tables", 0), 0u) << f.second;
     EXPECT_EQ(scalar(su.get(), rows), "1");
     EXPECT_EQ(scalar(su.get(), "select count(*) from event_log where event_code = 'RIGHT_REFUSED' and user_login = 'IVANOV' "
-                               "and description like 'Недостаточно прав: tariff_tables%'"),
+                               "and description like 'Недостаточно прав: tariff_tables%' and event_log_id > " + logFrom),
               "1");
     PGconnPtr admin = loginAs(kAdmin, kAdminPassword);
     ASSERT_TRUE(admin);
