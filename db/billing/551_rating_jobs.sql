@@ -178,10 +178,11 @@ set jit = off
 set work_mem = '256MB'
 as $$
 declare
-  v_src bigint[] := a_src;
   v_old bigint := nextval('brovix.billing_rate_batch_seq');
   v_new bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
+  v_groups bigint[];
+  v_months timestamp[];
   f bigint[];
   q bigint[];
   v_set_checked boolean;
@@ -203,7 +204,7 @@ begin
      and c.service_class = a_class and c.source_id is not null
      and (a_buckets is null or (hashtext(c.wire::text) & 63) = any (a_buckets))
      and (a_file_ids is null or c.file_id = any (a_file_ids))
-     and (v_src is null or c.source_id = any (v_src))
+     and (a_src is null or c.source_id = any (a_src))
      and (c.need_rebill = 1
           or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
    limit a_limit
@@ -246,14 +247,10 @@ begin
    where n.batch_id = v_new
      and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
   -- The service groups whose included traffic is shared out below are held before any statistics
-  -- row, as the rating holds them (bvx_billing.store_work). The batches' services and months
-  -- first, here and below: a service is looked up once, not once per call.
-  perform bvx_periodic.hold_prepaid_keys(array_agg(k.g), array_agg(k.m))
-     from (select distinct s.service_group_id as g, d.m
-             from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
-                     from brovix.billing_rate_work w
-                    where w.batch_id in (v_old, v_new) offset 0) d
-             join brovix.services s on s.service_id = d.service_id) k;
+  -- row, as the rating holds them (bvx_billing.store_work); the same keys are shared out below
+  -- (the work rows do not change in between).
+  select k.group_ids, k.months into v_groups, v_months from bvx_periodic.batch_keys(array[v_old, v_new]) k;
+  perform bvx_periodic.hold_prepaid_keys(v_groups, v_months);
   -- The old costs out of the statistics and the new ones in, in one pass: a key both batches
   -- share is written once.
   insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
@@ -298,12 +295,7 @@ begin
     from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
   -- The included traffic is shared out again where calls changed, came or went: once over the
   -- group-months of both batches (a share-out is recounted whole, so twice gave the same).
-  perform bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(k.m))
-     from (select distinct s.service_group_id as g, d.m
-             from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
-                     from brovix.billing_rate_work w
-                    where w.batch_id in (v_old, v_new) offset 0) d
-             join brovix.services s on s.service_id = d.service_id) k;
+  perform bvx_periodic.apply_prepaid(v_groups, v_months);
   select array_agg(x.file_id), array_agg(x.n) into f, q
     from (select n.file_id, count(*) as n from brovix.billing_rate_work n
            where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;

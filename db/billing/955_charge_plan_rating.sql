@@ -147,16 +147,27 @@ begin
 end
 $$;
 
+-- The service groups and months of the rating batches a_batch_ids of billing_rate_work, as
+-- parallel arrays. The batches' services and months first: a service is looked up once, not
+-- once per record.
+create or replace function bvx_periodic.batch_keys(a_batch_ids bigint[], out group_ids bigint[], out months timestamp[])
+language sql
+stable
+as $$
+  select array_agg(k.g), array_agg(k.m)
+    from (select distinct s.service_group_id as g, d.m
+            from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
+                    from brovix.billing_rate_work w
+                   where w.batch_id = any (a_batch_ids) offset 0) d
+            join brovix.services s on s.service_id = d.service_id) k
+$$;
+revoke execute on function bvx_periodic.batch_keys(bigint[]) from public, brovix_staff;
+
 -- The included traffic shared out again for the service groups and months of a rating batch.
 create or replace function bvx_periodic.apply_prepaid_batch(a_batch_id bigint)
 returns bigint
 language sql
 as $$
-  -- The batch's services and months first: a service is looked up once, not once per record.
-  select coalesce(bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(k.m)), 0)
-    from (select distinct s.service_group_id as g, d.m
-            from (select distinct w.service_id, date_trunc('month', w.call_dt) as m
-                    from brovix.billing_rate_work w
-                   where w.batch_id = a_batch_id offset 0) d
-            join brovix.services s on s.service_id = d.service_id) k
+  select coalesce(bvx_periodic.apply_prepaid(k.group_ids, k.months), 0)
+    from bvx_periodic.batch_keys(array[a_batch_id]) k
 $$;
