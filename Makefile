@@ -60,14 +60,11 @@ run: build
 	[ -x $(BUILD)/bin/$(PROGRAM) ] || { echo "make run: no program $(PROGRAM) in $(BUILD)/bin"; exit 2; }; \
 	exec $(BUILD)/bin/$(PROGRAM) -cs "oci://@$$sock/brovix" -lp1
 
-# The database benchmarks measure against a throwaway cluster of their own, on a copy of the demo
-# database, whose reference rows (contract states, currencies) their generated data needs. Its
-# buffer pool is a server's, not a desktop's: the rating's indexes of a million calls fit in it.
+# The benchmarks, one program after another, three repetitions of each case, then the table of
+# their goals (build/bench/summary.md and summary.json); FULL=1 runs the full sizes. Their cluster
+# (build/benchdb, a server's buffer pool) and its generated data are kept between runs.
 bench: build
-	@BROVIX_DB_SHARED_BUFFERS=2GB tools/testdb setup $(abspath $(BUILD))/benchdb
-	@status=0; for b in $(BUILD)/bench/bvx_bench*; do [ -f "$$b" ] && [ -x "$$b" ] || continue; \
-	  BROVIX_BENCH_PGHOST=$(abspath $(BUILD))/benchdb/run BROVIX_BENCH_DB=brovix_demo "$$b" || status=$$?; \
-	done; tools/testdb cleanup $(abspath $(BUILD))/benchdb; exit $$status
+	@tools/run-bench $(BUILD) $(if $(filter 1,$(FULL)),1,0)
 
 clean:
 	@rm -rf $(BUILD)

@@ -9,6 +9,8 @@
 // the journal's triggers off meanwhile; the plans are printed to stderr.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -169,3 +171,5 @@ void BM_AccountBalances_InlinedLateral(benchmark::State &State) { Run(State, kLa
 BENCHMARK(BM_AccountBalances_TabQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountBalances_GroupedQuery)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AccountBalances_InlinedLateral)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("accounts tab balances, 500 accounts over 1M rows", "BM_AccountBalances_TabQuery", "BM_AccountBalances_GroupedQuery", "", 1.5);

@@ -7,6 +7,8 @@
 // without the walk up the cities; and a search result of 20,000 rows shown as the tree.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 #include "addresses/address.h"
 #include "ui/cities_streets_data.h"
@@ -393,3 +395,6 @@ BENCHMARK(BM_AddressColumnLookedUpByKey)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressColumnSetSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressTreeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AddressTreeIndexedStreets)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("address column, 100,000 rows", "BM_AddressColumnFormatted", "BM_AddressColumnSetSelect", "", 2.0);
+BVX_BENCH_GOAL("address tree search, 1,000,000 streets", "BM_AddressTreeSearch", "BM_AddressTreeIndexedStreets", "", 3.0);

@@ -9,6 +9,8 @@
 // Each timed step runs in a transaction that is rolled back, so every iteration starts alike.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -323,3 +325,7 @@ BENCHMARK(BM_KladrTransfer_Region)->Unit(benchmark::kMillisecond)->Iterations(3)
 BENCHMARK(BM_KladrTransfer_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_FiasSearch_TrigramIndex)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_FiasSearch_LikeScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+BVX_BENCH_GOAL("classifier import of a region against COPY", "BM_KladrImport_RegionFiles", "BM_KladrImport_CopyOfTheRows", "", 2.0);
+BVX_BENCH_GOAL("classifier transfer of a region", "BM_KladrTransfer_Region", "BM_KladrTransfer_BareInsertSelect", "", 3.0);
+BVX_BENCH_GOAL("federal search, 2.2M rows (LIKE scan / index: >= 10x)", "BM_FiasSearch_TrigramIndex", "BM_FiasSearch_LikeScan", "", 0.1);

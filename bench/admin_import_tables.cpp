@@ -6,6 +6,9 @@
 #include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+#include "bench_run.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 #include "data/server_tools.h"
@@ -106,36 +109,11 @@ void BM_CopyFromStdin_1MRows(benchmark::State &state)
 }
 BENCHMARK(BM_CopyFromStdin_1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-class TGoalReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Ms;
-    void ReportRuns(const std::vector<Run> &Reports) override
-    {
-        for (const Run &R : Reports)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                Ms[R.benchmark_name().substr(0, R.benchmark_name().find('/'))] =
-                    R.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(R.time_unit);
-        ConsoleReporter::ReportRuns(Reports);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    PinLocalTimeZone();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TGoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto o = reporter.Ms.find("BM_ImportTables_1MRows"), q = reporter.Ms.find("BM_CopyFromStdin_1MRows");
-    if (o != reporter.Ms.end() && q != reporter.Ms.end() && q->second > 0) {
-        const double ratio = o->second / q->second;
-        std::printf("\nGoals:\n  table import, 1,000,000 rows           %.2fx COPY (goal <= 3.0x) %s\n", ratio,
-                    ratio <= 3.0 ? "met" : "MISSED");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bvxbench::RunBenchmarks(argc, argv);
 }
+
+BVX_BENCH_GOAL("table import, 1,000,000 rows", "BM_ImportTables_1MRows", "BM_CopyFromStdin_1MRows", "", 3.0);

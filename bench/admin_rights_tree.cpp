@@ -5,6 +5,9 @@
 #include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+#include "bench_run.h"
+
 #include "bench_target.h"
 #include "rights_frame.h"
 
@@ -97,20 +100,6 @@ void BM_RightsTreeQueryAlone_5000x30(benchmark::State &state)
 }
 BENCHMARK(BM_RightsTreeQueryAlone_5000x30)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-class TGoalReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Ms;
-    void ReportRuns(const std::vector<Run> &Reports) override
-    {
-        for (const Run &R : Reports)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                Ms[R.benchmark_name().substr(0, R.benchmark_name().find('/'))] =
-                    R.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(R.time_unit);
-        ConsoleReporter::ReportRuns(Reports);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
@@ -118,18 +107,8 @@ int main(int argc, char **argv)
     PinLocalTimeZone();
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TGoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto o = reporter.Ms.find("BM_RightsTreeOpen_5000x30"), q = reporter.Ms.find("BM_RightsTreeQueryAlone_5000x30");
-    if (o != reporter.Ms.end() && q != reporter.Ms.end() && q->second > 0) {
-        const double ratio = o->second / q->second;
-        std::printf("\nGoals:\n  rights tree 5,000 objects x 30 groups  %.0f ms (goal <= 300 ms) %s, %.2fx its query "
-                    "(goal <= 2.0x) %s\n",
-                    o->second, o->second <= 300 ? "met" : "MISSED", ratio, ratio <= 2.0 ? "met" : "MISSED");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bvxbench::RunBenchmarks(argc, argv);
 }
+
+BVX_BENCH_LIMIT("rights tree open, 5,000 objects x 30 groups", "BM_RightsTreeOpen_5000x30", "", "the tree shown with its rows", AtMost, 300);
+BVX_BENCH_GOAL("rights tree open against its query alone", "BM_RightsTreeOpen_5000x30", "BM_RightsTreeQueryAlone_5000x30", "", 2.0);

@@ -4,6 +4,8 @@
 // count uses (goal: the whole count, with its writes, within 1.5 times). Each run is rolled back.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -96,3 +98,5 @@ void BM_AgentFeesBareRating10k(benchmark::State &State)
 BENCHMARK(BM_AgentFeesBareRating10k)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
+
+BVX_BENCH_GOAL("agency-fee count of 10,000 calls", "BM_AgentFeesCount10k", "BM_AgentFeesBareRating10k", "", 1.5);

@@ -3,11 +3,15 @@
 // that must succeed, and the first value of a query.
 #include <libpq-fe.h>
 
+#include "bench_goals.h"
+
 #include <QString>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -64,16 +68,61 @@ inline std::string Value(PGconn *C, const std::string &Sql)
     return v;
 }
 
-// The benchmark's own database, made once from the test database as its template, and a
-// connection to it with the schema's search path.
-inline PGPtr BenchDatabase(const QString &Host, const QString &Template, const char *Name)
+// The stamp of a benchmark's generated data: its source file (the generator is in it) and the
+// sizes of the run. Unreadable source: a stamp of its own each run, so the data is made again.
+inline std::string GeneratorStamp(const char *Source)
 {
-    PGPtr admin = Connect(Host, "postgres");
-    if (Scalar(admin.get(), std::string("select 1 from pg_database where datname = '") + Name + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + Name + " template \"" + Template.toStdString() + "\"");
+    std::FILE *f = std::fopen(Source, "rb");
+    if (!f)
+        return "unknown-" + std::to_string(std::time(nullptr));
+    std::string text;
+    char buf[65536];
+    for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
+        text.append(buf, n);
+    std::fclose(f);
+    // FNV-1a: a change of the file, not an attacker, is what it must notice.
+    unsigned long long h = 1469598103934665603ULL;
+    for (unsigned char ch : text)
+        h = (h ^ ch) * 1099511628211ULL;
+    char out[40];
+    std::snprintf(out, sizeof out, "%016llx-%s", h, Full() ? "full" : "quick");
+    return out;
+}
+
+// The benchmark's own database, made from the demo database as its template and kept between
+// runs; made again when its generator (the calling source file) or the run's sizes changed. A
+// connection to it with the schema's search path.
+inline PGPtr BenchDatabase(const QString &Host, const QString &Template, const char *Name,
+                           const char *Source = __builtin_FILE())
+{
+    // Checked once a process: a second case of the file finds the data its first one is making.
+    static std::set<std::string> checked;
+    if (checked.insert(Host.toStdString() + '/' + Name).second) {
+        PGPtr admin = Connect(Host, "postgres");
+        const std::string stamp = GeneratorStamp(Source);
+        const std::string has = Scalar(admin.get(), std::string("select coalesce(shobj_description(oid, 'pg_database'), '-') "
+                                                                "from pg_database where datname = '") + Name + "'");
+        if (!has.empty() && has != stamp) {
+            std::fprintf(stderr, "%s: its generator or sizes changed, made again\n", Name);
+            Exec(admin.get(), std::string("drop database ") + Name + " with (force)");
+        }
+        if (has != stamp) {
+            Exec(admin.get(), std::string("create database ") + Name + " template \"" + Template.toStdString() + "\"");
+            // Marked only once made: a generator that fails leaves the database to be made again.
+            Exec(admin.get(), std::string("comment on database ") + Name + " is 'generating'");
+        }
+    }
     PGPtr c = Connect(Host, Name);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     return c;
+}
+
+// Marks a benchmark database's data as complete for the current generator and sizes; a database
+// not marked is made again by the next run.
+inline void MarkGenerated(const QString &Host, const char *Name, const char *Source = __builtin_FILE())
+{
+    PGPtr admin = Connect(Host, "postgres");
+    Exec(admin.get(), std::string("comment on database ") + Name + " is '" + GeneratorStamp(Source) + "'");
 }
 
 // COPY ... FROM STDIN of a text held in memory, sent in 1 MB pieces; throws with the server's

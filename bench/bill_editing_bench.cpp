@@ -6,6 +6,8 @@
 // (bvx_bill_editing_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -208,3 +210,6 @@ BENCHMARK(BM_BillSave_500Entries)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BillSave_PlainArrayStatement)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BillSetState_5000Documents)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BillSetState_PlainArrayUpsert)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BVX_BENCH_GOAL("document save, 500 entries", "BM_BillSave_500Entries", "BM_BillSave_PlainArrayStatement", "", 2.0);
+BVX_BENCH_GOAL("document state on 5,000 documents", "BM_BillSetState_5000Documents", "BM_BillSetState_PlainArrayUpsert", "", 2.0);

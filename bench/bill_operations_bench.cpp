@@ -5,6 +5,8 @@
 // removed between iterations, outside the timing.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -153,3 +155,5 @@ void BM_MakeRefBills_ServerLoop(benchmark::State &State)
 
 BENCHMARK(BM_MakeRefBills_1000Documents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_MakeRefBills_ServerLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BVX_BENCH_GOAL("secondary documents, 1,000 through the operation", "BM_MakeRefBills_1000Documents", "BM_MakeRefBills_ServerLoop", "", 1.5);

@@ -7,6 +7,8 @@
 // from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -170,3 +172,5 @@ void BM_BillsMaking_SetBasedSql(benchmark::State &State) { Run(State, kSetBased,
 
 BENCHMARK(BM_BillsMaking_Routine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillsMaking_SetBasedSql)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("bills of a month, 200 groups x 3 types", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql", "", 2.0);

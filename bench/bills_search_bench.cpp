@@ -5,6 +5,8 @@
 // own (bvx_bills_search_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -146,3 +148,5 @@ void BM_BillsSearch_BareJoinOfTheSameIds(benchmark::State &S) { Read(S, trBareJo
 
 BENCHMARK(BM_BillsSearch_MonthOf500kDocuments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BillsSearch_BareJoinOfTheSameIds)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("document search, a month of 500,000", "BM_BillsSearch_MonthOf500kDocuments", "BM_BillsSearch_BareJoinOfTheSameIds", "", 1.5);

@@ -4,6 +4,8 @@
 // of their own (bvx_charges_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -140,3 +142,5 @@ void BM_ChargesReport_QueryAlone(benchmark::State &State)
 
 BENCHMARK(BM_ChargesReport_200000Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ChargesReport_QueryAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BVX_BENCH_GOAL("charges report, 200,000 rows", "BM_ChargesReport_200000Rows", "BM_ChargesReport_QueryAlone", "", 1.5);

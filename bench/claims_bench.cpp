@@ -4,6 +4,8 @@
 // timing. The clients live in a database of their own (bvx_claims_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -139,3 +141,5 @@ void BM_Claims_SetBasedInsert(benchmark::State &State)
 
 BENCHMARK(BM_Claims_10000Clients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 BENCHMARK(BM_Claims_SetBasedInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+
+BVX_BENCH_GOAL("claims for 10,000 debtors", "BM_Claims_10000Clients", "BM_Claims_SetBasedInsert", "", 2.0);

@@ -9,6 +9,8 @@
 // indexes they use.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 #include "clientcard/data/client_search.h"
@@ -258,3 +260,7 @@ void BM_ClientSearchLibpq(benchmark::State &state)
 
 BENCHMARK(BM_ClientSearchConnection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ClientSearchLibpq)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("client search, three letters", "BM_ClientSearchConnection/0", "BM_ClientSearchLibpq/0", "", 1.3);
+BVX_BENCH_GOAL("client search, phone tail", "BM_ClientSearchConnection/1", "BM_ClientSearchLibpq/1", "", 1.3);
+BVX_BENCH_GOAL("client search, exact code", "BM_ClientSearchConnection/2", "BM_ClientSearchLibpq/2", "", 1.3);

@@ -7,6 +7,9 @@
 #include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+#include "bench_run.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -167,36 +170,11 @@ void BM_InsertSelect_3x200(benchmark::State &state)
 }
 BENCHMARK(BM_InsertSelect_3x200)->Unit(benchmark::kMillisecond)->Iterations(10);
 
-class TGoalReporter : public benchmark::ConsoleReporter
-{
-public:
-    std::map<std::string, double> Ms;
-    void ReportRuns(const std::vector<Run> &Reports) override
-    {
-        for (const Run &R : Reports)
-            if (R.run_type == Run::RT_Iteration && !R.error_occurred && R.iterations > 0)
-                Ms[R.benchmark_name().substr(0, R.benchmark_name().find('/'))] =
-                    R.GetAdjustedRealTime() * 1000.0 / benchmark::GetTimeUnitMultiplier(R.time_unit);
-        ConsoleReporter::ReportRuns(Reports);
-    }
-};
-
 } // namespace
 
 int main(int argc, char **argv)
 {
-    PinLocalTimeZone();
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    TGoalReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    const auto o = reporter.Ms.find("BM_WizardServiceStep_3x200"), q = reporter.Ms.find("BM_InsertSelect_3x200");
-    if (o != reporter.Ms.end() && q != reporter.Ms.end() && q->second > 0) {
-        const double ratio = o->second / q->second;
-        std::printf("\nGoals:\n  wizard service step, 3 x 200 details   %.2fx insert ... select (goal <= 3.0x) %s\n", ratio,
-                    ratio <= 3.0 ? "met" : "MISSED");
-    }
-    benchmark::Shutdown();
-    return 0;
+    return bvxbench::RunBenchmarks(argc, argv);
 }
+
+BVX_BENCH_GOAL("wizard service step, 3 x 200 details", "BM_WizardServiceStep_3x200", "BM_InsertSelect_3x200", "", 3.0);

@@ -5,6 +5,8 @@
 // BROVIX_BENCH_DB, default brovix); skipped without it.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
@@ -346,3 +348,6 @@ void BM_PlainLibpqPipelinedInserts(benchmark::State &state)
 BENCHMARK(BM_PlainLibpqPipelinedInserts)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_GOAL("container posting, 10,000 inserts", "BM_ContainerPostInserts", "BM_PlainLibpqPipelinedInserts", "", 1.3);
+BVX_BENCH_GOAL("container posting, 10,000 updates", "BM_ContainerPostUpdates", "BM_PlainLibpqPipelinedUpdates", "", 1.3);

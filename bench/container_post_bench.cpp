@@ -5,6 +5,8 @@
 // Needs BROVIX_BENCH_PGHOST (and BROVIX_BENCH_DB, default brovix); skipped without it.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
@@ -169,3 +171,6 @@ void BM_PostOneByOne_PlainLibpq(benchmark::State &state)
 BENCHMARK(BM_PostOneByOne_PlainLibpq)->Arg(0)->Arg(1)->ArgName("updates")->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_GOAL("posting one by one, inserts", "BM_PostOneByOne_Container/updates:0", "BM_PostOneByOne_PlainLibpq/updates:0", "", 1.3);
+BVX_BENCH_GOAL("posting one by one, updates", "BM_PostOneByOne_Container/updates:1", "BM_PostOneByOne_PlainLibpq/updates:1", "", 1.3);

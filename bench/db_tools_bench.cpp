@@ -6,6 +6,8 @@
 // build folder and removed when the run ends.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -248,3 +250,7 @@ BENCHMARK(BM_DbTools_HistoryWeekOf5M)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbTools_HistoryBareIndexedSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbTools_LogTail20kOf1GB)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DbTools_PlainTail20k)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("event search, a day of 1,000,000 events", "BM_DbTools_EventSearchDayOf1M", "BM_DbTools_EventBareIndexedSelect", "", 1.5);
+BVX_BENCH_GOAL("change history, a week of 5,000,000 rows", "BM_DbTools_HistoryWeekOf5M", "BM_DbTools_HistoryBareIndexedSelect", "", 1.5);
+BVX_BENCH_GOAL("server log, last 20,000 lines of 1 GB", "BM_DbTools_LogTail20kOf1GB", "BM_DbTools_PlainTail20k", "", 1.5);

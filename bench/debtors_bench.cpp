@@ -7,6 +7,8 @@
 // The rows live in a database of their own (bvx_debtors_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -219,3 +221,6 @@ BENCHMARK(BM_DebtorImport_100kLines)->Unit(benchmark::kMillisecond)->Iterations(
 BENCHMARK(BM_DebtorImport_Copy100kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JournalAllClients_MonthOf500kAccounts)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_JournalAllClients_HandWrittenJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BVX_BENCH_GOAL("debtor file, 100,000 lines imported", "BM_DebtorImport_100kLines", "BM_DebtorImport_Copy100kLines", "", 3.0);
+BVX_BENCH_GOAL("journal of all clients, a month of 500,000 accounts", "BM_JournalAllClients_MonthOf500kAccounts", "BM_JournalAllClients_HandWrittenJoin", "", 1.5);

@@ -14,6 +14,8 @@
 // The rows live in a database of their own (bvx_docoutput_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -685,3 +687,10 @@ BENCHMARK(BM_PartnerFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterati
 BENCHMARK(BM_PartnerFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KomstarFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KomstarFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BVX_BENCH_GOAL("differential subscriber file, 300,000 / 600,000", "BM_RosteleDiff_300kSubscribers600kPhones/iterations:3", "BM_RosteleDiff_SqlFullJoin/iterations:3", "", 2.0);
+BVX_BENCH_GOAL("accounting dBase of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToDbf/iterations:3", "BM_C1Export_CopyOfTheSameJoin/iterations:3", "", 2.0);
+BVX_BENCH_GOAL("accounting text file of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToCsv/iterations:3", "BM_C1Export_CopyOfTheSameJoinToFile/iterations:3", "", 2.0);
+BVX_BENCH_GOAL("exchange XML of 100,000 documents vs COPY", "BM_CmlExport_100kDocumentsOneFile/iterations:3", "BM_CmlExport_CopyOfItsReadsToFile/iterations:3", "", 2.0);
+BVX_BENCH_GOAL("partner files of 100,000 documents vs COPY", "BM_PartnerFiles_100kDocuments", "BM_PartnerFiles_CopyOfTheSameSelects", "", 2.0);
+BVX_BENCH_GOAL("Komstar files of 100,000 documents vs COPY", "BM_KomstarFiles_100kDocuments", "BM_KomstarFiles_CopyOfTheSameSelects", "", 2.0);

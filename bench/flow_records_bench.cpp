@@ -7,6 +7,8 @@
 //    through the free shell command, which returns the output whole. Needs BROVIX_BENCH_PGHOST.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -251,3 +253,5 @@ void BM_FlowSearch_200MBWholeThroughShell(benchmark::State &state)
 BENCHMARK(BM_FlowSearch_200MBWholeThroughShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+BVX_BENCH_GOAL("flow output, 10M lines split by the parser", "BM_FlowLines_ParserInPlace/10000000", "BM_FlowLines_BareSplit/10000000", "", 1.5);

@@ -6,6 +6,8 @@
 // bench, whose group holds the archive right.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -224,3 +226,6 @@ BENCHMARK(BM_GroupOps_ServiceSearch100kGroupsOf1M)->Unit(benchmark::kMillisecond
 BENCHMARK(BM_GroupOps_BareServicesOfGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_GroupOps_ArchiveClientWith100kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
 BENCHMARK(BM_GroupOps_CascadedDeleteOfClient)->Unit(benchmark::kMillisecond)->Iterations(2);
+
+BVX_BENCH_GOAL("services search, 100,000 of 250,000 groups", "BM_GroupOps_ServiceSearch100kGroupsOf1M", "BM_GroupOps_BareServicesOfGroups", "", 2.0);
+BVX_BENCH_GOAL("archive of a client with 100,000 rows", "BM_GroupOps_ArchiveClientWith100kRows", "BM_GroupOps_CascadedDeleteOfClient", "", 5.0);

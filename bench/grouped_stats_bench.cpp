@@ -8,6 +8,8 @@
 //    JOIN of the two groupings on the server, read the same way (goal: 2 times).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -220,3 +222,6 @@ void BM_GroupedStats_FullJoin2x100k(benchmark::State &State)
 BENCHMARK(BM_GroupedStats_FullJoin2x100k)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_GOAL("grouped statistics, a month of 10M calls by 3 fields", "BM_GroupedStats_Month3Fields", "BM_GroupedStats_HandGroupBy", "", 1.1);
+BVX_BENCH_GOAL("period comparison, 2 x 100,000 groups", "BM_GroupedStats_Compare2x100k", "BM_GroupedStats_FullJoin2x100k", "", 2.0);

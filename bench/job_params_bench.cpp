@@ -6,6 +6,8 @@
 // emptied between the runs, outside the timing.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -142,3 +144,5 @@ void BM_RebillSelection_InsertSelectByHand(benchmark::State &State)
 BENCHMARK(BM_RebillSelection_InsertSelectByHand)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 } // namespace
+
+BVX_BENCH_GOAL("re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine", "BM_RebillSelection_InsertSelectByHand", "", 1.5);

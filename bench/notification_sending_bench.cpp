@@ -14,6 +14,8 @@
 //   index in one pass; no goal is set, the ratio is the figure to watch.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -247,3 +249,7 @@ BENCHMARK(BM_NotificationTraffic_PanelPeriod)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationTraffic_BareIndexedSum)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActivityCheck_Routine)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ActivityCheck_BareIndexedSums)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("group edit of 1,000 notifications", "BM_NotificationGroupEdit_Savepoints", "BM_NotificationGroupEdit_SetBasedUpdate", "", 5.0);
+BVX_BENCH_GOAL("a service group's month of traffic", "BM_NotificationTraffic_Routine", "BM_NotificationTraffic_BareIndexedSum", "", 2.0);
+BVX_BENCH_GOAL("group edit of 1,000 notifications, one by one", "BM_NotificationGroupEdit_OneByOne", "BM_NotificationGroupEdit_SetBasedUpdate", "", 5.0);

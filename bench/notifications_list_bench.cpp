@@ -7,6 +7,8 @@
 // the plans are printed to stderr.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -178,3 +180,5 @@ void BM_NotificationsList_PlainJoin(benchmark::State &State) { Run(State, kJoinQ
 
 BENCHMARK(BM_NotificationsList_ListSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationsList_PlainJoin)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("notifications list, 100,000 rows", "BM_NotificationsList_ListSelect", "BM_NotificationsList_PlainJoin", "", 3.0);

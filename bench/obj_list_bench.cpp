@@ -1,6 +1,8 @@
 // The list under the container engine's record sets: appends, sorted inserts, searches, sorts.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "base/hash_table.h"
 #include "base/obj_list.h"
 
@@ -149,3 +151,5 @@ static void BM_HashTableLookup(benchmark::State &state)
         benchmark::DoNotOptimize(table.Lookup(names[i++ % names.size()]));
 }
 BENCHMARK(BM_HashTableLookup);
+
+BVX_BENCH_GOAL("sorted add of 100,000 list items at once", "BM_ObjListSortedAddItems/100000", "BM_StdStableSort_ObjListItems/100000", "", 2.0);

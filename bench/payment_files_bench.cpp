@@ -7,6 +7,8 @@
 // The rows live in a database of their own (bvx_payment_files_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -256,3 +258,6 @@ BENCHMARK(BM_PaymentFile_ImportAndProcess50k)->Unit(benchmark::kMillisecond)->It
 BENCHMARK(BM_PaymentFile_CopyAndSetBasedInsert50k)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reestr41_200kAccountsWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_Reestr41_ItsQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BVX_BENCH_GOAL("payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k", "BM_PaymentFile_CopyAndSetBasedInsert50k", "", 3.0);
+BVX_BENCH_GOAL("registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", "", 1.5);

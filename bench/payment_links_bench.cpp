@@ -6,6 +6,8 @@
 // The rows live in a database of their own (bvx_payment_links_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -177,3 +179,5 @@ void BM_BindUnbind_1000Payments(benchmark::State &State)
 BENCHMARK(BM_PaymentsTab_20000Payments)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PaymentsTab_PlainSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BindUnbind_1000Payments)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BVX_BENCH_GOAL("payments tab, 20,000 payments", "BM_PaymentsTab_20000Payments", "BM_PaymentsTab_PlainSelect", "", 1.5);

@@ -11,6 +11,8 @@
 // The rows live in a database of their own (bvx_payments_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -313,3 +315,6 @@ BENCHMARK(BM_PosAccountsTab_WithoutBalanceFunctions)->Unit(benchmark::kMilliseco
 BENCHMARK(BM_PosAccountsTab_RatioToTheSameSelect)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_PosAccountsTab_AccountsAsOneTextByHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosAccountsTab_GroupedSumsByHand)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("cash desk accounts tab, 10M rows", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_WithoutBalanceFunctions", "", 1.5);
+BVX_BENCH_GOAL("cash desk tab vs sums by hand", "BM_PosAccountsTab_500AccountsOver10MRows", "BM_PosAccountsTab_GroupedSumsByHand", "", 1.5);

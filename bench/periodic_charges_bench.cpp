@@ -12,6 +12,8 @@
 // BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -339,3 +341,5 @@ void BM_PeriodicCharges_MonthRoutineAgainstHandInsert(benchmark::State &State)
 BENCHMARK(BM_PeriodicCharges_Routine)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeriodicCharges_HandWrittenInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeriodicCharges_MonthRoutineAgainstHandInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+BVX_BENCH_GOAL("periodic charges of a month, 100,000 services", "BM_PeriodicCharges_Routine", "BM_PeriodicCharges_HandWrittenInsert", "", 2.0);

@@ -5,6 +5,8 @@
 // a database of their own (bvx_pin_generation_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -107,3 +109,5 @@ void BM_PinGeneration_PlainInsert100kCards(benchmark::State &State)
 
 BENCHMARK(BM_PinGeneration_100kCards)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PinGeneration_PlainInsert100kCards)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BVX_BENCH_GOAL("PIN card series, 100,000 cards generated", "BM_PinGeneration_100kCards", "BM_PinGeneration_PlainInsert100kCards", "", 3.0);

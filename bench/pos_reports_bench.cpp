@@ -8,6 +8,8 @@
 // The rows are generated once, the journal's and the payments' triggers off meanwhile.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -152,3 +154,6 @@ BENCHMARK(BM_PosReports_Balances100kClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosReports_BalancesGroupByHand)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosReports_PaymentsOfAMonth)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PosReports_PaymentsPlainSelect)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("balances of 100,000 clients", "BM_PosReports_Balances100kClients", "BM_PosReports_BalancesGroupByHand", "", 1.5);
+BVX_BENCH_GOAL("payments of a month of 1,000,000", "BM_PosReports_PaymentsOfAMonth", "BM_PosReports_PaymentsPlainSelect", "", 1.5);

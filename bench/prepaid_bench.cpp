@@ -6,6 +6,8 @@
 // BROVIX_BENCH_DB); every change is rolled back.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -175,3 +177,5 @@ BENCHMARK(BM_PinNumberLookup_5MCards)->Unit(benchmark::kMillisecond)->UseRealTim
 BENCHMARK(BM_PinReplace_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_PlainUpdate_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_NettingYear)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BVX_BENCH_GOAL("PIN card replace, 50,000 cards", "BM_PinReplace_50kCards", "BM_PlainUpdate_50kCards", "", 2.0);

@@ -4,6 +4,8 @@
 // stays flat: 1,000,000 rows within 1.3x of 100,000.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "base/dbf_writer.h"
 #include "base/io_buffer.h"
 #include "containers/container_database.h"
@@ -199,3 +201,6 @@ void BM_PlainWrite_DBF(benchmark::State &state)
 BENCHMARK(BM_PlainWrite_DBF)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
+
+BVX_BENCH_GOAL("export of 1,000,000 records to CSV", "BM_RecordExport_CSV/1000000", "BM_PlainWrite_CSV/1000000", "", 2.0);
+BVX_BENCH_GOAL("export of 1,000,000 records to DBF", "BM_RecordExport_DBF/1000000", "BM_PlainWrite_DBF/1000000", "", 2.0);

@@ -5,6 +5,8 @@
 // read: it stays flat, as the rows are never all in memory. Needs BROVIX_BENCH_PGHOST.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 
 #include "base/db_connection.h"
@@ -94,3 +96,5 @@ void BM_SinglePassPlainCursor(benchmark::State &State)
 BENCHMARK(BM_SinglePassPlainCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_GOAL("report single-pass query, 1,000,000 rows", "BM_SinglePassQuery", "BM_SinglePassPlainCursor", "", 1.5);

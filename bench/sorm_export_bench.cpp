@@ -6,6 +6,8 @@
 // against a plain QHash (2x at most), in memory.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -214,3 +216,6 @@ BENCHMARK(BM_SormExport_Format20Over10kClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SormExport_BareJoinOfTheSameClients)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SormParams_Lookups100kClients30Codes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SormParams_PlainQHash)->Unit(benchmark::kMillisecond);
+
+BVX_BENCH_GOAL("interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients", "BM_SormExport_BareJoinOfTheSameClients", "", 3.0);
+BVX_BENCH_GOAL("interception parameter lookups, 100,000 x 30", "BM_SormParams_Lookups100kClients30Codes", "BM_SormParams_PlainQHash", "", 2.0);

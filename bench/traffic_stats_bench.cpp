@@ -8,6 +8,8 @@
 //    times).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -199,3 +201,6 @@ void BM_TrafficGroupByRollup_1M(benchmark::State &State)
 BENCHMARK(BM_TrafficGroupByRollup_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_GOAL("call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", "", 1.5);
+BVX_BENCH_GOAL("totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", "", 2.0);

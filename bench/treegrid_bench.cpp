@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include <QAbstractItemModel>
 #include <QApplication>
 #include <QCollator>
@@ -384,3 +386,6 @@ void BM_QTreeView_ScrollAndPaint(benchmark::State &State)
 BENCHMARK(BM_QTreeView_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BVX_BENCH_GOAL("tree grid sort, integer key", "BM_TreeGrid_SortByInteger", "BM_StdSort_Integers", "", 2.0);
+BVX_BENCH_GOAL("tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys", "", 2.0);

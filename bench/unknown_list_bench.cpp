@@ -6,6 +6,8 @@
 //    grouped query over the table by libpq: goal within 1.5 times, and under 2 s.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -114,3 +116,5 @@ void BM_UnknownList_PlainGroupBy(benchmark::State &state)
 BENCHMARK(BM_UnknownList_PlainGroupBy)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_GOAL("unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", "", 1.5);

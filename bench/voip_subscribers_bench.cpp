@@ -3,6 +3,8 @@
 // live in a database of their own (bvx_voip_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -99,3 +101,5 @@ void BM_ZntrsSubscribers_Mode7_100k(benchmark::State &S) { List(S, true); }
 
 BENCHMARK(BM_ZntrsSubscribers_Mode2_100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK(BM_ZntrsSubscribers_Mode7_100k)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+
+BVX_BENCH_GOAL("VoIP debtors' list, 100,000 subscribers", "BM_ZntrsSubscribers_Mode7_100k", "BM_ZntrsSubscribers_Mode2_100k", "", 3.0);

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include <QApplication>
 
 #include <random>
@@ -213,3 +215,5 @@ void BM_IdlePass(benchmark::State &S)
 BENCHMARK(BM_IdlePass)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace
+
+BVX_BENCH_GOAL("grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", "", 1.5);

@@ -5,6 +5,8 @@
 // in an UPDATE). A task taken twice fails the run.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -163,3 +165,5 @@ void BM_QueueBareSkipLocked(benchmark::State &state)
 BENCHMARK(BM_QueueBareSkipLocked)->Iterations(1)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BVX_BENCH_GOAL("queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", "", 1.5);
