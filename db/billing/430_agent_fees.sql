@@ -368,14 +368,16 @@ begin
    where ts.service_group_id = a_traffic_sg
      and c.call_dt >= v_from and c.call_dt < v_to;
 
-  -- The calls meet their prices in a hash join: a table of the run's own tells the planner how
-  -- many there are (a month of calls not yet analysed would read as a handful of rows, and a
-  -- loop over ten thousand calls for each price would take minutes).
+  -- The calls are rated as a set, as the billing rates its batches (each step one hash join with
+  -- the plans' codes and rows), not by a lookup of codes and rows per call; a table of the run's
+  -- own tells the planner how many calls there are.
+  call bvx_tariff.prepare_rate_recs();
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+  select x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0, a_traffic_sg
+    from pg_temp.agency_fee_calls x;
+  analyze pg_temp.agency_fee_calls;
   with rated as (
-    select r.*
-      from bvx_tariff.rate(array(select row(x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0,
-                                            a_traffic_sg)::bvx_tariff.rate_input
-                                   from pg_temp.agency_fee_calls x)) r)
+    select r.* from bvx_tariff.rate_recs() r)
   insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
                            sg_id, cost, value, tvalue, cost_out, cost_curr, wire, tr_service_id, tr_sg_id,
                            cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_out)
