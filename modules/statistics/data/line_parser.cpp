@@ -72,12 +72,12 @@ void TSimpleParser::Scan(char *AText, bool)
                 *w++ = *r++;
             }
         }
-        if (quoted) {
+        if (quoted && w != r) {
             while (*r && *r != delim)
                 *w++ = *r++;
         } else {
-            while (*r && *r != delim)
-                ++r;
+            // Nothing to move down: the library's scan for the delimiter or the end.
+            r = strchrnul(r, delim);
             w = r;
         }
         const bool atEnd = !*r;
