@@ -1,6 +1,8 @@
 // A yardstick for the machine: the other benchmarks are read against it.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include <QString>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ static void BM_SortIntegers(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_SortIntegers)->Arg(1 << 16);
+BENCHMARK(BM_SortIntegers)->Arg(1 << 16)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_QStringFromUtf8(benchmark::State &state)
 {
@@ -28,4 +30,4 @@ static void BM_QStringFromUtf8(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(QString::fromUtf8(text));
 }
-BENCHMARK(BM_QStringFromUtf8);
+BENCHMARK(BM_QStringFromUtf8)->MinTime(bvxbench::Sized(0.05, 0.5));

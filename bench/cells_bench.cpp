@@ -1,11 +1,13 @@
-// Sorting a million cells through the value handlers' Compare, side by side with std::sort of the
-// same values in a plain vector.
+// Sorting a million cells (a tenth in the quick run) through the value handlers' Compare, side by
+// side with std::sort of the same values in a plain vector.
 //
 //   Plain/<type>     std::sort of std::vector<T> with the type's own order
 //   Indirect/<type>  std::sort of pointers to those values (what a record index sorts)
 //   Cells/<type>     std::sort of pointers to cells in one record buffer, ordered by the handler's
 //                    Compare, called through the handler pointer the way fields call it
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "base/phisical_fields.h"
 
@@ -19,7 +21,8 @@
 
 namespace {
 
-constexpr int N = 1000000;
+// A million at the full sizes; the quick run sorts a tenth, enough to be out of the caches.
+const int N = bvxbench::Sized(100000, 1000000);
 
 std::vector<qint32> Integers()
 {
@@ -190,15 +193,15 @@ static void BM_Cells_RussianText(benchmark::State &s)
     SortCells(s, ftuString, [](TPhisicalFieldClass ph, void *p, int i) { ph->SetAsString(p, TextValues()[i]); });
 }
 
-BENCHMARK(BM_Plain_Integer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indirect_Integer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cells_Integer)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plain_Float)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indirect_Float)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cells_Float)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plain_Date)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Indirect_Date)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Cells_Date)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Plain_RussianText)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Indirect_RussianText)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_Cells_RussianText)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_Plain_Integer)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Indirect_Integer)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Cells_Integer)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Plain_Float)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Indirect_Float)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Cells_Float)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Plain_Date)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Indirect_Date)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Cells_Date)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
+BENCHMARK(BM_Plain_RussianText)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2));
+BENCHMARK(BM_Indirect_RussianText)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2));
+BENCHMARK(BM_Cells_RussianText)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2));

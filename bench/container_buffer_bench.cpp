@@ -1,8 +1,10 @@
-// Applying an edit buffer of 10,000 deleted, 10,000 updated and 10,000 inserted rows, against a
+// Applying an edit buffer of 10,000 deleted, 10,000 updated and 10,000 inserted rows (2,000 each in
+// the quick run), against a
 // plain libpq loop that pipelines the same three statements with the same binds in one
 // transaction. Needs BROVIX_BENCH_PGHOST (and BROVIX_BENCH_DB); skipped without it.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
 #include "bench_target.h"
 #include "containers/container_buffer.h"
 #include "containers/container_database.h"
@@ -12,15 +14,16 @@
 
 namespace {
 
-constexpr int kRows = 10000;
+const int kRows = bvxbench::Sized(2000, 10000);
 
 void Reset(TbvxOraConnection &c)
 {
     bvxbench::Run(c, "create table if not exists bench_buffer(id bigint primary key, name text, qty int, "
                      "amount numeric(14,2))");
     bvxbench::Run(c, "truncate bench_buffer");
-    bvxbench::Run(c, "insert into bench_buffer select g, 'Абонент ' || g, g % 100, g * 1.25 "
-                     "from generate_series(1, 20000) g");
+    c.Execute(QStringLiteral("insert into bench_buffer select g, 'Абонент ' || g, g % 100, g * 1.25 "
+                             "from generate_series(1, %1) g").arg(2 * kRows),
+              qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
 }
 
 void BM_ApplyEditBuffer(benchmark::State &state)
@@ -62,7 +65,7 @@ void BM_ApplyEditBuffer(benchmark::State &state)
         }
         for (int i = 0; i < kRows; ++i) {
             TbuRecord r = b.UserInsert();
-            bid->SetAsInt64(r, 20001 + i);
+            bid->SetAsInt64(r, 2 * kRows + 1 + i);
             bname->SetAsString(r, QStringLiteral("Новый %1").arg(i));
             bqty->SetAsInteger(r, i % 7);
             bamount->SetAsCurrency(r, Currency::FromRaw(qint64(i) * 12500));
@@ -76,7 +79,7 @@ void BM_ApplyEditBuffer(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 3 * kRows);
 }
-BENCHMARK(BM_ApplyEditBuffer)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ApplyEditBuffer)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 5));
 
 void BM_ApplyPlainLibpqPipeline(benchmark::State &state)
 {
@@ -109,7 +112,7 @@ void BM_ApplyPlainLibpqPipeline(benchmark::State &state)
         std::vector<QByteArray> upd(kRows), ids(kRows), names(kRows), qtys(kRows), amounts(kRows);
         for (int i = 0; i < kRows; ++i) {
             upd[i] = QByteArray::number((kRows + i + 1) % 100 + 1);
-            ids[i] = QByteArray::number(20001 + i);
+            ids[i] = QByteArray::number(2 * kRows + 1 + i);
             names[i] = QStringLiteral("Новый %1").arg(i).toUtf8();
             qtys[i] = QByteArray::number(i % 7);
             amounts[i] = QByteArray::number(i * 1.25, 'f', 2);
@@ -155,6 +158,6 @@ void BM_ApplyPlainLibpqPipeline(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * 3 * kRows);
     PQfinish(pg);
 }
-BENCHMARK(BM_ApplyPlainLibpqPipeline)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_ApplyPlainLibpqPipeline)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 5));
 
 } // namespace

@@ -1,7 +1,8 @@
-// A container filled by SQLCheckUp from the million-row table of the connection benchmark, against
-// plain libpq running the very query the container generates (BM_ContainerQueryPlainLibpq: the
-// connection benchmark's own query sorts by id, this one does not), and 10,000 records posted through the
-// generated insert against a pipelined plain-libpq insert loop. Needs BROVIX_BENCH_PGHOST (and
+// A container filled by SQLCheckUp from the million-row table of the connection benchmark (its
+// first 200,000 rows in the quick run), against plain libpq running the very query the container
+// generates (BM_ContainerQueryPlainLibpq: the connection benchmark's own query sorts by id, this one
+// does not), and 10,000 records posted through the generated insert against a pipelined
+// plain-libpq insert loop. Needs BROVIX_BENCH_PGHOST (and
 // BROVIX_BENCH_DB, default brovix); skipped without it.
 #include <benchmark/benchmark.h>
 
@@ -26,6 +27,16 @@
 namespace {
 
 constexpr int kInserts = 10000;
+
+// The first rows of the million-row table the container reads (all of them at the full sizes),
+// and the rows of the shuffled loads.
+const int kCheckUpRows = bvxbench::Sized(200000, 1000000);
+const int kShuffledRows = bvxbench::Sized(20000, 100000);
+
+QString FirstRows(int ACount)
+{
+    return ACount >= 1000000 ? QString() : QStringLiteral("id <= %1").arg(9000000000LL + ACount);
+}
 
 bool target(QString &host, QString &db)
 {
@@ -59,7 +70,7 @@ void BM_ContainerSQLCheckUp(benchmark::State &state)
     c->CreateField(QStringLiteral("rate"), fkData, ftuFloat, {}, QStringLiteral("rate"));
     c->CreateField(QStringLiteral("code"), fkData, ftuString, {}, QStringLiteral("code"));
     for (auto _ : state) {
-        c->SQLCheckUp(false, true, QString(), {}, QString(), QString());
+        c->SQLCheckUp(false, true, FirstRows(kCheckUpRows), {}, QString(), QString());
         benchmark::DoNotOptimize(c->Records()->RecordCount());
     }
     state.counters["rows"] = c->Records()->RecordCount();
@@ -86,7 +97,7 @@ void BM_ContainerQueryPlainLibpq(benchmark::State &state)
     c->CreateField(QStringLiteral("flag"), fkData, ftuBoolean, {}, QStringLiteral("flag"));
     c->CreateField(QStringLiteral("rate"), fkData, ftuFloat, {}, QStringLiteral("rate"));
     c->CreateField(QStringLiteral("code"), fkData, ftuString, {}, QStringLiteral("code"));
-    const QByteArray sql = c->SQLApplyMacros(c->SQLGetSelectQuery(QString(), true, false), QString(), {}, QString()).toUtf8();
+    const QByteArray sql = c->SQLApplyMacros(c->SQLGetSelectQuery(QString(), true, false), FirstRows(kCheckUpRows), {}, QString()).toUtf8();
     const QByteArray conninfo = QStringLiteral("host=%1 dbname=%2").arg(host, db).toUtf8();
     PGconn *pg = PQconnectdb(conninfo.constData());
     if (PQstatus(pg) != CONNECTION_OK) {
@@ -128,7 +139,7 @@ void BM_ContainerQueryPlainLibpq(benchmark::State &state)
 }
 BENCHMARK(BM_ContainerQueryPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 100,000 rows in an order other than their key's into a container with an index on the key (as
+// 100,000 rows (20,000 in the quick run) in an order other than their key's into a container with an index on the key (as
 // every container of the metadata has), against the same load without the index: the index is
 // sorted once at the end of the load, not kept sorted record by record. The same with an index on
 // another field, whose rows are merged in once at the end.
@@ -147,7 +158,8 @@ void LoadShuffled(benchmark::State &state, const char *AIndexOn)
     c->CreateField(QStringLiteral("code"), fkData, ftuString, {}, QStringLiteral("code"));
     if (AIndexOn)
         c->CreateIndex(QString::fromLatin1(AIndexOn));
-    const QString sql = QStringLiteral("select id, n, code from oci_bench_rows where id <= 9000100000 order by code");
+    const QString sql = QStringLiteral("select id, n, code from oci_bench_rows where id <= %1 order by code")
+                            .arg(9000000000LL + kShuffledRows);
     for (auto _ : state) {
         c->SQLSelectRecords(sql);
         benchmark::DoNotOptimize(c->Records()->RecordCount());

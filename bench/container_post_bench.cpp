@@ -1,7 +1,7 @@
-// Posting one by one: 10,000 inserts, then 10,000 updates of those rows, each posted by itself
-// through the container, against plain libpq sending the same statements one by one with the
-// same savepoint around each (SAVEPOINT, the statement, RELEASE in one round trip, as our
-// connection sends them). The ratio of the two is what we add to the server's own work.
+// Posting one by one: 10,000 inserts (2,000 in the quick run), then as many updates of those rows,
+// each posted by itself through the container, against plain libpq sending the same statements one
+// by one with the same savepoint around each (SAVEPOINT, the statement, RELEASE in one round trip,
+// as our connection sends them). The ratio of the two is what we add to the server's own work.
 // Needs BROVIX_BENCH_PGHOST (and BROVIX_BENCH_DB, default brovix); skipped without it.
 #include <benchmark/benchmark.h>
 
@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr int kPosts = 10000;
+const int kPosts = bvxbench::Sized(2000, 10000);
 
 std::unique_ptr<TbvxOraConnection> Connect(const QString &host, const QString &db)
 {

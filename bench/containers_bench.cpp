@@ -1,7 +1,9 @@
 // The in-memory container engine on a screen-sized worst case: 1,000,000 records of 8 fields
-// (ids, integers, money, dates, Russian text). Appending, index building on one and two fields
+// (ids, integers, money, dates, Russian text); 200,000 in the quick run. Appending, index building on one and two fields
 // against std::sort of the same keys, filtering, Locate by key, and memory per record.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "base/cell_memory.h"
 #include "base/text_collation.h"
@@ -19,7 +21,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+const int kRows = bvxbench::Sized(200000, 1000000);
 
 const QString kNames[] = {QStringLiteral("Иванов Иван Иванович"), QStringLiteral("Петрова Мария Сергеевна"),
                           QStringLiteral("ООО «Ромашка»"), QStringLiteral("Сидоров Пётр"),
@@ -98,15 +100,15 @@ Table &Shared()
 static void BM_ContainerAppend(benchmark::State &state)
 {
     for (auto _ : state) {
-        std::unique_ptr<Table> t = Build(int(state.range(0)));
+        std::unique_ptr<Table> t = Build(kRows);
         benchmark::DoNotOptimize(t->c->Records()->RecordCount());
         state.PauseTiming();
         t.reset();
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_ContainerAppend)->Arg(kRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ContainerAppend)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 static void BM_ContainerMemoryPerRecord(benchmark::State &state)
 {
@@ -341,4 +343,4 @@ static void BM_LocateByKey(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_LocateByKey);
+BENCHMARK(BM_LocateByKey)->MinTime(bvxbench::Sized(0.05, 0.5));

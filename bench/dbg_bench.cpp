@@ -1,6 +1,8 @@
 // The cost of a debug line for the program that sends it.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "win/debug_channel.h"
 
 #include <QFile>
@@ -28,7 +30,7 @@ void BM_DbgSendWithoutReceiver(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(sender.Send(line));
 }
-BENCHMARK(BM_DbgSendWithoutReceiver);
+BENCHMARK(BM_DbgSendWithoutReceiver)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // With a receiver that takes everything: queueing plus the sender thread's share.
 void BM_DbgSendToReceiver(benchmark::State &state)
@@ -80,6 +82,6 @@ void BM_DbgSendToReceiver(benchmark::State &state)
     drain.join();
     close(listener);
 }
-BENCHMARK(BM_DbgSendToReceiver);
+BENCHMARK(BM_DbgSendToReceiver)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 } // namespace

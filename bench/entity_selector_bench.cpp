@@ -1,6 +1,6 @@
 // The entity selector on a generated database (bvx_selector_bench, made from BROVIX_BENCH_DB):
 // 200,000 clients (half in one main group) with a contract each, 500,000 service groups,
-// 1,000,000 services and 2,000,000 resources. A search of the services (then of the resources)
+// 1,000,000 services and 2,000,000 resources (a tenth of each in the quick run). A search of the services (then of the resources)
 // of the group's clients found by a name pattern, as the selector makes it: the staging, the
 // block that fills client_entity_tmp and the display select with every ancestor, read to its
 // last row; against one hand-written statement of the same tree rows (every kind's rows on the
@@ -8,6 +8,7 @@
 // off; the database is kept for later runs.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -25,6 +26,7 @@ namespace {
 
 const char *kBenchDb = "bvx_selector_bench";
 const qint64 kGroup = 940000001;
+const int kClients = bvxbench::Sized(20000, 200000);
 
 using bvxbench::Exec;
 using bvxbench::PGPtr;
@@ -40,8 +42,11 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from client_wires where wire_id > 940000000") != "2000000") {
-        std::fprintf(stderr, "entity_selector_bench: generating 200,000 clients, 1,000,000 services, 2,000,000 resources...\n");
+    const std::string clients = std::to_string(kClients), groups = std::to_string(kClients * 5 / 2),
+                      services = std::to_string(kClients * 5), wires = std::to_string(kClients * 10);
+    if (Scalar(c.get(), "select count(*) from client_wires where wire_id > 940000000") != wires) {
+        std::fprintf(stderr, "entity_selector_bench: generating %s clients, %s services, %s resources...\n",
+                     clients.c_str(), services.c_str(), wires.c_str());
         Exec(c.get(), "begin");
         Exec(c.get(), "set local session_replication_role = replica");
         Exec(c.get(), "delete from client_wires where wire_id > 940000000");
@@ -60,17 +65,18 @@ insert into sources (source_id, name, service_class, protocol) values (940000001
   on conflict do nothing;
 insert into clients (client_id, code, name, client_group_id)
 select 940000000 + g, 'SEL-' || g, 'Клиент ' || g, case when g % 2 = 0 then 940000001 end
-  from generate_series(1, 200000) g;
+  from generate_series(1, )" + clients + R"() g;
 insert into client_contracts (contract_id, client_id, ident, begin_dt)
-select 940000000 + g, 940000000 + g, 'Д-' || g, '2022-01-01' from generate_series(1, 200000) g;
+select 940000000 + g, 940000000 + g, 'Д-' || g, '2022-01-01' from generate_series(1, )" + clients + R"() g;
 insert into service_groups (service_group_id, contract_id, name, begin_dt)
-select 940000000 + g, 940000000 + (g - 1) % 200000 + 1, 'Группа ' || g, '2022-01-01' from generate_series(1, 500000) g;
+select 940000000 + g, 940000000 + (g - 1) % )" + clients + R"( + 1, 'Группа ' || g, '2022-01-01'
+  from generate_series(1, )" + groups + R"() g;
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency)
 select 940000000 + g, 940000000 + (g - 1) / 2 + 1, 940000001, '2022-01-01',
-       (select min(currency) from currencies) from generate_series(1, 1000000) g;
+       (select min(currency) from currencies) from generate_series(1, )" + services + R"() g;
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
 select 940000000 + g, 940000000 + (g - 1) / 4 + 1, '7495' || lpad(g::text, 7, '0'), 940000001, 'P', 'A', '2022-01-01'
-  from generate_series(1, 2000000) g;
+  from generate_series(1, )" + wires + R"() g;
 )");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze clients");
@@ -79,6 +85,7 @@ select 940000000 + g, 940000000 + (g - 1) / 4 + 1, '7495' || lpad(g::text, 7, '0
         Exec(c.get(), "vacuum analyze services");
         Exec(c.get(), "vacuum analyze client_wires");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -191,3 +198,8 @@ void BM_SelectorResources(benchmark::State &state) { Search(state, TSelectClient
 
 BENCHMARK(BM_SelectorServices)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SelectorResources)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BVX_BENCH_OWN_GOAL("entity selector, services of a group's clients by name", "BM_SelectorServices",
+                   "plain libpq: one hand-written statement of the same tree rows with their names, read whole", 2.0);
+BVX_BENCH_OWN_GOAL("entity selector, resources of a group's clients by name", "BM_SelectorResources",
+                   "plain libpq: one hand-written statement of the same tree rows with their names, read whole", 2.0);

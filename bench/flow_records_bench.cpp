@@ -1,10 +1,12 @@
 // Flow records.
-//  * 10,000,000 delimited lines of the collector's output split by the line parser in place,
-//    against a bare memchr split of the same buffer into field pointers (goal: 1.5 times).
-//    The whole reader (lines to records with their conversions) on 1,000,000 lines is shown too.
-//  * A 200 MB search output read back from the database host in pieces: the program's resident
-//    memory grows by one piece, not by the output ("peak_rss_growth_MB"); beside it, the same file
-//    through the free shell command, which returns the output whole. Needs BROVIX_BENCH_PGHOST.
+//  * 10,000,000 delimited lines of the collector's output (2,000,000 in the quick run) split by
+//    the line parser in place, against a bare memchr split of the same buffer into field pointers
+//    (goal: 1.5 times). The whole reader (lines to records with their conversions) on 1,000,000
+//    lines (200,000 quick) is shown too.
+//  * A 200 MB search output (4 MB in the quick run) read back from the database host in pieces:
+//    the program's resident memory grows by one piece, not by the output ("peak_rss_growth_MB");
+//    beside it, the same file through the free shell command, which returns the output whole. The
+//    file is made in the run's temporary folder and goes with it. Needs BROVIX_BENCH_PGHOST.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -18,6 +20,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <cstring>
 #include <unistd.h>
@@ -25,6 +28,10 @@
 namespace {
 
 using namespace bvxbench;
+
+const int kLines = Sized(2000000, 10000000);
+const int kReaderLines = Sized(200000, 1000000);
+const qint64 kBigBytes = Sized(4, 200) * qint64(1000 * 1000);
 
 // Lines of the collector's format, ~80 bytes each.
 const QByteArray &Lines(int ACount)
@@ -48,7 +55,7 @@ const QByteArray &Lines(int ACount)
 
 void BM_FlowLines_ParserInPlace(benchmark::State &state)
 {
-    const QByteArray &src = Lines(int(state.range(0)));
+    const QByteArray &src = Lines(kLines);
     QByteArray work(src.size(), Qt::Uninitialized);
     TSimpleParser p;
     p.Settings.Delimiter = '|';
@@ -69,13 +76,13 @@ void BM_FlowLines_ParserInPlace(benchmark::State &state)
         }
         benchmark::DoNotOptimize(fields);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_FlowLines_ParserInPlace)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlowLines_ParserInPlace)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FlowLines_BareSplit(benchmark::State &state)
 {
-    const QByteArray &src = Lines(int(state.range(0)));
+    const QByteArray &src = Lines(kLines);
     QByteArray work(src.size(), Qt::Uninitialized);
     char *fields[100];
     qint64 count = 0;
@@ -104,19 +111,19 @@ void BM_FlowLines_BareSplit(benchmark::State &state)
         }
         benchmark::DoNotOptimize(count);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * kLines);
 }
-BENCHMARK(BM_FlowLines_BareSplit)->Arg(10000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlowLines_BareSplit)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_FlowLines_ReaderToRecords(benchmark::State &state)
 {
-    const QByteArray &src = Lines(int(state.range(0)));
+    const QByteArray &src = Lines(kReaderLines);
     for (auto _ : state) {
         state.PauseTiming();
         QByteArray work = src;
         work.detach();
         std::vector<TFlowRecord> recs;
-        recs.reserve(size_t(state.range(0)));
+        recs.reserve(size_t(kReaderLines));
         state.ResumeTiming();
         TFlowReadOptions o;
         o.FilterByTime = false;
@@ -127,11 +134,11 @@ void BM_FlowLines_ReaderToRecords(benchmark::State &state)
         recs = {};
         state.ResumeTiming();
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * kReaderLines);
 }
-BENCHMARK(BM_FlowLines_ReaderToRecords)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FlowLines_ReaderToRecords)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// --- 200 MB through the database host ---
+// --- 200 MB (4 MB quick) through the database host ---
 
 const char *kBenchDb = "bvx_flow_bench";
 
@@ -144,9 +151,14 @@ long RssKB()
     return v.value(1).toLong() * (sysconf(_SC_PAGESIZE) / 1024);
 }
 
+// In a folder of the process's own under the temporary one, removed at its end; the server, another
+// user, reads the file.
 QString BigFile()
 {
-    return QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(QStringLiteral("flow-bench/big-200mb.flw"));
+    static QTemporaryDir dir(QDir::temp().filePath(QStringLiteral("flow-bench-XXXXXX")));
+    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner
+                                          | QFileDevice::ReadOther | QFileDevice::ExeOther);
+    return dir.filePath(QStringLiteral("big.flw"));
 }
 
 bool Prepare(QString &AHost)
@@ -161,27 +173,26 @@ bool Prepare(QString &AHost)
     App();
     const QString path = BigFile();
     QDir().mkpath(QFileInfo(path).absolutePath());
-    if (QFileInfo(path).size() < 200 * 1000 * 1000) {
+    if (QFileInfo(path).size() < kBigBytes) {
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        const QByteArray &chunk = Lines(1000000);
-        while (f.size() < 200 * 1000 * 1000)
+        const QByteArray &chunk = Lines(kReaderLines);
+        while (f.size() < kBigBytes)
             f.write(chunk);
         f.close();
         f.setPermissions(f.permissions() | QFileDevice::ReadOther);
     }
-    PGPtr admin = Connect(AHost, "postgres");
-    if (Scalar(admin.get(), std::string("select count(*) from pg_database where datname = '") + kBenchDb + "'") != "1")
-        Exec(admin.get(), std::string("create database ") + kBenchDb + " template \"" + db.toStdString() + "\"");
-    PGPtr c = Connect(AHost, kBenchDb);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    PGPtr c = BenchDatabase(AHost, db, kBenchDb);
+    // The folder is the process's own: the setting follows it every run.
     const std::string dir = QFileInfo(path).absolutePath().toStdString();
     Exec(c.get(), "insert into protocol_search_settings (protocol, cdr_path, search_script) values ('N', '" + dir
                       + "', '/bin/cat {PATH}{FILENAME}') on conflict (protocol) do update set cdr_path = excluded.cdr_path,"
                         " search_script = excluded.search_script, data_search_script = null");
     Exec(c.get(), "insert into file_sources (file_id, source_id, file_name, file_hash, processed)"
-                  " values (9870001, 202, 'big-200mb.flw', 'flow-bench', 1) on conflict do nothing");
+                  " values (9870001, 202, 'big.flw', 'flow-bench', 1)"
+                  " on conflict (file_id) do update set file_name = excluded.file_name");
+    MarkGenerated(AHost, kBenchDb);
     state = 1;
     return true;
 }
@@ -196,7 +207,7 @@ std::unique_ptr<TbvxOraConnection> Open(const QString &AHost)
     return c;
 }
 
-void BM_FlowSearch_200MBInPieces(benchmark::State &state)
+void BM_FlowSearch_InPieces(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
@@ -226,9 +237,9 @@ void BM_FlowSearch_200MBInPieces(benchmark::State &state)
     state.counters["output_MB"] = double(bytes) / 1e6;
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_FlowSearch_200MBInPieces)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlowSearch_InPieces)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-void BM_FlowSearch_200MBWholeThroughShell(benchmark::State &state)
+void BM_FlowSearch_WholeThroughShell(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
@@ -250,8 +261,10 @@ void BM_FlowSearch_200MBWholeThroughShell(benchmark::State &state)
     state.counters["output_MB"] = double(bytes) / 1e6;
     state.SetBytesProcessed(state.iterations() * bytes);
 }
-BENCHMARK(BM_FlowSearch_200MBWholeThroughShell)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FlowSearch_WholeThroughShell)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BVX_BENCH_GOAL("flow output, 10M lines split by the parser", "BM_FlowLines_ParserInPlace/10000000", "BM_FlowLines_BareSplit/10000000", "", 1.5);
+BVX_BENCH_GOAL("flow output, 10M lines (2M quick) split by the parser", "BM_FlowLines_ParserInPlace",
+               "BM_FlowLines_BareSplit",
+               "a bare memchr split of the same lines into field pointers", 1.5);

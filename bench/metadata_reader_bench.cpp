@@ -2,6 +2,8 @@
 // the binary form against the XML text it is compiled from.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "base/xml_document.h"
 #include "containers/xmb_reader.h"
 #include "containers/xmb_writer.h"
@@ -45,7 +47,7 @@ void BM_ReadXMBDocument(benchmark::State &state)
     }
     state.SetBytesProcessed(state.iterations() * bytes.size());
 }
-BENCHMARK(BM_ReadXMBDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReadXMBDocument)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_ParseXMLText(benchmark::State &state)
 {
@@ -54,7 +56,7 @@ void BM_ParseXMLText(benchmark::State &state)
         benchmark::DoNotOptimize(ParseXMLText(text, true));
     state.SetBytesProcessed(state.iterations() * text.size());
 }
-BENCHMARK(BM_ParseXMLText)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ParseXMLText)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_WriteXMBDocument(benchmark::State &state)
 {
@@ -66,6 +68,6 @@ void BM_WriteXMBDocument(benchmark::State &state)
         benchmark::DoNotOptimize(buffer.data());
     }
 }
-BENCHMARK(BM_WriteXMBDocument)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WriteXMBDocument)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 } // namespace

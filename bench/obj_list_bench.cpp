@@ -55,7 +55,7 @@ static void BM_ObjListAppend(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ObjListAppend)->Arg(100000);
+BENCHMARK(BM_ObjListAppend)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_ObjListSortedInsert(benchmark::State &state)
 {
@@ -69,7 +69,7 @@ static void BM_ObjListSortedInsert(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ObjListSortedInsert)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ObjListSortedInsert)->Arg(10000)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // The same items added at once: sorted once and merged in.
 static void BM_ObjListSortedAddItems(benchmark::State &state)
@@ -86,7 +86,7 @@ static void BM_ObjListSortedAddItems(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ObjListSortedAddItems)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_ObjListSortedAddItems)->Arg(10000)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // The reference of adding many at once: a stable sort of the same pointers by their key, compared
 // in line, as a hand-written loader would order them.
@@ -104,7 +104,7 @@ static void BM_StdStableSort_ObjListItems(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_StdStableSort_ObjListItems)->Arg(10000)->Arg(100000);
+BENCHMARK(BM_StdStableSort_ObjListItems)->Arg(10000)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_ObjListSortDef(benchmark::State &state)
 {
@@ -120,7 +120,7 @@ static void BM_ObjListSortDef(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_ObjListSortDef)->Arg(100000);
+BENCHMARK(BM_ObjListSortDef)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_ObjListBinarySearch(benchmark::State &state)
 {
@@ -136,7 +136,7 @@ static void BM_ObjListBinarySearch(benchmark::State &state)
         benchmark::DoNotOptimize(set.Search(&key, index));
     }
 }
-BENCHMARK(BM_ObjListBinarySearch)->Arg(100000);
+BENCHMARK(BM_ObjListBinarySearch)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_HashTableLookup(benchmark::State &state)
 {
@@ -150,6 +150,8 @@ static void BM_HashTableLookup(benchmark::State &state)
     for (auto _ : state)
         benchmark::DoNotOptimize(table.Lookup(names[i++ % names.size()]));
 }
-BENCHMARK(BM_HashTableLookup);
+BENCHMARK(BM_HashTableLookup)->MinTime(bvxbench::Sized(0.05, 0.5));
 
-BVX_BENCH_GOAL("sorted add of 100,000 list items at once", "BM_ObjListSortedAddItems/100000", "BM_StdStableSort_ObjListItems/100000", "", 2.0);
+BVX_BENCH_GOAL("sorted add of 100,000 list items at once", "BM_ObjListSortedAddItems/100000",
+               "BM_StdStableSort_ObjListItems/100000", "std::stable_sort of the same item pointers by their key, compared in line",
+               2.0);

@@ -4,6 +4,8 @@
 // BROVIX_BENCH_DB (database, default brovix); skipped when the host is not set.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "oci/oci_service.h"
 
 #include <charconv>
@@ -11,7 +13,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+// The million rows of the shared table at the full sizes; its first 200,000 in the quick run.
+const int kRows = bvxbench::Sized(200000, 1000000);
 
 struct Row {
     qint64 id = 0;
@@ -24,7 +27,9 @@ struct Row {
     QString code;
 };
 
-const char *kQuery = "select id, n, amount, name, at, flag, rate, code from oci_bench_rows order by id";
+const QByteArray kQueryText = "select id, n, amount, name, at, flag, rate, code from oci_bench_rows where id <= "
+                              + QByteArray::number(9000000000LL + kRows) + " order by id";
+const char *const kQuery = kQueryText.constData();
 
 bool benchTarget(TOciConnectParams &p)
 {

@@ -4,6 +4,8 @@
 // host[:port]) and BROVIX_BENCH_DB (database, default brovix); skipped when the host is not set.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
@@ -21,7 +23,8 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+// The million rows of the shared table at the full sizes; its first 200,000 in the quick run.
+const int kRows = bvxbench::Sized(200000, 1000000);
 
 struct Row {
     qint64 id = 0;
@@ -34,7 +37,9 @@ struct Row {
     QString code;
 };
 
-const char *kQuery = "select id, n, amount, name, at, flag, rate, code from oci_bench_rows order by id";
+const QByteArray kQueryText = "select id, n, amount, name, at, flag, rate, code from oci_bench_rows where id <= "
+                              + QByteArray::number(9000000000LL + kRows) + " order by id";
+const char *const kQuery = kQueryText.constData();
 
 using bvxbench::ConnectWithRows;
 using bvxbench::Target;

@@ -1,7 +1,7 @@
 // Export of a record set to CSV and DBF through the export writers and a 64 KB buffered stream,
 // against writing the same values with plain formatting and a buffered FILE (goal 2x). The
 // memory an export takes beyond the rows it reads (the peak over the resident size before it)
-// stays flat: 1,000,000 rows within 1.3x of 100,000.
+// stays flat: 1,000,000 rows within 1.3x of 100,000. The quick run exports 200,000 and 20,000.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -25,6 +25,15 @@
 #include <map>
 
 namespace {
+
+// The two sizes of every case: "large:0" the small one, "large:1" ten times as many rows.
+const int kSmall = bvxbench::Sized(20000, 100000);
+const int kLarge = 10 * kSmall;
+
+int RowsOf(const benchmark::State &AState)
+{
+    return AState.range(0) ? kLarge : kSmall;
+}
 
 struct ExportData
 {
@@ -95,14 +104,15 @@ void ReportExtraMemory(benchmark::State &AState, const char *AFormat, long AExtr
 {
     static std::map<std::pair<std::string, long>, long> extra;
     AState.counters["extra_kb"] = double(AExtraKb);
-    const long rows = long(AState.range(0));
+    const long rows = RowsOf(AState);
     extra[{AFormat, rows}] = AExtraKb;
-    const auto small = extra.find({AFormat, 100000});
-    if (rows == 1000000 && small != extra.end()) {
+    const auto small = extra.find({AFormat, long(kSmall)});
+    if (rows == kLarge && small != extra.end()) {
         const double ratio = double(std::max(AExtraKb, 1L)) / double(std::max(small->second, 1L));
-        std::fprintf(stderr, "export memory beyond the rows, %s: 1,000,000 rows %ld KB, 100,000 rows %ld KB, ratio %.2fx "
+        AState.counters["memory_ratio"] = ratio;
+        std::fprintf(stderr, "export memory beyond the rows, %s: %ld rows %ld KB, %ld rows %ld KB, ratio %.2fx "
                              "(goal <= 1.3x) %s\n",
-                     AFormat, AExtraKb, small->second, ratio, ratio <= 1.3 ? "met" : "MISSED");
+                     AFormat, rows, AExtraKb, long(kSmall), small->second, ratio, ratio <= 1.3 ? "met" : "MISSED");
     }
 }
 
@@ -115,7 +125,7 @@ std::unique_ptr<TbuBufferedStream> Open(const QString &AName)
 
 void BM_RecordExport_CSV(benchmark::State &state)
 {
-    ExportData &d = Data(int(state.range(0)));
+    ExportData &d = Data(RowsOf(state));
     TExportColumns owned;
     BuildExportColumns(d.c->Records(), owned);
     const QList<TFieldData *> cols = ColumnRefs(owned);
@@ -127,13 +137,13 @@ void BM_RecordExport_CSV(benchmark::State &state)
         s->close();
     }
     ReportExtraMemory(state, "CSV", StatusKb("VmHWM") - before);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * RowsOf(state));
 }
-BENCHMARK(BM_RecordExport_CSV)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RecordExport_CSV)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_PlainWrite_CSV(benchmark::State &state)
 {
-    ExportData &d = Data(int(state.range(0)));
+    ExportData &d = Data(RowsOf(state));
     for (auto _ : state) {
         FILE *f = std::fopen(OutFile("plain.csv").toLocal8Bit().constData(), "wb");
         std::setvbuf(f, nullptr, _IOFBF, 65536);
@@ -149,13 +159,13 @@ void BM_PlainWrite_CSV(benchmark::State &state)
         }
         std::fclose(f);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * RowsOf(state));
 }
-BENCHMARK(BM_PlainWrite_CSV)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainWrite_CSV)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_RecordExport_DBF(benchmark::State &state)
 {
-    ExportData &d = Data(int(state.range(0)));
+    ExportData &d = Data(RowsOf(state));
     TExportColumns owned;
     BuildExportColumns(d.c->Records(), owned);
     const QList<TFieldData *> cols = ColumnRefs(owned);
@@ -167,14 +177,14 @@ void BM_RecordExport_DBF(benchmark::State &state)
         s->close();
     }
     ReportExtraMemory(state, "DBF", StatusKb("VmHWM") - before);
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * RowsOf(state));
 }
-BENCHMARK(BM_RecordExport_DBF)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_RecordExport_DBF)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // The same table: fixed-width fields filled with plain formatting, written through a FILE.
 void BM_PlainWrite_DBF(benchmark::State &state)
 {
-    ExportData &d = Data(int(state.range(0)));
+    ExportData &d = Data(RowsOf(state));
     for (auto _ : state) {
         FILE *f = std::fopen(OutFile("plain.dbf").toLocal8Bit().constData(), "wb");
         std::setvbuf(f, nullptr, _IOFBF, 65536);
@@ -196,11 +206,17 @@ void BM_PlainWrite_DBF(benchmark::State &state)
         std::fputc(0x1A, f);
         std::fclose(f);
     }
-    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetItemsProcessed(state.iterations() * RowsOf(state));
 }
-BENCHMARK(BM_PlainWrite_DBF)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_PlainWrite_DBF)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 
-BVX_BENCH_GOAL("export of 1,000,000 records to CSV", "BM_RecordExport_CSV/1000000", "BM_PlainWrite_CSV/1000000", "", 2.0);
-BVX_BENCH_GOAL("export of 1,000,000 records to DBF", "BM_RecordExport_DBF/1000000", "BM_PlainWrite_DBF/1000000", "", 2.0);
+BVX_BENCH_GOAL("export of 1,000,000 records to CSV (200,000 quick)", "BM_RecordExport_CSV/large:1", "BM_PlainWrite_CSV/large:1",
+               "the same values formatted by hand, quoted, to CP1251, through a 64 KB buffered FILE", 2.0);
+BVX_BENCH_GOAL("export of 1,000,000 records to DBF (200,000 quick)", "BM_RecordExport_DBF/large:1", "BM_PlainWrite_DBF/large:1",
+               "the same fixed-width fields filled by hand, through a 64 KB buffered FILE", 2.0);
+BVX_BENCH_LIMIT("CSV export memory beyond the rows, ten times the rows", "BM_RecordExport_CSV/large:1", "memory_ratio",
+                "peak resident growth of the large export over the small one's", AtMost, 1.3);
+BVX_BENCH_LIMIT("DBF export memory beyond the rows, ten times the rows", "BM_RecordExport_DBF/large:1", "memory_ratio",
+                "peak resident growth of the large export over the small one's", AtMost, 1.3);

@@ -5,6 +5,8 @@
 // logins. Everything is made in one transaction that is rolled back at the end, roles included.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -59,9 +61,10 @@ begin
   end loop;
   for i in 1..200 loop
     execute format('create role %I login in role brovix_staff', 'bvx_bench_staff_' || i);
-    insert into personal (last_name, user_login, personal_group_id)
-    values ('Bench ' || i, upper('bvx_bench_staff_' || i), g[1 + i % 5]);
   end loop;
+  -- One statement: the sync runs once for the staff, not once a login.
+  insert into personal (last_name, user_login, personal_group_id)
+  select 'Bench ' || i, upper('bvx_bench_staff_' || i), g[1 + i % 5] from generate_series(1, 200) i;
   insert into app_sec_objects (obj_code)
   select t.table_name from rights_tables t
    where t.obj_code = t.table_name
@@ -86,7 +89,7 @@ void BM_RightsSyncNothingToChange(benchmark::State &state)
         Exec(c.get(), "select bvx_rights.sync_privileges()");
     Exec(c.get(), "rollback");
 }
-BENCHMARK(BM_RightsSyncNothingToChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RightsSyncNothingToChange)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_RightsSyncAGroupLosesARightAndGetsItBack(benchmark::State &state)
 {
@@ -104,6 +107,6 @@ void BM_RightsSyncAGroupLosesARightAndGetsItBack(benchmark::State &state)
     }
     Exec(c.get(), "rollback");
 }
-BENCHMARK(BM_RightsSyncAGroupLosesARightAndGetsItBack)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RightsSyncAGroupLosesARightAndGetsItBack)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 } // namespace

@@ -1,6 +1,8 @@
 // The text buffers against plain string appends, for the many-small-pieces case they exist for.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include "base/text_buffer.h"
 
 #include <QString>
@@ -18,7 +20,7 @@ static void BM_WideStrBufferAddPieces(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_WideStrBufferAddPieces)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_WideStrBufferAddPieces)->Arg(1000)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_QStringAppendPieces(benchmark::State &state)
 {
@@ -33,7 +35,7 @@ static void BM_QStringAppendPieces(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
 }
-BENCHMARK(BM_QStringAppendPieces)->Arg(1000)->Arg(100000);
+BENCHMARK(BM_QStringAppendPieces)->Arg(1000)->Arg(100000)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 static void BM_WideStrBufferAddFmt(benchmark::State &state)
 {
@@ -46,4 +48,4 @@ static void BM_WideStrBufferAddFmt(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * 1000);
 }
-BENCHMARK(BM_WideStrBufferAddFmt);
+BENCHMARK(BM_WideStrBufferAddFmt)->MinTime(bvxbench::Sized(0.05, 0.5));

@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
+
 #include <QApplication>
 #include <QTemporaryDir>
 
@@ -64,7 +66,7 @@ void BM_TreeProxy_InitTreeRecursive(benchmark::State &State)
         C.Proxy->InitTree(true);
     State.counters["nodes"] = double(C.Tree.TotalCount());
 }
-BENCHMARK(BM_TreeProxy_InitTreeRecursive)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeProxy_InitTreeRecursive)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_TreeProxy_InitTreeTopLevel(benchmark::State &State)
 {
@@ -73,7 +75,7 @@ void BM_TreeProxy_InitTreeTopLevel(benchmark::State &State)
         C.Proxy->InitTree(false);
     State.counters["nodes"] = double(C.Tree.TotalCount());
 }
-BENCHMARK(BM_TreeProxy_InitTreeTopLevel)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeProxy_InitTreeTopLevel)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // Every node's unique name: the saved state names each node by the path of its ids.
 void BM_TreeProxy_NameEveryNode(benchmark::State &State)
@@ -87,7 +89,7 @@ void BM_TreeProxy_NameEveryNode(benchmark::State &State)
         benchmark::DoNotOptimize(Len);
     }
 }
-BENCHMARK(BM_TreeProxy_NameEveryNode)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeProxy_NameEveryNode)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // Focus and 1 000 expanded groups kept across a rebuild.
 void BM_TreeProxy_UpdateBracket(benchmark::State &State)
@@ -106,6 +108,6 @@ void BM_TreeProxy_UpdateBracket(benchmark::State &State)
         C.Proxy->EndUpdate(false);
     }
 }
-BENCHMARK(BM_TreeProxy_UpdateBracket)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeProxy_UpdateBracket)->Arg(10000)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 } // namespace

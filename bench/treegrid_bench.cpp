@@ -1,5 +1,6 @@
-// The tree grid at a million nodes: making them, painting a screen, sorting, expanding, memory;
-// and the same work done by QTreeView over a model, which the grid was measured against.
+// The tree grid at a million nodes (200,000 in the quick run): making them, painting a screen,
+// sorting, expanding, memory; and the same work done by QTreeView over a model, which the grid was
+// measured against.
 #include "treegrid/virtual_string_tree.h"
 
 #include <benchmark/benchmark.h>
@@ -34,6 +35,8 @@ QApplication *MakeApp()
     return new QApplication(argc, argv);
 }
 QApplication *const TheApp = MakeApp();
+
+const quint32 kNodes = bvxbench::Sized(200000u, 1000000u);
 
 struct Item
 {
@@ -93,50 +96,51 @@ void BM_TreeGrid_MakeRootNodes(benchmark::State &State)
     TBaseVirtualTree T;
     T.SetNodeDataSize(sizeof(Item));
     for (auto _ : State) {
-        T.SetRootNodeCount(quint32(State.range(0)));
+        T.SetRootNodeCount(kNodes);
         benchmark::DoNotOptimize(T.RowCount());
         State.PauseTiming();
         T.Clear();
         State.ResumeTiming();
     }
-    State.SetItemsProcessed(State.iterations() * State.range(0));
+    State.SetItemsProcessed(State.iterations() * kNodes);
 }
-BENCHMARK(BM_TreeGrid_MakeRootNodes)->Arg(1000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeGrid_MakeRootNodes)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // A screen in the middle of the list; the goal is the same time for a hundred rows and a million.
 void BM_TreeGrid_PaintScreen(benchmark::State &State)
 {
-    Grid G(quint32(State.range(0)));
-    G.T.SetTopNode(G.T.RowNode(quint32(State.range(0) / 2)));
+    const quint32 Rows = State.range(0) ? kNodes : 100;
+    Grid G(Rows);
+    G.T.SetTopNode(G.T.RowNode(Rows / 2));
     G.Paint();
     for (auto _ : State)
         G.Paint();
 }
-BENCHMARK(BM_TreeGrid_PaintScreen)->Arg(100)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeGrid_PaintScreen)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMicrosecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_TreeGrid_ScrollAndPaint(benchmark::State &State)
 {
-    Grid G(1000000);
+    Grid G(kNodes);
     std::mt19937 Rng(3);
     for (auto _ : State) {
         G.T.SetOffsetY(int(Rng() % quint32(G.T.ContentHeight())));
         G.Paint();
     }
 }
-BENCHMARK(BM_TreeGrid_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_TreeGrid_ScrollAndPaint)->Unit(benchmark::kMicrosecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // Structure bytes per node beyond the owner's block, visible rows laid out.
 void BM_TreeGrid_MemoryPerNode(benchmark::State &State)
 {
     TBaseVirtualTree T;
     T.SetNodeDataSize(sizeof(Item));
-    T.SetRootNodeCount(1000000);
+    T.SetRootNodeCount(kNodes);
     T.RowCount();
     for (auto _ : State)
         benchmark::DoNotOptimize(T.StructureBytes());
     State.counters["bytes_per_node"] = double(T.StructureBytes()) / T.TotalCount();
 }
-BENCHMARK(BM_TreeGrid_MemoryPerNode);
+BENCHMARK(BM_TreeGrid_MemoryPerNode)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // ---- sorting a million nodes
 
@@ -153,12 +157,12 @@ void BM_TreeGrid_SortByInteger(benchmark::State &State)
 {
     TBaseVirtualTree T;
     T.SetNodeDataSize(sizeof(Item));
-    T.SetRootNodeCount(1000000);
+    T.SetRootNodeCount(kNodes);
     T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) { K.Number = T.GetNodeData<Item>(N)->Key; };
     unsigned Seed = 1;
     for (auto _ : State) {
         State.PauseTiming();
-        const auto Keys = RandomKeys(1000000, Seed++);
+        const auto Keys = RandomKeys(kNodes, Seed++);
         size_t i = 0;
         for (PVirtualNode N = T.GetFirstNoInit(); N; N = T.GetNextSibling(N))
             T.GetNodeData<Item>(N)->Key = Keys[i++];
@@ -166,24 +170,24 @@ void BM_TreeGrid_SortByInteger(benchmark::State &State)
         T.Sort(nullptr, 0, sdAscending, false);
     }
 }
-BENCHMARK(BM_TreeGrid_SortByInteger)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeGrid_SortByInteger)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_StdSort_Integers(benchmark::State &State)
 {
     unsigned Seed = 1;
     for (auto _ : State) {
         State.PauseTiming();
-        auto Keys = RandomKeys(1000000, Seed++);
+        auto Keys = RandomKeys(kNodes, Seed++);
         State.ResumeTiming();
         std::sort(Keys.begin(), Keys.end());
         benchmark::DoNotOptimize(Keys.data());
     }
 }
-BENCHMARK(BM_StdSort_Integers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StdSort_Integers)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 const std::vector<QString> &Texts()
 {
-    static const std::vector<QString> T = RussianTexts(1000000);
+    static const std::vector<QString> T = RussianTexts(kNodes);
     return T;
 }
 
@@ -255,11 +259,12 @@ void BM_StdSort_RussianTextPrecomputedKeys(benchmark::State &State)
 }
 BENCHMARK(BM_StdSort_RussianTextPrecomputedKeys)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// ---- expanding N x 1,000 (N top nodes of 1,000 children each)
+// ---- expanding N x 1,000 (N top nodes of 1,000 children each): a thousand (200 in the quick run),
+// and the 5 of QTreeView's run
 
 void BM_TreeGrid_ExpandAll(benchmark::State &State)
 {
-    const quint32 Top = quint32(State.range(0));
+    const quint32 Top = State.range(0) ? kNodes / 1000 : 5;
     TBaseVirtualTree T;
     T.SetNodeDataSize(sizeof(Item));
     T.OnInitNode = [](PVirtualNode Parent, PVirtualNode, TVirtualNodeInitStates &S) {
@@ -277,7 +282,7 @@ void BM_TreeGrid_ExpandAll(benchmark::State &State)
     }
     State.counters["rows"] = T.RowCount();
 }
-BENCHMARK(BM_TreeGrid_ExpandAll)->Arg(1000)->Arg(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeGrid_ExpandAll)->Arg(1)->Arg(0)->ArgName("large")->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // ---- the same with QTreeView over a model
 
@@ -315,13 +320,13 @@ public:
         std::reverse(Order.begin(), Order.end());
         emit layoutChanged();
     }
-    std::vector<int> Order = std::vector<int>(1000000);
+    std::vector<int> Order = std::vector<int>(kNodes);
     int FRows, FChildren;
 };
 
 void BM_QTreeView_RelayoutAfterSort(benchmark::State &State)
 {
-    Model M(1000000, 0);
+    Model M(int(kNodes), 0);
     QTreeView V;
     V.setUniformRowHeights(true);
     V.setModel(&M);
@@ -334,18 +339,18 @@ void BM_QTreeView_RelayoutAfterSort(benchmark::State &State)
         V.viewport()->render(&Img);
     }
 }
-BENCHMARK(BM_QTreeView_RelayoutAfterSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_QTreeView_RelayoutAfterSort)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 void BM_TreeGrid_RelayoutAfterSort(benchmark::State &State)
 {
-    Grid G(1000000);
+    Grid G(kNodes);
     G.T.OnGetSortKey = [&](PVirtualNode N, TColumnIndex, TVTSortKey &K) { K.Number = -qint64(N->Index); };
     for (auto _ : State) {
         G.T.Sort(nullptr, 0, sdAscending, false); // reverses the list, like the model above
         G.Paint();
     }
 }
-BENCHMARK(BM_TreeGrid_RelayoutAfterSort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_TreeGrid_RelayoutAfterSort)->Unit(benchmark::kMillisecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 // QTreeView lays out every expanded row again on each expansion: a million rows took more than
 // 23 minutes, so it expands 5 x 1,000, beside the grid's run of the same size.
@@ -369,7 +374,7 @@ BENCHMARK(BM_QTreeView_ExpandAll)->Arg(5)->Unit(benchmark::kMillisecond)->Iterat
 
 void BM_QTreeView_ScrollAndPaint(benchmark::State &State)
 {
-    Model M(1000000, 0);
+    Model M(int(kNodes), 0);
     QTreeView V;
     V.setUniformRowHeights(true);
     V.setModel(&M);
@@ -383,9 +388,11 @@ void BM_QTreeView_ScrollAndPaint(benchmark::State &State)
         V.viewport()->render(&Img);
     }
 }
-BENCHMARK(BM_QTreeView_ScrollAndPaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_QTreeView_ScrollAndPaint)->Unit(benchmark::kMicrosecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 } // namespace
 
-BVX_BENCH_GOAL("tree grid sort, integer key", "BM_TreeGrid_SortByInteger", "BM_StdSort_Integers", "", 2.0);
-BVX_BENCH_GOAL("tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys", "", 2.0);
+BVX_BENCH_GOAL("tree grid sort, integer key", "BM_TreeGrid_SortByInteger", "BM_StdSort_Integers",
+               "std::sort of the same random keys in a plain vector", 2.0);
+BVX_BENCH_GOAL("tree grid sort, Russian text", "BM_TreeGrid_SortByRussianText", "BM_StdSort_RussianTextPrecomputedKeys",
+               "std::sort of the same texts' QCollator sort keys (Russian locale), made beforehand", 2.0);

@@ -1,5 +1,7 @@
-// The grid wrapper at a million records: binding with a local filter, sorting, grouping with
-// totals, and an idle pass of a list frame with many selected rows; each against its baseline.
+// The grid wrapper at a million records (200,000 in the quick run): binding with a local filter,
+// sorting, grouping with totals, and an idle pass of a list frame with many selected rows; each
+// against its baseline.
+#include "base/text_collation.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
@@ -12,7 +14,12 @@
 
 #include <QApplication>
 
+#include <algorithm>
+#include <cstring>
 #include <random>
+#include <string>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -63,7 +70,7 @@ struct Data
     }
     static Data &Million()
     {
-        static Data D(1000000);
+        static Data D(bvxbench::Sized(200000, 1000000));
         return D;
     }
 };
@@ -110,7 +117,7 @@ BENCHMARK(BM_BindBaseline_IterateWithFilter)->Unit(benchmark::kMillisecond)->Ite
 
 const char *const SortFields[] = {"calls", "name", "region;tariff;calls"};
 
-// The wrapper's order of the records, against the record set's own sort over the same keys.
+// The wrapper's order of the records, against std::stable_sort of the same keys.
 void BM_SortWrapper(benchmark::State &S)
 {
     Data &D = Data::Million();
@@ -131,23 +138,62 @@ void BM_SortWrapper(benchmark::State &S)
 }
 BENCHMARK(BM_SortWrapper)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-void BM_SortBaseline_RecordSetSort(benchmark::State &S)
+// The same order by std::stable_sort of each record's keys, made beforehand: the numbers as they
+// are, the name by its collation sort key (case-insensitive, as the field sorts) with the
+// collation's tie-break between texts of equal keys.
+void BM_SortBaseline_StdSortKeys(benchmark::State &S)
 {
     Data &D = Data::Million();
-    for (auto _ : S) {
-        S.PauseTiming();
-        TbuRecordSet Copy(&D.C, false);
-        for (TbuRecord R : *D.C.Records())
-            Copy.Add(R);
-        S.ResumeTiming();
-        Copy.Sort(SortFields[S.range(0)], TbuAutoSortMode::asAscending);
-        S.PauseTiming();
-        Copy.Clear();
-        S.ResumeTiming();
+    std::vector<TbuRecord> Recs(D.C.Records()->begin(), D.C.Records()->end());
+    const int Which = int(S.range(0));
+    if (Which == 1) {
+        struct TKeyed
+        {
+            std::string Key;
+            QString Text;
+            TbuRecord Rec;
+        };
+        std::vector<TKeyed> Keys;
+        Keys.reserve(Recs.size());
+        for (TbuRecord R : Recs) {
+            TKeyed K{{}, D.Name->AsString(R), R};
+            AppendTextSortKey(K.Text, false, K.Key);
+            Keys.push_back(std::move(K));
+        }
+        std::vector<const TKeyed *> Order(Keys.size());
+        for (auto _ : S) {
+            S.PauseTiming();
+            for (size_t i = 0; i < Keys.size(); ++i)
+                Order[i] = &Keys[i];
+            S.ResumeTiming();
+            std::stable_sort(Order.begin(), Order.end(), [](const TKeyed *A, const TKeyed *B) {
+                if (const int R = A->Key.compare(B->Key))
+                    return R < 0;
+                return TieBreakCollated(A->Text, B->Text, false) < 0;
+            });
+            benchmark::DoNotOptimize(Order.data());
+        }
+    } else {
+        using TKey = std::tuple<qint64, qint64, qint64, TbuRecord>;
+        std::vector<TKey> Keys;
+        Keys.reserve(Recs.size());
+        for (TbuRecord R : Recs)
+            Keys.emplace_back(Which == 0 ? D.Calls->AsInteger(R) : D.Region->AsInteger(R),
+                              Which == 0 ? 0 : D.Tariff->AsInteger(R), Which == 0 ? 0 : D.Calls->AsInteger(R), R);
+        for (auto _ : S) {
+            S.PauseTiming();
+            std::vector<TKey> V = Keys;
+            S.ResumeTiming();
+            std::stable_sort(V.begin(), V.end(), [](const TKey &A, const TKey &B) {
+                return std::tie(std::get<0>(A), std::get<1>(A), std::get<2>(A))
+                       < std::tie(std::get<0>(B), std::get<1>(B), std::get<2>(B));
+            });
+            benchmark::DoNotOptimize(V.data());
+        }
     }
     S.SetLabel(SortFields[S.range(0)]);
 }
-BENCHMARK(BM_SortBaseline_RecordSetSort)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_SortBaseline_StdSortKeys)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 // Two levels of groups (1,000 regions, 10 tariffs inside) with five totals, against the sort alone.
 void BM_GroupWithTotals(benchmark::State &S)
@@ -191,7 +237,7 @@ BENCHMARK(BM_GroupBaseline_SortAlone)->Unit(benchmark::kMillisecond)->Iterations
 // One idle pass of a list frame: every action's update and the status text.
 void BM_IdlePass(benchmark::State &S)
 {
-    static Data D(200000);
+    static Data D(bvxbench::Sized(50000, 200000));
     // Every verb granted without a session; the rows' own rights are still read.
     struct TFrame : TswDataFrameWrapper
     {
@@ -203,17 +249,19 @@ void BM_IdlePass(benchmark::State &S)
     F.Open();
     F.SetMultiSelect(true);
     F.AllowActions({F.acView, F.acEdit, F.acDelete}, true, true);
-    const int Selected = int(S.range(0));
+    // Half of the rows selected, or none.
+    const int Selected = S.range(0) ? D.C.Records()->RecordCount() / 2 : 0;
     int k = 0;
     for (PVirtualNode N = F.vstData->GetFirstNoInit(); N && k < Selected; N = F.vstData->GetNextNoInit(N), ++k)
         F.vstData->SetSelected(N, true);
     F.UpdateActions();
     for (auto _ : S)
         F.UpdateActions();
-    S.SetLabel(Selected ? "100000 selected" : "none selected");
+    S.SetLabel(Selected ? "half selected" : "none selected");
 }
-BENCHMARK(BM_IdlePass)->Arg(0)->Arg(100000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_IdlePass)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(bvxbench::Sized(0.05, 0.5));
 
 } // namespace
 
-BVX_BENCH_GOAL("grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_RecordSetSort/1", "", 1.5);
+BVX_BENCH_GOAL("grid wrapper sort, text column", "BM_SortWrapper/1", "BM_SortBaseline_StdSortKeys/1",
+               "std::stable_sort of the names' collation keys made beforehand, ties by the collation's tie-break", 1.5);

@@ -1,8 +1,10 @@
-// The spreadsheet export of a grid and the search of the tools window at a million rows.
+// The spreadsheet export of a grid and the search of the tools window at a million rows (50,000
+// in the quick run).
 //
 // BM_XlsxExportGrid exports a grouped grid with totals and one conditional format, 10 columns;
 // its counter PeakExtraMB is the growth of the process's peak resident size during the export
-// (the peak is reset before it), which must stay flat from 100,000 to 1,000,000 rows.
+// (the peak is reset before it), which must stay flat from 100,000 to 1,000,000 rows ("large:0"
+// and "large:1"; 5,000 and 50,000 in the quick run).
 // BM_XlsxDirect writes the same cells with libxlsxwriter alone: the export's baseline.
 // BM_FindNextNoMatch is "find next" of the search page with a text no cell holds.
 #include "containers/data_container.h"
@@ -13,6 +15,8 @@
 #include "ui/xlsx_export.h"
 
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include <QApplication>
 #include <QFile>
@@ -37,6 +41,9 @@ QApplication *App()
     return new QApplication(argc, argv);
 }
 QApplication *const TheApp = App();
+
+const int kSmall = bvxbench::Sized(5000, 100000);
+const int kLarge = 10 * kSmall;
 
 // Resident and peak resident size in kB, from /proc.
 long StatusKB(const char *Key)
@@ -121,7 +128,7 @@ struct Grid
 
 void BM_XlsxExportGrid(benchmark::State &S)
 {
-    Grid G(int(S.range(0)));
+    Grid G(S.range(0) ? kLarge : kSmall);
     QTemporaryDir Dir;
     const QString File = Dir.filePath(QStringLiteral("grid.xlsx"));
     long Extra = 0, Peak = 0;
@@ -137,12 +144,12 @@ void BM_XlsxExportGrid(benchmark::State &S)
     S.counters["PeakRSSMB"] = double(Peak) / 1024.0;
     S.counters["FileMB"] = double(QFile(File).size()) / 1048576.0;
 }
-BENCHMARK(BM_XlsxExportGrid)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsxExportGrid)->Arg(0)->Arg(1)->ArgName("large")->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same cells, typed as the export types them, written by the library alone.
 void BM_XlsxDirect(benchmark::State &S)
 {
-    const int N = int(S.range(0));
+    const int N = kLarge;
     QTemporaryDir Dir;
     const QByteArray File = Dir.filePath(QStringLiteral("direct.xlsx")).toLocal8Bit();
     std::mt19937 Rng(11);
@@ -176,16 +183,16 @@ void BM_XlsxDirect(benchmark::State &S)
         workbook_close(WB);
     }
 }
-BENCHMARK(BM_XlsxDirect)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_XlsxDirect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 void BM_FindNextNoMatch(benchmark::State &S)
 {
-    Grid G(int(S.range(0)));
+    Grid G(kLarge);
     G.T.SetFocusedNode(G.T.GetFirstNoInit());
     const TToolsTextMatcher M(QStringLiteral("нет такого текста"), 0);
     for (auto _ : S)
         benchmark::DoNotOptimize(ToolsFindNode(&G.T, M, NoColumn, true));
 }
-BENCHMARK(BM_FindNextNoMatch)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_FindNextNoMatch)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
