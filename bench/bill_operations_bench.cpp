@@ -1,6 +1,8 @@
-// Secondary documents of bxBill: 1,000 documents through the operation (one routine call per
-// document in one transaction, with its protocol) against the same routine called for every
-// document in one server-side loop. The goal is within 1.5x. The rows live in a database of
+// Secondary documents of bxBill: 1,000 documents (150 in the quick run) through the operation
+// (one routine call per document in one transaction, with its protocol) against plain libpq
+// making the same documents in one hand-written set-based statement: the copies with their
+// totals, their lines, the references to their sources and the protocol's lines. The goal is
+// within 1.5x. The rows live in a database of
 // their own (bvx_bill_operations_bench, made from BROVIX_BENCH_DB); the documents made are
 // removed between iterations, outside the timing.
 #include <benchmark/benchmark.h>
@@ -24,10 +26,11 @@
 namespace {
 
 const char *kBenchDb = "bvx_bill_operations_bench";
+const int kDocuments = bvxbench::Sized(150, 1000);
 
 using namespace bvxbench;
 
-// A client with one contract and service group, 1,000 documents of two entries each, and a
+// A client with one contract and service group, kDocuments documents of two entries each, and a
 // secondary type allowed for their type.
 bool Prepare(QString &Host)
 {
@@ -41,7 +44,7 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from bills where client_id = 930000002 and doc_type_id = 930000011") != "1000") {
+    if (Scalar(c.get(), "select count(*) from bills where client_id = 930000002 and doc_type_id = 930000011") != std::to_string(kDocuments)) {
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
@@ -58,7 +61,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
                       "bill_date, total_sum, currency, is_manual, bill_base) select 930000002, 930000002, 930000002, "
                       "930000011, timestamp '2026-11-01', timestamp '2026-11-30', timestamp '2026-12-01', 20, 'RUB', 1, "
-                      "'bench' from generate_series(1, 1000)");
+                      "'bench' from generate_series(1, " + std::to_string(kDocuments) + ")");
         Exec(c.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, currency) "
                       "select 930000002, 930000011, timestamp '2026-12-01', 10, 'Статья ' || k, b.bill_id, 'RUB' "
                       "from bills b cross join generate_series(1, 2) k where b.client_id = 930000002");
@@ -101,7 +104,7 @@ QList<qint64> SourceIds(const QString &AHost)
     return ids;
 }
 
-void BM_MakeRefBills_1000Documents(benchmark::State &State)
+void BM_MakeRefBills_Documents(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -121,39 +124,80 @@ void BM_MakeRefBills_1000Documents(benchmark::State &State)
         made = TBillOperations::Run(db.get(), TBillOperations::okMakeRef, ids, p, false).NewIds.size();
     }
     State.counters["documents"] = double(made);
-    if (made != 1000)
+    if (made != kDocuments)
         State.SkipWithError("not every secondary document was made");
 }
 
-// The same routine for every document in one server-side loop.
-void BM_MakeRefBills_ServerLoop(benchmark::State &State)
+// The same documents by hand in one statement: each source copied under the secondary type with
+// the sums of its lines, its lines copied, the reference to its source and the protocol's line.
+void BM_MakeRefBills_SetBasedSql(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
         State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
         return;
     }
-    auto db = Session(host);
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    Exec(c.get(), "set role brovix_owner");
     QStringList parts;
     for (qint64 id : SourceIds(host))
         parts << QString::number(id);
-    const QVariantList binds{QLatin1Char('{') + parts.join(u',') + QLatin1Char('}')};
+    const std::string ids = (QLatin1Char('{') + parts.join(u',') + QLatin1Char('}')).toStdString();
+    const char *values[1] = {ids.c_str()};
+    const char *sql = R"(
+with src as (
+  select b.*, nextval('bills_seq') new_id from bills b where b.bill_id = any ($1::bigint[])),
+sums as (
+  select e.bill_id, sum(coalesce(e.total_sum_c, e.amount)) t, sum(coalesce(e.nds_sum_c, e.nds_sum)) n
+    from doc_entries e join src on src.bill_id = e.bill_id group by e.bill_id),
+docs as (
+  insert into bills (bill_id, client_id, contract_id, service_group_id, service_group_ids, doc_type_id, oper_code, currency,
+                     account_id, bill_group_id, bill_base, bill_number, remark, bill_date, begin_date, end_date, nds_usage,
+                     is_manual, total_sum, nds_sum)
+  select s.new_id, s.client_id, s.contract_id, s.service_group_id, s.service_group_ids, 930000012, s.oper_code, s.currency,
+         s.account_id, s.bill_group_id, s.bill_base, null, s.remark, timestamp '2026-12-05', s.begin_date, s.end_date,
+         s.nds_usage, 1, coalesce(m.t, 0), coalesce(m.n, 0)
+    from src s left join sums m on m.bill_id = s.bill_id
+  returning bill_id),
+lines as (
+  insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, entry_type_id,
+                           sort_order, value_name, value_sum, is_manual, currency, rate, rate_dt, total_sum_c,
+                           nds_sum_c, linked_service_type_id, begin_dt, end_dt)
+  select e.service_group_id, 930000012, e.entry_dt, e.amount, e.nds_sum, e.name, s.new_id, e.entry_type_id,
+         e.sort_order, e.value_name, e.value_sum, 1, e.currency, e.rate, e.rate_dt, e.total_sum_c, e.nds_sum_c,
+         e.linked_service_type_id, e.begin_dt, e.end_dt
+    from src s join doc_entries e on e.bill_id = s.bill_id
+   order by s.new_id, e.sort_order nulls last, e.doc_entry_id),
+refs as (
+  insert into bill_refs (bill_id, ref_bill_id) select new_id, bill_id from src)
+insert into event_log_bills (job_id, bill_id, event_level, description)
+select 0, s.new_id, '0', format('Создан документ %s на основе документа %s',
+       t.name || ' #' || s.new_id || ' от 05.12.2026',
+       st.name || ' ' || coalesce('№ ' || s.bill_number, '#' || s.bill_id) || ' от ' || to_char(s.bill_date, 'dd.mm.yyyy'))
+  from src s join doc_types st on st.doc_type_id = s.doc_type_id join doc_types t on t.doc_type_id = 930000012)";
     for (auto _ : State) {
         State.PauseTiming();
         DropMade(host);
         State.ResumeTiming();
-        db->StartTransaction();
-        db->Select(QStringLiteral("select count(*) from unnest(cast(:1 as bigint[])) u(id) cross join lateral "
-                                  "unnest(bvx_bill.make_ref_bills(u.id, 930000012, timestamp '2026-12-05', null)) m"),
-                   binds);
-        db->Commit();
+        Exec(c.get(), "begin");
+        PGresult *r = PQexecParams(c.get(), sql, 1, nullptr, values, nullptr, nullptr, 0);
+        const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK && std::string(PQcmdTuples(r)) == std::to_string(parts.size());
+        PQclear(r);
+        if (!ok) {
+            State.SkipWithError(PQerrorMessage(c.get()));
+            return;
+        }
+        Exec(c.get(), "commit");
     }
     State.counters["documents"] = double(parts.size());
 }
 
 } // namespace
 
-BENCHMARK(BM_MakeRefBills_1000Documents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_MakeRefBills_ServerLoop)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MakeRefBills_Documents)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_MakeRefBills_SetBasedSql)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BVX_BENCH_GOAL("secondary documents, 1,000 through the operation", "BM_MakeRefBills_1000Documents", "BM_MakeRefBills_ServerLoop", "", 1.5);
+BVX_BENCH_GOAL("secondary documents, 1,000 (150 quick) through the operation", "BM_MakeRefBills_Documents",
+               "BM_MakeRefBills_SetBasedSql",
+               "plain libpq: one set-based statement making the same copies, lines, references and protocol lines", 1.5);

@@ -1,10 +1,12 @@
 // Payment documents in packs: 2,500 one-page documents exported in batches of 1,000 (1,000,
-// 1,000 and 500): the report rows of each batch, one template load per batch, the preparation
-// of every document, its PDF and its file stored in the database. Reported as documents a
-// second; the goal is at least 50. The rows live in a database of their own
+// 1,000 and 500; in the quick run 400 in batches of 160): the report rows of each batch, one
+// template load per batch, the preparation of every document, its PDF and its file stored in the
+// database. Reported as documents a second; the goal is at least 50. The rows live in a database of their own
 // (bvx_bill_packs_bench, made from BROVIX_BENCH_DB); the stored files are removed between
 // iterations, outside the timing.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -25,7 +27,7 @@
 namespace {
 
 const char *kBenchDb = "bvx_bill_packs_bench";
-constexpr int kDocuments = 2500;
+const int kDocuments = bvxbench::Sized(400, 2500), kBatch = bvxbench::Sized(160, 1000);
 
 using namespace bvxbench;
 
@@ -49,7 +51,7 @@ QCoreApplication *GuiApp()
     return new QGuiApplication(argc, argv);
 }
 
-// A client with one contract, 2,500 documents of one type, a rule that prints them with one
+// A client with one contract, kDocuments documents of one type, a rule that prints them with one
 // template, and the PDF file type.
 bool Prepare(QString &Host)
 {
@@ -112,7 +114,7 @@ QList<qint64> Ids(const QString &AHost)
     return ids;
 }
 
-void BM_ExportBills_2500In1000Batches(benchmark::State &State)
+void BM_ExportBills_InBatches(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -146,7 +148,7 @@ void BM_ExportBills_2500In1000Batches(benchmark::State &State)
         e.Loader = [](qint64) { return TrTemplate::FromXml(QByteArray(kTemplate)); };
         e.SetupEngine = nullptr;
         State.ResumeTiming();
-        e.ExportBills(nullptr, ids, 1000);
+        e.ExportBills(nullptr, ids, kBatch);
         processed = e.TotalProcessCount();
         files = e.ExportFilesCount();
         errors = e.TotalErrorsCount();
@@ -160,4 +162,7 @@ void BM_ExportBills_2500In1000Batches(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_ExportBills_2500In1000Batches)->Unit(benchmark::kSecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_ExportBills_InBatches)->Unit(benchmark::kSecond)->Iterations(bvxbench::Sized(1, 2))->UseRealTime();
+
+BVX_BENCH_LIMIT("documents exported in batches, 2,500 by 1,000 (400 by 160 quick)", "BM_ExportBills_InBatches",
+                "docs_per_s", "documents prepared, printed to PDF and stored a second", AtLeast, 50);

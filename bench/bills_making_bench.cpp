@@ -1,5 +1,5 @@
-// Making the documents of a month for one client with 200 service groups and three document
-// types in one run (600 documents over 1,200 charges): the server's making routine against the
+// Making the documents of a month for one client with 200 service groups (50 in the quick run)
+// and three document types in one run (600 documents over 1,200 charges): the server's making routine against the
 // same inserts written by hand as set-based SQL. Each iteration runs in a transaction rolled back
 // at its end, so that every one starts from the same unbilled charges; the routine then runs a
 // second time inside the transaction, outside the measure, and must make no document. The goal is 2x of
@@ -23,6 +23,8 @@ namespace {
 
 const char *kBenchDb = "bvx_bills_bench";
 const char *kClient = "910000001";
+const int kGroups = bvxbench::Sized(50, 200);
+const std::string kGroupCount = std::to_string(kGroups), kDocuments = std::to_string(3 * kGroups);
 
 using bvxbench::Connect;
 using bvxbench::Exec;
@@ -97,11 +99,12 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id between 910000001 and 910000200") != "200") {
-        std::fprintf(stderr, "bills_making_bench: generating 200 service groups with 1,200 charges...\n");
+    if (Scalar(c.get(), "select count(*) from service_groups where service_group_id between 910000001 and 910000200")
+        != kGroupCount) {
+        std::fprintf(stderr, "bills_making_bench: generating %d service groups with %d charges...\n", kGroups, 6 * kGroups);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
-        Exec(c.get(), R"(
+        Exec(c.get(), std::string(R"(
 insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
@@ -110,10 +113,10 @@ select 910000000 + g, 'Услуга ' || g, 'T' from generate_series(1, 3) g;
 insert into clients (client_id, code, name) values (910000001, 'BILL-1', 'Счетов');
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (910000001, 910000001, 'Д-БЕНЧ', '2026-01-01');
 insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class)
-select 910000000 + g, 910000001, 'Группа ' || g, '2026-01-01', 'T' from generate_series(1, 200) g;
+select 910000000 + g, 910000001, 'Группа ' || g, '2026-01-01', 'T' from generate_series(1, )") + kGroupCount + R"() g;
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency)
 select 910000000 + g * 10 + t, 910000000 + g, 910000000 + t, '2026-01-01', 'RUB'
-  from generate_series(1, 200) g, generate_series(1, 3) t;
+  from generate_series(1, )" + kGroupCount + R"() g, generate_series(1, 3) t;
 insert into soper (service_id, oper_dt, oper_kind, amount)
 select s.service_id, timestamp '2026-03-01' + k * interval '10 days', 'M', 100 + (s.service_id % 97) / 100.0
   from services s, generate_series(0, 1) k where s.service_group_id between 910000001 and 910000200;
@@ -157,7 +160,7 @@ void Run(benchmark::State &State, const std::string &Work, bool ASecondRun)
             State.ResumeTiming();
         }
         Exec(c.get(), "rollback");
-        if (made != "600" || (ASecondRun && again != made)) {
+        if (made != kDocuments || (ASecondRun && again != made)) {
             State.SkipWithError(("made " + made + ", after a second run " + again).c_str());
             return;
         }
@@ -170,7 +173,8 @@ void BM_BillsMaking_SetBasedSql(benchmark::State &State) { Run(State, kSetBased,
 
 } // namespace
 
-BENCHMARK(BM_BillsMaking_Routine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BillsMaking_SetBasedSql)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BillsMaking_Routine)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BillsMaking_SetBasedSql)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("bills of a month, 200 groups x 3 types", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql", "", 2.0);
+BVX_BENCH_GOAL("bills of a month, 200 groups x 3 types (50 quick)", "BM_BillsMaking_Routine", "BM_BillsMaking_SetBasedSql",
+               "hand-written set SQL: one insert per table of the same documents, lines, log and charge marks", 2.0);

@@ -1,7 +1,9 @@
 // The charges report over 200,000 rows (20,000 accounts with 8 documents and 2 payments each, one
-// of them linked to a document): loaded and its payments distributed over the charges, against
-// the report's query alone with every column read; the goal is 1.5x. The rows live in a database
-// of their own (bvx_charges_bench, made from BROVIX_BENCH_DB).
+// of them linked to a document; 5,000 accounts in the quick run): loaded and its payments
+// distributed over the charges, against plain libpq reading the same rows of the report's routine
+// into the same rows of the program (money in hundredths, dates, the linked documents' ids); the
+// goal is 1.5x. The rows live in a database of their own (bvx_charges_bench, made from
+// BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -16,6 +18,8 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -23,6 +27,7 @@
 namespace {
 
 const char *kBenchDb = "bvx_charges_bench";
+const int kAccounts = bvxbench::Sized(5000, 20000);
 
 using namespace bvxbench;
 
@@ -38,8 +43,10 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from clients where client_id between 940000001 and 940020000") != "20000") {
-        std::fprintf(stderr, "charges_report_bench: generating 160,000 documents and 40,000 payments...\n");
+    const std::string n = std::to_string(kAccounts), last = std::to_string(940000000 + kAccounts);
+    if (Scalar(c.get(), "select count(*) from clients where client_id between 940000001 and " + last) != n) {
+        std::fprintf(stderr, "charges_report_bench: generating %d documents and %d payments...\n", 8 * kAccounts,
+                     2 * kAccounts);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
@@ -48,29 +55,29 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into doc_types (doc_type_id, name) values (940000001, 'Счёт (bench)') on conflict do nothing");
         Exec(c.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing");
         Exec(c.get(), "insert into clients (client_id, code, name) select 940000000 + g, 'CHB-' || g, 'Начисления ' || g "
-                      "from generate_series(1, 20000) g");
+                      "from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into client_contracts (contract_id, client_id, ident) select 940000000 + g, 940000000 + g, 'Д-' || g "
-                      "from generate_series(1, 20000) g");
+                      "from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into service_groups (service_group_id, contract_id, name) select 940000000 + g, 940000000 + g, 'b' "
-                      "from generate_series(1, 20000) g");
+                      "from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into accounts (account_id, client_id, contract_id, account_cat, name, currency) "
-                      "select 940000000 + g, 940000000 + g, 940000000 + g, 'D', 'НЧ-' || g, 'RUB' from generate_series(1, 20000) g");
+                      "select 940000000 + g, 940000000 + g, 940000000 + g, 'D', 'НЧ-' || g, 'RUB' from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
                       "total_sum, nds_sum, currency, account_id, bill_number) "
                       "select 940000000 + g, 940000000 + g, 940000000 + g, 940000001, "
                       "timestamp '2026-01-01' + (m - 1) * interval '1 month', "
                       "timestamp '2026-01-01' + m * interval '1 month' - interval '1 day', "
                       "timestamp '2026-01-01' + m * interval '1 month', 120 + g % 7, 20, 'RUB', 940000000 + g, "
-                      "'CH-' || g || '-' || m from generate_series(1, 20000) g, generate_series(1, 8) m");
+                      "'CH-' || g || '-' || m from generate_series(1, " + n + ") g, generate_series(1, 8) m");
         Exec(c.get(), "insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type) "
                       "select 940000000 + g, 940000000 + g, timestamp '2026-03-01' + k * interval '2 months', 200, 0, 'RUB', '1' "
-                      "from generate_series(1, 20000) g, generate_series(1, 2) k");
+                      "from generate_series(1, " + n + ") g, generate_series(1, 2) k");
         Exec(c.get(), "analyze brovix.bills");
         Exec(c.get(), "analyze brovix.payment_docs");
         Exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum) "
                       "select b.bill_id, p.payment_doc_id, 100 from payment_docs p "
                       "join bills b on b.doc_type_id = 940000001 and b.bill_number = 'CH-' || (p.client_id - 940000000) || '-1' "
-                      "where p.client_id between 940000001 and 940020000 and p.payment_dt = timestamp '2026-05-01'");
+                      "where p.client_id between 940000001 and " + last + " and p.payment_dt = timestamp '2026-05-01'");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
@@ -92,7 +99,7 @@ std::unique_ptr<TbvxOraConnection> Session(const QString &Host)
 
 const QDate kFrom(2026, 1, 1), kTo(2026, 12, 31);
 
-void BM_ChargesReport_200000Rows(benchmark::State &State)
+void BM_ChargesReport_Load(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -111,36 +118,102 @@ void BM_ChargesReport_200000Rows(benchmark::State &State)
     }
     State.counters["rows"] = double(rows);
     State.counters["shown"] = double(shown);
+    if (rows < 10 * kAccounts)
+        State.SkipWithError("the report has fewer rows than were generated");
 }
 
-// The report's query with every column read as text.
-void BM_ChargesReport_QueryAlone(benchmark::State &State)
+// "123.45" (any number of decimals, rounded half away from zero) as hundredths.
+qint64 PlainCents(const char *S)
+{
+    const bool neg = *S == '-';
+    if (neg || *S == '+')
+        ++S;
+    qint64 v = 0;
+    for (; *S >= '0' && *S <= '9'; ++S)
+        v = v * 10 + (*S - '0');
+    int d[3] = {0, 0, 0};
+    if (*S == '.')
+        for (int i = 0; i < 3 && S[1 + i] >= '0' && S[1 + i] <= '9'; ++i)
+            d[i] = S[1 + i] - '0';
+    v = v * 100 + d[0] * 10 + d[1] + (d[2] >= 5 ? 1 : 0);
+    return neg ? -v : v;
+}
+
+QDate PlainDate(const char *S)
+{
+    return std::strlen(S) == 10 ? QDate(std::atoi(S), std::atoi(S + 5), std::atoi(S + 8)) : QDate();
+}
+
+// Plain libpq: the same routine's rows, in one result, made into the same rows of the program.
+void BM_ChargesReport_PlainLibpqRows(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
         State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
         return;
     }
-    auto db = Session(host);
+    PGPtr c = Connect(host, kBenchDb);
+    const std::string from = kFrom.toString(Qt::ISODate).toStdString(), to = kTo.toString(Qt::ISODate).toStdString();
+    const char *values[4] = {from.c_str(), to.c_str(), from.c_str(), to.c_str()};
     qsizetype rows = 0;
     for (auto _ : State) {
-        std::unique_ptr<TbuDBRecords> r = db->Select(
-            QStringLiteral("select * from bvx_claims.charges(cast(:1 as date), cast(:2 as date), cast(:1 as date), "
-                           "cast(:2 as date), null)"),
-            TbuDBQueryOptions(), QVariantList{kFrom.toString(Qt::ISODate), kTo.toString(Qt::ISODate)});
-        rows = 0;
-        for (; !r->Eof(); r->Next()) {
-            for (int i = 0; i < 17; ++i)
-                benchmark::DoNotOptimize(r->GetAsString(i));
-            ++rows;
+        PGresult *r = PQexecParams(c.get(),
+                                   "select kind, client_id, client_name, account_id, account_name, currency, bill_id, "
+                                   "charge_count_name, bill_period, charge_date, charge_sum, nds_charge_sum, "
+                                   "total_charge_sum, payment_doc_id, payment_date, total_paid_sum, bill_ids "
+                                   "from bvx_claims.charges($1::date, $2::date, $3::date, $4::date, null)",
+                                   4, nullptr, values, nullptr, nullptr, 0);
+        if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+            State.SkipWithError(PQerrorMessage(c.get()));
+            PQclear(r);
+            return;
         }
+        const int n = PQntuples(r);
+        QList<TChargeRow> out;
+        out.reserve(n);
+        const auto text = [r](int Row, int Col) { return QString::fromUtf8(PQgetvalue(r, Row, Col), PQgetlength(r, Row, Col)); };
+        const auto number = [r](int Row, int Col) { return std::atoll(PQgetvalue(r, Row, Col)); };
+        for (int i = 0; i < n; ++i) {
+            TChargeRow w;
+            w.IsPayment = number(i, 0) == 1;
+            w.ClientId = number(i, 1);
+            w.ClientName = text(i, 2);
+            w.AccountId = number(i, 3);
+            w.AccountName = text(i, 4);
+            w.Currency = text(i, 5);
+            w.BillId = number(i, 6);
+            w.ChargeCountName = text(i, 7);
+            w.BillPeriod = text(i, 8);
+            w.ChargeDate = PlainDate(PQgetvalue(r, i, 9));
+            w.ChargeSum = PlainCents(PQgetvalue(r, i, 10));
+            w.NdsChargeSum = PlainCents(PQgetvalue(r, i, 11));
+            w.TotalChargeSum = PlainCents(PQgetvalue(r, i, 12));
+            w.PaymentDocId = number(i, 13);
+            w.PaymentDate = PlainDate(PQgetvalue(r, i, 14));
+            w.TotalPaidSum = PlainCents(PQgetvalue(r, i, 15));
+            for (const char *b = PQgetvalue(r, i, 16); *b;) {
+                char *end = nullptr;
+                w.BillIds << std::strtoll(b, &end, 10);
+                b = *end == ',' ? end + 1 : end;
+            }
+            if (w.BillIds.size() == 1)
+                w.BillId = w.BillIds.first();
+            if (!w.IsPayment) {
+                w.HasRest = w.TotalChargeSum > 0;
+                w.RestSum = w.TotalChargeSum;
+            }
+            out.append(std::move(w));
+        }
+        rows = out.size();
+        PQclear(r);
     }
     State.counters["rows"] = double(rows);
 }
 
 } // namespace
 
-BENCHMARK(BM_ChargesReport_200000Rows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_ChargesReport_QueryAlone)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChargesReport_Load)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_ChargesReport_PlainLibpqRows)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BVX_BENCH_GOAL("charges report, 200,000 rows", "BM_ChargesReport_200000Rows", "BM_ChargesReport_QueryAlone", "", 1.5);
+BVX_BENCH_GOAL("charges report, 200,000 rows (50,000 quick)", "BM_ChargesReport_Load", "BM_ChargesReport_PlainLibpqRows",
+               "plain libpq: the same routine's rows in one result, made into the same program rows", 1.5);

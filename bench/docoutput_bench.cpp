@@ -1,16 +1,17 @@
-// The document outputs of bxBill against the database's own work on the same rows:
+// The document outputs of bxBill against the database's own work on the same rows, at the sizes
+// below (a tenth of them in the quick run), every reference writing its rows to a file too:
 // - the differential subscriber file of 300,000 subscribers with 600,000 phones, 5 % of them
-//   changed, both snapshots read, compared and written, against the SQL FULL JOIN of the two
-//   snapshots read back row by row (goal 2x);
+//   changed, both snapshots read, compared and written, against COPY of the SQL FULL JOIN of the
+//   two snapshots to a file (goal 2x);
 // - the accounting table of 100,000 documents with a line each, read, built and written as dBase,
-//   against COPY of the same join to the client (goal 2x); the same table as the text file,
+//   against COPY of the same join to a file (goal 2x); the same table as the text file,
 //   against COPY of that join to a file (goal 2x);
 // - the exchange XML of the same documents in one file, against COPY of its reads to a file
 //   (goal 2x).
 // - the Sovintel partner files of the same 100,000 documents, read, checked and written, against
-//   COPY of the same three selects to the client (goal 2x).
+//   COPY of the same three selects to a file (goal 2x).
 // - Komstar's volumes (1,000,000 calls behind the same documents), assignments and sales book,
-//   against COPY of the same three selects to the client (goal 2x).
+//   against COPY of the same three selects to a file (goal 2x).
 // The rows live in a database of their own (bvx_docoutput_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -39,7 +40,8 @@
 namespace {
 
 const char *kBenchDb = "bvx_docoutput_bench";
-const int kSubscribers = 300000, kDocuments = 100000;
+const int kSubscribers = bvxbench::Sized(30000, 300000), kDocuments = bvxbench::Sized(10000, 100000);
+const int kCalls = bvxbench::Sized(100000, 1000000);
 
 using bvxbench::Exec;
 using bvxbench::PGPtr;
@@ -55,8 +57,8 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from rostelecom_exp_wires where exp_id = 902") != "600000") {
-        std::fprintf(stderr, "docoutput_bench: generating two snapshots of 300,000 subscribers...\n");
+    if (Scalar(c.get(), "select count(*) from rostelecom_exp_wires where exp_id = 902") != std::to_string(2 * kSubscribers)) {
+        std::fprintf(stderr, "docoutput_bench: generating two snapshots of %d subscribers...\n", kSubscribers);
         Exec(c.get(), "begin");
         Exec(c.get(), "delete from rostelecom_exps where exp_id in (901, 902)");
         Exec(c.get(), "insert into rostelecom_exps (exp_id) values (901), (902)");
@@ -80,7 +82,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), "analyze rostelecom_exp_wires");
     }
     if (Scalar(c.get(), "select count(*) from bills where bill_number like 'BENCH-%'") != std::to_string(kDocuments)) {
-        std::fprintf(stderr, "docoutput_bench: generating 100,000 documents...\n");
+        std::fprintf(stderr, "docoutput_bench: generating %d documents...\n", kDocuments);
         Exec(c.get(), "begin");
         Exec(c.get(), "update doc_types set export_code = 'СЧ' where doc_type_id = 201");
         Exec(c.get(), "update bill_entry_types set export_code = 'AP'");
@@ -99,8 +101,8 @@ bool Prepare(QString &Host)
         Exec(c.get(), "analyze");
     }
     // Komstar's volumes: a million calls of one service that every benchmark document's line bills.
-    if (Scalar(c.get(), "select count(*) from billing_calls where wire = 'BENCH-K'") != "1000000") {
-        std::fprintf(stderr, "docoutput_bench: generating 1,000,000 calls...\n");
+    if (Scalar(c.get(), "select count(*) from billing_calls where wire = 'BENCH-K'") != std::to_string(kCalls)) {
+        std::fprintf(stderr, "docoutput_bench: generating %d calls...\n", kCalls);
         Exec(c.get(), "begin");
         Exec(c.get(), "insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) select 990000 + g, "
                       "'7' || (400 + g)::text, 'Направление ' || g from generate_series(1, 50) g on conflict do nothing");
@@ -115,7 +117,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into billing_calls (call_dt, service_id, wire, call_type, phone_code_id, value, cost, currency) "
                       "select timestamp '2026-11-01' + (g % 2592000) * interval '1 second', " + srv + ", 'BENCH-K', "
                       "case when g % 3 = 0 then 'W' else 'M' end, 990001 + g % 50, 30 + g % 600, (g % 1000) / 100.0, "
-                      "case when g % 5 = 0 then 'USD' else 'RUB' end from generate_series(1, 1000000) g");
+                      "case when g % 5 = 0 then 'USD' else 'RUB' end from generate_series(1, " + std::to_string(kCalls) + ") g");
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze billing_calls");
         Exec(c.get(), "analyze doc_entries");
@@ -169,7 +171,7 @@ std::unique_ptr<TbvxOraConnection> Conn(const QString &AHost)
     return db;
 }
 
-void BM_RosteleDiff_300kSubscribers600kPhones(benchmark::State &State)
+void BM_RosteleDiff_Subscribers(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -220,31 +222,36 @@ void BM_RosteleDiff_SqlFullJoin(benchmark::State &State)
         State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
         return;
     }
-    auto db = Conn(host);
+    PGPtr c = bvxbench::Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
     // Every exported column of both sides, so that the database compares what the file compares.
     QStringList cc, cw;
     for (const TRosteleField &f : RosteleSubscriberFields())
         cc << QStringLiteral("a.%1::text, b.%1::text").arg(f.Column);
     for (const TRosteleField &f : RostelePhoneFields())
         cw << QStringLiteral("a.%1::text, b.%1::text").arg(f.Column);
-    const QString subs = QStringLiteral("select a.subscriber_id, b.subscriber_id, %1 from "
-                                        "(select * from rostelecom_exp_clients where exp_id = 902) a full join "
-                                        "(select * from rostelecom_exp_clients where exp_id = 901) b using (subscriber_id)")
-                             .arg(cc.join(QLatin1String(", ")));
-    const QString wires = QStringLiteral("select a.wire_id, b.wire_id, a.client_id, b.client_id, a.phone_number, "
-                                         "b.phone_number, %1 from "
-                                         "(select * from rostelecom_exp_wires where exp_id = 902) a full join "
-                                         "(select * from rostelecom_exp_wires where exp_id = 901) b using (wire_id)")
-                              .arg(cw.join(QLatin1String(", ")));
+    const std::string subs = QStringLiteral("copy (select a.subscriber_id, b.subscriber_id, %1 from "
+                                            "(select * from rostelecom_exp_clients where exp_id = 902) a full join "
+                                            "(select * from rostelecom_exp_clients where exp_id = 901) b using (subscriber_id)) "
+                                            "to stdout")
+                                 .arg(cc.join(QLatin1String(", ")))
+                                 .toStdString();
+    const std::string wires = QStringLiteral("copy (select a.wire_id, b.wire_id, a.client_id, b.client_id, a.phone_number, "
+                                             "b.phone_number, %1 from "
+                                             "(select * from rostelecom_exp_wires where exp_id = 902) a full join "
+                                             "(select * from rostelecom_exp_wires where exp_id = 901) b using (wire_id)) "
+                                             "to stdout")
+                                  .arg(cw.join(QLatin1String(", ")))
+                                  .toStdString();
+    QTemporaryDir dir;
     for (auto _ : State) {
-        qint64 rows = 0;
-        for (const QString &q : {subs, wires}) {
-            std::unique_ptr<TbuDBRecords> r = db->Select(q, TbuDBQueryOptions(), QVariantList{});
-            for (; !r->Eof(); r->Next())
-                rows += r->IsNull(0) ? 0 : 1;
-        }
-        benchmark::DoNotOptimize(rows);
-        db->Rollback();
+        QFile f(dir.filePath(QStringLiteral("diff.txt")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
+        for (const std::string *q : {&subs, &wires})
+            if (!CopyOut(c.get(), *q, State, &f))
+                return;
+        f.close();
     }
 }
 
@@ -316,7 +323,7 @@ void RunC1Export(benchmark::State &State, const QString &AName, qint64 ALines, W
     State.counters["write_ms"] = writeMs / n;
 }
 
-void BM_C1Export_100kDocumentsToDbf(benchmark::State &State)
+void BM_C1Export_DocumentsToDbf(benchmark::State &State)
 {
     RunC1Export(State, QStringLiteral("bills.dbf"), -1, [](const QString &APath, const QList<TC1Document> &ADocs) {
         QFile f(APath);
@@ -368,9 +375,12 @@ void BM_C1Export_CopyOfTheSameJoin(benchmark::State &State)
     PGPtr c = bvxbench::Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
     const std::string sql = C1JoinCopy(BenchIdsArray(c.get()));
+    QTemporaryDir dir;
     for (auto _ : State) {
-        if (!CopyOut(c.get(), sql, State))
+        QFile f(dir.filePath(QStringLiteral("copy.txt")));
+        if (!f.open(QIODevice::WriteOnly) || !CopyOut(c.get(), sql, State, &f))
             return;
+        f.close();
     }
 }
 
@@ -416,7 +426,7 @@ void BM_C1Export_CopyOfItsOwnReads(benchmark::State &State)
 }
 
 // The accounting export's text file, written straight from the documents as the dialog writes it.
-void BM_C1Export_100kDocumentsToCsv(benchmark::State &State)
+void BM_C1Export_DocumentsToCsv(benchmark::State &State)
 {
     RunC1Export(State, QStringLiteral("bills.csv"), 2 * kDocuments + 1,
                 [](const QString &APath, const QList<TC1Document> &ADocs) {
@@ -448,7 +458,7 @@ void BM_C1Export_CopyOfTheSameJoinToFile(benchmark::State &State)
 
 // The exchange XML of the 100,000 documents in one file, with the banks and the additional
 // details, as the dialog writes it.
-void BM_CmlExport_100kDocumentsOneFile(benchmark::State &State)
+void BM_CmlExport_DocumentsOneFile(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -562,7 +572,7 @@ void BM_CmlExport_CopyOfItsReadsToFile(benchmark::State &State)
     }
 }
 
-void BM_PartnerFiles_100kDocuments(benchmark::State &State)
+void BM_PartnerFiles_Documents(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -609,15 +619,20 @@ void BM_PartnerFiles_CopyOfTheSameSelects(benchmark::State &State)
                                 .replace(QLatin1String(":2"), QStringLiteral("'SOVINTEL'"))
                                 .toStdString() +
                  ") to stdout (format csv)");
+    QTemporaryDir dir;
     for (auto _ : State) {
+        QFile f(dir.filePath(QStringLiteral("copy.csv")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
         for (const std::string &sql : sqls) {
-            if (!CopyOut(c.get(), sql, State))
+            if (!CopyOut(c.get(), sql, State, &f))
                 return;
         }
+        f.close();
     }
 }
 
-void BM_KomstarFiles_100kDocuments(benchmark::State &State)
+void BM_KomstarFiles_Documents(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -664,33 +679,44 @@ void BM_KomstarFiles_CopyOfTheSameSelects(benchmark::State &State)
         sqls << ("copy (" + KomstarFileQuery(QString::fromLatin1(kind), false).replace(QLatin1String(":1"), u'\'' + ids + u'\'')
                                 .toStdString() +
                  ") to stdout (format csv)");
+    QTemporaryDir dir;
     for (auto _ : State) {
+        QFile f(dir.filePath(QStringLiteral("copy.csv")));
+        if (!f.open(QIODevice::WriteOnly))
+            return;
         for (const std::string &sql : sqls) {
-            if (!CopyOut(c.get(), sql, State))
+            if (!CopyOut(c.get(), sql, State, &f))
                 return;
         }
+        f.close();
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_RosteleDiff_300kSubscribers600kPhones)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RosteleDiff_Subscribers)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_RosteleDiff_SqlFullJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_C1Export_100kDocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_DocumentsToDbf)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfTheSameJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfItsOwnReads)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_C1Export_100kDocumentsToCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_C1Export_DocumentsToCsv)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_C1Export_CopyOfTheSameJoinToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_CmlExport_100kDocumentsOneFile)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CmlExport_DocumentsOneFile)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_CmlExport_CopyOfItsReadsToFile)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PartnerFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PartnerFiles_Documents)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PartnerFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_KomstarFiles_100kDocuments)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_KomstarFiles_Documents)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_KomstarFiles_CopyOfTheSameSelects)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-BVX_BENCH_GOAL("differential subscriber file, 300,000 / 600,000", "BM_RosteleDiff_300kSubscribers600kPhones/iterations:3", "BM_RosteleDiff_SqlFullJoin/iterations:3", "", 2.0);
-BVX_BENCH_GOAL("accounting dBase of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToDbf/iterations:3", "BM_C1Export_CopyOfTheSameJoin/iterations:3", "", 2.0);
-BVX_BENCH_GOAL("accounting text file of 100,000 documents vs COPY", "BM_C1Export_100kDocumentsToCsv/iterations:3", "BM_C1Export_CopyOfTheSameJoinToFile/iterations:3", "", 2.0);
-BVX_BENCH_GOAL("exchange XML of 100,000 documents vs COPY", "BM_CmlExport_100kDocumentsOneFile/iterations:3", "BM_CmlExport_CopyOfItsReadsToFile/iterations:3", "", 2.0);
-BVX_BENCH_GOAL("partner files of 100,000 documents vs COPY", "BM_PartnerFiles_100kDocuments", "BM_PartnerFiles_CopyOfTheSameSelects", "", 2.0);
-BVX_BENCH_GOAL("Komstar files of 100,000 documents vs COPY", "BM_KomstarFiles_100kDocuments", "BM_KomstarFiles_CopyOfTheSameSelects", "", 2.0);
+BVX_BENCH_GOAL("differential subscriber file, 300,000 / 600,000 (a tenth quick)", "BM_RosteleDiff_Subscribers",
+               "BM_RosteleDiff_SqlFullJoin", "plain libpq: COPY of the full join of both snapshots' columns to a file", 2.0);
+BVX_BENCH_GOAL("accounting dBase of 100,000 documents (10,000 quick) vs COPY", "BM_C1Export_DocumentsToDbf",
+               "BM_C1Export_CopyOfTheSameJoin", "plain libpq: COPY of the same documents-and-lines join to a file", 2.0);
+BVX_BENCH_GOAL("accounting text file of 100,000 documents (10,000 quick) vs COPY", "BM_C1Export_DocumentsToCsv",
+               "BM_C1Export_CopyOfTheSameJoinToFile", "plain libpq: COPY of the same join to a file as CSV", 2.0);
+BVX_BENCH_GOAL("exchange XML of 100,000 documents (10,000 quick) vs COPY", "BM_CmlExport_DocumentsOneFile",
+               "BM_CmlExport_CopyOfItsReadsToFile", "plain libpq: COPY of the same reads, in order, to one file", 2.0);
+BVX_BENCH_GOAL("partner files of 100,000 documents (10,000 quick) vs COPY", "BM_PartnerFiles_Documents",
+               "BM_PartnerFiles_CopyOfTheSameSelects", "plain libpq: COPY of the same three selects to a file", 2.0);
+BVX_BENCH_GOAL("Komstar files of 100,000 documents (10,000 quick) vs COPY", "BM_KomstarFiles_Documents",
+               "BM_KomstarFiles_CopyOfTheSameSelects", "plain libpq: COPY of the same three selects to a file", 2.0);

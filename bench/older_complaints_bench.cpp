@@ -1,11 +1,14 @@
 // Older complaints on a generated database (bvx_complaints_bench, made from BROVIX_BENCH_DB):
-// 500,000 complaints over the clients there, every fifth with two remarks and every tenth with a
-// file, the replies in threads. The list of all complaints through the module's routine, with
-// both counts, read into its rows, against the bare select of the complaints' columns and the
-// client's name through libpq read into the same rows (goal 2: like with like, each side makes
-// the program's rows of what it reads); the bare select left in libpq's result is reported
-// beside it. Generation runs once with the triggers off; the database is kept for later runs.
+// 500,000 complaints (50,000 in the quick run) over the clients there, every fifth with two
+// remarks and every tenth with a file, the replies in threads. The list of all complaints through
+// the module's routine, with both counts, read into its rows, against the bare select of the
+// complaints' columns, the client's name and both counts through libpq read into the same rows
+// (goal 2: like with like, each side makes the program's rows of what it reads); the bare select
+// left in libpq's result is reported beside it. Generation runs once with the triggers off; the
+// database is kept for later runs.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -25,6 +28,7 @@
 namespace {
 
 const char *kBenchDb = "bvx_complaints_bench";
+const int kComplaints = bvxbench::Sized(50000, 500000);
 
 using bvxbench::Exec;
 using bvxbench::PGPtr;
@@ -40,8 +44,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from complaints where complaint_id > 100000000") != "500000") {
-        std::fprintf(stderr, "older_complaints_bench: generating 500,000 complaints...\n");
+    const std::string n = std::to_string(kComplaints);
+    if (Scalar(c.get(), "select count(*) from complaints where complaint_id > 100000000") != n) {
+        std::fprintf(stderr, "older_complaints_bench: generating %d complaints...\n", kComplaints);
         Exec(c.get(), "begin");
         Exec(c.get(), "set local session_replication_role = replica");
         Exec(c.get(), "delete from complaint_remarks where complaint_id > 100000000");
@@ -61,17 +66,17 @@ bool Prepare(QString &Host)
                       "case when g % 3 = 0 then 'O' else 'I' end, p.personal_id, "
                       "case when g % 2 = 0 then p.personal_id end, "
                       "case when g % 3 = 0 then 100000000 + g - 1 end "
-                      "from generate_series(1, 500000) g "
+                      "from generate_series(1, " + n + ") g "
                       "join bench_clients bc on bc.n = g % (select count(*) from bench_clients) "
                       "cross join (select min(personal_id) personal_id from personal) p");
         Exec(c.get(), "insert into complaint_remarks (complaint_id, create_dt, owner, remark) "
                       "select 100000000 + g, timestamp '2026-06-01' + k * interval '1 second', p.personal_id, "
-                      "'Примечание ' || k from generate_series(5, 500000, 5) g, generate_series(1, 2) k, "
+                      "'Примечание ' || k from generate_series(5, " + n + ", 5) g, generate_series(1, 2) k, "
                       "(select min(personal_id) personal_id from personal) p");
         Exec(c.get(), "insert into files (file_id, file_name, file_date, rawdata, file_size) "
                       "values (900000001, 'bench.txt', localtimestamp(0), 'x', 1) on conflict do nothing");
         Exec(c.get(), "insert into complaint_files (complaint_id, file_id) "
-                      "select 100000000 + g, 900000001 from generate_series(10, 500000, 10) g");
+                      "select 100000000 + g, 900000001 from generate_series(10, " + n + ", 10) g");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze complaints");
         Exec(c.get(), "vacuum analyze complaint_remarks");
@@ -117,8 +122,12 @@ void BM_AllOlderComplaintsWithCounts(benchmark::State &state)
     auto runOurs = [&] { rows = TOlderComplaints::List(ours.get(), f).size(); };
     const char *bareSql = "select cm.complaint_id, cm.parent_complaint_id, cm.client_id, c.name, cm.manager, "
                           "cm.owner, to_char(cm.complaint_dt, 'YYYY-MM-DD\"T\"HH24:MI:SS'), cm.person_name, cm.direction, "
-                          "cm.state_code, cm.method_code, cm.value, cm.subject, cm.message "
-                          "from complaints cm join clients c on c.client_id = cm.client_id";
+                          "cm.state_code, cm.method_code, cm.value, cm.subject, cm.message, rc.n, fc.n "
+                          "from complaints cm join clients c on c.client_id = cm.client_id "
+                          "left join (select complaint_id, count(*) n from complaint_remarks group by complaint_id) rc "
+                          "on rc.complaint_id = cm.complaint_id "
+                          "left join (select complaint_id, count(*) n from complaint_files group by complaint_id) fc "
+                          "on fc.complaint_id = cm.complaint_id";
     const QTimeZone zone = QTimeZone::systemTimeZone();
     long bareRows = 0;
     // The same rows made of the bare select's cells.
@@ -146,6 +155,8 @@ void BM_AllOlderComplaintsWithCounts(benchmark::State &state)
             x.Value = text(i, 11);
             x.Subject = text(i, 12);
             x.Message = text(i, 13);
+            x.CommentsCount = int(number(i, 14));
+            x.FilesCount = int(number(i, 15));
             out.append(std::move(x));
         }
         bareRows = out.size();
@@ -178,3 +189,6 @@ void BM_AllOlderComplaintsWithCounts(benchmark::State &state)
 } // namespace
 
 BENCHMARK(BM_AllOlderComplaintsWithCounts)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BVX_BENCH_OWN_GOAL("all older complaints with counts, 500,000 (50,000 quick)", "BM_AllOlderComplaintsWithCounts",
+                   "plain libpq: the complaints' columns and client names made into the same rows", 2.0);

@@ -2,7 +2,12 @@
 // export it to PDF (BM_ReportPackToPdf), against painting the same texts with QPainter into
 // QPdfWriter directly (BM_DirectPdf). The pack must stay within 3x of the direct painting, and
 // its PeakExtraMB (growth of the peak resident size during the run) flat from 500 to 1,000
-// documents (1,000 vs 500 at most 1.3x): pages past the first 500 go to a temporary file.
+// documents (1,000 vs 500 at most 1.3x, each with 1 MB added so that a growth near nothing does
+// not divide by nothing): pages past the first 500 go to a temporary file. The sizes are the
+// same in the quick run: the pack takes well under a second, and a smaller one would not reach
+// the pages that go to the file.
+#include "bench_goals.h"
+
 #include "report/report_decimal.h"
 #include "report/report_render.h"
 
@@ -12,6 +17,7 @@
 #include <QPdfWriter>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -55,6 +61,9 @@ const char *kBill = R"(<report name="Счёт">
   </band>
 </report>)";
 
+// The peak growth of the 500-document pack, for the 1,000-document one to compare with.
+double PeakOf500 = -1;
+
 void BM_ReportPackToPdf(benchmark::State &State)
 {
     ReportApp();
@@ -77,6 +86,10 @@ void BM_ReportPackToPdf(benchmark::State &State)
         extra = (StatusKB("VmHWM:") - before) / 1024.0;
     }
     State.counters["PeakExtraMB"] = extra;
+    if (n == 500)
+        PeakOf500 = std::max(PeakOf500, extra);
+    else if (PeakOf500 >= 0)
+        State.counters["peak_vs_500"] = (1 + extra) / (1 + PeakOf500);
     State.SetItemsProcessed(State.iterations() * n);
 }
 BENCHMARK(BM_ReportPackToPdf)->Arg(500)->Arg(1000)->Unit(benchmark::kMillisecond);
@@ -124,3 +137,8 @@ void BM_DirectPdf(benchmark::State &State)
 BENCHMARK(BM_DirectPdf)->Arg(1000)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BVX_BENCH_GOAL("pack of 1,000 one-page bills to PDF", "BM_ReportPackToPdf/1000", "BM_DirectPdf/1000",
+               "QPainter into QPdfWriter directly: the same texts and frames on 1,000 pages", 3.0);
+BVX_BENCH_LIMIT("pack's peak memory flat from 500 to 1,000 bills", "BM_ReportPackToPdf/1000", "peak_vs_500",
+                "(1 MB + peak growth of 1,000) / (1 MB + peak growth of 500)", AtMost, 1.3);
