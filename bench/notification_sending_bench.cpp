@@ -2,12 +2,12 @@
 // made from BROVIX_BENCH_DB):
 // - the group edit of 1,000 notifications as the list runs it (its columns, its schedule cleared
 //   and written anew by the list's routines, one commit), against one set-based update of the
-//   same; the goal is 5x at most. Two roads: all at once in one savepoint (the list's road unless
-//   parameters or files are edited, which their editors write per notification), and one by one
-//   in savepoints of a hundred (the road of parameters and files);
+//   same; the goal is 5x at most. Twice: the columns and the schedule alone, and with a parameter
+//   and a generated file given to every notification too (their rows taken back untimed after
+//   each round, so that every round starts from the same rows);
 // - a service group's traffic of one month through bvx_activity.get_traffic_by_period over a
-//   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000; the group has about a fifth
-//   of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
+//   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000, 500,000 at the quick size;
+//   the group has about a fifth of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
 //   goal is 2x of the bare sum at most;
 // - the daily check of atypical activity (bvx_activity.check_activity) of one setting of that
 //   group over its 30 earlier days, against the same day and its 30 days summed by the bare
@@ -19,6 +19,7 @@
 #include "bench_libpq.h"
 #include "bench_target.h"
 
+#include "notifications/data/notification_files_routines.h"
 #include "notifications/data/notification_sending.h"
 #include "notifications/data/notification_routines.h"
 
@@ -41,7 +42,7 @@ using bvxbench::Scalar;
 long long TrafficRows()
 {
     const char *v = std::getenv("BROVIX_BENCH_TRAFFIC_ROWS");
-    return v && *v ? std::atoll(v) : 5000000LL;
+    return v && *v ? std::atoll(v) : bvxbench::Sized(500000LL, 5000000LL);
 }
 
 bool Prepare(QString &Host, std::string &Group)
@@ -67,6 +68,8 @@ bool Prepare(QString &Host, std::string &Group)
                             "from generate_series(1, 1000) g");
         Exec(c.get(), "insert into notification_schedule (notification_id, schedule_type) select notification_id, 1 "
                       "from notifications where notification_id > " + std::to_string(kFirstId));
+        Exec(c.get(), "insert into parameter_types (param_code, param_category_id, name) select 'NTF_BENCH_NOTE', "
+                      "min(param_category_id), 'Бенч' from parameter_categories on conflict do nothing");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
@@ -90,6 +93,7 @@ bool Prepare(QString &Host, std::string &Group)
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze billing_calls");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     Group = group;
     return true;
@@ -105,9 +109,25 @@ std::unique_ptr<TbvxOraConnection> Conn(const QString &Host)
     return c;
 }
 
-// AllAtOnce false: the road the list takes when each notification needs its own writes (its
-// parameters or files), in savepoints of a hundred.
-void GroupEdit(benchmark::State &State, bool AllAtOnce)
+const std::string kRange = " where notification_id between " + std::to_string(kFirstId + 1) + " and "
+                           + std::to_string(kFirstId + 1000);
+
+// The rows a round with parameters and files gave; inside the loop untimed.
+void TakeBackParamsAndFiles(PGconn *C)
+{
+    Exec(C, "delete from notification_params" + kRange);
+    Exec(C, "delete from notification_files" + kRange);
+}
+
+void TakeBackParamsAndFiles(benchmark::State &State, PGconn *C)
+{
+    State.PauseTiming();
+    TakeBackParamsAndFiles(C);
+    State.ResumeTiming();
+}
+
+// AndParamsAndFiles: the list's road when the card gives a parameter and a file too.
+void GroupEdit(benchmark::State &State, bool AndParamsAndFiles)
 {
     QString host;
     std::string group;
@@ -116,6 +136,14 @@ void GroupEdit(benchmark::State &State, bool AllAtOnce)
         return;
     }
     auto c = Conn(host);
+    PGPtr plain = bvxbench::Connect(host, kBenchDb);
+    Exec(plain.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    const QList<TNotificationParamValue> params{{u"NTF_BENCH_NOTE"_qs, u"примечание"_qs, QVariant(), QVariant()}};
+    TNotificationFileRow file;
+    file.Name = u"Счёт.pdf"_qs;
+    file.Source = 1;
+    file.Generated = true;
+    const QByteArray content(2000, 'x');
     QList<qint64> ids;
     for (qint64 i = 1; i <= 1000; ++i)
         ids << kFirstId + i;
@@ -124,26 +152,39 @@ void GroupEdit(benchmark::State &State, bool AllAtOnce)
     int round = 0;
     for (auto _ : State) {
         const QString text = QStringLiteral("Шаблон %1").arg(++round);
+        if (AndParamsAndFiles)
+            TakeBackParamsAndFiles(State, plain.get());
         const TNotificationGroupEditResult r = TNotificationSending::GroupEdit(c.get(), ids, [&](qint64 Id) {
             TNotificationSending::UpdateFields(c.get(), Id, {{u"msg_template"_qs, text}, {u"severity"_qs, u"INFO"_qs}});
-            TNotificationSending::ResetForGroupEdit(c.get(), Id, true, false, false, false);
+            TNotificationSending::ResetForGroupEdit(c.get(), Id, true, false, false, AndParamsAndFiles);
             TNotificationRoutines::SaveSchedule(c.get(), Id, schedule);
-        }, !AllAtOnce ? std::function<void(const QList<qint64> &)>() : [&](const QList<qint64> &All) {
+            if (AndParamsAndFiles) {
+                TNotificationRoutines::AddParams(c.get(), {Id}, params);
+                TNotificationFilesRoutines::Add(c.get(), Id, file, content);
+            }
+        }, [&](const QList<qint64> &All) {
             TNotificationSending::UpdateFields(c.get(), All, {{u"msg_template"_qs, text}, {u"severity"_qs, u"INFO"_qs}});
-            TNotificationSending::ResetForGroupEdit(c.get(), All, true, false, false, false);
+            TNotificationSending::ResetForGroupEdit(c.get(), All, true, false, false, AndParamsAndFiles);
             TNotificationRoutines::SaveSchedule(c.get(), All, schedule);
+            if (AndParamsAndFiles) {
+                TNotificationRoutines::AddParams(c.get(), All, params);
+                TNotificationFilesRoutines::Add(c.get(), All, file, content);
+            }
         });
         if (r.Changed != 1000) {
             State.SkipWithError(r.Errors.left(200).toStdString().c_str());
             return;
         }
     }
+    if (AndParamsAndFiles)
+        TakeBackParamsAndFiles(plain.get());
 }
 
-void BM_NotificationGroupEdit_Savepoints(benchmark::State &State) { GroupEdit(State, true); }
-void BM_NotificationGroupEdit_OneByOne(benchmark::State &State) { GroupEdit(State, false); }
+void BM_NotificationGroupEdit_Savepoints(benchmark::State &State) { GroupEdit(State, false); }
+void BM_NotificationGroupEdit_ParamsAndFiles(benchmark::State &State) { GroupEdit(State, true); }
 
-void BM_NotificationGroupEdit_SetBasedUpdate(benchmark::State &State)
+// AndParamsAndFiles: the parameter and the file inserted for all of them too.
+void SetBased(benchmark::State &State, bool AndParamsAndFiles)
 {
     QString host;
     std::string group;
@@ -154,17 +195,30 @@ void BM_NotificationGroupEdit_SetBasedUpdate(benchmark::State &State)
     PGPtr c = bvxbench::Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     int round = 0;
-    const std::string range = " where notification_id between " + std::to_string(kFirstId + 1) + " and "
-                              + std::to_string(kFirstId + 1000);
+    const std::string range = kRange;
+    const std::string ids = "generate_series(" + std::to_string(kFirstId + 1) + ", " + std::to_string(kFirstId + 1000) + ") g";
     for (auto _ : State) {
+        if (AndParamsAndFiles)
+            TakeBackParamsAndFiles(State, c.get());
         Exec(c.get(), "begin");
         Exec(c.get(), "update notifications set msg_template = 'Шаблон " + std::to_string(++round) + "', severity = 'INFO'" + range);
         Exec(c.get(), "delete from notification_schedule" + range);
-        Exec(c.get(), "insert into notification_schedule (notification_id, schedule_type) select g, 1 from generate_series("
-                          + std::to_string(kFirstId + 1) + ", " + std::to_string(kFirstId + 1000) + ") g");
+        Exec(c.get(), "insert into notification_schedule (notification_id, schedule_type) select g, 1 from " + ids);
+        if (AndParamsAndFiles) {
+            Exec(c.get(), "delete from notification_params" + range + " and param_code <> 'NTF_PREV_BALANCE_SUM'");
+            Exec(c.get(), "insert into notification_params (notification_id, param_code, value) select g, 'NTF_BENCH_NOTE', "
+                          "'примечание' from " + ids);
+            Exec(c.get(), "insert into notification_files (notification_id, file_name, file_source, is_generated, need_to_zip, "
+                          "auto_generate_options, rawdata) select g, 'Счёт.pdf', 1, 1, 0, 0, convert_to(repeat('x', 2000), 'UTF8') from " + ids);
+        }
         Exec(c.get(), "commit");
     }
+    if (AndParamsAndFiles)
+        TakeBackParamsAndFiles(c.get());
 }
+
+void BM_NotificationGroupEdit_SetBasedUpdate(benchmark::State &State) { SetBased(State, false); }
+void BM_NotificationGroupEdit_SetBasedWithParamsAndFiles(benchmark::State &State) { SetBased(State, true); }
 
 // Routine 0: the bare sum; 1: get_traffic_by_period over the month; 2: the panel's
 // get_traffic_by_period_ex with the month as its statistics period.
@@ -241,15 +295,21 @@ void BM_NotificationTraffic_BareIndexedSum(benchmark::State &State) { Traffic(St
 
 } // namespace
 
-BENCHMARK(BM_NotificationGroupEdit_Savepoints)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotificationGroupEdit_OneByOne)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotificationGroupEdit_SetBasedUpdate)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotificationTraffic_Routine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotificationTraffic_PanelPeriod)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_NotificationTraffic_BareIndexedSum)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ActivityCheck_Routine)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ActivityCheck_BareIndexedSums)->Unit(benchmark::kMillisecond);
+// Fixed rounds: the client's own time is small, so counted rounds would run for seconds each.
+BENCHMARK(BM_NotificationGroupEdit_Savepoints)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NotificationGroupEdit_ParamsAndFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NotificationGroupEdit_SetBasedUpdate)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_NotificationGroupEdit_SetBasedWithParamsAndFiles)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_NotificationTraffic_Routine)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_NotificationTraffic_PanelPeriod)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_NotificationTraffic_BareIndexedSum)->Unit(benchmark::kMillisecond)->Iterations(100);
+BENCHMARK(BM_ActivityCheck_Routine)->Unit(benchmark::kMillisecond)->Iterations(30);
+BENCHMARK(BM_ActivityCheck_BareIndexedSums)->Unit(benchmark::kMillisecond)->Iterations(30);
 
-BVX_BENCH_GOAL("group edit of 1,000 notifications", "BM_NotificationGroupEdit_Savepoints", "BM_NotificationGroupEdit_SetBasedUpdate", "", 5.0);
-BVX_BENCH_GOAL("a service group's month of traffic", "BM_NotificationTraffic_Routine", "BM_NotificationTraffic_BareIndexedSum", "", 2.0);
-BVX_BENCH_GOAL("group edit of 1,000 notifications, one by one", "BM_NotificationGroupEdit_OneByOne", "BM_NotificationGroupEdit_SetBasedUpdate", "", 5.0);
+BVX_BENCH_GOAL("group edit of 1,000 notifications", "BM_NotificationGroupEdit_Savepoints", "BM_NotificationGroupEdit_SetBasedUpdate",
+               "plain libpq: one UPDATE of the columns, the schedule rows deleted and inserted anew, one commit", 5.0);
+BVX_BENCH_GOAL("a service group's month of traffic (5M usage rows; 500,000 at the quick size)", "BM_NotificationTraffic_Routine",
+               "BM_NotificationTraffic_BareIndexedSum", "a bare sum of the group's services' calls over the (service_id, call_dt) index", 2.0);
+BVX_BENCH_GOAL("group edit of 1,000 notifications with a parameter and a file", "BM_NotificationGroupEdit_ParamsAndFiles",
+               "BM_NotificationGroupEdit_SetBasedWithParamsAndFiles",
+               "plain libpq: the same UPDATE and schedule rows, the parameter and file rows inserted for all in one INSERT each", 5.0);

@@ -1374,6 +1374,32 @@ void TfrmNotification::SaveParams(TbuDataContainer *AContainer, TbuRecord ARecor
         Conn()->Commit();
 }
 
+void TfrmNotification::SaveParamsOf(const QList<qint64> &AIds)
+{
+    if (!Allowed("notification_params", avEdit) || !FEntityParams || TEntityParamsEditor::RecordsCount(FEntityParams) == 0)
+        return;
+    FEntityParams->CheckPeriods();
+    TbuRecordSet *rows = FEntityParams->EditorRecords();
+    QList<TNotificationParamValue> values;
+    for (int i = 0; rows && i < rows->RecordCount(); ++i) {
+        TbuRecord r = rows->At(i);
+        // As the editor copies a value into a notification's row: dates only where the type keeps them.
+        const QString value = FEntityParams->Text(r, "v_value");
+        const bool dated = FEntityParams->Value(r, "use_date_history").toBool();
+        if (!value.isEmpty())
+            values << TNotificationParamValue{FEntityParams->Text(r, "param_code"), value,
+                                              dated ? FEntityParams->Value(r, "v_begin_dt") : QVariant(),
+                                              dated ? FEntityParams->Value(r, "v_end_dt") : QVariant()};
+    }
+    TNotificationRoutines::AddParams(Conn(), AIds, values);
+}
+
+void TfrmNotification::SaveFilesOf(const QList<qint64> &AIds)
+{
+    if (tsNotificationFiles)
+        tsNotificationFiles->SaveTo(Conn(), AIds);
+}
+
 void TfrmNotification::SaveFiles(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions)
 {
     if (!(FParentData.ViewMode == 0 || AContainer) || !tsNotificationFiles)

@@ -66,6 +66,9 @@ public:
     void SaveScheduleOf(const QList<qint64> &AIds);
     void AddPhoneCodesTo(const QList<qint64> &AIds);
     void SaveFiles(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions);
+    // A group edit's parameters and files for all its targets at once.
+    void SaveParamsOf(const QList<qint64> &AIds);
+    void SaveFilesOf(const QList<qint64> &AIds);
     // The ticked client groups become the target's subscriptions (right avEdit on
     // notifications_client_groups; a notification without a subscribe type keeps none).
     void SaveSubscribers(TbuDataContainer *AContainer, TbuRecord ARecord, TSQLQueryOptions ASQLOptions, bool ATemp);

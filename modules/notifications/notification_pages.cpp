@@ -573,6 +573,12 @@ void TNotificationFilesPage::Save(TbuDBConnection *C, qint64 ANotificationId, bo
         TNotificationFilesRoutines::Add(C, ANotificationId, p.Row, p.Data);
 }
 
+void TNotificationFilesPage::SaveTo(TbuDBConnection *C, const QList<qint64> &ANotificationIds)
+{
+    for (const TPending &p : FPending)
+        TNotificationFilesRoutines::Add(C, ANotificationIds, p.Row, p.Data);
+}
+
 // ---------------------------------------------------------------- history
 
 TNotificationHistoryPage::TNotificationHistoryPage(QWidget *AParent) : QWidget(AParent)

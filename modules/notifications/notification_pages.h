@@ -51,6 +51,8 @@ public:
     // Writes the deletions and the chosen files for ANotificationId (the card's own or, in group
     // mode, each target in turn: every target gets the chosen files as rows of its own).
     void Save(TbuDBConnection *C, qint64 ANotificationId, bool AOwn);
+    // The chosen files for many targets of a group edit, each file in one statement for all.
+    void SaveTo(TbuDBConnection *C, const QList<qint64> &ANotificationIds);
     bool IsModified() const { return !FPending.isEmpty() || !FDeleted.isEmpty() || !FUpdated.isEmpty(); }
     void SetReadOnly(bool AReadOnly);
 

@@ -1256,20 +1256,27 @@ void TframeNotifications::GroupEdit(const std::vector<TbuRecord> &ARows)
                     TNotificationFilesRoutines::DeleteOfNotification(db, Id);
                 else if (files)
                     card.SaveFiles(c, row, {});
-            }, params || files ? std::function<void(const QList<qint64> &)>()
-                   : [&](const QList<qint64> &All) {
-                         // The parameters and files are written per notification by their editors;
-                         // everything else goes to all of them in one statement per step.
-                         TbuDBConnection *db = Conn();
-                         TNotificationSending::UpdateFields(db, All, fields);
-                         TNotificationSending::ResetForGroupEdit(db, All, schedule, lastRepeat, codes, false);
-                         if (autoAddress)
-                             TNotificationSending::FillDefaultAddress(db, All);
-                         if (schedule)
-                             card.SaveScheduleOf(All);
-                         if (codes && !on(card.chbClearPhoneCodes))
-                             card.AddPhoneCodesTo(All);
-                     });
+            }, [&](const QList<qint64> &All) {
+                // Every step goes to all of them in one statement; a part that fails is written
+                // again notification by notification above, to name the failing ones.
+                TbuDBConnection *db = Conn();
+                const bool clearParams = params && on(card.chbClearNotificationParams);
+                const bool newParams = params && !clearParams && TEntityParamsEditor::RecordsCount(card.NotificationParams()) > 0;
+                TNotificationSending::UpdateFields(db, All, fields);
+                TNotificationSending::ResetForGroupEdit(db, All, schedule, lastRepeat, codes, clearParams || newParams);
+                if (autoAddress)
+                    TNotificationSending::FillDefaultAddress(db, All);
+                if (schedule)
+                    card.SaveScheduleOf(All);
+                if (codes && !on(card.chbClearPhoneCodes))
+                    card.AddPhoneCodesTo(All);
+                if (newParams)
+                    card.SaveParamsOf(All);
+                if (files && on(card.chbClearNotificationFiles))
+                    TNotificationFilesRoutines::DeleteOfNotifications(db, All);
+                else if (files)
+                    card.SaveFilesOf(All);
+            });
         } catch (const std::exception &E) {
             ErrorDlg(this, QStringLiteral("Ошибка при создании оповещений для клиентов: %1").arg(QString::fromUtf8(E.what())),
                      {bvx_mbOK});

@@ -184,6 +184,22 @@ qint64 TNotificationFilesRoutines::Add(TbuDBConnection *C, qint64 ANotificationI
     return id;
 }
 
+void TNotificationFilesRoutines::Add(TbuDBConnection *C, const QList<qint64> &AIds, const TNotificationFileRow &ARow,
+                                     const QByteArray &AData)
+{
+    if (AIds.isEmpty())
+        return;
+    const qint64 first = Add(C, AIds.front(), ARow, AData);
+    Exec(C,
+         u"insert into notification_files (notification_id, file_name, file_source, is_generated, need_to_zip, "
+         u"zip_common_name, auto_generate_options, report_id, file_format, report_params, file_path, rawdata) "
+         u"select t.id, f.file_name, f.file_source, f.is_generated, f.need_to_zip, f.zip_common_name, "
+         u"f.auto_generate_options, f.report_id, f.file_format, f.report_params, f.file_path, f.rawdata "
+         u"from notification_files f cross join unnest(cast(:1 as bigint[])) with ordinality t(id, n) "
+         u"where f.notification_file_id = :2 order by t.n"_qs,
+         QVariantList{IdArray(AIds.mid(1)), Id(first)});
+}
+
 void TNotificationFilesRoutines::Update(TbuDBConnection *C, const TNotificationFileRow &ARow, bool AContentChanged,
                                         const QByteArray &AData)
 {
@@ -237,6 +253,13 @@ void TNotificationFilesRoutines::Delete(TbuDBConnection *C, const QList<qint64> 
 void TNotificationFilesRoutines::DeleteOfNotification(TbuDBConnection *C, qint64 ANotificationId)
 {
     Exec(C, u"delete from notification_files where notification_id = :1"_qs, QVariantList{Id(ANotificationId)});
+}
+
+void TNotificationFilesRoutines::DeleteOfNotifications(TbuDBConnection *C, const QList<qint64> &AIds)
+{
+    if (!AIds.isEmpty())
+        Exec(C, u"delete from notification_files where notification_id = any(cast(:1 as bigint[]))"_qs,
+             QVariantList{IdArray(AIds)});
 }
 
 void TNotificationFilesRoutines::CopyFiles(TbuDBConnection *C, qint64 AFromNotificationId, const QList<qint64> &ATargets)

@@ -62,6 +62,8 @@ public:
     static QList<TNotificationFileRow> List(TbuDBConnection *C, qint64 ANotificationId);
     // A new file row; its content is written when it is generated (it goes with the letter).
     static qint64 Add(TbuDBConnection *C, qint64 ANotificationId, const TNotificationFileRow &ARow, const QByteArray &AData);
+    // The same file as a row of each of many notifications: written once, copied to the others.
+    static void Add(TbuDBConnection *C, const QList<qint64> &AIds, const TNotificationFileRow &ARow, const QByteArray &AData);
     // A stored row's settings; with AContentChanged its content is written (generated) or emptied.
     static void Update(TbuDBConnection *C, const TNotificationFileRow &ARow, bool AContentChanged, const QByteArray &AData);
     // Whether the stored content must be rewritten: always for a new row; for an edited one when
@@ -77,6 +79,7 @@ public:
     static void SetReportContext(TbuDBConnection *C, qint64 ANotificationId, qint64 AObjectId);
     static void Delete(TbuDBConnection *C, const QList<qint64> &AIds);
     static void DeleteOfNotification(TbuDBConnection *C, qint64 ANotificationId);
+    static void DeleteOfNotifications(TbuDBConnection *C, const QList<qint64> &AIds);
     // The files of one notification given to others (rows and contents), each target its own rows.
     static void CopyFiles(TbuDBConnection *C, qint64 AFromNotificationId, const QList<qint64> &ATargets);
 };

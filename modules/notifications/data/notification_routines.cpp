@@ -246,6 +246,17 @@ void TNotificationRoutines::SaveParamsTemp(TbuDBConnection *C, const QList<TNoti
              QVariantList{p.ParamCode, p.Value, p.BeginDate, p.EndDate});
 }
 
+void TNotificationRoutines::AddParams(TbuDBConnection *C, const QList<qint64> &AIds, const QList<TNotificationParamValue> &AValues)
+{
+    if (AIds.isEmpty())
+        return;
+    for (const TNotificationParamValue &p : AValues)
+        Exec(C,
+             u"insert into notification_params (notification_id, param_code, value, begin_date, end_date) "
+             u"select n, :2, :3, :4, :5 from unnest(cast(:1 as bigint[])) n"_qs,
+             QVariantList{IdList(AIds), p.ParamCode, p.Value, p.BeginDate, p.EndDate});
+}
+
 // ---------------------------------------------------------------- the list
 
 void TNotificationRoutines::Delete(TbuDBConnection *C, const QList<qint64> &AIds)

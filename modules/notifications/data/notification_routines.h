@@ -98,6 +98,9 @@ public:
     // The parameters of a notification being created for many objects.
     static void ClearParamsTemp(TbuDBConnection *C);
     static void SaveParamsTemp(TbuDBConnection *C, const QList<TNotificationParamValue> &AValues);
+    // The same values as rows of each of many notifications, one statement per value (a group
+    // edit, after the notifications' own values went).
+    static void AddParams(TbuDBConnection *C, const QList<qint64> &AIds, const QList<TNotificationParamValue> &AValues);
 
     // The list's operations, each over the chosen notifications.
     static void Delete(TbuDBConnection *C, const QList<qint64> &AIds);

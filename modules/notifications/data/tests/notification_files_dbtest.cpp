@@ -157,6 +157,46 @@ TEST_F(NotificationFiles, TheListShowsTheFirstFileAndTheTableTakesBareNamesOnly)
     EXPECT_EQ(N(u"select count(*) from notification_files where notification_id = :1"_qs, {id}), 0);
 }
 
+TEST_F(NotificationFiles, AFileAndAParameterGivenToAGroupBecomeRowsOfEachTargetAndTheOthersKeepTheirOwn)
+{
+    execute(*c, u"insert into parameter_types (param_code, param_category_id, name, use_date_history) select "
+                u"'NTF_GROUP_NOTE', min(param_category_id), 'Примечание', 1 from parameter_categories on conflict do nothing"_qs);
+    const QList<qint64> targets{NewNotification(), NewNotification(), NewNotification()};
+    const qint64 other = NewNotification();
+    NewFile(other, u"own.pdf"_qs);
+    TNotificationFileRow row;
+    row.Name = u"Счёт.pdf"_qs;
+    row.Source = 1;
+    row.Generated = true;
+    TNotificationFilesRoutines::Add(c, targets, row, QByteArray("%PDF bill"));
+    TNotificationRoutines::AddParams(c, targets,
+                                     {{u"NTF_GROUP_NOTE"_qs, u"первое"_qs, QDateTime(QDate(2026, 1, 1), QTime(0, 0)), QVariant()},
+                                      {u"NTF_GROUP_NOTE"_qs, u"второе"_qs, QVariant(), QDateTime(QDate(2025, 12, 31), QTime(0, 0))}});
+    const QVariantList ids{u"{%1,%2,%3,%4}"_qs.arg(targets[0]).arg(targets[1]).arg(targets[2]).arg(other)};
+    const auto files = [&] {
+        return Q(u"select string_agg(concat_ws(':', notification_id, file_name, is_generated, encode(rawdata, 'escape')), ',' "
+                 u"order by notification_id, notification_file_id) from notification_files where notification_id = any(cast(:1 as bigint[]))"_qs,
+                 ids);
+    };
+    QStringList expected;
+    for (qint64 t : targets)
+        expected << u"%1:Счёт.pdf:1:%PDF bill"_qs.arg(t);
+    expected << u"%1:own.pdf:1"_qs.arg(other);
+    EXPECT_EQ(files(), expected.join(u','));
+    EXPECT_EQ(N(u"select count(distinct notification_file_id) from notification_files where notification_id = any(cast(:1 as bigint[]))"_qs, ids), 4);
+    EXPECT_EQ(Q(u"select string_agg(concat_ws(':', notification_id, value, to_char(begin_date, 'YYYY-MM-DD'), "
+                u"to_char(end_date, 'YYYY-MM-DD')), ',' order by notification_id, value) from notification_params "
+                u"where notification_id = any(cast(:1 as bigint[]))"_qs, ids),
+              u"%1:второе:2025-12-31,%1:первое:2026-01-01,%2:второе:2025-12-31,%2:первое:2026-01-01,"
+              u"%3:второе:2025-12-31,%3:первое:2026-01-01"_qs.arg(targets[0]).arg(targets[1]).arg(targets[2]));
+    // None chosen writes nothing; the files of the chosen ones go, the others' stay.
+    TNotificationFilesRoutines::Add(c, QList<qint64>{}, row, QByteArray("x"));
+    TNotificationRoutines::AddParams(c, {}, {{u"NTF_GROUP_NOTE"_qs, u"x"_qs, QVariant(), QVariant()}});
+    TNotificationFilesRoutines::DeleteOfNotifications(c, targets);
+    EXPECT_EQ(files(), u"%1:own.pdf:1"_qs.arg(other));
+    EXPECT_EQ(N(u"select count(*) from notification_params where notification_id = any(cast(:1 as bigint[]))"_qs, ids), 6);
+}
+
 TEST_F(NotificationFiles, AScheduleCopiedToAGroupGivesEachTargetItsOwnRowAndKey)
 {
     const qint64 from = NewNotification();
