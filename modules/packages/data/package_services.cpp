@@ -4,8 +4,12 @@
 #include "tariffs/data/plan_routines.h"
 
 #include "base/db_connection.h"
+#include "containers/container_actions.h"
 #include "containers/container_database.h"
+#include "containers/container_poster.h"
+#include "containers/data_dictionary.h"
 #include "containers/fields.h"
+#include "containers/sql_helper.h"
 #include "session/session.h"
 #include "session/work_date.h"
 
@@ -23,6 +27,73 @@ bool DuplicateCheck(TbuRecord AService, TbuDataContainer *AServices)
 {
     const auto &check = TPackageServices::CheckDuplicateServices();
     return !check || check(AService, AServices, nullptr);
+}
+
+// Whether the container's inserts are its own generated statements, which InsertAtOnce may put
+// together; a view's apply routine or an insert action keeps the one-by-one way.
+bool PlainInserts(TbuDataContainer *AServices)
+{
+    if (AServices->RefName().isEmpty() || AServices->Actions()->FindByName(QStringLiteral("sql:insert")))
+        return false;
+    TbuRecord view = nullptr;
+    return !TbvxDataDictionary::FindView(AServices, view) && !TbvxDataDictionary::FindViewWithSeq(AServices, view);
+}
+
+// The new services of a run in one statement: the services' statement triggers (the re-rating
+// marks) run once for all of them, not once a service, and their keys come in one query. Either
+// all go in and into the container, or none.
+void InsertAtOnce(TbuDataContainer *AServices, const QList<TbuRecord> &ARecords)
+{
+    if (ARecords.size() == 1 || !PlainInserts(AServices)) {
+        for (TbuRecord r : ARecords)
+            AServices->SQLInsertRecord(r, {});
+        return;
+    }
+    TbuDBConnection *db = CurrentDBConnection();
+    const TbuFieldPtrList insertable = TbvxSQLHelper::SQLInsertableFields(AServices);
+    for (TbuField *f : TbvxSQLHelper::SequencedFields(AServices, insertable)) {
+        QList<TbuRecord> unnumbered;
+        for (TbuRecord r : ARecords)
+            if (f->IsNull(r))
+                unnumbered << r;
+        QList<qint64> keys(unnumbered.size(), 0);
+        TbvxSQLHelper::GetNextSequenceValues(f, keys);
+        for (qsizetype i = 0; i < unnumbered.size(); ++i)
+            f->SetAsInt64(unnumbered[i], keys[i]);
+    }
+    // Rows of the same columns go together, at most 500 a statement.
+    const TbuFieldPtrList numbered;
+    qsizetype at = 0;
+    while (at < ARecords.size()) {
+        TbuBindVariables vars;
+        TbuFieldPtrList fields, first;
+        QString values;
+        int pos = 1;
+        const qsizetype from = at;
+        for (; at < ARecords.size() && at - from < 500; ++at) {
+            const int mark = pos;
+            int probe = pos;
+            TbvxSQLHelper::PrepareInsertValues(insertable, numbered, ARecords[at], nullptr, fields, probe);
+            if (at > from && fields != first)
+                break;
+            first = fields;
+            TbvxSQLHelper::PrepareInsertValues(insertable, numbered, ARecords[at], &vars, fields, pos);
+            values += at > from ? QStringLiteral(", (") : QStringLiteral("(");
+            for (int i = mark; i < pos; ++i)
+                values += (i > mark ? QStringLiteral(", :") : QStringLiteral(":")) + QString::number(i);
+            values += u')';
+        }
+        QStringList columns;
+        for (TbuField *f : first)
+            columns << f->RefName();
+        db->Execute(QStringLiteral("insert into %1 (%2) values %3").arg(AServices->RefName(), columns.join(u", "), values),
+                    TbuDBQueryOptions(), &vars);
+        const bool inTransaction = db->InTransaction();
+        if (inTransaction)
+            TbuContainerPoster::FollowInserts(*AServices);
+        for (qsizetype i = from; i < at; ++i)
+            TbuContainerPoster::InsertDone(*AServices, ARecords[i], {}, inTransaction);
+    }
 }
 
 } // namespace
@@ -92,7 +163,23 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, q
     // Without a transaction of the caller the run is a transaction of its own. Inside the
     // caller's, a failed statement is undone by itself (the connection's statement savepoint), so
     // the rows the run inserted before it are deleted again and the caller's work stays.
-    QList<TbuRecord> inserted;
+    QList<TbuRecord> inserted, pending;
+    // The checked services go in together; a failed statement leaves none of them.
+    auto flush = [&] {
+        try {
+            InsertAtOnce(services, pending);
+        } catch (...) {
+            for (TbuRecord r : pending)
+                if (!RecordOwner(r))
+                    services->DestroyRecord(r);
+                else
+                    inserted << r;
+            pending.clear();
+            throw;
+        }
+        inserted << pending;
+        pending.clear();
+    };
     const bool own = !fill && !db->InTransaction();
     if (own)
         db->StartTransaction();
@@ -161,12 +248,15 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, q
                 }
                 if (fill)
                     return true;
-                if (DuplicateCheck(target, services)) {
-                    services->SQLInsertRecord(target, {});
-                    inserted << target;
-                } else {
+                // The check reads the group's services in the database: the waiting ones of the
+                // same type go in before it.
+                if (std::any_of(pending.cbegin(), pending.cend(),
+                                [&](TbuRecord p) { return sType->GetAsInt64(p) == sType->GetAsInt64(target); }))
+                    flush();
+                if (DuplicateCheck(target, services))
+                    pending << target;
+                else
                     services->DestroyRecord(target);
-                }
             } catch (...) {
                 if (fill)
                     continue;
@@ -175,6 +265,7 @@ bool TPackageServices::GenerateSrvGroupServicesByTariffPackage(qint64 SrvGrId, q
                 throw;
             }
         }
+        flush();
     } catch (...) {
         const std::exception_ptr first = std::current_exception();
         if (own && db->InTransaction())

@@ -125,4 +125,80 @@ TEST_F(TemplateServices, GroupsWithIdsBeyond32BitsTakeTheirSubGroupsAndServices)
          "select setval('service_groups_seq', " + before + ")");
 }
 
+
+// A package's services made for a group: all of them in one go, each with its own key in the
+// database and in the container; a refused statement leaves none of them in either.
+class PackageServices : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const std::string contract = Q("select min(contract_id) from client_contracts");
+        exec(bvxtest::connectTestDb().get(),
+             "delete from service_groups where name = 'Пакетная';"
+             "delete from tariff_packages where name = 'Пакет трёх';"
+             "insert into service_types (service_type_id, name, accounting_type, service_class) "
+             "select 933960 + g, 'Пакетная услуга ' || g, 'C', 'T' from generate_series(1, 3) g on conflict do nothing;"
+             "insert into tariff_packages (name) values ('Пакет трёх');"
+             "insert into service_groups (contract_id, name) values (" + contract + ", 'Пакетная')");
+        package = std::stoll(Q("select tariff_package_id from tariff_packages where name = 'Пакет трёх'"));
+        group = std::stoll(Q("select service_group_id from service_groups where name = 'Пакетная'"));
+        exec(bvxtest::connectTestDb().get(),
+             "insert into tariff_package_details (tariff_package_id, service_type_id, _currency) select "
+                 + std::to_string(package) + ", 933960 + g, 'RUB' from generate_series(1, 3) g");
+        services = CurrentDatabase()->GetContainer(QStringLiteral("services"));
+    }
+    void TearDown() override
+    {
+        exec(bvxtest::connectTestDb().get(), "delete from services where service_group_id = " + std::to_string(group)
+                                                 + "; delete from service_groups where service_group_id = "
+                                                 + std::to_string(group) + "; delete from tariff_packages where "
+                                                 "tariff_package_id = " + std::to_string(package));
+    }
+    bool Generate(qint64 AGroup)
+    {
+        return TPackageServices::GenerateSrvGroupServicesByTariffPackage(
+            AGroup, package, QDateTimeToDateTime(QDateTime(QDate(2026, 5, 1), QTime())), 0, nullptr, false, nullptr);
+    }
+    // The container's services of a group: "type:key" in the order of their types.
+    QStringList Held(qint64 AGroup)
+    {
+        QStringList out;
+        for (TbuRecord r : *services->Records())
+            if (services->FieldByName(u"service_group_id")->GetAsInt64(r) == AGroup)
+                out << QStringLiteral("%1:%2").arg(services->FieldByName(u"service_type_id")->GetAsInt64(r))
+                           .arg(services->FieldByName(u"service_id")->GetAsInt64(r));
+        out.sort();
+        return out;
+    }
+    TRoutinesSession session;
+    qint64 package = 0, group = 0;
+    TbuDataContainer *services = nullptr;
+};
+
+TEST_F(PackageServices, EveryDetailGoesInWithItsOwnKey)
+{
+    ASSERT_TRUE(Generate(group));
+    const std::string g = std::to_string(group);
+    EXPECT_EQ(Q("select string_agg(service_type_id || ':' || service_id, ',' order by service_type_id) from services "
+                "where service_group_id = " + g),
+              Held(group).join(u',').toStdString());
+    EXPECT_EQ(Q("select count(distinct service_id) || ' ' || min(service_type_id) || '-' || max(service_type_id) || ' '"
+                " || min(currency) || ' ' || to_char(min(begin_dt), 'YYYY-MM-DD') from services where service_group_id = " + g),
+              "3 933961-933963 RUB 2026-05-01");
+    EXPECT_FALSE(session.DB()->InTransaction());
+}
+
+TEST_F(PackageServices, ARefusedInsertLeavesNone)
+{
+    // No such group: the services' foreign key refuses the statement.
+    const qint64 missing = group + 1000000000;
+    const qsizetype before = services->Records()->Count();
+    EXPECT_ANY_THROW(Generate(missing));
+    EXPECT_EQ(Q("select count(*) from services where service_group_id = " + std::to_string(missing)), "0");
+    EXPECT_TRUE(Held(missing).isEmpty());
+    EXPECT_EQ(services->Records()->Count(), before);
+    EXPECT_FALSE(session.DB()->InTransaction());
+}
+
 } // namespace
