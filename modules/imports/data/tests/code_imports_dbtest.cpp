@@ -89,6 +89,19 @@ TEST_F(CodeImports, TheDemoFileBecomesZonesCodesAndLinksAndMarksItsCallsOnce)
               "4915,4916,4917");
     EXPECT_EQ(Q("select min(begin_dt)::pg_catalog.date from zones_phone_codes where zone_group_id = " + zg), "2026-12-01");
     EXPECT_EQ(Q("select need_rebill from billing_calls where call_id = " + callId), "1");
+    // The new codes' history, written for the whole file at once: one line per value of each
+    // code, as for a code added by hand, under the user who processed the file.
+    const std::string code = Q("select phone_code_id from phone_codes where full_phone_code = '4916' and zone_group_id = " + zg);
+    EXPECT_EQ(Q("select string_agg(table_field_name || '=' || new_value, ';' order by table_field_name) from lg_history "
+                "where pre_value is null and pk_ids = '" + code + "'"),
+              "PHONE_CODES.BEGIN_DT=2026-12-01 00:00:00;PHONE_CODES.CALL_TYPE=W;PHONE_CODES.CAN_CHANGE_CALL_TYPE=0;"
+              "PHONE_CODES.FULL_PHONE_CODE=4916;PHONE_CODES.PHONE_CODE=4916;"
+              "PHONE_CODES.PHONE_CODE_NAME=Германия мобильные;PHONE_CODES.ZONE_GROUP_ID=" + zg);
+    EXPECT_EQ(Q("select count(*) || '/' || count(distinct personal_id) || '/' || bool_and(personal_id = "
+                "(select personal_id from personal where user_login = 'IVANOV')) from lg_history "
+                "where table_field_name = 'PHONE_CODES.FULL_PHONE_CODE' and pk_ids in "
+                "(select phone_code_id::text from phone_codes where zone_group_id = " + zg + ")"),
+              "21/1/true");
     const auto files = R::Files(db.get(), false);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].ProcessType, 1);
