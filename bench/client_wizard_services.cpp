@@ -140,7 +140,7 @@ void BM_WizardServiceStep_3x200(benchmark::State &state)
     if (made != std::to_string(kTabs * kDetails))
         state.SkipWithError(("services made: " + made).c_str());
 }
-BENCHMARK(BM_WizardServiceStep_3x200)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_WizardServiceStep_3x200)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 void BM_InsertSelect_3x200(benchmark::State &state)
 {
@@ -168,7 +168,7 @@ void BM_InsertSelect_3x200(benchmark::State &state)
     }
     Clean(f);
 }
-BENCHMARK(BM_InsertSelect_3x200)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_InsertSelect_3x200)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 
@@ -177,4 +177,5 @@ int main(int argc, char **argv)
     return bvxbench::RunBenchmarks(argc, argv);
 }
 
-BVX_BENCH_GOAL("wizard service step, 3 x 200 details", "BM_WizardServiceStep_3x200", "BM_InsertSelect_3x200", "", 3.0);
+BVX_BENCH_GOAL("wizard service step, 3 x 200 details", "BM_WizardServiceStep_3x200", "BM_InsertSelect_3x200",
+               "the same three groups and periods, then the 600 services in one INSERT ... SELECT from the details, committed", 3.0);

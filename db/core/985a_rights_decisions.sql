@@ -13,22 +13,38 @@ language sql
 stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select o.obj_id, v.verb::char(1),
-         coalesce((select coalesce(max(s.permission) filter (where s.personal_group_id is not null),
-                                   max(s.permission)) = 1
-                     from brovix.app_sec_objects o2
-                     join brovix.app_sec s on s.obj_id = o2.obj_id
-                    where o2.obj_code = o.obj_code and s.verb = v.verb
-                      and (s.application_id is null or s.application_id = nullif(a_application_id, 0))
-                      and (s.personal_group_id is null
-                           or s.personal_group_id = any(coalesce(a_groups, '{}'::bigint[])))),
-                  (select max(t.when_unset) = 1 from brovix.rights_tables t
-                    where t.obj_code = o.obj_code
-                      and (t.by_verb = v.verb or (t.by_verb is null and strpos(t.verbs, v.verb) > 0))),
-                  false)
-    from brovix.app_sec_objects o
-    cross join lateral regexp_split_to_table(o.verbs, '') as v(verb)
-   where coalesce(o.application_id, 0) = coalesce(a_application_id, 0)
+  -- One pass over the rules of the cells' codes, grouped, instead of a lookup per cell: a
+  -- program's tree has thousands of cells and the groups' rows are a multiple of that.
+  with cells as materialized (
+    select o.obj_id, o.obj_code, v.verb::char(1) as verb
+      from brovix.app_sec_objects o
+     cross join lateral unnest(string_to_array(o.verbs, null)) as v(verb)
+     where coalesce(o.application_id, 0) = coalesce(a_application_id, 0)),
+  by_object as (
+    select s.obj_id, s.verb,
+           max(s.permission) filter (where s.personal_group_id is not null) as by_group,
+           max(s.permission) as by_any
+      from brovix.app_sec s
+     where s.obj_id in (select o2.obj_id from brovix.app_sec_objects o2
+                         where o2.obj_code in (select c.obj_code from cells c))
+       and (s.application_id is null or s.application_id = nullif(a_application_id, 0))
+       and (s.personal_group_id is null or s.personal_group_id = any(coalesce(a_groups, '{}'::bigint[])))
+     group by s.obj_id, s.verb),
+  ruled as (
+    select o2.obj_code, b.verb, coalesce(max(b.by_group), max(b.by_any)) = 1 as allowed
+      from by_object b
+      join brovix.app_sec_objects o2 on o2.obj_id = b.obj_id
+     group by o2.obj_code, b.verb),
+  unset as (
+    select c.obj_id, c.verb, max(t.when_unset) = 1 as allowed
+      from cells c
+      join brovix.rights_tables t
+        on t.obj_code = c.obj_code and (t.by_verb = c.verb or (t.by_verb is null and strpos(t.verbs, c.verb) > 0))
+     group by c.obj_id, c.verb)
+  select c.obj_id, c.verb, coalesce(r.allowed, u.allowed, false)
+    from cells c
+    left join ruled r on r.obj_code = c.obj_code and r.verb = c.verb
+    left join unset u on u.obj_id = c.obj_id and u.verb = c.verb
 $$;
 revoke execute on function bvx_rights.context_decisions(bigint, bigint[]) from public;
 grant execute on function bvx_rights.context_decisions(bigint, bigint[]) to brovix_staff;
