@@ -1,4 +1,4 @@
-// bxAdmin's table import against COPY: 1,000,000 rows of four columns (an integer id, two
+// bxAdmin's table import against COPY: 1,000,000 rows (200,000 quick) of four columns (an integer id, two
 // texts, an exact number) read from a file into an import table. Ours: the rows as the dialog
 // holds them, encoded and loaded in batches by bvx_import.load in one transaction, as the
 // dialog's import does. Reference: COPY ... FROM STDIN of the same rows in COPY's text form.
@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr int kRows = 1000000;
+const int kRows = bvxbench::Sized(200000, 1000000);
 
 struct TFixture
 {
@@ -67,7 +67,7 @@ TFixture *Fixture(benchmark::State &state)
     return f.get();
 }
 
-void BM_ImportTables_1MRows(benchmark::State &state)
+void BM_ImportTables_Rows(benchmark::State &state)
 {
     TFixture *f = Fixture(state);
     if (!f)
@@ -81,9 +81,9 @@ void BM_ImportTables_1MRows(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ImportTables_1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ImportTables_Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_CopyFromStdin_1MRows(benchmark::State &state)
+void BM_CopyFromStdin_Rows(benchmark::State &state)
 {
     TFixture *f = Fixture(state);
     if (!f)
@@ -107,7 +107,7 @@ void BM_CopyFromStdin_1MRows(benchmark::State &state)
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_CopyFromStdin_1MRows)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_CopyFromStdin_Rows)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
@@ -116,4 +116,5 @@ int main(int argc, char **argv)
     return bvxbench::RunBenchmarks(argc, argv);
 }
 
-BVX_BENCH_GOAL("table import, 1,000,000 rows", "BM_ImportTables_1MRows", "BM_CopyFromStdin_1MRows", "", 3.0);
+BVX_BENCH_GOAL("table import, 1,000,000 rows (200,000 quick)", "BM_ImportTables_Rows", "BM_CopyFromStdin_Rows",
+               "COPY ... FROM STDIN of the same rows as text into a table of the same columns, in one transaction", 3.0);
