@@ -515,13 +515,14 @@ TDBArrayResult TbvxOraConnection::DoExecuteArray(const QString &Sql, const QList
                                                                            : TOciDirection::In);
     }
     arr.Rows.reserve(Rows.size());
+    const QVariant none;
     for (const QVariantList &row : Rows) {
         std::vector<TOciValue> cells;
         cells.reserve(Params.size());
         for (int p = 0; p < Params.size(); ++p)
             cells.push_back(Params[p].Direction == TDBParamDirection::Out
                                 ? TOciValue::Null(OciTypeOf(Params[p].Type))
-                                : OciValueOf(row.value(p), Params[p].Type));
+                                : OciValueOf(p < row.size() ? row.at(p) : none, Params[p].Type));
         arr.Rows.push_back(std::move(cells));
     }
     TbvxOraArrayAction action(this, Sql, arr, CollectErrors, AutoCommit);

@@ -1,6 +1,7 @@
 #include "oci/oci_service.h"
 
 #include <QHash>
+#include <QtEndian>
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -365,7 +366,8 @@ void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
     switch (v.Type()) {
     case TOciValueType::Int32: oid = 23; break;
     case TOciValueType::Int64: oid = 20; break;
-    case TOciValueType::Float: oid = 701; break;
+    // A double travels as its 8 bytes: exact, and neither side formats or parses it.
+    case TOciValueType::Float: oid = 701; format = 1; break;
     case TOciValueType::Numeric: oid = 1700; break;
     case TOciValueType::Bytes: oid = 17; format = 1; break;
     case TOciValueType::Timestamp: oid = 1114; break;
@@ -378,7 +380,14 @@ void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
         switch (v.Type()) {
         case TOciValueType::Int32:
         case TOciValueType::Int64: data = QByteArray::number(v.AsInt64()); break;
-        case TOciValueType::Float: data = floatParam(v.AsFloat()); break;
+        case TOciValueType::Float: {
+            const double f = v.AsFloat();
+            quint64 bits;
+            std::memcpy(&bits, &f, sizeof bits);
+            bits = qToBigEndian(bits);
+            data = QByteArray(reinterpret_cast<const char *>(&bits), sizeof bits);
+            break;
+        }
         case TOciValueType::Timestamp: data = v.AsTimestamp().ToIsoText(); break;
         case TOciValueType::Bool: data = v.AsBool() ? "t" : "f"; break;
         case TOciValueType::Text:
@@ -393,7 +402,7 @@ void TOciService::addValue(Cmd &cmd, const TOciValue &v, bool untypedNull)
             data = QByteArray("");
     }
     cmd.types.push_back(oid);
-    cmd.values.push_back(data);
+    cmd.values.push_back(std::move(data));
     cmd.nulls.push_back(v.IsNull() || untypedNull);
     cmd.formats.push_back(format);
 }
@@ -1810,20 +1819,31 @@ TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &ro
         addValue(probe, TOciValue::Null(kinds[p]));
         prep.types.push_back(probe.types[0]);
     }
+    // Every row's command shares the name and has its lists sized once: a row costs its values.
+    const QByteArray stmtName = prep.stmtName;
+    const TOciValue absent = TOciValue::Null();
     auto rowCmd = [&](size_t r) {
         Cmd c;
         c.kind = Cmd::Prepared;
-        c.stmtName = "bvx_arr";
+        c.stmtName = stmtName;
+        c.types.reserve(map.size());
+        c.values.reserve(map.size());
+        c.nulls.reserve(map.size());
+        c.formats.reserve(map.size());
+        const auto &row = rows.Rows[r];
         for (size_t p = 0; p < map.size(); ++p) {
-            const auto &row = rows.Rows[r];
-            const TOciValue v = map[p] < int(row.size()) ? row[map[p]] : TOciValue::Null();
-            addValue(c, v.IsNull() ? TOciValue::Null(kinds[p]) : v);
+            const TOciValue &v = map[p] < int(row.size()) ? row[map[p]] : absent;
+            if (v.IsNull())
+                addValue(c, TOciValue::Null(kinds[p]));
+            else
+                addValue(c, v);
             // Values of another type than the first row's go as text in the prepared type.
             if (kinds[p] != v.Type() && !v.IsNull()) {
                 c.types.back() = prep.types[p];
                 if (c.formats.back() == 1 && prep.types[p] != 17) {
                     c.formats.back() = 0;
-                    c.values.back() = v.AsString().toUtf8();
+                    c.values.back() =
+                        v.Type() == TOciValueType::Float ? floatParam(v.AsFloat()) : v.AsString().toUtf8();
                 }
             }
         }
