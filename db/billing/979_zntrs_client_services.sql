@@ -59,6 +59,8 @@ $$;
 -- One row per service group of a contract of a client; deleted clients only when asked for, so
 -- that no session-wide switch decides what other windows see. The web login and the SIP account
 -- are the group's first ones; the call dates come from the rated calls of the group's services.
+-- No CTE, so that the planner can flatten the function into the caller's query and join a
+-- filter's set (the debtors) before the per-group lookups.
 -- The view over it (db/999zx) is made again when that file is re-run.
 drop function if exists zntrs_clients_rows(bigint) cascade;
 create or replace function zntrs_clients_rows(a_show_deleted bigint)
@@ -78,9 +80,6 @@ returns table (is_service_client smallint, is_oper_client smallint, is_abonent s
                deleted_dt timestamp, delete_error varchar, delete_dt timestamp, changer_name varchar)
 language sql stable
 as $$
-  with p as (
-    select nullif(btrim(get_global_param('49.SERVICE_CLIENT_ID')), '')::bigint as service_client_id,
-           coalesce(nullif(btrim(bvx_wire_global_param('49.ZNTRS_DELETE_AFTER_WARN_DAYS')), '')::int, 30) as warn_days)
   select case when c.client_id = p.service_client_id then 1 else 0 end::smallint,
          case when exists (select 1 from operators o where o.client_id = c.client_id) then 1 else 0 end::smallint,
          coalesce(s.is_abonent, 0)::smallint, c.client_id,
@@ -111,7 +110,8 @@ as $$
          d.delete_dt,
          (select nullif(btrim(coalesce(pr.last_name, '') || ' ' || coalesce(pr.first_name, '')), '')
             from personal pr where pr.personal_id = c.changer)::varchar
-    from p
+    from (select nullif(btrim(get_global_param('49.SERVICE_CLIENT_ID')), '')::bigint as service_client_id,
+                 coalesce(nullif(btrim(bvx_wire_global_param('49.ZNTRS_DELETE_AFTER_WARN_DAYS')), '')::int, 30) as warn_days) p
    cross join clients c
     join client_contracts cc on cc.client_id = c.client_id
     join service_groups sg on sg.contract_id = cc.contract_id

@@ -60,6 +60,57 @@ as $$
   then 1 else 0 end::smallint
 $$;
 
+-- The debtors among the subscribers on the date, as zntrs_client_is_debtor finds each, for the
+-- list's debtors' mode, in one pass each: the balance of every account as get_account_balance
+-- counts it (the running totals of its latest month row before the date's month, and the
+-- journal's rows of that month up to the date), the limits as zntrs_account_qty_limit.
+create or replace function zntrs_debtor_clients(a_on_date timestamp, a_ignore_limit bigint)
+returns table (client_id bigint)
+language plpgsql stable
+as $$
+declare
+  v_on timestamp := coalesce(a_on_date, localtimestamp(0));
+  v_month timestamp := date_trunc('month', coalesce(a_on_date, localtimestamp(0)));
+begin
+  return query
+  with acc as (
+    select a.account_id, a.client_id, coalesce(s.payment_scheme_id, 1) scheme
+      from brovix.zntrs_subscribers s
+      join brovix.accounts a on a.client_id = s.client_id
+     where s.is_abonent = 1),
+  before as (
+    select distinct on (m.account_id) m.account_id, m.run_payments + m.run_charges total
+      from brovix.joper_months m
+     where m.account_id in (select acc.account_id from acc) and m.month < v_month
+     order by m.account_id, m.month desc),
+  recent as (
+    select j.account_id, sum(j.amount) total
+      from brovix.joper j
+     where j.oper_dt >= v_month and j.oper_dt < v_on and j.account_id in (select acc.account_id from acc)
+     group by j.account_id),
+  own as (
+    select distinct on (l.account_id, l.payment_scheme_id) l.account_id, l.payment_scheme_id, l.qty_lmt
+      from brovix.zntrs_acc_qty_lmt l
+     where l.account_id in (select acc.account_id from acc) and l.on_date <= v_on
+     order by l.account_id, l.payment_scheme_id, l.on_date desc),
+  dflt as (
+    select distinct on (l.payment_scheme_id) l.payment_scheme_id, l.qty_lmt
+      from brovix.zntrs_acc_qty_lmt l
+     where l.account_id is null and l.on_date <= v_on
+     order by l.payment_scheme_id, l.on_date desc)
+  select distinct acc.client_id
+    from acc
+    left join before on before.account_id = acc.account_id
+    left join recent on recent.account_id = acc.account_id
+    left join own on own.account_id = acc.account_id and own.payment_scheme_id = acc.scheme
+    left join dflt on dflt.payment_scheme_id = acc.scheme
+   where coalesce(before.total, 0) + coalesce(recent.total, 0)
+         < case when coalesce(a_ignore_limit, 0) = 1 then 0 else -coalesce(own.qty_lmt, dflt.qty_lmt, 0) end;
+end
+$$;
+revoke execute on function zntrs_debtor_clients(timestamp, bigint) from public;
+grant execute on function zntrs_debtor_clients(timestamp, bigint) to brovix_staff;
+
 -- Mails the notices that wait: one mail per notice to the subscriber's e-mail, handed to the mail
 -- queue in the caller's unit, so that a step and its notices are done together. A subscriber
 -- without an e-mail keeps the notice with the reason instead.

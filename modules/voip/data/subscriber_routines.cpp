@@ -57,8 +57,10 @@ TSubscriberQuery SubscriberQuery(int Mode, const QDate &OnDate, bool IgnoreLimit
     case smAbonents: q.Where = QStringLiteral("is_abonent = 1"); break;
     case smNotActivated: q.Where = QStringLiteral("is_abonent = 1 and is_activated = 0"); break;
     case smDebtors:
-        q.Where = QStringLiteral("is_abonent = 1 and zntrs_client_is_debtor(client_id, cast(:1 as timestamp), "
-                                 "cast(:2 as bigint)) = 1");
+        // The debtors found once as a set, not asked client by client; an array, so that the
+        // clients are looked up by key before the per-group columns are computed.
+        q.Where = QStringLiteral("is_abonent = 1 and client_id = any (array(select d.client_id from zntrs_debtor_clients("
+                                 "cast(:1 as timestamp), cast(:2 as bigint)) d))");
         q.Binds << (OnDate.isValid() ? OnDate : QDate::currentDate()).toString(Qt::ISODate) << (IgnoreLimit ? 1 : 0);
         break;
     case smLocked: q.Where = QStringLiteral("is_abonent = 1 and locked_from_dt is not null"); break;

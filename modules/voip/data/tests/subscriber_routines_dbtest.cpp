@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -37,8 +38,10 @@ QString Refusal(const std::function<void()> &Call)
 class SubscriberRoutines : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    // The tests delete and notify the same demo subscribers: each begins from the template.
+    void SetUp() override
     {
+        bvxtest::renewTestDatabase();
         auto su = bvxtest::connectTestDb();
         for (const auto &[role, group] : {std::pair{&op, "Операторы"}, std::pair{&admin, "Администраторы"}}) {
             *role = bvxtest::roleName(group == std::string("Операторы") ? "subscr_op" : "subscr_admin");
@@ -137,6 +140,61 @@ TEST_F(SubscriberRoutines, TheCreditLimitTakesTheAccountsRowOrTheDefault)
                 if (col.Field == u"qty_limit"_qs)
                     shown = SubscriberCellText(col, r.Values.value(col.Field));
     EXPECT_EQ(shown, u"200.00"_qs);
+}
+
+// The debtors' mode finds its clients as a set: the same ones the debtor test finds client by
+// client, whatever the journal's months, the limits and the switch that ignores them say.
+TEST_F(SubscriberRoutines, TheDebtorsModeListsTheClientsTheDebtorTestFinds)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into accounts (account_id, client_id, account_cat, name, currency) "
+                           "values (97991, 97402, 'W', 'ЛС 97402', 'RUB')");
+    bvxtest::exec(c.get(), "delete from zntrs_acc_qty_lmt");
+    bvxtest::exec(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) values "
+                           "(1, null, '2020-01-01', 200), (2, null, '2020-01-01', 200), (1, null, '2099-01-01', 900)");
+    // Owing 250: an earlier month's row and one just before the day the list asks about.
+    bvxtest::exec(c.get(), "set role brovix_owner");
+    bvxtest::exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum) values "
+                           "(97991, 'O', current_date - interval '70 days', -150), "
+                           "(97991, 'O', current_date - interval '1 second', -100)");
+    bvxtest::exec(c.get(), "reset role");
+    auto byOp = As(op);
+    const auto listed = [&](bool AIgnoreLimit) {
+        QStringList ids;
+        for (const TSubscriberRow &r : TSubscriberRoutines::Rows(byOp.get(), SubscriberQuery(smDebtors, QDate(), AIgnoreLimit)))
+            if (!ids.contains(QString::number(r.ClientId)))
+                ids << QString::number(r.ClientId);
+        std::sort(ids.begin(), ids.end(), [](const QString &A, const QString &B) { return A.toLongLong() < B.toLongLong(); });
+        return ids.join(u',').toStdString();
+    };
+    const auto tested = [&](bool AIgnoreLimit) {
+        return Q("select coalesce(string_agg(client_id::text, ',' order by client_id), '') from zntrs_subscribers "
+                 "where is_abonent = 1 and client_id not in (select client_id from zntrs_deleted_clients) "
+                 "and zntrs_client_is_debtor(client_id, current_date::timestamp, " + std::string(AIgnoreLimit ? "1" : "0") + ") = 1");
+    };
+    const struct
+    {
+        const char *Step, *Sql;
+        bool Debtor, DebtorWithoutLimit;
+    } steps[] = {
+        {"beyond the default limit", "select 1", true, true},
+        {"within an own limit", "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) "
+                                "select coalesce(payment_scheme_id, 1), 97991, '2021-01-01', 300 from zntrs_subscribers where client_id = 97402", false, true},
+        {"an own empty limit later", "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) "
+                                     "select coalesce(payment_scheme_id, 1), 97991, '2022-01-01', null from zntrs_subscribers where client_id = 97402", true, true},
+        {"paid back", "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (97991, 'P', current_date - interval '2 days', 250)", false, false},
+    };
+    for (const auto &s : steps) {
+        bvxtest::exec(c.get(), "set role brovix_owner");
+        bvxtest::exec(c.get(), s.Sql);
+        bvxtest::exec(c.get(), "reset role");
+        for (bool ignore : {false, true}) {
+            const std::string ids = listed(ignore);
+            EXPECT_EQ(ids, tested(ignore)) << s.Step << (ignore ? ", without the limit" : "");
+            EXPECT_EQ((',' + ids + ',').find(",97402,") != std::string::npos, ignore ? s.DebtorWithoutLimit : s.Debtor)
+                << s.Step << (ignore ? ", without the limit" : "");
+        }
+    }
 }
 
 TEST(SubscriberCells, DecimalsAreRoundedOnTheExactText)
