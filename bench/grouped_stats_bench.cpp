@@ -1,7 +1,9 @@
 // The grouped statistics on a generated database (bvx_grouped_bench, made from BROVIX_BENCH_DB
-// with the demo data): 10,000,000 rated calls of one source in January 2026, over 50 zones,
-// 5,000 codes and 2,000 services; and 100,000 calls in each of February and March, one per code
-// and day, so that a grouping by code and day gives 100,000 groups a month.
+// with the demo data): 10,000,000 rated calls (1,000,000 at the quick size) of one source spread
+// over January 2026, over 50 zones, 5,000 codes and 2,000 services, so that both sizes give the
+// same 62,000 groups of service and day; and 100,000 calls in each of February and March, one
+// per code and day, so that a grouping by code and day gives 100,000 groups a month. Made once
+// and kept between runs.
 //  * January grouped by zone, service and day as the page loads it, against the hand-written
 //    GROUP BY of the same three fields read the same way (goal: 1.1 times).
 //  * February compared with March by code and day (both loaded and merged) against one FULL
@@ -42,12 +44,12 @@ select 9720000 + i, 9720000 + i, 86201, '2020-01-01', 'RUB' from generate_series
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-03-31');
 insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, phone_code_id, zone_id, value,
                            rated_value, cost, currency, service_class, source_id)
-select 972000000000 + g, timestamp '2026-01-01' + (g * 2678 / 10000) * interval '1 second',
+select 972000000000 + g, timestamp '2026-01-01' + (g * 2678000 / %CALLS%) * interval '1 second',
        9720000 + g % 2000, '4972' || lpad((g % 2000)::text, 6, '0'), (array['L', 'M', 'I'])[1 + g % 3],
        '87' || lpad(((g * 7919) % 5000)::text, 4, '0') || lpad((g % 100000)::text, 5, '0'),
        9720000 + (g * 7919) % 5000, 86201 + g % 50, 1 + g % 600, 60 * (1 + g % 10), round((1 + g % 600) * 0.0125, 4),
        'RUB', 'T', 86201
-  from generate_series(0::bigint, 9999999) g;
+  from generate_series(0::bigint, %CALLS% - 1) g;
 insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, phone_code_id, zone_id, value,
                            rated_value, cost, currency, service_class, source_id)
 select 973000000000 + m * 1000000 + g, timestamp '2026-02-01' + make_interval(months => m, days => (g / 5000)::int, hours => 9),
@@ -56,6 +58,8 @@ select 973000000000 + m * 1000000 + g, timestamp '2026-02-01' + make_interval(mo
   from generate_series(0, 1) m cross join generate_series(0::bigint, 99999) g;
 analyze billing_calls;
 )";
+
+long long JanuaryCalls() { return Sized(1000000LL, 10000000LL); }
 
 bool Prepare(QString &Host)
 {
@@ -68,10 +72,15 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from sources where source_id = 86201") != "1") {
-        std::fprintf(stderr, "grouped_stats_bench: generating 10,200,000 calls...\n");
+        const std::string calls = std::to_string(JanuaryCalls());
+        std::fprintf(stderr, "grouped_stats_bench: generating %s calls...\n", calls.c_str());
+        std::string sql = kGenerate;
+        for (size_t at; (at = sql.find("%CALLS%")) != std::string::npos;)
+            sql.replace(at, 7, calls);
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), sql);
         Exec(c.get(), "commit");
+        MarkGenerated(Host, kBenchDb);
     }
     state = 1;
     return true;
@@ -130,7 +139,7 @@ void BM_GroupedStats_Month3Fields(benchmark::State &State)
     }
     State.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_GroupedStats_Month3Fields)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GroupedStats_Month3Fields)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same groups by hand: the three fields, the currency and the sums, no names.
 void BM_GroupedStats_HandGroupBy(benchmark::State &State)
@@ -153,7 +162,7 @@ void BM_GroupedStats_HandGroupBy(benchmark::State &State)
                        2);
     State.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_GroupedStats_HandGroupBy)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GroupedStats_HandGroupBy)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 TGroupedParams FebruaryAgainstMarch()
 {
@@ -184,7 +193,7 @@ void BM_GroupedStats_Compare2x100k(benchmark::State &State)
     }
     State.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_GroupedStats_Compare2x100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GroupedStats_Compare2x100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 // The same comparison as one statement: both groupings joined on the code and the day of the
 // month, the differences computed on the server, the codes' names joined.
@@ -219,9 +228,11 @@ void BM_GroupedStats_FullJoin2x100k(benchmark::State &State)
         rows = ReadAll(c.get(), sql, 1);
     State.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_GroupedStats_FullJoin2x100k)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_GroupedStats_FullJoin2x100k)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
 
-BVX_BENCH_GOAL("grouped statistics, a month of 10M calls by 3 fields", "BM_GroupedStats_Month3Fields", "BM_GroupedStats_HandGroupBy", "", 1.1);
-BVX_BENCH_GOAL("period comparison, 2 x 100,000 groups", "BM_GroupedStats_Compare2x100k", "BM_GroupedStats_FullJoin2x100k", "", 2.0);
+BVX_BENCH_GOAL("grouped statistics, a month of 10M calls (1M at the quick size) by 3 fields", "BM_GroupedStats_Month3Fields",
+               "BM_GroupedStats_HandGroupBy", "hand-written GROUP BY of the same three fields and sums, read the same way", 1.1);
+BVX_BENCH_GOAL("period comparison, 2 x 100,000 groups", "BM_GroupedStats_Compare2x100k", "BM_GroupedStats_FullJoin2x100k",
+               "one FULL JOIN of both months' GROUP BYs with the differences and code names, read the same way", 2.0);

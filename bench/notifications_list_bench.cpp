@@ -137,6 +137,7 @@ select 800000000 + g, 'CLIENT', 1 + g % 3, 'Mail', 'INFO',
         Exec(c.get(), "analyze clients");
         Exec(c.get(), "analyze client_contracts");
         Exec(c.get(), "analyze accounts");
+        bvxbench::MarkGenerated(Host, kBenchDb);
     }
     for (const std::string *q : {&kListQuery, &kJoinQuery}) {
         const std::string explain = "explain (analyze, costs off, timing off) " + *q;
@@ -181,4 +182,5 @@ void BM_NotificationsList_PlainJoin(benchmark::State &State) { Run(State, kJoinQ
 BENCHMARK(BM_NotificationsList_ListSelect)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_NotificationsList_PlainJoin)->Unit(benchmark::kMillisecond);
 
-BVX_BENCH_GOAL("notifications list, 100,000 rows", "BM_NotificationsList_ListSelect", "BM_NotificationsList_PlainJoin", "", 3.0);
+BVX_BENCH_GOAL("notifications list, 100,000 rows", "BM_NotificationsList_ListSelect", "BM_NotificationsList_PlainJoin",
+               "plain libpq: one join of the same rows and their objects by the key columns, no function per row", 3.0);

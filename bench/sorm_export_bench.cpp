@@ -85,6 +85,7 @@ select 930000000 + g, p, p || ' ' || g from generate_series(1, 10000) g cross jo
             Exec(c.get(), "commit");
         }
         Exec(c.get(), "analyze");
+        bvxbench::MarkGenerated(Host, kBenchDb);
     }
     state = 1;
     return true;
@@ -212,10 +213,13 @@ void BM_SormExport_BareJoinOfTheSameClients(benchmark::State &S) { Read(S, trBar
 
 } // namespace
 
-BENCHMARK(BM_SormExport_Format20Over10kClients)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SormExport_BareJoinOfTheSameClients)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SormExport_Format20Over10kClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SormExport_BareJoinOfTheSameClients)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SormParams_Lookups100kClients30Codes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SormParams_PlainQHash)->Unit(benchmark::kMillisecond);
 
-BVX_BENCH_GOAL("interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients", "BM_SormExport_BareJoinOfTheSameClients", "", 3.0);
-BVX_BENCH_GOAL("interception parameter lookups, 100,000 x 30", "BM_SormParams_Lookups100kClients30Codes", "BM_SormParams_PlainQHash", "", 2.0);
+BVX_BENCH_GOAL("interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients",
+               "BM_SormExport_BareJoinOfTheSameClients",
+               "a bare join of the same clients, contracts and resources, read back row by row", 3.0);
+BVX_BENCH_GOAL("interception parameter lookups, 100,000 x 30", "BM_SormParams_Lookups100kClients30Codes", "BM_SormParams_PlainQHash",
+               "a plain QHash keyed by client and code, with the type defaults in a second QHash", 2.0);

@@ -1,11 +1,12 @@
 // The traffic statistics on a generated database (bvx_traffic_bench, made from BROVIX_BENCH_DB
-// with the demo data): 10,000,000 rated calls of one source over 100 days (100,000 a day), in
-// their month partitions, over 50 zones, 5,000 codes and 2,000 services.
+// with the demo data): 10,000,000 rated calls of one source over 100 days from 1 January 2026
+// (100,000 a day), in their month partitions, over 50 zones, 5,000 codes and 2,000 services; at
+// the quick size 300,000 calls of the same kind over 8-10 February. Made once and kept.
 //  * One day's call list as the page loads it (the search with its joins, read into the page's
 //    result) against the plain select of the same day's calls read the same way (goal: 1.5 times).
-//  * Totals by zone and the cube (zone and call type by source, cost summed) over 1,000,000
-//    records in memory against one GROUP BY ROLLUP of the same dimensions on the server (goal: 2
-//    times).
+//  * Totals by zone and the cube (zone and call type by source, cost summed) over the records of
+//    1-10 February in memory (1,000,000; 300,000 at the quick size) against one GROUP BY ROLLUP
+//    of the same dimensions on the server (goal: 2 times).
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -45,16 +46,17 @@ select 9640000 + i, 9640000 + i, 96401, '2020-01-01', 'RUB' from generate_series
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-04-30');
 insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
                            currency, service_class, source_id)
-select 964000000000 + g, timestamp '2026-01-01' + (g * 864 / 1000) * interval '1 second',
+select 964000000000 + g, timestamp '%FIRST%' + (g * 864 / 1000) * interval '1 second',
        9640000 + g % 2000, '4964' || lpad((g % 2000)::text, 6, '0'),
        (array['L', 'M', 'I'])[1 + g % 3], '88' || lpad(((g * 7919) % 5000)::text, 4, '0') || lpad((g % 100000)::text, 5, '0'),
        9640000 + (g * 7919) % 5000, 96401 + g % 50, 1 + g % 600, round((1 + g % 600) * 0.0125, 4), 'RUB', 'T', 96401
-  from generate_series(0::bigint, 9999999) g;
+  from generate_series(0::bigint, %CALLS% - 1) g;
 analyze billing_calls;
 )";
 
 bool Prepare(QString &Host)
 {
+    const std::string first = Sized("2026-02-08", "2026-01-01"), calls = Sized("300000", "10000000");
     static int state = 0;
     QString db;
     if (!Target(Host, db))
@@ -64,10 +66,15 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from sources where source_id = 96401") != "1") {
-        std::fprintf(stderr, "traffic_stats_bench: generating 10,000,000 calls...\n");
+        std::fprintf(stderr, "traffic_stats_bench: generating %s calls...\n", calls.c_str());
+        std::string sql = kGenerate;
+        for (const auto &[key, value] : {std::pair<std::string, std::string>{"%FIRST%", first}, {"%CALLS%", calls}})
+            for (size_t at; (at = sql.find(key)) != std::string::npos;)
+                sql.replace(at, key.size(), value);
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), sql);
         Exec(c.get(), "commit");
+        MarkGenerated(Host, kBenchDb);
     }
     state = 1;
     return true;
@@ -110,7 +117,7 @@ void BM_TrafficCallList_OneDay(benchmark::State &State)
     State.counters["rows"] = double(rows);
     State.SetItemsProcessed(State.iterations() * rows);
 }
-BENCHMARK(BM_TrafficCallList_OneDay)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TrafficCallList_OneDay)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // The same day's calls by a bare period select, read into rows of values the same way.
 void BM_TrafficCallList_PlainPeriodSelect(benchmark::State &State)
@@ -143,9 +150,9 @@ void BM_TrafficCallList_PlainPeriodSelect(benchmark::State &State)
     State.counters["rows"] = double(rows);
     State.SetItemsProcessed(State.iterations() * rows);
 }
-BENCHMARK(BM_TrafficCallList_PlainPeriodSelect)->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_TrafficCallList_PlainPeriodSelect)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-// 1,000,000 records of ten days as the page holds them.
+// The records of ten days (1,000,000; 300,000 at the quick size) as the page holds them.
 const TStatTable &Million(const QString &Host)
 {
     static TStatTable t;
@@ -160,7 +167,7 @@ const TStatTable &Million(const QString &Host)
     return t;
 }
 
-void BM_TrafficTotalsAndCube_1M(benchmark::State &State)
+void BM_TrafficTotalsAndCube_TenDays(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -178,9 +185,9 @@ void BM_TrafficTotalsAndCube_1M(benchmark::State &State)
     }
     State.counters["rows"] = double(t.Rows.size());
 }
-BENCHMARK(BM_TrafficTotalsAndCube_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrafficTotalsAndCube_TenDays)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_TrafficGroupByRollup_1M(benchmark::State &State)
+void BM_TrafficGroupByRollup_TenDays(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -198,9 +205,12 @@ void BM_TrafficGroupByRollup_1M(benchmark::State &State)
         benchmark::DoNotOptimize(n.data());
     }
 }
-BENCHMARK(BM_TrafficGroupByRollup_1M)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_TrafficGroupByRollup_TenDays)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
 
-BVX_BENCH_GOAL("call list, one day of 10M calls", "BM_TrafficCallList_OneDay", "BM_TrafficCallList_PlainPeriodSelect", "", 1.5);
-BVX_BENCH_GOAL("totals and cube, 1M records", "BM_TrafficTotalsAndCube_1M", "BM_TrafficGroupByRollup_1M", "", 2.0);
+BVX_BENCH_GOAL("call list, one day (100,000) of 10M calls (300,000 at the quick size)", "BM_TrafficCallList_OneDay",
+               "BM_TrafficCallList_PlainPeriodSelect",
+               "a bare period select of the same day's calls and columns, every value read as text into rows", 1.5);
+BVX_BENCH_GOAL("totals and cube, ten days of calls (1M records; 300,000 at the quick size)", "BM_TrafficTotalsAndCube_TenDays",
+               "BM_TrafficGroupByRollup_TenDays", "one GROUP BY ROLLUP of zone, call type and source on the server", 2.0);

@@ -2,6 +2,8 @@
 // computed in memory as each reselect does (goal: under 100 ms), and of 100,000 trunk rows.
 #include "voip/data/cgp_compare.h"
 
+#include "bench_goals.h"
+
 #include <benchmark/benchmark.h>
 
 #include <vector>
@@ -71,3 +73,6 @@ void BM_CgpCompare_100kTrunks(benchmark::State &State)
 
 BENCHMARK(BM_CgpCompare_100kAccounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_CgpCompare_100kTrunks)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+BVX_BENCH_LIMIT("CommuniGate comparison, 100,000 account rows", "BM_CgpCompare_100kAccounts", "",
+                "the codes and messages of every row computed in memory, in ms", AtMost, 100);
