@@ -71,6 +71,8 @@ bool Prepare(QString &Host)
         Exec(c.get(), "commit");
     }
     Exec(c.get(), "analyze brovix.bills");
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

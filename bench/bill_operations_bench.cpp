@@ -70,6 +70,8 @@ bool Prepare(QString &Host)
     }
     Exec(c.get(), "analyze brovix.bills");
     Exec(c.get(), "analyze brovix.doc_entries");
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

@@ -132,6 +132,8 @@ select 910000000 + t, 910000000 + t, 910000000 + t from generate_series(1, 3) t;
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze");
     }
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

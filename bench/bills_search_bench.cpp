@@ -78,6 +78,8 @@ create table if not exists bench_search_ids (bill_id bigint primary key);
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze");
     }
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

@@ -83,6 +83,8 @@ bool Prepare(QString &Host)
     }
     for (const char *t : {"clients", "bills", "accounts", "payment_docs", "payment_bill_links", "bill_states"})
         Exec(c.get(), std::string("analyze brovix.") + t);
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

@@ -123,12 +123,16 @@ bool Prepare(QString &Host)
         Exec(c.get(), "analyze doc_entries");
     }
     // The exchange XML's settings: its catalogue, the documents' type known to it, the own company's code.
+    // Written only when missing, so that a later run leaves no change in the history behind.
     Exec(c.get(), "begin");
-    Exec(c.get(), "delete from global_params where param_code = 'C1_BROVIX_CATALOG'");
-    Exec(c.get(), "insert into global_params (param_code, value) values ('C1_BROVIX_CATALOG', 'CAT-BENCH')");
+    Exec(c.get(), "delete from global_params where param_code = 'C1_BROVIX_CATALOG' and value is distinct from 'CAT-BENCH'");
+    Exec(c.get(), "insert into global_params (param_code, value) select 'C1_BROVIX_CATALOG', 'CAT-BENCH' where not exists "
+                  "(select 1 from global_params where param_code = 'C1_BROVIX_CATALOG')");
     Exec(c.get(), "update doc_types set code = 'BILL' where doc_type_id = 201 and code is distinct from 'BILL'");
     Exec(c.get(), "update company_info set export_code = 'OWN' where is_default = 1 and export_code is null");
     Exec(c.get(), "commit");
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

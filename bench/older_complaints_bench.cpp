@@ -82,6 +82,8 @@ bool Prepare(QString &Host)
         Exec(c.get(), "vacuum analyze complaint_remarks");
         Exec(c.get(), "vacuum analyze complaint_files");
     }
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }

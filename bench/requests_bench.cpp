@@ -85,6 +85,8 @@ bool Prepare(QString &Host)
     }
     Exec(c.get(), "create table if not exists bench_raw_files (id bigserial primary key, data bytea)");
     Exec(c.get(), "alter table bench_raw_files alter column data set storage external");
+    // Kept for the next run: it finds the data and skips generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -235,9 +237,8 @@ void BM_StoredFile(benchmark::State &state)
     QByteArray content(qsizetype(kFileMB) * 1024 * 1024, '\0');
     for (int i = 0; i < content.size(); ++i)
         content[i] = char((i * 2654435761u) >> 24);
-    const qint64 request = TRequestRoutines::Save(ours.get(), 0,
-                                                  {{u"cmplnt_type_id"_qs, 900001}, {u"cmplnt_state_id"_qs, 900001},
-                                                   {u"cmplnt_method_id"_qs, 900001}});
+    // A generated request takes the file: a request made here would stay after the run.
+    const qint64 request = 100000001;
     auto runOurs = [&] {
         const qint64 file = TRequestRoutines::AttachFile(ours.get(), request, u"big.bin"_qs, {}, {}, content);
         if (TRequestRoutines::FileContent(ours.get(), file).size() != content.size())
