@@ -58,12 +58,15 @@ begin
 end
 $$;
 
+-- In plpgsql, so that its plan is kept for the session: the operations call it once a document.
 create or replace function bvx_bill.doc_name(a_bill_id bigint)
 returns varchar
-language sql stable
+language plpgsql stable
 as $$
-  select dt.name || ' ' || coalesce('№ ' || b.bill_number, '#' || b.bill_id) || ' от ' || to_char(b.bill_date, 'dd.mm.yyyy')
-    from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id where b.bill_id = a_bill_id
+begin
+  return (select dt.name || ' ' || coalesce('№ ' || b.bill_number, '#' || b.bill_id) || ' от ' || to_char(b.bill_date, 'dd.mm.yyyy')
+            from bills b join doc_types dt on dt.doc_type_id = b.doc_type_id where b.bill_id = a_bill_id);
+end
 $$;
 
 -- A new document like a_src of type a_doc_type_id with the given entries of a_src (null: all),
@@ -76,15 +79,23 @@ as $$
 declare
   b bills%rowtype;
   v_id bigint;
+  v_total numeric;
+  v_nds numeric;
 begin
   select * into b from bills where bill_id = a_src;
+  -- The totals of the lines copied, written with the document: an update after the lines would
+  -- write its row twice and log a change of a document just made.
+  select coalesce(sum(coalesce(e.total_sum_c, e.amount)), 0), coalesce(sum(coalesce(e.nds_sum_c, e.nds_sum)), 0)
+    into v_total, v_nds
+    from doc_entries e
+   where e.bill_id = a_src and (a_entry_ids is null or e.doc_entry_id = any (a_entry_ids));
   insert into bills (client_id, contract_id, service_group_id, service_group_ids, doc_type_id, oper_code, currency,
                      account_id, bill_group_id, bill_base, bill_number, remark, bill_date, begin_date, end_date,
                      nds_usage, is_manual, total_sum, nds_sum)
   values (b.client_id, b.contract_id, coalesce(a_service_group_id, b.service_group_id),
           case when a_service_group_id is null then b.service_group_ids end, a_doc_type_id, b.oper_code, b.currency,
           b.account_id, b.bill_group_id, b.bill_base, a_number, b.remark, coalesce(a_bill_date, b.bill_date),
-          b.begin_date, b.end_date, b.nds_usage, 1, 0, 0)
+          b.begin_date, b.end_date, b.nds_usage, 1, v_total, v_nds)
   returning bill_id into v_id;
   insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, entry_type_id,
                            sort_order, value_name, value_sum, is_manual, currency, rate, rate_dt, total_sum_c,
@@ -95,11 +106,13 @@ begin
     from doc_entries e
    where e.bill_id = a_src and (a_entry_ids is null or e.doc_entry_id = any (a_entry_ids))
    order by e.sort_order nulls last, e.doc_entry_id;
+  -- Only when something the lines' inserts set moved the totals away from their sums.
   update bills x
      set total_sum = coalesce(s.t, 0), nds_sum = coalesce(s.n, 0)
     from (select sum(coalesce(e.total_sum_c, e.amount)) t, sum(coalesce(e.nds_sum_c, e.nds_sum)) n
             from doc_entries e where e.bill_id = v_id) s
-   where x.bill_id = v_id;
+   where x.bill_id = v_id
+     and (x.total_sum is distinct from coalesce(s.t, 0) or x.nds_sum is distinct from coalesce(s.n, 0));
   return v_id;
 end
 $$;

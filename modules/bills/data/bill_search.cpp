@@ -84,14 +84,16 @@ const char kLoadColumns[] =
     " where b.bill_id = any (cast(:1 as bigint[]))\n"
     " order by b.bill_date, b.bill_id";
 
-// The lookups the documents name, each row once: kind, id, two texts, two numbers.
+// The lookups the documents name, each row once: kind, id, two texts, two numbers. The
+// contracts and accounts are those of the documents read, not found again through their ids:
+// thousands of ids costs the planner more than the lookups themselves.
 const char kLoadLookups[] =
     "select 'C', cc.contract_id, cc.ident, c.name, cc.client_id, 0 from client_contracts cc\n"
     "  join clients c on c.client_id = cc.client_id\n"
-    " where cc.contract_id in (select b.contract_id from bills b where b.bill_id = any (cast(:1 as bigint[])))\n"
+    " where cc.contract_id = any (cast(:1 as bigint[]))\n"
     "union all\n"
     "select 'A', a.account_id, coalesce(a.name, ''), '', 0, 0 from accounts a\n"
-    " where a.account_id in (select b.account_id from bills b where b.bill_id = any (cast(:1 as bigint[])))\n"
+    " where a.account_id = any (cast(:2 as bigint[]))\n"
     "union all\n"
     "select 'D', dt.doc_type_id, dt.name, coalesce(dt.code, ''), coalesce(dt.color, -1),\n"
     "       dt.hide_bill_list * 2 + dt.can_returned from doc_types dt\n"
@@ -100,11 +102,12 @@ const char kLoadLookups[] =
     "union all\n"
     "select 'S', t.bill_state_type_id, t.code, '', 0, 0 from bill_state_types t";
 
-// The stored states of the documents, in the order they were set.
+// The stored states of the documents, in the order they were set, each document's through the
+// key's index: with thousands of ids the planner would rather read every state row.
 const char kLoadStates[] =
     "select s.bill_id, s.bill_state_type_id, to_char(s.create_dt, 'YYYY-MM-DD HH24:MI:SS')\n"
-    "  from bill_states s\n"
-    " where s.bill_id = any (cast(:1 as bigint[]))\n"
+    "  from unnest(cast(:1 as bigint[])) u(id)\n"
+    "  cross join lateral (select * from bill_states x where x.bill_id = u.id offset 0) s\n"
     " order by s.bill_id, s.create_dt, s.bill_state_type_id";
 
 // The documents of the ids, then the lookups they name and their states, each in one pass.
@@ -157,8 +160,16 @@ QList<TBillSearch::TBill> ReadBills(TbuDBConnection *ADB, const QString &AIdArra
     };
     QHash<qint64, TLookup> contracts, accounts, docTypes, groups;
     QHash<qint64, QString> stateCodes;
+    QSet<qint64> contractIds, accountIds;
+    for (const TBillSearch::TBill &b : out) {
+        if (b.ContractId)
+            contractIds.insert(b.ContractId);
+        if (b.AccountId)
+            accountIds.insert(b.AccountId);
+    }
     std::unique_ptr<TbuDBRecords> l =
-        ADB->Select(QString::fromLatin1(kLoadLookups), TbuDBQueryOptions(), QVariantList{AIdArray});
+        ADB->Select(QString::fromLatin1(kLoadLookups), TbuDBQueryOptions(),
+                    QVariantList{IdArray(contractIds.values()), IdArray(accountIds.values())});
     for (; !l->Eof(); l->Next()) {
         const QString kind = l->GetAsString(0);
         const TLookup v{l->GetAsWString(2), l->GetAsWString(3), l->GetAsInteger(4), l->GetAsInteger(5)};
