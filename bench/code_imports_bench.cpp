@@ -1,12 +1,14 @@
 // Processing of imported files on a generated database (bvx_code_imports_bench, made from
 // BROVIX_BENCH_DB): an agent's file of 200,000 destination-code lines in 2,000 zones, and an
-// operator's price file of 50,000 lines with 4 codes each (200,000 codes) in 5,000 zones. Each
-// case runs the routine and the set-based statements it must keep up with (the same zones,
+// operator's price file of 50,000 lines with 4 codes each (200,000 codes) in 5,000 zones; 5,000
+// and 1,250 lines in the quick run, their zones in the same proportion. Each case runs the routine and the set-based statements it must keep up with (the same zones,
 // codes, links and tariff rows written by INSERT ... SELECT), alternately, each in a
 // transaction that is rolled back, and reports both times, their ratio and the goal (3). The
 // second-run cases process once, then measure a second run and count the rows it changed
 // (the counter changed_rows, which must be 0).
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -31,6 +33,20 @@ void Exec(PGconn *C, const std::string &Sql)
     bvxbench::Exec(C, Sql);
 }
 
+long CodeLines() { return bvxbench::Sized(5000L, 200000L); }
+long PriceLines() { return bvxbench::Sized(1250L, 50000L); }
+
+// The text with the run's sizes put in: :lines and :zones of the code file, :plines and :pzones
+// of the price file.
+std::string Put(std::string Sql)
+{
+    for (const auto &[k, v] : {std::pair<std::string, long>{":lines", CodeLines()}, {":zones", CodeLines() / 100},
+                               {":plines", PriceLines()}, {":pzones", PriceLines() / 10}})
+        for (size_t at; (at = Sql.find(k)) != std::string::npos;)
+            Sql.replace(at, k.size(), std::to_string(v));
+    return Sql;
+}
+
 bool Prepare(QString &Host)
 {
     static int state = 0; // 0 not tried, 1 ready, -1 failed
@@ -41,8 +57,10 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from tariff_codes_file_lines where tariff_codes_file_id = 990001") != "200000") {
-        std::fprintf(stderr, "code_imports_bench: staging 200,000 code lines and 50,000 price lines...\n");
+    if (Scalar(c.get(), "select count(*) from tariff_codes_file_lines where tariff_codes_file_id = 990001")
+        != std::to_string(CodeLines())) {
+        std::fprintf(stderr, "code_imports_bench: staging %ld code lines and %ld price lines...\n", CodeLines(),
+                     PriceLines());
         Exec(c.get(), "begin");
         Exec(c.get(), "delete from tariff_codes_files where tariff_codes_file_id = 990001");
         Exec(c.get(), "delete from opc_files where opc_file_id = 990001");
@@ -52,22 +70,23 @@ bool Prepare(QString &Host)
                       "values (990002, 'План оператора', 990002, 'T') on conflict do nothing");
         Exec(c.get(), "insert into tariff_codes_files (tariff_codes_file_id, name, zone_group_id, actual) "
                       "values (990001, 'bench.csv', 990001, 0)");
-        // Line g: code 8 || g (seven digits), zone g % 2000.
-        Exec(c.get(), "insert into tariff_codes_file_lines (tariff_codes_file_id, file_line_no, date_on, new_codes, phone_code, zone) "
-                      "select 990001, g, date '2026-12-01', (8000000 + g)::text, 'Направление ' || g, 'Зона ' || (g % 2000) "
-                      "from generate_series(1, 200000) g");
+        // Line g: code 8 || g (seven digits), zone g % (lines / 100).
+        Exec(c.get(), Put("insert into tariff_codes_file_lines (tariff_codes_file_id, file_line_no, date_on, new_codes, phone_code, zone) "
+                          "select 990001, g, date '2026-12-01', (8000000 + g)::text, 'Направление ' || g, 'Зона ' || (g % :zones) "
+                          "from generate_series(1, :lines) g"));
         Exec(c.get(), "insert into opc_files (opc_file_id, file_name, call_type, currency, zone_group_id, tariff_plan_id, "
                       "process_options) values (990001, 'prices.csv', 'W', 'RUB', 990002, 990002, 'PC,Z,ZPC,TP')");
-        // Line g: codes 9 || g || 0..3 (eight digits), zone g % 5000, price g % 5000 / 100.
-        Exec(c.get(), "insert into opc_file_lines (opc_file_id, file_line_no, zone_name, area_name, codes, price, begin_dt) "
-                      "select 990001, g, 'Зона ' || (g % 5000), 'Направление ' || g, "
-                      "(9000000 + g) * 10 || ',' || (9000000 + g) * 10 + 1 || ',' || (9000000 + g) * 10 + 2 || ',' || "
-                      "(9000000 + g) * 10 + 3, (g % 5000) / 100.0, date '2026-12-01' "
-                      "from generate_series(1, 50000) g");
+        // Line g: codes 9 || g || 0..3 (eight digits), zone g % (lines / 10), price the zone / 100.
+        Exec(c.get(), Put("insert into opc_file_lines (opc_file_id, file_line_no, zone_name, area_name, codes, price, begin_dt) "
+                          "select 990001, g, 'Зона ' || (g % :pzones), 'Направление ' || g, "
+                          "(9000000 + g) * 10 || ',' || (9000000 + g) * 10 + 1 || ',' || (9000000 + g) * 10 + 2 || ',' || "
+                          "(9000000 + g) * 10 + 3, (g % :pzones) / 100.0, date '2026-12-01' "
+                          "from generate_series(1, :plines) g"));
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze tariff_codes_file_lines");
         Exec(c.get(), "vacuum analyze opc_file_lines");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -190,19 +209,19 @@ const char *kPricesBare =
     "order by zone_name, begin_dt desc) x join zones z on z.zone_group_id = 990002 and z.zone_name = x.zone_name;"
     "update opc_file_lines set process_state = 'P' where opc_file_id = 990001";
 
-void BM_CodeImports_Process200kCodeLines(benchmark::State &state)
+void BM_CodeImports_Process(benchmark::State &state)
 {
-    Compare(state, "processing 200,000 code lines", 3.0, "call bvx_imp.imp_tariffs_f(990001)", kCodesBare);
+    Compare(state, "processing the code lines", 3.0, "call bvx_imp.imp_tariffs_f(990001)", kCodesBare);
 }
 
 void BM_CodeImports_SecondRunChangesNothing(benchmark::State &state)
 {
-    SecondRun(state, "processing 200,000 code lines again", "call bvx_imp.imp_tariffs_f(990001)");
+    SecondRun(state, "processing the code lines again", "call bvx_imp.imp_tariffs_f(990001)");
 }
 
-void BM_PriceImports_Process50kLinesWith200kCodes(benchmark::State &state)
+void BM_PriceImports_Process(benchmark::State &state)
 {
-    Compare(state, "processing 50,000 price lines with 200,000 codes", 3.0, "call bvx_import_opc.process_file(990001)",
+    Compare(state, "processing the price lines with four codes each", 3.0, "call bvx_import_opc.process_file(990001)",
             kPricesBare);
 }
 
@@ -216,7 +235,17 @@ void BM_PriceImports_SecondRunChangesNothing(benchmark::State &state)
 // One iteration each: both sides write 200,000 codes, and the codes' change history (a row
 // trigger logging 19 columns of every new code) takes most of a side's minute or more; a second
 // iteration would only repeat it. The second-run cases process once untimed before they measure.
-BENCHMARK(BM_CodeImports_Process200kCodeLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_CodeImports_Process)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_CodeImports_SecondRunChangesNothing)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PriceImports_Process50kLinesWith200kCodes)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PriceImports_Process)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_PriceImports_SecondRunChangesNothing)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+BVX_BENCH_OWN_GOAL("processing an agent's code file", "BM_CodeImports_Process",
+                   "set SQL by hand: the same zones, codes and links by INSERT ... SELECT, the lines marked", 3);
+BVX_BENCH_LIMIT("the code file processed again, rows changed", "BM_CodeImports_SecondRunChangesNothing",
+                "changed_rows", "the tables' insert, update and delete counters", AtMost, 0);
+BVX_BENCH_OWN_GOAL("processing an operator's price file", "BM_PriceImports_Process",
+                   "set SQL by hand: the same zones, codes, links and tariff rows by INSERT ... SELECT, the lines marked",
+                   3);
+BVX_BENCH_LIMIT("the price file processed again, rows changed", "BM_PriceImports_SecondRunChangesNothing",
+                "changed_rows", "the tables' insert, update and delete counters", AtMost, 0);

@@ -1,6 +1,7 @@
 // The re-rating selection on a generated database (bvx_job_params_bench, made from
 // BROVIX_BENCH_DB with the demo data): 10,000,000 rated calls of one source over 100 days
-// (100,000 a day) on 2,000 resources, in their month partitions. A week of 20 resources chosen by
+// (100,000 a day; 2,000,000 and 20,000 a day in the quick run) on 2,000 resources, in their month
+// partitions. A week of 20 resources chosen by
 // name is queued for REBILL through the selection routine, as the dialog does, against the same
 // INSERT ... SELECT written by hand with the resources' ids (goal: 1.5 times). The queue is
 // emptied between the runs, outside the timing.
@@ -29,15 +30,17 @@ select 96500000 + i, '4965' || lpad(i::text, 6, '0'), 96501, 'P', 'A', '2020-01-
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-04-30');
 insert into billing_calls (call_id, call_dt, service_id, wire, wire_id, call_type, phone, value, cost, currency,
                            service_class, source_id)
-select 965000000000 + g, timestamp '2026-01-01' + (g * 864 / 1000) * interval '1 second', 51,
+select 965000000000 + g, timestamp '2026-01-01' + (g * 8640000 / :calls) * interval '1 second', 51,
        '4965' || lpad((g % 2000)::text, 6, '0'), 96500000 + g % 2000, (array['L', 'M', 'I'])[1 + g % 3],
        '7495' || lpad((g % 10000000)::text, 7, '0'), 1 + g % 600, round((1 + g % 600) * 0.0125, 4), 'RUB', 'T', 96501
-  from generate_series(0::bigint, 9999999) g;
+  from generate_series(0::bigint, :calls - 1) g;
 analyze billing_calls;
 analyze client_wires;
 )";
 
 const QDateTime kFrom(QDate(2026, 2, 2), QTime(0, 0)), kTo(QDate(2026, 2, 8), QTime(23, 59, 59));
+
+long Calls() { return Sized(2000000L, 10000000L); }
 
 bool Prepare(QString &Host)
 {
@@ -50,11 +53,15 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from sources where source_id = 96501") != "1") {
-        std::fprintf(stderr, "job_params_bench: generating 10,000,000 calls...\n");
+        std::fprintf(stderr, "job_params_bench: generating %ld calls...\n", Calls());
+        std::string sql = kGenerate;
+        for (size_t at; (at = sql.find(":calls")) != std::string::npos;)
+            sql.replace(at, 6, std::to_string(Calls()));
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), sql);
         Exec(c.get(), "commit");
     }
+    MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -145,4 +152,6 @@ BENCHMARK(BM_RebillSelection_InsertSelectByHand)->Unit(benchmark::kMillisecond)-
 
 } // namespace
 
-BVX_BENCH_GOAL("re-rating selection, a week of 20 resources in 10M calls", "BM_RebillSelection_Routine", "BM_RebillSelection_InsertSelectByHand", "", 1.5);
+BVX_BENCH_GOAL("re-rating selection, a week of 20 resources", "BM_RebillSelection_Routine",
+               "BM_RebillSelection_InsertSelectByHand",
+               "one INSERT ... SELECT by hand of the same calls, the resources' ids known beforehand", 1.5);

@@ -1,6 +1,6 @@
 // Routing tables on a generated database (bvx_lcr_bench, made from BROVIX_BENCH_DB): a price
 // list of 50,000 codes × 20 operators (1,000,000 lines), and a table of 5 owners × 50,000 codes ×
-// 9 choices (2,250,000 lines).
+// 9 choices (2,250,000 lines); 10,000 codes in the quick run.
 //  * Building a routing table of 9 choices from the list (bvx_lcr.build_lcr) against the bare
 //    INSERT ... SELECT of the same choices by a window function, each in a transaction that is
 //    rolled back (goal: 2 times).
@@ -12,6 +12,8 @@
 //    routes joined by the exact code, each in a transaction that is rolled back (goal: 2 times).
 // Each side's best of three runs is compared.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -38,13 +40,13 @@ on conflict do nothing;
 insert into opc_price_list (opc_price_list_id, name, currency, process_dt) values (990001, 'Бенч LCR', 'RUB', localtimestamp(0));
 insert into opc_price_list_lines (opc_price_list_id, full_phone_code, oper_code, price, flag)
 select 990001, (7000000 + g)::text, 'B' || lpad(o::text, 2, '0'), ((g * 7 + o * 13) % 1000) / 100.0 + 0.0001 * o, '0'
-  from generate_series(1, 50000) g cross join generate_series(1, 20) o;
+  from generate_series(1, :codes) g cross join generate_series(1, 20) o;
 insert into lcr_tables (lcr_table_id, name, currency, opc_price_list_id, choice_cnt) values
   (990001, 'Бенч: построение', 'RUB', 990001, 9), (990002, 'Бенч: матрица', 'RUB', 990001, 9);
 insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price)
 select 990002, 'B' || lpad(w::text, 2, '0'), (7000000 + g)::text, c, 'B' || lpad((10 + (g + c) % 10)::text, 2, '0'),
        ((g * 7 + c * 13) % 1000) / 100.0
-  from generate_series(1, 5) w cross join generate_series(1, 50000) g cross join generate_series(1, 9) c;
+  from generate_series(1, 5) w cross join generate_series(1, :codes) g cross join generate_series(1, 9) c;
 analyze opc_price_list_lines;
 analyze lcr_table_lines;
 )";
@@ -53,7 +55,7 @@ analyze lcr_table_lines;
 const char *kGenerateAot = R"(
 insert into aot_tables (aot_table_id, aot_code, name, currency, lcr_table_id) values (990001, 'C', 'Бенч AOT', 'RUB', 990002);
 insert into aot_table_lines (aot_table_id, full_phone_code, tariff, duration)
-select 990001, (7000000 + g)::text, ((g * 11) % 1000) / 100.0, g % 500 from generate_series(1, 50000) g;
+select 990001, (7000000 + g)::text, ((g * 11) % 1000) / 100.0, g % 500 from generate_series(1, :codes) g;
 analyze aot_table_lines;
 )";
 
@@ -73,6 +75,15 @@ const char *kBareBuild =
     "row_number() over (partition by full_phone_code order by price, oper_code) rn from opc_price_list_lines "
     "where opc_price_list_id = 990001) r where rn <= 9";
 
+long Codes() { return Sized(10000L, 50000L); }
+
+std::string Put(std::string Sql)
+{
+    for (size_t at; (at = Sql.find(":codes")) != std::string::npos;)
+        Sql.replace(at, 6, std::to_string(Codes()));
+    return Sql;
+}
+
 bool Prepare(QString &Host)
 {
     static int state = 0;
@@ -84,17 +95,19 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from lcr_tables where lcr_table_id = 990002") != "1") {
-        std::fprintf(stderr, "lcr_tables_bench: generating 1,000,000 price lines and 2,250,000 routing lines...\n");
+        std::fprintf(stderr, "lcr_tables_bench: generating %ld price lines and %ld routing lines...\n", Codes() * 20,
+                     Codes() * 45);
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), Put(kGenerate));
         Exec(c.get(), "commit");
     }
     if (Scalar(c.get(), "select count(*) from aot_tables where aot_table_id = 990001") != "1") {
-        std::fprintf(stderr, "lcr_tables_bench: generating 50,000 target codes...\n");
+        std::fprintf(stderr, "lcr_tables_bench: generating %ld target codes...\n", Codes());
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerateAot);
+        Exec(c.get(), Put(kGenerateAot));
         Exec(c.get(), "commit");
     }
+    MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -136,7 +149,7 @@ double SecondsRolledBack(PGconn *C, const std::string &Sql)
     return s;
 }
 
-void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
+void BM_LCR_Build(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -151,11 +164,11 @@ void BM_LCR_Build50kCodes20Operators(benchmark::State &State)
         ours.push_back(run("call bvx_lcr.build_lcr(990001)"));
         bare.push_back(run(kBareBuild));
     }
-    Report(State, "building a routing table of 50,000 codes x 20 operators", ours, bare, 2.0);
+    Report(State, "building a routing table of 20 operators' prices", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Build50kCodes20Operators)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LCR_Build)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LCR_Matrix2250kLines(benchmark::State &State)
+void BM_LCR_Matrix(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -193,11 +206,11 @@ void BM_LCR_Matrix2250kLines(benchmark::State &State)
         bare.push_back(std::chrono::duration<double>(Clock::now() - t0).count());
     }
     State.counters["lines"] = double(lines);
-    Report(State, "the matrix of 2,250,000 routing lines", ours, bare, 2.0);
+    Report(State, "the matrix of the routing lines", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Matrix2250kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LCR_Matrix)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_LCR_Analysis50kTargets(benchmark::State &State)
+void BM_LCR_Analysis(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -218,8 +231,15 @@ void BM_LCR_Analysis50kTargets(benchmark::State &State)
     const std::string routed = Scalar(c.get(), "select count(*) from aot_table_lines where aot_table_id = 990001 and oper1 is not null");
     Exec(c.get(), "rollback");
     State.counters["routed"] = std::stod(routed);
-    Report(State, "an analysis of 50,000 targets against 2,250,000 routing lines", ours, bare, 2.0);
+    Report(State, "an analysis of the targets against the routing lines", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Analysis50kTargets)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LCR_Analysis)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+BVX_BENCH_OWN_GOAL("routing table built from a price list", "BM_LCR_Build",
+                   "one INSERT ... SELECT of the same choices by a window function", 2);
+BVX_BENCH_OWN_GOAL("routing matrix loaded", "BM_LCR_Matrix",
+                   "the bare select of the same lines through the same cursor, each column read", 2);
+BVX_BENCH_OWN_GOAL("analysis of target codes", "BM_LCR_Analysis",
+                   "one UPDATE of the same routes joined by the exact code", 2);

@@ -1,4 +1,5 @@
-// The periodic charges of March 2026 for 100,000 services on 50 monthly charge plans, against the
+// The periodic charges of March 2026 for 100,000 services (20,000 in the quick run) on 50 monthly
+// charge plans, against the
 // same charges inserted by hand with one INSERT ... SELECT:
 //  * the recalculation job's routine (one queued request for all services), goal 2x;
 //  * the month's charge routine itself, bvx_periodic.create_month_charges, timed in turn with the
@@ -27,7 +28,10 @@
 namespace {
 
 const char *kBenchDb = "bvx_periodic_bench";
-const char *kCharges = "97000";
+
+long Services() { return bvxbench::Sized(20000L, 100000L); }
+// Charged: all but those of n % 100 = 33, 61 and 91.
+const std::string kCharges = std::to_string(Services() / 100 * 97);
 
 using bvxbench::Connect;
 using bvxbench::Exec;
@@ -144,17 +148,17 @@ select 920000000 + n, 920000001 + n % 1000, 920000001,
             when n % 10 = 0 then timestamp '2026-03-11' else timestamp '2026-01-01' end,
        case n % 100 when 61 then timestamp '2026-02-15' when 71 then timestamp '2026-03-17 15:00' end,
        'RUB', 920000001 + n % 50
-  from generate_series(1, 100000) n;
+  from generate_series(1, :services) n;
 insert into locked_services (service_id, begin_dt, end_dt)
-select 920000000 + n, timestamp '2026-03-21', null::timestamp from generate_series(7, 100000, 100) n
+select 920000000 + n, timestamp '2026-03-21', null::timestamp from generate_series(7, :services, 100) n
 union all
-select 920000000 + n, '2026-03-21 10:00', null from generate_series(17, 100000, 100) n
+select 920000000 + n, '2026-03-21 10:00', null from generate_series(17, :services, 100) n
 union all
-select 920000000 + n, '2026-03-05 10:00', '2026-03-14 23:59:59' from generate_series(53, 100000, 100) n
+select 920000000 + n, '2026-03-05 10:00', '2026-03-14 23:59:59' from generate_series(53, :services, 100) n
 union all
-select 920000000 + n, '2026-03-25', '2026-03-26 12:00' from generate_series(53, 100000, 100) n
+select 920000000 + n, '2026-03-25', '2026-03-26 12:00' from generate_series(53, :services, 100) n
 union all
-select 920000000 + n, '2026-02-01', null from generate_series(91, 100000, 100) n;
+select 920000000 + n, '2026-02-01', null from generate_series(91, :services, 100) n;
 )";
 
 bool Prepare(QString &Host)
@@ -168,19 +172,25 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     const std::string shape = Value(c.get(), kShape);
+    const long n = Services();
+    const std::string expected = std::to_string(n) + "/" + std::to_string(n / 50) + "/" + std::to_string(n / 20) + "/62";
     if (shape == "0/0/0/0") {
-        std::fprintf(stderr, "periodic_charges_bench: generating 100,000 services on 50 charge plans...\n");
+        std::fprintf(stderr, "periodic_charges_bench: generating %ld services on 50 charge plans...\n", n);
+        std::string sql = kGenerate;
+        for (size_t at; (at = sql.find(":services")) != std::string::npos;)
+            sql.replace(at, 9, std::to_string(n));
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), sql);
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze");
-    } else if (shape != "100000/2000/5000/62") {
+    } else if (shape != expected) {
         std::fprintf(stderr, "periodic_charges_bench: %s holds other rows (%s): drop it to have them made again\n",
                      kBenchDb, shape.c_str());
         return false;
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -342,4 +352,7 @@ BENCHMARK(BM_PeriodicCharges_Routine)->Unit(benchmark::kMillisecond)->Iterations
 BENCHMARK(BM_PeriodicCharges_HandWrittenInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_PeriodicCharges_MonthRoutineAgainstHandInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
-BVX_BENCH_GOAL("periodic charges of a month, 100,000 services", "BM_PeriodicCharges_Routine", "BM_PeriodicCharges_HandWrittenInsert", "", 2.0);
+BVX_BENCH_GOAL("periodic charges, the recalculation job", "BM_PeriodicCharges_Routine", "BM_PeriodicCharges_HandWrittenInsert",
+               "one INSERT ... SELECT by hand of the same charges from spans of dates", 2.0);
+BVX_BENCH_OWN_GOAL("periodic charges, the month's routine", "BM_PeriodicCharges_MonthRoutineAgainstHandInsert",
+                   "one INSERT ... SELECT by hand of the same charges from spans of dates, timed in turn", 1.5);

@@ -1,4 +1,4 @@
-// PIN card series. A request of 100,000 cards made by the job's generation (numbers checked
+// PIN card series. A request of 100,000 cards (3,000 in the quick run) made by the job's generation (numbers checked
 // against the type's resources, the run's log row, the cards, a PIN from the random source and
 // the session limit of each, the PINs drawn again until they are unique), against a plain insert
 // of the same cards (of one run) and parameter rows; the goal is 3x. Each run is rolled back. The rows live in
@@ -18,9 +18,10 @@
 namespace {
 
 const char *kBenchDb = "bvx_pin_generation_bench";
-constexpr int kCards = 100000;
 
 using namespace bvxbench;
+
+const long kCards = Sized(3000L, 100000L);
 
 bool Prepare(QString &Host)
 {
@@ -47,11 +48,12 @@ bool Prepare(QString &Host)
     Exec(c.get(), "commit");
     Exec(c.get(), "analyze brovix.client_wires");
     Exec(c.get(), "analyze brovix.client_wire_params");
+    MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
 
-void BM_PinGeneration_100kCards(benchmark::State &State)
+void BM_PinGeneration(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -74,7 +76,7 @@ void BM_PinGeneration_100kCards(benchmark::State &State)
     }
 }
 
-void BM_PinGeneration_PlainInsert100kCards(benchmark::State &State)
+void BM_PinGeneration_PlainInsert(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -107,7 +109,8 @@ void BM_PinGeneration_PlainInsert100kCards(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_PinGeneration_100kCards)->Unit(benchmark::kMillisecond)->Iterations(1);
-BENCHMARK(BM_PinGeneration_PlainInsert100kCards)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PinGeneration)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PinGeneration_PlainInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BVX_BENCH_GOAL("PIN card series, 100,000 cards generated", "BM_PinGeneration_100kCards", "BM_PinGeneration_PlainInsert100kCards", "", 3.0);
+BVX_BENCH_GOAL("PIN card series generated", "BM_PinGeneration", "BM_PinGeneration_PlainInsert",
+               "a plain INSERT ... SELECT of the same cards of one run and their PIN and session rows", 3.0);

@@ -1,5 +1,6 @@
-// Prepaid cards and netting. A PIN looked up among 5,000,000 cards (goal: under 50 ms a
-// look-up); the change of 50,000 cards through the group routine, which checks every card and
+// Prepaid cards and netting. A PIN looked up among 5,000,000 cards (500,000 in the quick run;
+// goal: under 50 ms a
+// look-up); the change of 50,000 cards (5,000) through the group routine, which checks every card and
 // the numbers' uniqueness itself, against a plain UPDATE of the same rows (goal: 2x); and the
 // netting balance of a year over 100,000 journal rows, 5,000 bills and 20,000 payments (goal:
 // under 1 s). The rows live in a database of their own (bvx_prepaid_bench, made from
@@ -23,6 +24,8 @@ namespace {
 
 const char *kBenchDb = "bvx_prepaid_bench";
 
+long Cards() { return bvxbench::Sized(500000L, 5000000L); }
+
 using namespace bvxbench;
 
 // The cards (names 'B' + number, PINs of 12 digits), an operator with a netting account and its year.
@@ -38,8 +41,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from client_wires where name like 'B%' and wire_type = 'K'") != "5000000") {
-        std::fprintf(stderr, "prepaid_bench: generating 5,000,000 PIN cards...\n");
+    const std::string cards = std::to_string(Cards());
+    if (Scalar(c.get(), "select count(*) from client_wires where name like 'B%' and wire_type = 'K'") != cards) {
+        std::fprintf(stderr, "prepaid_bench: generating %ld PIN cards...\n", Cards());
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into wire_types (wire_type, name, can_gen_pincode) values ('K', 'PIN-карта', 1) "
@@ -52,10 +56,12 @@ bool Prepare(QString &Host)
         Exec(c.get(), "alter table client_wire_params disable trigger user");
         Exec(c.get(), "insert into client_wires (wire_id, name, source_id, wire_type, state_id, begin_dt) "
                       "select 930000000 + g, 'B' || lpad(g::text, 9, '0'), 920000001, 'K', 'A', '2026-01-01' "
-                      "from generate_series(1, 5000000) g");
+                      "from generate_series(1, " + cards + ") g");
         Exec(c.get(), "insert into client_wire_params (wire_id, param_code, value, begin_date) "
-                      "select 930000000 + g, 'RAD_USER_PASSWORD_WR', lpad(((g * 7919::bigint) % 999999999937)::text, 12, '0'), "
-                      "'2026-01-01' from generate_series(1, 5000000) g");
+                      // Stored as the PIN trigger stores them, which is off for the load.
+                      "select 930000000 + g, 'RAD_USER_PASSWORD_WR', "
+                      "bvx_pincards.pin_digest(lpad(((g * 7919::bigint) % 999999999937)::text, 12, '0')), "
+                      "'2026-01-01' from generate_series(1, " + cards + ") g");
         Exec(c.get(), "alter table client_wires enable trigger user");
         Exec(c.get(), "alter table client_wire_params enable trigger user");
         Exec(c.get(), "reset role");
@@ -83,10 +89,11 @@ bool Prepare(QString &Host)
                       "from generate_series(1, 20000) g");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze brovix.joper");
     }
     Exec(c.get(), "vacuum analyze brovix.client_wires");
     Exec(c.get(), "vacuum analyze brovix.client_wire_params");
-    Exec(c.get(), "vacuum analyze brovix.joper");
+    MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -103,7 +110,7 @@ PGPtr BenchConn(benchmark::State &State)
     return c;
 }
 
-void BM_PinLookup_5MCards(benchmark::State &State)
+void BM_PinLookup(benchmark::State &State)
 {
     PGPtr c = BenchConn(State);
     if (!c)
@@ -111,7 +118,7 @@ void BM_PinLookup_5MCards(benchmark::State &State)
     long g = 1;
     std::string found;
     for (auto _ : State) {
-        g = (g * 48271) % 5000000 + 1;
+        g = (g * 48271) % Cards() + 1;
         const std::string pin = Scalar(c.get(), "select lpad(((" + std::to_string(g) + " * 7919::bigint) % 999999999937)::text, 12, '0')");
         found = Scalar(c.get(), "select bvx_pincards.find_card('" + pin + "', true)");
     }
@@ -119,7 +126,7 @@ void BM_PinLookup_5MCards(benchmark::State &State)
         State.SkipWithError("a PIN was not found");
 }
 
-void BM_PinNumberLookup_5MCards(benchmark::State &State)
+void BM_PinNumberLookup(benchmark::State &State)
 {
     PGPtr c = BenchConn(State);
     if (!c)
@@ -127,7 +134,7 @@ void BM_PinNumberLookup_5MCards(benchmark::State &State)
     long g = 7;
     std::string found;
     for (auto _ : State) {
-        g = (g * 48271) % 5000000 + 1;
+        g = (g * 48271) % Cards() + 1;
         char name[16];
         std::snprintf(name, sizeof name, "B%09ld", g);
         found = Scalar(c.get(), std::string("select bvx_pincards.find_card('") + name + "', false)");
@@ -136,13 +143,16 @@ void BM_PinNumberLookup_5MCards(benchmark::State &State)
         State.SkipWithError("a number was not found");
 }
 
-// 50,000 cards moved to a new end date; rolled back after each run.
+// 50,000 cards (5,000 in the quick run) moved to a new end date; rolled back after each run.
+long Changed() { return Sized(5000L, 50000L); }
+
 void Replace(benchmark::State &State, bool Routine)
 {
     PGPtr c = BenchConn(State);
     if (!c)
         return;
-    const std::string ids = "(select array_agg(930000000 + g) from generate_series(1000001, 1050000) g)";
+    const std::string ids = "(select array_agg(930000000 + g) from generate_series(200001, 200000 + "
+                            + std::to_string(Changed()) + ") g)";
     for (auto _ : State) {
         Exec(c.get(), "begin");
         if (Routine)
@@ -152,11 +162,11 @@ void Replace(benchmark::State &State, bool Routine)
                           "where wire_id = any (cast(" + ids + " as bigint[]))");
         Exec(c.get(), "rollback");
     }
-    State.SetItemsProcessed(State.iterations() * 50000);
+    State.SetItemsProcessed(State.iterations() * Changed());
 }
 
-void BM_PinReplace_50kCards(benchmark::State &S) { Replace(S, true); }
-void BM_PlainUpdate_50kCards(benchmark::State &S) { Replace(S, false); }
+void BM_PinReplace(benchmark::State &S) { Replace(S, true); }
+void BM_PinPlainUpdate(benchmark::State &S) { Replace(S, false); }
 
 void BM_NettingYear(benchmark::State &State)
 {
@@ -172,10 +182,14 @@ void BM_NettingYear(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_PinLookup_5MCards)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PinNumberLookup_5MCards)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_PinReplace_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK(BM_PlainUpdate_50kCards)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PinLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PinNumberLookup)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PinReplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_PinPlainUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NettingYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("PIN card replace, 50,000 cards", "BM_PinReplace_50kCards", "BM_PlainUpdate_50kCards", "", 2.0);
+BVX_BENCH_GOAL("PIN card replace, 50,000 cards (quick run: 5,000)", "BM_PinReplace", "BM_PinPlainUpdate",
+               "a plain UPDATE of the same cards' end date", 2.0);
+BVX_BENCH_LIMIT("PIN look-up, ms", "BM_PinLookup", "", "bvx_pincards.find_card by PIN", AtMost, 50);
+BVX_BENCH_LIMIT("card number look-up, ms", "BM_PinNumberLookup", "", "bvx_pincards.find_card by number", AtMost, 50);
+BVX_BENCH_LIMIT("netting balance of a year, ms", "BM_NettingYear", "", "bvx_netting_balance.summary", AtMost, 1000);

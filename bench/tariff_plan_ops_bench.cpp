@@ -1,13 +1,16 @@
 // Work on whole tariff plans, each against the same work written by hand in plain SQL (goal: at
 // most 2 times its time):
 //  * the mass change of costs (bvx_tariff.change_cost, +10 % from a date) of 100 plans × 10,000
-//    rows in one transaction, against one select of the rows in force, one UPDATE closing them
-//    and one INSERT … SELECT of the new rows;
-//  * the rows for export of 50 plans over 200,000 destination codes (bvx_fpc.make_tt_fpcs_by_tp
-//    and its select), against one query joining the rows with their zones' codes.
+//    rows (20 plans in the quick run) in one transaction, against one select of the rows in
+//    force, one UPDATE closing them and one INSERT … SELECT of the new rows;
+//  * the rows for export of half the plans over 200,000 destination codes (50,000 in the quick
+//    run; bvx_fpc.make_tt_fpcs_by_tp and its select), against one query joining the rows with
+//    their zones' codes.
 // Each run is rolled back. The database is made once (bvx_tariff_ops_bench from BROVIX_BENCH_DB)
 // and kept.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -33,27 +36,41 @@ using bvxbench::Scalar;
 // 200 codes each (200,000). Codes and rows are numbered above the demo's own. The made rows are
 // no one's changes: they leave no change history (a million tariff rows would write twenty
 // million lines of it).
+long Plans() { return bvxbench::Sized(20L, 100L); }
+long CodesPerZone() { return bvxbench::Sized(50L, 200L); }
+
+// The generator with the run's sizes put in for :plans and :codes.
+std::string Sized(std::string Sql)
+{
+    for (const auto &[k, v] : {std::pair<std::string, long>{":plans", Plans()}, {":codes", CodesPerZone() * 1000}})
+        for (size_t at; (at = Sql.find(k)) != std::string::npos;)
+            Sql.replace(at, k.size(), std::to_string(v));
+    return Sql;
+}
+
 const char *kGenerate = R"(
 alter table phone_codes disable trigger phone_codes_lg;
+alter table phone_codes disable trigger phone_codes_lg_ins;
 alter table tariff_tables disable trigger tariff_tables_lg;
 insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
 insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
 insert into zone_groups (zone_group_id, name) values (1, 'Бенч');
 insert into zones (zone_id, zone_group_id, zone_name) select z, 1, 'Зона ' || z from generate_series(1, 1000) z;
 insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
-select 1000000 + g, '7' || lpad(g::text, 7, '0'), 'Код ' || g from generate_series(1, 200000) g;
-insert into zones_phone_codes (phone_code_id, zone_id) select 1000000 + g, 1 + g % 1000 from generate_series(1, 200000) g;
+select 1000000 + g, '7' || lpad(g::text, 7, '0'), 'Код ' || g from generate_series(1, :codes) g;
+insert into zones_phone_codes (phone_code_id, zone_id) select 1000000 + g, 1 + g % 1000 from generate_series(1, :codes) g;
 insert into day_groups (day_group_id, name, weekdays) values (1, 'Все', 127);
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, begin_dt, is_active)
-select p, 'План ' || p, 'RUB', 'T', 1, 60, '2020-01-01', 1 from generate_series(1, 100) p;
+select p, 'План ' || p, 'RUB', 'T', 1, 60, '2020-01-01', 1 from generate_series(1, :plans) p;
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start, time_end,
                            qty_units, is_active)
 select 1000000 + row_number() over (), p, z, 1, timestamp '2024-01-01' + q * interval '3 months',
        case when q < 9 then timestamp '2024-01-01' + (q + 1) * interval '3 months' end, '0000', '2400',
        round((0.5 + random())::numeric, 4), 1
-  from generate_series(1, 100) p, generate_series(1, 1000) z, generate_series(0, 9) q;
+  from generate_series(1, :plans) p, generate_series(1, 1000) z, generate_series(0, 9) q;
 select setval('tariff_tables_seq', 3000000);
 alter table phone_codes enable trigger phone_codes_lg;
+alter table phone_codes enable trigger phone_codes_lg_ins;
 alter table tariff_tables enable trigger tariff_tables_lg;
 analyze;
 )";
@@ -68,12 +85,14 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from tariff_tables where tariff_plan_id <= 100") != "1000000") {
-        std::fprintf(stderr, "tariff_plan_ops_bench: generating 100 plans × 10,000 rows and 200,000 codes...\n");
+    if (Scalar(c.get(), "select count(*) from tariff_tables where tariff_plan_id <= 100") != std::to_string(Plans() * 10000)) {
+        std::fprintf(stderr, "tariff_plan_ops_bench: generating %ld plans × 10,000 rows and %ld codes...\n", Plans(),
+                     CodesPerZone() * 1000);
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), Sized(kGenerate));
         Exec(c.get(), "commit");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -86,7 +105,7 @@ PGPtr Session(const QString &Host)
     return c;
 }
 
-double Timed(PGconn *C, const char *Sql)
+double Timed(PGconn *C, const std::string &Sql)
 {
     Exec(C, "begin");
     const auto t0 = std::chrono::steady_clock::now();
@@ -97,11 +116,11 @@ double Timed(PGconn *C, const char *Sql)
 }
 
 const char *kRoutineCost = "delete from tariff_plans_temp; delete from zones_temp; "
-                           "insert into tariff_plans_temp (tariff_plan_id, cause) select p, 0 from generate_series(1, 100) p; "
+                           "insert into tariff_plans_temp (tariff_plan_id, cause) select p, 0 from generate_series(1, :plans) p; "
                            "select bvx_tariff.change_cost(10, 0, null, null, null, '2026-02-15', 4);";
 const char *kHandCost =
     "create temp table hand_rows on commit drop as select t.tariff_table_id, t.end_dt from tariff_tables t "
-    " where t.tariff_plan_id between 1 and 100 and t.start_dt <= '2026-02-15' "
+    " where t.tariff_plan_id between 1 and :plans and t.start_dt <= '2026-02-15' "
     "   and (t.end_dt is null or t.end_dt > '2026-02-15'); "
     "update tariff_tables t set end_dt = '2026-02-15' from hand_rows h where t.tariff_table_id = h.tariff_table_id; "
     "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start, "
@@ -110,7 +129,7 @@ const char *kHandCost =
     "       t.time_start, t.time_end, round(t.qty_units * 1.1, 4), t.is_active "
     "  from hand_rows h join tariff_tables t on t.tariff_table_id = h.tariff_table_id;";
 
-const char *kRoutineExport = "delete from tariff_plans_tmp; insert into tariff_plans_tmp select generate_series(1, 50); "
+const char *kRoutineExport = "delete from tariff_plans_tmp; insert into tariff_plans_tmp select generate_series(1, :plans / 2); "
                              "call bvx_fpc.make_tt_fpcs_by_tp('2026-01-01', '2026-12-31', 1); "
                              "select count(*), sum(length(fpcs)) from bvx_fpc.tt_fpcs_rows();";
 const char *kHandExport =
@@ -119,10 +138,10 @@ const char *kHandExport =
     "    from tariff_tables tt join tariff_plans tp on tp.tariff_plan_id = tt.tariff_plan_id "
     "    join zones z on z.zone_id = tt.zone_id "
     "    join zones_phone_codes zpc on zpc.zone_id = tt.zone_id join phone_codes pc on pc.phone_code_id = zpc.phone_code_id "
-    "   where tt.tariff_plan_id between 1 and 50 and tt.tt_period && tsrange('2026-01-01', '2027-01-01') "
+    "   where tt.tariff_plan_id between 1 and :plans / 2 and tt.tt_period && tsrange('2026-01-01', '2027-01-01') "
     "   group by tt.tariff_table_id, tp.name, z.zone_name) x;";
 
-void Compare(benchmark::State &state, const char *Name, const char *Routine, const char *Hand)
+void Compare(benchmark::State &state, const char *Name, const std::string &Routine, const std::string &Hand)
 {
     QString host;
     if (!Prepare(host)) {
@@ -143,19 +162,25 @@ void Compare(benchmark::State &state, const char *Name, const char *Routine, con
     const double ratio = hand > 0 ? routine / hand : 0;
     std::fprintf(stderr, "tariff_plan_ops_bench: %s %.2f s, by hand %.2f s, ratio %.2f (goal <= 2: %s)\n", Name,
                  routine, hand, ratio, ratio <= 2 ? "met" : "NOT met");
-    state.counters["ratio_to_hand"] = ratio;
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = 2;
 }
 
-void BM_TariffChangeCost100x10000(benchmark::State &state)
+void BM_TariffChangeCost(benchmark::State &state)
 {
-    Compare(state, "mass cost change", kRoutineCost, kHandCost);
+    Compare(state, "mass cost change", Sized(kRoutineCost), Sized(kHandCost));
 }
-BENCHMARK(BM_TariffChangeCost100x10000)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TariffChangeCost)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-void BM_TariffExport50Plans200kCodes(benchmark::State &state)
+void BM_TariffExport(benchmark::State &state)
 {
-    Compare(state, "export", kRoutineExport, kHandExport);
+    Compare(state, "export", Sized(kRoutineExport), Sized(kHandExport));
 }
-BENCHMARK(BM_TariffExport50Plans200kCodes)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TariffExport)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 } // namespace
+
+BVX_BENCH_OWN_GOAL("mass cost change of whole plans", "BM_TariffChangeCost",
+                   "plain SQL: the rows in force selected, one UPDATE closing them, one INSERT ... SELECT of the new", 2);
+BVX_BENCH_OWN_GOAL("tariff export of half the plans with their codes", "BM_TariffExport",
+                   "one query joining the plans' rows with their zones' codes, aggregated per row", 2);
