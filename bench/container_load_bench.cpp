@@ -361,5 +361,7 @@ BENCHMARK(BM_PlainLibpqPipelinedInserts)->Unit(benchmark::kMillisecond)->Iterati
 
 } // namespace
 
-BVX_BENCH_GOAL("container posting, 10,000 inserts", "BM_ContainerPostInserts", "BM_PlainLibpqPipelinedInserts", "", 1.3);
-BVX_BENCH_GOAL("container posting, 10,000 updates", "BM_ContainerPostUpdates", "BM_PlainLibpqPipelinedUpdates", "", 1.3);
+BVX_BENCH_GOAL("container posting, 10,000 inserts", "BM_ContainerPostInserts", "BM_PlainLibpqPipelinedInserts",
+               "plain libpq: the same prepared INSERT ... RETURNING id pipelined in one transaction", 1.3);
+BVX_BENCH_GOAL("container posting, 10,000 updates", "BM_ContainerPostUpdates", "BM_PlainLibpqPipelinedUpdates",
+               "plain libpq: the same UPDATE guarded by the loaded values, pipelined in one transaction", 1.3);

@@ -172,5 +172,7 @@ BENCHMARK(BM_PostOneByOne_PlainLibpq)->Arg(0)->Arg(1)->ArgName("updates")->Unit(
 
 } // namespace
 
-BVX_BENCH_GOAL("posting one by one, inserts", "BM_PostOneByOne_Container/updates:0", "BM_PostOneByOne_PlainLibpq/updates:0", "", 1.3);
-BVX_BENCH_GOAL("posting one by one, updates", "BM_PostOneByOne_Container/updates:1", "BM_PostOneByOne_PlainLibpq/updates:1", "", 1.3);
+BVX_BENCH_GOAL("posting one by one, inserts", "BM_PostOneByOne_Container/updates:0", "BM_PostOneByOne_PlainLibpq/updates:0",
+               "plain libpq: each INSERT in its savepoint, one round trip a row", 1.3);
+BVX_BENCH_GOAL("posting one by one, updates", "BM_PostOneByOne_Container/updates:1", "BM_PostOneByOne_PlainLibpq/updates:1",
+               "plain libpq: each guarded UPDATE in its savepoint, one round trip a row", 1.3);

@@ -121,6 +121,7 @@ static void BM_ContainerMemoryPerRecord(benchmark::State &state)
     state.counters["heap_per_record"] = double(t.heapBytes) / n;
     state.counters["raw_per_record"] = double(t.rawBytes) / n;
     state.counters["goal_per_record"] = 1.5 * (double(t.rawBytes) / n + header);
+    state.counters["heap_over_goal"] = state.counters["heap_per_record"] / state.counters["goal_per_record"];
 }
 BENCHMARK(BM_ContainerMemoryPerRecord)->Iterations(1);
 
@@ -344,3 +345,7 @@ static void BM_LocateByKey(benchmark::State &state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_LocateByKey)->MinTime(bvxbench::Sized(0.05, 0.5));
+
+BVX_BENCH_LIMIT("container memory per record, over 1.5 times its raw values and header", "BM_ContainerMemoryPerRecord",
+                "heap_over_goal", "heap per record (text pool by its blocks in use) / 1.5 x (raw values + record header)",
+                AtMost, 1.0);

@@ -177,7 +177,7 @@ bool Prepare(QString &AHost)
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly))
             return false;
-        const QByteArray &chunk = Lines(kReaderLines);
+        const QByteArray &chunk = Lines(50000); // about 4 MB
         while (f.size() < kBigBytes)
             f.write(chunk);
         f.close();

@@ -1,12 +1,14 @@
 // The grants kept in step with the rights: what every statement on app_sec, the staff or their
 // memberships costs (bvx_rights.sync_privileges() from its statement trigger). 200 staff logins
-// in 5 groups, each group with rows deciding 20 mapped tables. Measured: the sync with nothing to
-// change, and one row of a group denying a right (and taken back), which moves the grants of 40
-// logins. Everything is made in one transaction that is rolled back at the end, roles included.
+// (50 in the quick run) in 5 groups, each group with rows deciding 20 mapped tables. Measured: the
+// sync with nothing to change, and one row of a group denying a right (and taken back), which
+// moves the grants of a fifth of the logins. Everything is made in one transaction that is rolled
+// back at the end, roles included.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
 
+#include "bench_goals.h"
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -16,6 +18,8 @@
 #include <string>
 
 namespace {
+
+const int kLogins = bvxbench::Sized(50, 200);
 
 struct PGDeleter
 {
@@ -48,6 +52,7 @@ PGPtr Prepared(benchmark::State &state)
     }
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     Exec(c.get(), "begin");
+    const std::string logins = std::to_string(kLogins);
     Exec(c.get(), R"(
 do $$
 declare
@@ -59,12 +64,12 @@ begin
     insert into personal_groups (name) values ('bench group ' || i) returning personal_group_id into v;
     g := g || v;
   end loop;
-  for i in 1..200 loop
+  for i in 1..)" + logins + R"( loop
     execute format('create role %I login in role brovix_staff', 'bvx_bench_staff_' || i);
   end loop;
   -- One statement: the sync runs once for the staff, not once a login.
   insert into personal (last_name, user_login, personal_group_id)
-  select 'Bench ' || i, upper('bvx_bench_staff_' || i), g[1 + i % 5] from generate_series(1, 200) i;
+  select 'Bench ' || k, upper('bvx_bench_staff_' || k), g[1 + k % 5] from generate_series(1, )" + logins + R"() k;
   insert into app_sec_objects (obj_code)
   select t.table_name from rights_tables t
    where t.obj_code = t.table_name
