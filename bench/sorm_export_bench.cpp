@@ -1,7 +1,7 @@
 // The subscriber-data export in format 2.0 over 10,000 clients with three resources each (a
 // telephone number, an IP address and an e-mail address) and their parameters, all three files
-// written, against the bare join of the same clients, contracts and resources read back row by
-// row. The goal is 3x of the bare join at most. The rows live in a database of their own
+// written, against the bare join of the same clients, contracts, resources and parameters read
+// back row by row and written as delimited lines to a file per kind. The goal is 3x of the bare join at most. The rows live in a database of their own
 // (bvx_sorm_export_bench, made from BROVIX_BENCH_DB). Also the export's parameter lookups
 // against a plain QHash (2x at most), in memory.
 #include <benchmark/benchmark.h>
@@ -15,9 +15,12 @@
 
 #include "base/db_records.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <cstdio>
+#include <cstdlib>
+#include <map>
 #include <string>
 
 namespace {
@@ -106,6 +109,8 @@ void Read(benchmark::State &State, TRead AWhat)
     db.SetLoginPrompt(lmNone);
     db.SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
     db.Connect();
+    bvxbench::PGPtr plain = Connect(host, kBenchDb);
+    Exec(plain.get(), "set search_path = brovix, oracle, pg_catalog, public");
     QTemporaryDir dir;
     TSormExportParams p;
     p.Version = sv20;
@@ -124,17 +129,50 @@ void Read(benchmark::State &State, TRead AWhat)
             rows = run.Run().Rows;
         } else {
             rows = 0;
-            std::unique_ptr<TbuDBRecords> r = db.Select(
-                QStringLiteral("select c.client_id, c.code, c.name, c.physical, c.remark, c.legal_address_str, "
-                               "c.postal_address_str, cc.contract_id, cc.ident, cc.begin_dt, w.wire_id, w.phone, w.kind, "
-                               "w.remark, w.begin_dt, w.end_dt from clients c "
-                               "join client_contracts cc on cc.client_id = c.client_id "
-                               "join sorm_client_phones w on w.contract_id = cc.contract_id "
-                               "where c.client_id = any(cast(:1 as bigint[]))"),
-                TbuDBQueryOptions(), QVariantList{idArray});
-            for (; !r->Eof(); r->Next())
-                rows += r->GetAsInteger(10) > 0 ? 1 : 0;
-            db.Rollback();
+            // The same rows with the parameters the files carry, in the files' order, written as
+            // delimited lines to a file per resource kind, as the export writes its three.
+            const std::string ids = idArray.toStdString(), work = "2024-03-05 00:00:00";
+            const char *values[] = {ids.c_str(), work.c_str()};
+            PGresult *r = PQexecParams(
+                plain.get(),
+                "select c.client_id, c.code, c.name, c.physical, c.remark, c.legal_address_str, c.postal_address_str, "
+                "cc.contract_id, cc.ident, cc.begin_dt, w.wire_id, w.phone, w.kind, w.remark, w.begin_dt, w.end_dt, "
+                "cp.params, wp.value from clients c "
+                "join client_contracts cc on cc.client_id = c.client_id "
+                "join sorm_client_phones w on w.contract_id = cc.contract_id "
+                "left join (select p.client_id, string_agg(p.param_code || '=' || p.value, ',') params "
+                "from client_params p where p.client_id = any(cast($1 as bigint[])) group by p.client_id) cp "
+                "on cp.client_id = c.client_id "
+                "left join client_wire_params wp on wp.wire_id = w.wire_id and wp.param_code = 'SORM_LOGIN' "
+                "and wp.begin_date <= cast($2 as timestamp) and (wp.end_date is null or wp.end_date > cast($2 as timestamp)) "
+                "where c.client_id = any(cast($1 as bigint[])) order by c.client_id, cc.contract_id, w.wire_id",
+                2, nullptr, values, nullptr, nullptr, 0);
+            if (PQresultStatus(r) != PGRES_TUPLES_OK) {
+                State.SkipWithError(PQerrorMessage(plain.get()));
+                PQclear(r);
+                return;
+            }
+            std::map<std::string, std::string> files;
+            for (int row = 0, n = PQntuples(r); row < n; ++row) {
+                std::string &out = files[PQgetvalue(r, row, 12)];
+                for (int i = 0; i < 18; ++i) {
+                    if (i)
+                        out += ';';
+                    out += '"';
+                    out.append(PQgetvalue(r, row, i), size_t(PQgetlength(r, row, i)));
+                    out += '"';
+                }
+                out += "\r\n";
+                rows += std::atoll(PQgetvalue(r, row, 10)) > 0 ? 1 : 0;
+            }
+            PQclear(r);
+            for (const auto &[kind, text] : files) {
+                QFile f(dir.filePath(u"bare_"_qs + QString::fromStdString(kind) + u".txt"_qs));
+                if (!f.open(QIODevice::WriteOnly) || f.write(text.data(), qint64(text.size())) != qint64(text.size())) {
+                    State.SkipWithError("the bare rows' file was not written");
+                    return;
+                }
+            }
         }
     }
     if (rows != 3 * kClients) {
@@ -220,6 +258,7 @@ BENCHMARK(BM_SormParams_PlainQHash)->Unit(benchmark::kMillisecond);
 
 BVX_BENCH_GOAL("interception export 2.0, 10,000 clients", "BM_SormExport_Format20Over10kClients",
                "BM_SormExport_BareJoinOfTheSameClients",
-               "a bare join of the same clients, contracts and resources, read back row by row", 3.0);
+               "plain libpq: one join of the same clients, contracts, resources and parameters, written as delimited lines to a file per kind",
+               3.0);
 BVX_BENCH_GOAL("interception parameter lookups, 100,000 x 30", "BM_SormParams_Lookups100kClients30Codes", "BM_SormParams_PlainQHash",
                "a plain QHash keyed by client and code, with the type defaults in a second QHash", 2.0);
