@@ -43,19 +43,52 @@ void TSimpleParser::Scan(char *AText, bool)
     const char quote = Settings.QuoteChar;
     const bool trim = Settings.TrimSpaces;
     const bool quoted = Settings.QuoteFields;
+    const bool merge = Settings.MergeDelimiters;
+    if (!quoted) {
+        // Fields end where the delimiter is: the count and the settings stay in registers, which
+        // the text's stores would make the compiler read again from the object.
+        char **words = m_words;
+        int count = 0;
+        char *r = AText;
+        for (;;) {
+            if (trim)
+                while (*r == ' ')
+                    ++r;
+            char *start = r;
+            words[count++] = start;
+            if (count > MaxFields)
+                break;
+            char *end = strchrnul(r, delim);
+            const bool atEnd = !*end;
+            char *fieldEnd = end;
+            if (trim)
+                while (fieldEnd > start && fieldEnd[-1] == ' ')
+                    --fieldEnd;
+            *fieldEnd = 0;
+            if (atEnd)
+                break;
+            r = end + 1;
+            if (merge) {
+                while (*r == delim)
+                    ++r;
+                if (!*r)
+                    break;
+            }
+        }
+        m_count = count;
+        return;
+    }
     char *r = AText;
     char *w = AText;
     for (;;) {
         if (trim)
             while (*r == ' ')
                 ++r;
-        if (!quoted)
-            w = r;
-        char *start = quoted ? w : r;
+        char *start = w;
         m_words[m_count++] = start;
         if (m_count > MaxFields)
             return;
-        if (quoted && *r == quote) {
+        if (*r == quote) {
             ++r;
             for (;;) {
                 if (*r == quote) {
@@ -72,7 +105,7 @@ void TSimpleParser::Scan(char *AText, bool)
                 *w++ = *r++;
             }
         }
-        if (quoted && w != r) {
+        if (w != r) {
             while (*r && *r != delim)
                 *w++ = *r++;
         } else {
@@ -90,14 +123,12 @@ void TSimpleParser::Scan(char *AText, bool)
             return;
         ++r; // past the delimiter
         ++w;
-        if (Settings.MergeDelimiters) {
+        if (merge) {
             while (*r == delim)
                 ++r;
             if (!*r)
                 return;
         }
-        if (!quoted)
-            w = r;
     }
 }
 
