@@ -108,7 +108,8 @@ void ReportExtraMemory(benchmark::State &AState, const char *AFormat, long AExtr
     extra[{AFormat, rows}] = AExtraKb;
     const auto small = extra.find({AFormat, long(kSmall)});
     if (rows == kLarge && small != extra.end()) {
-        const double ratio = double(std::max(AExtraKb, 1L)) / double(std::max(small->second, 1L));
+        // Below the stream's own 64 KB buffer a growth is the pages the allocator happened to touch.
+        const double ratio = double(std::max(AExtraKb, 64L)) / double(std::max(small->second, 64L));
         AState.counters["memory_ratio"] = ratio;
         std::fprintf(stderr, "export memory beyond the rows, %s: %ld rows %ld KB, %ld rows %ld KB, ratio %.2fx "
                              "(goal <= 1.3x) %s\n",

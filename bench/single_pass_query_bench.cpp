@@ -76,8 +76,8 @@ void BM_SinglePassQuery(benchmark::State &State)
 BENCHMARK(BM_SinglePassQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // Plain libpq: the same select through a cursor of its own, 1,000 rows a fetch (the connection's
-// batch), every value into the same typed variant as the component's (exact decimals for numeric
-// and float columns, as the component reads them).
+// batch), every value into the same variant as the component's: numbers and flags as integers,
+// money as an exact decimal, the double by its 15 digits.
 void BM_SinglePassPlainLibpqCursor(benchmark::State &State)
 {
     QString host, db;
@@ -108,11 +108,18 @@ void BM_SinglePassPlainLibpqCursor(benchmark::State &State)
                 QVariant v[8];
                 v[0] = number(r, i, 0);
                 v[1] = number(r, i, 1);
-                for (int k : {2, 6}) {
-                    TrDecimal d;
-                    if (TrDecimal::TryParse(QString::fromLatin1(PQgetvalue(r, i, k), PQgetlength(r, i, k)), d))
-                        v[k] = QVariant::fromValue(d);
-                }
+                TrDecimal d;
+                if (TrDecimal::TryParse(QString::fromLatin1(PQgetvalue(r, i, 2), PQgetlength(r, i, 2)), d))
+                    v[2] = QVariant::fromValue(d);
+                // The double as the component shows it: its 15 digits, a decimal when they make one.
+                double rate = 0;
+                const char *rt = PQgetvalue(r, i, 6);
+                std::from_chars(rt, rt + PQgetlength(r, i, 6), rate);
+                const QString rateText = QString::number(rate, 'g', 15);
+                if (TrDecimal::TryParse(rateText, d))
+                    v[6] = QVariant::fromValue(d);
+                else
+                    v[6] = rateText;
                 v[3] = QString::fromUtf8(PQgetvalue(r, i, 3), PQgetlength(r, i, 3));
                 // "YYYY-MM-DD HH:MI:SS"
                 const char *t = PQgetvalue(r, i, 4);
@@ -122,7 +129,7 @@ void BM_SinglePassPlainLibpqCursor(benchmark::State &State)
                     return x;
                 };
                 v[4] = QDateTime(QDate(part(0, 4), part(5, 2), part(8, 2)), QTime(part(11, 2), part(14, 2), part(17, 2)));
-                v[5] = PQgetvalue(r, i, 5)[0] == 't';
+                v[5] = qlonglong(PQgetvalue(r, i, 5)[0] == 't');
                 v[7] = QString::fromUtf8(PQgetvalue(r, i, 7), PQgetlength(r, i, 7));
                 for (const QVariant &x : v)
                     benchmark::DoNotOptimize(x);
