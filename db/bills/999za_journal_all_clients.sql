@@ -15,8 +15,8 @@ create or replace function bvx_debtors.journal_rows(a_from timestamp, a_to times
 returns table (joper_id bigint, account_id bigint, client_id bigint, oper_dt text, client_code text,
                account_name text, oper_type text, oper_type_name text, amount text, currency text, remark text)
 language plpgsql stable
--- A month of all clients is sorted whole: in memory rather than in files.
-set work_mem = '64MB'
+-- No work_mem of its own: with room to sort a month whole in memory the planner takes one
+-- process for it, and the parallel read and sort of the session's work_mem is twice as fast.
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare

@@ -43,9 +43,8 @@ revoke insert, update, delete, truncate on joper_months from brovix_staff;
 -- date and amount stayed the same cancels out before it gets here). The accounts are locked
 -- first, in key order: the balance trigger of each row locks its account already, but a row
 -- moved to another date only is not seen by it, and two statements must not recompute one
--- account's running totals at once. The month rows then go in key order; each account's
--- running totals are recomputed from its earliest changed month on, so that a backdated row
--- moves every later month of its account. A payment file's run may put the
+-- account's running totals at once. Each changed month and every later month of its account
+-- take the changes, so that a backdated row moves every later month. A payment file's run may put the
 -- changes off to its end (db/999zzw_journal_upkeep_deferred.sql).
 create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
@@ -71,34 +70,87 @@ begin
     end if;
   end if;
   perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
-  insert into joper_months as m (account_id, month, client_id, payments, charges, payments_n, charges_n)
-  select d.account_id, d.month, a.client_id, d.payments, d.charges, d.payments_n, d.charges_n
-    from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
-           d(account_id, month, payments, charges, payments_n, charges_n)
-    left join accounts a on a.account_id = d.account_id
-   order by 1, 2
-  on conflict (account_id, month) do update
-     set payments = m.payments + excluded.payments, charges = m.charges + excluded.charges,
-         payments_n = m.payments_n + excluded.payments_n, charges_n = m.charges_n + excluded.charges_n;
+  -- One month of one account, as a payment brings it: its row and the later ones in one range
+  -- of the key, without the sets below (planned for many rows, they cost more than the write).
+  if cardinality(a_accounts) = 1 then
+    update joper_months m
+       set payments = m.payments + case when m.month = a_months[1] then a_payments[1] else 0 end,
+           charges = m.charges + case when m.month = a_months[1] then a_charges[1] else 0 end,
+           payments_n = m.payments_n + case when m.month = a_months[1] then a_payments_n[1] else 0 end,
+           charges_n = m.charges_n + case when m.month = a_months[1] then a_charges_n[1] else 0 end,
+           run_payments = m.run_payments + a_payments[1], run_charges = m.run_charges + a_charges[1],
+           run_payments_n = m.run_payments_n + a_payments_n[1], run_charges_n = m.run_charges_n + a_charges_n[1]
+     where m.account_id = a_accounts[1] and m.month >= a_months[1];
+    if not exists (select 1 from joper_months m where m.account_id = a_accounts[1] and m.month = a_months[1]) then
+      insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
+                                run_payments, run_charges, run_payments_n, run_charges_n)
+      select a_accounts[1], a_months[1], (select a.client_id from accounts a where a.account_id = a_accounts[1]),
+             a_payments[1], a_charges[1], a_payments_n[1], a_charges_n[1],
+             coalesce(b.run_payments, 0) + a_payments[1], coalesce(b.run_charges, 0) + a_charges[1],
+             coalesce(b.run_payments_n, 0) + a_payments_n[1], coalesce(b.run_charges_n, 0) + a_charges_n[1]
+        from (select 1) one
+        left join lateral (select p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
+                             from joper_months p
+                            where p.account_id = a_accounts[1] and p.month < a_months[1]
+                            order by p.month desc limit 1) b on true;
+    end if;
+    return;
+  end if;
+  -- The running totals move by the changes of their month and the months before it: added to
+  -- the rows as they stand, one write of each, rather than summed again over the account's
+  -- months (the month rows are in indexes that carry the sums, so every write of one is a new
+  -- index entry that later look-ups of the month read through).
+  with d as (
+    select c.account_id, c.month, sum(c.payments) payments, sum(c.charges) charges,
+           sum(c.payments_n) payments_n, sum(c.charges_n) charges_n
+      from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
+             c(account_id, month, payments, charges, payments_n, charges_n)
+     group by 1, 2
+  ), s as (
+    select x.account_id, x.month,
+           coalesce(sum(d.payments) filter (where d.month = x.month), 0) payments,
+           coalesce(sum(d.charges) filter (where d.month = x.month), 0) charges,
+           coalesce(sum(d.payments_n) filter (where d.month = x.month), 0) payments_n,
+           coalesce(sum(d.charges_n) filter (where d.month = x.month), 0) charges_n,
+           sum(d.payments) run_payments, sum(d.charges) run_charges,
+           sum(d.payments_n) run_payments_n, sum(d.charges_n) run_charges_n
+      from d join joper_months x on x.account_id = d.account_id and x.month >= d.month
+     group by 1, 2
+  )
   update joper_months m
-     set run_payments = r.run_payments, run_charges = r.run_charges,
-         run_payments_n = r.run_payments_n, run_charges_n = r.run_charges_n
-    from (select x.account_id, x.month,
-                 coalesce(b.run_payments, 0) + sum(x.payments) over w run_payments,
-                 coalesce(b.run_charges, 0) + sum(x.charges) over w run_charges,
-                 coalesce(b.run_payments_n, 0) + sum(x.payments_n) over w run_payments_n,
-                 coalesce(b.run_charges_n, 0) + sum(x.charges_n) over w run_charges_n
-            from (select d.account_id, min(d.month) as month
-                    from unnest(a_accounts, a_months) d(account_id, month) group by 1) f
-            left join lateral (select p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
-                                 from joper_months p
-                                where p.account_id = f.account_id and p.month < f.month
-                                order by p.month desc limit 1) b on true
-            join joper_months x on x.account_id = f.account_id and x.month >= f.month
-          window w as (partition by x.account_id order by x.month rows unbounded preceding)) r
-   where m.account_id = r.account_id and m.month = r.month
-     and (m.run_payments, m.run_charges, m.run_payments_n, m.run_charges_n)
-         is distinct from (r.run_payments, r.run_charges, r.run_payments_n, r.run_charges_n);
+     set payments = m.payments + s.payments, charges = m.charges + s.charges,
+         payments_n = m.payments_n + s.payments_n, charges_n = m.charges_n + s.charges_n,
+         run_payments = m.run_payments + s.run_payments, run_charges = m.run_charges + s.run_charges,
+         run_payments_n = m.run_payments_n + s.run_payments_n, run_charges_n = m.run_charges_n + s.run_charges_n
+    from s
+   where m.account_id = s.account_id and m.month = s.month;
+  -- A month new to its account starts from the latest month before it, as it stands now, and
+  -- the changes after that one up to its own; the later months took its change above.
+  with d as (
+    select c.account_id, c.month, sum(c.payments) payments, sum(c.charges) charges,
+           sum(c.payments_n) payments_n, sum(c.charges_n) charges_n
+      from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
+             c(account_id, month, payments, charges, payments_n, charges_n)
+     group by 1, 2
+  )
+  insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
+                            run_payments, run_charges, run_payments_n, run_charges_n)
+  select d.account_id, d.month, a.client_id, d.payments, d.charges, d.payments_n, d.charges_n,
+         coalesce(b.run_payments, 0) + e.payments, coalesce(b.run_charges, 0) + e.charges,
+         coalesce(b.run_payments_n, 0) + e.payments_n, coalesce(b.run_charges_n, 0) + e.charges_n
+    from d
+    left join accounts a on a.account_id = d.account_id
+    left join lateral (select p.month, p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
+                         from joper_months p
+                        where p.account_id = d.account_id and p.month < d.month
+                        order by p.month desc limit 1) b on true
+    cross join lateral (select sum(f.payments) payments, sum(f.charges) charges,
+                               sum(f.payments_n) payments_n, sum(f.charges_n) charges_n
+                          from d f
+                         where f.account_id = d.account_id and f.month <= d.month
+                           and (b.month is null or f.month > b.month)) e
+   where not exists (select 1 from joper_months x where x.account_id = d.account_id and x.month = d.month)
+   order by 1, 2;
 end
 $$;
 revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])

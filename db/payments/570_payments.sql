@@ -77,8 +77,9 @@ select v.code, c.param_category_id, v.name, 'C', v.def, v.pos, v.remark
 on conflict (param_code) do nothing;
 
 -- Books one payment; for the routines only, which check the caller's right first. The account is
--- locked for the whole piece of work, so that two payments onto it follow one another; a lock
--- held too long elsewhere fails the payment instead of hanging the cash desk.
+-- locked from its journal row to the end of the piece of work, so that two payments onto it
+-- follow one another; a lock held too long elsewhere fails the payment instead of hanging the
+-- cash desk.
 create or replace function bvx_payments.book(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
                                              a_curr varchar, a_payment_type varchar, a_name varchar,
                                              a_summ_with_nds boolean, a_is_auto_reg boolean,
@@ -111,7 +112,9 @@ begin
     perform raise_application_error(-20571, 'Укажите валюту платежа');
   end if;
   perform set_config('lock_timeout', '5s', true);
-  select * into v_acc from accounts where account_id = a_account_id for update;
+  -- Read without a lock: the account is locked only once the payment's rows are written, so that
+  -- payments onto one account wait for one another only for its balance and totals.
+  select * into v_acc from accounts where account_id = a_account_id;
   if not found then
     perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
   end if;
@@ -147,6 +150,14 @@ begin
   insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id, owner)
   values (a_account_id, 'I', 0, coalesce(a_payment_dt, localtimestamp(0)), v_total,
           nullif(trim(a_name), ''), v_id, bvx_current_personal_id());
+  -- Under the account's lock (its balance trigger took it already unless a run put the balance
+  -- off): an account moved to another client or currency meanwhile takes no payment read before.
+  if not exists (select 1 from accounts a
+                  where a.account_id = a_account_id and a.client_id is not distinct from v_acc.client_id
+                    and a.currency = v_acc.currency
+                  for no key update) then
+    perform raise_application_error(-20585, format('Балансовый счёт %s изменён во время платежа: повторите платёж', a_account_id));
+  end if;
   -- The receipt's template finds the payment just booked by this connection.
   perform set_config('bvx.last_payment_doc_id', v_id::text, false);
   return v_id;
@@ -178,7 +189,15 @@ begin
                             reg_payment.payment_type, reg_payment.name, reg_payment.summ_with_nds,
                             reg_payment.is_auto_reg, reg_payment.payment_code, reg_payment.is_advance,
                             reg_payment.transaction_no);
-  if coalesce(reg_payment.is_auto_reg, false) then
+  -- Only a client with an open bill has anything to link: most payments of a file have none, and
+  -- the look-up of the new payment itself would read through the file's run's own payments.
+  if coalesce(reg_payment.is_auto_reg, false)
+     and exists (select 1 from accounts a join bills b on b.client_id = a.client_id
+                  where a.account_id = reg_payment.account_id and b.total_sum > b.payed_sum
+                 union all
+                 select 1 from accounts a join client_contracts cc on cc.client_id = a.client_id
+                   join bills b on b.contract_id = cc.contract_id and b.client_id is null
+                  where a.account_id = reg_payment.account_id and b.total_sum > b.payed_sum) then
     perform bvx_payments.auto_link(v_id, true);
   end if;
 end

@@ -92,19 +92,23 @@ $$;
 
 -- What is left of a payment: its total less its links and the parts moved away; nothing once it
 -- is cancelled.
+-- PL/pgSQL, so that its plan is kept: a SQL function's update is planned anew with every call,
+-- which cost more than the update itself.
 create or replace function bvx_payments.sync_payment(a_payment_doc_id bigint)
 returns void
-language sql
+language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+begin
   update payment_docs p
      set rest_payment_sum = case when p.cancel_dt is not null then 0 else
            p.payment_sum + p.nds_sum
            - coalesce((select sum(l.link_sum) from payment_bill_links l where l.payment_doc_id = p.payment_doc_id), 0)
            - coalesce((select sum(c.payment_sum + c.nds_sum) from payment_docs c
                         where c.parent_payment_doc_id = p.payment_doc_id), 0) end
-   where p.payment_doc_id = a_payment_doc_id
+   where p.payment_doc_id = a_payment_doc_id;
+end
 $$;
 revoke execute on function bvx_payments.sync_bill(bigint), bvx_payments.sync_payment(bigint) from public, brovix_staff;
 
@@ -292,21 +296,24 @@ declare
   p payment_docs%rowtype;
   v_bill bigint;
   v_n integer := 0;
+  v_contracts bigint[];
 begin
+  select * into p from payment_docs where payment_doc_id = a_payment_doc_id;
+  -- The client's bills by its own index, and those without a client by its contracts': a
+  -- condition on the client worked out per bill would read every bill for each payment.
+  select array_agg(cc.contract_id) into v_contracts from client_contracts cc where cc.client_id = p.client_id;
   for v_bill in
     select b.bill_id from bills b
-      join payment_docs pp on pp.payment_doc_id = a_payment_doc_id
-     where coalesce(b.client_id, (select cc.client_id from client_contracts cc where cc.contract_id = b.contract_id))
-             = pp.client_id
-       and coalesce(b.currency, (select a.currency from accounts a where a.account_id = b.account_id)) = pp.currency
+     where (b.client_id = p.client_id or (b.client_id is null and b.contract_id = any(v_contracts)))
+       and coalesce(b.currency, (select a.currency from accounts a where a.account_id = b.account_id)) = p.currency
        and b.storno_bill_id is null and b.total_sum > b.payed_sum
        and not bvx_bill_has_state(b.bill_id, 'STORNED')
        -- A bill without an account of its own is charged on its service group's.
        and (not a_account_only
             or coalesce(b.account_id, (select sg.account_id from service_groups sg
-                                        where sg.service_group_id = b.service_group_id)) = pp.account_id)
-       and (not bvx_payments.param_flag('paym_prohib_bill_w_other_ac') or pp.account_id is null
-            or b.account_id is null or b.account_id = pp.account_id)
+                                        where sg.service_group_id = b.service_group_id)) = p.account_id)
+       and (not bvx_payments.param_flag('paym_prohib_bill_w_other_ac') or p.account_id is null
+            or b.account_id is null or b.account_id = p.account_id)
      order by b.bill_date, b.bill_id
   loop
     select * into p from payment_docs where payment_doc_id = a_payment_doc_id;

@@ -87,6 +87,34 @@ TEST(PaymentAmounts, AnAutoLinkedPaymentPaysItsAccountsOpenBillsOldestFirst)
     EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + acc), "175.00");
 }
 
+// A bill without a client of its own belongs to its contract's client: an auto-linked payment pays
+// it, and not one of the same account whose contract is another client's.
+TEST(PaymentAmounts, AnAutoLinkedPaymentFindsABillWithoutAClientByItsContract)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string acc = newAccount(su.get());
+    const auto bill = [&](const std::string &contract, const char *total) {
+        return scalar(su.get(), "insert into bills (client_id, contract_id, account_id, doc_type_id, begin_date, end_date, bill_date,"
+                                " total_sum, bill_number, bill_base) values (null, " + contract + ", " + acc +
+                                    ", 201, timestamp '2026-10-01', timestamp '2026-10-31', timestamp '2026-11-01', " + total +
+                                    ", 'СУМ-' || nextval('bills_seq'), 'Услуги') returning bill_id");
+    };
+    const std::string own = bill("(select min(contract_id) from client_contracts where client_id = " + kClient + ")", "40.00");
+    const std::string foreign =
+        bill("(select min(contract_id) from client_contracts where client_id <> " + kClient + ")", "40.00");
+    exec(su.get(), "call reg_payment(" + acc + ", timestamp '2026-12-05 11:00', 25.00, 'RUB', '1', 'Оплата', true, null, true)");
+    EXPECT_EQ(billState(su.get(), own), "25.00/SOMEPAYED");
+    EXPECT_EQ(billState(su.get(), foreign), "0/-");
+    EXPECT_EQ(lastPaymentRest(su.get(), acc), "0.00");
+    // Linked again: nothing left to move.
+    exec(su.get(), "call auto_link_free_payment(" +
+                       scalar(su.get(), "select max(payment_doc_id) from payment_docs where account_id = " + acc) + ")");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(bill_id || '=' || link_sum, ' ') from payment_bill_links where bill_id in ("
+                                   + own + ", " + foreign + ")"),
+              own + "=25.00");
+    EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + acc), "25.00");
+}
+
 TEST(PaymentAmounts, TheResourceCardTakesANegativeAmountBackAndBooksNothingForZero)
 {
     PGconnPtr su = connectTestDb();
