@@ -940,6 +940,12 @@ void TbvxSinglePassQuery::Open()
                 binds.insert(p, Variable ? Variable(p) : QVariant());
         m_src = Runner(def, binds);
         m_fields = m_src->Fields();
+        m_firstOfName.assign(size_t(m_fields.size()), true);
+        for (int i = 0; i < m_fields.size(); ++i)
+            for (int j = 0; j < i && m_firstOfName[size_t(i)]; ++j)
+                if (m_fields[j].compare(m_fields[i], Qt::CaseInsensitive) == 0)
+                    m_firstOfName[size_t(i)] = false;
+        m_nextColumn = 0;
         ReadRow();
     } catch (const Exception &e) {
         m_src.reset();
@@ -1034,9 +1040,19 @@ bool TbvxSinglePassQuery::Eof()
 
 int TbvxSinglePassQuery::Column(const QString &Field) const
 {
+    // A row is read field after field: the column after the one asked last is tried first, and
+    // answers when no column before it has the name.
+    const int hint = m_nextColumn < m_fields.size() ? m_nextColumn : 0;
+    if (hint < m_fields.size() && hint < int(m_firstOfName.size()) && m_firstOfName[size_t(hint)]
+        && m_fields[hint].compare(Field, Qt::CaseInsensitive) == 0) {
+        m_nextColumn = hint + 1;
+        return hint;
+    }
     for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields[i].compare(Field, Qt::CaseInsensitive) == 0)
+        if (m_fields[i].compare(Field, Qt::CaseInsensitive) == 0) {
+            m_nextColumn = i + 1;
             return i;
+        }
     throw EbvxException(QStringLiteral("%1: поле \"%2\" не найдено").arg(ComponentName(), Field));
 }
 

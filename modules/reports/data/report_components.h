@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "base/obj_list.h"
 #include "containers/container_types.h"
@@ -236,6 +237,8 @@ private:
     void ReadRow();
     std::unique_ptr<TrDataSet> m_src;
     QStringList m_fields;
+    std::vector<bool> m_firstOfName; // no column before it has its name
+    mutable int m_nextColumn = 0;    // the column after the one asked last
     int m_srcRow = 0;          // a result that is not a cursor: its row
     QVariantList m_cur, m_prev; // the current row and the one before (one step back)
     bool m_hasCur = false, m_hasPrev = false;
