@@ -1,9 +1,10 @@
-// Manual documents of bxBill. Saving a document with 500 entries (200 in the quick run) through
-// the save routine (the document, its entries replaced, its totals and its charge, one unit)
-// against one plain libpq array-bound statement that deletes and inserts the same entries and
-// sets the totals; and setting a state on 5,000 documents (2,000 quick) through the state routine
-// against one plain libpq array-bound upsert of the same rows. The goal is 2x for each. The rows live in a database of their own
-// (bvx_bill_editing_bench, made from BROVIX_BENCH_DB).
+// Manual documents of bxBill. Saving a document with 500 entries (in both runs: a save takes
+// tens of ms, and fewer entries would weigh its fixed part more) through the save routine (the
+// document, its entries replaced, its totals and its charge, one unit) against one plain libpq
+// array-bound statement that deletes and inserts the same entries and sets the totals; and
+// setting a state on 5,000 documents (2,000 quick) through the state routine against one plain
+// libpq array-bound upsert of the same rows. The goal is 2x for each. The rows live in a
+// database of their own (bvx_bill_editing_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -25,7 +26,7 @@
 namespace {
 
 const char *kBenchDb = "bvx_bill_editing_bench";
-const int kEntries = bvxbench::Sized(200, 500), kStates = bvxbench::Sized(2000, 5000);
+const int kEntries = 500, kStates = bvxbench::Sized(2000, 5000);
 
 using namespace bvxbench;
 
@@ -232,7 +233,7 @@ BENCHMARK(BM_BillSave_PlainArrayStatement)->Unit(benchmark::kMillisecond)->UseRe
 BENCHMARK(BM_BillSetState_Documents)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_BillSetState_PlainArrayUpsert)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("document save, 500 entries (200 quick)", "BM_BillSave_Entries", "BM_BillSave_PlainArrayStatement",
+BVX_BENCH_GOAL("document save, 500 entries", "BM_BillSave_Entries", "BM_BillSave_PlainArrayStatement",
                "plain libpq: one array-bound statement deleting and inserting the same entries and setting the totals", 2.0);
 BVX_BENCH_GOAL("document state on 5,000 documents (2,000 quick)", "BM_BillSetState_Documents", "BM_BillSetState_PlainArrayUpsert",
                "plain libpq: one array-bound upsert of the same state rows", 2.0);
