@@ -2,9 +2,9 @@
 // (one routine call per document in one transaction, with its protocol) against plain libpq
 // making the same documents in one hand-written set-based statement: the copies with their
 // totals, their lines, the references to their sources and the protocol's lines. The goal is
-// within 1.5x. The rows live in a database of
-// their own (bvx_bill_operations_bench, made from BROVIX_BENCH_DB); the documents made are
-// removed between iterations, outside the timing.
+// within 1.5x. The rows live in a database of their own (bvx_bill_operations_bench, made from
+// BROVIX_BENCH_DB); the documents made are removed between iterations and at the end, outside
+// the timing.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -125,6 +125,8 @@ void BM_MakeRefBills_Documents(benchmark::State &State)
         State.ResumeTiming();
         made = TBillOperations::Run(db.get(), TBillOperations::okMakeRef, ids, p, false).NewIds.size();
     }
+    // The database as it was found: the next run starts without the documents made here.
+    DropMade(host);
     State.counters["documents"] = double(made);
     if (made != kDocuments)
         State.SkipWithError("not every secondary document was made");
@@ -192,6 +194,7 @@ select 0, s.new_id, '0', format('Создан документ %s на осно�
         }
         Exec(c.get(), "commit");
     }
+    DropMade(host);
     State.counters["documents"] = double(parts.size());
 }
 

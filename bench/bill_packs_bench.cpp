@@ -1,9 +1,9 @@
 // Payment documents in packs: 2,500 one-page documents exported in batches of 1,000 (1,000,
 // 1,000 and 500; in the quick run 400 in batches of 160): the report rows of each batch, one
 // template load per batch, the preparation of every document, its PDF and its file stored in the
-// database. Reported as documents a second; the goal is at least 50. The rows live in a database of their own
-// (bvx_bill_packs_bench, made from BROVIX_BENCH_DB); the stored files are removed between
-// iterations, outside the timing.
+// database. Reported as documents a second; the goal is at least 50. The rows live in a
+// database of their own (bvx_bill_packs_bench, made from BROVIX_BENCH_DB); the stored files are
+// removed between iterations and at the end, outside the timing.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -156,6 +156,8 @@ void BM_ExportBills_InBatches(benchmark::State &State)
         errors = e.TotalErrorsCount();
     }
     SetRulesDatabase(nullptr);
+    // The database as it was found: the next run starts without the last one's files.
+    DropFiles(host);
     State.counters["documents"] = processed;
     State.counters["docs_per_s"] = benchmark::Counter(double(processed), benchmark::Counter::kIsIterationInvariantRate);
     if (processed != kDocuments || files != kDocuments || errors != 0)
