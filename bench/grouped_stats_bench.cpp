@@ -1,5 +1,5 @@
 // The grouped statistics on a generated database (bvx_grouped_bench, made from BROVIX_BENCH_DB
-// with the demo data): 10,000,000 rated calls (500,000 at the quick size) of one source spread
+// with the demo data): 10,000,000 rated calls (1,000,000 at the quick size) of one source spread
 // over January 2026, over 50 zones, 5,000 codes and 2,000 services, so that both sizes give the
 // same 62,000 groups of service and day; and 100,000 calls in each of February and March, one
 // per code and day, so that a grouping by code and day gives 100,000 groups a month. Made once
@@ -59,7 +59,7 @@ select 973000000000 + m * 1000000 + g, timestamp '2026-02-01' + make_interval(mo
 analyze billing_calls;
 )";
 
-long long JanuaryCalls() { return Sized(500000LL, 10000000LL); }
+long long JanuaryCalls() { return Sized(1000000LL, 10000000LL); }
 
 bool Prepare(QString &Host)
 {
@@ -232,7 +232,7 @@ BENCHMARK(BM_GroupedStats_FullJoin2x100k)->Unit(benchmark::kMillisecond)->Iterat
 
 } // namespace
 
-BVX_BENCH_GOAL("grouped statistics, a month of 10M calls (500,000 at the quick size) by 3 fields", "BM_GroupedStats_Month3Fields",
+BVX_BENCH_GOAL("grouped statistics, a month of 10M calls (1M at the quick size) by 3 fields", "BM_GroupedStats_Month3Fields",
                "BM_GroupedStats_HandGroupBy", "hand-written GROUP BY of the same three fields and sums, read the same way", 1.1);
 BVX_BENCH_GOAL("period comparison, 2 x 100,000 groups", "BM_GroupedStats_Compare2x100k", "BM_GroupedStats_FullJoin2x100k",
                "one FULL JOIN of both months' GROUP BYs with the differences and code names, read the same way", 2.0);
