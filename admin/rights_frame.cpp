@@ -102,8 +102,7 @@ void TframeAppSec::Open()
     FObjects = TAdminRoutines::Objects(FDB, FApplicationID);
     FCanEdit = !FReadOnly && TAdminRoutines::CanEditRights(FDB);
     FRules.SetGroups(FPersonalGroupsList);
-    FRules.SetRules(TAdminRoutines::Rules(FDB, FApplicationID, FPersonalGroupsList));
-    FRules.SetDecisions(TAdminRoutines::Decisions(FDB, FApplicationID, FPersonalGroupsList));
+    LoadRulesAndDecisions();
     BuildTree();
     BuildGroupChecks();
 }
@@ -165,10 +164,17 @@ void TframeAppSec::BuildTree()
     vstData->setUpdatesEnabled(true);
 }
 
+void TframeAppSec::LoadRulesAndDecisions()
+{
+    // The edited group's rules and the defaults are edited here; whether another of the groups
+    // has a cell's rule comes with the server's decisions, not as all of their rows.
+    FRules.SetRules(TAdminRoutines::Rules(FDB, FApplicationID, FPersonalGroupsList.mid(0, 1)));
+    FRules.SetDecisions(TAdminRoutines::Decisions(FDB, FApplicationID, FPersonalGroupsList));
+}
+
 void TframeAppSec::LoadRules()
 {
-    FRules.SetRules(TAdminRoutines::Rules(FDB, FApplicationID, FPersonalGroupsList));
-    FRules.SetDecisions(TAdminRoutines::Decisions(FDB, FApplicationID, FPersonalGroupsList));
+    LoadRulesAndDecisions();
     Repaint();
 }
 

@@ -59,6 +59,7 @@ public:
     static QIcon StateIcon(int AImage);
 
 private:
+    void LoadRulesAndDecisions();
     void BuildTree();
     void Repaint();
     void PopupMenu(const QPoint &APos);

@@ -1,8 +1,8 @@
 // The rights tree of bxAdmin as the staff card opens it: 5,000 objects of one application with
 // four verbs, rules of 30 staff groups on a third of the cells each, and the person in all 30
-// groups. Measured: the tree's open (reading the verbs, objects, rules and the server's decisions,
-// building and painting the nodes) against the same four queries through plain libpq, every value
-// read as text. The rows live in a database of their own (bvx_rights_bench, made from
+// groups. Measured: the tree's open (reading the verbs, objects, the edited group's rules and the
+// server's decisions, building and painting the nodes) against the same four queries through plain
+// libpq, every value read as text. The rows live in a database of their own (bvx_rights_bench, made from
 // BROVIX_BENCH_DB) and are made once.
 #include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
@@ -102,7 +102,7 @@ void BM_RightsTreeOpen_5000x30(benchmark::State &state)
         QApplication::processEvents();
     }
 }
-BENCHMARK(BM_RightsTreeOpen_5000x30)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_RightsTreeOpen_5000x30)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 // Every value of a result read as text, as a client holding the rows would.
 long ReadAll(PGconn *C, const std::string &Sql, benchmark::State &state)
@@ -130,16 +130,17 @@ void BM_RightsTreeQueryAlone_5000x30(benchmark::State &state)
     QStringList ids;
     for (qint64 g : f->Groups)
         ids << QString::number(g);
-    const std::string app = std::to_string(f->App), groups = "'{" + ids.join(u',').toStdString() + "}'::bigint[]";
-    // The verbs, the objects, the rules of the groups and the defaults, and what the server
-    // decides for each cell.
+    const std::string app = std::to_string(f->App), groups = "'{" + ids.join(u',').toStdString() + "}'::bigint[]",
+                      edited = "'{" + ids.value(0).toStdString() + "}'::bigint[]";
+    // The verbs, the objects, the rules of the edited group and the defaults, and what the server
+    // decides for each cell of the groups.
     const std::vector<std::string> queries{
         "select verb, verb_name from app_sec_verbs order by position(verb in 'CBED'), verb",
         "select obj_id, coalesce(obj_name, obj_code), obj_code, verbs, area from app_sec_objects "
         "where coalesce(application_id, 0) = " + app,
         "select coalesce(personal_group_id, 0), obj_id, verb, permission from app_sec where coalesce(application_id, 0) = "
-            + app + " and (personal_group_id is null or personal_group_id = any(" + groups + "))",
-        "select obj_id, verb, allowed::int from bvx_rights.context_decisions(" + app + ", " + groups + ")"};
+            + app + " and (personal_group_id is null or personal_group_id = any(" + edited + "))",
+        "select obj_id, verb, allowed::int, own::int from bvx_rights.context_decisions(" + app + ", " + groups + ")"};
     long rows = 0;
     for (auto _ : state) {
         rows = 0;
@@ -148,7 +149,7 @@ void BM_RightsTreeQueryAlone_5000x30(benchmark::State &state)
     }
     state.counters["rows"] = double(rows);
 }
-BENCHMARK(BM_RightsTreeQueryAlone_5000x30)->Unit(benchmark::kMillisecond)->Iterations(6);
+BENCHMARK(BM_RightsTreeQueryAlone_5000x30)->Unit(benchmark::kMillisecond)->Iterations(4);
 
 } // namespace
 

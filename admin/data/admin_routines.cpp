@@ -360,11 +360,12 @@ QList<TAppSecRule> TAdminRoutines::Rules(TbuDBConnection *ADB, qint64 AApplicati
 QList<TAppSecRule> TAdminRoutines::Decisions(TbuDBConnection *ADB, qint64 AApplicationId, const QList<qint64> &AGroups)
 {
     QList<TAppSecRule> out;
-    for (auto r = ADB->Select(QStringLiteral("select obj_id, verb, allowed::int "
+    for (auto r = ADB->Select(QStringLiteral("select obj_id, verb, allowed::int, own::int "
                                              "from bvx_rights.context_decisions(:1, cast(:2 as bigint[]))"),
                               TbuDBQueryOptions(), QVariantList{AApplicationId, IdArray(AGroups)});
          !r->Eof(); r->Next())
-        out << TAppSecRule{0, r->GetAsInteger(0), FirstChar(r->GetAsString(1)), r->GetAsInteger(2) != 0};
+        out << TAppSecRule{0, r->GetAsInteger(0), FirstChar(r->GetAsString(1)), r->GetAsInteger(2) != 0,
+                           r->GetAsInteger(3) != 0};
     return out;
 }
 

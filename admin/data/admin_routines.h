@@ -85,6 +85,8 @@ struct TAppSecRule
     qint64 ObjId = 0;
     QChar Verb;
     bool Allowed = false;
+    // Of a decision: whether one of the groups has a rule of the cell's own.
+    bool Own = false;
 };
 
 // A change of one cell: allow, deny or the default (no rule of its own).

@@ -17,9 +17,13 @@ void TAppSecRules::SetRules(const QList<TAppSecRule> &ARules)
 void TAppSecRules::SetDecisions(const QList<TAppSecRule> &ADecisions)
 {
     FDecisions.clear();
+    FOwn.clear();
     FDecisions.reserve(ADecisions.size());
-    for (const TAppSecRule &r : ADecisions)
+    for (const TAppSecRule &r : ADecisions) {
         FDecisions.insert(Key(0, r.ObjId, r.Verb), r.Allowed);
+        if (r.Own)
+            FOwn.insert(Key(0, r.ObjId, r.Verb));
+    }
 }
 
 bool TAppSecRules::FindRule(qint64 AObjId, QChar AVerb, bool &AAllowed, bool &AInherited) const
@@ -78,6 +82,8 @@ TAppSecRules::TImage TAppSecRules::Image(const TAppSecObject &AObject, QChar AVe
         bool a = false, inherited = false;
         own = FindRule(AObject.Id, AVerb, a, inherited) && !inherited;
     } else {
+        // The rules of the other groups stay on the server: its decisions say which cells have one.
+        own = FOwn.contains(Key(0, AObject.Id, AVerb));
         for (qint64 g : FGroups)
             own = own || FRules.contains(Key(g, AObject.Id, AVerb));
     }

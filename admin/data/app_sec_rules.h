@@ -8,6 +8,7 @@
 #include "admin_routines.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 class TAppSecRules
@@ -43,6 +44,7 @@ public:
 private:
     QHash<TKey, bool> FRules;
     QHash<TKey, bool> FDecisions; // group 0
+    QSet<TKey> FOwn;              // the cells the decisions name as having a rule of the groups
     QList<qint64> FGroups;
 };
 

@@ -57,6 +57,20 @@ TEST(AppSecRules, SeveralGroupsAreExplicitWhenAnyHasARule)
     EXPECT_EQ(r.Image(kObj, u'B'), TAppSecRules::imAllowedByDefault);
 }
 
+TEST(AppSecRules, SeveralGroupsTakeTheServersWordForTheOtherGroupsRules)
+{
+    // Only the edited group's rules are read; the server names the cells another group rules.
+    TAppSecRules r;
+    r.SetRules({{1, 7, u'E', false}});
+    r.SetDecisions({{0, 7, u'B', true, true}, {0, 7, u'E', false, false}, {0, 7, u'C', true, false}});
+    r.SetGroups({1, 2});
+    EXPECT_EQ(r.Image(kObj, u'B'), TAppSecRules::imAllowed);            // group 2's rule, by the server
+    EXPECT_EQ(r.Image(kObj, u'E'), TAppSecRules::imDenied);             // the edited group's own
+    EXPECT_EQ(r.Image(kObj, u'C'), TAppSecRules::imAllowedByDefault);   // nobody's rule
+    r.SetDecisions({{0, 7, u'B', true, false}});
+    EXPECT_EQ(r.Image(kObj, u'B'), TAppSecRules::imAllowedByDefault) << "new decisions forget the old cells";
+}
+
 TEST(AppSecRules, TreePathOfAnArea)
 {
     EXPECT_EQ(TAppSecRules::Path(QString()), QStringList{QStringLiteral("Остальные")});

@@ -6,9 +6,10 @@
 
 -- Per object of a program (0: the objects without one) and verb it admits: whether a member of
 -- exactly these groups (none: nobody's group has a row) is let through in a session of that
--- program.
-create or replace function bvx_rights.context_decisions(a_application_id bigint, a_groups bigint[])
-returns table (obj_id bigint, verb char(1), allowed boolean)
+-- program, and whether one of the groups has a rule of that program's cell itself (own).
+drop function if exists bvx_rights.context_decisions(bigint, bigint[]);
+create function bvx_rights.context_decisions(a_application_id bigint, a_groups bigint[])
+returns table (obj_id bigint, verb char(1), allowed boolean, own boolean)
 language sql
 stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -23,7 +24,9 @@ as $$
   by_object as (
     select s.obj_id, s.verb,
            max(s.permission) filter (where s.personal_group_id is not null) as by_group,
-           max(s.permission) as by_any
+           max(s.permission) as by_any,
+           bool_or(s.personal_group_id is not null
+                   and coalesce(s.application_id, 0) = coalesce(a_application_id, 0)) as own
       from brovix.app_sec s
      where s.obj_id in (select o2.obj_id from brovix.app_sec_objects o2
                          where o2.obj_code in (select c.obj_code from cells c))
@@ -41,10 +44,11 @@ as $$
       join brovix.rights_tables t
         on t.obj_code = c.obj_code and (t.by_verb = c.verb or (t.by_verb is null and strpos(t.verbs, c.verb) > 0))
      group by c.obj_id, c.verb)
-  select c.obj_id, c.verb, coalesce(r.allowed, u.allowed, false)
+  select c.obj_id, c.verb, coalesce(r.allowed, u.allowed, false), coalesce(b.own, false)
     from cells c
     left join ruled r on r.obj_code = c.obj_code and r.verb = c.verb
     left join unset u on u.obj_id = c.obj_id and u.verb = c.verb
+    left join by_object b on b.obj_id = c.obj_id and b.verb = c.verb
 $$;
 revoke execute on function bvx_rights.context_decisions(bigint, bigint[]) from public;
 grant execute on function bvx_rights.context_decisions(bigint, bigint[]) to brovix_staff;

@@ -94,6 +94,19 @@ TEST(RightsDecisions, TheDialogAnswersAsTheServersCheck)
         EXPECT_EQ(shown(mc.get(), "0", groups, sharedId), yes(c.member)) << "dialog, shared objects";
         EXPECT_EQ(shown(mc.get(), app, groups, ownId), yes(c.memberInApp)) << "dialog, the program's objects";
         EXPECT_EQ(shown(mc.get(), "0", "'{0}'", sharedId), yes(c.outsider)) << "dialog, the defaults";
+        // Whether the groups have a rule of the cell itself, in the page's own program only: the
+        // dialog shows it without reading every group's rows.
+        bool inApp = false, anyProgram = false;
+        for (const Row &r : c.rows) {
+            inApp = inApp || (r.group && r.app == &app);
+            anyProgram = anyProgram || (r.group && !r.app);
+        }
+        const auto ownRule = [&](const std::string &context, const std::string &id) {
+            return scalar(mc.get(), "select own from bvx_rights.context_decisions(" + context + ", " + groups
+                                        + ") where obj_id = " + id + " and verb = 'E'");
+        };
+        EXPECT_EQ(ownRule(app, ownId), yes(inApp)) << "a rule of the groups, the program's objects";
+        EXPECT_EQ(ownRule("0", sharedId), yes(anyProgram)) << "a rule of the groups, shared objects";
         // A verb the object does not admit is not offered.
         EXPECT_EQ(scalar(mc.get(), "select count(*) from bvx_rights.context_decisions(0, " + groups + ") where obj_id = "
                                        + sharedId + " and verb = 'D'"),
