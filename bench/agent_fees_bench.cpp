@@ -133,7 +133,7 @@ void BM_AgentFeesCount(benchmark::State &State)
     if (counted != Expected())
         State.SkipWithError(("the count wrote " + counted + " instead of " + Expected()).c_str());
 }
-BENCHMARK(BM_AgentFeesCount)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_AgentFeesCount)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 5))->UseManualTime();
 
 void BM_AgentFeesHandInsert(benchmark::State &State)
 {
@@ -152,7 +152,7 @@ void BM_AgentFeesHandInsert(benchmark::State &State)
     if (written != Expected())
         State.SkipWithError(("the insert by hand wrote " + written + " instead of " + Expected()).c_str());
 }
-BENCHMARK(BM_AgentFeesHandInsert)->Unit(benchmark::kMillisecond)->Iterations(5)->UseManualTime();
+BENCHMARK(BM_AgentFeesHandInsert)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 5))->UseManualTime();
 
 } // namespace
 

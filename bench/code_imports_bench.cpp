@@ -1,11 +1,11 @@
 // Processing of imported files on a generated database (bvx_code_imports_bench, made from
 // BROVIX_BENCH_DB): an agent's file of 200,000 destination-code lines in 2,000 zones, and an
-// operator's price file of 50,000 lines with 4 codes each (200,000 codes) in 5,000 zones; 5,000
-// and 1,250 lines in the quick run, their zones in the same proportion. Each case runs the routine and the set-based statements it must keep up with (the same zones,
-// codes, links and tariff rows written by INSERT ... SELECT), alternately, each in a
-// transaction that is rolled back, and reports both times, their ratio and the goal (3). The
-// second-run cases process once, then measure a second run and count the rows it changed
-// (the counter changed_rows, which must be 0).
+// operator's price file of 50,000 lines with 4 codes each (200,000 codes) in 5,000 zones; 2,500
+// and 625 lines in the quick run, their zones in the same proportion. Each case runs the routine
+// and the set-based statements it must keep up with (the same zones, codes, links and tariff
+// rows written by INSERT ... SELECT), alternately, each in a transaction that is rolled back, and
+// reports both times, their ratio and the goal (3). The second-run cases process once, then
+// measure a second run and count the rows it changed (the counter changed_rows, which must be 0).
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -33,8 +33,8 @@ void Exec(PGconn *C, const std::string &Sql)
     bvxbench::Exec(C, Sql);
 }
 
-long CodeLines() { return bvxbench::Sized(5000L, 200000L); }
-long PriceLines() { return bvxbench::Sized(1250L, 50000L); }
+long CodeLines() { return bvxbench::Sized(2500L, 200000L); }
+long PriceLines() { return bvxbench::Sized(625L, 50000L); }
 
 // The text with the run's sizes put in: :lines and :zones of the code file, :plines and :pzones
 // of the price file.

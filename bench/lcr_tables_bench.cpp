@@ -1,6 +1,6 @@
 // Routing tables on a generated database (bvx_lcr_bench, made from BROVIX_BENCH_DB): a price
 // list of 50,000 codes × 20 operators (1,000,000 lines), and a table of 5 owners × 50,000 codes ×
-// 9 choices (2,250,000 lines); 10,000 codes in the quick run.
+// 9 choices (2,250,000 lines); 5,000 codes in the quick run.
 //  * Building a routing table of 9 choices from the list (bvx_lcr.build_lcr) against the bare
 //    INSERT ... SELECT of the same choices by a window function, each in a transaction that is
 //    rolled back (goal: 2 times).
@@ -10,7 +10,7 @@
 //  * An analysis of 50,000 target codes against that table (bvx_lcr.process_aot: the cheapest
 //    and dearest route of each code by its longest prefix) against the bare update of the same
 //    routes joined by the exact code, each in a transaction that is rolled back (goal: 2 times).
-// Each side's best of three runs is compared.
+// Each side's best run (of three in the full run, one a repetition in the quick run) is compared.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -75,7 +75,7 @@ const char *kBareBuild =
     "row_number() over (partition by full_phone_code order by price, oper_code) rn from opc_price_list_lines "
     "where opc_price_list_id = 990001) r where rn <= 9";
 
-long Codes() { return Sized(10000L, 50000L); }
+long Codes() { return Sized(5000L, 50000L); }
 
 std::string Put(std::string Sql)
 {
@@ -166,7 +166,7 @@ void BM_LCR_Build(benchmark::State &State)
     }
     Report(State, "building a routing table of 20 operators' prices", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Build)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LCR_Build)->Unit(benchmark::kMillisecond)->Iterations(Sized(1, 3));
 
 void BM_LCR_Matrix(benchmark::State &State)
 {
@@ -208,7 +208,7 @@ void BM_LCR_Matrix(benchmark::State &State)
     State.counters["lines"] = double(lines);
     Report(State, "the matrix of the routing lines", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Matrix)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LCR_Matrix)->Unit(benchmark::kMillisecond)->Iterations(Sized(1, 3));
 
 void BM_LCR_Analysis(benchmark::State &State)
 {
@@ -233,7 +233,7 @@ void BM_LCR_Analysis(benchmark::State &State)
     State.counters["routed"] = std::stod(routed);
     Report(State, "an analysis of the targets against the routing lines", ours, bare, 2.0);
 }
-BENCHMARK(BM_LCR_Analysis)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LCR_Analysis)->Unit(benchmark::kMillisecond)->Iterations(Sized(1, 3));
 
 } // namespace
 

@@ -348,9 +348,9 @@ void BM_PeriodicCharges_MonthRoutineAgainstHandInsert(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_PeriodicCharges_Routine)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PeriodicCharges_HandWrittenInsert)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PeriodicCharges_MonthRoutineAgainstHandInsert)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_PeriodicCharges_Routine)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
+BENCHMARK(BM_PeriodicCharges_HandWrittenInsert)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
+BENCHMARK(BM_PeriodicCharges_MonthRoutineAgainstHandInsert)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 3))->UseManualTime();
 
 BVX_BENCH_GOAL("periodic charges, the recalculation job", "BM_PeriodicCharges_Routine", "BM_PeriodicCharges_HandWrittenInsert",
                "one INSERT ... SELECT by hand of the same charges from spans of dates", 2.0);

@@ -1,4 +1,4 @@
-// PIN card series. A request of 100,000 cards (3,000 in the quick run) made by the job's generation (numbers checked
+// PIN card series. A request of 100,000 cards (1,000 in the quick run) made by the job's generation (numbers checked
 // against the type's resources, the run's log row, the cards, a PIN from the random source and
 // the session limit of each, the PINs drawn again until they are unique), against a plain insert
 // of the same cards (of one run) and parameter rows; the goal is 3x. Each run is rolled back. The rows live in
@@ -21,7 +21,7 @@ const char *kBenchDb = "bvx_pin_generation_bench";
 
 using namespace bvxbench;
 
-const long kCards = Sized(3000L, 100000L);
+const long kCards = Sized(1000L, 100000L);
 
 bool Prepare(QString &Host)
 {

@@ -1,6 +1,6 @@
-// Prepaid cards and netting. A PIN looked up among 5,000,000 cards (500,000 in the quick run;
+// Prepaid cards and netting. A PIN looked up among 5,000,000 cards (300,000 in the quick run;
 // goal: under 50 ms a
-// look-up); the change of 50,000 cards (5,000) through the group routine, which checks every card and
+// look-up); the change of 50,000 cards (2,000) through the group routine, which checks every card and
 // the numbers' uniqueness itself, against a plain UPDATE of the same rows (goal: 2x); and the
 // netting balance of a year over 100,000 journal rows, 5,000 bills and 20,000 payments (goal:
 // under 1 s). The rows live in a database of their own (bvx_prepaid_bench, made from
@@ -24,7 +24,7 @@ namespace {
 
 const char *kBenchDb = "bvx_prepaid_bench";
 
-long Cards() { return bvxbench::Sized(500000L, 5000000L); }
+long Cards() { return bvxbench::Sized(300000L, 5000000L); }
 
 using namespace bvxbench;
 
@@ -143,8 +143,8 @@ void BM_PinNumberLookup(benchmark::State &State)
         State.SkipWithError("a number was not found");
 }
 
-// 50,000 cards (5,000 in the quick run) moved to a new end date; rolled back after each run.
-long Changed() { return Sized(5000L, 50000L); }
+// 50,000 cards (2,000 in the quick run) moved to a new end date; rolled back after each run.
+long Changed() { return Sized(2000L, 50000L); }
 
 void Replace(benchmark::State &State, bool Routine)
 {
@@ -188,7 +188,7 @@ BENCHMARK(BM_PinReplace)->Unit(benchmark::kMillisecond)->UseRealTime()->Iteratio
 BENCHMARK(BM_PinPlainUpdate)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_NettingYear)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("PIN card replace, 50,000 cards (quick run: 5,000)", "BM_PinReplace", "BM_PinPlainUpdate",
+BVX_BENCH_GOAL("PIN card replace, 50,000 cards (quick run: 2,000)", "BM_PinReplace", "BM_PinPlainUpdate",
                "a plain UPDATE of the same cards' end date", 2.0);
 BVX_BENCH_LIMIT("PIN look-up, ms", "BM_PinLookup", "", "bvx_pincards.find_card by PIN", AtMost, 50);
 BVX_BENCH_LIMIT("card number look-up, ms", "BM_PinNumberLookup", "", "bvx_pincards.find_card by number", AtMost, 50);

@@ -3,6 +3,8 @@
 // over 5,000 destination codes. Each case measures the job and its reference side by side, in
 // the job's real form (sessions at the top level, each batch committed), and leaves the database
 // as generated:
+// The sizes are those of the full run; the quick run rates 30,000 records (UNKNOWN 10,000) and
+// loads a file of 100,000 lines.
 //  * BILLING of 1,000,000 staged records in one session against a bare INSERT ... SELECT of the
 //    same priced rows into the same partitions and indexes (goal: within 1.5 times); in 2 and 4
 //    sessions against one (goal: at least 0.7 x N x one session's throughput), with the bare
@@ -14,8 +16,11 @@
 //  Each checks that the records were rated once, a second run changes nothing and the rated
 //  costs add up to the statistics.
 //  * Loading a file of 1,000,000 lines (COPY of the lines and the loader) against a COPY of the
-//    same file into a plain table of its fields (goal: within 2 times).
+//    same file into the staging table staged_calls itself, with its keys and indexes (goal:
+//    within 2 times).
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -34,6 +39,28 @@
 namespace {
 
 const char *kBenchDb = "bvx_rating_bench";
+
+long Records() { return bvxbench::Sized(30000L, 1000000L); }
+long UnknownRecords() { return bvxbench::Sized(10000L, 100000L); }
+
+// The first lines of the million of the load benchmarks, as many as the run's size.
+const std::string &UsageLines()
+{
+    static const std::string text = [] {
+        const std::string &all = bvxbench::MillionUsageLines();
+        const long n = bvxbench::Sized(100000L, 1000000L);
+        size_t at = 0;
+        for (long i = 0; i < n && at != std::string::npos; ++i)
+            at = all.find('\n', at) + 1;
+        return all.substr(0, at);
+    }();
+    return text;
+}
+std::string LinesCounts()
+{
+    const std::string n = std::to_string(bvxbench::Sized(100000L, 1000000L));
+    return n + "/" + n + "/0";
+}
 
 using namespace bvxbench;
 
@@ -92,6 +119,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), kGenerate);
         Exec(c.get(), "commit");
     }
+    MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -281,7 +309,7 @@ void BM_RatingBilling(benchmark::State &state)
         return;
     }
     const int n = static_cast<int>(state.range(0));
-    const long million = 1000000;
+    const long million = Records();
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     for (auto _ : state) {
@@ -299,7 +327,7 @@ void BM_RatingBilling(benchmark::State &state)
             gOneSessionBilling = run(1, wrong);
             gOneSessionBare = BareInsertOfTheRated(c.get());
             if (n == 1) {
-                Report(state, "BILLING of 1,000,000, one session against the bare insert", gOneSessionBilling,
+                Report(state, "BILLING, one session against the bare insert", gOneSessionBilling,
                        gOneSessionBare, 1.5, wrong);
                 continue;
             }
@@ -310,7 +338,7 @@ void BM_RatingBilling(benchmark::State &state)
         std::fprintf(stderr, "rating_jobs_bench: the bare insert of the same rows in %d sessions: %.1f s against %.1f s "
                              "in one, %.2fx\n", n, bare, gOneSessionBare, bare / gOneSessionBare);
         state.counters["bare_ratio"] = bare / gOneSessionBare;
-        Report(state, (std::string("BILLING of 1,000,000, ") + std::to_string(n) + " sessions against one").c_str(), t,
+        Report(state, (std::string("BILLING, ") + std::to_string(n) + " sessions against one").c_str(), t,
                gOneSessionBilling, 1.0 / (0.7 * n), wrong);
     }
 }
@@ -340,7 +368,7 @@ void BM_RatingRebill(benchmark::State &state)
         return;
     }
     const int n = static_cast<int>(state.range(0));
-    const long million = 1000000;
+    const long million = Records();
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     for (auto _ : state) {
@@ -383,7 +411,7 @@ void BM_RatingRebill(benchmark::State &state)
             if (n == 1 || gOneSessionBareUpdate == 0)
                 gOneSessionBareUpdate = bareUpdate(1);
             if (n == 1) {
-                Report(state, "REBILL of 1,000,000, one session against the bare update", gOneSessionRebill,
+                Report(state, "REBILL, one session against the bare update", gOneSessionRebill,
                        gOneSessionBareUpdate, 1.5, wrong);
             } else {
                 const double t = run(n, wrong);
@@ -391,7 +419,7 @@ void BM_RatingRebill(benchmark::State &state)
                 std::fprintf(stderr, "rating_jobs_bench: the bare update of the same rows in %d sessions: %.1f s against "
                                      "%.1f s in one, %.2fx\n", n, bare, gOneSessionBareUpdate, bare / gOneSessionBareUpdate);
                 state.counters["bare_ratio"] = bare / gOneSessionBareUpdate;
-                Report(state, (std::string("REBILL of 1,000,000, ") + std::to_string(n) + " sessions against one").c_str(),
+                Report(state, (std::string("REBILL, ") + std::to_string(n) + " sessions against one").c_str(),
                        t, gOneSessionRebill, 1.0 / (0.7 * n), wrong);
             }
         } catch (...) {
@@ -413,7 +441,7 @@ void BM_RatingUnknown(benchmark::State &state)
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
-    const long n = 100000;
+    const long n = UnknownRecords();
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     for (auto _ : state) {
@@ -430,7 +458,7 @@ void BM_RatingUnknown(benchmark::State &state)
         const double t = Workers(host, "UNKNOWN", 1, done);
         const std::string wrong = Checked(c.get(), host, "UNKNOWN", n, done, "true");
         const double bare = BareInsertOfTheRated(c.get());
-        Report(state, "UNKNOWN of 100,000 against the bare insert", t, bare, 1.5, wrong);
+        Report(state, "UNKNOWN against the bare insert", t, bare, 1.5, wrong);
     }
 }
 BENCHMARK(BM_RatingUnknown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
@@ -444,7 +472,7 @@ void BM_UsageFileLoad(benchmark::State &state)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const std::string &text = bvxbench::MillionUsageLines();
+    const std::string &text = UsageLines();
     std::string states;
     for (auto _ : state) {
         Exec(c.get(), "begin");
@@ -459,10 +487,10 @@ void BM_UsageFileLoad(benchmark::State &state)
         Exec(c.get(), "rollback");
     }
     std::fprintf(stderr, "rating_jobs_bench: loaded file total/staged/broken %s\n", states.c_str());
-    if (states != "1000000/1000000/0")
+    if (states != LinesCounts())
         state.SkipWithError("the lines did not all end staged");
 }
-BENCHMARK(BM_UsageFileLoad)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_UsageFileLoad)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2))->UseManualTime();
 
 void BM_UsageFileCopy(benchmark::State &state)
 {
@@ -473,17 +501,36 @@ void BM_UsageFileCopy(benchmark::State &state)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const std::string &text = bvxbench::MillionUsageLines();
+    const std::string &text = UsageLines();
     for (auto _ : state) {
+        // The same file into the staging table the loader fills, with its keys and indexes: the
+        // source and class its lines do not carry come from the columns' defaults, set for this
+        // transaction only.
         Exec(c.get(), "begin");
+        Exec(c.get(), "alter table staged_calls alter column source_id set default 95501, "
+                      "alter column service_class set default 'T'");
         const auto t0 = std::chrono::steady_clock::now();
-        Exec(c.get(), "create temp table bench_copy (wire varchar(256), phone varchar(64), call_dt timestamp(0), "
-                      "value numeric, call_type char(1)) on commit drop");
-        bvxbench::CopyIn(c.get(), "copy bench_copy from stdin with (format csv, delimiter ';')", text);
+        bvxbench::CopyIn(c.get(), "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin "
+                                  "with (format csv, delimiter ';')", text);
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
         Exec(c.get(), "rollback");
     }
 }
-BENCHMARK(BM_UsageFileCopy)->Unit(benchmark::kMillisecond)->Iterations(2)->UseManualTime();
+BENCHMARK(BM_UsageFileCopy)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2))->UseManualTime();
 
 } // namespace
+
+BVX_BENCH_OWN_GOAL("BILLING, one session", "BM_RatingBilling/1",
+                   "a bare INSERT ... SELECT of the same priced rows into the same partitions and indexes", 1.5);
+BVX_BENCH_OWN_GOAL("BILLING, 2 sessions against one (0.7 x 2 x one's throughput)", "BM_RatingBilling/2",
+                   "BILLING of the same records in one session", 1.0 / 1.4);
+BVX_BENCH_OWN_GOAL("BILLING, 4 sessions against one (0.7 x 4 x one's throughput)", "BM_RatingBilling/4",
+                   "BILLING of the same records in one session", 1.0 / 2.8);
+BVX_BENCH_OWN_GOAL("REBILL, one session", "BM_RatingRebill/1",
+                   "a bare UPDATE of the same columns of the same rows", 1.5);
+BVX_BENCH_OWN_GOAL("REBILL, 4 sessions against one (0.7 x 4 x one's throughput)", "BM_RatingRebill/4",
+                   "REBILL of the same records in one session", 1.0 / 2.8);
+BVX_BENCH_OWN_GOAL("UNKNOWN of records whose resources arrived", "BM_RatingUnknown",
+                   "a bare INSERT ... SELECT of the same priced rows", 1.5);
+BVX_BENCH_GOAL("usage file load", "BM_UsageFileLoad", "BM_UsageFileCopy",
+               "COPY of the same file into staged_calls with its keys and indexes", 2);

@@ -1,7 +1,7 @@
 // Work on whole tariff plans, each against the same work written by hand in plain SQL (goal: at
 // most 2 times its time):
 //  * the mass change of costs (bvx_tariff.change_cost, +10 % from a date) of 100 plans × 10,000
-//    rows (20 plans in the quick run) in one transaction, against one select of the rows in
+//    rows (4 plans in the quick run) in one transaction, against one select of the rows in
 //    force, one UPDATE closing them and one INSERT … SELECT of the new rows;
 //  * the rows for export of half the plans over 200,000 destination codes (50,000 in the quick
 //    run; bvx_fpc.make_tt_fpcs_by_tp and its select), against one query joining the rows with
@@ -36,7 +36,7 @@ using bvxbench::Scalar;
 // 200 codes each (200,000). Codes and rows are numbered above the demo's own. The made rows are
 // no one's changes: they leave no change history (a million tariff rows would write twenty
 // million lines of it).
-long Plans() { return bvxbench::Sized(20L, 100L); }
+long Plans() { return bvxbench::Sized(4L, 100L); }
 long CodesPerZone() { return bvxbench::Sized(50L, 200L); }
 
 // The generator with the run's sizes put in for :plans and :codes.

@@ -1,13 +1,15 @@
 // Rating from a tariff plan and the marking of tariff rows.
 //  * One record through libpq (bvx_tariff.rate_one) from a child plan of 9,600 rows over 300
 //    zones with a parent plan, in a scheme of 100,000 destination codes: calls per second.
-//  * 1,000,000 staged records rated in one statement (bvx_tariff.rate_staged): records per
-//    second against the goal of 50,000; every record ends rated or with its reason, and a second
-//    run changes no record.
+//  * 1,000,000 staged records (200,000 in the quick run) rated in one statement
+//    (bvx_tariff.rate_staged): records per second against the goal of 50,000; every record ends
+//    rated or with its reason, and a second run changes no record.
 //  * The marking of 50,400 rows over 300 zones (TariffRows::MarkIncorrectTariffRows) against one
 //    ordered scan of the same rows (copy, sort, one pass): the ratio against the goal of 2.
 // The database is made once (bvx_tariff_bench from BROVIX_BENCH_DB) and kept.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -65,9 +67,11 @@ select 9001000 + row_number() over (), 9000002, 9000000 + z, 9000000 + dg,
 insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value)
 select 1, g, 9000002, '7' || lpad(((g::bigint * 7919) % 100000)::text, 6, '0') || lpad((g % 10000)::text, 4, '0'),
        timestamp '2025-01-01' + ((g::bigint * 104729) % 63072000) * interval '1 second', 1 + g % 600, 0
-  from generate_series(1, 1000000) g;
+  from generate_series(1, :records) g;
 analyze;
 )";
+
+long Records() { return bvxbench::Sized(200000L, 1000000L); }
 
 bool Prepare(QString &Host)
 {
@@ -79,12 +83,15 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1") != "1000000") {
-        std::fprintf(stderr, "tariff_rating_bench: generating 100,000 codes, 9,900 rows and 1,000,000 records...\n");
+    if (Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1") != std::to_string(Records())) {
+        std::fprintf(stderr, "tariff_rating_bench: generating 100,000 codes, 9,900 rows and %ld records...\n", Records());
+        std::string sql = kGenerate;
+        sql.replace(sql.find(":records"), 8, std::to_string(Records()));
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), sql);
         Exec(c.get(), "commit");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -120,7 +127,7 @@ void BM_TariffRateOneRecord(benchmark::State &state)
 }
 BENCHMARK(BM_TariffRateOneRecord)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-void BM_TariffRateStagedMillion(benchmark::State &state)
+void BM_TariffRateStaged(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
@@ -138,17 +145,19 @@ void BM_TariffRateStagedMillion(benchmark::State &state)
         Scalar(c.get(), "select bvx_tariff.rate_staged(1)");
         seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         state.SetIterationTime(seconds);
+        // The updates' dead rows go, so that a later run meets the table as this one did.
+        Exec(c.get(), "vacuum tariff_rating_stage");
     }
     const std::string open = Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1 "
                                              "and cost is null and unknown_reason is null");
     const std::string again = Scalar(c.get(), "select bvx_tariff.rate_staged(1)");
-    const double perSecond = seconds > 0 ? 1000000.0 / seconds : 0;
+    const double perSecond = seconds > 0 ? double(Records()) / seconds : 0;
     std::fprintf(stderr, "tariff_rating_bench: staged rating %.0f records/s (goal >= 50000: %s); records without "
                          "a result: %s; changed by a second run: %s\n",
                  perSecond, perSecond >= 50000 ? "met" : "NOT met", open.c_str(), again.c_str());
     state.counters["records_per_s"] = perSecond;
 }
-BENCHMARK(BM_TariffRateStagedMillion)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_TariffRateStaged)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 QList<TTariffRow> MarkingRows()
 {
@@ -206,7 +215,8 @@ void BM_TariffMarkIncorrectRows(benchmark::State &state)
         scan += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     }
     const double ratio = scan > 0 ? mark / scan : 0;
-    state.counters["ratio_to_scan"] = ratio;
+    state.counters["ratio"] = ratio;
+    state.counters["goal"] = 2;
     state.counters["marked"] = double(marked);
     std::fprintf(stderr, "tariff_rating_bench: marking 50,400 rows over 300 zones takes %.2f x one ordered scan "
                          "(goal <= 2: %s), %ld rows marked\n",
@@ -215,3 +225,8 @@ void BM_TariffMarkIncorrectRows(benchmark::State &state)
 BENCHMARK(BM_TariffMarkIncorrectRows)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+BVX_BENCH_LIMIT("staged rating, records per second", "BM_TariffRateStaged", "records_per_s",
+                "bvx_tariff.rate_staged over the batch", AtLeast, 50000);
+BVX_BENCH_OWN_GOAL("marking of 50,400 tariff rows", "BM_TariffMarkIncorrectRows",
+                   "std::sort of the same rows by zone, plan and start, then one pass over them", 2);

@@ -1,5 +1,5 @@
 // The unrated records list on a generated database (bvx_unknown_bench, made from BROVIX_BENCH_DB):
-// 1,000,000 unrated records of one source whose 10,000 resources are
+// 1,000,000 unrated records (200,000 in the quick run) of one source whose 10,000 resources are
 // missing, over the first quarter of 2026.
 //  * The list of the reason grouped by resource as the unrated records page reads it (the
 //    routine through the connection, rows fetched into the page's groups) against the bare
@@ -36,10 +36,12 @@ insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value
 select timestamp '2026-01-01' + ((g * 104729) % 7776000) * interval '1 second', 96299, 'T',
        '49690' || lpad((1 + g % 10000)::text, 5, '0'), '8495' || lpad((g % 1000000)::text, 7, '0'), 1 + g % 600, 'L',
        ')" "Ресурс не найден у источника" R"(', (g % 10 = 0)::int
-  from generate_series(1::bigint, 1000000) g;
+  from generate_series(1::bigint, :records) g;
 set session_replication_role = origin;
 analyze unknown_calls;
 )";
+
+long Records() { return Sized(200000L, 1000000L); }
 
 bool Prepare(QString &Host, QString &Db)
 {
@@ -53,16 +55,19 @@ bool Prepare(QString &Host, QString &Db)
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Value(c.get(), "select count(*) from sources where source_id = 96299") != "1") {
-        std::fprintf(stderr, "unknown_list_bench: generating 1,000,000 unrated records...\n");
+        std::fprintf(stderr, "unknown_list_bench: generating %ld unrated records...\n", Records());
+        std::string sql = kGenerate;
+        sql.replace(sql.find(":records"), 8, std::to_string(Records()));
         Exec(c.get(), "begin");
-        Exec(c.get(), kGenerate);
+        Exec(c.get(), sql);
         Exec(c.get(), "commit");
     }
+    MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
 
-void BM_UnknownList_GroupedMillion(benchmark::State &state)
+void BM_UnknownList_Grouped(benchmark::State &state)
 {
     QString host, db;
     if (!Prepare(host, db)) {
@@ -92,7 +97,7 @@ void BM_UnknownList_GroupedMillion(benchmark::State &state)
     if (groups != 10000)
         state.SkipWithError("the list does not hold the 10,000 resources");
 }
-BENCHMARK(BM_UnknownList_GroupedMillion)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_UnknownList_Grouped)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 void BM_UnknownList_PlainGroupBy(benchmark::State &state)
 {
@@ -117,4 +122,7 @@ BENCHMARK(BM_UnknownList_PlainGroupBy)->Unit(benchmark::kMillisecond)->Iteration
 
 } // namespace
 
-BVX_BENCH_GOAL("unrated list, 1M records by resource", "BM_UnknownList_GroupedMillion", "BM_UnknownList_PlainGroupBy", "", 1.5);
+BVX_BENCH_GOAL("unrated list by resource", "BM_UnknownList_Grouped", "BM_UnknownList_PlainGroupBy",
+               "plain libpq: the same grouped SELECT by resource, every row read", 1.5);
+BVX_BENCH_LIMIT("unrated list by resource, ms (quick run: 200,000 records)", "BM_UnknownList_Grouped", "",
+                "the list read into the page's groups", AtMost, 2000);

@@ -1,11 +1,13 @@
-// The usage-record file loader on a file of 1,000,000 lines (bvx_loader_bench, made from
-// BROVIX_BENCH_DB): the lines streamed with COPY into the load table and read by
+// The usage-record file loader on a file of 1,000,000 lines (100,000 in the quick run;
+// bvx_loader_bench, made from BROVIX_BENCH_DB): the lines streamed with COPY into the load table and read by
 // bvx_billing.load_lines into staged records (without the rating), against COPY of the same file
 // into the staging table staged_calls itself (its keys, indexes and the same WAL) and, for a
 // floor, into a temporary table of the fields. The runs alternate, so that both meet the same load
 // of the machine; each is rolled back. Goal: the loader within 2 times of the COPY into
 // staged_calls.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -33,6 +35,21 @@ insert into sources (source_id, name, service_class, protocol, source) values (9
 )";
 
 using Clock = std::chrono::steady_clock;
+
+long Lines() { return Sized(100000L, 1000000L); }
+
+// The first lines of the million of the load benchmarks, as many as the run's size.
+const std::string &UsageLines()
+{
+    static const std::string text = [] {
+        const std::string &all = MillionUsageLines();
+        size_t at = 0;
+        for (long i = 0; i < Lines() && at != std::string::npos; ++i)
+            at = all.find('\n', at) + 1;
+        return all.substr(0, at);
+    }();
+    return text;
+}
 
 double Since(Clock::time_point t0)
 {
@@ -87,7 +104,7 @@ double CopyIntoTemp(PGconn *C, const std::string &Text)
     return s;
 }
 
-void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
+void BM_UsageLoader_AgainstCopy(benchmark::State &state)
 {
     QString host, db;
     if (!Target(host, db)) {
@@ -100,7 +117,8 @@ void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
         Exec(c.get(), kSource);
         Exec(c.get(), "commit");
     }
-    const std::string &text = bvxbench::MillionUsageLines();
+    MarkGenerated(host, kLoaderDb);
+    const std::string &text = UsageLines();
     std::vector<double> load, staging, temp;
     std::string counts;
     for (auto _ : state) {
@@ -108,7 +126,8 @@ void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
         load.push_back(Load(c.get(), text, counts));
         temp.push_back(CopyIntoTemp(c.get(), text));
         state.SetIterationTime(load.back());
-        if (counts != "1000000/1000000/0") {
+        const std::string n = std::to_string(Lines());
+        if (counts != n + "/" + n + "/0") {
             state.SkipWithError(("the lines did not all end staged: " + counts).c_str());
             return;
         }
@@ -126,6 +145,9 @@ void BM_UsageLoader_MillionLinesAgainstCopy(benchmark::State &state)
     state.counters["ratio"] = s > 0 ? l / s : 0;
     state.counters["goal"] = 2.0;
 }
-BENCHMARK(BM_UsageLoader_MillionLinesAgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_UsageLoader_AgainstCopy)->Unit(benchmark::kMillisecond)->Iterations(Sized(1, 3))->UseManualTime();
 
 } // namespace
+
+BVX_BENCH_OWN_GOAL("usage file loader", "BM_UsageLoader_AgainstCopy",
+                   "COPY of the same file into staged_calls itself, with its keys and indexes", 2);

@@ -1,4 +1,5 @@
-// The month's usage operations for 100,000 services over the 1,000,000 rated calls of May 2026:
+// The month's usage operations for 100,000 services over the 1,000,000 rated calls of May 2026
+// (20,000 services and 200,000 calls in the quick run):
 // bvx_periodic.post_usage writing one operation of kind U per service with calls, against the
 // hand-written INSERT ... SELECT ... GROUP BY of the same rows into the same table. The two are
 // timed in turn in one case (the order swapped each round), each in a transaction rolled back,
@@ -8,6 +9,8 @@
 // the same transaction changes none and says so. The rows live in a database of their own
 // (bvx_usage_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -26,8 +29,24 @@ using namespace bvxbench;
 
 const char *kBenchDb = "bvx_usage_bench";
 
-// Call g (0..999,998) is of service 930000001 + (g * 7919) % 99000, so that the last 1,000
-// services have none, lasts 1 + g % 600 seconds, is rated in whole minutes and costs 0.0137 a
+// The services, those of them with calls and the month's calls (g from 0 to Calls() - 2).
+long Services() { return Sized(20000L, 100000L); }
+long WithCalls() { return Services() - 1000; }
+long Calls() { return Sized(200000L, 1000000L); }
+std::string N(long V) { return std::to_string(V); }
+
+// The generator with the run's sizes put in for :services, :with and :calls.
+std::string Put(std::string Sql)
+{
+    for (const auto &[k, v] : {std::pair<std::string, long>{":services", Services()}, {":with", WithCalls()},
+                               {":calls", Calls()}})
+        for (size_t at; (at = Sql.find(k)) != std::string::npos;)
+            Sql.replace(at, k.size(), N(v));
+    return Sql;
+}
+
+// Call g (0..Calls() - 2) is of service 930000001 + (g * 7919) % WithCalls(), so that the last
+// 1,000 services have none, lasts 1 + g % 600 seconds, is rated in whole minutes and costs 0.0137 a
 // second, free when g % 5 = 0 (a fifth of the services have free calls only). Service 930000002
 // has one more call on the month's last second, and one on each side of the month.
 const char *kServices = R"(
@@ -37,15 +56,15 @@ insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9
 insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class)
 select 930000000 + g, 930000001, 'Группа ' || g, '2026-01-01', 'T' from generate_series(1, 1000) g;
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency)
-select 930000000 + n, 930000001 + n % 1000, 930000001, '2026-01-01', 'RUB' from generate_series(1, 100000) n;
+select 930000000 + n, 930000001 + n % 1000, 930000001, '2026-01-01', 'RUB' from generate_series(1, :services) n;
 )";
 
 const char *kCallsSelect = R"(
-select 930000000000 + g, timestamp '2026-05-01' + (g * 2678 / 1000) * interval '1 second',
-       930000001 + (g * 7919) % 99000, '4973' || lpad(((g * 7919) % 99000)::text, 6, '0'), 'L',
+select 930000000000 + g, timestamp '2026-05-01' + (g * 2678000 / :calls) * interval '1 second',
+       930000001 + (g * 7919) % :with, '4973' || lpad(((g * 7919) % :with)::text, 6, '0'), 'L',
        '89' || lpad(((g * 104729) % 1000000000)::text, 9, '0'), 1 + g % 600, 60 * (1 + g % 600 / 60),
        case when g % 5 = 0 then 0 else (1 + g % 600) * 0.0137 end, (1 + g % 600) * 0.0137, 'RUB', 'T', '2026-06-01'
-  from generate_series(0::bigint, 999998) g
+  from generate_series(0::bigint, :calls - 2) g
 )";
 
 const char *kCallColumns = "(call_id, call_dt, service_id, wire, call_type, phone, value, rated_value, cost, full_cost, "
@@ -91,10 +110,10 @@ const std::string kDiffering = "select count(*) from (select * " + kMonthOpers +
 // seconds, rated seconds of paid calls, calls.
 std::string ExpectedTotals()
 {
-    std::vector<int64_t> cost(99000, 0);
+    std::vector<int64_t> cost(WithCalls(), 0);
     int64_t value = 0, rated = 0, paid = 0, calls = 0;
-    for (int64_t g = 0; g <= 999998; ++g) {
-        const int64_t i = g * 7919 % 99000, k = 1 + g % 600, r = 60 * (1 + g % 600 / 60);
+    for (int64_t g = 0; g <= Calls() - 2; ++g) {
+        const int64_t i = g * 7919 % WithCalls(), k = 1 + g % 600, r = 60 * (1 + g % 600 / 60);
         value += k;
         rated += r;
         if (g % 5 != 0) {
@@ -112,7 +131,7 @@ std::string ExpectedTotals()
     for (const int64_t c : cost)
         kopecks += (c + 50) / 100;
     char line[160];
-    std::snprintf(line, sizeof line, "99000/%lld.%02lld/%lld/%lld/%lld/%lld", static_cast<long long>(kopecks / 100),
+    std::snprintf(line, sizeof line, "%ld/%lld.%02lld/%lld/%lld/%lld/%lld", WithCalls(), static_cast<long long>(kopecks / 100),
                   static_cast<long long>(kopecks % 100), static_cast<long long>(value), static_cast<long long>(rated),
                   static_cast<long long>(paid), static_cast<long long>(calls));
     return line;
@@ -135,32 +154,33 @@ bool Prepare(QString &Host)
     const std::string calls = Value(c.get(), "select count(*) from billing_calls where call_id between 930000000000 "
                                              "and 930001000003");
     if (calls == "0") {
-        std::fprintf(stderr, "usage_operations_bench: generating 1,000,000 calls of 100,000 services...\n");
+        std::fprintf(stderr, "usage_operations_bench: generating %ld calls of %ld services...\n", Calls(), Services());
         Exec(c.get(), "begin");
         // No key-check triggers for the load: its rows name the services made just here.
         Exec(c.get(), "set local session_replication_role = replica");
         Exec(c.get(), "set local maintenance_work_mem = '256MB'");
-        Exec(c.get(), kServices);
+        Exec(c.get(), Put(kServices));
         // The month filled before it is attached, so that its indexes are built once instead of
         // row by row; made as bvx_billing.ensure_months makes it.
         if (Value(c.get(), "select to_regclass('brovix.billing_calls_p202605') is null") == "t") {
             Exec(c.get(), "create table brovix.billing_calls_p202605 "
                           "(like brovix.billing_calls including defaults including constraints)");
-            Exec(c.get(), std::string("insert into brovix.billing_calls_p202605 ") + kCallColumns + kCallsSelect);
+            Exec(c.get(), std::string("insert into brovix.billing_calls_p202605 ") + kCallColumns + Put(kCallsSelect));
             Exec(c.get(), "alter table brovix.billing_calls attach partition brovix.billing_calls_p202605 "
                           "for values from ('2026-05-01') to ('2026-06-01')");
         } else {
-            Exec(c.get(), std::string("insert into billing_calls ") + kCallColumns + kCallsSelect);
+            Exec(c.get(), std::string("insert into billing_calls ") + kCallColumns + Put(kCallsSelect));
         }
         Exec(c.get(), kEdgeCalls);
         Exec(c.get(), "commit");
         Exec(c.get(), "analyze billing_calls");
         Exec(c.get(), "analyze services");
-    } else if (calls != "1000002") {
+    } else if (calls != N(Calls() + 2)) {
         std::fprintf(stderr, "usage_operations_bench: %s holds %s of the bench's calls: drop it to have them made again\n",
                      kBenchDb, calls.c_str());
         return false;
     }
+    MarkGenerated(Host, kBenchDb);
     if (Value(c.get(), "select count(*) " + kMonthOpers) != "0") {
         std::fprintf(stderr, "usage_operations_bench: %s already has usage operations of May 2026\n", kBenchDb);
         return false;
@@ -185,8 +205,8 @@ std::string CheckRows(PGconn *C, const std::string &Returned)
     const std::string totals = Value(C, kTotals);
     if (totals != expected)
         return "the operations add up to " + totals + " instead of " + expected;
-    if (Returned != "99000")
-        return "the routine says it wrote " + Returned + " operations of 99000";
+    if (Returned != N(WithCalls()))
+        return "the routine says it wrote " + Returned + " operations of " + N(WithCalls());
     const std::string differing = Value(C, kDiffering);
     if (differing != "0")
         return differing + " operations differ from the hand-written ones";
@@ -226,8 +246,8 @@ double TimedSide(PGconn *C, const std::string &Work, bool Checked, std::string &
     const std::string returned = Value(C, Work);
     const double s = std::chrono::duration<double>(Clock::now() - t0).count();
     const std::string made = Value(C, "select count(*) " + kMonthOpers);
-    if (made != "99000")
-        Fault = "wrote " + made + " operations of 99000";
+    if (made != N(WithCalls()))
+        Fault = "wrote " + made + " operations of " + N(WithCalls());
     else if (Checked)
         Fault = CheckRows(C, returned);
     if (Fault.empty() && Checked)
@@ -237,7 +257,7 @@ double TimedSide(PGconn *C, const std::string &Work, bool Checked, std::string &
     return s;
 }
 
-void BM_UsageOperations_MonthOf1MCallsAgainstInsertSelect(benchmark::State &State)
+void BM_UsageOperations_MonthAgainstInsertSelect(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -282,4 +302,7 @@ void BM_UsageOperations_MonthOf1MCallsAgainstInsertSelect(benchmark::State &Stat
 
 } // namespace
 
-BENCHMARK(BM_UsageOperations_MonthOf1MCallsAgainstInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_UsageOperations_MonthAgainstInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
+BVX_BENCH_OWN_GOAL("usage operations of a month", "BM_UsageOperations_MonthAgainstInsertSelect",
+                   "one INSERT ... SELECT ... GROUP BY of the same calls into soper, by hand", 1.5);

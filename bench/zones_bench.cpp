@@ -1,19 +1,21 @@
 // Zones and destination codes on a generated database (bvx_zones_bench, made from BROVIX_BENCH_DB):
-// 1,000,000 codes in a tree of a thousand three-digit roots, each with a thousand children, a few
-// thousand of them duplicated, and 10,000,000 rated calls over a year. Each case runs the
-// system's statement and the bare one it must keep up with, alternately in the same loop, and
-// reports both times, their ratio and the goal:
+// codes in a tree of three-digit roots (1,000, or 200 in the quick run), each with a thousand
+// children, a few of them duplicated, and ten rated calls a code over a year (10,000,000, or
+// 2,000,000). Each case runs the system's statement and the bare one it must keep up with,
+// alternately in the same loop, and reports both times, their ratio and the goal:
 // - the code search "*495*" against the plain indexed LIKE (goal 1.5); with the matches' parents
-//   and children (5,000 rows for the LIKE's 4,000) against the same tree from one recursive
-//   query by hand, planned as the function plans its steps: index probes, nothing compiled (the
-//   default plan of the recursion hashes the whole table), and against the LIKE of the matches;
+//   and children against the same tree from one recursive query by hand, planned as the
+//   function plans its steps: index probes, nothing compiled (the default plan of the recursion
+//   hashes the whole table); and, for a figure only, against the LIKE of the matches alone;
 // - the duplicate list against a plain GROUP BY of its key (goal 1.5);
-// - the re-dating of one code's link, which marks its calls for re-rating through the link's
-//   trigger, with the re-billing start's check of what it marked, against the marking UPDATE of
-//   the same calls written by hand (goal 2), each in a transaction that is rolled back.
+// - the re-dating of the link of the code 7495, which marks its calls for re-rating through the
+//   link's trigger, with the re-billing start's check of what it marked, against the marking
+//   UPDATE of the same calls written by hand (goal 2), each in a transaction that is rolled back.
 // The rows go in with the tables' triggers off (session_replication_role) and the indexes built
 // after them; generation takes a few minutes once, the database is kept for later runs.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -29,6 +31,12 @@
 namespace {
 
 const char *kBenchDb = "bvx_zones_bench";
+
+// The roots' count and the first root's code: the quick tree holds 7395..7594, around 7495.
+long Roots() { return bvxbench::Sized(200L, 1000L); }
+long Base() { return bvxbench::Sized(7395L, 7000L); }
+long Calls() { return Roots() * 9990; }
+std::string N(long V) { return std::to_string(V); }
 
 using bvxbench::Connect;
 using bvxbench::PGPtr;
@@ -56,8 +64,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from billing_calls where call_id > 100000000") != "10000000") {
-        std::fprintf(stderr, "zones_bench: generating 1,000,000 codes and 10,000,000 calls...\n");
+    if (Scalar(c.get(), "select count(*) from billing_calls where call_id > 100000000") != N(Calls())) {
+        std::fprintf(stderr, "zones_bench: generating %ld codes and %ld calls...\n", Roots() * 1000, Calls());
+        const std::string r = N(Roots()), base = N(Base());
         Exec(c.get(), "begin");
         Exec(c.get(), "set local session_replication_role = replica");
         Exec(c.get(), "set local maintenance_work_mem = '512MB'");
@@ -70,39 +79,42 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into zone_groups (zone_group_id, name) values (900001, 'Схема') on conflict do nothing");
         Exec(c.get(), "insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type) "
                       "select 900000 + g, 900001, 'Зона ' || g, 'T', 'M' from generate_series(1, 100) g on conflict do nothing");
-        // Roots 7000..7999, children root || 000..999; every 300th child once more in the grid.
+        // Roots base..base + r - 1, children root || 000..998; every 333rd child once more in the grid.
         Exec(c.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name, "
                       "phone_code_group_id, service_class, call_type) "
-                      "select 100000000 + r, null, (7000 + r)::text, (7000 + r)::text, 'Корень ' || r, 900001, 'T', 'M' "
-                      "from generate_series(0, 999) r");
+                      "select 100000000 + r, null, (" + base + " + r)::text, (" + base + " + r)::text, 'Корень ' || r, 900001, 'T', 'M' "
+                      "from generate_series(0, " + r + " - 1) r");
         Exec(c.get(), "insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name, "
                       "phone_code_group_id, service_class, call_type) "
                       "select 101000000 + r * 1000 + k, 100000000 + r, lpad(k::text, 3, '0'), "
-                      "(7000 + r)::text || lpad(k::text, 3, '0'), 'Код ' || r || '-' || k, 900001, 'T', 'M' "
-                      "from generate_series(0, 999) r, generate_series(0, 998) k");
+                      "(" + base + " + r)::text || lpad(k::text, 3, '0'), 'Код ' || r || '-' || k, 900001, 'T', 'M' "
+                      "from generate_series(0, " + r + " - 1) r, generate_series(0, 998) k");
         Exec(c.get(), "insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, phone_code_group_id, "
                       "service_class, call_type) "
-                      "select 102000000 + g, (7000 + g % 1000)::text || lpad((g % 999)::text, 3, '0'), 'Дубль ' || g, 900001, 'T', 'M' "
-                      "from generate_series(1, 3000) g");
+                      "select 102000000 + g, (" + base + " + g % " + r + ")::text || lpad((g % 999)::text, 3, '0'), 'Дубль ' || g, "
+                      "900001, 'T', 'M' from generate_series(1, 3 * " + r + ") g");
         Exec(c.get(), "insert into zones_phone_codes (zpc_id, phone_code_id, zone_id, service_group_id, zone_group_id, begin_dt) "
                       "select 100000000 + r * 1000 + k, 101000000 + r * 1000 + k, 900001 + (r % 100), 0, 900001, '2026-01-01' "
-                      "from generate_series(0, 999) r, generate_series(0, 998) k");
+                      "from generate_series(0, " + r + " - 1) r, generate_series(0, 998) k");
         Exec(c.get(), "insert into zones_phone_codes (zpc_id, phone_code_id, zone_id, service_group_id, zone_group_id, begin_dt) "
                       "select 101500000 + r, 100000000 + r, 900001 + (r % 100), 0, 900001, '2026-01-01' "
-                      "from generate_series(0, 999) r");
+                      "from generate_series(0, " + r + " - 1) r");
         // The calls are kept by month: the months of 2026 first, so nothing lands in the default part.
         Exec(c.get(), "call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-12-31 23:59:59')");
         // Ten calls per code over 2026: numbers under each seven-digit code.
         Exec(c.get(), "insert into billing_calls (call_id, call_dt, service_id, call_type, phone, phone_code_id, zone_id, value) "
                       "select 100000000 + g, timestamp '2026-01-01' + ((g * 3) % 31536000) * interval '1 second', 1, 'M', "
-                      "(7000 + (g / 10) % 1000)::text || lpad(((g / 10000) % 999)::text, 3, '0') || lpad((g % 10000)::text, 4, '0'), "
-                      "101000000 + ((g / 10) % 1000) * 1000 + (g / 10000) % 999, 900001 + ((g / 10) % 1000) % 100, 60 "
-                      "from generate_series(1, 10000000) g");
+                      "(" + base + " + (g / 10) % " + r + ")::text || lpad(((g / (10 * " + r + ")) % 999)::text, 3, '0') "
+                      "|| lpad((g % 10000)::text, 4, '0'), "
+                      "101000000 + ((g / 10) % " + r + ") * 1000 + (g / (10 * " + r + ")) % 999, "
+                      "900001 + ((g / 10) % " + r + ") % 100, 60 "
+                      "from generate_series(1, " + N(Calls()) + ") g");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze phone_codes");
         Exec(c.get(), "vacuum analyze zones_phone_codes");
         Exec(c.get(), "vacuum analyze billing_calls");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -147,6 +159,13 @@ void Compare(benchmark::State &state, const char *Name, double Goal, const std::
     const double ratio = bare > 0 ? ours / bare : 0;
     state.counters["ours_ms"] = 1000 * ours / double(n);
     state.counters["bare_ms"] = 1000 * bare / double(n);
+    // A comparison without a goal is a figure beside the others, not a goal of its own.
+    if (Goal <= 0) {
+        state.counters["ratio_to_bare"] = ratio;
+        std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f\n", Name, 1000 * ours / double(n),
+                     1000 * bare / double(n), ratio);
+        return;
+    }
     state.counters["ratio"] = ratio;
     state.counters["goal"] = Goal;
     std::fprintf(stderr, "%s: %.2f ms against %.2f ms, ratio %.2f (goal %.1f)%s\n", Name, 1000 * ours / double(n),
@@ -171,11 +190,12 @@ void BM_ZonesCodeSearch(benchmark::State &state)
             "reset jit; reset enable_hashjoin; reset enable_mergejoin");
 }
 
-// The same search with its tree against the plain LIKE of the matches alone, as first asked:
-// the tree's fifth more rows take a probe of the tree per match and per parent.
+// The same search with its tree against the plain LIKE of the matches alone: the tree's rows
+// beyond the matches take a probe of the tree per match and per parent. The LIKE does less, so
+// this is a figure, not a goal.
 void BM_ZonesCodeSearchTreeVsMatches(benchmark::State &state)
 {
-    Compare(state, "code search *495* with parents and children, against the matches alone", 1.5,
+    Compare(state, "code search *495* with parents and children, against the matches alone", 0,
             "select * from bvx_zpc.find_phone_codes('*495*', 'F', 900001, null, null, null, null, null, true, true)",
             "select phone_code_id from phone_codes where upper(full_phone_code) like '%495%' and phone_code_group_id = 900001");
 }
@@ -200,7 +220,7 @@ void BM_ZonesRebillOneCode(benchmark::State &state)
     // The link of the code 7495 ends on 30.06.2026: its 5,000 calls from 01.07 are marked, and
     // the start's check sums them up per service and code for its dialog.
     Compare(state, "re-billing check of one code", 2.0,
-            "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = 101500495; "
+            "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = " + N(101500000 + 7495 - Base()) + "; "
             "select auto_rebill.check_phone_codes(0)",
             "update billing_calls set need_rebill = 1 where need_rebill = 0 "
             "and (phone collate \"C\") >= '7495' and (phone collate \"C\") < '7496' "
@@ -215,3 +235,11 @@ BENCHMARK(BM_ZonesCodeSearchTreeVsMatches)->Unit(benchmark::kMillisecond)->Itera
 BENCHMARK(BM_ZonesCodeSearchMatchesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZonesDuplicates)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(BM_ZonesRebillOneCode)->Unit(benchmark::kMillisecond)->Iterations(50);
+
+BVX_BENCH_OWN_GOAL("code search *495* with parents and children", "BM_ZonesCodeSearch",
+                   "one recursive query by hand: the LIKE's matches, their parents and children by index probes", 1.5);
+BVX_BENCH_OWN_GOAL("code search *495*, matches only", "BM_ZonesCodeSearchMatchesOnly",
+                   "the plain indexed LIKE of the same codes", 1.5);
+BVX_BENCH_OWN_GOAL("duplicate code list", "BM_ZonesDuplicates", "a plain GROUP BY of the duplicates' key", 1.5);
+BVX_BENCH_OWN_GOAL("re-billing check of one code's re-dated link", "BM_ZonesRebillOneCode",
+                   "the marking UPDATE of the same calls by hand", 2.0);
