@@ -82,7 +82,7 @@ void BM_PostOneByOne_Container(benchmark::State &state)
     state.SetItemsProcessed(state.iterations() * kPosts);
     conn->Execute(QStringLiteral("truncate post_bench"), qoAutoCommit, static_cast<TbuBindVariables *>(nullptr));
 }
-BENCHMARK(BM_PostOneByOne_Container)->Arg(0)->Arg(1)->ArgName("updates")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PostOneByOne_Container)->Arg(0)->Arg(1)->ArgName("updates")->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 3));
 
 // One statement in its savepoint, one round trip; false on an error.
 bool PostPlain(PGconn *pg, const char *sql, int count, const char *const *values, std::string &id)
@@ -168,7 +168,7 @@ void BM_PostOneByOne_PlainLibpq(benchmark::State &state)
     PQclear(PQexec(pg, "truncate post_bench"));
     PQfinish(pg);
 }
-BENCHMARK(BM_PostOneByOne_PlainLibpq)->Arg(0)->Arg(1)->ArgName("updates")->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PostOneByOne_PlainLibpq)->Arg(0)->Arg(1)->ArgName("updates")->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(2, 3));
 
 } // namespace
 

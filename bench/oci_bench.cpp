@@ -90,7 +90,7 @@ void BM_FetchThroughCursor(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_FetchThroughCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FetchThroughCursor)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
 
 void BM_FetchPlainLibpq(benchmark::State &state)
 {
@@ -136,6 +136,6 @@ void BM_FetchPlainLibpq(benchmark::State &state)
     PQfinish(conn);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_FetchPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_FetchPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
 
 } // namespace

@@ -97,7 +97,7 @@ void BM_OraCursor(benchmark::State &state)
     }
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OraCursor)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OraCursor)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
 
 void BM_OraPlainLibpq(benchmark::State &state)
 {
@@ -141,7 +141,7 @@ void BM_OraPlainLibpq(benchmark::State &state)
     PQfinish(conn);
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OraPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OraPlainLibpq)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
 
 void BM_OraQSqlQuery(benchmark::State &state)
 {
@@ -186,6 +186,6 @@ void BM_OraQSqlQuery(benchmark::State &state)
     QSqlDatabase::removeDatabase(QStringLiteral("bench"));
     state.SetItemsProcessed(state.iterations() * kRows);
 }
-BENCHMARK(BM_OraQSqlQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_OraQSqlQuery)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
 
 } // namespace

@@ -235,7 +235,7 @@ void BM_StdSort_RussianTextCollatorCompare(benchmark::State &State)
         benchmark::DoNotOptimize(V.data());
     }
 }
-BENCHMARK(BM_StdSort_RussianTextCollatorCompare)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_StdSort_RussianTextCollatorCompare)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
 
 // The same texts' collation keys made beforehand: only the sort is timed.
 void BM_StdSort_RussianTextPrecomputedKeys(benchmark::State &State)
