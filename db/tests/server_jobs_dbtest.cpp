@@ -77,7 +77,26 @@ protected:
         agent("agent-start");
     }
 
-    void TearDown() override { agent("agent-stop"); }
+    // The next test of the process makes the same job codes, objects and group again.
+    void TearDown() override
+    {
+        agent("agent-stop");
+        if (!su)
+            return;
+        PGconn *c = su.get();
+        const std::string codes = "('T_SLOW', 'T_QUICK', 'T_FAIL', 'T_STEPS')";
+        exec(c, "delete from pgagent.pga_job where jobid in (select pga_jobid from jt_status where jt_code in " + codes
+                    + " union select pga_jobid from jt_workers where jt_code in " + codes + ")");
+        exec(c, "delete from jt_codes where jt_code in " + codes);
+        exec(c, "delete from global_params where param_code = 'job_sessions'");
+        exec(c, "drop procedure if exists t_slow_job, t_quick_job, t_failing_job, t_steps_job, t_steps_job_step");
+        exec(c, "drop table if exists t_job_log, t_step_queue");
+        exec(c, "delete from app_sec where personal_group_id in (select personal_group_id from personal_groups "
+                "where name = 'Диспетчеры-jobs')");
+        exec(c, "update personal set personal_group_id = null where personal_group_id in (select personal_group_id "
+                "from personal_groups where name = 'Диспетчеры-jobs')");
+        exec(c, "delete from personal_groups where name = 'Диспетчеры-jobs'");
+    }
 
     void agent(const char *action)
     {

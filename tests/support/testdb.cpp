@@ -55,23 +55,41 @@ std::string testHost()
     return setting("BROVIX_TEST_PGHOST", BVX_TEST_PGHOST);
 }
 
-std::string testDatabaseName()
+namespace {
+
+// Called with the lock held.
+void makeDatabase(const std::string &name)
 {
-    std::lock_guard lock(g_mutex);
-    if (!g_dbName.empty())
-        return g_dbName;
     const std::string tmpl = setting("BROVIX_TEST_TEMPLATE", BVX_TEST_TEMPLATE);
-    const std::string name = "bxt_" + std::to_string(getpid());
     {
         PGconnPtr admin = connectTo("postgres");
         exec(admin.get(), "drop database if exists " + quoteIdent(name) + " with (force)");
         exec(admin.get(), "create database " + quoteIdent(name) + " template " + quoteIdent(tmpl));
     }
-    g_dbName = name;
     // Per-database settings are not copied from a template; apply ours again.
     PGconnPtr conn = connectTo(name);
     exec(conn.get(), "call brovix.bvx_apply_database_settings()");
+}
+
+} // namespace
+
+std::string testDatabaseName()
+{
+    std::lock_guard lock(g_mutex);
+    if (!g_dbName.empty())
+        return g_dbName;
+    const std::string name = "bxt_" + std::to_string(getpid());
+    makeDatabase(name);
+    g_dbName = name;
     return g_dbName;
+}
+
+void renewTestDatabase()
+{
+    std::lock_guard lock(g_mutex);
+    if (g_dbName.empty())
+        return; // the first use makes it fresh
+    makeDatabase(g_dbName);
 }
 
 std::string testConnInfo()

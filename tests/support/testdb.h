@@ -27,6 +27,14 @@ std::string sourceDir();
 std::string testHost();
 // Name of this process's database; created from the template on first call.
 std::string testDatabaseName();
+// Makes this process's database again from the template, as a test of its own process finds it,
+// for a fixture whose tests each change much of it. Every connection to it must be closed: the
+// old one is dropped under them.
+void renewTestDatabase();
+// The same as a fixture's first member, for fixtures whose members connect as they are made.
+struct FreshTestDatabase {
+    FreshTestDatabase() { renewTestDatabase(); }
+};
 // libpq connection string for this process's database.
 std::string testConnInfo();
 // A new connection to this process's database; throws std::runtime_error on failure.

@@ -10,6 +10,8 @@
 
 #include "ground/exceptions.h"
 
+#include "added_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -39,6 +41,12 @@ protected:
         calls = Q("select bill_entry_type_id from bill_entry_types where name = 'Услуги связи'").toLongLong();
         ASSERT_GT(fee, 0);
         ASSERT_GT(calls, 0);
+    }
+    // The bills, plans and groups a test made go, and the charges it billed are open again.
+    void TearDown() override
+    {
+        s.DB()->Rollback();
+        added.takeBack({"update soper set bill_id = null where bill_id > " + added.since("bills")});
     }
     QString Q(const QString &sql) { return s.DB()->Select(sql, QVariantList{}).toString(); }
     QString Q(const char *sql) { return Q(QString::fromUtf8(sql)); }
@@ -86,6 +94,8 @@ protected:
         EXPECT_FALSE(s.DB()->InTransaction());
     }
 
+    bvxtest::AddedRows added{{{"bills", "bill_id"}, {"payment_plans", "payment_plan_id"},
+                              {"doc_entry_groups", "doc_entry_group_id"}}};
     TModulesSession s;
     qint64 client = 0, contract = 0, other = 0, otherClient = 0, fee = 0, calls = 0;
     QList<qint64> first, second;

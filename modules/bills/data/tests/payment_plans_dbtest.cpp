@@ -9,6 +9,8 @@
 
 #include "ground/exceptions.h"
 
+#include "added_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -23,6 +25,14 @@ protected:
         contract = Q("select contract_id from client_contracts where export_code = 'CNT-2001'").toLongLong();
         sg = Q(QStringLiteral("select min(service_group_id) from service_groups where contract_id = %1").arg(contract)).toLongLong();
         ASSERT_GT(sg, 0);
+        firstBillPlan = Q("select coalesce(payment_plan_id::text, 'null') from bills where bill_id = (select min(bill_id) from bills)");
+    }
+    // The plans a test saved go; a bill it gave one of them has its own plan back.
+    void TearDown() override
+    {
+        s.DB()->Rollback();
+        added.takeBack({"update bills set payment_plan_id = " + firstBillPlan.toStdString()
+                        + " where payment_plan_id > " + added.since("payment_plans")});
     }
     QString Q(const QString &sql) { return s.DB()->Select(sql, QVariantList{}).toString(); }
     QString Q(const char *sql) { return Q(QString::fromUtf8(sql)); }
@@ -59,8 +69,10 @@ protected:
     }
     qint64 Count() { return Q("select count(*) from payment_plans").toLongLong(); }
 
+    bvxtest::AddedRows added{{{"payment_plans", "payment_plan_id"}}};
     TModulesSession s;
     qint64 contract = 0, sg = 0;
+    QString firstBillPlan;
 };
 
 const QString kDuplicate = QStringLiteral("Для указанных параметров (тип документа, группа счетов, класс услуг, оператор и индекс "

@@ -7,6 +7,7 @@
 
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
+#include "added_rows.h"
 #include "test_connection.h"
 #include "testdb.h"
 
@@ -66,12 +67,16 @@ protected:
         bills = {std::stoll(ba), std::stoll(bb)};
         db = makeConn();
     }
+    // The clients and documents of the test go, and the next test makes them again.
     void TearDown() override
     {
         if (db && db->InTransaction())
             db->Rollback();
+        added.takeBack({"delete from global_params where param_code = 'nds'"});
     }
     static QString Text(const QByteArray &A) { return FromAnsi(A); }
+    AddedRows added{{{"doc_entries", "doc_entry_id"}, {"bills", "bill_id"}, {"service_groups", "service_group_id"},
+                     {"client_contracts", "contract_id"}, {"client_params", "client_id"}, {"clients", "client_id"}}};
     PGconnPtr su;
     std::unique_ptr<TbvxOraConnection> db;
     QList<qint64> bills;

@@ -5,6 +5,7 @@
 #include "docoutput/data/partner_export.h"
 
 #include "ground/exceptions.h"
+#include "added_rows.h"
 #include "test_connection.h"
 #include "testdb.h"
 
@@ -80,11 +81,18 @@ protected:
         bills = {std::stoll(ba), std::stoll(bb)};
         db = makeConn();
     }
+    // The operator's clients, their documents and calls go, and the next test makes them again.
     void TearDown() override
     {
         if (db && db->InTransaction())
             db->Rollback();
+        added.takeBack({"drop view if exists brovix.t_komstar_volumes",
+                        "update operators set client_id = null where client_id > " + added.since("clients")});
     }
+    AddedRows added{{{"billing_calls", "call_id"}, {"doc_entries", "doc_entry_id"}, {"bills", "bill_id"},
+                     {"client_wires", "wire_id"}, {"services", "service_id"}, {"service_groups", "service_group_id"},
+                     {"contract_params", "contract_id"}, {"client_contracts", "contract_id"},
+                     {"client_params", "client_id"}, {"clients", "client_id"}, {"cities", "city_id"}}};
     PGconnPtr su;
     std::unique_ptr<TbvxOraConnection> db;
     QList<qint64> bills;

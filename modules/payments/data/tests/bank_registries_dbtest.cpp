@@ -36,6 +36,8 @@ class BankRegistries : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test books, exports and imports over the same accounts and registry numbers.
+        bvxtest::renewTestDatabase();
         c = bvxtest::connectTestDb();
         exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
         db = bvxtest::makeIdleConn();

@@ -63,6 +63,8 @@ class Debtors : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test books money, links and history over the same demo clients and bills.
+        bvxtest::renewTestDatabase();
         c = bvxtest::connectTestDb();
         exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
         exec(c.get(), "delete from client_debts_files; delete from jt_client_debts_history; delete from jt_client_debts");

@@ -30,6 +30,8 @@ class PaymentLinks : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test books money, links and history over the same demo clients and bills.
+        bvxtest::renewTestDatabase();
         c = bvxtest::connectTestDb();
         exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
         const std::string fx = scalar(c.get(), "select cc.client_id || ',' || cc.contract_id || ',' || min(sg.service_group_id) "

@@ -23,6 +23,8 @@ class Prepaid : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test issues, tops up and archives cards of the same demo runs.
+        bvxtest::renewTestDatabase();
         su = bvxtest::connectTestDb();
         petrov = Login("petrov", "Petrov2026");
         ivanov = Login("ivanov", "Ivanov2026");

@@ -5,6 +5,8 @@
 #include "test_connection.h"
 #include "testdb.h"
 
+#include "added_rows.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,8 +54,16 @@ select wire_id, 'ACTIVE', 'up', '2026-01-01', '2026-01-02', '2026-01-03' from cl
             out << r->GetAsString(0);
         return out;
     }
+    // The test's resources go with their list rows, and then the log of it all.
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+        added.takeBack();
+    }
     static QVariant Time(int Y, int M, int D) { return QDateTime(QDate(Y, M, D), QTime()); }
     static QVariant Open() { return QVariant(QMetaType(QMetaType::QDateTime)); }
+    bvxtest::AddedRows added{{{"client_wires", "wire_id"}, {"client_wires_control_list_log", "log_id"}}};
     bvxtest::PGconnPtr pg;
     std::unique_ptr<TbvxOraConnection> db;
     qint64 open = 0, ended = 0, third = 0;

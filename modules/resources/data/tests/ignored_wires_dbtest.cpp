@@ -4,6 +4,7 @@
 
 #include "ground/exceptions.h"
 
+#include "added_rows.h"
 #include "error_text.h"
 #include "test_connection.h"
 #include "testdb.h"
@@ -54,6 +55,14 @@ protected:
         SeedOnce();
         db = bvxtest::makeConn();
     }
+    // Entries a test saved would overlap those of the next one.
+    void TearDown() override
+    {
+        if (db && db->InTransaction())
+            db->Rollback();
+        added.takeBack();
+    }
+    bvxtest::AddedRows added{{{"client_wires_ignore", "client_wire_ignore_id"}}};
     std::unique_ptr<TbvxOraConnection> db;
 };
 

@@ -77,6 +77,8 @@ TEST(KlmorNames, OfficialNamesAndContactNames)
 class KlmorWizardRoutines : public ::testing::Test
 {
 protected:
+    // Each test takes free demo resources and saves clients: it begins from the template.
+    bvxtest::FreshTestDatabase fresh;
     std::unique_ptr<TbvxOraConnection> conn = makeConn();
     TbuDBConnection *c = conn.get();
 
@@ -287,7 +289,9 @@ TEST_F(KlmorWizardRoutines, AnOrganisationKeepsItsRequisitesAndOneMainContact)
     ASSERT_GT(contract, 0);
     const QList<TWizardChoice> office = TKlmorWizardRoutines::TariffPackages(c, QStringLiteral("Юр.Телефония(ТФОП)"));
     ASSERT_EQ(office.size(), 1);
-    const qint64 wire = TKlmorWizardRoutines::FreeWires(c, u"H"_qs, 0).at(0).Key.toLongLong();
+    const QList<TWizardChoice> free = TKlmorWizardRoutines::FreeWires(c, u"H"_qs, 0);
+    ASSERT_FALSE(free.isEmpty());
+    const qint64 wire = free.at(0).Key.toLongLong();
     EXPECT_GT(TKlmorWizardRoutines::CreateServices(c, TKlmorWizardKind::Legal, contract, QDate(2026, 12, 2), u"T"_qs,
                                                    office[0].Key.toLongLong(), wire),
               0);
