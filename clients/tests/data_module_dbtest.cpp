@@ -76,13 +76,9 @@ public:
     }
 };
 
-// One process database for the whole file: the rows each test needs are made once.
-void SeedOnce()
+// The rows each test needs, made in the database it begins with.
+void Seed()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     auto c = bvxtest::connectTestDb();
     exec(c.get(), R"(
 insert into service_classes (service_class, name, wire_types) values ('T', 'Телефония', 'PL'), ('I', 'Интернет', 'E');
@@ -145,7 +141,10 @@ protected:
     {
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
-        SeedOnce();
+        // The tests change parameters, features, plans and bills of the seed: each begins from
+        // the template.
+        bvxtest::renewTestDatabase();
+        Seed();
         TbvxClassRegistry::Register<TestMainForm>("TfrmMain");
         dm = std::make_unique<TestDM>();
         DM = dm.get();
@@ -712,6 +711,9 @@ TEST_F(ClientsDM, ServicesFromATariffPackage)
 TEST_F(ClientsDM, ServicesFromATariffPackageForIdsBeyond32Bits)
 {
     const qint64 big = qint64(1) << 40;
+    // The duplicate check, on as a site may have it, reads the group's id whole too.
+    Feature("CHECK_DUPLICATE_SERVICES", true);
+    Param("check_duplicate_services", "1");
     Sql(QStringLiteral("insert into service_groups (service_group_id, contract_id, name, begin_dt) values "
                        "(%1, 3, 'Большая', '2026-01-01');"
                        "insert into tariff_packages (tariff_package_id, name) values (%2, 'Большой');"
@@ -796,12 +798,8 @@ TEST_F(ClientsDM, ServiceGroupsFromATemplate)
 // reached the shell unquoted.
 const char kHostile[] = "a b;$(touch /tmp/bvx_scan_probe)'q";
 
-void SeedPollingOnce()
+void SeedPolling()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     auto c = bvxtest::connectTestDb();
     exec(c.get(), R"~(
 insert into wire_types (wire_type, name) values ('E', 'Ethernet') on conflict do nothing;
@@ -870,7 +868,7 @@ std::map<std::string, std::string> PollGroup(TestDM &dm, qint32 Kind, qint64 Gro
 
 TEST_F(ClientsDM, ScriptPollSetsTheStatesOfEachSourcesOwnResources)
 {
-    SeedPollingOnce();
+    SeedPolling();
     QFile::remove(QStringLiteral("/tmp/bvx_scan_probe"));
     const auto states = PollGroup(*dm, 2, 904);
     const std::map<std::string, std::string> expected = {
@@ -890,7 +888,7 @@ TEST_F(ClientsDM, ScriptPollSetsTheStatesOfEachSourcesOwnResources)
 
 TEST_F(ClientsDM, PollTakesIdsBeyond32Bits)
 {
-    SeedPollingOnce();
+    SeedPolling();
     const qint64 big = qint64(1) << 40;
     TbuDBConnection *db = dm->DBConnection();
     db->StartTransaction();
@@ -918,7 +916,7 @@ TEST_F(ClientsDM, PollTakesIdsBeyond32Bits)
 
 TEST_F(ClientsDM, ScriptPollMatchesByDescriptionUnlessTheSourceNamesByInterfaceName)
 {
-    SeedPollingOnce();
+    SeedPolling();
     // Resources that carry an interface description, in the caller's own container.
     TbuDataContainer wires(nullptr, QStringLiteral("wires_with_desc"));
     wires.CreateField(QStringLiteral("source_id"), fkData, ftuInteger);
@@ -946,7 +944,7 @@ TEST_F(ClientsDM, ScriptPollMatchesByDescriptionUnlessTheSourceNamesByInterfaceN
 
 TEST_F(ClientsDM, SnmpPollMatchesByTheSourcesNamingRuleAndGoesPastAFailedSource)
 {
-    SeedPollingOnce();
+    SeedPolling();
     QStringList shown;
     dm->ShowHardwWiresList = [&](QObject *, const QStringList &Found) { shown = Found; };
     const auto states = PollGroup(*dm, 5, 905);
@@ -1022,12 +1020,8 @@ TEST_F(ClientsDM, MadeBillsAreReselectedIntoTheCallersContainers)
 
 // ---- plan-group selection ----
 
-void SeedPlansOnce()
+void SeedPlans()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     auto c = bvxtest::connectTestDb();
     exec(c.get(), R"(
 insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class, is_subtable) values
@@ -1075,7 +1069,7 @@ QString CurrentText(TfrmSelectPlanBase &f)
 
 TEST_F(ClientsDM, TariffPlanGroupChoiceIsRememberedForTheNextService)
 {
-    SeedPlansOnce();
+    SeedPlans();
     qint64 group = 0, subTable = 0;
     TDateTime begin = 0, end = 0;
     QString focused;
@@ -1123,7 +1117,7 @@ TEST_F(ClientsDM, TariffPlanGroupChoiceIsRememberedForTheNextService)
 
 TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
 {
-    SeedPlansOnce();
+    SeedPlans();
     struct Case
     {
         const char *name;
@@ -1178,7 +1172,7 @@ TEST_F(ClientsDM, ChargePlanChoiceChecksThePlansPeriodAgainstTheService)
 
 TEST_F(ClientsDM, DiscountAndMinimumPaymentChoices)
 {
-    SeedPlansOnce();
+    SeedPlans();
     qint64 group = 0, subTable = 0;
     TDateTime begin = QDateTimeToDateTime(QDateTime(QDate(2026, 2, 1), QTime())), end = 0;
     AnswerPicker<TfrmSelectDiscountPlan>([&](TfrmSelectDiscountPlan &f) {
@@ -1211,7 +1205,7 @@ TEST_F(ClientsDM, DiscountAndMinimumPaymentChoices)
 
 TEST_F(ClientsDM, PlanGroupDialogsShot)
 {
-    SeedPlansOnce();
+    SeedPlans();
     auto shoot = [](TfrmSelectPlanBase &f, const char *name) {
         f.show();
         bvxtest::SaveShot(&f, QString::fromLatin1(name));

@@ -28,7 +28,8 @@ bool TServiceChecks::CheckDuplicateServices(QObject *AOwner, TbuRecord AServiceR
     types->SQLCheckUp(true, false);
 
     auto value = [&](const char *field) { return services->FieldByName(QString::fromLatin1(field))->GetAsInteger(rec); };
-    const qint32 groupId = value("service_group_id");
+    // Ids of groups, contracts and clients take all 64 bits.
+    const qint64 groupId = services->FieldByName(u"service_group_id"_qs)->GetAsInt64(rec);
     const qint32 typeId = value("service_type_id");
     const qint32 tableId = value("table_id");
     const qint32 subtableId = value("subtable_id");
@@ -61,11 +62,11 @@ bool TServiceChecks::CheckDuplicateServices(QObject *AOwner, TbuRecord AServiceR
     if (groups->SQLFindRecord(QStringLiteral("service_group_id"), std::initializer_list<QVariant>{groupId}, g)) {
         groupName = groups->FieldByName(u"name")->GetAsString(g);
         TbuDataContainer *contracts = FDatabase->FindContainer(u"client_contracts"_qs);
-        const qint32 contractId = groups->FieldByName(u"contract_id")->GetAsInteger(g);
+        const qint64 contractId = groups->FieldByName(u"contract_id")->GetAsInt64(g);
         if (contracts->SQLFindRecord(QStringLiteral("contract_id"), std::initializer_list<QVariant>{contractId}, c)) {
             contractName = contracts->FieldByName(u"name"_qs)->GetAsString(c);
             TbuDataContainer *clients = FDatabase->FindContainer(u"clients"_qs);
-            const qint32 clientId = contracts->FieldByName(u"client_id"_qs)->GetAsInteger(c);
+            const qint64 clientId = contracts->FieldByName(u"client_id"_qs)->GetAsInt64(c);
             if (clients->SQLFindRecord(QStringLiteral("client_id"), std::initializer_list<QVariant>{clientId}, cl))
                 clientCode = clients->FieldByName(u"code"_qs)->GetAsString(cl);
         }
@@ -78,7 +79,7 @@ bool TServiceChecks::CheckDuplicateServices(QObject *AOwner, TbuRecord AServiceR
     return MsgWarning(AOwner, text, MB_YESNO) == IDYES;
 }
 
-bool TServiceChecks::GetTableId(QChar AccountingType, qint32 SrvTypeId, qint32 SrvGroupId, qint32 &tableId,
+bool TServiceChecks::GetTableId(QChar AccountingType, qint32 SrvTypeId, qint64 SrvGroupId, qint32 &tableId,
                                 qint32 &subtableId) const
 {
     // Two columns: the plan group and the plan, each whole (no number packed into a fraction).
@@ -87,7 +88,7 @@ bool TServiceChecks::GetTableId(QChar AccountingType, qint32 SrvTypeId, qint32 S
     const QVariant acc = AccountingType.isNull() ? QVariant() : QVariant(QString(AccountingType));
     std::unique_ptr<TbuDBRecords> rows =
         FDB->Select(QStringLiteral("select table_id, subtable_id from get_table_id(:1, :2, :3)"), {},
-                    QVariantList{acc, qint64(SrvTypeId), qint64(SrvGroupId)});
+                    QVariantList{acc, qint64(SrvTypeId), SrvGroupId});
     if (!rows || rows->Eof())
         return false;
     tableId = qint32(rows->GetAsInteger(0));

@@ -33,7 +33,7 @@ public:
                                 TbuDataContainer *ASrvGrContainer, const TPlanName &APlanName) const;
     // The plan group and plan (each whole) a service type takes in a group; false (both 0)
     // when there is none.
-    bool GetTableId(QChar AccountingType, qint32 SrvTypeId, qint32 SrvGroupId, qint32 &tableId,
+    bool GetTableId(QChar AccountingType, qint32 SrvTypeId, qint64 SrvGroupId, qint32 &tableId,
                     qint32 &subtableId) const;
     // With service_groups_period_strict on: whether the group (of AContainer, or of
     // "service_groups") ends before the working date.
