@@ -609,6 +609,8 @@ TEST(AdminServerPages, ImportDialogsOkImportsAndTheNextRunStartsWhereItEnded)
         EXPECT_EQ(dlg.Destination(), QStringLiteral("tmp_mgr_zones"));
         EXPECT_EQ(dlg.edHeaderInLine->value(), 1);
     }
+    // The last import's settings would be the next dialog's of the process.
+    exec(su.get(), "delete from import_templates where table_name = 'TfrmImportTables'");
     FreeGlobalConfig();
 }
 

@@ -60,6 +60,8 @@ class BillingMainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test rates and corrects the same staged file: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

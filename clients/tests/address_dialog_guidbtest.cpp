@@ -41,6 +41,8 @@ class AddressDialog5 : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test changes the same demo addresses: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -152,17 +152,23 @@ protected:
         auto admin = bvxtest::connectTestDb();
         ini.write("[server]\nport=" + QByteArray(PQport(admin.get())) + "\nretry_count=3\n");
         ini.close();
+        registered = TbvxClassRegistry::RegisteredNames();
         RegisterClientsClasses();
         RegisterTestFrames(true);
         g_log.clear();
     }
+    // The program's classes go too: the main window's tests show only the frames they register.
     void TearDown() override
     {
         Answerer.reset();
         dm.reset();
         UnregisterTestFrames();
+        for (const QString &name : TbvxClassRegistry::RegisteredNames())
+            if (!registered.contains(name))
+                TbvxClassRegistry::UnregisterClass(name);
         FreeGlobalConfig();
     }
+    QStringList registered;
     // The arguments a start of the program gets: the database and user, the prompt on.
     void Start()
     {

@@ -48,6 +48,8 @@ class DocumentExports : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test makes the same numbered documents and marks them exported: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

@@ -77,6 +77,8 @@ class PosClaims : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test makes debtors and claims of the same month: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         qputenv("XDG_CACHE_HOME", QFile::encodeName(home.filePath("cache")));

@@ -53,6 +53,8 @@ class PosDebtors : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test recounts and marks the same demo debtors: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

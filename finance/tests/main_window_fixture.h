@@ -101,6 +101,8 @@ class PosMainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test makes the same cashier's client and pays its bills: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

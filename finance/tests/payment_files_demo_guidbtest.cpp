@@ -66,6 +66,8 @@ class PosPaymentFiles : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test imports the same demo bank files and registries: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

@@ -49,6 +49,8 @@ class PosPayments : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test makes the same payer with its numbered bills: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

@@ -94,6 +94,8 @@ class TraforaMainWindow : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test marks and queues the same demo traffic and templates: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

@@ -70,6 +70,8 @@ class ClientAccountsTab : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test books on the same demo client's accounts: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         // The server checks the rights of the program's login: it is an administrator here.

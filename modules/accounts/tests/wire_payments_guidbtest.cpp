@@ -62,6 +62,8 @@ class WireCardPayments : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test pays into the same demo account: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

@@ -62,6 +62,8 @@ class BillsTab : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test makes, corrects and mails documents of the same demo client: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         Sql("insert into personal (last_name, user_login, user_active, personal_group_id) "

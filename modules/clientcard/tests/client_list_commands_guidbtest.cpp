@@ -45,6 +45,8 @@ class ClientListCommands : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test adds, edits and deletes the same demo clients: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

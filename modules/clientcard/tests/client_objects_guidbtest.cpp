@@ -142,6 +142,8 @@ class ClientObjectsUi : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test saves, copies and closes the same seeded clients: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         Seed();

@@ -46,6 +46,8 @@ class NotificationFileTest : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test stores attachments of the same demo notifications: it begins from the template.
+        bvxtest::renewTestDatabase();
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())

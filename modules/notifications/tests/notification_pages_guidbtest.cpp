@@ -55,6 +55,8 @@ class NotificationPagesTest : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test edits the same demo notifications and groups: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -42,6 +42,8 @@ class ChargePlanScreens : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test changes the same demo plans and groups: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -52,6 +52,8 @@ class PrepaidScreens : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test issues and nets cards of the same demo runs: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         su = bvxtest::connectTestDb();

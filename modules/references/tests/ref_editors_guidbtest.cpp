@@ -78,7 +78,7 @@ struct TRefEditorForms : ::testing::Test
     TbvxRulesSource rules;
     TMessageBoxHandler oldHandler;
 
-    static void SetUpTestSuite()
+    static void Seed()
     {
         auto admin = bvxtest::connectTestDb();
         bvxtest::exec(admin.get(), (R"(
@@ -100,6 +100,9 @@ insert into bill_entry_types (bill_entry_type_id, name, value_name) values (901,
 
     void SetUp() override
     {
+        // Each test edits the same seeded references: it begins from the template and the seed.
+        bvxtest::renewTestDatabase();
+        Seed();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         conn = bvxtest::makeConn();

@@ -53,8 +53,8 @@ struct ServiceTypeForm : ::testing::Test
     QStringList asked;
     TMessageBoxHandler oldHandler;
 
-    // Both suites of the file seed the same references: once per database.
-    static void SetUpTestSuite()
+    // The references both suites of the file need.
+    virtual void Seed()
     {
         auto admin = bvxtest::connectTestDb();
         bvxtest::exec(admin.get(), (R"(
@@ -69,6 +69,10 @@ insert into call_types (service_class, call_type, name) values ('T', 'L', 'Ме�
 
     void SetUp() override
     {
+        // Each test adds service types and templates over the same seed: it begins from the
+        // template and the seed.
+        bvxtest::renewTestDatabase();
+        Seed();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         conn = bvxtest::makeConn();
@@ -303,9 +307,9 @@ TEST_F(ServiceTypeForm, ServiceTypeFormShot)
 // user's answers are scripted, the result is read from the database.
 struct ServiceTypeEntries : ServiceTypeForm
 {
-    static void SetUpTestSuite()
+    void Seed() override
     {
-        ServiceTypeForm::SetUpTestSuite();
+        ServiceTypeForm::Seed();
         bvxtest::exec(bvxtest::connectTestDb().get(), (R"(
 insert into doc_types (doc_type_id, name) values (201, 'Счёт'), (202, 'Акт');
 -- Templates are kept for the document types default payment plans issue.

@@ -119,6 +119,8 @@ protected:
         return QString::fromUtf8(p.readAllStandardOutput());
     }
 
+    // Each test renames, moves and deletes the same demo templates: it begins from the template.
+    bvxtest::FreshTestDatabase fresh;
     QTemporaryDir cache;
     AdminSession session;
     TDR dr;

@@ -147,6 +147,9 @@ class CloseOpenDialog : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test closes, moves and edits the same seeded resources: it begins from the template.
+        bvxtest::renewTestDatabase();
+        Prepare();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         Seed();
@@ -158,6 +161,8 @@ protected:
         services = CurrentDatabase()->FindContainer(u"services"_qs);
         ASSERT_TRUE(contracts && groups && services);
     }
+    // What a fixture adds to the fresh database before the seed and the data module.
+    virtual void Prepare() {}
     void TearDown() override { objtest::StopDM(); }
 
     TRecordList Rows(TbuDataContainer *C, std::initializer_list<qint64> Ids)
@@ -583,7 +588,7 @@ TEST_F(ActivateResWires, ActivateShot)
 class MoveResources : public CloseOpenDialog
 {
 protected:
-    void SetUp() override
+    void Prepare() override
     {
         auto c = bvxtest::connectTestDb();
         exec(c.get(), R"(
@@ -592,6 +597,9 @@ delete from usage_mv;
 update service_classes set billing_tbl = 'usage_mv' where service_class = 'T';
 insert into usage_mv values (93501, 93501, '2026-05-10'), (93501, 93501, '2026-06-05'), (93501, 93501, '2026-06-20');
 )");
+    }
+    void SetUp() override
+    {
         CloseOpenDialog::SetUp();
         wires = CurrentDatabase()->FindContainer(u"client_wires"_qs);
         ASSERT_NE(wires, nullptr);

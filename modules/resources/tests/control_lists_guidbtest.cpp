@@ -25,6 +25,8 @@ class ControlListsWindows : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test changes the same demo resources' lists and logs: it begins from the template.
+        bvxtest::renewTestDatabase();
         pg = bvxtest::connectTestDb();
         db = bvxtest::makeConn();
         // The exchange speaks a protocol whose script for numbers has three commands.

@@ -33,6 +33,8 @@ class SourcePages : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test edits the same demo sources and classifiers: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         pg = bvxtest::connectTestDb();
     }

@@ -34,12 +34,8 @@ namespace {
 using bvxtest::exec;
 using bvxtest::scalar;
 
-void SeedOnce()
+void Seed()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
     auto c = bvxtest::connectTestDb();
     exec(c.get(), R"(
 insert into sources (source_id, name, service_class) values (321, 'АТС Карточная', 'T');
@@ -64,7 +60,10 @@ class WireCard : public ::testing::Test
 protected:
     void SetUp() override
     {
-        SeedOnce();
+        // Each test saves resources of the same names and periods: it begins from the template
+        // and the seed.
+        bvxtest::renewTestDatabase();
+        Seed();
         c = bvxtest::connectTestDb();
         db = bvxtest::makeConn();
         group = std::stoll(scalar(c.get(), "select min(service_group_id) from service_groups where service_class = 'T'"));
@@ -76,6 +75,9 @@ protected:
         preset.ServiceGroupId = group;
         preset.SourceId = 321;
         preset.WireType = u"P"_qs;
+        // Active, as a session's first card is: a card takes the state the last one saved in
+        // the session, and a test before may have saved another.
+        preset.StateId = u"A"_qs;
         preset.BeginDt = QDate(2026, 7, 1).startOfDay();
         Card.OnCheckClosedResources = [](QWidget *) { return true; };
         Card.SetupInsert(db.get(), preset);
@@ -564,10 +566,7 @@ protected:
     void SetUp() override
     {
         WireCard::SetUp();
-        static bool seeded = false;
-        if (!seeded) {
-            seeded = true;
-            exec(c.get(), R"(
+        exec(c.get(), R"(
 insert into protocols (protocol, name, service_class, wire_types) values ('Y', 'Коммутатор доступа', 'I', 'L');
 insert into sources (source_id, name, service_class, source, protocol) values
   (324, 'Коммутатор доступа 1', 'I', 'sw-access-1', 'Y');
@@ -575,10 +574,9 @@ insert into parameter_types (param_code, param_category_id, name, value_type)
 select 'POLL_MODE', param_category_id, 'Ответ коммутатора', 'C' from parameter_categories where code = 'SYSTEM';
 insert into source_params (source_id, param_code, value) values (324, 'POLL_MODE', 'ports');
 )");
-            exec(c.get(), "insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Y', 'L',"
-                          " 'Порты доступа', '" + bvxtest::sourceDir()
-                              + "/modules/resources/tests/hardware_scripts_device.sh {POLL_MODE} sw-access-1')");
-        }
+        exec(c.get(), "insert into protocol_scripts (protocol, wire_type, name, run_string) values ('Y', 'L',"
+                      " 'Порты доступа', '" + bvxtest::sourceDir()
+                          + "/modules/resources/tests/hardware_scripts_device.sh {POLL_MODE} sw-access-1')");
     }
     void OpenOnSwitch(TfrmClientWire &Card, const char *Mode)
     {

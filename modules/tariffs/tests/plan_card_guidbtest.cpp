@@ -39,6 +39,8 @@ class PlanCardScreens : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test copies and raises the same demo plans: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

@@ -23,6 +23,8 @@ class PlanDeleteScreens : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test deletes the same demo plans: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

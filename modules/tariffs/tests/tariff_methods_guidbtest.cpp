@@ -143,6 +143,8 @@ class TariffMethodsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test writes conditions of the same demo group and services: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         objtest::StartDM();

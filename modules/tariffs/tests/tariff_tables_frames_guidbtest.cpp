@@ -42,6 +42,8 @@ class TariffTablesScreens : public bvxtest::DemoDatabaseTest
 protected:
     void SetUp() override
     {
+        // Each test adds and deletes rows of the same demo tables: it begins from the template.
+        bvxtest::renewTestDatabase();
         DemoDatabaseTest::SetUp();
         if (HasFatalFailure())
             return;

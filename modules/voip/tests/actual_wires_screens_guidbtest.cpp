@@ -69,6 +69,8 @@ class ActualWiresUi : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test changes the same demo numbers and their settings: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });

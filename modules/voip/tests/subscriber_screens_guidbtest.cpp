@@ -51,6 +51,8 @@ class SubscribersUi : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test deletes and adds numbers of the same demo subscribers: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });

@@ -76,6 +76,8 @@ class TrunksUi : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test edits the same demo trunks: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });

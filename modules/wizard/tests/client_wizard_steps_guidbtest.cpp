@@ -55,6 +55,8 @@ class ClientWizardSteps : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test takes the same free demo resources: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         objtest::StartDM();

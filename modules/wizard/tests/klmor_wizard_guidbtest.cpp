@@ -69,6 +69,8 @@ class KlmorWizardTest : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test saves clients over the same demo contract and logins: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         Sql("update client_side_features set value = 'KELMOR' where name = 'CLIENT_NAME'");

@@ -50,6 +50,8 @@ class OrvtlWizard : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Each test saves clients and contacts over the same demo data: it begins from the template.
+        bvxtest::renewTestDatabase();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         Sql("update client_side_features set value = 'ORVANTEL' where name = 'CLIENT_NAME'");
