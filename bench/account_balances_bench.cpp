@@ -1,4 +1,5 @@
-// The balances of a month for 500 accounts of one client over 1,000,000 journal rows: the query
+// The balances of a month for 500 accounts of one client over 1,000,000 journal rows (100,000
+// quick): the query
 // of the accounts tab (the accounts select with the period columns switched on: one call of
 // bvx_acc.period_balances for all the accounts, whose plan the server keeps) against one
 // hand-written grouped query over the same index joper (account_id, oper_dt) including the amount
@@ -27,6 +28,8 @@ namespace {
 
 const char *kBenchDb = "bvx_balance_bench";
 const char *kClient = "900000001";
+// The client's journal rows over its 500 accounts and two years.
+const long kRows = bvxbench::Sized(100000L, 1000000L);
 
 using bvxbench::Connect;
 using bvxbench::Exec;
@@ -80,8 +83,8 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), std::string("select count(*) from joper j join accounts a on a.account_id = j.account_id "
-                                    "where a.client_id = ") + kClient) != "1000000") {
-        std::fprintf(stderr, "account_balances_bench: generating 500 accounts with 1,000,000 operations...\n");
+                                    "where a.client_id = ") + kClient) != std::to_string(kRows)) {
+        std::fprintf(stderr, "account_balances_bench: generating 500 accounts with %ld operations...\n", kRows);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
@@ -92,13 +95,13 @@ bool Prepare(QString &Host)
                                   "select 900000000 + g, ") + kClient + ", 'D', 'Б-' || g, 'RUB' from generate_series(1, 500) g "
                                   "on conflict do nothing");
         Exec(c.get(), "alter table joper disable trigger user");
-        // Two years of operations, 2000 per account: payments and charges with kopecks.
-        Exec(c.get(), R"(
-insert into joper (account_id, oper_type, oper_dt, amount, qty_sum)
-select 900000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interval '8 hours 45 minutes',
-       v, v
-  from generate_series(0, 999999) g, lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0
-                                                          else -(10 + (g % 89) / 100.0) end v) x)");
+        // Two years of operations (1,050,000 minutes), the same number per account: payments and
+        // charges with kopecks.
+        Exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, amount, qty_sum) "
+                      "select 900000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interval '"
+                          + std::to_string(1050000L / (kRows / 500)) + " minutes', v, v "
+                      "from generate_series(0, " + std::to_string(kRows - 1) + ") g, "
+                      "lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0 else -(10 + (g % 89) / 100.0) end v) x");
         Exec(c.get(), "alter table joper enable trigger user");
         Exec(c.get(), std::string("update accounts a set balance = (select coalesce(sum(amount), 0) from joper j "
                                   "where j.account_id = a.account_id) where client_id = ") + kClient);
@@ -133,6 +136,8 @@ select 900000000 + 1 + g % 500, 'P', timestamp '2025-01-01' + (g / 500) * interv
             std::fprintf(stderr, "   %s\n", PQgetvalue(r, i, 0));
         PQclear(r);
     }
+    // Found complete by the next run, which then skips the generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -168,8 +173,10 @@ void BM_AccountBalances_InlinedLateral(benchmark::State &State) { Run(State, kLa
 
 } // namespace
 
-BENCHMARK(BM_AccountBalances_TabQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AccountBalances_GroupedQuery)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AccountBalances_InlinedLateral)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AccountBalances_TabQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AccountBalances_GroupedQuery)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AccountBalances_InlinedLateral)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("accounts tab balances, 500 accounts over 1M rows", "BM_AccountBalances_TabQuery", "BM_AccountBalances_GroupedQuery", "", 1.5);
+BVX_BENCH_GOAL("accounts tab balances, 500 accounts over 1M journal rows (100,000 quick)", "BM_AccountBalances_TabQuery",
+               "BM_AccountBalances_GroupedQuery",
+               "hand-written GROUP BY of the client's journal rows up to the month's end: the same four sums per account", 1.5);

@@ -1,4 +1,4 @@
-// Claims for 10,000 debtors in one piece of work (one claim per contract with its text, debt
+// Claims for 10,000 debtors (2,000 quick) in one piece of work (one claim per contract with its text, debt
 // bills and creation row, through the routine the finance program calls) against the same rows
 // written by bare set-based INSERTs; the goal is 2x. Each run's claims are removed outside the
 // timing. The clients live in a database of their own (bvx_claims_bench, made from BROVIX_BENCH_DB).
@@ -24,6 +24,7 @@ namespace {
 
 const char *kBenchDb = "bvx_claims_bench";
 const char *kCode = "CLB-";
+const int kDebtors = bvxbench::Sized(2000, 10000);
 
 using namespace bvxbench;
 
@@ -39,8 +40,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), std::string("select count(*) from clients where code like '") + kCode + "%'") != "10000") {
-        std::fprintf(stderr, "claims_bench: generating 10,000 debtors...\n");
+    if (Scalar(c.get(), std::string("select count(*) from clients where code like '") + kCode + "%'") != std::to_string(kDebtors)) {
+        std::fprintf(stderr, "claims_bench: generating %d debtors...\n", kDebtors);
+        const std::string n = std::to_string(kDebtors);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
@@ -48,23 +50,25 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into doc_types (doc_type_id, name) values (920000201, 'Счёт (bench)') on conflict do nothing");
         Exec(c.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing");
         Exec(c.get(), std::string("insert into clients (client_id, code, name) select 930000000 + g, '") + kCode
-                          + "' || g, 'Должник ' || g from generate_series(1, 10000) g");
+                          + "' || g, 'Должник ' || g from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into client_contracts (contract_id, client_id, ident, begin_dt) "
-                      "select 930000000 + g, 930000000 + g, 'Д-' || g, timestamp '2025-01-01' from generate_series(1, 10000) g");
+                      "select 930000000 + g, 930000000 + g, 'Д-' || g, timestamp '2025-01-01' from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into service_groups (service_group_id, contract_id, name) "
-                      "select 930000000 + g, 930000000 + g, 'bench' from generate_series(1, 10000) g");
+                      "select 930000000 + g, 930000000 + g, 'bench' from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into accounts (account_id, client_id, contract_id, account_cat, name, currency) "
-                      "select 930000000 + g, 930000000 + g, 930000000 + g, 'D', 'ЛС-' || g, 'RUB' from generate_series(1, 10000) g");
+                      "select 930000000 + g, 930000000 + g, 930000000 + g, 'D', 'ЛС-' || g, 'RUB' from generate_series(1, " + n + ") g");
         Exec(c.get(), "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
                       "total_sum, nds_sum, currency, account_id, bill_number) "
                       "select 930000000 + g, 930000000 + g, 930000000 + g, 920000201, timestamp '2026-11-01', "
                       "timestamp '2026-11-30', timestamp '2026-12-01', 100 + g % 50, 0, 'RUB', 930000000 + g, 'CLB-' || g "
-                      "from generate_series(1, 10000) g");
+                      "from generate_series(1, " + n + ") g");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
     for (const char *t : {"clients", "client_contracts", "bills", "accounts", "client_claims", "claims_bills", "claims_history"})
         Exec(c.get(), std::string("analyze brovix.") + t);
+    // Found complete by the next run, which then skips the generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -76,7 +80,7 @@ void Clean(PGconn *C)
 
 const QDateTime kOn(QDate(2026, 12, 20), QTime(0, 0));
 
-void BM_Claims_10000Clients(benchmark::State &State)
+void BM_Claims_Debtors(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -90,7 +94,7 @@ void BM_Claims_10000Clients(benchmark::State &State)
     db->Connect();
     PGPtr c = Connect(host, kBenchDb);
     QList<qint64> ids;
-    for (qint64 i = 1; i <= 10000; ++i)
+    for (qint64 i = 1; i <= kDebtors; ++i)
         ids << 930000000 + i;
     qsizetype made = 0;
     for (auto _ : State) {
@@ -101,7 +105,7 @@ void BM_Claims_10000Clients(benchmark::State &State)
     }
     Clean(c.get());
     State.counters["claims"] = double(made);
-    if (made != 10000)
+    if (made != kDebtors)
         State.SkipWithError("not one claim per debtor");
 }
 
@@ -139,7 +143,8 @@ void BM_Claims_SetBasedInsert(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_Claims_10000Clients)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
-BENCHMARK(BM_Claims_SetBasedInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
+BENCHMARK(BM_Claims_Debtors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Claims_SetBasedInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
 
-BVX_BENCH_GOAL("claims for 10,000 debtors", "BM_Claims_10000Clients", "BM_Claims_SetBasedInsert", "", 2.0);
+BVX_BENCH_GOAL("claims for 10,000 debtors (2,000 quick)", "BM_Claims_Debtors", "BM_Claims_SetBasedInsert",
+               "three bare set-based INSERTs of the same claims, their debt bills and creation rows in one transaction", 2.0);

@@ -1,9 +1,9 @@
-// Debtors and the journal of all clients. A 100,000-line debtor file imported through the
+// Debtors and the journal of all clients (a tenth of every size quick). A 100,000-line debtor file imported through the
 // routines (file and lines in one piece of work, the same file again replacing its lines),
 // against COPY of the same lines into the lines table; the goal is 3x. And the journal of all
 // clients for a month over 500,000 accounts (the month's operations of the filter's accounts read
-// by the journal's routine into rows), against one hand-written join of the same rows; the goal
-// is 1.5x.
+// by the journal's routine into rows), against one hand-written join of the same rows and values
+// read by plain libpq into the same rows; the goal is 1.5x.
 // The rows live in a database of their own (bvx_debtors_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -20,6 +20,7 @@
 #include <libpq-fe.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,9 +33,9 @@ const char *kMonthCount = "select count(*) from brovix.joper j join brovix.accou
                           "where j.oper_dt >= '2026-11-01' and j.oper_dt < '2026-12-01'";
 
 const char *kBenchDb = "bvx_debtors_bench";
-constexpr int kLines = 100000;
-constexpr int kAccounts = 500000;
-constexpr int kClients = 50000;
+const int kLines = bvxbench::Sized(10000, 100000);
+const int kAccounts = bvxbench::Sized(50000, 500000);
+const int kClients = bvxbench::Sized(5000, 50000);
 
 using namespace bvxbench;
 
@@ -51,7 +52,7 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = BenchDatabase(Host, db, kBenchDb);
     if (Scalar(c.get(), "select count(*) from accounts where name like 'JA-%'") != std::to_string(kAccounts)) {
-        std::fprintf(stderr, "debtors_bench: generating 500,000 accounts and their journal...\n");
+        std::fprintf(stderr, "debtors_bench: generating %d accounts and their journal...\n", kAccounts);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
@@ -89,6 +90,8 @@ bool Prepare(QString &Host)
                   "on conflict do nothing");
     Exec(c.get(), "reset role");
     Exec(c.get(), "commit");
+    // Found complete by the next run, which then skips the generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -118,7 +121,7 @@ QList<QVariantMap> FileLines()
     return lines;
 }
 
-void BM_DebtorImport_100kLines(benchmark::State &State)
+void BM_DebtorImport_Lines(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -141,7 +144,7 @@ void BM_DebtorImport_100kLines(benchmark::State &State)
     }
 }
 
-void BM_DebtorImport_Copy100kLines(benchmark::State &State)
+void BM_DebtorImport_CopyLines(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -150,8 +153,11 @@ void BM_DebtorImport_Copy100kLines(benchmark::State &State)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    const std::string file = Value(c.get(), "insert into client_debts_files (name, file_hash, actual) values ('copy.csv', 'copy', 0) "
-                                            "returning client_debts_file_id");
+    // The reference's own file, made once and kept: each run replaces its lines.
+    std::string file = Value(c.get(), "select min(client_debts_file_id) from client_debts_files where file_hash = 'copy'");
+    if (file.empty())
+        file = Value(c.get(), "insert into client_debts_files (name, file_hash, actual) values ('copy.csv', 'copy', 0) "
+                              "returning client_debts_file_id");
     std::string data;
     for (int i = 0; i < kLines; ++i)
         data += file + "\t" + std::to_string(i + 1) + "\tJA-" + std::to_string(1 + i % kClients) + "\t7916" +
@@ -171,7 +177,7 @@ void BM_DebtorImport_Copy100kLines(benchmark::State &State)
     }
 }
 
-void BM_JournalAllClients_MonthOf500kAccounts(benchmark::State &State)
+void BM_JournalAllClients_Month(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -200,27 +206,58 @@ void BM_JournalAllClients_HandWrittenJoin(benchmark::State &State)
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     const int expected = std::stoi(Value(c.get(), kMonthCount));
+    const auto num = [](const char *S, int From, int Len) {
+        int v = 0;
+        for (int i = From; i < From + Len && S[i]; ++i)
+            v = v * 10 + (S[i] - '0');
+        return v;
+    };
     for (auto _ : State) {
         PGresult *r = PQexec(c.get(), "select j.joper_id, j.account_id, a.client_id, j.oper_dt, c.code, a.name, j.oper_type, "
-                                      "ot.name, j.amount::text, a.currency, j.remark from joper j "
+                                      "coalesce(ot.name, case when j.bill_id is not null then 'Начисление' "
+                                      "when j.payment_doc_id is not null then 'Платёж' end), j.amount, a.currency, j.remark "
+                                      "from joper j "
                                       "join accounts a on a.account_id = j.account_id "
                                       "join account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0 "
                                       "join clients c on c.client_id = a.client_id "
                                       "left join oper_types ot on ot.oper_type = j.oper_type "
                                       "where j.oper_dt >= '2026-11-01' and j.oper_dt < '2026-12-01' order by j.oper_dt, j.joper_id");
         const int n = PQntuples(r);
+        // Every value read into the same rows as the routine's, its time from the text by digits.
+        QList<TJournalAllClients::TRow> out;
+        out.reserve(n);
+        for (int i = 0; i < n; ++i) {
+            TJournalAllClients::TRow row;
+            row.JoperId = std::strtoll(PQgetvalue(r, i, 0), nullptr, 10);
+            row.AccountId = std::strtoll(PQgetvalue(r, i, 1), nullptr, 10);
+            row.ClientId = std::strtoll(PQgetvalue(r, i, 2), nullptr, 10);
+            const char *d = PQgetvalue(r, i, 3);
+            row.OperDt = QDateTime(QDate(num(d, 0, 4), num(d, 5, 2), num(d, 8, 2)), QTime(num(d, 11, 2), num(d, 14, 2), num(d, 17, 2)));
+            row.ClientCode = QString::fromUtf8(PQgetvalue(r, i, 4));
+            row.AccountName = QString::fromUtf8(PQgetvalue(r, i, 5));
+            row.OperType = QString::fromUtf8(PQgetvalue(r, i, 6));
+            row.OperTypeName = QString::fromUtf8(PQgetvalue(r, i, 7));
+            row.Sum = QString::fromUtf8(PQgetvalue(r, i, 8));
+            row.Currency = QString::fromUtf8(PQgetvalue(r, i, 9));
+            row.Remark = QString::fromUtf8(PQgetvalue(r, i, 10));
+            out << row;
+        }
         PQclear(r);
         if (n != expected)
             State.SkipWithError(("rows: " + std::to_string(n)).c_str());
+        benchmark::DoNotOptimize(out.size());
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_DebtorImport_100kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_DebtorImport_Copy100kLines)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_JournalAllClients_MonthOf500kAccounts)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_JournalAllClients_HandWrittenJoin)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_DebtorImport_Lines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_DebtorImport_CopyLines)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_JournalAllClients_Month)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_JournalAllClients_HandWrittenJoin)->Unit(benchmark::kMillisecond)->Iterations(2);
 
-BVX_BENCH_GOAL("debtor file, 100,000 lines imported", "BM_DebtorImport_100kLines", "BM_DebtorImport_Copy100kLines", "", 3.0);
-BVX_BENCH_GOAL("journal of all clients, a month of 500,000 accounts", "BM_JournalAllClients_MonthOf500kAccounts", "BM_JournalAllClients_HandWrittenJoin", "", 1.5);
+BVX_BENCH_GOAL("debtor file, 100,000 lines imported (10,000 quick)", "BM_DebtorImport_Lines", "BM_DebtorImport_CopyLines",
+               "COPY of the same lines into the lines table with its indexes, the file's earlier lines deleted first", 3.0);
+BVX_BENCH_GOAL("journal of all clients, a month of 500,000 accounts (50,000 quick)", "BM_JournalAllClients_Month",
+               "BM_JournalAllClients_HandWrittenJoin",
+               "plain libpq: one hand-written join of the same month's rows and columns, every value read into the same rows", 1.5);

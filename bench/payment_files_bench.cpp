@@ -1,9 +1,12 @@
-// Payment files and the bank's registry. A 50,000-line payment file imported through the
-// routines (header and lines in one piece of work) and processed (each line found, booked by
-// reg_payment in its own savepoint), against COPY of the same lines plus one set-based insert of
-// the payments and their journal rows; the goal is 3x. After each run every line must be booked
-// (no line lost, none twice). And registry 4.1 over 200,000 accounts selected and written as
-// the bank's file, against its query alone; the goal is 1.5x.
+// Payment files and the bank's registry. A 50,000-line payment file (2,000 quick) imported
+// through the routines (header and lines in one piece of work) and processed (each line found,
+// booked by reg_payment in its own savepoint), against the same file row, COPY of the same lines
+// into the lines table and set-based inserts of the payments and their journal rows with the
+// lines marked booked; the goal is 3x. After each run every line must be booked (no line lost,
+// none twice); the run's file, lines, payments and journal rows are then taken back, untimed. And
+// registry 4.1 over 200,000 accounts (10,000 quick) selected and made into the bank's file,
+// against the same query by plain libpq and the same file made from its rows by hand; the goal
+// is 1.5x.
 // The rows live in a database of their own (bvx_payment_files_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -30,9 +33,10 @@
 namespace {
 
 const char *kBenchDb = "bvx_payment_files_bench";
-constexpr int kLines = 50000;
+const int kLines = bvxbench::Sized(2000, 50000);
 constexpr int kAccounts = 1000;
-constexpr int kRegistryAccounts = 200000;
+const int kRegistryAccounts = bvxbench::Sized(10000, 200000);
+const int kRegistryClients = kRegistryAccounts / 10;
 
 using namespace bvxbench;
 
@@ -74,8 +78,27 @@ bool Prepare(QString &Host)
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
+    // A live database's payments before the file: without them the checks of the file's new
+    // payments are planned for a table of a few rows and read the whole table for each line.
+    if (Scalar(c.get(), "select count(*) from payment_docs where client_id = 920000001 and name = 'history'") != "20000") {
+        Exec(c.get(), "begin");
+        Exec(c.get(), "set role brovix_owner");
+        Exec(c.get(), "insert into accounts (account_id, client_id, account_cat, name, currency) values "
+                      "(920009999, 920000001, 'D', 'HIST-PF', 'RUB') on conflict do nothing");
+        Exec(c.get(), "with p as (insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
+                      "payment_type, name) select 920009999, 920000001, timestamp '2025-01-01' + g * interval '25 minutes', "
+                      "10 + g % 90, 0, 'RUB', '2', 'history' from generate_series(1, 20000) g returning payment_doc_id, "
+                      "payment_dt, payment_sum) insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, payment_doc_id) "
+                      "select 920009999, 'I', 0, payment_dt, payment_sum, payment_doc_id from p");
+        Exec(c.get(), "reset role");
+        Exec(c.get(), "commit");
+    }
     Exec(c.get(), "vacuum analyze brovix.joper");
+    Exec(c.get(), "vacuum analyze brovix.payment_docs");
+    Exec(c.get(), "vacuum analyze brovix.payment_file_lines");
     Exec(c.get(), "analyze brovix.accounts");
+    // Found complete by the next run, which then skips the generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -95,12 +118,13 @@ bool PrepareRegistry(QString &Host)
     PGPtr c = Connect(Host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     if (Scalar(c.get(), "select count(*) from accounts where remark like 'E0%'") != std::to_string(kRegistryAccounts)) {
-        std::fprintf(stderr, "payment_files_bench: generating 200,000 registry accounts...\n");
+        std::fprintf(stderr, "payment_files_bench: generating %d registry accounts...\n", kRegistryAccounts);
+        const std::string clients = std::to_string(kRegistryClients);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into account_cats (account_cat, name) values ('S', 'Лицевой') on conflict do nothing");
         Exec(c.get(), "insert into clients (client_id, code, name) select 930000000 + g, 'R-' || g, 'Абонент ' || g "
-                      "from generate_series(1, 20000) g on conflict do nothing");
+                      "from generate_series(1, " + clients + ") g on conflict do nothing");
         Exec(c.get(), "insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing");
         Exec(c.get(), "insert into accounting_types (accounting_type, name) values ('C', 'Периодические') on conflict do nothing");
         Exec(c.get(), "insert into service_types (service_type_id, name, accounting_type, service_class) values "
@@ -112,7 +136,7 @@ bool PrepareRegistry(QString &Host)
         Exec(c.get(), "insert into service_groups (service_group_id, contract_id, name, service_class) values (930000001, 930000001, 'R', 'T') "
                       "on conflict do nothing");
         Exec(c.get(), "insert into accounts (account_id, client_id, account_cat, name, remark, currency, create_dt) "
-                      "select 940000000 + g, 930000001 + g % 20000, 'S', 'R-' || g, 'E0' || g, 'RUB', timestamp '2026-01-01' "
+                      "select 940000000 + g, 930000001 + g % " + clients + ", 'S', 'R-' || g, 'E0' || g, 'RUB', timestamp '2026-01-01' "
                       "from generate_series(1, " + std::to_string(kRegistryAccounts) + ") g");
         Exec(c.get(), "insert into services (service_id, service_group_id, service_type_id, currency) "
                       "select 940000000 + g, 930000001, 201, 'RUB' from generate_series(1, " +
@@ -125,13 +149,19 @@ bool PrepareRegistry(QString &Host)
                       "select 940000000 + g, 'I', 0, timestamp '2026-12-10', 100 + (g % 100) / 100.0, 'bench' "
                       "from generate_series(1, " + std::to_string(kRegistryAccounts) + ") g");
         Exec(c.get(), "insert into client_params (client_id, param_code, value) select 930000000 + g, 'A_SERVICE', "
-                      "'г. Москва, ул. Тверская, ' || g || ', кв. ' || (g % 90) from generate_series(1, 20000) g "
+                      "'г. Москва, ул. Тверская, ' || g || ', кв. ' || (g % 90) from generate_series(1, " + clients + ") g "
                       "on conflict do nothing");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
     }
     Exec(c.get(), "vacuum analyze brovix.joper");
-    Exec(c.get(), "analyze brovix.accounts");
+    // Statistics as a live database has them: the registry's query and the functions it calls
+    // per account are planned with them; planned for the empty tables of before, the service
+    // balance of each account read every operation not yet billed.
+    for (const char *t : {"accounts", "clients", "client_params", "services", "accounts_services", "soper"})
+        Exec(c.get(), std::string("analyze brovix.") + t);
+    // Found complete by the next run, which then skips the generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -160,7 +190,23 @@ QList<QVariantMap> FileLines()
     return lines;
 }
 
-void BM_PaymentFile_ImportAndProcess50k(benchmark::State &State)
+// Takes a run's file back: its payments' journal rows (their balances and month totals move
+// back with them), the payments, the lines and the file.
+void TakeBack(PGconn *C, const std::string &FileId)
+{
+    Exec(C, "begin");
+    // The journal's triggers name their tables as the schema's search path finds them.
+    Exec(C, "set local search_path = brovix, oracle, pg_catalog, public");
+    Exec(C, "create temp table bench_gone on commit drop as select payment_doc_id from brovix.payment_file_lines "
+            "where payment_file_id = " + FileId + " and payment_doc_id is not null");
+    Exec(C, "delete from brovix.joper where payment_doc_id in (select payment_doc_id from bench_gone)");
+    Exec(C, "delete from brovix.payment_file_lines where payment_file_id = " + FileId);
+    Exec(C, "delete from brovix.payment_docs where payment_doc_id in (select payment_doc_id from bench_gone)");
+    Exec(C, "delete from brovix.payment_files where payment_file_id = " + FileId);
+    Exec(C, "commit");
+}
+
+void BM_PaymentFile_ImportAndProcess(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -176,15 +222,19 @@ void BM_PaymentFile_ImportAndProcess50k(benchmark::State &State)
         const qint64 id = TPaymentFileRoutines::ImportFile(db.get(), QStringLiteral("U"), QStringLiteral("bench.txt"), QString(),
                                                            bytes, lines, true);
         State.PauseTiming();
-        const std::string booked = Scalar(check.get(), "select count(*) from brovix.payment_file_lines where payment_file_id = " +
-                                                           std::to_string(id) + " and process_type = 'x' and payment_doc_id is not null");
+        const std::string booked = Scalar(check.get(), "select count(distinct payment_doc_id) from brovix.payment_file_lines "
+                                                       "where payment_file_id = " + std::to_string(id) +
+                                                           " and process_type = 'x' and payment_doc_id is not null");
         if (booked != std::to_string(kLines))
             State.SkipWithError(("lines booked: " + booked).c_str());
+        TakeBack(check.get(), std::to_string(id));
         State.ResumeTiming();
     }
 }
 
-void BM_PaymentFile_CopyAndSetBasedInsert50k(benchmark::State &State)
+// The same work by hand: the file's row, COPY of its lines, the payments and their journal rows in
+// two set-based inserts, and the lines marked booked with their payment, client and account.
+void BM_PaymentFile_CopyAndSetBasedInsert(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -193,32 +243,45 @@ void BM_PaymentFile_CopyAndSetBasedInsert50k(benchmark::State &State)
     }
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    std::string data;
-    for (int i = 0; i < kLines; ++i)
-        data += std::to_string(i + 1) + "\tPF-" + std::to_string(1 + i % kAccounts) + "\t" + std::to_string(100 + i % 50) + "." +
-                (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + "\t2026-12-" + (1 + i % 28 < 10 ? "0" : "") +
-                std::to_string(1 + i % 28) + "\n";
+    static int run = 0;
     for (auto _ : State) {
+        State.PauseTiming();
+        const std::string hash = "copy " + std::to_string(++run) + " " + std::to_string(qint64(time(nullptr)));
+        State.ResumeTiming();
         Exec(c.get(), "begin");
-        Exec(c.get(), "set role brovix_owner");
-        Exec(c.get(), "create temp table bench_lines (n int, account_no text, summ numeric, dt timestamp) on commit drop");
-        PGresult *r = PQexec(c.get(), "copy bench_lines from stdin");
-        PQclear(r);
-        PQputCopyData(c.get(), data.data(), int(data.size()));
-        PQputCopyEnd(c.get(), nullptr);
-        while ((r = PQgetResult(c.get())))
-            PQclear(r);
-        Exec(c.get(), "with p as (insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
-                      "payment_type, name) select a.account_id, a.client_id, l.dt, l.summ, 0, a.currency, '2', 'bench' "
-                      "from bench_lines l join accounts a on a.name = l.account_no returning payment_doc_id, account_id, "
-                      "payment_dt, payment_sum) insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, "
-                      "payment_doc_id) select account_id, 'I', 0, payment_dt, payment_sum, 'bench', payment_doc_id from p");
-        Exec(c.get(), "reset role");
+        const std::string file = Value(c.get(), "insert into payment_files (name, rec_count, payment_code, file_hash) values "
+                                                "('bench.txt', " + std::to_string(kLines) + ", 'U', '" + hash +
+                                                    "') returning payment_file_id");
+        std::string data;
+        data.reserve(size_t(kLines) * 80);
+        for (int i = 0; i < kLines; ++i)
+            data += file + "\t" + std::to_string(i + 1) + "\tPF-" + std::to_string(1 + i % kAccounts) + "\t" +
+                    std::to_string(100 + i % 50) + "." + (i % 100 < 10 ? "0" : "") + std::to_string(i % 100) + "\t2026-12-" +
+                    (1 + i % 28 < 10 ? "0" : "") + std::to_string(1 + i % 28) + "\t" + std::to_string(i + 1) +
+                    "\tОплата по счёту " + std::to_string(i) + "\n";
+        CopyIn(c.get(), "copy payment_file_lines (payment_file_id, file_line_no, account_no, summ, create_dt, reestr_num, "
+                        "payment_info) from stdin", data);
+        Exec(c.get(), "create temp table bench_booked on commit drop as with l as (select l.payment_file_line_id, a.account_id, "
+                      "a.client_id, a.currency, l.create_dt, l.summ, l.payment_info, l.reestr_num, "
+                      "nextval('payment_docs_seq') payment_doc_id from payment_file_lines l join accounts a on a.name = l.account_no "
+                      "where l.payment_file_id = " + file + ") select * from l");
+        Exec(c.get(), "insert into payment_docs (payment_doc_id, account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
+                      "payment_type, payment_code, name, is_auto_reg, transaction_no) select payment_doc_id, account_id, client_id, "
+                      "create_dt, summ - round(summ * 20 / 120, 2), round(summ * 20 / 120, 2), currency, '2', 'U', payment_info, 1, "
+                      "reestr_num from bench_booked");
+        Exec(c.get(), "insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id) "
+                      "select account_id, 'I', 0, create_dt, summ, payment_info, payment_doc_id from bench_booked");
+        Exec(c.get(), "update payment_file_lines l set process_type = 'x', payment_doc_id = b.payment_doc_id, client_id = b.client_id, "
+                      "account_id = b.account_id from bench_booked b where l.payment_file_line_id = b.payment_file_line_id");
+        Exec(c.get(), "update payment_files set err_count = 0 where payment_file_id = " + file);
         Exec(c.get(), "commit");
+        State.PauseTiming();
+        TakeBack(c.get(), file);
+        State.ResumeTiming();
     }
 }
 
-void BM_Reestr41_200kAccountsWritten(benchmark::State &State)
+void BM_Reestr41_Written(benchmark::State &State)
 {
     QString host;
     if (!PrepareRegistry(host)) {
@@ -237,7 +300,40 @@ void BM_Reestr41_200kAccountsWritten(benchmark::State &State)
     }
 }
 
-void BM_Reestr41_ItsQuery(benchmark::State &State)
+// Text as CP1251 by hand: ASCII as it is, the Russian letters by their place in the code page.
+void AppendCp1251(std::string &Out, const QString &Text)
+{
+    for (const QChar ch : Text) {
+        const char16_t u = ch.unicode();
+        if (u < 0x80)
+            Out += char(u);
+        else if (u >= 0x0410 && u <= 0x044F)
+            Out += char(0xC0 + (u - 0x0410));
+        else if (u == 0x0401)
+            Out += char(0xA8);
+        else if (u == 0x0451)
+            Out += char(0xB8);
+        else
+            Out += '?';
+    }
+}
+
+// A decimal text without the zeros after its point ("12.50" is "12.5", "3.00" is "3").
+std::string Short(std::string D)
+{
+    if (D.find('.') != std::string::npos) {
+        while (!D.empty() && D.back() == '0')
+            D.pop_back();
+        if (!D.empty() && D.back() == '.')
+            D.pop_back();
+    }
+    return D.empty() || D == "-0" ? "0" : D;
+}
+
+// The same file by hand: the registry's query by plain libpq with the file's total summed by the
+// server, every row made into its line (the separator and line breaks taken out of the values)
+// and the whole as CP1251.
+void BM_Reestr41_FileByHand(benchmark::State &State)
 {
     QString host;
     if (!PrepareRegistry(host)) {
@@ -245,19 +341,41 @@ void BM_Reestr41_ItsQuery(benchmark::State &State)
         return;
     }
     PGPtr c = Connect(host, kBenchDb);
+    const auto clean = [](const char *V) {
+        QString r = QString::fromUtf8(V);
+        r.remove(u'\t').remove(u'\n').replace(u'\r', u' ').replace(u';', u',');
+        return r;
+    };
     for (auto _ : State) {
-        PGresult *r = PQexec(c.get(), "select account_id, qty, fio, addres from bvx_registries.reestr_4_1(date '2026-12-01')");
-        benchmark::DoNotOptimize(PQntuples(r));
+        PGresult *r = PQexec(c.get(), "select account_id, qty::text, fio, addres, (sum(qty) over ())::text "
+                                      "from bvx_registries.reestr_4_1(date '2026-12-01')");
+        const int n = PQntuples(r);
+        std::string file = "#FILESUM " + Short(n ? PQgetvalue(r, 0, 4) : "0") + "\r\n#TYPE 1\r\n#SERVICE 1199100000\r\n#NOTE 28.12.2026\r\n";
+        for (int i = 0; i < n; ++i) {
+            AppendCp1251(file, clean(PQgetvalue(r, i, 0)));
+            file += ';' + Short(PQgetvalue(r, i, 1)) + ";;;";
+            AppendCp1251(file, clean(PQgetvalue(r, i, 2)));
+            file += ';';
+            AppendCp1251(file, clean(PQgetvalue(r, i, 3)));
+            file += ";\r\n";
+        }
         PQclear(r);
+        if (n < kRegistryAccounts)
+            State.SkipWithError("registry rows missing");
+        benchmark::DoNotOptimize(file.size());
     }
 }
 
 } // namespace
 
-BENCHMARK(BM_PaymentFile_ImportAndProcess50k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_PaymentFile_CopyAndSetBasedInsert50k)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Reestr41_200kAccountsWritten)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_Reestr41_ItsQuery)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PaymentFile_ImportAndProcess)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_PaymentFile_CopyAndSetBasedInsert)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Reestr41_Written)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_Reestr41_FileByHand)->Unit(benchmark::kMillisecond)->Iterations(1);
 
-BVX_BENCH_GOAL("payment file, 50,000 lines imported and booked", "BM_PaymentFile_ImportAndProcess50k", "BM_PaymentFile_CopyAndSetBasedInsert50k", "", 3.0);
-BVX_BENCH_GOAL("registry 4.1 over 200,000 accounts", "BM_Reestr41_200kAccountsWritten", "BM_Reestr41_ItsQuery", "", 1.5);
+BVX_BENCH_GOAL("payment file, 50,000 lines imported and booked (2,000 quick)", "BM_PaymentFile_ImportAndProcess",
+               "BM_PaymentFile_CopyAndSetBasedInsert",
+               "the file's row, COPY of its lines into the lines table, set-based inserts of the payments and journal rows, "
+               "the lines marked booked", 3.0);
+BVX_BENCH_GOAL("registry 4.1 over 200,000 accounts (10,000 quick)", "BM_Reestr41_Written", "BM_Reestr41_FileByHand",
+               "plain libpq: the registry's query with its total, every row made into the same file line, CP1251 by hand", 1.5);

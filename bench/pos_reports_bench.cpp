@@ -1,6 +1,6 @@
 // The finance program's reports over all clients on a database of their own (bvx_pos_reports_bench,
 // made from BROVIX_BENCH_DB): 100,000 clients with one account each and 1,000,000 journal rows,
-// and 1,000,000 payments over a year.
+// and 1,000,000 payments over a year (a tenth of each quick).
 // - The balances report of a month against one hand-written GROUP BY of the journal by client
 //   and currency (goal: 1.5x at most).
 // - The payments report of one month against the select of the same rows and joins without the
@@ -23,6 +23,9 @@
 namespace {
 
 const char *kBenchDb = "bvx_pos_reports_bench";
+const long kClients = bvxbench::Sized(10000L, 100000L);
+// Journal rows, and as many payments.
+const long kRows = bvxbench::Sized(100000L, 1000000L);
 
 using bvxbench::Connect;
 using bvxbench::Exec;
@@ -63,8 +66,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from clients where code like 'PR-%'") != "100000") {
-        std::fprintf(stderr, "pos_reports_bench: generating 100,000 clients, 1,000,000 operations and payments...\n");
+    if (Scalar(c.get(), "select count(*) from clients where code like 'PR-%'") != std::to_string(kClients)) {
+        std::fprintf(stderr, "pos_reports_bench: generating %ld clients, %ld operations and payments...\n", kClients, kRows);
+        const std::string clients = std::to_string(kClients), rows = std::to_string(kRows - 1);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing");
@@ -75,29 +79,30 @@ bool Prepare(QString &Host)
         Exec(c.get(), "alter table client_contracts disable trigger user");
         Exec(c.get(), "alter table accounts disable trigger user");
         Exec(c.get(), "insert into clients (client_id, code, name, begin_dt) select 800000000 + g, 'PR-' || g, 'Клиент ' || g, "
-                      "date '2020-01-01' from generate_series(1, 100000) g on conflict do nothing");
+                      "date '2020-01-01' from generate_series(1, " + clients + ") g on conflict do nothing");
         Exec(c.get(), "insert into client_contracts (contract_id, client_id, ident, begin_dt) select 800000000 + g, 800000000 + g, "
-                      "'Д-' || g, date '2020-01-01' from generate_series(1, 100000) g on conflict do nothing");
+                      "'Д-' || g, date '2020-01-01' from generate_series(1, " + clients + ") g on conflict do nothing");
         Exec(c.get(), "insert into accounts (account_id, client_id, contract_id, account_cat, name, currency) select 800000000 + g, "
-                      "800000000 + g, 800000000 + g, 'D', 'ПР-' || g, 'RUB' from generate_series(1, 100000) g "
+                      "800000000 + g, 800000000 + g, 'D', 'ПР-' || g, 'RUB' from generate_series(1, " + clients + ") g "
                       "on conflict do nothing");
         Exec(c.get(), "alter table clients enable trigger user");
         Exec(c.get(), "alter table client_contracts enable trigger user");
         Exec(c.get(), "alter table accounts enable trigger user");
         Exec(c.get(), "alter table joper disable trigger user");
-        Exec(c.get(), R"(
-insert into joper (account_id, oper_type, oper_dt, amount, qty_sum)
-select 800000001 + g % 100000, 'P', timestamp '2025-06-01' + (g / 100000) * interval '36 days', v, v
-  from generate_series(0, 999999) g, lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0
-                                                          else -(10 + (g % 89) / 100.0) end v) x)");
+        // Ten operations per account, 36 days apart.
+        Exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, amount, qty_sum) "
+                      "select 800000001 + g % " + clients + ", 'P', timestamp '2025-06-01' + (g / " + clients
+                          + ") * interval '36 days', v, v from generate_series(0, " + rows + ") g, "
+                      "lateral (select case when g % 3 = 0 then 150 + (g % 97) / 100.0 else -(10 + (g % 89) / 100.0) end v) x");
         Exec(c.get(), "alter table joper enable trigger user");
         Exec(c.get(), "alter table payment_docs disable trigger user");
-        Exec(c.get(), R"(
-insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, rest_payment_sum,
-                          create_dt)
-select 800000001 + g % 100000, 800000001 + g % 100000, timestamp '2025-09-01' + g * interval '31 seconds',
-       100 + g % 50, 0, 'RUB', 'n', g % 7, timestamp '2025-09-01' + g * interval '31 seconds'
-  from generate_series(0, 999999) g)");
+        // A year of payments (31,000,000 seconds), evenly.
+        const std::string step = std::to_string(31000000L / kRows);
+        Exec(c.get(), "insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                      "rest_payment_sum, create_dt) "
+                      "select 800000001 + g % " + clients + ", 800000001 + g % " + clients + ", timestamp '2025-09-01' + g * interval '"
+                          + step + " seconds', 100 + g % 50, 0, 'RUB', 'n', g % 7, timestamp '2025-09-01' + g * interval '"
+                          + step + " seconds' from generate_series(0, " + rows + ") g");
         Exec(c.get(), "alter table payment_docs enable trigger user");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
@@ -116,6 +121,8 @@ select 800000001 + g % 100000, 800000001 + g % 100000, timestamp '2025-09-01' + 
             std::fprintf(stderr, "   %s\n", PQgetvalue(r, i, 0));
         PQclear(r);
     }
+    // Found complete by the next run, which then skips the generating.
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -143,17 +150,19 @@ void Run(benchmark::State &State, const std::string &Query)
     State.counters["rows"] = rows;
 }
 
-void BM_PosReports_Balances100kClients(benchmark::State &State) { Run(State, kBalances); }
+void BM_PosReports_BalancesOfAllClients(benchmark::State &State) { Run(State, kBalances); }
 void BM_PosReports_BalancesGroupByHand(benchmark::State &State) { Run(State, kBalancesByHand); }
 void BM_PosReports_PaymentsOfAMonth(benchmark::State &State) { Run(State, kPayments); }
 void BM_PosReports_PaymentsPlainSelect(benchmark::State &State) { Run(State, kPaymentsPlain); }
 
 } // namespace
 
-BENCHMARK(BM_PosReports_Balances100kClients)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PosReports_BalancesGroupByHand)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PosReports_PaymentsOfAMonth)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_PosReports_PaymentsPlainSelect)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PosReports_BalancesOfAllClients)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosReports_BalancesGroupByHand)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosReports_PaymentsOfAMonth)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PosReports_PaymentsPlainSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("balances of 100,000 clients", "BM_PosReports_Balances100kClients", "BM_PosReports_BalancesGroupByHand", "", 1.5);
-BVX_BENCH_GOAL("payments of a month of 1,000,000", "BM_PosReports_PaymentsOfAMonth", "BM_PosReports_PaymentsPlainSelect", "", 1.5);
+BVX_BENCH_GOAL("balances of 100,000 clients (10,000 quick)", "BM_PosReports_BalancesOfAllClients", "BM_PosReports_BalancesGroupByHand",
+               "hand-written GROUP BY of the journal joined to the accounts, by client and currency", 1.5);
+BVX_BENCH_GOAL("payments of a month of 1,000,000 (100,000 quick)", "BM_PosReports_PaymentsOfAMonth", "BM_PosReports_PaymentsPlainSelect",
+               "hand-written select of the month's payments with their client, account, contract and type joined", 1.5);
