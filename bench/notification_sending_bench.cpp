@@ -6,7 +6,7 @@
 //   and a generated file given to every notification too (their rows taken back untimed after
 //   each round, so that every round starts from the same rows);
 // - a service group's traffic of one month through bvx_activity.get_traffic_by_period over a
-//   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000, 200,000 at the quick size;
+//   usage table of BROVIX_BENCH_TRAFFIC_ROWS rows (default 5,000,000, 500,000 at the quick size;
 //   the group has about a fifth of them over twelve months) against the bare sum over the (service_id, call_dt) index; the
 //   goal is 2x of the bare sum at most;
 // - the daily check of atypical activity (bvx_activity.check_activity) of one setting of that
@@ -42,7 +42,7 @@ using bvxbench::Scalar;
 long long TrafficRows()
 {
     const char *v = std::getenv("BROVIX_BENCH_TRAFFIC_ROWS");
-    return v && *v ? std::atoll(v) : bvxbench::Sized(200000LL, 5000000LL);
+    return v && *v ? std::atoll(v) : bvxbench::Sized(500000LL, 5000000LL);
 }
 
 bool Prepare(QString &Host, std::string &Group)
@@ -308,7 +308,7 @@ BENCHMARK(BM_ActivityCheck_BareIndexedSums)->Unit(benchmark::kMillisecond)->Iter
 
 BVX_BENCH_GOAL("group edit of 1,000 notifications", "BM_NotificationGroupEdit_Savepoints", "BM_NotificationGroupEdit_SetBasedUpdate",
                "plain libpq: one UPDATE of the columns, the schedule rows deleted and inserted anew, one commit", 5.0);
-BVX_BENCH_GOAL("a service group's month of traffic (5M usage rows; 200,000 at the quick size)", "BM_NotificationTraffic_Routine",
+BVX_BENCH_GOAL("a service group's month of traffic (5M usage rows; 500,000 at the quick size)", "BM_NotificationTraffic_Routine",
                "BM_NotificationTraffic_BareIndexedSum", "a bare sum of the group's services' calls over the (service_id, call_dt) index", 2.0);
 BVX_BENCH_GOAL("group edit of 1,000 notifications with a parameter and a file", "BM_NotificationGroupEdit_ParamsAndFiles",
                "BM_NotificationGroupEdit_SetBasedWithParamsAndFiles",
