@@ -1,6 +1,6 @@
-// Claims for 10,000 debtors (2,000 quick) in one piece of work (one claim per contract with its text, debt
-// bills and creation row, through the routine the finance program calls) against the same rows
-// written by bare set-based INSERTs; the goal is 2x. Each run's claims are removed outside the
+// Claims for 10,000 debtors (5,000 quick) in one piece of work (one claim per contract with its
+// text, debt bills and creation row, through the routine the finance program calls) against the
+// same rows written by bare set-based INSERTs; the goal is 2x. Each run's claims are removed outside the
 // timing. The clients live in a database of their own (bvx_claims_bench, made from BROVIX_BENCH_DB).
 #include <benchmark/benchmark.h>
 
@@ -24,7 +24,7 @@ namespace {
 
 const char *kBenchDb = "bvx_claims_bench";
 const char *kCode = "CLB-";
-const int kDebtors = bvxbench::Sized(2000, 10000);
+const int kDebtors = bvxbench::Sized(5000, 10000);
 
 using namespace bvxbench;
 
@@ -143,8 +143,8 @@ void BM_Claims_SetBasedInsert(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_Claims_Debtors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
-BENCHMARK(BM_Claims_SetBasedInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(2);
+BENCHMARK(BM_Claims_Debtors)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_Claims_SetBasedInsert)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
-BVX_BENCH_GOAL("claims for 10,000 debtors (2,000 quick)", "BM_Claims_Debtors", "BM_Claims_SetBasedInsert",
+BVX_BENCH_GOAL("claims for 10,000 debtors (5,000 quick)", "BM_Claims_Debtors", "BM_Claims_SetBasedInsert",
                "three bare set-based INSERTs of the same claims, their debt bills and creation rows in one transaction", 2.0);
