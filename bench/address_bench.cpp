@@ -1,13 +1,15 @@
 // Addresses on a generated database (bvx_address_bench, made from BROVIX_BENCH_DB): a grid of
-// 100,000 rows with an address id each, its query joining the server's texts in, formatted cell
-// by cell as a grid does (TbvxAddress::FormatInColumn; beside it the same column without the join,
-// whose first cell brings in the texts by array selects), against one set-based select of the
-// same display texts; and the address-tree search over
-// 50,000 nested cities and 1,000,000 streets against the indexed select of the same streets
+// 100,000 rows (30,000 quick) with an address id each, its query joining the server's texts in,
+// formatted cell by cell as a grid does (TbvxAddress::FormatInColumn; beside it the same column
+// without the join, whose first cell brings in the texts by array selects), against plain libpq
+// reading the same join's ids and texts; and the address-tree search over 50,000 nested cities
+// and 1,000,000 streets (10,000 and 200,000 quick) against the indexed select of the same streets
 // without the walk up the cities; and a search result of 20,000 rows shown as the tree.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
+
+#include "bench_libpq.h"
 
 #include "bench_target.h"
 #include "addresses/address.h"
@@ -33,7 +35,9 @@ namespace {
 
 const char *kBenchDb = "bvx_address_bench";
 constexpr qint64 kFirstAddress = 700000000;
-constexpr int kAddresses = 100000;
+const int kAddresses = bvxbench::Sized(30000, 100000);
+const int kCities = bvxbench::Sized(10000, 50000);
+const int kStreets = bvxbench::Sized(200000, 1000000);
 
 std::unique_ptr<TbvxOraConnection> Connect(const QString &Host, const QString &Db)
 {
@@ -61,56 +65,40 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    {
-        // The maintenance database has no schema of ours: plain libpq there.
-        const std::string info = "host=" + Host.toStdString() + " dbname=postgres";
-        PGconn *admin = PQconnectdb(info.c_str());
-        if (PQstatus(admin) != CONNECTION_OK) {
-            std::fprintf(stderr, "address_bench: %s\n", PQerrorMessage(admin));
-            PQfinish(admin);
-            return false;
-        }
-        PGresult *r = PQexec(admin, (std::string("select 1 from pg_database where datname = '") + kBenchDb + "'").c_str());
-        const bool exists = PQntuples(r) > 0;
-        PQclear(r);
-        if (!exists) {
-            r = PQexec(admin, ("create database " + std::string(kBenchDb) + " template \"" + db.toStdString() + "\"").c_str());
-            if (PQresultStatus(r) != PGRES_COMMAND_OK)
-                std::fprintf(stderr, "address_bench: %s\n", PQresultErrorMessage(r));
-            PQclear(r);
-        }
-        PQfinish(admin);
-    }
+    bvxbench::BenchDatabase(Host, db, kBenchDb);
     auto c = Connect(Host, QString::fromLatin1(kBenchDb));
     if (Count(*c, "(select count(*) from addresses where address_id > 700000000)") != kAddresses) {
-        std::fprintf(stderr, "address_bench: generating 100,000 addresses, 50,000 cities, 1,000,000 streets...\n");
-        bvxbench::Run(*c, R"(
+        std::fprintf(stderr, "address_bench: generating %d addresses, %d cities, %d streets...\n", kAddresses, kCities,
+                     kStreets);
+        const std::string addresses = std::to_string(kAddresses), cities = std::to_string(kCities),
+                          streets = std::to_string(kStreets);
+        bvxbench::Run(*c, (R"(
 insert into addresses (address_id, zip_code, city_id, street_id, house, office, display_name, city_street_name)
 select 700000000 + g, '125009', 260, 4351, 'Дом ' || g, (g % 300)::text,
        '125009, г. Москва, ул. Тверская, Дом ' || g || ', ' || g % 300, 'г. Москва, ул. Тверская'
-  from generate_series(1, 100000) g)");
+  from generate_series(1, )" + addresses + ") g").c_str());
         // Four levels of cities under fifty top ones, and twenty streets a city.
-        bvxbench::Run(*c, R"(
+        bvxbench::Run(*c, (R"(
 insert into cities (city_id, name, country_id, city_type_id, parent_city_id)
 select 700000000 + g, (array['Берёзовка','Сосновка','Липки','Ольховка','Дубки'])[1 + g % 5] || ' ' || g, 643, 1,
        case when g <= 50 then null else 700000000 + g / 12 end
-  from generate_series(1, 50000) g)");
-        bvxbench::Run(*c, R"(
+  from generate_series(1, )" + cities + ") g").c_str());
+        bvxbench::Run(*c, (R"(
 insert into streets (street_id, name, city_id, zip_code, street_type_id)
 select 700000000 + g, (array['Садовая','Лесная','Полевая','Школьная','Заречная','Луговая','Новая','Мира'])[1 + g % 8]
-       || ' ' || g, 700000001 + g % 50000, lpad((g % 999999)::text, 6, '0'), 1
-  from generate_series(1, 1000000) g)");
+       || ' ' || g, 700000001 + g % )" + cities + R"(, lpad((g % 999999)::text, 6, '0'), 1
+  from generate_series(1, )" + streets + ") g").c_str());
         bvxbench::Run(*c, "analyze");
     }
     // The grid: rows that keep an address id each, as a client list keeps its addresses.
     if (Count(*c, "(select count(*) from pg_tables where tablename = 'address_bench_grid')") == 0) {
-        bvxbench::Run(*c, R"(
-create table address_bench_grid as
-select g::bigint as row_id, 700000000 + (g * 7919) % 100000 + 1 as address_id, 'Строка ' || g as name
-  from generate_series(1, 100000) g)");
+        const std::string n = std::to_string(kAddresses);
+        bvxbench::Run(*c, ("create table address_bench_grid as select g::bigint as row_id, 700000000 + (g * 7919) % " + n
+                           + " + 1 as address_id, 'Строка ' || g as name from generate_series(1, " + n + ") g").c_str());
         bvxbench::Run(*c, "alter table address_bench_grid add primary key (row_id)");
         bvxbench::Run(*c, "analyze address_bench_grid");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -285,6 +273,8 @@ void BM_AddressColumnLookedUpByKey(benchmark::State &state)
     state.counters["rows"] = kAddresses;
 }
 
+// The same ids and texts of the grid's rows by the same join, through plain libpq, every value
+// read as text.
 void BM_AddressColumnSetSelect(benchmark::State &state)
 {
     QString host;
@@ -292,13 +282,21 @@ void BM_AddressColumnSetSelect(benchmark::State &state)
         state.SkipWithError("BROVIX_BENCH_PGHOST is not set: no cluster to measure against");
         return;
     }
-    auto c = Connect(host, QString::fromLatin1(kBenchDb));
+    bvxbench::PGPtr c = bvxbench::Connect(host, kBenchDb);
+    bvxbench::Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    int rows = 0;
     for (auto _ : state) {
-        auto r = c->Select(QStringLiteral("select address_id, display_name from addresses where address_id > 700000000"),
-                           TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
-        for (; !r->Eof(); r->Next())
-            benchmark::DoNotOptimize(r->GetAsString(1));
+        PGresult *r = PQexec(c.get(), "select g.address_id, a.display_name from address_bench_grid g "
+                                      "left join addresses a on a.address_id = g.address_id");
+        rows = PQntuples(r);
+        for (int i = 0; i < rows; ++i) {
+            benchmark::DoNotOptimize(QString::fromUtf8(PQgetvalue(r, i, 0), PQgetlength(r, i, 0)));
+            benchmark::DoNotOptimize(QString::fromUtf8(PQgetvalue(r, i, 1), PQgetlength(r, i, 1)));
+        }
+        PQclear(r);
     }
+    if (rows != kAddresses)
+        state.SkipWithError("the grid's rows were not all read");
     state.counters["rows"] = kAddresses;
 }
 
@@ -389,12 +387,14 @@ void BM_AddressTree20kRowsShown(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_AddressTree20kRowsShown)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddressColumnFormatted)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddressColumnLookedUpByKey)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddressColumnSetSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddressTreeSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AddressTreeIndexedStreets)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AddressTree20kRowsShown)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddressColumnFormatted)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddressColumnLookedUpByKey)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddressColumnSetSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddressTreeSearch)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_AddressTreeIndexedStreets)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("address column, 100,000 rows", "BM_AddressColumnFormatted", "BM_AddressColumnSetSelect", "", 2.0);
-BVX_BENCH_GOAL("address tree search, 1,000,000 streets", "BM_AddressTreeSearch", "BM_AddressTreeIndexedStreets", "", 3.0);
+BVX_BENCH_GOAL("address column, 100,000 rows (30,000 quick)", "BM_AddressColumnFormatted", "BM_AddressColumnSetSelect",
+               "plain libpq: the same join of the grid's ids and their texts, every value read as text", 2.0);
+BVX_BENCH_GOAL("address tree search, 1,000,000 streets (200,000 quick)", "BM_AddressTreeSearch", "BM_AddressTreeIndexedStreets",
+               "the same streets by the same indexed condition, without the walk up their cities, every row read", 3.0);

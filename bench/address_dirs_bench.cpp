@@ -1,11 +1,13 @@
 // The address classifier and the federal search against their bare references, in a database of
 // their own (bvx_address_dirs_bench, made from BROVIX_BENCH_DB):
 // - the import of one synthetic region (5,000 settlements, 60,000 streets, 300,000 house rows in
-//   the three DBF files, read, loaded and split) against COPY of the same raw rows; goal 2x;
+//   the three DBF files, a tenth of them quick; read, loaded and split) against COPY of the same
+//   raw rows; goal 2x. The files are written under the run's temporary folder, removed at exit;
 // - the transfer of that region's buffer into the directories against bare INSERT ... SELECT of
 //   the same objects into cities, streets and houses; goal 3x;
-// - the search "<street word> 10" over 200,000 streets and 2,000,000 houses through the trigram
-//   index against the same LIKE conditions as a full scan; goal: at least 10x faster.
+// - the search "<street word> 10" over 200,000 streets and 2,000,000 houses (a tenth quick)
+//   through the trigram index against the same LIKE conditions as a full scan; goal: at least
+//   10x faster.
 // Each timed step runs in a transaction that is rolled back, so every iteration starts alike.
 #include <benchmark/benchmark.h>
 
@@ -20,6 +22,7 @@
 
 #include "base/ora_connection.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 
@@ -29,7 +32,11 @@
 namespace {
 
 const char *kBenchDb = "bvx_address_dirs_bench";
-constexpr int kSettlements = 5000, kStreets = 60000, kHouses = 300000;
+const int kSettlements = bvxbench::Sized(500, 5000), kStreets = bvxbench::Sized(6000, 60000),
+          kHouses = bvxbench::Sized(30000, 300000);
+// One iteration a repetition in the quick run: the region's steps take seconds each.
+const int kSteps = bvxbench::Sized(1, 3);
+const int kFiasStreets = bvxbench::Sized(20000, 200000), kFiasHouses = 10 * kFiasStreets;
 
 using bvxbench::Exec;
 using bvxbench::PGPtr;
@@ -37,10 +44,8 @@ using bvxbench::Scalar;
 
 QString FilesDir()
 {
-    const char *h = std::getenv("BROVIX_BENCH_PGHOST");
-    QDir d(QString::fromUtf8(h ? h : "/tmp"));
-    d.cdUp();
-    return d.absoluteFilePath(QStringLiteral("address_dirs_bench_files"));
+    // The process's own folder under the run's temporary one: two runs never share the files.
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("address_dirs_bench_%1").arg(QCoreApplication::applicationPid()));
 }
 
 void RemoveFiles() { QDir(FilesDir()).removeRecursively(); }
@@ -136,8 +141,9 @@ bool Prepare(QString &Host)
     }
     Copy() = CopyText(rows);
 
-    if (Scalar(c.get(), "select count(*) from fias_search_rows where regioncode = '97'") != "2200000") {
-        std::fprintf(stderr, "address_dirs_bench: generating 200,000 FIAS streets and 2,000,000 houses...\n");
+    const std::string fiasStreets = std::to_string(kFiasStreets);
+    if (Scalar(c.get(), "select count(*) from fias_search_rows where regioncode = '97'") != std::to_string(kFiasStreets + kFiasHouses)) {
+        std::fprintf(stderr, "address_dirs_bench: generating %d FIAS streets and %d houses...\n", kFiasStreets, kFiasHouses);
         Exec(c.get(), "begin");
         Exec(c.get(), "set role brovix_owner");
         Exec(c.get(), "delete from fias_house where aoguid like '97%'");
@@ -147,15 +153,17 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into fias_addrobj (aoid, aoguid, parentguid, regioncode, postalcode, formalname, shortname, aolevel)"
                       " select '97-s' || g, '97-s' || g, '97-root', '97', lpad((100000 + g % 90000)::text, 6, '0'),"
                       " (array['Тверская','Садовая','Лесная','Полевая','Заречная','Луговая','Школьная','Новая'])[1 + g % 8]"
-                      "  || '-' || md5(g::text), 'ул', 7 from generate_series(1, 200000) g");
+                      "  || '-' || md5(g::text), 'ул', 7 from generate_series(1, " + fiasStreets + ") g");
         Exec(c.get(), "insert into fias_house (houseid, houseguid, aoguid, housenum, postalcode)"
-                      " select '97-h' || g, '97-h' || g, '97-s' || (1 + g % 200000), (1 + g / 200000)::text,"
-                      " lpad((100000 + (1 + g % 200000) % 90000)::text, 6, '0') from generate_series(0, 1999999) g");
+                      " select '97-h' || g, '97-h' || g, '97-s' || (1 + g % " + fiasStreets + "), (1 + g / " + fiasStreets + ")::text,"
+                      " lpad((100000 + (1 + g % " + fiasStreets + ") % 90000)::text, 6, '0') from generate_series(0, "
+                      + std::to_string(kFiasHouses - 1) + ") g");
         Exec(c.get(), "call bvx_address.fias_rebuild_search()");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
+        Exec(c.get(), "vacuum analyze fias_search_rows");
     }
-    Exec(c.get(), "vacuum analyze fias_search_rows");
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -319,13 +327,16 @@ void BM_FiasSearch_LikeScan(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_KladrImport_RegionFiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_KladrImport_CopyOfTheRows)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_KladrTransfer_Region)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
-BENCHMARK(BM_KladrTransfer_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_KladrImport_RegionFiles)->Unit(benchmark::kMillisecond)->Iterations(kSteps)->UseRealTime();
+BENCHMARK(BM_KladrImport_CopyOfTheRows)->Unit(benchmark::kMillisecond)->Iterations(kSteps)->UseRealTime();
+BENCHMARK(BM_KladrTransfer_Region)->Unit(benchmark::kMillisecond)->Iterations(kSteps)->UseRealTime();
+BENCHMARK(BM_KladrTransfer_BareInsertSelect)->Unit(benchmark::kMillisecond)->Iterations(kSteps)->UseRealTime();
 BENCHMARK(BM_FiasSearch_TrigramIndex)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 BENCHMARK(BM_FiasSearch_LikeScan)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
-BVX_BENCH_GOAL("classifier import of a region against COPY", "BM_KladrImport_RegionFiles", "BM_KladrImport_CopyOfTheRows", "", 2.0);
-BVX_BENCH_GOAL("classifier transfer of a region", "BM_KladrTransfer_Region", "BM_KladrTransfer_BareInsertSelect", "", 3.0);
-BVX_BENCH_GOAL("federal search, 2.2M rows (LIKE scan / index: >= 10x)", "BM_FiasSearch_TrigramIndex", "BM_FiasSearch_LikeScan", "", 0.1);
+BVX_BENCH_GOAL("classifier import of a region against COPY", "BM_KladrImport_RegionFiles", "BM_KladrImport_CopyOfTheRows",
+               "COPY ... FROM STDIN of the same raw rows into the classifier's table, rolled back", 2.0);
+BVX_BENCH_GOAL("classifier transfer of a region", "BM_KladrTransfer_Region", "BM_KladrTransfer_BareInsertSelect",
+               "bare INSERT ... SELECT of the same objects into cities, streets and houses, rolled back", 3.0);
+BVX_BENCH_GOAL("federal search, 2.2M rows; 220,000 quick (LIKE scan / index: >= 10x)", "BM_FiasSearch_TrigramIndex",
+               "BM_FiasSearch_LikeScan", "the same LIKE conditions over the search rows as a full scan, indexes off", 0.1);

@@ -1,4 +1,5 @@
-// The client search on a generated database of 1,000,000 clients with 3,000,000 resources: the
+// The client search on a generated database of 1,000,000 clients with 3,000,000 resources
+// (50,000 and 150,000 quick): the
 // union query that TSearchHelper builds, run through the Oracle connection's cursor, against the
 // same text run with plain libpq (PQexecParams, every value read with PQgetvalue). Three typed
 // texts: three letters over clients, contracts and resources; the tail of a phone number over
@@ -33,6 +34,7 @@
 namespace {
 
 const char *kBenchDb = "bvx_search_bench";
+const int kClients = bvxbench::Sized(50000, 1000000);
 
 struct TSearchCase
 {
@@ -43,7 +45,7 @@ struct TSearchCase
 const TSearchCase kCases[] = {
     {"three_letters", "ива", {sfClient, sfContract, sfWire}},
     {"phone_tail", "4567", {sfClient, sfWire}},
-    {"exact_code", "C0123456\\", {sfClient}},
+    {"exact_code", "C0012345\\", {sfClient}},
 };
 
 using bvxbench::Connect;
@@ -62,8 +64,9 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != "1000000") {
-        std::fprintf(stderr, "client_search_bench: generating 1,000,000 clients and 3,000,000 resources...\n");
+    const std::string clients = std::to_string(kClients), wires = std::to_string(3 * kClients);
+    if (Scalar(c.get(), "select count(*) from clients where client_id > 100000000") != clients) {
+        std::fprintf(stderr, "client_search_bench: generating %d clients and %d resources...\n", kClients, 3 * kClients);
         const auto started = std::chrono::steady_clock::now();
         // One transaction: a failed generation leaves nothing behind.
         Exec(c.get(), "begin");
@@ -95,7 +98,7 @@ bool Prepare(QString &Host)
         Exec(c.get(), "insert into wire_type_states (state_id, name) values ('A', 'Активен') on conflict do nothing");
         Exec(c.get(), "insert into sources (source_id, name) values (900001, 'Генератор') on conflict do nothing");
         Exec(c.get(), "insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing");
-        Exec(c.get(), R"(
+        Exec(c.get(), std::string(R"(
 insert into clients (client_id, code, name, export_code, legal_address_str, physical, begin_dt)
 select 100000000 + g, 'C' || lpad(g::text, 7, '0'),
        (array['Иванов','Петров','Сидоров','Кузнецов','Смирнов','Попов','Васильев','Соколов','Михайлов','Новиков',
@@ -104,21 +107,21 @@ select 100000000 + g, 'C' || lpad(g::text, 7, '0'),
        || ' ' || g::text,
        'EXB-' || g, 'г. Москва, ул. ' || (array['Тверская','Арбат','Лесная','Садовая','Профсоюзная'])[1 + g % 5] || ', д. ' || (g % 200),
        (g % 3 = 0)::int, date '2015-01-01' + g % 3000
-  from generate_series(1, 1000000) g)");
-        Exec(c.get(), R"(
+  from generate_series(1, )" + clients + ") g"));
+        Exec(c.get(), std::string(R"(
 insert into client_contracts (contract_id, client_id, ident, begin_dt)
 select 100000000 + g, 100000000 + g, 'Д-' || lpad(g::text, 7, '0'), date '2015-01-01' + g % 3000
-  from generate_series(1, 1000000) g)");
-        Exec(c.get(), R"(
+  from generate_series(1, )" + clients + ") g"));
+        Exec(c.get(), std::string(R"(
 insert into service_groups (service_group_id, contract_id, name, begin_dt)
 select 100000000 + g, 100000000 + g, 'Услуги ' || g, date '2015-01-01' + g % 3000
-  from generate_series(1, 1000000) g)");
-        Exec(c.get(), R"(
+  from generate_series(1, )" + clients + ") g"));
+        Exec(c.get(), std::string(R"(
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt)
 select 100000000 + g, 100000000 + (g - 1) / 3 + 1,
        case g % 3 when 0 then 'login' || g when 1 then '49' || lpad(g::text, 8, '0') else '10.' || (g / 65536) % 256 || '.' || (g / 256) % 256 || '.' || g % 256 end,
        900001, case g % 3 when 0 then 'L' else 'P' end, 'A', date '2015-01-01' + g % 3000
-  from generate_series(1, 3000000) g)");
+  from generate_series(1, )" + wires + ") g"));
         Exec(c.get(), "reset role");
         for (const auto &[name, def] : indexes)
             Exec(c.get(), def);
@@ -128,6 +131,7 @@ select 100000000 + g, 100000000 + (g - 1) / 3 + 1,
         std::fprintf(stderr, "client_search_bench: generated in %.0f s\n",
                      std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count());
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -258,9 +262,12 @@ void BM_ClientSearchLibpq(benchmark::State &state)
 
 } // namespace
 
-BENCHMARK(BM_ClientSearchConnection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClientSearchLibpq)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ClientSearchConnection)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_ClientSearchLibpq)->DenseRange(0, 2)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("client search, three letters", "BM_ClientSearchConnection/0", "BM_ClientSearchLibpq/0", "", 1.3);
-BVX_BENCH_GOAL("client search, phone tail", "BM_ClientSearchConnection/1", "BM_ClientSearchLibpq/1", "", 1.3);
-BVX_BENCH_GOAL("client search, exact code", "BM_ClientSearchConnection/2", "BM_ClientSearchLibpq/2", "", 1.3);
+BVX_BENCH_GOAL("client search, three letters", "BM_ClientSearchConnection/0", "BM_ClientSearchLibpq/0",
+               "plain libpq: the same query text (PQexecParams), every value read as text", 1.3);
+BVX_BENCH_GOAL("client search, phone tail", "BM_ClientSearchConnection/1", "BM_ClientSearchLibpq/1",
+               "plain libpq: the same query text (PQexecParams), every value read as text", 1.3);
+BVX_BENCH_GOAL("client search, exact code", "BM_ClientSearchConnection/2", "BM_ClientSearchLibpq/2",
+               "plain libpq: the same query text (PQexecParams), every value read as text", 1.3);

@@ -140,7 +140,7 @@ void BM_WizardServiceStep_3x200(benchmark::State &state)
     if (made != std::to_string(kTabs * kDetails))
         state.SkipWithError(("services made: " + made).c_str());
 }
-BENCHMARK(BM_WizardServiceStep_3x200)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_WizardServiceStep_3x200)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 void BM_InsertSelect_3x200(benchmark::State &state)
 {
@@ -168,7 +168,7 @@ void BM_InsertSelect_3x200(benchmark::State &state)
     }
     Clean(f);
 }
-BENCHMARK(BM_InsertSelect_3x200)->Unit(benchmark::kMillisecond)->Iterations(4);
+BENCHMARK(BM_InsertSelect_3x200)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 } // namespace
 

@@ -1,16 +1,20 @@
 // Custom parameters on a generated database (bvx_params_bench, made from BROVIX_BENCH_DB):
-// - the client list of 100,000 clients with 8 extra parameter columns against the same list
-//   without them (goal 3): the clients container with the list's own columns, filled by its
-//   select as the list loads it; the extra columns are the chooser's fields (their per-cell
-//   expressions) with the one join that reads them after the list's table (the clients' row of
-//   shown values). The same columns cell by cell, and the bare select of five columns the figure
-//   was first taken against, are printed beside it;
-// - one client's change history among 10,000,000 history rows, as the history frame selects it
-//   (the tables' logged columns read once, the client and description functions), against the bare
-//   select of the same rows by the history index (goal 2).
+// - the client list of 100,000 clients (10,000 quick) with 8 extra parameter columns (goal 3):
+//   the clients container with the list's own columns, filled by its select as the list loads
+//   it; the extra columns are the chooser's fields (their per-cell expressions) with the one join
+//   that reads them after the list's table (the clients' row of shown values). The reference is a
+//   hand-written select of the same rows and columns, the parameters pivoted from their table,
+//   every value read. The same columns cell by cell, and the list without the parameter columns,
+//   are printed beside it;
+// - one client's change history among 10,000,000 history rows (500,000 quick), as the history
+//   frame selects it (the tables' logged columns read once, the client and description
+//   functions), against a hand-written select of the same rows and columns by the history index
+//   (goal 2).
 // Both sides run through the program's connection, read to their last row. Generation runs once
 // with the triggers off; the database is kept for later runs.
 #include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
 
 #include "bench_libpq.h"
 #include "bench_target.h"
@@ -33,7 +37,9 @@ namespace {
 
 const char *kBenchDb = "bvx_params_bench";
 const qint64 kBase = 950000000;
-const qint64 kHistoryClient = kBase + 54321;
+const int kClients = bvxbench::Sized(10000, 100000);
+const long kHistoryRows = bvxbench::Sized(500000L, 10000000L);
+const qint64 kHistoryClient = kBase + 4321;
 
 using bvxbench::Exec;
 using bvxbench::PGPtr;
@@ -50,14 +56,15 @@ bool Prepare(QString &Host)
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
     // The values and the shown values their triggers keep (a database made before those is made again).
-    if (Scalar(c.get(), "select count(*) from client_params where client_id > 950000000") != "800000"
-        || Scalar(c.get(), "select count(*) from client_params_shown where pv_key > 950000000") != "100000") {
-        std::fprintf(stderr, "custom_params_bench: generating 100,000 clients with 8 parameters each...\n");
+    const std::string clients = std::to_string(kClients);
+    if (Scalar(c.get(), "select count(*) from client_params where client_id > 950000000") != std::to_string(8 * kClients)
+        || Scalar(c.get(), "select count(*) from client_params_shown where pv_key > 950000000") != clients) {
+        std::fprintf(stderr, "custom_params_bench: generating %d clients with 8 parameters each...\n", kClients);
         Exec(c.get(), "begin");
         Exec(c.get(), "set local session_replication_role = replica");
         Exec(c.get(), "delete from client_params where client_id > 950000000");
         Exec(c.get(), "delete from clients where client_id > 950000000");
-        Exec(c.get(), R"(
+        Exec(c.get(), std::string(R"(
 insert into category_types (category_type, name) values ('Q', 'Бенч') on conflict do nothing;
 insert into category_type_tables (category_type, table_name) values ('Q', 'client_params') on conflict do nothing;
 insert into parameter_categories (param_category_id, category_type, name, code)
@@ -65,40 +72,41 @@ insert into parameter_categories (param_category_id, category_type, name, code)
 insert into parameter_types (param_code, param_category_id, name, value_type, position)
 select 'BP_' || g, 950000001, 'Параметр ' || g, 'C', g from generate_series(1, 8) g on conflict do nothing;
 insert into clients (client_id, code, name)
-select 950000000 + g, 'PRM-' || g, 'Клиент ' || g from generate_series(1, 100000) g;
+select 950000000 + g, 'PRM-' || g, 'Клиент ' || g from generate_series(1, )") + clients + R"() g;
 insert into client_params (client_id, param_code, value)
 select 950000000 + g, 'BP_' || p, 'Значение ' || g || '/' || p
-  from generate_series(1, 100000) g, generate_series(1, 8) p;
+  from generate_series(1, )" + clients + R"() g, generate_series(1, 8) p;
 )");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze clients");
         Exec(c.get(), "vacuum analyze client_params");
         Exec(c.get(), "vacuum analyze client_params_shown");
     }
-    if (Scalar(c.get(), "select count(*) > 9000000 from lg_history") != "t") {
-        std::fprintf(stderr, "custom_params_bench: generating 10,000,000 history rows...\n");
+    if (Scalar(c.get(), "select count(*) >= " + std::to_string(kHistoryRows) + " from lg_history") != "t") {
+        std::fprintf(stderr, "custom_params_bench: generating %ld history rows...\n", kHistoryRows);
         Exec(c.get(), "begin");
         Exec(c.get(), "set local session_replication_role = replica");
         Exec(c.get(), "drop index if exists lg_history_key_ix");
         Exec(c.get(), "drop index if exists lg_history_date_ix");
-        // 1,000,000 keys of clients, their parameters and contracts, ten changes each.
-        Exec(c.get(), R"(
+        // A tenth as many keys of clients, their parameters and contracts, ten changes each.
+        Exec(c.get(), std::string(R"(
 insert into lg_history (pk_ids, table_field_name, date_change, pre_value, new_value, session_id, personal_id)
-select case g % 3 when 0 then (950000000 + g / 10 % 100000)::text
-                  when 1 then (950000000 + g / 10 % 100000)::text || '|BP_' || (g % 8 + 1)
+select case g % 3 when 0 then (950000000 + g / 10 % )") + clients + R"()::text
+                  when 1 then (950000000 + g / 10 % )" + clients + R"()::text || '|BP_' || (g % 8 + 1)
                   else (960000000 + g / 10)::text end,
        case g % 3 when 0 then case when g % 2 = 0 then 'CLIENTS.NAME' else 'CLIENTS.STATE_ID' end
                   when 1 then 'CLIENT_PARAMS.VALUE'
                   else 'CLIENT_CONTRACTS.CONTRACT_STATE_ID' end,
        timestamp '2020-01-01' + (g % 2000000) * interval '1 minute',
        'было ' || g, 'стало ' || g, g % 5000, null
-  from generate_series(1, 10000000) g;
+  from generate_series(1, )" + std::to_string(kHistoryRows) + R"() g;
 )");
         Exec(c.get(), "create index lg_history_key_ix on lg_history (table_field_name, pk_ids)");
         Exec(c.get(), "create index lg_history_date_ix on lg_history (date_change)");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze lg_history");
     }
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -122,6 +130,20 @@ std::unique_ptr<TbvxOraConnection> Ours(const QString &Host)
     c->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
     c->Connect();
     return c;
+}
+
+// Every value of every row, as a list holding the rows reads them.
+long ReadAllValues(TbvxOraConnection *C, const QString &Sql)
+{
+    auto r = C->Select(Sql, TbuDBQueryOptions(), QVariantList{});
+    long rows = 0;
+    const int n = r->FieldCount();
+    for (; !r->Eof(); r->Next()) {
+        for (int i = 0; i < n; ++i)
+            benchmark::DoNotOptimize(r->GetAsVariant(i));
+        ++rows;
+    }
+    return rows;
 }
 
 long ReadAll(TbvxOraConnection *C, const QString &Sql, const QVariantList &Binds)
@@ -214,9 +236,21 @@ void BM_ClientListWithEightParameterColumns(benchmark::State &state)
         list->SetSQLSelectJoins(QString(), {});
         load(list);
     };
-    const QString bare = QStringLiteral("select c.client_id, c.code, c.name, c.client_group_id, c.state_id "
-                                        "from clients c where c.client_id > 950000000");
-    auto runBare = [&] { ReadAll(c.get(), bare, {}); };
+    // The same rows and columns by hand: the list's columns, the eight values pivoted from the
+    // parameters' table, every value read.
+    QStringList columns, pivot;
+    for (TbuField *fd : plain->DataFields())
+        columns << QStringLiteral("c.") + fd->RefName();
+    for (int i = 1; i <= 8; ++i) {
+        columns << QStringLiteral("p.v%1").arg(i);
+        pivot << QStringLiteral("max(value) filter (where param_code = 'BP_%1') as v%1").arg(i);
+    }
+    const QString bare = QStringLiteral("select ") + columns.join(u", ") + QStringLiteral(" from clients c left join (select client_id, ")
+                         + pivot.join(u", ")
+                         + QStringLiteral(" from client_params where client_id > 950000000 group by client_id) p"
+                                          " on p.client_id = c.client_id where c.client_id > 950000000");
+    long bareRows = 0;
+    auto runBare = [&] { bareRows = ReadAllValues(c.get(), bare); };
     runOurs();
     // Both ways show the same values.
     {
@@ -242,6 +276,10 @@ void BM_ClientListWithEightParameterColumns(benchmark::State &state)
     }
     runPlain();
     runBare();
+    if (bareRows != rows) {
+        state.SkipWithError("the hand-written select reads other rows than the list");
+        return;
+    }
     double o = 0, p = 0, cl = 0, b = 0;
     long n = 0;
     for (auto _ : state) {
@@ -252,14 +290,14 @@ void BM_ClientListWithEightParameterColumns(benchmark::State &state)
         ++n;
     }
     state.counters["cells_ms"] = 1000 * cl / double(n);
-    state.counters["bare_ms"] = 1000 * b / double(n);
-    std::fprintf(stderr, "client list: the same columns cell by cell %.2f ms (ratio %.2f); the bare five-column select %.2f ms "
-                         "(the joined list's ratio to it %.2f)\n",
-                 1000 * cl / double(n), p > 0 ? cl / p : 0, 1000 * b / double(n), b > 0 ? o / b : 0);
-    Report(state, "client list, 100,000 clients with 8 parameter columns", o, p, n, rows, 3.0);
+    state.counters["plain_ms"] = 1000 * p / double(n);
+    std::fprintf(stderr, "client list: the same columns cell by cell %.2f ms (ratio %.2f); the list without the parameter "
+                         "columns %.2f ms (the joined list's ratio to it %.2f)\n",
+                 1000 * cl / double(n), b > 0 ? cl / b : 0, 1000 * p / double(n), p > 0 ? o / p : 0);
+    Report(state, "client list with 8 parameter columns", o, b, n, rows, 3.0);
 }
 
-void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
+void BM_OneClientsHistory(benchmark::State &state)
 {
     QString host;
     if (!Prepare(host)) {
@@ -289,14 +327,25 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
         " WHERE true\n");
     const QVariantList binds{fields.join(u','), tables.join(u','), columns.join(u','), types.join(u','),
                              QString::number(kHistoryClient)};
+    // The same rows and columns by hand: the client's name, each logged column's table, name and
+    // type from the same list, and no description, which the clients' own columns have none of.
+    QStringList logged;
+    for (qsizetype i = 0; i < fields.size(); ++i)
+        logged << QStringLiteral("('%1', '%2', '%3', '%4')").arg(fields[i], tables[i], columns[i], types[i]);
     const QString bare = QStringLiteral("select h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, "
-                                        "h.session_id, h.personal_id from lg_history h "
-                                        "where h.table_field_name in ('CLIENTS.NAME', 'CLIENTS.STATE_ID') and h.pk_ids = :1");
+                                        "h.session_id, h.personal_id, (select n.name from clients n where n.client_id = "
+                                        "cast(:2 as bigint)), c.t, c.c, c.d, null::varchar from lg_history h join (values ")
+                         + logged.join(u", ")
+                         + QStringLiteral(") c(f, t, c, d) on c.f = h.table_field_name where h.pk_ids = :1");
     long rows = 0, bareRows = 0;
     auto runOurs = [&] { rows = ReadAll(c.get(), frame, binds); };
-    auto runBare = [&] { bareRows = ReadAll(c.get(), bare, {QString::number(kHistoryClient)}); };
+    auto runBare = [&] { bareRows = ReadAll(c.get(), bare, {QString::number(kHistoryClient), kHistoryClient}); };
     runOurs();
     runBare();
+    if (rows != bareRows || rows == 0) {
+        state.SkipWithError("the history and the hand-written select read different rows");
+        return;
+    }
     double o = 0, b = 0;
     long n = 0;
     for (auto _ : state) {
@@ -305,11 +354,20 @@ void BM_OneClientsHistoryAmongTenMillionRows(benchmark::State &state)
         ++n;
     }
     state.counters["bare_rows"] = double(bareRows);
-    Report(state, "one client's history among 10,000,000 rows", o, b, n, rows, 2.0);
+    Report(state, "one client's history", o, b, n, rows, 2.0);
 }
 
 } // namespace
 
-BENCHMARK(BM_ClientListWithEightParameterColumns)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_OneClientsHistoryAmongTenMillionRows)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_ClientListWithEightParameterColumns)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
+BENCHMARK(BM_OneClientsHistory)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+BVX_BENCH_OWN_GOAL("client list with 8 parameter columns (100,000 clients; 10,000 quick)",
+                   "BM_ClientListWithEightParameterColumns",
+                   "hand-written select of the same rows and columns, the parameters pivoted from their table, every "
+                   "value read through the same connection", 3.0);
+BVX_BENCH_OWN_GOAL("one client's change history (10,000,000 rows; 500,000 quick)",
+                   "BM_OneClientsHistory",
+                   "hand-written select of the same history rows and columns by the history index, read through the "
+                   "same connection", 2.0);
 

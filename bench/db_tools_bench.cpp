@@ -1,9 +1,10 @@
 // The billing program's database tools against the bare selects they stand on: a day's event
-// search with a text mask over 1,000,000 events (100,000 a day), a week of one column's changes over 5,000,000
-// history rows, and the last 20,000 lines of a 1 GB server log read through the database
-// against `tail` itself. The goal is 1.5x of the reference at most. The rows live in a database
-// of their own (bvx_db_tools_bench, made from BROVIX_BENCH_DB); the log file is made under the
-// build folder and removed when the run ends.
+// search with a text mask over 1,000,000 events (100,000 a day; 200,000 quick), a week of one
+// column's changes over 5,000,000 history rows (500,000 quick, from a later first day), and the last 20,000 lines of a
+// 1 GB server log (128 MB quick) read through the database against `tail` itself. The goal is
+// 1.5x of the reference at most. The rows live in a database of their own (bvx_db_tools_bench,
+// made from BROVIX_BENCH_DB); the log file is written under the run's temporary folder and
+// removed when the run ends.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -28,6 +29,10 @@
 namespace {
 
 const char *kBenchDb = "bvx_db_tools_bench";
+const int kEvents = bvxbench::Sized(200000, 1000000), kHistory = bvxbench::Sized(500000, 5000000);
+// The history's first day: the quick run's rows still cover the week searched.
+const char *const kHistoryFrom = bvxbench::Sized("2026-06-21", "2026-06-01");
+const qint64 kLogBytes = bvxbench::Sized(qint64(128) << 20, qint64(1) << 30);
 
 using bvxbench::Connect;
 using bvxbench::Exec;
@@ -36,11 +41,8 @@ using bvxbench::Scalar;
 
 QString LogDir()
 {
-    // next to the bench cluster, where the server's account can read
-    const char *h = std::getenv("BROVIX_BENCH_PGHOST");
-    QDir d(QString::fromUtf8(h ? h : "/tmp"));
-    d.cdUp();
-    return d.absoluteFilePath(QStringLiteral("db_tools_bench_logs"));
+    // Under the run's temporary folder, which the server's account can read; the process's own.
+    return QDir(QDir::tempPath()).absoluteFilePath(QStringLiteral("db_tools_bench_logs_%1").arg(QCoreApplication::applicationPid()));
 }
 
 void RemoveLog() { QDir(LogDir()).removeRecursively(); }
@@ -55,39 +57,40 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from event_log where module_name = 'BENCH'") != "1000000") {
-        std::fprintf(stderr, "db_tools_bench: generating 1,000,000 events and 5,000,000 history rows...\n");
-        Exec(c.get(), R"(
+    if (Scalar(c.get(), "select count(*) from event_log where module_name = 'BENCH'") != std::to_string(kEvents)) {
+        std::fprintf(stderr, "db_tools_bench: generating %d events and %d history rows...\n", kEvents, kHistory);
+        Exec(c.get(), std::string(R"(
 insert into event_types (event_code, description) values ('BENCH_A', 'Проба A'), ('BENCH_B', 'Проба B')
   on conflict do nothing;
--- 10 days of 100,000 events; one in 50 mentions a tariff.
+-- Days of 100,000 events; one in 50 mentions a tariff.
 insert into event_log (event_dt, module_name, event_level, event_code, description, sid, session_id)
 select timestamp '2026-09-01' + g * interval '864 milliseconds', 'BENCH', (g % 3)::text,
        case when g % 2 = 0 then 'BENCH_A' else 'BENCH_B' end,
        case when g % 50 = 0 then 'Нет тарифа для направления ' || g else 'Запись обработана ' || g end,
        g % 97, g / 1000
-  from generate_series(0, 999999) g;
--- 50 logged columns over 200 days.
+  from generate_series(0, )" + std::to_string(kEvents - 1) + R"() g;
+-- 50 logged columns, 25,000 changes a day.
 insert into lg_history (pk_ids, table_field_name, date_change, pre_value, new_value, session_id, personal_id)
-select (g % 100000)::text, 'BENCH_T' || (g % 10) || '.COL' || (g % 5), timestamp '2026-06-01' + g * interval '3456 milliseconds',
+select (g % 100000)::text, 'BENCH_T' || (g % 10) || '.COL' || (g % 5), timestamp ')" + std::string(kHistoryFrom) + R"(' + g * interval '3456 milliseconds',
        'old ' || g, 'new ' || g, g / 1000, null
-  from generate_series(0, 4999999) g;
-)");
+  from generate_series(0, )" + std::to_string(kHistory - 1) + R"() g;
+)"));
         Exec(c.get(), "analyze event_log");
         Exec(c.get(), "analyze lg_history");
     }
-    // a 1 GB billing log of 100-byte lines
+    bvxbench::MarkGenerated(Host, kBenchDb);
+    // a billing log of 100-byte lines
     const QString dir = LogDir();
     const QString file = dir + QStringLiteral("/bench.log");
-    if (QFileInfo(file).size() < (qint64(1) << 30)) {
-        std::fprintf(stderr, "db_tools_bench: writing a 1 GB log...\n");
+    if (QFileInfo(file).size() < kLogBytes) {
+        std::fprintf(stderr, "db_tools_bench: writing a log of %lld MB...\n", static_cast<long long>(kLogBytes >> 20));
         QDir().mkpath(dir);
         QFile f(file);
         if (!f.open(QIODevice::WriteOnly))
             return false;
         QByteArray block;
         qint64 n = 0;
-        while (f.size() + block.size() < (qint64(1) << 30)) {
+        while (f.size() + block.size() < kLogBytes) {
             QByteArray line = "[" + QByteArray::number(n % 100000) + "] 2812_1200 расчёт звонка " + QByteArray::number(n);
             line += QByteArray(99 - line.size() > 0 ? 99 - line.size() : 0, '.');
             block += line + '\n';
@@ -121,7 +124,7 @@ std::unique_ptr<TbvxOraConnection> Open(const QString &AHost)
     return db;
 }
 
-void BM_DbTools_EventSearchDayOf1M(benchmark::State &State)
+void BM_DbTools_EventSearchDay(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -130,8 +133,8 @@ void BM_DbTools_EventSearchDayOf1M(benchmark::State &State)
     }
     auto db = Open(host);
     TEventFilter f;
-    f.From = QDateTime(QDate(2026, 9, 5), QTime(0, 0));
-    f.To = QDateTime(QDate(2026, 9, 5), QTime(23, 59, 59));
+    f.From = QDateTime(QDate(2026, 9, 2), QTime(0, 0));
+    f.To = QDateTime(QDate(2026, 9, 2), QTime(23, 59, 59));
     f.Text = QStringLiteral("тариф");
     qsizetype rows = 0;
     for (auto _ : State)
@@ -154,7 +157,7 @@ void BM_DbTools_EventBareIndexedSelect(benchmark::State &State)
         std::unique_ptr<TbuDBRecords> r = db->Select(
             QStringLiteral("select event_log_id, event_dt, event_level, module_name, event_code, description, sid,"
                            " session_id, personal_id from event_log"
-                           " where event_dt between '2026-09-05 00:00' and '2026-09-05 23:59:59'"
+                           " where event_dt between '2026-09-02 00:00' and '2026-09-02 23:59:59'"
                            " and (upper(description) like '%ТАРИФ%' or upper(module_name) like '%ТАРИФ%')"
                            " order by event_dt, event_log_id"),
             TbuDBQueryOptions(), QVariantList{});
@@ -167,7 +170,7 @@ void BM_DbTools_EventBareIndexedSelect(benchmark::State &State)
     State.counters["events"] = double(rows);
 }
 
-void BM_DbTools_HistoryWeekOf5M(benchmark::State &State)
+void BM_DbTools_HistoryWeek(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -195,9 +198,14 @@ void BM_DbTools_HistoryBareIndexedSelect(benchmark::State &State)
     for (auto _ : State) {
         rows = 0;
         std::unique_ptr<TbuDBRecords> r = db->Select(
-            QStringLiteral("select pk_ids, table_field_name, session_id, personal_id, date_change, pre_value, new_value"
-                           " from lg_history where table_field_name = :1 and date_change >= :2 and date_change < :3"
-                           " order by date_change"),
+            // The search's columns: the table and column apart, the person's name, and no client or
+            // description, which these tables have none of.
+            QStringLiteral("select split_part(h.table_field_name, '.', 1), h.pk_ids, h.table_field_name, h.session_id,"
+                           " h.personal_id, h.date_change, p.last_name, split_part(h.table_field_name, '.', 2),"
+                           " h.pre_value, h.new_value, null::varchar, null::varchar"
+                           " from lg_history h left join personal p on p.personal_id = h.personal_id"
+                           " where h.table_field_name = :1 and h.date_change >= :2 and h.date_change < :3"
+                           " order by h.date_change, h.session_id, h.lg_history_id"),
             TbuDBQueryOptions(),
             QVariantList{QStringLiteral("BENCH_T3.COL3"), QDateTime(QDate(2026, 7, 1), QTime(0, 0)),
                          QDateTime(QDate(2026, 7, 8), QTime(0, 0))});
@@ -211,7 +219,7 @@ void BM_DbTools_HistoryBareIndexedSelect(benchmark::State &State)
     State.counters["changes"] = double(rows);
 }
 
-void BM_DbTools_LogTail20kOf1GB(benchmark::State &State)
+void BM_DbTools_LogTail20k(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -244,13 +252,17 @@ void BM_DbTools_PlainTail20k(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_DbTools_EventSearchDayOf1M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DbTools_EventBareIndexedSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DbTools_HistoryWeekOf5M)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DbTools_HistoryBareIndexedSelect)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DbTools_LogTail20kOf1GB)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DbTools_PlainTail20k)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DbTools_EventSearchDay)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DbTools_EventBareIndexedSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DbTools_HistoryWeek)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DbTools_HistoryBareIndexedSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DbTools_LogTail20k)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_DbTools_PlainTail20k)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("event search, a day of 1,000,000 events", "BM_DbTools_EventSearchDayOf1M", "BM_DbTools_EventBareIndexedSelect", "", 1.5);
-BVX_BENCH_GOAL("change history, a week of 5,000,000 rows", "BM_DbTools_HistoryWeekOf5M", "BM_DbTools_HistoryBareIndexedSelect", "", 1.5);
-BVX_BENCH_GOAL("server log, last 20,000 lines of 1 GB", "BM_DbTools_LogTail20kOf1GB", "BM_DbTools_PlainTail20k", "", 1.5);
+BVX_BENCH_GOAL("event search, a day of 1,000,000 events (200,000 quick)", "BM_DbTools_EventSearchDay",
+               "BM_DbTools_EventBareIndexedSelect", "the bare select of the same day's events and mask, every column read", 1.5);
+BVX_BENCH_GOAL("change history, a week of 5,000,000 rows (500,000 quick)", "BM_DbTools_HistoryWeek",
+               "BM_DbTools_HistoryBareIndexedSelect",
+               "the bare select of the same column's week of changes with the same columns, every column read", 1.5);
+BVX_BENCH_GOAL("server log, last 20,000 lines of 1 GB (128 MB quick)", "BM_DbTools_LogTail20k", "BM_DbTools_PlainTail20k",
+               "tail -n 20000 of the same file, its output read", 1.5);

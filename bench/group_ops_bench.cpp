@@ -1,7 +1,7 @@
 // The group operations against the bare statements they stand on: the services search over
-// 1,000,000 services with 100,000 chosen service groups against the bare select of those groups'
-// services (goal 2x), and the archive of a client with 100,000 dependent rows against the
-// deletes a cascade would run (goal 5x). The rows live in a database of their own
+// 1,000,000 services with 100,000 chosen service groups (an eighth of both quick) against the
+// bare select of those groups' services (goal 2x), and the archive of a client with 100,000
+// dependent rows (1,000 quick) against the deletes a cascade would run (goal 5x). The rows live in a database of their own
 // (bvx_group_ops_bench, made from BROVIX_BENCH_DB); the archive runs as a staff login of the
 // bench, whose group holds the archive right.
 #include <benchmark/benchmark.h>
@@ -25,6 +25,9 @@ const char *kBenchDb = "bvx_group_ops_bench";
 const char *kRole = "bvx_group_ops_bench_staff";
 const char *kPass = "Group-ops-bench-1";
 const qint64 kClient = 9300000000;
+// An eighth of everything in the quick run.
+const int kScale = bvxbench::Sized(1, 8);
+const int kServices = 125000 * kScale, kGroups = 31250 * kScale, kClients = 6250 * kScale;
 
 using bvxbench::Exec;
 using bvxbench::PGPtr;
@@ -40,11 +43,13 @@ bool Prepare(QString &Host)
         return state > 0;
     state = -1;
     PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from services where remark = 'bench'") != "1000000") {
-        std::fprintf(stderr, "group_ops_bench: generating 1,000,000 services in 250,000 groups...\n");
+    const std::string services = std::to_string(kServices), groups = std::to_string(kGroups),
+                      clients = std::to_string(kClients);
+    if (Scalar(c.get(), "select count(*) from services where remark = 'bench'") != services) {
+        std::fprintf(stderr, "group_ops_bench: generating %d services in %d groups...\n", kServices, kGroups);
         // Ids of its own range throughout: the demo data holds rows with ids the sequences have not
         // reached yet, and a run cut short before leaves its rows behind.
-        Exec(c.get(), R"(
+        Exec(c.get(), std::string(R"(
 begin;
 set local session_replication_role = replica;
 delete from services where service_group_id between 9100000001 and 9100250000;
@@ -56,21 +61,21 @@ alter table clients disable trigger user;
 alter table client_contracts disable trigger user;
 alter table service_groups disable trigger user;
 alter table services disable trigger user;
-insert into clients (client_id, name) select 9100000000 + g, 'Bench ' || g from generate_series(1, 50000) g;
+insert into clients (client_id, name) select 9100000000 + g, 'Bench ' || g from generate_series(1, )" + clients + R"() g;
 insert into client_contracts (contract_id, client_id, ident)
-select 9100000000 + g, 9100000000 + g, 'B-' || g from generate_series(1, 50000) g;
+select 9100000000 + g, 9100000000 + g, 'B-' || g from generate_series(1, )" + clients + R"() g;
 insert into service_groups (service_group_id, contract_id, name, service_class)
-select 9100000000 + g, 9100000000 + (g - 1) / 5 + 1, 'BG ' || g, 'T' from generate_series(1, 250000) g;
+select 9100000000 + g, 9100000000 + (g - 1) / 5 + 1, 'BG ' || g, 'T' from generate_series(1, )" + groups + R"() g;
 insert into services (service_id, service_group_id, service_type_id, currency, qty, remark)
 select 9100000000 + g, 9100000000 + (g - 1) / 4 + 1, (select min(service_type_id) from service_types where service_class = 'T'),
        (select min(currency) from currencies), 1.25, 'bench'
-  from generate_series(1, 1000000) g;
+  from generate_series(1, )" + services + R"() g;
 alter table clients enable trigger user;
 alter table client_contracts enable trigger user;
 alter table service_groups enable trigger user;
 alter table services enable trigger user;
 analyze clients; analyze client_contracts; analyze service_groups; analyze services;
-)");
+)"));
     }
     Exec(c.get(), std::string("do $$ begin if not exists (select 1 from pg_roles where rolname = '") + kRole
                       + "') then create role " + kRole + " login password '" + kPass + "'; end if; end $$");
@@ -86,6 +91,7 @@ analyze clients; analyze client_contracts; analyze service_groups; analyze servi
                   "cross join regexp_split_to_table(o.verbs, '') v join personal_groups g on g.name = 'Архив-bench' "
                   "where o.application_id is null and o.obj_code in ('archive', 'service_group_operations') "
                   "on conflict do nothing");
+    bvxbench::MarkGenerated(Host, kBenchDb);
     state = 1;
     return true;
 }
@@ -105,17 +111,18 @@ std::unique_ptr<TbvxOraConnection> Open(const QString &AHost, bool AStaff)
     return db;
 }
 
-// Every fourth group of the million services: 100,000 groups, 400,000 services.
+// Every other group of the first 80%: 40% of the groups, 40% of the services.
 QList<qint64> ChosenGroups()
 {
+    const int chosen = 12500 * kScale;
     QList<qint64> ids;
-    ids.reserve(100000);
-    for (qint64 g = 1; g <= 400000 && ids.size() < 100000; g += 2)
+    ids.reserve(chosen);
+    for (qint64 g = 1; ids.size() < chosen; g += 2)
         ids << 9100000000 + g;
     return ids;
 }
 
-void BM_GroupOps_ServiceSearch100kGroupsOf1M(benchmark::State &State)
+void BM_GroupOps_ServiceSearch(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -163,20 +170,24 @@ void BM_GroupOps_BareServicesOfGroups(benchmark::State &State)
     State.counters["services"] = double(rows);
 }
 
-// A client with one contract, 1,000 service groups and 99,000 services.
+// A client with one contract, 1,000 service groups and 99,000 services (a hundredth quick: the
+// services' triggers make each of its rows cost a millisecond).
+const int kArchivedGroups = bvxbench::Sized(10, 1000);
+
 void MakeClient(PGconn *C)
 {
-    const std::string id = std::to_string(kClient);
+    const std::string id = std::to_string(kClient), groups = std::to_string(kArchivedGroups),
+                      services = std::to_string(99 * kArchivedGroups);
     Exec(C, "insert into clients (client_id, name) values (" + id + ", 'Архивный bench');"
             "insert into client_contracts (contract_id, client_id, ident) values (" + id + ", " + id + ", 'AB');"
             "insert into service_groups (service_group_id, contract_id, name) select " + id + " + g, " + id
-                + ", 'AG ' || g from generate_series(1, 1000) g;"
+                + ", 'AG ' || g from generate_series(1, " + groups + ") g;"
             "insert into services (service_id, service_group_id, service_type_id, currency, qty) select " + id
                 + " + g, " + id + " + (g - 1) / 99 + 1, (select min(service_type_id) from service_types), (select min(currency) "
-                  "from currencies), 3.5 from generate_series(1, 99000) g;");
+                  "from currencies), 3.5 from generate_series(1, " + services + ") g;");
 }
 
-void BM_GroupOps_ArchiveClientWith100kRows(benchmark::State &State)
+void BM_GroupOps_ArchiveClient(benchmark::State &State)
 {
     QString host;
     if (!Prepare(host)) {
@@ -222,10 +233,12 @@ void BM_GroupOps_CascadedDeleteOfClient(benchmark::State &State)
 
 } // namespace
 
-BENCHMARK(BM_GroupOps_ServiceSearch100kGroupsOf1M)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GroupOps_BareServicesOfGroups)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_GroupOps_ArchiveClientWith100kRows)->Unit(benchmark::kMillisecond)->Iterations(2);
-BENCHMARK(BM_GroupOps_CascadedDeleteOfClient)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_GroupOps_ServiceSearch)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
+BENCHMARK(BM_GroupOps_BareServicesOfGroups)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 3));
+BENCHMARK(BM_GroupOps_ArchiveClient)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2));
+BENCHMARK(BM_GroupOps_CascadedDeleteOfClient)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2));
 
-BVX_BENCH_GOAL("services search, 100,000 of 250,000 groups", "BM_GroupOps_ServiceSearch100kGroupsOf1M", "BM_GroupOps_BareServicesOfGroups", "", 2.0);
-BVX_BENCH_GOAL("archive of a client with 100,000 rows", "BM_GroupOps_ArchiveClientWith100kRows", "BM_GroupOps_CascadedDeleteOfClient", "", 5.0);
+BVX_BENCH_GOAL("services search, 100,000 of 250,000 groups (an eighth quick)", "BM_GroupOps_ServiceSearch",
+               "BM_GroupOps_BareServicesOfGroups", "the bare select of those groups' services, every column read as text", 2.0);
+BVX_BENCH_GOAL("archive of a client with 100,000 rows (1,000 quick)", "BM_GroupOps_ArchiveClient",
+               "BM_GroupOps_CascadedDeleteOfClient", "the deletes a cascade from the client would run, children first", 5.0);

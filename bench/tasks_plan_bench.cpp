@@ -1,10 +1,13 @@
-// Planning background tasks: update_task over 10,000 tasks of three schedule rows each (daily
-// on working days, monthly, weekly with a stop day), against the same loop of bare updates that
-// take the earliest start; and the due-task count of the worker's ping over 100,000 tasks with
-// its partial index, against the bare count. Both sides run on the server in one block each. The
-// machine is shared: each figure is the median of several alternating repetitions.
+// Planning background tasks: update_task over 10,000 tasks (1,000 quick) of three schedule rows
+// each (daily on working days, monthly, weekly with a stop day), against the same loop of bare
+// updates that take the earliest start; and the due-task count of the worker's ping over 100,000
+// tasks (20,000 quick) with its partial index, against the bare count. Both sides run on the
+// server in one block each. The machine is shared: each figure is the median of several
+// alternating repetitions. The tasks live in a database of their own (bvx_tasks_bench, made from
+// BROVIX_BENCH_DB), put in by each case and taken out at its end.
 #include <benchmark/benchmark.h>
 
+#include "bench_goals.h"
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -18,6 +21,9 @@ namespace {
 
 using namespace bvxbench;
 using Clock = std::chrono::steady_clock;
+
+const char *kBenchDb = "bvx_tasks_bench";
+const int kScheduled = Sized(1000, 10000), kQueued = Sized(20000, 100000);
 
 double Seconds(PGconn *C, const std::string &Sql)
 {
@@ -66,9 +72,9 @@ PGPtr Prepare(benchmark::State &State, int Tasks)
         State.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return nullptr;
     }
-    PGPtr c = Connect(host, db);
-    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    Exec(c.get(), "delete from win_srv_queue");
+    PGPtr c = BenchDatabase(host, db, kBenchDb);
+    MarkGenerated(host, kBenchDb);
+    Exec(c.get(), "truncate win_srv_queue cascade");
     Exec(c.get(), "insert into day_groups (day_group_id, name, weekdays) values (990001, 'Будни (тест)', 62) "
                   "on conflict do nothing");
     Exec(c.get(), "insert into win_srv_queue (win_srv_queue_id, name, queue_type, queue_dt, process_state, process_dt) "
@@ -81,7 +87,7 @@ PGPtr Prepare(benchmark::State &State, int Tasks)
 
 void BM_TasksUpdateTask(benchmark::State &state)
 {
-    PGPtr c = Prepare(state, 10000);
+    PGPtr c = Prepare(state, kScheduled);
     if (!c)
         return;
     Exec(c.get(), "insert into win_srv_queue_schedule (win_srv_queue_id, start_dt, stop_dt, period, day_group_id) "
@@ -93,7 +99,7 @@ void BM_TasksUpdateTask(benchmark::State &state)
     for (auto _ : state) {
         double ours = 0, bare = 0, ratio = 0;
         Alternate(
-            7,
+            Sized(3, 7),
             [&] {
                 return Seconds(c.get(), "do $$ declare r record; begin for r in select win_srv_queue_id from win_srv_queue "
                                         "loop call bvx_win_srv_queue.update_task(r.win_srv_queue_id); end loop; end $$");
@@ -106,21 +112,21 @@ void BM_TasksUpdateTask(benchmark::State &state)
                                         "where win_srv_queue_id = r.win_srv_queue_id; end loop; end $$");
             },
             ours, bare, ratio);
-        Report(state, "update_task, 10,000 tasks x 3 schedule rows", 2.0, ours, bare, ratio);
+        Report(state, "update_task, tasks x 3 schedule rows", 2.0, ours, bare, ratio);
     }
-    Exec(c.get(), "delete from win_srv_queue");
+    Exec(c.get(), "truncate win_srv_queue cascade");
 }
 
 void BM_TasksDueSelect(benchmark::State &state)
 {
-    PGPtr c = Prepare(state, 100000);
+    PGPtr c = Prepare(state, kQueued);
     if (!c)
         return;
     Exec(c.get(), "analyze win_srv_queue");
     for (auto _ : state) {
         double ours = 0, bare = 0, ratio = 0;
         Alternate(
-            5,
+            Sized(3, 5),
             [&] {
                 return Seconds(c.get(), "do $$ declare r record; begin for i in 1..500 loop "
                                         "r := bvx_win_srv_queue.ping(); end loop; end $$");
@@ -131,12 +137,17 @@ void BM_TasksDueSelect(benchmark::State &state)
                                         "and is_enabled = 1 and queue_dt <= localtimestamp(0); end loop; end $$");
             },
             ours, bare, ratio);
-        Report(state, "due tasks of the ping, 100,000 tasks", 2.0, ours, bare, ratio);
+        Report(state, "due tasks of the ping", 2.0, ours, bare, ratio);
     }
-    Exec(c.get(), "delete from win_srv_queue");
+    Exec(c.get(), "truncate win_srv_queue cascade");
 }
 
 BENCHMARK(BM_TasksUpdateTask)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_TasksDueSelect)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 } // namespace
+
+BVX_BENCH_OWN_GOAL("task planning, 10,000 tasks x 3 schedule rows (1,000 quick)", "BM_TasksUpdateTask",
+                   "the same loop on the server of bare updates that take each task's earliest start", 2.0);
+BVX_BENCH_OWN_GOAL("due tasks of the worker's ping, 100,000 tasks (20,000 quick)", "BM_TasksDueSelect",
+                   "the same loop on the server of the bare count of due tasks", 2.0);

@@ -1,12 +1,14 @@
-// Taking tasks off the background queue: 100,000 waiting tasks, four workers on connections of
-// their own (a staff login, so the right is checked as in the program) each taking tasks one by
-// one until 20,000 are taken, every take its own transaction. Ours: bvx_win_srv_queue.pull_task;
-// the reference: the same pick and mark as one bare statement (SELECT ... FOR UPDATE SKIP LOCKED
-// in an UPDATE). A task taken twice fails the run.
+// Taking tasks off the background queue: 100,000 waiting tasks (10,000 quick), four workers on
+// connections of their own (a staff login, so the right is checked as in the program) each taking
+// tasks one by one until 20,000 (2,000 quick) are taken, every take its own transaction. The queue
+// lives in a database of its own (bvx_queue_bench, made from BROVIX_BENCH_DB). Ours:
+// bvx_win_srv_queue.pull_task; the reference: the same pick and mark as one bare statement
+// (SELECT ... FOR UPDATE SKIP LOCKED in an UPDATE). A task taken twice fails the run.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
 
+#include "bench_libpq.h"
 #include "bench_target.h"
 
 #include <libpq-fe.h>
@@ -21,25 +23,14 @@
 
 namespace {
 
-struct PGDeleter
-{
-    void operator()(PGconn *c) const { PQfinish(c); }
-};
-using PGPtr = std::unique_ptr<PGconn, PGDeleter>;
+using bvxbench::PGPtr;
 
 const char *const kRole = "bvx_bench_queue_worker";
 const char *const kPassword = "bench-Queue-1";
-const int kWaiting = 100000, kWorkers = 4, kTakes = 20000;
+const char *const kBenchDb = "bvx_queue_bench";
+const int kWaiting = bvxbench::Sized(10000, 100000), kWorkers = 4, kTakes = bvxbench::Sized(2000, 20000);
 
-void Exec(PGconn *C, const std::string &Sql)
-{
-    PGresult *r = PQexec(C, Sql.c_str());
-    const ExecStatusType st = PQresultStatus(r);
-    const std::string err = PQerrorMessage(C);
-    PQclear(r);
-    if (st != PGRES_COMMAND_OK && st != PGRES_TUPLES_OK)
-        throw std::runtime_error(Sql.substr(0, 200) + ": " + err);
-}
+using bvxbench::Exec;
 
 PGPtr Connect(const std::string &Info)
 {
@@ -57,10 +48,12 @@ PGPtr Prepare(benchmark::State &state, std::string &WorkerInfo)
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return nullptr;
     }
-    const std::string base = "host=" + host.toStdString() + " dbname=" + db.toStdString();
-    PGPtr c = Connect(base);
+    const std::string base = "host=" + host.toStdString() + " dbname=" + kBenchDb;
+    PGPtr c = bvxbench::BenchDatabase(host, db, kBenchDb);
+    bvxbench::MarkGenerated(host, kBenchDb);
     PGconn *su = c.get();
-    Exec(su, "set search_path = brovix, oracle, pg_catalog, public");
+    // The truncates' notices of the tables they cascade to say nothing the run needs.
+    Exec(su, "set client_min_messages = warning");
     Exec(su, std::string("do $$ begin if not exists (select 1 from pg_roles where rolname = '") + kRole
                  + "') then create role " + kRole + " login password '" + kPassword + "' in role brovix_staff; end if; end $$");
     Exec(su, std::string("insert into personal (last_name, user_login) select 'Bench worker', upper('") + kRole
@@ -166,4 +159,5 @@ BENCHMARK(BM_QueueBareSkipLocked)->Iterations(1)->UseRealTime()->Unit(benchmark:
 
 } // namespace
 
-BVX_BENCH_GOAL("queue pull, 100,000 waiting, 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked", "", 1.5);
+BVX_BENCH_GOAL("queue pull, 100,000 waiting (10,000 quick), 4 workers", "BM_QueuePullTask", "BM_QueueBareSkipLocked",
+               "the same pick and mark as one bare UPDATE over a SELECT ... FOR UPDATE SKIP LOCKED, 4 workers", 1.5);
