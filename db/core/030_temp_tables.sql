@@ -215,6 +215,16 @@ as $$
 declare
   d record;
 begin
+  -- Called before every document routine: one look finds a session that has them all already.
+  if not exists (select 1 from brovix.bvx_temp_table_defs t
+                  where t.on_commit <> 'drop'
+                    and not exists (select 1 from pg_catalog.pg_class c
+                                     where c.relname = t.table_name
+                                       and c.relnamespace = pg_catalog.pg_my_temp_schema()
+                                       and c.relowner = (select r.oid from pg_catalog.pg_roles r
+                                                          where r.rolname = current_user))) then
+    return;
+  end if;
   for d in select t.table_name from brovix.bvx_temp_table_defs t where t.on_commit <> 'drop'
            order by t.table_name loop
     perform brovix.bvx_open_temp_table(d.table_name);
