@@ -230,7 +230,14 @@ protected:
         ASSERT_TRUE(staff) << error;
         agent("agent-start");
     }
-    void TearDown() override { agent("agent-stop"); }
+    // A request a test left waiting would run at the next test's agent start, beside its own.
+    void TearDown() override
+    {
+        agent("agent-stop");
+        exec(su.get(), "update pgagent.pga_job set jobenabled = false where jobid in "
+                       "(select pga_jobid from jt_status where jt_code = 't_count_agent_fees')");
+        exec(su.get(), "delete from jt_count_agent_fees where state = 'queued'");
+    }
 
     void agent(const char *action)
     {
