@@ -8,6 +8,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <vector>
 
 namespace {
 
@@ -320,11 +321,28 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
             }
         }
     // In time order, then by record; a grouped result comes in the order of its keys.
-    if (!AParams.GroupResult)
-        std::sort(rows.begin(), rows.end(), [](const QVariantList &A, const QVariantList &B) {
-            const int c = QString::compare(A[ccCallDt].toString(), B[ccCallDt].toString());
-            return c != 0 ? c < 0 : A[ccCallId].toLongLong() < B[ccCallId].toLongLong();
+    if (!AParams.GroupResult) {
+        // The keys taken out of the variants once, not at every comparison.
+        struct TKey
+        {
+            QString Dt;
+            qint64 Id;
+            size_t Row;
+        };
+        std::vector<TKey> keys;
+        keys.reserve(rows.size());
+        for (size_t i = 0; i < rows.size(); ++i)
+            keys.push_back({rows[i][ccCallDt].toString(), rows[i][ccCallId].toLongLong(), i});
+        std::sort(keys.begin(), keys.end(), [](const TKey &A, const TKey &B) {
+            const int c = QString::compare(A.Dt, B.Dt);
+            return c != 0 ? c < 0 : A.Id < B.Id;
         });
+        std::vector<QVariantList> sorted;
+        sorted.reserve(rows.size());
+        for (const TKey &k : keys)
+            sorted.push_back(std::move(rows[k.Row]));
+        rows = std::move(sorted);
+    }
 
     TStatTable fresh;
     fresh.Columns = cols;
