@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "rights_frame.h"
 #include "staff_card.h"
+#include "data/server_tools.h"
 
 #include "message_boxes.h"
 #include "shots.h"
@@ -339,4 +340,28 @@ TEST(AdminMainFlow, SignatureIsCheckedAndWrittenOnlyAtOk)
         ASSERT_TRUE(card.Save());
     }
     EXPECT_EQ(stored(), "0/0");
+}
+
+// A table import of more rows than a batch: every row once, in the file's order, the old rows
+// deleted by the first batch only, a value with a tab and a backslash kept as it was.
+TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
+{
+    auto c = makeIdleConn();
+    c->Connect();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "drop table if exists brovix.tmp_mgr_mf_rows;"
+                   "select bvx_import.create_table('tmp_mgr_mf_rows', array['n', 'name'], array['I', 'S']);"
+                   "insert into brovix.tmp_mgr_mf_rows values (-1, 'old'), (-2, 'old')");
+    TImportData data;
+    data.Columns = {QStringLiteral("n"), QStringLiteral("name")};
+    for (int i = 1; i <= 21; ++i)
+        data.Rows.append({QString::number(i), i == 13 ? QStringLiteral("a\tb\\c") : QStringLiteral("row %1").arg(i)});
+    // Batches of 8 rows: 8, 8 and 5.
+    EXPECT_EQ(TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_rows"), {}, true, data, 8), 21);
+    EXPECT_EQ(scalar(su.get(), "select count(*) || ' ' || count(distinct n) || ' ' || min(n) || ' ' || max(n) "
+                               "from brovix.tmp_mgr_mf_rows"),
+              "21 21 1 21");
+    EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 13"), "a\tb\\c");
+    EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 21"), "row 21");
+    exec(su.get(), "drop table brovix.tmp_mgr_mf_rows");
 }
