@@ -15,6 +15,8 @@ create table if not exists unlock_conditions (
 );
 create index if not exists unlock_conditions_service_ix on unlock_conditions (service_id);
 create index if not exists unlock_conditions_wire_ix on unlock_conditions (wire_id);
+-- Every balance change looks here under the account's lock, and most accounts have none.
+create index if not exists unlock_conditions_account_ix on unlock_conditions (account_id);
 
 create table if not exists unlock_conditions_log (
   unlock_condition_id bigint not null,
@@ -94,7 +96,8 @@ returns trigger
 language plpgsql
 as $$
 begin
-  if new.balance is distinct from old.balance then
+  if new.balance is distinct from old.balance
+     and exists (select 1 from unlock_conditions uc where uc.account_id = new.account_id) then
     perform bvx_unlock.apply_conditions(new.account_id);
   end if;
   return new;
