@@ -1,6 +1,6 @@
 // The re-rating selection on a generated database (bvx_job_params_bench, made from
 // BROVIX_BENCH_DB with the demo data): 10,000,000 rated calls of one source over 100 days
-// (100,000 a day; 2,000,000 and 20,000 a day in the quick run) on 2,000 resources, in their month
+// (100,000 a day; 1,000,000 and 10,000 a day in the quick run) on 2,000 resources, in their month
 // partitions. A week of 20 resources chosen by
 // name is queued for REBILL through the selection routine, as the dialog does, against the same
 // INSERT ... SELECT written by hand with the resources' ids (goal: 1.5 times). The queue is
@@ -40,7 +40,7 @@ analyze client_wires;
 
 const QDateTime kFrom(QDate(2026, 2, 2), QTime(0, 0)), kTo(QDate(2026, 2, 8), QTime(23, 59, 59));
 
-long Calls() { return Sized(2000000L, 10000000L); }
+long Calls() { return Sized(1000000L, 10000000L); }
 
 bool Prepare(QString &Host)
 {

@@ -1,4 +1,4 @@
-// Prepaid cards and netting. A PIN looked up among 5,000,000 cards (300,000 in the quick run;
+// Prepaid cards and netting. A PIN looked up among 5,000,000 cards (100,000 in the quick run;
 // goal: under 50 ms a
 // look-up); the change of 50,000 cards (2,000) through the group routine, which checks every card and
 // the numbers' uniqueness itself, against a plain UPDATE of the same rows (goal: 2x); and the
@@ -24,7 +24,7 @@ namespace {
 
 const char *kBenchDb = "bvx_prepaid_bench";
 
-long Cards() { return bvxbench::Sized(300000L, 5000000L); }
+long Cards() { return bvxbench::Sized(100000L, 5000000L); }
 
 using namespace bvxbench;
 
@@ -151,7 +151,7 @@ void Replace(benchmark::State &State, bool Routine)
     PGPtr c = BenchConn(State);
     if (!c)
         return;
-    const std::string ids = "(select array_agg(930000000 + g) from generate_series(200001, 200000 + "
+    const std::string ids = "(select array_agg(930000000 + g) from generate_series(20001, 20000 + "
                             + std::to_string(Changed()) + ") g)";
     for (auto _ : State) {
         Exec(c.get(), "begin");

@@ -4,7 +4,7 @@
 // the job's real form (sessions at the top level, each batch committed), and leaves the database
 // as generated:
 // The sizes are those of the full run; the quick run rates 30,000 records (UNKNOWN 10,000) and
-// loads a file of 100,000 lines.
+// loads a file of 50,000 lines.
 //  * BILLING of 1,000,000 staged records in one session against a bare INSERT ... SELECT of the
 //    same priced rows into the same partitions and indexes (goal: within 1.5 times); in 2 and 4
 //    sessions against one (goal: at least 0.7 x N x one session's throughput), with the bare
@@ -48,7 +48,7 @@ const std::string &UsageLines()
 {
     static const std::string text = [] {
         const std::string &all = bvxbench::MillionUsageLines();
-        const long n = bvxbench::Sized(100000L, 1000000L);
+        const long n = bvxbench::Sized(50000L, 1000000L);
         size_t at = 0;
         for (long i = 0; i < n && at != std::string::npos; ++i)
             at = all.find('\n', at) + 1;
@@ -58,7 +58,7 @@ const std::string &UsageLines()
 }
 std::string LinesCounts()
 {
-    const std::string n = std::to_string(bvxbench::Sized(100000L, 1000000L));
+    const std::string n = std::to_string(bvxbench::Sized(50000L, 1000000L));
     return n + "/" + n + "/0";
 }
 

@@ -3,7 +3,7 @@
 //  * the mass change of costs (bvx_tariff.change_cost, +10 % from a date) of 100 plans × 10,000
 //    rows (4 plans in the quick run) in one transaction, against one select of the rows in
 //    force, one UPDATE closing them and one INSERT … SELECT of the new rows;
-//  * the rows for export of half the plans over 200,000 destination codes (50,000 in the quick
+//  * the rows for export of half the plans over 200,000 destination codes (10,000 in the quick
 //    run; bvx_fpc.make_tt_fpcs_by_tp and its select), against one query joining the rows with
 //    their zones' codes.
 // Each run is rolled back. The database is made once (bvx_tariff_ops_bench from BROVIX_BENCH_DB)
@@ -37,7 +37,7 @@ using bvxbench::Scalar;
 // no one's changes: they leave no change history (a million tariff rows would write twenty
 // million lines of it).
 long Plans() { return bvxbench::Sized(4L, 100L); }
-long CodesPerZone() { return bvxbench::Sized(50L, 200L); }
+long CodesPerZone() { return bvxbench::Sized(10L, 200L); }
 
 // The generator with the run's sizes put in for :plans and :codes.
 std::string Sized(std::string Sql)
