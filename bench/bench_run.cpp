@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <map>
 #include <string>
 #include <vector>
@@ -294,6 +295,28 @@ QString Cell(QString S)
 
 } // namespace
 
+namespace {
+
+// This program's goals, for the summary; false when they cannot be written.
+bool WriteResults(const QJsonArray &Results, const char *Program)
+{
+    const char *Dir = std::getenv("BROVIX_BENCH_RESULTS");
+    if (!Dir || !*Dir)
+        return true;
+    QDir().mkpath(QString::fromUtf8(Dir));
+    QSaveFile F(QDir(QString::fromUtf8(Dir)).filePath(QFileInfo(QString::fromLocal8Bit(Program)).fileName()
+                                                      + QStringLiteral(".json")));
+    if (!F.open(QIODevice::WriteOnly) || F.write(QJsonDocument(Results).toJson()) < 0 || !F.commit()) {
+        std::fprintf(stderr, "bench: cannot write the goals to %s\n", Dir);
+        return false;
+    }
+    return true;
+}
+
+const TGoalReporter *GReporter = nullptr;
+const char *GProgram = "bvx_bench";
+} // namespace
+
 int RunBenchmarks(int argc, char **argv)
 {
     PinLocalTimeZone();
@@ -301,6 +324,25 @@ int RunBenchmarks(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     TGoalReporter Reporter;
+    GReporter = &Reporter;
+    GProgram = argv[0];
+    // A case that throws (a generator whose statement fails) ends the program: the goals of the
+    // cases that ran are kept for the summary, the rest are shown as not run.
+    std::set_terminate([] {
+        std::string What = "unknown";
+        if (const std::exception_ptr E = std::current_exception()) {
+            try {
+                std::rethrow_exception(E);
+            } catch (const std::exception &X) {
+                What = X.what();
+            } catch (...) {
+            }
+        }
+        std::fprintf(stderr, "\nbench: a case failed and ended the program: %s\n", What.c_str());
+        if (GReporter)
+            WriteResults(GoalResults(*GReporter), GProgram);
+        std::abort();
+    });
     benchmark::RunSpecifiedBenchmarks(&Reporter);
     const QJsonArray Results = GoalResults(Reporter);
     // This program's goals, as the summary shows them, after its own output.
@@ -313,18 +355,9 @@ int RunBenchmarks(int argc, char **argv)
                     qPrintable(Figure(R.Med)), qPrintable(GoalText(R)), qPrintable(Verdict(R)));
     }
     std::fflush(stdout);
-    if (const char *Dir = std::getenv("BROVIX_BENCH_RESULTS"); Dir && *Dir) {
-        QDir().mkpath(QString::fromUtf8(Dir));
-        QSaveFile F(QDir(QString::fromUtf8(Dir)).filePath(QFileInfo(QString::fromLocal8Bit(argv[0])).fileName()
-                                                          + QStringLiteral(".json")));
-        if (!F.open(QIODevice::WriteOnly) || F.write(QJsonDocument(Results).toJson()) < 0 || !F.commit()) {
-            std::fprintf(stderr, "bench: cannot write the goals to %s\n", Dir);
-            benchmark::Shutdown();
-            return 1;
-        }
-    }
+    const bool Written = WriteResults(Results, argv[0]);
     benchmark::Shutdown();
-    return 0;
+    return Written ? 0 : 1;
 }
 
 int Summary(const QString &ResultsDir, const QString &OutDir)
