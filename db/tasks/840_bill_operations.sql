@@ -1,7 +1,9 @@
--- Secondary documents of type a_doc_type_id made from a document: one for the service group
--- a_sg_id, or (null) one for all its groups, with the document's entries less those the dialog
--- left out. A document already made of that type and group is not made twice. The ids made.
-create or replace function bvx_bill.make_ref_bills(a_bill_id bigint, a_doc_type_id bigint, a_create_dt timestamp,
+-- Secondary documents of type a_doc_type_id made from each of the documents a_bill_ids, in their
+-- order: one for the service group a_sg_id, or (null) one for all its groups, with the document's
+-- entries less those the dialog left out. A document already made of that type and group is not
+-- made twice, and one without entries left is not made; the protocol says why. The first
+-- document that may not be a source refuses the whole call. The ids made, in the sources' order.
+create or replace function bvx_bill.make_ref_bills(a_bill_ids bigint[], a_doc_type_id bigint, a_create_dt timestamp,
                                                    a_sg_id bigint)
 returns bigint[]
 language plpgsql
@@ -9,54 +11,136 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  b bills%rowtype;
-  v_use_number smallint;
-  v_entries bigint[];
-  v_groups bigint[];
-  v_id bigint;
+  v_dt timestamp := coalesce(a_create_dt, localtimestamp(0));
+  v_job bigint;
+  f record;
+  v_ids bigint[];
 begin
   perform bvx_rights.check('bills', 'C');
   call brovix.bvx_create_temp_tables();
-  call bvx_bill.check_source(a_bill_id);
-  select * into b from bills where bill_id = a_bill_id;
-  select r.use_bill_number into v_use_number from doc_type_refs r
-   where r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id;
-  if not found then
-    perform raise_application_error(-20842, format('Из документа %s нельзя создать документ типа "%s"',
-                                                   coalesce(b.bill_number, '#' || b.bill_id),
-                                                   (select name from doc_types where doc_type_id = a_doc_type_id)));
+  perform 1 from brovix.bills b where b.bill_id = any (a_bill_ids) order by b.bill_id for update;
+  -- The checks of each source, the first fault in the given order refusing all.
+  select u.id, b.bill_id is null missing, b.storno_bill_id is not null storno,
+         b.bill_id is not null and brovix.bvx_bill_has_state(b.bill_id, 'STORNED') storned,
+         not exists (select 1 from brovix.doc_type_refs r
+                      where r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id) no_ref,
+         a_sg_id is not null
+           and not (a_sg_id = any (coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
+                                            array[b.service_group_id]))) no_group,
+         coalesce(b.bill_number, '#' || b.bill_id) num
+    into f
+    from unnest(a_bill_ids) with ordinality u(id, ord)
+    left join brovix.bills b on b.bill_id = u.id
+   where b.bill_id is null or b.storno_bill_id is not null or brovix.bvx_bill_has_state(b.bill_id, 'STORNED')
+      or not exists (select 1 from brovix.doc_type_refs r where r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id)
+      or (a_sg_id is not null
+          and not (a_sg_id = any (coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
+                                           array[b.service_group_id]))))
+   order by u.ord
+   limit 1;
+  if found then
+    if f.missing then
+      perform raise_application_error(-20840, format('Документ %s не найден', f.id));
+    elsif f.storno then
+      perform raise_application_error(-20841, format('Документ %s является сторнирующим', f.num));
+    elsif f.storned then
+      perform raise_application_error(-20841, format('Документ %s сторнирован', f.num));
+    elsif f.no_ref then
+      perform raise_application_error(-20842, format('Из документа %s нельзя создать документ типа "%s"', f.num,
+                                                     (select name from brovix.doc_types where doc_type_id = a_doc_type_id)));
+    else
+      perform raise_application_error(-20843, format('Группа услуг %s не входит в документ %s', a_sg_id, f.num));
+    end if;
   end if;
-  v_groups := coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
-                       array[b.service_group_id]);
-  if a_sg_id is not null and not (a_sg_id = any (v_groups)) then
-    perform raise_application_error(-20843, format('Группа услуг %s не входит в документ %s', a_sg_id,
-                                                   coalesce(b.bill_number, '#' || b.bill_id)));
-  end if;
-  if exists (select 1 from bill_refs r join bills s on s.bill_id = r.bill_id
-              where r.ref_bill_id = a_bill_id and s.doc_type_id = a_doc_type_id and s.storno_bill_id is null
-                and (a_sg_id is null or s.service_group_id = a_sg_id)) then
-    call bvx_make_bill.log(a_bill_id, '1', format('Для документа %s вторичный документ этого типа уже создан',
-                                                  bvx_bill.doc_name(a_bill_id)));
-    return '{}';
-  end if;
-  select array_agg(e.doc_entry_id order by e.doc_entry_id) into v_entries
-    from doc_entries e
-   where e.bill_id = a_bill_id
-     and (a_sg_id is null or e.service_group_id = a_sg_id)
-     and not exists (select 1 from bill_entries_doc_type_refs_exc x
-                      where x.bill_entry_id = e.doc_entry_id and x.doc_type_id = a_doc_type_id);
-  if v_entries is null then
-    call bvx_make_bill.log(a_bill_id, '1', format('В документе %s нет статей для вторичного документа',
-                                                  bvx_bill.doc_name(a_bill_id)));
-    return '{}';
-  end if;
-  v_id := bvx_bill.clone_bill(a_bill_id, a_doc_type_id, coalesce(a_create_dt, localtimestamp(0)), v_entries, a_sg_id,
-                              case when v_use_number = 1 then b.bill_number end);
-  insert into bill_refs (bill_id, ref_bill_id) values (v_id, a_bill_id);
-  call bvx_make_bill.log(v_id, '0', format('Создан документ %s на основе документа %s', bvx_bill.doc_name(v_id),
-                                           bvx_bill.doc_name(a_bill_id)));
-  return array[v_id];
+  v_job := bvx_make_bill.log_job();
+
+  with src as materialized (
+    select u.id, min(u.ord) ord from unnest(a_bill_ids) with ordinality u(id, ord) group by u.id),
+  info as materialized (
+    select s.ord, b.*, r.use_bill_number,
+           exists (select 1 from brovix.bill_refs br join brovix.bills c on c.bill_id = br.bill_id
+                    where br.ref_bill_id = b.bill_id and c.doc_type_id = a_doc_type_id and c.storno_bill_id is null
+                      and (a_sg_id is null or c.service_group_id = a_sg_id)) made_before,
+           exists (select 1 from brovix.doc_entries e
+                    where e.bill_id = b.bill_id and (a_sg_id is null or e.service_group_id = a_sg_id)
+                      and not exists (select 1 from bill_entries_doc_type_refs_exc x
+                                       where x.bill_entry_id = e.doc_entry_id and x.doc_type_id = a_doc_type_id)) has_entries,
+           st.name || ' ' || coalesce('№ ' || b.bill_number, '#' || b.bill_id) || ' от ' || to_char(b.bill_date, 'dd.mm.yyyy') name
+      from src s
+      join brovix.bills b on b.bill_id = s.id
+      join brovix.doc_types st on st.doc_type_id = b.doc_type_id
+      join brovix.doc_type_refs r on r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id),
+  todo as materialized (
+    select i.*, nextval('brovix.bills_seq') new_id
+      from (select * from info where not made_before and has_entries order by ord) i),
+  lines as materialized (
+    select t.new_id, e.*
+      from todo t join brovix.doc_entries e on e.bill_id = t.bill_id
+     where (a_sg_id is null or e.service_group_id = a_sg_id)
+       and not exists (select 1 from bill_entries_doc_type_refs_exc x
+                        where x.bill_entry_id = e.doc_entry_id and x.doc_type_id = a_doc_type_id)),
+  sums as (
+    select l.new_id, sum(coalesce(l.total_sum_c, l.amount)) t, sum(coalesce(l.nds_sum_c, l.nds_sum)) n
+      from lines l group by l.new_id),
+  docs as (
+    insert into brovix.bills (bill_id, client_id, contract_id, service_group_id, service_group_ids, doc_type_id, oper_code,
+                              currency, account_id, bill_group_id, bill_base, bill_number, remark, bill_date, begin_date,
+                              end_date, nds_usage, is_manual, total_sum, nds_sum)
+    select t.new_id, t.client_id, t.contract_id, coalesce(a_sg_id, t.service_group_id),
+           case when a_sg_id is null then t.service_group_ids end, a_doc_type_id, t.oper_code, t.currency, t.account_id,
+           t.bill_group_id, t.bill_base, case when t.use_bill_number = 1 then t.bill_number end, t.remark, v_dt,
+           t.begin_date, t.end_date, t.nds_usage, 1, coalesce(m.t, 0), coalesce(m.n, 0)
+      from todo t left join sums m on m.new_id = t.new_id
+     order by t.ord),
+  made_lines as (
+    insert into brovix.doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, entry_type_id,
+                                    sort_order, value_name, value_sum, is_manual, currency, rate, rate_dt, total_sum_c,
+                                    nds_sum_c, linked_service_type_id, begin_dt, end_dt)
+    select l.service_group_id, a_doc_type_id, l.entry_dt, l.amount, l.nds_sum, l.name, l.new_id, l.entry_type_id,
+           l.sort_order, l.value_name, l.value_sum, 1, l.currency, l.rate, l.rate_dt, l.total_sum_c, l.nds_sum_c,
+           l.linked_service_type_id, l.begin_dt, l.end_dt
+      from lines l
+     order by l.new_id, l.sort_order nulls last, l.doc_entry_id),
+  refs as (
+    insert into brovix.bill_refs (bill_id, ref_bill_id) select t.new_id, t.bill_id from todo t),
+  protocol as (
+    insert into brovix.event_log_bills (job_id, bill_id, event_level, description)
+    select v_job, p.bill_id, p.lv, p.txt
+      from (select t.ord, t.new_id bill_id, '0' lv,
+                   format('Создан документ %s на основе документа %s',
+                          dt.name || ' ' || coalesce('№ ' || case when t.use_bill_number = 1 then t.bill_number end,
+                                                     '#' || t.new_id) || ' от ' || to_char(v_dt, 'dd.mm.yyyy'),
+                          t.name) txt
+              from todo t cross join brovix.doc_types dt where dt.doc_type_id = a_doc_type_id
+            union all
+            select i.ord, i.bill_id, '1',
+                   case when i.made_before then format('Для документа %s вторичный документ этого типа уже создан', i.name)
+                        else format('В документе %s нет статей для вторичного документа', i.name) end
+              from info i where i.made_before or not i.has_entries
+            -- A source given twice: its second time finds the first one's document.
+            union all
+            select u.ord, i.bill_id, '1',
+                   case when i.made_before or i.has_entries
+                        then format('Для документа %s вторичный документ этого типа уже создан', i.name)
+                        else format('В документе %s нет статей для вторичного документа', i.name) end
+              from unnest(a_bill_ids) with ordinality u(id, ord) join info i on i.bill_id = u.id and u.ord > i.ord) p
+     order by p.ord)
+  select coalesce(array_agg(t.new_id order by t.ord), '{}') into v_ids from todo t;
+  return v_ids;
 end
+$$;
+revoke execute on function bvx_bill.make_ref_bills(bigint[], bigint, timestamp, bigint) from public, brovix_staff;
+grant execute on function bvx_bill.make_ref_bills(bigint[], bigint, timestamp, bigint) to brovix_staff;
+
+-- The one-document road of the set one above.
+create or replace function bvx_bill.make_ref_bills(a_bill_id bigint, a_doc_type_id bigint, a_create_dt timestamp,
+                                                   a_sg_id bigint)
+returns bigint[]
+language sql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select bvx_bill.make_ref_bills(array[a_bill_id], a_doc_type_id, a_create_dt, a_sg_id)
 $$;
 
 -- The correction document of an invoice: the one made before, or a new zero-sum copy of type

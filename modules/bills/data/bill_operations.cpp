@@ -84,6 +84,25 @@ TBillOperations::TResult TBillOperations::Run(TbuDBConnection *ADB, TKind AKind,
                     if (!res.NewIds.contains(n))
                         res.NewIds << n;
             };
+            if (AKind == okMakeRef) {
+                // Many documents a call: one call a document cost more than the work itself. The
+                // progress is told after each piece, so a cancel still takes back all.
+                constexpr qsizetype kPiece = 250;
+                for (qsizetype from = 0; from < ids.size(); from += kPiece) {
+                    const QList<qint64> piece = ids.mid(from, kPiece);
+                    add(IdList(ADB->Select(QStringLiteral("select bvx_bill.make_ref_bills(cast(:1 as bigint[]), "
+                                                          "cast(:2 as bigint), cast(:3 as timestamp), cast(:4 as bigint))::text"),
+                                           QVariantList{IdArray(piece), ARef.DocTypeId,
+                                                        ARef.CreateDt.isValid() ? QVariant(ARef.CreateDt) : QVariant(),
+                                                        Id(ARef.ServiceGroupId)})
+                                   .toString()));
+                    for (qsizetype i = from; i < from + piece.size(); ++i)
+                        if (AProgress && !AProgress(int(i)))
+                            throw EbvxException(QStringLiteral("Прервано пользователем"));
+                }
+                res.Log = OperationLog(ADB);
+                return res;
+            }
             for (int i = 0; i < ids.size(); ++i) {
                 const qint64 id = ids[i];
                 switch (AKind) {
@@ -100,12 +119,6 @@ TBillOperations::TResult TBillOperations::Run(TbuDBConnection *ADB, TKind AKind,
                     break;
                 }
                 case okMakeRef:
-                    add(IdList(ADB->Select(QStringLiteral("select bvx_bill.make_ref_bills(:1, :2, cast(:3 as timestamp), "
-                                                          "cast(:4 as bigint))::text"),
-                                           QVariantList{id, ARef.DocTypeId,
-                                                        ARef.CreateDt.isValid() ? QVariant(ARef.CreateDt) : QVariant(),
-                                                        Id(ARef.ServiceGroupId)})
-                                   .toString()));
                     break;
                 case okNumerateRef:
                     ADB->Select(QStringLiteral("select bvx_bill.numerate_ref_bills(:1)::text"), QVariantList{id});

@@ -124,6 +124,51 @@ TEST_F(BillOperations, SecondaryDocumentsAreMadeOnceWithoutTheEntriesLeftOutAndT
     EXPECT_EQ(again.Log[0].Level, QChar(u'1'));
 }
 
+// Many sources in one call: one made before, one whose entries were all left out and one given
+// twice are not made again, the protocol keeps the sources' order, and the totals are the sums of
+// the lines copied.
+TEST_F(BillOperations, ManySourcesInOneCallSkipWhatCannotBeMadeAndAFaultyOneTakesBackAll)
+{
+    const qint64 a = Make(201, "12.34"), b = Make(201, "0.01", QDate(2026, 11, 20), 3), c = Make(201, "7.00"),
+                 done = Make(201, "5.00");
+    TBillOperations::TRefParams p;
+    p.DocTypeId = 202;
+    p.CreateDt = QDateTime(QDate(2026, 11, 30), QTime(0, 0));
+    ASSERT_EQ(TBillOperations::Run(s.DB(), TBillOperations::okMakeRef, {done}, p, false).NewIds.size(), 1);
+    for (const TBillOperations::TEntryChoice &e : TBillOperations::EntriesOfBill(s.DB(), c))
+        p.ExcludedEntries << e.Id;
+    // Highest id first, so: done, c, b, a, and b again at its first place.
+    const TBillOperations::TResult r = TBillOperations::Run(s.DB(), TBillOperations::okMakeRef, {a, b, c, done, b}, p, false);
+    ASSERT_EQ(r.NewIds.size(), 2);
+    EXPECT_EQ(Refs(r.NewIds[0]), QString::number(b));
+    EXPECT_EQ(Refs(r.NewIds[1]), QString::number(a));
+    const auto sums = [&](qint64 id) {
+        return Q(QStringLiteral("select b.total_sum || '/' || (select count(*) || '/' || sum(amount) from doc_entries "
+                                "where bill_id = b.bill_id) from bills b where bill_id = %1").arg(id));
+    };
+    EXPECT_EQ(sums(r.NewIds[0]), QStringLiteral("0.03/3/0.03"));
+    EXPECT_EQ(sums(r.NewIds[1]), QStringLiteral("24.68/2/24.68"));
+    QStringList log;
+    for (const TBillEdit::TLogRow &l : r.Log)
+        log << QStringLiteral("%1:%2:%3").arg(l.BillId == done ? QStringLiteral("done") : l.BillId == c ? QStringLiteral("c")
+                                                 : l.BillId == b ? QStringLiteral("b") : l.BillId == r.NewIds[0] ? QStringLiteral("new b")
+                                                 : l.BillId == r.NewIds[1] ? QStringLiteral("new a") : QString::number(l.BillId))
+                       .arg(l.Level)
+                       .arg(l.Description.contains(QStringLiteral("уже создан")) ? QStringLiteral("made before")
+                            : l.Description.contains(QStringLiteral("нет статей")) ? QStringLiteral("no entries")
+                            : l.Description.contains(QStringLiteral("на основе документа")) ? QStringLiteral("made")
+                                                                                             : l.Description);
+    EXPECT_EQ(log.join(u','), QStringLiteral("done:1:made before,c:1:no entries,new b:0:made,b:1:made before,new a:0:made"));
+
+    // A source that may not be one refuses the call, the documents before it taken back too.
+    const qint64 act = Make(202, "1.00"), e = Make(201, "3.00");
+    p.ExcludedEntries.clear();
+    const int before = BillCount();
+    const QString msg = MessageOf([&] { TBillOperations::Run(s.DB(), TBillOperations::okMakeRef, {act, e}, p, false); });
+    EXPECT_TRUE(msg.contains(QStringLiteral("нельзя создать документ типа"))) << msg.toStdString();
+    EXPECT_EQ(BillCount(), before);
+}
+
 TEST_F(BillOperations, TypesWithoutACommonChildAndAChildTheTypeDoesNotAllowAreRefused)
 {
     EXPECT_EQ(MessageOf([&] { TBillOperations::CommonChildTypes(s.DB(), {201, 202}); }),
