@@ -20,10 +20,7 @@ begin
   call brovix.bvx_create_temp_tables();
   perform 1 from brovix.bills b where b.bill_id = any (a_bill_ids) order by b.bill_id for update;
   -- The checks of each source, the first fault in the given order refusing all.
-  select u.id, b.bill_id is null missing, b.storno_bill_id is not null storno,
-         b.bill_id is not null and brovix.bvx_bill_has_state(b.bill_id, 'STORNED') storned,
-         not exists (select 1 from brovix.doc_type_refs r
-                      where r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id) no_ref,
+  select u.id, b.bill_id is null missing, b.storno_bill_id is not null storno, st.storned, r.doc_type_id is null no_ref,
          a_sg_id is not null
            and not (a_sg_id = any (coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
                                             array[b.service_group_id]))) no_group,
@@ -31,8 +28,11 @@ begin
     into f
     from unnest(a_bill_ids) with ordinality u(id, ord)
     left join brovix.bills b on b.bill_id = u.id
-   where b.bill_id is null or b.storno_bill_id is not null or brovix.bvx_bill_has_state(b.bill_id, 'STORNED')
-      or not exists (select 1 from brovix.doc_type_refs r where r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id)
+    left join brovix.doc_type_refs r on r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id
+    left join lateral (select true storned from brovix.bill_states s
+                         join brovix.bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
+                        where s.bill_id = b.bill_id and t.code = 'STORNED' limit 1) st on true
+   where b.bill_id is null or b.storno_bill_id is not null or st.storned or r.doc_type_id is null
       or (a_sg_id is not null
           and not (a_sg_id = any (coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
                                            array[b.service_group_id]))))
@@ -61,24 +61,24 @@ begin
            exists (select 1 from brovix.bill_refs br join brovix.bills c on c.bill_id = br.bill_id
                     where br.ref_bill_id = b.bill_id and c.doc_type_id = a_doc_type_id and c.storno_bill_id is null
                       and (a_sg_id is null or c.service_group_id = a_sg_id)) made_before,
-           exists (select 1 from brovix.doc_entries e
-                    where e.bill_id = b.bill_id and (a_sg_id is null or e.service_group_id = a_sg_id)
-                      and not exists (select 1 from bill_entries_doc_type_refs_exc x
-                                       where x.bill_entry_id = e.doc_entry_id and x.doc_type_id = a_doc_type_id)) has_entries,
            st.name || ' ' || coalesce('№ ' || b.bill_number, '#' || b.bill_id) || ' от ' || to_char(b.bill_date, 'dd.mm.yyyy') name
       from src s
       join brovix.bills b on b.bill_id = s.id
       join brovix.doc_types st on st.doc_type_id = b.doc_type_id
       join brovix.doc_type_refs r on r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id),
-  todo as materialized (
-    select i.*, nextval('brovix.bills_seq') new_id
-      from (select * from info where not made_before and has_entries order by ord) i),
-  lines as materialized (
-    select t.new_id, e.*
-      from todo t join brovix.doc_entries e on e.bill_id = t.bill_id
-     where (a_sg_id is null or e.service_group_id = a_sg_id)
+  -- The entries each source gives, those the dialog left out excepted.
+  taken as materialized (
+    select e.*
+      from info i join brovix.doc_entries e on e.bill_id = i.bill_id
+     where not i.made_before
+       and (a_sg_id is null or e.service_group_id = a_sg_id)
        and not exists (select 1 from bill_entries_doc_type_refs_exc x
                         where x.bill_entry_id = e.doc_entry_id and x.doc_type_id = a_doc_type_id)),
+  todo as materialized (
+    select i.*, nextval('brovix.bills_seq') new_id
+      from (select * from info where not made_before and bill_id in (select bill_id from taken) order by ord) i),
+  lines as (
+    select t.new_id, e.* from todo t join taken e on e.bill_id = t.bill_id),
   sums as (
     select l.new_id, sum(coalesce(l.total_sum_c, l.amount)) t, sum(coalesce(l.nds_sum_c, l.nds_sum)) n
       from lines l group by l.new_id),
@@ -116,11 +116,11 @@ begin
             select i.ord, i.bill_id, '1',
                    case when i.made_before then format('Для документа %s вторичный документ этого типа уже создан', i.name)
                         else format('В документе %s нет статей для вторичного документа', i.name) end
-              from info i where i.made_before or not i.has_entries
+              from info i where i.made_before or i.bill_id not in (select bill_id from todo)
             -- A source given twice: its second time finds the first one's document.
             union all
             select u.ord, i.bill_id, '1',
-                   case when i.made_before or i.has_entries
+                   case when i.made_before or i.bill_id in (select bill_id from todo)
                         then format('Для документа %s вторичный документ этого типа уже создан', i.name)
                         else format('В документе %s нет статей для вторичного документа', i.name) end
               from unnest(a_bill_ids) with ordinality u(id, ord) join info i on i.bill_id = u.id and u.ord > i.ord) p

@@ -87,7 +87,7 @@ TBillOperations::TResult TBillOperations::Run(TbuDBConnection *ADB, TKind AKind,
             if (AKind == okMakeRef) {
                 // Many documents a call: one call a document cost more than the work itself. The
                 // progress is told after each piece, so a cancel still takes back all.
-                constexpr qsizetype kPiece = 250;
+                constexpr qsizetype kPiece = 1000;
                 for (qsizetype from = 0; from < ids.size(); from += kPiece) {
                     const QList<qint64> piece = ids.mid(from, kPiece);
                     add(IdList(ADB->Select(QStringLiteral("select bvx_bill.make_ref_bills(cast(:1 as bigint[]), "
