@@ -80,20 +80,26 @@ begin
       perform raise_application_error(-20715, format('Документ %s сторнирован и не изменяется',
                                                      coalesce(b.bill_number, '#' || b.bill_id)));
     end if;
+    -- The header is written once, with the totals at the end: each update of the row is logged
+    -- and makes a new version of it.
     if b.is_manual = 1 then
-      update bills
-         set client_id = a_client_id, contract_id = a_contract_id, service_group_id = nullif(a_service_group_id, 0),
-             service_group_ids = array_to_string(v_groups, ','), doc_type_id = a_doc_type_id, oper_code = a_oper_code,
-             currency = a_currency, account_id = a_account_id, bill_group_id = a_bill_group_id,
-             begin_date = coalesce(a_begin_date, begin_date), end_date = coalesce(a_end_date, end_date),
-             nds_usage = coalesce(a_nds_usage, nds_usage)
-       where bill_id = b.bill_id;
+      b.client_id := a_client_id;
+      b.contract_id := a_contract_id;
+      b.service_group_id := nullif(a_service_group_id, 0);
+      b.service_group_ids := array_to_string(v_groups, ',');
+      b.doc_type_id := a_doc_type_id;
+      b.oper_code := a_oper_code;
+      b.currency := a_currency;
+      b.account_id := a_account_id;
+      b.bill_group_id := a_bill_group_id;
+      b.begin_date := coalesce(a_begin_date, b.begin_date);
+      b.end_date := coalesce(a_end_date, b.end_date);
+      b.nds_usage := coalesce(a_nds_usage, b.nds_usage);
     end if;
-    update bills
-       set bill_base = a_bill_base, bill_number = nullif(a_bill_number, ''), remark = a_remark,
-           bill_date = coalesce(a_bill_date, bill_date)
-     where bill_id = b.bill_id
-    returning * into b;
+    b.bill_base := a_bill_base;
+    b.bill_number := nullif(a_bill_number, '');
+    b.remark := a_remark;
+    b.bill_date := coalesce(a_bill_date, b.bill_date);
   end if;
   v_id := b.bill_id;
   select dt.code into v_code from doc_types dt where dt.doc_type_id = b.doc_type_id;
@@ -178,32 +184,35 @@ begin
     perform raise_application_error(-20719, format('Документ %s оплачен: его суммы не изменяются',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
   end if;
-  update bills set total_sum = v_total, nds_sum = v_nds where bill_id = v_id returning * into b;
-
   -- The editor's parameters: settlement and correction numbers and dates, the receipt mark, and
-  -- the date given by hand, which only a manual document takes.
-  if a_params is not null then
-    if jsonb_typeof(a_params) <> 'object' then
-      perform raise_application_error(-20710, 'Параметры документа переданы не объектом');
-    end if;
-    update bills
-       set paym_acc_doc_num = nullif(trim(a_params->>'paym_acc_doc_num'), ''),
-           paym_acc_doc_date = nullif(a_params->>'paym_acc_doc_date', '')::timestamp,
-           corr_doc_num = nullif(trim(a_params->>'corr_doc_num'), ''),
-           corr_doc_date = nullif(a_params->>'corr_doc_date', '')::timestamp,
-           received_date = nullif(a_params->>'received_date', '')::timestamp,
-           received_name = nullif(trim(a_params->>'received_name'), ''),
-           change_date_manual = case when b.is_manual = 1 then nullif(a_params->>'change_date_manual', '')::timestamp
-                                     else change_date_manual end
-     where bill_id = v_id
-    returning * into b;
+  -- the date given by hand, which only a manual document takes. A manual document follows the
+  -- payment plan of its service group's level.
+  if a_params is not null and jsonb_typeof(a_params) <> 'object' then
+    perform raise_application_error(-20710, 'Параметры документа переданы не объектом');
   end if;
-  -- A manual document follows the payment plan of its service group's level.
-  if b.is_manual = 1 and b.service_group_id is not null then
-    update bills set payment_plan_id = bvx_payment_plan.plan_for(b.doc_type_id, b.service_group_id, b.bill_group_id)
-     where bill_id = v_id
-    returning * into b;
-  end if;
+  update bills
+     set client_id = b.client_id, contract_id = b.contract_id, service_group_id = b.service_group_id,
+         service_group_ids = b.service_group_ids, doc_type_id = b.doc_type_id, oper_code = b.oper_code,
+         currency = b.currency, account_id = b.account_id, bill_group_id = b.bill_group_id, begin_date = b.begin_date,
+         end_date = b.end_date, nds_usage = b.nds_usage, bill_base = b.bill_base, bill_number = b.bill_number,
+         remark = b.remark, bill_date = b.bill_date, total_sum = v_total, nds_sum = v_nds,
+         paym_acc_doc_num = case when a_params is null then paym_acc_doc_num
+                                 else nullif(trim(a_params->>'paym_acc_doc_num'), '') end,
+         paym_acc_doc_date = case when a_params is null then paym_acc_doc_date
+                                  else nullif(a_params->>'paym_acc_doc_date', '')::timestamp end,
+         corr_doc_num = case when a_params is null then corr_doc_num else nullif(trim(a_params->>'corr_doc_num'), '') end,
+         corr_doc_date = case when a_params is null then corr_doc_date
+                              else nullif(a_params->>'corr_doc_date', '')::timestamp end,
+         received_date = case when a_params is null then received_date
+                              else nullif(a_params->>'received_date', '')::timestamp end,
+         received_name = case when a_params is null then received_name else nullif(trim(a_params->>'received_name'), '') end,
+         change_date_manual = case when a_params is not null and b.is_manual = 1
+                                   then nullif(a_params->>'change_date_manual', '')::timestamp else change_date_manual end,
+         payment_plan_id = case when b.is_manual = 1 and b.service_group_id is not null
+                                then bvx_payment_plan.plan_for(b.doc_type_id, b.service_group_id, b.bill_group_id)
+                                else payment_plan_id end
+   where bill_id = v_id
+  returning * into b;
 
   -- The document charges its account with its total, as a run's document does.
   delete from joper where bill_id = v_id and oper_type = 'O'
