@@ -37,11 +37,14 @@ struct Table
 };
 
 // The heap, with the text pool counted by the blocks in use rather than by the slabs it took:
-// texts freed by an earlier benchmark leave blocks in the pool that this table reuses.
+// texts freed by an earlier benchmark leave blocks in the pool that this table reuses. Blocks
+// the allocator mapped on their own (large slabs, the record list) count too: whether a block is
+// mapped depends on what the run freed before.
 size_t HeapInUse()
 {
     const TTextPoolUsage pool = TextPoolUsage();
-    return mallinfo2().uordblks - pool.SlabBytes + pool.InUseBytes;
+    const struct mallinfo2 mi = mallinfo2();
+    return mi.uordblks + mi.hblkhd - pool.SlabBytes + pool.InUseBytes;
 }
 
 std::unique_ptr<Table> Build(int ARows)

@@ -626,9 +626,7 @@ int TbuDataContainer::BookMarkSize()
 
 TbuRecord TbuDataContainer::CreateRecord(TbuRecordInitMode AInitMode)
 {
-    auto rec = static_cast<TbuRecord>(std::calloc(1, static_cast<size_t>(FRecordSize)));
-    if (!rec)
-        throw std::bad_alloc();
+    TbuRecord rec = FRecordPools.Allocate(FRecordSize, FCapacity);
     try {
         // A zero-filled cell is the null cell of every handler, so only fields with work to do run:
         // a null user default over a null default leaves the cell as it is.
@@ -660,7 +658,7 @@ void TbuDataContainer::DestroyRecord(TbuRecord &ARecord)
                 failure = std::current_exception();
         }
     }
-    std::free(ARecord);
+    FRecordPools.Release(ARecord);
     ARecord = nullptr;
     if (failure)
         std::rethrow_exception(failure);

@@ -6,6 +6,7 @@
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
+#include "containers/record_pool.h"
 #include "containers/record_sets.h"
 
 #include <QHash>
@@ -409,6 +410,8 @@ protected:
     void ForgetAllCachedRecords();
     void RebuildDataFields();
 
+    // First, so that it goes last: every record of the members below is cut from it.
+    TbuRecordPools FRecordPools;
     TbuDatabase *FDatabase;
     std::unique_ptr<TbuRecordSet> FRecords;
     std::unique_ptr<TbuFieldList> FFields;
