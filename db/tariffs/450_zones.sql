@@ -266,7 +266,7 @@ language sql stable
 as $$
   select * from bvx_zpc.find_phone_codes(a_mask, a_field, a_phone_code_group_id, a_zone_group_id, a_service_class,
                                          a_call_types, a_source_id, a_on_dt, a_with_parents, a_with_children,
-                                         null::varchar, null::varchar)
+                                         null::varchar, null::varchar, null::bigint)
 $$;
 
 create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
@@ -283,15 +283,60 @@ as $$
 $$;
 
 -- Codes found by a search text in one field and the filters, with their ancestors (flag -1)
--- and descendants (flag 1) when asked; the matches have flag 0.
+-- and descendants (flag 1) when asked; the matches have flag 0. Without the tree the matches
+-- come from one static statement here, planned from the arguments' values as they come (the
+-- conditions not asked fold away), with no settings of its own: the tree's search routine plans
+-- a dynamic statement and sets its planner options on every call. Its matches are the same.
 create or replace function bvx_zpc.find_phone_codes(a_mask varchar, a_field char, a_phone_code_group_id bigint,
                                                     a_zone_group_id bigint, a_service_class char,
                                                     a_call_types varchar[], a_source_id bigint,
                                                     a_on_dt timestamp, a_with_parents boolean, a_with_children boolean,
                                                     a_oper_code varchar, a_not_set varchar, a_can_change_call_type bigint)
 returns table (phone_code_id bigint, flag_m integer)
-language sql stable
+language plpgsql stable
 as $$
+declare
+  v_pat text := bvx_zpc.mask_pattern(a_mask);
+  -- '-' no search text; 'D' an id in full, looked up by the key.
+  v_field char := case when a_mask is null or a_mask = '' then '-'
+                       when coalesce(a_field, 'F') = 'I' and a_mask ~ '^[0-9]{1,18}$' then 'D'
+                       else coalesce(a_field, 'F') end;
+  v_id bigint := case when v_field = 'D' then a_mask::bigint end;
+  v_not_set varchar := coalesce(a_not_set, '');
+begin
+  if not coalesce(a_with_parents, false) and not coalesce(a_with_children, false) then
+    return query
+    select p.phone_code_id, 0 from brovix.phone_codes p
+     where case v_field when '-' then true
+                        when 'F' then upper(p.full_phone_code) like upper(v_pat)
+                        when 'C' then upper(p.phone_code) like upper(v_pat)
+                        when 'N' then upper(p.phone_code_name) like upper(v_pat)
+                        when 'D' then p.phone_code_id = v_id
+                        when 'I' then p.phone_code_id::text like v_pat
+                        else false end
+       and case when strpos(v_not_set, 'G') > 0 then p.phone_code_group_id is null
+                when a_phone_code_group_id is not null then p.phone_code_group_id = a_phone_code_group_id
+                else true end
+       and case when strpos(v_not_set, 'Z') > 0 then p.zone_group_id is null
+                when a_zone_group_id is not null then p.zone_group_id = a_zone_group_id
+                else true end
+       and (a_service_class is null or p.service_class = a_service_class or p.service_class is null)
+       and (a_call_types is null or p.call_type = any (a_call_types)
+            or (p.call_type is null and array_position(a_call_types, null) is not null))
+       and case when strpos(v_not_set, 'S') > 0 then p.source_id is null
+                when a_source_id is not null then p.source_id = a_source_id
+                else true end
+       and case when strpos(v_not_set, 'O') > 0
+                then not exists (select 1 from brovix.zone_groups g
+                                  where g.zone_group_id = p.zone_group_id and g.oper_code is not null)
+                when a_oper_code is not null
+                then exists (select 1 from brovix.zone_groups g where g.zone_group_id = p.zone_group_id and g.oper_code = a_oper_code)
+                else true end
+       and (a_on_dt is null or ((p.begin_dt is null or p.begin_dt <= a_on_dt) and (p.end_dt is null or p.end_dt >= a_on_dt)))
+       and (a_can_change_call_type is null or p.can_change_call_type = a_can_change_call_type);
+    return;
+  end if;
+  return query
   with t as materialized (
     select * from bvx_zpc.find_phone_code_sets(a_mask, a_field, a_phone_code_group_id, a_zone_group_id,
                                                a_service_class, a_call_types, a_source_id, a_on_dt,
@@ -299,7 +344,8 @@ as $$
                                                a_can_change_call_type))
   select h, 0 from t, unnest(t.o_hits) h
   union all select u, -1 from t, unnest(t.o_ups) u
-  union all select d, 1 from t, unnest(t.o_downs) d
+  union all select d, 1 from t, unnest(t.o_downs) d;
+end
 $$;
 
 -- The codes whose key (grid, scheme, service class, source, full code; null parts equal) is

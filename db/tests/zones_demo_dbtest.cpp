@@ -305,6 +305,47 @@ TEST_F(ZonesDb, SearchFindsByMaskWithParentsAndChildren)
               "2");
 }
 
+// The matches alone come from a plain query, those of a search with its tree from the search's
+// own statement: every filter must pick the same codes on both roads.
+TEST_F(ZonesDb, SearchMatchesAloneAreThoseOfTheTreeSearch)
+{
+    exec(op.get(), "select zt_as_owner('update phone_codes set source_id = 202, can_change_call_type = 1 "
+                   "where phone_code_id in (4502, 4504)')");
+    const std::string cases =
+        // mask, field, grid, scheme, class, call types, source, date, operator, not set, may change call type
+        "('*495*', 'F', null::bigint, null::bigint, null, null::varchar[], null::bigint, null::timestamp, null, null, null::bigint), "
+        "('7*', 'F', null, null, 'T', array['L'], null, '2026-06-01', null, null, null), "
+        "('7*', 'F', null, null, 'T', array['L', null], null, null, null, null, null), "
+        "('Мос*', 'N', null, null, null, null, null, null, null, null, null), "
+        "('4*', 'C', null, null, null, null, null, null, null, 'GS', null), "
+        "('4504', 'I', null, null, null, null, null, null, null, null, null), "
+        "('45*', 'I', null, null, null, null, null, null, null, 'O', null), "
+        "(null, 'F', 4501, null, null, null, null, null, null, null, 1), "
+        "('', 'X', null, null, null, null, null, null, null, 'Z', 0), "
+        "('*', 'X', null, null, null, null, null, null, null, null, null), "
+        "('7*', 'F', null, 4201, null, null, null, null, 'MTS', null, null), "
+        "('*', 'F', null, null, null, null, 202, null, null, null, null), "
+        "('7*', 'F', null, null, null, null, null, null, null, 'S', null)";
+    PGresultPtr r = exec(op.get(),
+        "select n, alone, tree from (select row_number() over () n, "
+        "(select coalesce(string_agg(f.phone_code_id::text, ',' order by f.phone_code_id), '') "
+        "   from bvx_zpc.find_phone_codes(a.m, a.f, a.g, a.z, a.s, a.t, a.src, a.d, false, false, a.o, a.ns, a.cc) f) alone, "
+        "(select coalesce(string_agg(f.phone_code_id::text, ',' order by f.phone_code_id), '') "
+        "   from bvx_zpc.find_phone_codes(a.m, a.f, a.g, a.z, a.s, a.t, a.src, a.d, false, true, a.o, a.ns, a.cc) f "
+        "  where f.flag_m = 0) tree "
+        "from (values " + cases + ") a (m, f, g, z, s, t, src, d, o, ns, cc)) x order by n");
+    std::set<std::string> found;
+    for (int i = 0; i < PQntuples(r.get()); ++i) {
+        EXPECT_STREQ(PQgetvalue(r.get(), i, 1), PQgetvalue(r.get(), i, 2)) << "case " << PQgetvalue(r.get(), i, 0);
+        found.insert(PQgetvalue(r.get(), i, 1));
+    }
+    // The filters narrow: the cases do not all find the same codes, nor none.
+    EXPECT_GT(found.size(), 5u);
+    // The source and the call-type change as filters.
+    EXPECT_STREQ(PQgetvalue(r.get(), 7, 1), "4502,4504");
+    EXPECT_STREQ(PQgetvalue(r.get(), 11, 1), "4502,4503,4504"); // 7495 gives its source to 74957
+}
+
 // A tree whose ids do not follow its levels (children below their parents, roots between):
 // the walk skips along the indexes by id, so a code it jumps over by mistake goes missing.
 TEST_F(ZonesDb, SearchTreeKeepsEveryLevelWhateverTheIds)
