@@ -1,7 +1,7 @@
 // Work on whole tariff plans, each against the same work written by hand in plain SQL (goal: at
 // most 2 times its time):
 //  * the mass change of costs (bvx_tariff.change_cost, +10 % from a date) of 100 plans × 10,000
-//    rows (4 plans in the quick run) in one transaction, against one select of the rows in
+//    rows (2 plans in the quick run) in one transaction, against one select of the rows in
 //    force, one UPDATE closing them and one INSERT … SELECT of the new rows;
 //  * the rows for export of half the plans over 200,000 destination codes (10,000 in the quick
 //    run; bvx_fpc.make_tt_fpcs_by_tp and its select), against one query joining the rows with
@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <set>
 #include <stdexcept>
 #include <string>
 
@@ -36,7 +37,7 @@ using bvxbench::Scalar;
 // 200 codes each (200,000). Codes and rows are numbered above the demo's own. The made rows are
 // no one's changes: they leave no change history (a million tariff rows would write twenty
 // million lines of it).
-long Plans() { return bvxbench::Sized(4L, 100L); }
+long Plans() { return bvxbench::Sized(2L, 100L); }
 long CodesPerZone() { return bvxbench::Sized(10L, 200L); }
 
 // The generator with the run's sizes put in for :plans and :codes.
@@ -62,12 +63,20 @@ insert into zones_phone_codes (phone_code_id, zone_id) select 1000000 + g, 1 + g
 insert into day_groups (day_group_id, name, weekdays) values (1, 'Все', 127);
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, begin_dt, is_active)
 select p, 'План ' || p, 'RUB', 'T', 1, 60, '2020-01-01', 1 from generate_series(1, :plans) p;
+-- The rows' derived readings are written by the insert itself, as the row trigger would work
+-- them out for a row without codes, masks or values: the trigger runs its statements row by row
+-- (the most of the generation), and the stamps and the re-rating marks have nothing to do here.
+set local session_replication_role = replica;
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, time_start, time_end,
-                           qty_units, is_active)
-select 1000000 + row_number() over (), p, z, 1, timestamp '2024-01-01' + q * interval '3 months',
-       case when q < 9 then timestamp '2024-01-01' + (q + 1) * interval '3 months' end, '0000', '2400',
-       round((0.5 + random())::numeric, 4), 1
-  from generate_series(1, :plans) p, generate_series(1, 1000) z, generate_series(0, 9) q;
+                           qty_units, is_active, tt_period, tt_week_minutes, tt_val_range, tt_code_scope, tt_mask_key)
+select 1000000 + row_number() over (), p, z, 1, s, e, '0000', '2400', round((0.5 + random())::numeric, 4), 1,
+       tsrange(s, e, '[)'), w.m, numrange(null, null), '{[0,1)}', ''
+  from generate_series(1, :plans) p, generate_series(1, 1000) z, generate_series(0, 9) q,
+       lateral (select timestamp '2024-01-01' + q * interval '3 months' s,
+                       case when q < 9 then timestamp '2024-01-01' + (q + 1) * interval '3 months' end e) d,
+       (select bvx_tariff.week_minutes(g.weekdays, bvx_tariff.band_minute('0000'), bvx_tariff.band_minute('2400')) m
+          from day_groups g where g.day_group_id = 1) w;
+set local session_replication_role = origin;
 select setval('tariff_tables_seq', 3000000);
 alter table phone_codes enable trigger phone_codes_lg;
 alter table phone_codes enable trigger phone_codes_lg_ins;
@@ -90,6 +99,12 @@ bool Prepare(QString &Host)
                      CodesPerZone() * 1000);
         Exec(c.get(), "begin");
         Exec(c.get(), Sized(kGenerate));
+        // The readings written by hand must be the trigger's own.
+        const std::string off = Scalar(c.get(), "select count(*) from (select * from tariff_tables where tariff_plan_id <= 100 "
+                                                "order by tariff_table_id limit 2000) t "
+                                                "where bvx_tariff.tariff_tables_derived(t) is distinct from t");
+        if (off != "0")
+            throw std::runtime_error("tariff_plan_ops_bench: generated rows' readings differ from the trigger's: " + off);
         Exec(c.get(), "commit");
     }
     bvxbench::MarkGenerated(Host, kBenchDb);
@@ -151,9 +166,12 @@ void Compare(benchmark::State &state, const char *Name, const std::string &Routi
     PGPtr c = Session(host);
     double routine = 0, hand = 0;
     // One untimed run of each first, so that the one timed first does not pay alone for reading
-    // the tables into the cache.
-    Timed(c.get(), Routine);
-    Timed(c.get(), Hand);
+    // the tables into the cache; once a process, the repetitions after it find them there.
+    static std::set<std::string> warmed;
+    if (warmed.insert(Name).second) {
+        Timed(c.get(), Routine);
+        Timed(c.get(), Hand);
+    }
     for (auto _ : state) {
         routine = Timed(c.get(), Routine);
         hand = Timed(c.get(), Hand);

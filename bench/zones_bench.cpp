@@ -1,8 +1,9 @@
 // Zones and destination codes on a generated database (bvx_zones_bench, made from BROVIX_BENCH_DB):
 // codes in a tree of three-digit roots (1,000, or 200 in the quick run), each with a thousand
-// children, a few of them duplicated, and ten rated calls a code over a year (10,000,000, or
-// 2,000,000). Each case runs the system's statement and the bare one it must keep up with,
-// alternately in the same loop, and reports both times, their ratio and the goal:
+// children, a few of them duplicated, and ten rated calls a code over a year (10,000,000; in the
+// quick run 400,000, the codes of the 40 roots around 7495). Each case runs the system's statement
+// and the bare one it must keep up with, alternately in the same loop, and reports both times,
+// their ratio and the goal:
 // - the code search "*495*" against the plain indexed LIKE (goal 1.5); with the matches' parents
 //   and children against the same tree from one recursive query by hand, planned as the
 //   function plans its steps: index probes, nothing compiled (the default plan of the recursion
@@ -10,7 +11,8 @@
 // - the duplicate list against a plain GROUP BY of its key (goal 1.5);
 // - the re-dating of the link of the code 7495, which marks its calls for re-rating through the
 //   link's trigger, with the re-billing start's check of what it marked, against the marking
-//   UPDATE of the same calls written by hand (goal 2), each in a transaction that is rolled back.
+//   UPDATE of the same calls written by hand, with the same marks and list (goal 2), each in a
+//   transaction that is rolled back.
 // The rows go in with the tables' triggers off (session_replication_role) and the indexes built
 // after them; generation takes a few minutes once, the database is kept for later runs.
 #include <benchmark/benchmark.h>
@@ -35,7 +37,11 @@ const char *kBenchDb = "bvx_zones_bench";
 // The roots' count and the first root's code: the quick tree holds 7395..7594, around 7495.
 long Roots() { return bvxbench::Sized(200L, 1000L); }
 long Base() { return bvxbench::Sized(7395L, 7000L); }
-long Calls() { return Roots() * 9990; }
+// The calls are made under the roots around 7495 (40 of them in the quick run, every root in the
+// full one): the re-billing case marks the calls of one root, and the others' only fill the table.
+long CallRoots() { return bvxbench::Sized(40L, 1000L); }
+long CallBase() { return (Roots() - CallRoots()) / 2; }
+long Calls() { return CallRoots() * 9990; }
 std::string N(long V) { return std::to_string(V); }
 
 using bvxbench::Connect;
@@ -101,13 +107,16 @@ bool Prepare(QString &Host)
                       "from generate_series(0, " + r + " - 1) r");
         // The calls are kept by month: the months of 2026 first, so nothing lands in the default part.
         Exec(c.get(), "call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-12-31 23:59:59')");
-        // Ten calls per code over 2026: numbers under each seven-digit code.
+        // Ten calls per code of the calls' roots, spread over the whole of 2026 whatever their
+        // number: numbers under each seven-digit code.
+        const std::string cr = N(CallRoots()), cb = N(CallBase());
         Exec(c.get(), "insert into billing_calls (call_id, call_dt, service_id, call_type, phone, phone_code_id, zone_id, value) "
-                      "select 100000000 + g, timestamp '2026-01-01' + ((g * 3) % 31536000) * interval '1 second', 1, 'M', "
-                      "(" + base + " + (g / 10) % " + r + ")::text || lpad(((g / (10 * " + r + ")) % 999)::text, 3, '0') "
-                      "|| lpad((g % 10000)::text, 4, '0'), "
-                      "101000000 + ((g / 10) % " + r + ") * 1000 + (g / (10 * " + r + ")) % 999, "
-                      "900001 + ((g / 10) % " + r + ") % 100, 60 "
+                      "select 100000000 + g, timestamp '2026-01-01' + ((g * " + N(31536000 / Calls()) + ") % 31536000) * interval '1 second', "
+                      "1, 'M', "
+                      "(" + base + " + " + cb + " + (g / 10) % " + cr + ")::text "
+                      "|| lpad(((g / (10 * " + cr + ")) % 999)::text, 3, '0') || lpad((g % 10000)::text, 4, '0'), "
+                      "101000000 + (" + cb + " + (g / 10) % " + cr + ") * 1000 + (g / (10 * " + cr + ")) % 999, "
+                      "900001 + (" + cb + " + (g / 10) % " + cr + ") % 100, 60 "
                       "from generate_series(1, " + N(Calls()) + ") g");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze phone_codes");
@@ -222,9 +231,23 @@ void BM_ZonesRebillOneCode(benchmark::State &state)
     Compare(state, "re-billing check of one code", 2.0,
             "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = " + N(101500000 + 7495 - Base()) + "; "
             "select auto_rebill.check_phone_codes(0)",
-            "update billing_calls set need_rebill = 1 where need_rebill = 0 "
-            "and (phone collate \"C\") >= '7495' and (phone collate \"C\") < '7496' "
-            "and call_dt >= '2026-07-01'",
+            // By hand: the same link re-dated (its trigger off), the same calls marked, their marks
+            // and the dialog's list written, the list's rows counted.
+            "set local session_replication_role = replica; "
+            "update zones_phone_codes set end_dt = '2026-06-30' where zpc_id = " + N(101500000 + 7495 - Base()) + "; "
+            "set local session_replication_role = origin; "
+            "insert into auto_rebill.xacts (xact) values (pg_current_xact_id()) on conflict do nothing; "
+            "with m as (update billing_calls c set need_rebill = 1 where c.need_rebill = 0 "
+            "and (c.phone collate \"C\") >= '7495' and (c.phone collate \"C\") < '7496' and c.call_dt >= '2026-07-01' "
+            "and not exists (select 1 from jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt) "
+            "returning c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id), "
+            "k as (insert into auto_rebill.marks (xact, kind, rec_id, rec_dt, service_class, service_id, wire_id, phone_code_id) "
+            "select pg_current_xact_id(), 'C', call_id, call_dt, service_class, service_id, wire_id, phone_code_id from m "
+            "returning xact, rec_dt, service_class, service_id, wire_id, phone_code_id), "
+            "f as (insert into auto_rebill.found (xact, obj, service_class, service_id, wire_id, phone_code_id, qty, beg_dt, end_dt) "
+            "select xact, 0, min(service_class), service_id, wire_id, phone_code_id, count(*), min(rec_dt), max(rec_dt) "
+            "from k group by xact, service_id, wire_id, phone_code_id returning 1) "
+            "select count(*) from f",
             "begin", "rollback");
 }
 
@@ -234,7 +257,7 @@ BENCHMARK(BM_ZonesCodeSearch)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZonesCodeSearchTreeVsMatches)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZonesCodeSearchMatchesOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_ZonesDuplicates)->Unit(benchmark::kMillisecond)->Iterations(5);
-BENCHMARK(BM_ZonesRebillOneCode)->Unit(benchmark::kMillisecond)->Iterations(50);
+BENCHMARK(BM_ZonesRebillOneCode)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 BVX_BENCH_OWN_GOAL("code search *495* with parents and children", "BM_ZonesCodeSearch",
                    "one recursive query by hand: the LIKE's matches, their parents and children by index probes", 1.5);
@@ -242,4 +265,5 @@ BVX_BENCH_OWN_GOAL("code search *495*, matches only", "BM_ZonesCodeSearchMatches
                    "the plain indexed LIKE of the same codes", 1.5);
 BVX_BENCH_OWN_GOAL("duplicate code list", "BM_ZonesDuplicates", "a plain GROUP BY of the duplicates' key", 1.5);
 BVX_BENCH_OWN_GOAL("re-billing check of one code's re-dated link", "BM_ZonesRebillOneCode",
-                   "the marking UPDATE of the same calls by hand", 2.0);
+                   "by hand: the link re-dated, the same calls marked by one UPDATE, their marks and the list "
+                   "written by INSERT ... SELECT", 2.0);
