@@ -3,8 +3,11 @@
 -- entries less those the dialog left out. A document already made of that type and group is not
 -- made twice, and one without entries left is not made; the protocol says why. The first
 -- document that may not be a source refuses the whole call. The ids made, in the sources' order.
-create or replace function bvx_bill.make_ref_bills(a_bill_ids bigint[], a_doc_type_id bigint, a_create_dt timestamp,
-                                                   a_sg_id bigint)
+-- A name of its own, not an overload of the one-document routine: a caller's untyped first
+-- argument would fit both.
+drop function if exists bvx_bill.make_ref_bills(bigint[], bigint, timestamp, bigint);
+create or replace function bvx_bill.make_ref_bills_of(a_bill_ids bigint[], a_doc_type_id bigint, a_create_dt timestamp,
+                                                      a_sg_id bigint)
 returns bigint[]
 language plpgsql
 security definer
@@ -129,8 +132,8 @@ begin
   return v_ids;
 end
 $$;
-revoke execute on function bvx_bill.make_ref_bills(bigint[], bigint, timestamp, bigint) from public, brovix_staff;
-grant execute on function bvx_bill.make_ref_bills(bigint[], bigint, timestamp, bigint) to brovix_staff;
+revoke execute on function bvx_bill.make_ref_bills_of(bigint[], bigint, timestamp, bigint) from public, brovix_staff;
+grant execute on function bvx_bill.make_ref_bills_of(bigint[], bigint, timestamp, bigint) to brovix_staff;
 
 -- The one-document road of the set one above.
 create or replace function bvx_bill.make_ref_bills(a_bill_id bigint, a_doc_type_id bigint, a_create_dt timestamp,
@@ -140,7 +143,7 @@ language sql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select bvx_bill.make_ref_bills(array[a_bill_id], a_doc_type_id, a_create_dt, a_sg_id)
+  select bvx_bill.make_ref_bills_of(array[a_bill_id], a_doc_type_id, a_create_dt, a_sg_id)
 $$;
 
 -- The correction document of an invoice: the one made before, or a new zero-sum copy of type

@@ -90,7 +90,7 @@ TBillOperations::TResult TBillOperations::Run(TbuDBConnection *ADB, TKind AKind,
                 constexpr qsizetype kPiece = 1000;
                 for (qsizetype from = 0; from < ids.size(); from += kPiece) {
                     const QList<qint64> piece = ids.mid(from, kPiece);
-                    add(IdList(ADB->Select(QStringLiteral("select bvx_bill.make_ref_bills(cast(:1 as bigint[]), "
+                    add(IdList(ADB->Select(QStringLiteral("select bvx_bill.make_ref_bills_of(cast(:1 as bigint[]), "
                                                           "cast(:2 as bigint), cast(:3 as timestamp), cast(:4 as bigint))::text"),
                                            QVariantList{IdArray(piece), ARef.DocTypeId,
                                                         ARef.CreateDt.isValid() ? QVariant(ARef.CreateDt) : QVariant(),
