@@ -5,6 +5,7 @@
 #include "containers/record_pool.h"
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <random>
 
