@@ -1,7 +1,7 @@
 // Work on whole tariff plans, each against the same work written by hand in plain SQL (goal: at
 // most 2 times its time):
 //  * the mass change of costs (bvx_tariff.change_cost, +10 % from a date) of 100 plans × 10,000
-//    rows (2 plans in the quick run) in one transaction, against one select of the rows in
+//    rows (4 plans in the quick run) in one transaction, against one select of the rows in
 //    force, one UPDATE closing them and one INSERT … SELECT of the new rows;
 //  * the rows for export of half the plans over 200,000 destination codes (10,000 in the quick
 //    run; bvx_fpc.make_tt_fpcs_by_tp and its select), against one query joining the rows with
@@ -37,7 +37,7 @@ using bvxbench::Scalar;
 // 200 codes each (200,000). Codes and rows are numbered above the demo's own. The made rows are
 // no one's changes: they leave no change history (a million tariff rows would write twenty
 // million lines of it).
-long Plans() { return bvxbench::Sized(2L, 100L); }
+long Plans() { return bvxbench::Sized(4L, 100L); }
 long CodesPerZone() { return bvxbench::Sized(10L, 200L); }
 
 // The generator with the run's sizes put in for :plans and :codes.
@@ -163,18 +163,22 @@ void Compare(benchmark::State &state, const char *Name, const std::string &Routi
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
-    PGPtr c = Session(host);
+    // One session for every repetition: a new one would pay its first call's compiling and
+    // catalog reads in the timed run.
+    static PGPtr session = Session(host);
+    PGconn *const conn = session.get();
     double routine = 0, hand = 0;
     // One untimed run of each first, so that the one timed first does not pay alone for reading
-    // the tables into the cache; once a process, the repetitions after it find them there.
+    // the tables into the cache and the session's first calls; once a process, the repetitions
+    // after it find them there.
     static std::set<std::string> warmed;
     if (warmed.insert(Name).second) {
-        Timed(c.get(), Routine);
-        Timed(c.get(), Hand);
+        Timed(conn, Routine);
+        Timed(conn, Hand);
     }
     for (auto _ : state) {
-        routine = Timed(c.get(), Routine);
-        hand = Timed(c.get(), Hand);
+        routine = Timed(conn, Routine);
+        hand = Timed(conn, Hand);
         state.SetIterationTime(routine);
     }
     const double ratio = hand > 0 ? routine / hand : 0;
