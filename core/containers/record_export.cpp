@@ -10,6 +10,7 @@
 #include "ground/codepage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QIODevice>
 
 #include <algorithm>
@@ -595,11 +596,33 @@ void TExportRecords::PrepareFields()
     });
 }
 
+std::function<QString(const QString &, const QString &, const QString &)> TExportRecords::AskFileNameHook;
+
+bool TExportRecords::AskFileName(const QString &AExt, const QString &AFilter)
+{
+    const QFileInfo info(FileName);
+    const bool hasFolder = FileName.contains(u'/') || FileName.contains(u'\\');
+    if (hasFolder && !info.exists())
+        return true;
+    if (!AskFileNameHook) {
+        if (FileName.isEmpty())
+            throw EbvxException(QStringLiteral("Не указано имя файла экспорта"));
+        return true;
+    }
+    const QString chosen = AskFileNameHook(AExt, AFilter, FileName);
+    if (chosen.isEmpty())
+        return false;
+    FileName = chosen;
+    return true;
+}
+
 bool TExportRecords::ExportToCSV(bool AExportFieldNames, const QString &ACaption)
 {
     PrepareFields();
     const QList<TFieldData *> cols = ColumnRefs(FColumns);
     CheckExportColumns(cols);
+    if (!AskFileName(QStringLiteral("csv"), QStringLiteral("Файлы с разделителями (*.csv)|*.csv")))
+        return false;
     QFile file(FileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EbvxException(QStringLiteral("Не могу создать файл %1: %2").arg(FileName, file.errorString()));
@@ -614,6 +637,8 @@ bool TExportRecords::ExportToDBF()
     PrepareFields();
     const QList<TFieldData *> cols = ColumnRefs(FColumns);
     CheckExportColumns(cols);
+    if (!AskFileName(QStringLiteral("dbf"), QStringLiteral("Файлы dBase (*.dbf)|*.dbf")))
+        return false;
     QFile file(FileName);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
         throw EbvxException(QStringLiteral("Не могу создать файл %1: %2").arg(FileName, file.errorString()));

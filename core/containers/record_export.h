@@ -98,8 +98,17 @@ public:
     void SetFieldNames(const QString &ANames);
 
     void PrepareFields();
+    // A file that exists, or a name without a folder, is asked for (default extension and a
+    // "text|mask" filter); false when the user cancelled. A new file in a named folder is written
+    // as named.
+    bool AskFileName(const QString &AExt, const QString &AFilter);
+    // False when the file dialog was cancelled; nothing is written then.
     bool ExportToCSV(bool AExportFieldNames, const QString &ACaption);
     bool ExportToDBF();
+    // The save dialog: the chosen name, or empty on Cancel. Without it (no user interface) the
+    // name is used as it stands.
+    static std::function<QString(const QString &AExt, const QString &AFilter, const QString &AFileName)>
+        AskFileNameHook;
     const TExportColumns &Columns() const { return FColumns; }
 
 private:

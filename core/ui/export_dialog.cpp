@@ -1,5 +1,6 @@
 #include "ui/export_dialog.h"
 
+#include "base/dbg.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "base/in_words.h"
@@ -20,6 +21,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QDateTime>
+#include <QElapsedTimer>
 #include <QDesktopServices>
 #include <QFile>
 #include <QFileDialog>
@@ -691,8 +693,11 @@ void TfmExportContainer::Export()
         throw EbvxException(QStringLiteral("Не могу создать файл %1: %2").arg(fileName, file->errorString()));
     TbuBufferedStream stream(std::move(file), 0, 65536);
     const TExportProgress onProgress = [this](int d, int c) { ExportProgress(d, c); };
+    QElapsedTimer timer;
+    timer.start();
     switch (cbFormat->currentIndex()) {
     case 1:
+        DbgOut(QStringLiteral("DBF: ") + fileName);
         ExportRecordSetToDBF(FRecords, FSelected, &stream, onProgress, chDbfOem->isChecked(), chDbfOptimize->isChecked(),
                              chDbfSplit->isChecked());
         break;
@@ -701,6 +706,7 @@ void TfmExportContainer::Export()
         int border = edBorder->text().trimmed().toInt(&ok);
         if (!ok)
             border = 1;
+        DbgOut(QStringLiteral("HTML: ") + fileName);
         ExportRecordSetToHTML(FRecords, FSelected, &stream, onProgress, chHtmlHeader->isChecked() ? FHeader : QString(),
                               chHtmlUtf8->isChecked() ? 2 : 0, border);
         break;
@@ -708,12 +714,14 @@ void TfmExportContainer::Export()
     default: {
         static const QChar delims[] = {u'\t', u' ', u',', u';'};
         const int d = cbDelimiter->currentIndex();
+        DbgOut(QStringLiteral("Text: ") + fileName);
         ExportRecordSetToText(FRecords, FSelected, &stream, onProgress, chTxtHeader->isChecked() ? FHeader : QString(),
                               chTxtOem->isChecked() ? 1 : 0, d >= 0 && d < 4 ? delims[d] : QChar(u','),
                               (chTxtQuoted->isChecked() ? etfQuoted : 0) | (chTxtFieldNames->isChecked() ? etfTitles : 0));
     }
     }
     stream.close();
+    DbgOut(QStringLiteral("----- %1").arg(timer.elapsed()));
     if (chRunApp->isChecked())
         QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(fileName).absoluteFilePath()));
 }
@@ -741,8 +749,33 @@ void ShowExportContainer(QWidget *AOwner, TbuRecordSet *ARecords, const QString 
     dlg.WriteSettings();
 }
 
+namespace {
+
+// "text|mask|text|mask" as a save dialog's filter list.
+QString QtFilterOf(const QString &AFilter)
+{
+    const QStringList parts = AFilter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << parts[i];
+    return out.join(QStringLiteral(";;"));
+}
+
+} // namespace
+
 void InstallExportDialog()
 {
+    TExportRecords::AskFileNameHook = [](const QString &AExt, const QString &AFilter, const QString &AFileName) {
+        QFileDialog d(QApplication::activeWindow());
+        d.setAcceptMode(QFileDialog::AcceptSave);
+        d.setFileMode(QFileDialog::AnyFile);
+        d.setDefaultSuffix(AExt);
+        d.setNameFilter(QtFilterOf(AFilter));
+        d.setOption(QFileDialog::DontConfirmOverwrite, false);
+        if (!AFileName.isEmpty())
+            d.selectFile(AFileName);
+        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
+    };
     TfrmWrapperTools::ShowExportContainerHook = [](TbuRecordSet *ARecords, const QString &ACaption) {
         TbuDBConnection *db = ARecords && ARecords->Container() ? ARecords->Container()->DBConnection() : nullptr;
         std::unique_ptr<TExportTemplateStore> store;

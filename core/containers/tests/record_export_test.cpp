@@ -225,3 +225,71 @@ TEST(RecordExport, ScriptExportWritesTheChosenFieldsToAFile)
     e.SetFieldNames(QStringLiteral("nothing"));
     EXPECT_THROW(e.ExportToDBF(), EbvxException);
 }
+
+TEST(RecordExport, ScriptExportAsksForAFileThatExistsOrHasNoFolder)
+{
+    ExportFixture f;
+    QTemporaryDir dir;
+    const QString existing = dir.filePath(QStringLiteral("old.csv"));
+    {
+        QFile old(existing);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("keep");
+    }
+    struct Case
+    {
+        QString name;
+        bool asked;
+    };
+    const Case cases[] = {
+        {dir.filePath(QStringLiteral("new.csv")), false},
+        {existing, true},
+        {QStringLiteral("bare.csv"), true},
+        {QString(), true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        QStringList asks;
+        const QString chosen = dir.filePath(QStringLiteral("chosen.csv"));
+        QFile::remove(chosen);
+        TExportRecords::AskFileNameHook = [&](const QString &AExt, const QString &AFilter, const QString &AName) {
+            asks << AExt + u' ' + AFilter + u' ' + AName;
+            return chosen;
+        };
+        TExportRecords e;
+        e.Recordset = f.people->Records();
+        e.FileName = c.name;
+        EXPECT_TRUE(e.ExportToCSV(false, QString()));
+        if (c.asked) {
+            ASSERT_EQ(asks.size(), 1);
+            EXPECT_EQ(asks[0], QStringLiteral("csv Файлы с разделителями (*.csv)|*.csv ") + c.name);
+            EXPECT_EQ(e.FileName, chosen);
+        } else {
+            EXPECT_TRUE(asks.isEmpty());
+            EXPECT_EQ(e.FileName, c.name);
+        }
+        EXPECT_GT(QFileInfo(e.FileName).size(), 0);
+    }
+    // Cancel writes nothing and says so; the DBF form asks with its own filter.
+    QStringList asks;
+    TExportRecords::AskFileNameHook = [&](const QString &AExt, const QString &AFilter, const QString &) {
+        asks << AExt + u' ' + AFilter;
+        return QString();
+    };
+    TExportRecords e;
+    e.Recordset = f.people->Records();
+    e.FileName = existing;
+    EXPECT_FALSE(e.ExportToDBF());
+    EXPECT_EQ(asks, QStringList{QStringLiteral("dbf Файлы dBase (*.dbf)|*.dbf")});
+    QFile old(existing);
+    ASSERT_TRUE(old.open(QIODevice::ReadOnly));
+    EXPECT_EQ(old.readAll(), QByteArray("keep"));
+    // Without a dialog a name is used as it stands; none at all is an error.
+    TExportRecords::AskFileNameHook = nullptr;
+    e.FileName.clear();
+    EXPECT_THROW(e.ExportToDBF(), EbvxException);
+    e.FileName = existing;
+    EXPECT_TRUE(e.ExportToDBF());
+    EXPECT_TRUE(old.seek(0));
+    EXPECT_TRUE(old.readAll().startsWith('\x03'));
+}
