@@ -1,6 +1,8 @@
 #include "ui/html_print_preview.h"
 
 #include "base/wait_cursor.h"
+#include "ground/exceptions.h"
+#include "ui/progress_form.h"
 
 #include <QAbstractTextDocumentLayout>
 #include <QAction>
@@ -34,7 +36,90 @@ const QStringList ZoomItems{QStringLiteral("Страница целиком"), Q
                             QStringLiteral("75%"), QStringLiteral("100%"), QStringLiteral("125%"),
                             QStringLiteral("150%"), QStringLiteral("200%"), QStringLiteral("300%")};
 
+// The progress window's side of a page event: the position, a cancel check (which raises) and the
+// page in the status line.
+void ReportPage(TfrmProgress *AForm, int APage)
+{
+    AForm->CheckCanceled(APage + 1);
+    AForm->SetStatus(APage == 0 ? QStringLiteral("Форматирование...") : QStringLiteral("Страница %1").arg(APage));
+}
+
+// The range the print dialog left in the printer: 1-based, "to" INT_MAX for every page.
+void PrinterRange(const QPrinter &APrinter, int &AFrom, int &ATo)
+{
+    if (APrinter.printRange() == QPrinter::PageRange && APrinter.fromPage() > 0) {
+        AFrom = APrinter.fromPage();
+        ATo = APrinter.toPage() > 0 ? APrinter.toPage() : INT_MAX;
+    } else {
+        AFrom = 1;
+        ATo = INT_MAX;
+    }
+}
+
+// "Печать" under its progress window; true when every chosen page was printed.
+bool PrintWithProgress(QWidget *AOwner, QTextDocument *ADocument, int AFrom, int ATo, int APageCount)
+{
+    const qint32 result = ExecuteWithProgress(AOwner, QStringLiteral("Печать"), [&](TfrmProgress *Form, qint32 &Result) {
+        Result = -1;
+        Form->SetMaxPos(qMax(0, qMin(ATo, APageCount) - AFrom));
+        PrintHtmlPages(ADocument, HtmlPrinter(), AFrom, ATo, [Form](int APage) { ReportPage(Form, APage); });
+        if (!Form->Canceled)
+            Result = 1;
+    });
+    return result > 0;
+}
+
 } // namespace
+
+std::function<bool(QWidget *, QPrinter &, int, int)> HtmlPrintDialogHook = [](QWidget *AParent, QPrinter &APrinter,
+                                                                              int AMaxPage, int AToPage) {
+    QPrintDialog dlg(&APrinter, AParent);
+    dlg.setOption(QAbstractPrintDialog::PrintPageRange, true);
+    dlg.setMinMax(1, AMaxPage);
+    dlg.setFromTo(1, AToPage);
+    return dlg.exec() == QDialog::Accepted;
+};
+
+int PrintHtmlPages(QTextDocument *ADocument, QPrinter &APrinter, int AFrom, int ATo,
+                   const std::function<void(int)> &APageEvent)
+{
+    if (APageEvent)
+        APageEvent(0);
+    std::unique_ptr<QTextDocument> doc(ADocument->clone());
+    QPainter p;
+    if (!p.begin(&APrinter))
+        throw EbvxException(QStringLiteral("Принтер не готов к печати"));
+    int printed = 0;
+    try {
+        doc->documentLayout()->setPaintDevice(p.device());
+        const QRectF body = APrinter.pageLayout().paintRectPixels(APrinter.resolution());
+        doc->setPageSize(body.size());
+        const int last = qMin(ATo, doc->pageCount());
+        for (int page = qMax(1, AFrom); page <= last; ++page) {
+            if (printed > 0)
+                APrinter.newPage();
+            p.save();
+            const QRectF clip(0, (page - 1) * body.height(), body.width(), body.height());
+            p.translate(0, -clip.top());
+            p.setClipRect(clip);
+            QAbstractTextDocumentLayout::PaintContext ctx;
+            ctx.clip = clip;
+            ctx.palette.setColor(QPalette::Text, Qt::black);
+            doc->documentLayout()->draw(&p, ctx);
+            p.restore();
+            ++printed;
+            if (APageEvent)
+                APageEvent(page);
+        }
+    } catch (...) {
+        // A stopped job prints nothing of what was laid out so far.
+        APrinter.abort();
+        p.end();
+        throw;
+    }
+    p.end();
+    return printed;
+}
 
 class THtmlPageBox : public QWidget
 {
@@ -183,14 +268,36 @@ QSizeF TfrmHTMLPrintPreview::PaperInches() const
     return HtmlPrinter().pageLayout().fullRect(QPageLayout::Inch).size();
 }
 
-int TfrmHTMLPrintPreview::MakePreviewPages()
+int TfrmHTMLPrintPreview::MakePreviewPages(const std::function<void(int)> &APageEvent)
 {
     TWaitCursorGuard wait;
-    FLayout.reset(FDocument->clone());
+    FLayout.reset();
+    FPageCount = 0;
+    if (APageEvent)
+        APageEvent(0);
+    auto layout = std::unique_ptr<QTextDocument>(FDocument->clone());
     const QSizeF paper = PaperInches();
-    FLayout->setPageSize(QSizeF((paper.width() - 2 * MarginInches) * LayoutDpi, (paper.height() - 2 * MarginInches) * LayoutDpi));
-    FPageCount = FLayout->pageCount();
+    layout->setPageSize(QSizeF((paper.width() - 2 * MarginInches) * LayoutDpi, (paper.height() - 2 * MarginInches) * LayoutDpi));
+    const int count = layout->pageCount();
+    // Pages are drawn when shown; the events let a long preparation be stopped.
+    for (int page = 1; APageEvent && page <= count; ++page)
+        APageEvent(page);
+    FLayout = std::move(layout);
+    FPageCount = count;
     return FPageCount;
+}
+
+bool TfrmHTMLPrintPreview::PreparePages()
+{
+    const qint32 result = ExecuteWithProgress(isVisible() ? this : parentWidget(), QStringLiteral("Подготовка"),
+                                              [this](TfrmProgress *Form, qint32 &Result) {
+                                                  Result = -1;
+                                                  Form->SetMaxPos(0);
+                                                  MakePreviewPages([Form](int APage) { ReportPage(Form, APage); });
+                                                  if (!Form->Canceled && FPageCount > 0)
+                                                      Result = 1;
+                                              });
+    return result > 0;
 }
 
 void TfrmHTMLPrintPreview::showEvent(QShowEvent *AEvent)
@@ -320,7 +427,7 @@ void TfrmHTMLPrintPreview::ToggleOrientation()
     QPrinter &p = HtmlPrinter();
     p.setPageOrientation(p.pageLayout().orientation() == QPageLayout::Landscape ? QPageLayout::Portrait
                                                                                : QPageLayout::Landscape);
-    MakePreviewPages();
+    PreparePages();
     SetPage(0);
     ApplyComboZoom();
 }
@@ -328,13 +435,11 @@ void TfrmHTMLPrintPreview::ToggleOrientation()
 void TfrmHTMLPrintPreview::Print()
 {
     QPrinter &printer = HtmlPrinter();
-    QPrintDialog dlg(&printer, this);
-    dlg.setMinMax(1, qMax(1, FPageCount));
-    dlg.setFromTo(1, qMax(1, FPageCount));
-    if (dlg.exec() != QDialog::Accepted)
+    if (!HtmlPrintDialogHook(this, printer, qMax(1, FPageCount), qMax(1, FPageCount)))
         return;
-    TWaitCursorGuard wait;
-    FDocument->print(&printer);
+    int from = 1, to = INT_MAX;
+    PrinterRange(printer, from, to);
+    PrintWithProgress(this, FDocument, from, to, FPageCount);
 }
 
 bool PrintHtmlViewer(QWidget *AOwner, QTextBrowser *AViewer, bool APreview, bool ALandscape)
@@ -347,19 +452,16 @@ bool PrintHtmlViewer(QWidget *AOwner, QTextBrowser *AViewer, bool APreview, bool
     HtmlPrinter().setPageLayout(layout);
     if (APreview) {
         TfrmHTMLPrintPreview form(AOwner, AViewer->document());
-        if (form.MakePreviewPages() <= 0)
+        if (!form.PreparePages())
             return false;
         form.exec();
         return true;
     }
-    QPrintDialog dlg(&HtmlPrinter(), AOwner);
-    dlg.setMinMax(1, 9999);
-    dlg.setFromTo(1, 1);
-    if (dlg.exec() != QDialog::Accepted)
+    if (!HtmlPrintDialogHook(AOwner, HtmlPrinter(), 9999, 1))
         return false;
-    TWaitCursorGuard wait;
-    AViewer->document()->print(&HtmlPrinter());
-    return true;
+    int from = 1, to = INT_MAX;
+    PrinterRange(HtmlPrinter(), from, to);
+    return PrintWithProgress(AOwner, AViewer->document(), from, to, 9999);
 }
 
 bool PrintHtmlText(QWidget *AOwner, const QString &AHtml, bool APreview, bool ALandscape)

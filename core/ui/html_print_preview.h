@@ -6,6 +6,7 @@
 #include <QDialog>
 #include <QPageLayout>
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -27,8 +28,11 @@ public:
     TfrmHTMLPrintPreview(QWidget *AParent, QTextDocument *ADocument);
     ~TfrmHTMLPrintPreview() override;
 
-    // Lays the document out on pages of the printer's paper; the page count.
-    int MakePreviewPages();
+    // Lays the document out on pages of the printer's paper; the page count. APageEvent gets 0
+    // before the layout and then each page number; it may raise to stop (EProgressCancelled).
+    int MakePreviewPages(const std::function<void(int)> &APageEvent = {});
+    // The preparation under the progress window "Подготовка"; false when cancelled or failed.
+    bool PreparePages();
     int PageCount() const { return FPageCount; }
     int CurrentPage() const { return FCurrentPage; }
     double Zoom() const { return FZoom; }
@@ -83,3 +87,12 @@ QPrinter &HtmlPrinter();
 // was shown or the pages were printed.
 bool PrintHtmlViewer(QWidget *AOwner, QTextBrowser *AViewer, bool APreview, bool ALandscape);
 bool PrintHtmlText(QWidget *AOwner, const QString &AHtml, bool APreview, bool ALandscape);
+
+// Prints pages AFrom to ATo (1-based; ATo past the end: to the last page) of the document on the
+// printer, page by page. APageEvent gets 0 before the layout and each page number after it is
+// printed; when it raises, the print job is aborted and the error passed on. The pages printed.
+int PrintHtmlPages(QTextDocument *ADocument, QPrinter &APrinter, int AFrom, int ATo,
+                   const std::function<void(int)> &APageEvent = {});
+// The print dialog with pages AMaxPage at most and "to" page AToPage; true when confirmed, the
+// printer then holding the chosen range. Tests replace it.
+extern std::function<bool(QWidget *AParent, QPrinter &APrinter, int AMaxPage, int AToPage)> HtmlPrintDialogHook;

@@ -4,11 +4,17 @@
 #include "ui/html_print_preview.h"
 
 #include "shots.h"
+#include "ui/progress_form.h"
 
 #include <QAction>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPrinter>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextBrowser>
+#include <climits>
 #include <QTextDocument>
 
 #include <gtest/gtest.h>
@@ -97,4 +103,114 @@ TEST(HtmlPrintPreview, OrientationChangeRelaysThePagesAndStays)
     EXPECT_GT(form.PageCount(), portrait) << "a landscape page holds fewer rows";
     form.ToggleOrientation();
     EXPECT_EQ(form.PageCount(), portrait);
+}
+
+namespace {
+
+int PdfPages(const QString &AFile)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {AFile});
+    if (!p.waitForFinished(20000))
+        return -1;
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Pages:\\s+(\\d+)")).match(QString::fromLatin1(p.readAllStandardOutput()));
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString PdfText(const QString &AFile)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {AFile, QStringLiteral("-")});
+    p.waitForFinished(20000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+struct PdfPrinter
+{
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("out.pdf"));
+    PdfPrinter()
+    {
+        HtmlPrinter().setPageOrientation(QPageLayout::Portrait);
+        HtmlPrinter().setOutputFormat(QPrinter::PdfFormat);
+        HtmlPrinter().setOutputFileName(file);
+    }
+    ~PdfPrinter()
+    {
+        HtmlPrinter().setOutputFileName(QString());
+        HtmlPrinter().setPrintRange(QPrinter::AllPages);
+    }
+};
+
+} // namespace
+
+TEST(HtmlPrintPreview, PrintingTakesThePagesTheDialogChose)
+{
+    PdfPrinter pdf;
+    QTextBrowser viewer;
+    viewer.setHtml(LongHtml(240));
+    QTextDocument laid;
+    laid.setHtml(LongHtml(240));
+    TfrmHTMLPrintPreview form(nullptr, &laid);
+    const int pages = form.MakePreviewPages();
+    ASSERT_GT(pages, 3);
+    struct Case
+    {
+        bool confirm;
+        int from, to; // 0: every page
+        int printed;  // -1: no file at all
+    };
+    for (const Case &c : {Case{false, 0, 0, -1}, Case{true, 2, 3, 2}, Case{true, 0, 0, pages},
+                          Case{true, pages, 9999, 1}}) {
+        SCOPED_TRACE(testing::Message() << c.confirm << ' ' << c.from << '-' << c.to);
+        QFile::remove(pdf.file);
+        int maxPage = 0, toPage = 0;
+        HtmlPrintDialogHook = [&](QWidget *, QPrinter &P, int AMax, int ATo) {
+            maxPage = AMax;
+            toPage = ATo;
+            P.setPrintRange(c.from > 0 ? QPrinter::PageRange : QPrinter::AllPages);
+            P.setFromTo(c.from, c.to);
+            return c.confirm;
+        };
+        EXPECT_EQ(PrintHtmlViewer(nullptr, &viewer, false, false), c.confirm);
+        EXPECT_EQ(maxPage, 9999);
+        EXPECT_EQ(toPage, 1);
+        if (c.printed < 0)
+            EXPECT_FALSE(QFile::exists(pdf.file));
+        else
+            EXPECT_EQ(PdfPages(pdf.file), c.printed);
+        if (c.from == 2) {
+            const QString text = PdfText(pdf.file);
+            EXPECT_TRUE(text.contains(QStringLiteral("Абонентская плата за март"))) << "the pages carry the text";
+            EXPECT_FALSE(text.contains(QStringLiteral("Начисления"))) << "the first page's heading is not printed";
+        }
+    }
+}
+
+TEST(HtmlPrintPreview, PageEventsReportEveryPageAndAStopAbortsThePrint)
+{
+    PdfPrinter pdf;
+    QTextDocument doc;
+    doc.setHtml(LongHtml(120));
+    QList<int> events;
+    EXPECT_EQ(PrintHtmlPages(&doc, HtmlPrinter(), 2, 3, [&](int n) { events << n; }), 2);
+    EXPECT_EQ(events, (QList<int>{0, 2, 3})) << "formatting first, then each printed page";
+    events.clear();
+    EXPECT_THROW(PrintHtmlPages(&doc, HtmlPrinter(), 1, INT_MAX,
+                                [&](int n) {
+                                    events << n;
+                                    if (n == 2)
+                                        EProgressCancelled::CancelProgress();
+                                }),
+                 EProgressCancelled);
+    EXPECT_EQ(events, (QList<int>{0, 1, 2}));
+    // The preview's preparation stops the same way and leaves no pages behind.
+    TfrmHTMLPrintPreview form(nullptr, &doc);
+    EXPECT_THROW(form.MakePreviewPages([](int n) {
+        if (n == 1)
+            EProgressCancelled::CancelProgress();
+    }),
+                 EProgressCancelled);
+    EXPECT_EQ(form.PageCount(), 0);
 }
