@@ -1,6 +1,7 @@
 #include "report/report_engine.h"
 
 #include "ground/exceptions.h"
+#include "report/report_barcode.h"
 #include "report/report_decimal.h"
 #include "report/report_script.h"
 
@@ -734,6 +735,17 @@ struct TrEngine::Run
             }
             if (o.Kind == TrObjectKind::Chart)
                 p.Text = ChartToText(ChartPoints(o.Name, now.Series));
+            if (o.Kind == TrObjectKind::Barcode) {
+                const QString data = Expand(now.Text, QString());
+                // A text the symbology cannot take stops the run here, with the object named,
+                // rather than printing an empty box.
+                try {
+                    EncodeBarcode(now.Symbology, data, now.ShowText);
+                } catch (const EbvxException &e) {
+                    throw EbvxException(QStringLiteral("Объект \"%1\": %2").arg(o.Name, e.Message()));
+                }
+                p.Text = BarcodeToText(now.Symbology, now.ShowText, data);
+            }
             Current.Objects.append(std::move(p));
         }
         CurrentBand = keep;

@@ -2,6 +2,7 @@
 
 #include "ground/exceptions.h"
 
+#include "report/report_barcode.h"
 #include "report/report_script.h"
 
 #include <QFile>
@@ -407,6 +408,20 @@ void PaintPage(QPainter &Painter, const TrPreparedPage &Page, double K)
         case TrObjectKind::Chart:
             PaintChart(Painter, r, ChartFromText(o.Text), K);
             break;
+        case TrObjectKind::Barcode: {
+            QString symbology, data;
+            bool showText = true;
+            try {
+                if (BarcodeFromText(o.Text, symbology, showText, data))
+                    PaintBarcode(Painter, r, EncodeBarcode(symbology, data, showText));
+            } catch (const EbvxException &) {
+                // Pages read back from a file were not checked by a run: a cross, not a crash.
+                Painter.setPen(QPen(Qt::red, 1));
+                Painter.drawLine(r.topLeft(), r.bottomRight());
+                Painter.drawLine(r.topRight(), r.bottomLeft());
+            }
+            break;
+        }
         case TrObjectKind::PageBreak:
             break;
         }

@@ -21,7 +21,7 @@ const std::pair<TrBandKind, const char *> kBandNames[] = {
 const std::pair<TrObjectKind, const char *> kObjectNames[] = {
     {TrObjectKind::Text, "text"}, {TrObjectKind::Line, "line"}, {TrObjectKind::Rectangle, "rect"},
     {TrObjectKind::Picture, "picture"}, {TrObjectKind::PageBreak, "page-break"},
-    {TrObjectKind::Chart, "chart"},
+    {TrObjectKind::Chart, "chart"}, {TrObjectKind::Barcode, "barcode"},
 };
 
 const std::pair<TrControlKind, const char *> kControlNames[] = {
@@ -268,6 +268,11 @@ QByteArray TrTemplate::ToXml() const
                 if (o.Frame)
                     w.writeAttribute(QStringLiteral("frame"), QStringLiteral("true"));
                 w.writeCharacters(o.Text);
+            } else if (o.Kind == TrObjectKind::Barcode) {
+                w.writeAttribute(QStringLiteral("type"), o.Symbology);
+                if (!o.ShowText)
+                    w.writeAttribute(QStringLiteral("show-text"), QStringLiteral("false"));
+                w.writeCharacters(o.Text);
             } else if (o.Kind == TrObjectKind::Line || o.Kind == TrObjectKind::Rectangle) {
                 w.writeAttribute(QStringLiteral("width"), Num(o.LineWidth));
             } else if (o.Kind == TrObjectKind::Picture) {
@@ -420,6 +425,10 @@ TrTemplate TrTemplate::FromXml(const QByteArray &Xml)
                 o.Frame = oa.value(QLatin1String("frame")) == QLatin1String("true");
                 o.LineWidth = Attr(oa, "width", 0.2);
                 o.DataField = oa.value(QLatin1String("field")).toString();
+                if (o.Kind == TrObjectKind::Barcode) {
+                    o.Symbology = oa.value(QLatin1String("type")).toString();
+                    o.ShowText = oa.value(QLatin1String("show-text")) != QLatin1String("false");
+                }
                 if (o.Kind == TrObjectKind::Chart) {
                     while (r.readNextStartElement()) {
                         if (r.name() != QLatin1String("series")) {
@@ -458,7 +467,7 @@ TrTemplate TrTemplate::FromXml(const QByteArray &Xml)
                     continue;
                 }
                 const QString body = r.readElementText();
-                if (o.Kind == TrObjectKind::Text)
+                if (o.Kind == TrObjectKind::Text || o.Kind == TrObjectKind::Barcode)
                     o.Text = body;
                 else if (o.Kind == TrObjectKind::Picture)
                     o.Picture = QByteArray::fromBase64(body.toLatin1());

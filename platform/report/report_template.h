@@ -13,7 +13,7 @@
 
 enum class TrBandKind { ReportTitle, PageHeader, PageFooter, MasterData, DetailData, GroupHeader, GroupFooter, ReportSummary, Child };
 
-enum class TrObjectKind { Text, Line, Rectangle, Picture, PageBreak, Chart };
+enum class TrObjectKind { Text, Line, Rectangle, Picture, PageBreak, Chart, Barcode };
 
 // The kinds of chart series the renderer draws; their numbers are those of the script's
 // TfrxChartSeries names (csLine = 0 ...). Other kinds are refused when the chart is printed.
@@ -51,6 +51,8 @@ struct TrObject
     QByteArray Picture;      // PNG or JPEG bytes
     QString DataField;       // picture: "DataSet.field" of the current row holding the picture
     QList<TrChartSeries> Series; // chart
+    QString Symbology;       // bar code: its kind ("bcCode128"); Text holds its data with [expressions]
+    bool ShowText = true;    // bar code: the human-readable text under the bars
 };
 
 // Dialog pages ask the user before the report is built (its parameters); the script fills their
