@@ -119,3 +119,10 @@ begin
   return n.prefix || bvx_numerate.format_number(n.mask, v_value, v_now, n.use_escape_char);
 end
 $$;
+
+-- Whether a numerator may take the counter of the parent document's numerator.
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, remark)
+select 'new_num_bill', c.param_category_id, 'Нумерация по счётчику родительского документа', 'I', '0',
+       '1 - нумератор может использовать счетчик номера родительского документа'
+  from parameter_categories c where c.code = 'SYSTEM'
+on conflict (param_code) do nothing;

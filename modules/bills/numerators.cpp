@@ -89,16 +89,52 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
         cbParentType->addItem(c.Name, c.Id);
     }
     cbDocType->setCurrentIndex(qMax(0, cbDocType->findData(FNumerator.DocTypeId)));
-    if (bills)
+    const auto fill = [this](QComboBox *ACombo, const QList<TChoice> &AItems, qint64 ACurrent) {
+        ACombo->addItem(QString(), qint64(0));
+        for (const TChoice &c : AItems)
+            ACombo->addItem(c.Name, c.Id);
+        ACombo->setCurrentIndex(qMax(0, ACombo->findData(ACurrent)));
+    };
+    cbBillGroup = new QComboBox(this);
+    cbActivityType = new QComboBox(this);
+    cbContractType = new QComboBox(this);
+    if (bills) {
+        fill(cbBillGroup, TNumeratorRoutines::BillGroups(ADB), FNumerator.BillGroupId);
         form->addRow(QStringLiteral("Тип документа:"), cbDocType);
-    else
+        form->addRow(QStringLiteral("Группа счетов:"), cbBillGroup);
+        cbActivityType->hide();
+        cbContractType->hide();
+    } else {
+        fill(cbActivityType, TNumeratorRoutines::ContractActivityTypes(ADB), FNumerator.ContractActivityTypeId);
+        fill(cbContractType, TNumeratorRoutines::ContractTypes(ADB), FNumerator.ContractTypeId);
+        form->addRow(QStringLiteral("Вид деятельности:"), cbActivityType);
+        form->addRow(QStringLiteral("Тип договора:"), cbContractType);
         cbDocType->hide();
+        cbBillGroup->hide();
+    }
+    cbOper = new QComboBox(this);
+    cbOper->addItem(QString(), QString());
+    for (const TCodeChoice &c : TNumeratorRoutines::Operators(ADB))
+        cbOper->addItem(c.Name, c.Code);
+    cbOper->setCurrentIndex(qMax(0, cbOper->findData(FNumerator.OperCode)));
+    form->addRow(QStringLiteral("Оператор:"), cbOper);
+    cbObjectSubtype = new QComboBox(this);
+    cbObjectSubtype->addItems({QStringLiteral("По умолчанию"), QStringLiteral("Сторно (отмена)"), QStringLiteral("Замена сторно")});
+    cbObjectSubtype->setCurrentIndex(qBound(0, FNumerator.ObjectSubtype, 2));
+    // Contracts have no storno.
+    cbObjectSubtype->setEnabled(bills);
+    form->addRow(QStringLiteral("Подтип документа:"), cbObjectSubtype);
     cbMask = new QComboBox(this);
     cbMask->setEditable(true);
     cbMask->addItems(bills ? QStringList{QStringLiteral("{#}/{mm}/{yy}"), QStringLiteral("{#}/{mm}"), QStringLiteral("СЧ-{#####}-{mm}")}
-                           : QStringList{QStringLiteral("{#}/{mm}/{yy}"), QStringLiteral("{#}/{mm}"), QStringLiteral("СТ{####}/{yy}")});
+                           : QStringList{QStringLiteral("{#}/{mm}/{yy}"), QStringLiteral("{{#}/{mm}"), QStringLiteral("СТ{####}/{yy}")});
     cbMask->setEditText(FNumerator.Mask);
     form->addRow(QStringLiteral("Формат нумератора:"), cbMask);
+    cbCheckUnique = new QComboBox(this);
+    cbCheckUnique->addItem(QStringLiteral("не проверять"), QString());
+    cbCheckUnique->addItem(QStringLiteral("проверять в пределах года"), QStringLiteral("Y"));
+    cbCheckUnique->setCurrentIndex(FNumerator.CheckUnique == u"Y" ? 1 : 0);
+    form->addRow(QStringLiteral("Уникальность:"), cbCheckUnique);
     chActive = new QCheckBox(QStringLiteral("Нумератор активен!"), this);
     chActive->setChecked(FNumerator.IsDefault);
     chEven = new QCheckBox(QStringLiteral("Ровная нумерация"), this);
@@ -107,9 +143,15 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
     chEscape = new QCheckBox(QStringLiteral("Управляющие символы (\\)"), this);
     chEscape->setToolTip(QStringLiteral("Использовать в формате номера управляющие символы (\\) для отображения сл. символа как есть (например \\#)"));
     chEscape->setChecked(FNumerator.UseEscapeChar);
+    chChild = new QCheckBox(QStringLiteral("Дочерний"), this);
+    chChild->setToolTip(QStringLiteral("Нумератор дочерних объектов"));
+    chChild->setChecked(FNumerator.IsChild);
     form->addRow(chActive);
     form->addRow(chEven);
     form->addRow(chEscape);
+    form->addRow(chChild);
+    // Only contracts have children numbered apart.
+    chChild->setVisible(!bills);
 
     auto *box = new QGroupBox(QStringLiteral("При определении номера документа:"), this);
     l->addWidget(box);
@@ -153,6 +195,10 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
     bl->addRow(rbParentCounter);
     bl->addRow(QStringLiteral("Тип род. документа:"), cbParentType);
     bl->addRow(rbParentNumber);
+    cbBaseSort = new QComboBox(box);
+    cbBaseSort->addItems({QStringLiteral("(Без сортировки)"), QStringLiteral("Самый ранний"), QStringLiteral("Самый поздний")});
+    cbBaseSort->setCurrentIndex(qBound(0, FNumerator.BaseDocSortType, 2));
+    bl->addRow(QStringLiteral("Родительский документ:"), cbBaseSort);
     bl->addRow(rbChildNumber);
     auto *group = new QButtonGroup(this);
     for (QRadioButton *r : {rbCounter, rbBase, rbParentCounter, rbParentNumber, rbChildNumber})
@@ -168,7 +214,15 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
         cbParentType->setCurrentIndex(qMax(0, cbParentType->findData(FNumerator.BaseDocTypeId)));
     if (!bills)
         cbParentType->setEnabled(false);
-    connect(group, &QButtonGroup::buttonClicked, this, [this] { UpdateEnabling(); });
+    // The parent's counter is offered where the database numbers that way; a stored rule of that
+    // kind is still shown as it is.
+    rbParentCounter->setEnabled(TNumeratorRoutines::ParentCounterAllowed(ADB));
+    connect(group, &QButtonGroup::buttonClicked, this, [this](QAbstractButton *AButton) {
+        // The counter's own choice drops a base numerator on save: the list says so at once.
+        if (AButton == rbCounter)
+            cbBaseNumerator->setCurrentIndex(0);
+        UpdateEnabling();
+    });
     connect(cbBaseNumerator, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
     connect(btnHistory, &QPushButton::clicked, this, [this] { ShowHistory(this, FDB, FNumerator.Id); });
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
@@ -284,15 +338,30 @@ void TfrmNumerator::UpdateEnabling()
     const bool counter = rbCounter->isChecked();
     for (QWidget *w : std::initializer_list<QWidget *>{edLastValue, lbUpdated, edResetValue, cbResetPeriod, btnHistory})
         w->setEnabled(counter);
+    // A base numerator's counter is used instead of this one's, so there is nothing to set here.
+    const bool own = counter && cbBaseNumerator->currentData().toLongLong() == 0;
+    edLastValue->setEnabled(own);
+    edResetValue->setEnabled(own);
+    cbResetPeriod->setEnabled(own);
     cbBaseNumerator->setEnabled(rbBase->isChecked());
     cbParentType->setEnabled(rbParentCounter->isChecked() && FNumerator.Kind == TNumObjectType::numBill);
+    cbBaseSort->setEnabled(rbParentNumber->isChecked());
 }
 
 TNumerator TfrmNumerator::Collect() const
 {
     TNumerator n = FNumerator;
     n.Name = edName->text().trimmed();
-    n.DocTypeId = cbDocType->currentData().toLongLong();
+    const bool bills = n.Kind == TNumObjectType::numBill;
+    n.DocTypeId = bills ? cbDocType->currentData().toLongLong() : 0;
+    n.BillGroupId = bills ? cbBillGroup->currentData().toLongLong() : 0;
+    n.ContractActivityTypeId = bills ? 0 : cbActivityType->currentData().toLongLong();
+    n.ContractTypeId = bills ? 0 : cbContractType->currentData().toLongLong();
+    n.OperCode = cbOper->currentData().toString();
+    n.ObjectSubtype = bills ? cbObjectSubtype->currentIndex() : FNumerator.ObjectSubtype;
+    n.CheckUnique = cbCheckUnique->currentData().toString();
+    n.IsChild = !bills && chChild->isChecked();
+    n.BaseDocSortType = cbBaseSort->currentIndex();
     n.Mask = cbMask->currentText().trimmed();
     n.IsDefault = chActive->isChecked();
     n.IsEven = chEven->isChecked();

@@ -33,6 +33,9 @@ public:
 
     QLineEdit *edName;
     QComboBox *cbDocType, *cbMask, *cbBaseNumerator, *cbParentType, *cbResetPeriod;
+    // Documents: the bill group; contracts: the line of activity and the contract type.
+    QComboBox *cbBillGroup, *cbActivityType, *cbContractType, *cbOper, *cbObjectSubtype, *cbCheckUnique, *cbBaseSort;
+    QCheckBox *chChild;
     QSpinBox *edLastValue, *edResetValue;
     QCheckBox *chActive, *chEven, *chEscape;
     QRadioButton *rbCounter, *rbBase, *rbParentCounter, *rbParentNumber, *rbChildNumber;

@@ -53,7 +53,8 @@ const QString Columns = QStringLiteral(
     "use_child_number, coalesce(check_unique, ''), coalesce(oper_code, ''), coalesce(bill_group_id, 0), use_default_company, coalesce(client_group_id, 0), "
     "coalesce(client_id, 0), coalesce((select c.code from clients c where c.client_id = n.client_id), ''), "
     "coalesce(contract_id, 0), coalesce((select cc.ident from client_contracts cc where cc.contract_id = n.contract_id), ''), "
-    "coalesce(company_id, 0), coalesce(company_info_id, 0)");
+    "coalesce(company_id, 0), coalesce(company_info_id, 0), object_subtype, coalesce(contract_activity_type_id, 0), "
+    "coalesce(contract_type_id, 0), is_child, base_doc_sort_type");
 
 TNumerator Read(TbuDBRecords &r)
 {
@@ -86,6 +87,11 @@ TNumerator Read(TbuDBRecords &r)
     n.ContractName = r.GetAsString(24);
     n.CompanyId = r.GetAsInteger(25);
     n.CompanyInfoId = r.GetAsInteger(26);
+    n.ObjectSubtype = int(r.GetAsInteger(27));
+    n.ContractActivityTypeId = r.GetAsInteger(28);
+    n.ContractTypeId = r.GetAsInteger(29);
+    n.IsChild = r.GetAsInteger(30) != 0;
+    n.BaseDocSortType = int(r.GetAsInteger(31));
     return n;
 }
 
@@ -141,7 +147,9 @@ qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
                                   N.HasBaseDocType ? QVariant(N.BaseDocTypeId) : QVariant(), N.UseChildNumber ? 1 : 0,
                                   OrNull(N.CheckUnique), OrNull(N.OperCode), OrNull(N.BillGroupId),
                                   N.UseDefaultCompany ? 1 : 0, OrNull(N.ClientGroupId), OrNull(N.ClientId),
-                                  OrNull(N.ContractId), OrNull(N.CompanyId), OrNull(N.CompanyInfoId)};
+                                  OrNull(N.ContractId), OrNull(N.CompanyId), OrNull(N.CompanyInfoId),
+                                  qint64(N.ObjectSubtype), OrNull(N.ContractActivityTypeId), OrNull(N.ContractTypeId),
+                                  N.IsChild ? 1 : 0, qint64(N.BaseDocSortType)};
         if (id == 0) {
             id = ADB->Select(QStringLiteral("select nextval('numerators_seq')"), QVariantList{}).toLongLong();
             QVariantList p{id, N.Kind == TNumObjectType::numContract ? 1 : 2};
@@ -150,8 +158,9 @@ qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
                                         "last_value, is_default, is_even, reset_value, reset_period, use_escape_char, "
                                         "base_numerator_id, base_doc_type_id, use_child_number, check_unique, oper_code, "
                                         "bill_group_id, use_default_company, client_group_id, client_id, contract_id, company_id, "
-                                        "company_info_id) values (:1, :2, :3, :4, coalesce(:5, ''), :6, :7, :8, :9, :10, :11, :12, :13, "
-                                        ":14, :15, :16, :17, :18, :19, :20, :21, :22, :23, :24)"),
+                                        "company_info_id, object_subtype, contract_activity_type_id, contract_type_id, is_child, "
+                                        "base_doc_sort_type) values (:1, :2, :3, :4, coalesce(:5, ''), :6, :7, :8, :9, :10, :11, :12, :13, "
+                                        ":14, :15, :16, :17, :18, :19, :20, :21, :22, :23, :24, :25, :26, :27, :28, :29)"),
                          p, TbuDBQueryOptions());
         } else {
             QVariantList p = values;
@@ -161,8 +170,9 @@ qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
                                         "reset_period = :9, use_escape_char = :10, base_numerator_id = :11, "
                                         "base_doc_type_id = :12, use_child_number = :13, check_unique = :14, "
                                         "oper_code = :15, bill_group_id = :16, use_default_company = :17, client_group_id = :18, "
-                                        "client_id = :19, contract_id = :20, company_id = :21, company_info_id = :22 "
-                                        "where numerator_id = :23"),
+                                        "client_id = :19, contract_id = :20, company_id = :21, company_info_id = :22, "
+                                        "object_subtype = :23, contract_activity_type_id = :24, contract_type_id = :25, "
+                                        "is_child = :26, base_doc_sort_type = :27 where numerator_id = :28"),
                          p, TbuDBQueryOptions());
         }
         ADB->Commit();
@@ -255,4 +265,44 @@ QList<TChoice> TNumeratorRoutines::CompanyInfos(TbuDBConnection *ADB)
 QList<TChoice> TNumeratorRoutines::ClientGroups(TbuDBConnection *ADB)
 {
     return Choices(ADB, QStringLiteral("select client_group_id, name, 0 from client_groups order by name, client_group_id"));
+}
+
+QList<TChoice> TNumeratorRoutines::BillGroups(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select bill_group_id, name, 0 from bill_groups order by name, bill_group_id"));
+}
+
+QList<TChoice> TNumeratorRoutines::ContractActivityTypes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select contract_activity_type_id, name, 0 from contract_activity_types "
+                                       "order by name, contract_activity_type_id"));
+}
+
+QList<TChoice> TNumeratorRoutines::ContractTypes(TbuDBConnection *ADB)
+{
+    return Choices(ADB, QStringLiteral("select contract_type_id, name, 0 from contract_types order by name, contract_type_id"));
+}
+
+QList<TCodeChoice> TNumeratorRoutines::Operators(TbuDBConnection *ADB)
+{
+    QList<TCodeChoice> out;
+    auto r = ADB->Select(QStringLiteral("select oper_code, name from operators order by name, oper_code"), TbuDBQueryOptions(),
+                         QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsString(1)});
+    return out;
+}
+
+bool TNumeratorRoutines::ParentCounterAllowed(TbuDBConnection *ADB)
+{
+    // The value row, else the type's default; anything but the integer 1 reads as 0.
+    const QString v = ADB->Select(QStringLiteral("select coalesce((select g.value from global_params g where g.param_code = "
+                                                 "'new_num_bill' order by g.global_param_id limit 1), "
+                                                 "(select t.def_value from parameter_types t where t.param_code = "
+                                                 "'new_num_bill'), '0')"),
+                                  QVariantList{})
+                          .toString()
+                          .trimmed();
+    bool ok = false;
+    return v.toInt(&ok) == 1 && ok;
 }

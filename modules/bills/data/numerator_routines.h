@@ -48,6 +48,14 @@ struct TNumerator
     QString ContractName;
     qint64 CompanyId = 0;
     qint64 CompanyInfoId = 0;
+    // 0 by default, 1 a storno (cancellation), 2 the replacement of a storno.
+    int ObjectSubtype = 0;
+    // Contracts: the line of activity and the contract type it numbers (0: any).
+    qint64 ContractActivityTypeId = 0;
+    qint64 ContractTypeId = 0;
+    bool IsChild = false;
+    // Which parent document gives its number: 0 unsorted, 1 the earliest, 2 the latest.
+    int BaseDocSortType = 0;
 
     TNumberSource Source() const;
     // The fields of the choice; "Укажите "Базовый нумератор"" and "Укажите "Тип род. документа"" when missing.
@@ -68,6 +76,12 @@ struct TChoice
     qint64 OwnerId = 0; // a requisites set's company (0: any company)
 };
 
+struct TCodeChoice
+{
+    QString Code;
+    QString Name;
+};
+
 class TNumeratorRoutines
 {
 public:
@@ -85,4 +99,10 @@ public:
     // The requisites sets by code, each with its company.
     static QList<TChoice> CompanyInfos(TbuDBConnection *ADB);
     static QList<TChoice> ClientGroups(TbuDBConnection *ADB);
+    static QList<TChoice> BillGroups(TbuDBConnection *ADB);
+    static QList<TChoice> ContractActivityTypes(TbuDBConnection *ADB);
+    static QList<TChoice> ContractTypes(TbuDBConnection *ADB);
+    static QList<TCodeChoice> Operators(TbuDBConnection *ADB);
+    // The global parameter "new_num_bill" reads as 1: numbers may come from the parent's counter.
+    static bool ParentCounterAllowed(TbuDBConnection *ADB);
 };

@@ -13,6 +13,7 @@
 #include <QTabWidget>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QSpinBox>
 #include <QTableWidget>
 
 #include <gtest/gtest.h>
@@ -220,4 +221,102 @@ TEST_F(NumeratorsGui, WhereTheNumeratorAppliesIsStoredAndShownAgain)
         SaveShot(&editor, QStringLiteral("NumeratorEditorExtraShot"));
     }
     TfrmNumerator::PickClient = keptPick;
+}
+
+// Which documents or contracts a numerator serves (group, operator, subtype, activity, type),
+// its uniqueness check, the parent's sort and the child flag are stored and shown again; the
+// controls each kind has no use for are hidden or locked.
+TEST_F(NumeratorsGui, TheSelectionOfANumeratorIsStoredAndShownAgain)
+{
+    exec(connectTestDb().get(), (
+                     "delete from numerators where numerator_id = 9963;"
+                     "insert into bill_groups (bill_group_id, name) values (9960, 'Группа счетов теста') on conflict do nothing;"
+                     "insert into operators (oper_code, name) values ('T996', 'Оператор теста') on conflict do nothing;"
+                     "insert into contract_activity_types (contract_activity_type_id, name) values (9960, 'Вид теста') "
+                     "on conflict do nothing;"
+                     "insert into contract_types (contract_type_id, name) values (9960, 'Тип теста') on conflict do nothing;"
+                     "insert into numerators (numerator_id, obj_type, prefix, last_value, name, mask) values "
+                     "(9963, 1, '', 3, 'Тест: договоры', 'СТ{####}/{yy}')"));
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9960), false);
+        EXPECT_TRUE(editor.chChild->isHidden()) << "documents have no child flag";
+        EXPECT_TRUE(editor.cbObjectSubtype->isEnabled());
+        editor.cbBillGroup->setCurrentIndex(editor.cbBillGroup->findData(qint64(9960)));
+        editor.cbOper->setCurrentIndex(editor.cbOper->findData(QStringLiteral("T996")));
+        editor.cbObjectSubtype->setCurrentIndex(editor.cbObjectSubtype->findText(QStringLiteral("Сторно (отмена)")));
+        editor.cbCheckUnique->setCurrentIndex(editor.cbCheckUnique->findText(QStringLiteral("проверять в пределах года")));
+        editor.rbParentNumber->setChecked(true);
+        editor.UpdateEnabling();
+        EXPECT_TRUE(editor.cbBaseSort->isEnabled());
+        editor.cbBaseSort->setCurrentIndex(editor.cbBaseSort->findText(QStringLiteral("Самый поздний")));
+        editor.accept();
+        EXPECT_EQ(editor.result(), QDialog::Accepted) << Messages.join(u'|').toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("numerator_id = 9960 and bill_group_id = 9960 and oper_code = 'T996' and object_subtype = 1 "
+                                   "and check_unique = 'Y' and base_doc_type_id = -2 and base_doc_sort_type = 2")),
+              1);
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9960), false);
+        EXPECT_EQ(editor.cbBillGroup->currentText(), QStringLiteral("Группа счетов теста"));
+        EXPECT_EQ(editor.cbOper->currentText(), QStringLiteral("Оператор теста"));
+        EXPECT_EQ(editor.cbObjectSubtype->currentText(), QStringLiteral("Сторно (отмена)"));
+        EXPECT_EQ(editor.cbCheckUnique->currentText(), QStringLiteral("проверять в пределах года"));
+        EXPECT_EQ(editor.cbBaseSort->currentText(), QStringLiteral("Самый поздний"));
+        // Back to the own counter, "не проверять": both are stored as nothing.
+        editor.rbCounter->click();
+        editor.cbCheckUnique->setCurrentIndex(0);
+        editor.accept();
+    }
+    EXPECT_EQ(Count(QStringLiteral("numerator_id = 9960 and check_unique is null and base_doc_type_id is null")), 1);
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9963), false);
+        EXPECT_FALSE(editor.chChild->isHidden());
+        EXPECT_FALSE(editor.cbObjectSubtype->isEnabled()) << "contracts have no storno";
+        EXPECT_GE(editor.cbMask->findText(QStringLiteral("{{#}/{mm}")), 0);
+        editor.cbActivityType->setCurrentIndex(editor.cbActivityType->findData(qint64(9960)));
+        editor.cbContractType->setCurrentIndex(editor.cbContractType->findData(qint64(9960)));
+        editor.chChild->setChecked(true);
+        editor.accept();
+        EXPECT_EQ(editor.result(), QDialog::Accepted) << Messages.join(u'|').toStdString();
+    }
+    EXPECT_EQ(Count(QStringLiteral("numerator_id = 9963 and contract_activity_type_id = 9960 and contract_type_id = 9960 "
+                                   "and is_child = 1 and doc_type_id is null and bill_group_id is null")),
+              1);
+    exec(connectTestDb().get(), "delete from numerators where numerator_id = 9963");
+}
+
+// The parent's counter is offered only where "new_num_bill" is 1; a base numerator's counter
+// leaves nothing of this numerator's own counter to set.
+TEST_F(NumeratorsGui, TheCounterControlsFollowTheChoice)
+{
+    auto admin = connectTestDb();
+    exec(admin.get(), "delete from global_params where param_code = 'new_num_bill'");
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9961), false);
+        EXPECT_FALSE(editor.rbParentCounter->isEnabled()) << "without the parameter, the default 0";
+        EXPECT_TRUE(editor.edLastValue->isEnabled());
+        editor.rbBase->click();
+        editor.cbBaseNumerator->setCurrentIndex(editor.cbBaseNumerator->findData(qint64(9960)));
+        EXPECT_FALSE(editor.edLastValue->isEnabled());
+        EXPECT_FALSE(editor.edResetValue->isEnabled());
+        EXPECT_FALSE(editor.cbResetPeriod->isEnabled());
+        editor.rbCounter->click();
+        EXPECT_EQ(editor.cbBaseNumerator->currentData().toLongLong(), 0) << "the counter's choice drops the base";
+        EXPECT_TRUE(editor.edLastValue->isEnabled() && editor.edResetValue->isEnabled());
+    }
+    for (const char *value : {"x", "2"}) {
+        exec(admin.get(), QStringLiteral("delete from global_params where param_code = 'new_num_bill';"
+                                         "insert into global_params (param_code, value) values ('new_num_bill', '%1')")
+                              .arg(QLatin1String(value))
+                              .toUtf8()
+                              .constData());
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9961), false);
+        EXPECT_FALSE(editor.rbParentCounter->isEnabled()) << value;
+    }
+    exec(admin.get(), "update global_params set value = '1' where param_code = 'new_num_bill'");
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9961), false);
+        EXPECT_TRUE(editor.rbParentCounter->isEnabled());
+    }
+    exec(admin.get(), "delete from global_params where param_code = 'new_num_bill'");
 }
