@@ -10,6 +10,10 @@
 #include <cstring>
 #include <limits>
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 void TSimpleParser::Parse(const char *AData, qsizetype ALen)
 {
     if (qsizetype(m_buff.size()) < ALen + 1)
@@ -35,6 +39,58 @@ void TSimpleParser::ParseInPlace(char *ABuffer)
         Report(peTooManyColumns, QByteArray(m_words[0]));
 }
 
+namespace {
+
+// The next delimiter or end of text at or after a position, found 16 bytes at a time: a field of
+// a collector's line is a few bytes, so a library call for each one cost more than the scan.
+// The loads are aligned, so the bytes read past the end never leave the text's memory page.
+class TStopScan
+{
+public:
+#ifdef __SSE2__
+    explicit TStopScan(char ADelim) : m_wanted(_mm_set1_epi8(ADelim)) {}
+#else
+    explicit TStopScan(char ADelim) : m_delim(ADelim) {}
+#endif
+
+#ifdef __SSE2__
+    // Only the bytes at or after the position are looked at: those before it may have been cut.
+    __attribute__((no_sanitize_address)) char *Next(char *AFrom)
+    {
+        if (!m_base || AFrom - m_base >= 16) {
+            m_base = reinterpret_cast<char *>(reinterpret_cast<uintptr_t>(AFrom) & ~uintptr_t(15));
+            m_mask = Stops(m_base);
+        }
+        unsigned m = m_mask & (~0u << (AFrom - m_base));
+        while (!m) {
+            m_base += 16;
+            m = m_mask = Stops(m_base);
+        }
+        return m_base + __builtin_ctz(m);
+    }
+#else
+    char *Next(char *AFrom) { return strchrnul(AFrom, m_delim); }
+#endif
+
+private:
+#ifdef __SSE2__
+    __attribute__((no_sanitize_address)) unsigned Stops(const char *ABlock) const
+    {
+        const __m128i v = _mm_load_si128(reinterpret_cast<const __m128i *>(ABlock));
+        const __m128i hit = _mm_or_si128(_mm_cmpeq_epi8(v, m_wanted), _mm_cmpeq_epi8(v, _mm_setzero_si128()));
+        return unsigned(_mm_movemask_epi8(hit));
+    }
+
+    __m128i m_wanted;
+    char *m_base = nullptr;
+    unsigned m_mask = 0;
+#else
+    char m_delim;
+#endif
+};
+
+} // namespace
+
 // One pass over the text with a reading and a writing position: they are the same until a
 // quoted field shortens the text, after which every character moves down behind the cut.
 void TSimpleParser::Scan(char *AText, bool)
@@ -50,6 +106,7 @@ void TSimpleParser::Scan(char *AText, bool)
         char **words = m_words;
         int count = 0;
         char *r = AText;
+        TStopScan stops(delim);
         for (;;) {
             if (trim)
                 while (*r == ' ')
@@ -58,7 +115,7 @@ void TSimpleParser::Scan(char *AText, bool)
             words[count++] = start;
             if (count > MaxFields)
                 break;
-            char *end = strchrnul(r, delim);
+            char *end = stops.Next(r);
             const bool atEnd = !*end;
             char *fieldEnd = end;
             if (trim)

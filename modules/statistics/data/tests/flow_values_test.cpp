@@ -51,29 +51,77 @@ TEST(LineParser, SplitsMergesAndTrims)
         {"a||b", false, {"a", "", "b"}},
         {" 12 | x ", false, {"12", "x"}},
         {"|", false, {"", ""}},
+        // fields across and longer than the unquoted scan's 16-byte blocks
+        {"0123456789abcde|0123456789abcdef0123456789abcdef0|x||", true, {"0123456789abcde", "0123456789abcdef0123456789abcdef0", "x"}},
+        {"a  |  |0123456789abcdef0123456789 ", false, {"a", "", "0123456789abcdef0123456789"}},
     };
     for (const Case &c : cases) {
         for (bool inPlace : {false, true}) {
-            TSimpleParser p;
-            p.Settings.Delimiter = '|';
-            p.Settings.MergeDelimiters = c.merge;
-            QByteArray buf(c.line);
-            if (inPlace)
-                p.ParseInPlace(buf.data());
-            else
-                p.Parse(buf);
-            QList<QByteArray> got;
-            for (int i = 0; i < p.WordCount(); ++i)
-                got << p.GetAsStr(i);
-            EXPECT_EQ(got, c.fields) << c.line << (inPlace ? " in place" : " copied");
-            if (!inPlace) {
-                EXPECT_EQ(buf, QByteArray(c.line)) << "Parse leaves its input alone";
+            for (bool quoted : {true, false}) {
+                TSimpleParser p;
+                p.Settings.Delimiter = '|';
+                p.Settings.MergeDelimiters = c.merge;
+                p.Settings.QuoteFields = quoted;
+                QByteArray buf(c.line);
+                if (inPlace)
+                    p.ParseInPlace(buf.data());
+                else
+                    p.Parse(buf);
+                QList<QByteArray> got;
+                for (int i = 0; i < p.WordCount(); ++i)
+                    got << p.GetAsStr(i);
+                EXPECT_EQ(got, c.fields) << c.line << (inPlace ? " in place" : " copied") << (quoted ? "" : " unquoted");
+                if (!inPlace) {
+                    EXPECT_EQ(buf, QByteArray(c.line)) << "Parse leaves its input alone";
+                }
             }
         }
     }
     TSimpleParser p;
     p.Parse(QByteArray());
     EXPECT_EQ(p.WordCount(), 0);
+}
+
+// Lines without quotes split the same with quoting off, whatever the text's place in memory, the
+// delimiter (a space one is eaten by the trimming) and the settings.
+TEST(LineParser, UnquotedSplitAgreesWithTheQuotedOne)
+{
+    std::mt19937 rnd(20260101);
+    const char alphabet[] = "ab  ||x";
+    for (int n = 0; n < 400; ++n) {
+        QByteArray line;
+        for (int len = int(rnd() % 70); len > 0; --len)
+            line += alphabet[rnd() % (sizeof alphabet - 1)];
+        for (const char delim : {'|', ' '}) {
+            for (int flags = 0; flags < 4; ++flags) {
+                TParseSettings s;
+                s.Delimiter = delim;
+                s.MergeDelimiters = flags & 1;
+                s.TrimSpaces = flags & 2;
+                TSimpleParser quoted;
+                quoted.Settings = s;
+                quoted.Parse(line);
+                QList<QByteArray> want;
+                for (int i = 0; i < quoted.WordCount(); ++i)
+                    want << quoted.GetAsStr(i);
+                for (int offset = 0; offset < 16; ++offset) {
+                    QByteArray buf(offset, 'q');
+                    buf += line;
+                    buf += '\0';
+                    buf += QByteArray(16, '|');
+                    TSimpleParser p;
+                    p.Settings = s;
+                    p.Settings.QuoteFields = false;
+                    p.ParseInPlace(buf.data() + offset);
+                    QList<QByteArray> got;
+                    for (int i = 0; i < p.WordCount(); ++i)
+                        got << p.GetAsStr(i);
+                    ASSERT_EQ(got, want) << '"' << line.constData() << "\" delimiter '" << delim << "' flags " << flags
+                                         << " offset " << offset;
+                }
+            }
+        }
+    }
 }
 
 TEST(LineParser, QuotedFieldsKeepDelimitersAndUndoubleQuotes)
