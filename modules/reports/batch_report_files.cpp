@@ -27,6 +27,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSet>
 #include <QTabWidget>
 #include <QTextBrowser>
 #include <QVBoxLayout>
@@ -150,6 +151,10 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
     maskReset->setToolTip(QStringLiteral("Вернуть формат названия файлов по умолчанию"));
     maskRow->addWidget(edFormatName, 1);
     maskRow->addWidget(maskReset);
+    btnMaskHelp = new QPushButton(QStringLiteral("?"), extra);
+    btnMaskHelp->setToolTip(QStringLiteral("Правило формирования названия файлов"));
+    btnMaskHelp->setMaximumWidth(28);
+    maskRow->insertWidget(1, btnMaskHelp);
     ef->addRow(QStringLiteral("Маска имени файлов:"), maskRow);
     edDateFormat = new QLineEdit(kDateFormat, extra);
     edDateFormat->setToolTip(QStringLiteral("DD - день, MM - месяц, YYYY - год"));
@@ -158,6 +163,10 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
     dateReset->setToolTip(QStringLiteral("Вернуть формат дат по умолчанию"));
     dateRow->addWidget(edDateFormat, 1);
     dateRow->addWidget(dateReset);
+    btnDateHelp = new QPushButton(QStringLiteral("?"), extra);
+    btnDateHelp->setToolTip(QStringLiteral("Правило формирования дат"));
+    btnDateHelp->setMaximumWidth(28);
+    dateRow->insertWidget(1, btnDateHelp);
     ef->addRow(QStringLiteral("Формат дат:"), dateRow);
     cbFileFormat = new QComboBox(extra);
     cbFileFormat->setObjectName(QStringLiteral("cbFileFormat"));
@@ -166,7 +175,19 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
     ef->addRow(QStringLiteral("Формат файлов:"), cbFileFormat);
     chbGenerateNull = new QCheckBox(QStringLiteral("Создавать пустые файлы"), extra);
     chbGenerateNull->setToolTip(QStringLiteral("Создавать файл, даже если нет данных по клиенту"));
-    ef->addRow(QStringLiteral("Параметры экспорта:"), chbGenerateNull);
+    chbPageBreaks = new QCheckBox(QStringLiteral("Разрывы страниц"), extra);
+    chbPageBreaks->setObjectName(QStringLiteral("chbPageBreaks"));
+    chbPageBreaks->setToolTip(QStringLiteral("Включать разрывы страниц в созданном файле"));
+    chbPageBreaks->setChecked(true);
+    chbContinuous = new QCheckBox(QStringLiteral("Неразрывный"), extra);
+    chbContinuous->setObjectName(QStringLiteral("chbContinuous"));
+    chbContinuous->setToolTip(QStringLiteral("Удалять пустые строки в созданном файле"));
+    chbContinuous->setChecked(true);
+    auto *exportBox = new QVBoxLayout;
+    exportBox->addWidget(chbPageBreaks);
+    exportBox->addWidget(chbGenerateNull);
+    exportBox->addWidget(chbContinuous);
+    ef->addRow(QStringLiteral("Параметры экспорта:"), exportBox);
     FExtraPage = new QWidget(pages);
     FExtraPage->hide();
 
@@ -186,6 +207,8 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
         accept();
     });
     connect(maskReset, &QPushButton::clicked, this, [this] { edFormatName->setText(kMask); });
+    connect(btnMaskHelp, &QPushButton::clicked, this, [this] { MsgInfo(this, edFormatName->toolTip()); });
+    connect(btnDateHelp, &QPushButton::clicked, this, [this] { MsgInfo(this, edDateFormat->toolTip()); });
     connect(dateReset, &QPushButton::clicked, this, [this] { edDateFormat->setText(kDateFormat); });
     connect(btnFolder, &QPushButton::clicked, this, [this] {
         const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("Каталог файлов"), edFilesPath->text());
@@ -275,7 +298,74 @@ bool TfrmBatchPrintReports::CanGenerate() const
     return !edFilesPath->text().isEmpty() && !FClients.isEmpty() && FReportId > 0 && cbFileFormat->currentIndex() >= 0;
 }
 
-void TfrmBatchPrintReports::UpdateActions() { btnGenerate->setEnabled(CanGenerate()); }
+void TfrmBatchPrintReports::UpdateActions()
+{
+    btnGenerate->setEnabled(CanGenerate());
+    const bool sheet = IsSheetFormat();
+    chbPageBreaks->setEnabled(sheet);
+    chbContinuous->setEnabled(sheet);
+}
+
+bool TfrmBatchPrintReports::IsSheetFormat() const
+{
+    if (cbFileFormat->currentIndex() < 0)
+        return false;
+    const QString ext = ExportFilters().at(cbFileFormat->currentData().toInt()).Extension;
+    return ext.compare(QStringLiteral(".xls"), Qt::CaseInsensitive) == 0
+           || ext.compare(QStringLiteral(".xlsx"), Qt::CaseInsensitive) == 0;
+}
+
+TrPreparedPages TfrmBatchPrintReports::SheetPages(const TrPreparedPages &APages, bool APageBreaks, bool AContinuous)
+{
+    const int n = APages.Count();
+    // What stands at the same place with the same text on every page is the page's own frame.
+    QSet<QString> repeated;
+    const auto key = [](const TrPreparedObject &O) {
+        return QStringLiteral("%1|%2|%3|%4|%5").arg(O.Rect.x()).arg(O.Rect.y()).arg(O.Rect.width()).arg(O.Rect.height()).arg(O.Text);
+    };
+    if (AContinuous && n > 1) {
+        for (const TrPreparedObject &o : APages.Page(0).Objects)
+            repeated.insert(key(o));
+        for (int p = 1; p < n && !repeated.isEmpty(); ++p) {
+            QSet<QString> here;
+            for (const TrPreparedObject &o : APages.Page(p).Objects)
+                here.insert(key(o));
+            repeated.intersect(here);
+        }
+    }
+    TrPreparedPages out;
+    TrPreparedPage joined;
+    double top = 0;
+    for (int p = 0; p < n; ++p) {
+        const TrPreparedPage &page = APages.Page(p);
+        TrPreparedPage kept;
+        kept.Width = page.Width;
+        kept.Height = page.Height;
+        for (const TrPreparedObject &o : page.Objects) {
+            if (AContinuous && o.Kind == TrObjectKind::Text && o.Text.trimmed().isEmpty())
+                continue;
+            if (p > 0 && repeated.contains(key(o)))
+                continue;
+            kept.Objects << o;
+        }
+        if (APageBreaks) {
+            out.Append(kept);
+            continue;
+        }
+        // One page as long as all of them: the sheet gets no break between them.
+        joined.Width = qMax(joined.Width, page.Width);
+        for (TrPreparedObject o : kept.Objects) {
+            o.Rect.translate(0, top);
+            joined.Objects << o;
+        }
+        top += page.Height;
+    }
+    if (!APageBreaks && n > 0) {
+        joined.Height = top;
+        out.Append(joined);
+    }
+    return out;
+}
 
 TBatchReportParams TfrmBatchPrintReports::Params() const
 {
@@ -308,6 +398,8 @@ void TfrmBatchPrintReports::LoadSettings()
         ids << id.toLongLong();
     SetClients(ids);
     chbGenerateNull->setChecked(GlobalReadBoolean(s, QStringLiteral("chbGenerateNull"), chbGenerateNull->isChecked()));
+    chbPageBreaks->setChecked(GlobalReadBoolean(s, QStringLiteral("chbPageBreaks"), chbPageBreaks->isChecked()));
+    chbContinuous->setChecked(GlobalReadBoolean(s, QStringLiteral("chbContinuous"), chbContinuous->isChecked()));
 }
 
 void TfrmBatchPrintReports::SaveSettings()
@@ -330,6 +422,8 @@ void TfrmBatchPrintReports::SaveSettings()
         ids << QString::number(id);
     c->WriteString(s, QStringLiteral("clients"), ids.join(u','));
     c->WriteBoolean(s, QStringLiteral("chbGenerateNull"), chbGenerateNull->isChecked());
+    c->WriteBoolean(s, QStringLiteral("chbPageBreaks"), chbPageBreaks->isChecked());
+    c->WriteBoolean(s, QStringLiteral("chbContinuous"), chbContinuous->isChecked());
 }
 
 QStringList TfrmBatchPrintReports::GenerateReportFiles()
@@ -388,7 +482,11 @@ QStringList TfrmBatchPrintReports::GenerateReportFiles()
             if (!HasContent(pages) && !p.GenerateNull)
                 continue;
             try {
-                filter.Export(pages, edFilesPath->text() + u'/' + name + filter.Extension, {}, {});
+                const QString file = edFilesPath->text() + u'/' + name + filter.Extension;
+                if (IsSheetFormat())
+                    filter.Export(SheetPages(pages, chbPageBreaks->isChecked(), chbContinuous->isChecked()), file, {}, {});
+                else
+                    filter.Export(pages, file, {}, {});
             } catch (const EAbort &) {
                 throw;
             } catch (const Exception &e) {

@@ -4,6 +4,8 @@
 // period and the options reach the template through the session's batch_print_reports_params,
 // the client through clients_temp (cause 4). Failures per client are listed at the end.
 
+#include "report/report_engine.h"
+
 #include <QDialog>
 
 #include <functional>
@@ -40,11 +42,20 @@ public:
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QLabel *lbClients = nullptr;
     QCheckBox *chbGenerateNull = nullptr;
+    // The spreadsheet's own options: page breaks kept, and one continuous sheet.
+    QCheckBox *chbPageBreaks = nullptr, *chbContinuous = nullptr;
+    QPushButton *btnMaskHelp = nullptr, *btnDateHelp = nullptr;
     QPushButton *btnGenerate = nullptr;
 
     // Seams: the client selector (true on OK) and the result page; tests replace them.
     static std::function<bool(QWidget *Owner, QList<qint64> &Clients, QString &Filter)> &PickClients();
     static std::function<void(QWidget *Owner, const QString &Html)> &ShowResult();
+    // The chosen export writes a spreadsheet, whose page breaks and layout the two boxes set.
+    bool IsSheetFormat() const;
+    // The pages as the spreadsheet gets them: without page breaks all pages are one; continuous
+    // leaves out empty texts and keeps the page headers and footers (what every page repeats at
+    // the same place) on the first page only.
+    static TrPreparedPages SheetPages(const TrPreparedPages &APages, bool APageBreaks, bool AContinuous);
 
 protected:
     virtual void LoadSettings();

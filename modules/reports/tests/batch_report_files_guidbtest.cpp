@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -165,4 +166,77 @@ TEST(BatchReportFileNames, MaskAndDates)
         EXPECT_EQ(BatchReportFileName(QString::fromUtf8(c.mask), QString::fromUtf8(c.code), QString::fromLatin1(c.format), from, to, work),
                   QString::fromUtf8(c.expected))
             << c.mask << " " << c.code;
+}
+
+// The spreadsheet's options: offered for the spreadsheet only, kept with the settings, and the
+// two helps show their rules.
+TEST_F(BatchReportFiles, TheSpreadsheetOptionsFollowTheFormat)
+{
+    {
+        TfrmDetailedCallsBatchReport d;
+        d.SetDefaultFormat(QStringLiteral("xlsx"));
+        ASSERT_TRUE(d.IsSheetFormat());
+        EXPECT_TRUE(d.chbPageBreaks->isEnabled() && d.chbContinuous->isEnabled());
+        EXPECT_TRUE(d.chbPageBreaks->isChecked() && d.chbContinuous->isChecked()) << "both on at first";
+        d.chbPageBreaks->setChecked(false);
+        d.SetDefaultFormat(QStringLiteral("pdf"));
+        EXPECT_FALSE(d.IsSheetFormat());
+        EXPECT_FALSE(d.chbPageBreaks->isEnabled() || d.chbContinuous->isEnabled());
+        bvxtest::Boxes::seen.clear();
+        d.btnDateHelp->click();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, d.edDateFormat->toolTip());
+        d.SetDefaultFormat(QStringLiteral("xlsx"));
+        d.findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->click();
+    }
+    TfrmDetailedCallsBatchReport again;
+    EXPECT_FALSE(again.chbPageBreaks->isChecked());
+    EXPECT_TRUE(again.chbContinuous->isChecked());
+}
+
+// Two pages of a header, a line and an empty text: what each pair of options hands the
+// spreadsheet.
+TEST(BatchReportSheetPages, BreaksAndContinuous)
+{
+    TrPreparedPages pages;
+    for (int p = 0; p < 2; ++p) {
+        TrPreparedPage page;
+        page.Height = 40;
+        const auto text = [](const QString &AText, const QRectF &ARect) {
+            TrPreparedObject o;
+            o.Rect = ARect;
+            o.Text = AText;
+            return o;
+        };
+        page.Objects << text(QStringLiteral("Шапка"), QRectF(0, 0, 50, 5))
+                     << text(QStringLiteral("строка %1").arg(p + 1), QRectF(0, 10 + p, 50, 5))
+                     << text(QStringLiteral("  "), QRectF(0, 20, 50, 5));
+        pages.Append(page);
+    }
+    struct Case
+    {
+        bool breaks, continuous;
+        QList<QStringList> texts; // per page
+        double secondLineTop;
+    };
+    const QStringList first{QStringLiteral("Шапка"), QStringLiteral("строка 1")};
+    for (const Case &c : {Case{true, false, {first + QStringList{QStringLiteral("  ")}, {QStringLiteral("Шапка"), QStringLiteral("строка 2"), QStringLiteral("  ")}}, 11},
+                          Case{true, true, {first, {QStringLiteral("строка 2")}}, 11},
+                          Case{false, true, {first + QStringList{QStringLiteral("строка 2")}}, 51},
+                          Case{false, false, {first + QStringList{QStringLiteral("  "), QStringLiteral("Шапка"), QStringLiteral("строка 2"), QStringLiteral("  ")}}, 51}}) {
+        const TrPreparedPages out = TfrmBatchPrintReports::SheetPages(pages, c.breaks, c.continuous);
+        ASSERT_EQ(out.Count(), c.texts.size()) << c.breaks << c.continuous;
+        for (int p = 0; p < out.Count(); ++p) {
+            QStringList got;
+            for (const TrPreparedObject &o : out.Page(p).Objects)
+                got << o.Text;
+            EXPECT_EQ(got, c.texts[p]) << c.breaks << c.continuous << " page " << p;
+        }
+        for (int p = 0; p < out.Count(); ++p)
+            for (const TrPreparedObject &o : out.Page(p).Objects) {
+                if (o.Text == u"строка 2") {
+                    EXPECT_EQ(o.Rect.y(), c.secondLineTop) << c.breaks << c.continuous;
+                }
+            }
+    }
 }
