@@ -142,6 +142,8 @@ bool TBillsProcessor::Handle(TBillStage &AData, void (TBillsProcessor::*AHandler
 
 void TBillsProcessor::ProcessBatch(const QList<qint64> &ABillIds)
 {
+    if (FProgress)
+        FProgress->SetStatus(QStringLiteral("Подготовка..."));
     const QList<TBillPackRow> rows = TBillPackData::FillReportTmp(DB, ABillIds);
     // Each template is loaded once per batch; a failed load is tried again by its next row.
     QHash<qint64, TrTemplate> templates;
@@ -162,6 +164,8 @@ void TBillsProcessor::ProcessBatch(const QList<qint64> &ABillIds)
         auto it = templates.find(row.ReportId);
         if (it == templates.end()) {
             std::optional<TrTemplate> t;
+            if (FProgress)
+                FProgress->SetStatus(QStringLiteral("Подготовка шаблона \"%1\"...").arg(row.ReportName));
             try {
                 t = Loader(row.ReportId);
             } catch (const EAbort &) {
