@@ -2,6 +2,8 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/dbg.h"
+#include "session/session.h"
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 
@@ -110,14 +112,43 @@ QList<TListingType> PrintServiceClasses(TbuDBConnection *ADB)
     return out;
 }
 
+namespace {
+int g_listingDebugLevel = -1;
+}
+
+int ListingDebugLevel()
+{
+    if (g_listingDebugLevel >= 0)
+        return g_listingDebugLevel;
+    TBrovixConnection *c = CurrentConnection();
+    return c ? c->DebugLevel() : 0;
+}
+
+void SetListingDebugLevel(int ALevel)
+{
+    g_listingDebugLevel = ALevel;
+}
+
+QString ListingCallText(qint64 AGroupId, const TListingRequest &ARequest)
+{
+    auto quoted = [](const QString &AValue) { return u'\'' + QString(AValue).replace(u'\'', QStringLiteral("''")) + u'\''; };
+    return QStringLiteral("bvx_listing.make_listing(%1, %2, %3, %4, %5, %6%7)")
+        .arg(AGroupId)
+        .arg(quoted(ARequest.ListType.trimmed()), quoted(ARequest.D1.toString(Qt::ISODate)),
+             quoted(ARequest.D2.toString(Qt::ISODate)), quoted(ARequest.CallTypes),
+             quoted(ListingFormatCode(ARequest.Format)), ARequest.SqlLogging ? QStringLiteral(", true") : QString());
+}
+
 QString RunListing(TbuDBConnection *ADB, qint64 AGroupId, const TListingRequest &ARequest)
 {
     CheckListingRequest(ARequest);
+    if (ListingDebugLevel() > 0)
+        DbgOut(QStringLiteral("Run Script: ") + ListingCallText(AGroupId, ARequest));
     return ADB->Select(QStringLiteral("select bvx_listing.make_listing(:1, :2, cast(:3 as timestamp), "
-                                      "cast(:4 as timestamp), :5, :6)"),
+                                      "cast(:4 as timestamp), :5, :6, :7)"),
                        QVariantList{AGroupId, ARequest.ListType.trimmed(), ARequest.D1.toString(Qt::ISODate),
                                     ARequest.D2.toString(Qt::ISODate), ARequest.CallTypes,
-                                    ListingFormatCode(ARequest.Format)})
+                                    ListingFormatCode(ARequest.Format), ARequest.SqlLogging})
         .toString();
 }
 

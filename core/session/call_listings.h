@@ -37,6 +37,8 @@ struct TListingRequest
     QDate D2;
     QString CallTypes; // empty: every type
     TListingFormat Format = TListingFormat::Text;
+    // The server sends the listing's statement to the debug window (the single listing only).
+    bool SqlLogging = false;
 };
 
 QString ListingFormatCode(TListingFormat AFormat);
@@ -54,8 +56,15 @@ QList<TListingType> ListingTypes(TbuDBConnection *ADB, const QString &AServiceCl
 QList<TListingType> ListingCallTypes(TbuDBConnection *ADB, const QString &AServiceClass);
 // Every service class: code and name.
 QList<TListingType> PrintServiceClasses(TbuDBConnection *ADB);
-// The listing's text as the server made it.
+// The listing's text as the server made it. At a debug level above 0 the call goes to the debug
+// window first ("Run Script: ...").
 QString RunListing(TbuDBConnection *ADB, qint64 AGroupId, const TListingRequest &ARequest);
+// The debug level the listings follow: the connection's unless one was set (tests; -1 returns to
+// the connection's).
+int ListingDebugLevel();
+void SetListingDebugLevel(int ALevel);
+// The call of one listing as the debug window shows it.
+QString ListingCallText(qint64 AGroupId, const TListingRequest &ARequest);
 
 struct TListingFilesResult
 {

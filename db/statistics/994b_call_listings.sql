@@ -18,8 +18,12 @@ grant usage on schema bvx_listing to brovix_staff;
 -- a_end, oldest first, then the count, duration and cost totals (exact). a_call_types, when not
 -- empty, keeps the calls of those types. The type FULL lists every call, TOTAL the totals only.
 -- No call: the error "[#101] Нет данных".
+-- a_sql_logging sends the statement of the calls and its arguments to the session as a notice (the
+-- program's debug window).
+drop function if exists bvx_listing.make_listing(bigint, varchar, timestamp, timestamp, varchar, varchar);
 create or replace function bvx_listing.make_listing(a_srv_grp_id bigint, a_list_type varchar, a_begin timestamp,
-                                                    a_end timestamp, a_call_types varchar, a_out_format varchar)
+                                                    a_end timestamp, a_call_types varchar, a_out_format varchar,
+                                                    a_sql_logging boolean default false)
 returns text
 language plpgsql
 stable
@@ -44,9 +48,9 @@ begin
     raise exception 'Укажите диапазон дат';
   end if;
   select sg.name, c.code, c.name as client_name into v_group
-    from service_groups sg
-    join client_contracts cc on cc.contract_id = sg.contract_id
-    join clients c on c.client_id = cc.client_id
+    from brovix.service_groups sg
+    join brovix.client_contracts cc on cc.contract_id = sg.contract_id
+    join brovix.clients c on c.client_id = cc.client_id
    where sg.service_group_id = a_srv_grp_id;
   if not found then
     raise exception 'Группа услуг % не найдена', a_srv_grp_id;
@@ -62,9 +66,17 @@ begin
             || chr(13) || chr(10);
     end if;
   end if;
+  if coalesce(a_sql_logging, false) then
+    raise notice 'SQL: select b.call_dt, b.phone, b.call_type, b.value, coalesce(b.cost, 0) from brovix.billing_calls b '
+                 'join brovix.services s on s.service_id = b.service_id where s.service_group_id = $1 '
+                 'and b.call_dt >= $2 and b.call_dt < date_trunc(''day'', $3) + interval ''1 day'' '
+                 'and (coalesce($4, '''') = '''' or strpos($4, b.call_type) > 0) order by b.call_dt, b.call_id; '
+                 '$1 = %, $2 = %, $3 = %, $4 = %',
+                 a_srv_grp_id, a_begin, a_end, quote_literal(coalesce(a_call_types, ''));
+  end if;
   for r in select b.call_dt, b.phone, b.call_type, b.value, coalesce(b.cost, 0) as cost
-             from billing_calls b
-             join services s on s.service_id = b.service_id
+             from brovix.billing_calls b
+             join brovix.services s on s.service_id = b.service_id
             where s.service_group_id = a_srv_grp_id
               and b.call_dt >= a_begin and b.call_dt < date_trunc('day', a_end) + interval '1 day'
               and (coalesce(a_call_types, '') = '' or strpos(a_call_types, b.call_type) > 0)
@@ -92,6 +104,10 @@ begin
   return v_out;
 end
 $$;
+revoke execute on function bvx_listing.make_listing(bigint, varchar, timestamp, timestamp, varchar, varchar, boolean)
+  from public, brovix_staff;
+grant execute on function bvx_listing.make_listing(bigint, varchar, timestamp, timestamp, varchar, varchar, boolean)
+  to brovix_staff;
 
 -- Listings queued for mailing (the table jt_clist_send_mail comes with the file jobs, which send
 -- it): staff queue them directly, under the table's own right.

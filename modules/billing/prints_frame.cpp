@@ -179,6 +179,11 @@ TframePrints::TframePrints(QObject *AOwner) : TswDataFrame(AOwner), FPrinter(std
     form->addRow(QStringLiteral("Типы звонков:"), vstCallTypes);
     chbShowEmpty = new QCheckBox(QStringLiteral("Выводить пустые"), box);
     form->addRow(chbShowEmpty);
+    // The statement of a shown listing in the debug window, for those who debug listings.
+    cbSQLOutput = new QCheckBox(QStringLiteral("Debug SQL Output"), box);
+    cbSQLOutput->setObjectName(QStringLiteral("cbSQLOutput"));
+    cbSQLOutput->setVisible(ListingDebugLevel() > 1);
+    form->addRow(cbSQLOutput);
     auto *current = new QLabel(QStringLiteral("По текущей услуге"), box);
     auto *ticked = new QLabel(QStringLiteral("По выбранным услугам"), box);
     QFont bold = current->font();
@@ -568,7 +573,8 @@ QString TframePrints::ShowListing()
     if (!item || !item->data(0, GroupRole).isValid())
         throw EbvxException(QStringLiteral("Выберите услугу"));
     const TListingGroup &g = FGroups.at(item->data(0, GroupRole).toInt());
-    const TListingRequest r = Request();
+    TListingRequest r = Request();
+    r.SqlLogging = ListingDebugLevel() > 1 && cbSQLOutput->isChecked();
     QString text;
     try {
         text = RunListing(CurrentDBConnection(), g.Id, r);

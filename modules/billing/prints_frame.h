@@ -65,6 +65,8 @@ public:
     QDateEdit *FromEdit() const { return edFrom; }
     QDateEdit *ToEdit() const { return edTo; }
     QCheckBox *ShowEmpty() const { return chbShowEmpty; }
+    // "Debug SQL Output": shown at a debug level above 1.
+    QCheckBox *SqlOutput() const { return cbSQLOutput; }
     // The service class the lists follow: "" for none, else one letter among those the user's
     // rights "$prints:I" and "$prints:T" offer.
     QComboBox *ServiceClassCombo() const { return cbServiceClass; }
@@ -160,6 +162,7 @@ private:
     QComboBox *cbPrintType, *cbFileFormat;
     QDateEdit *edFrom, *edTo;
     QCheckBox *chbShowEmpty;
+    QCheckBox *cbSQLOutput;
     QPushButton *btnShow, *btnAction;
     QMenu *mnuAction;
     std::unique_ptr<QPrinter> FPrinter;

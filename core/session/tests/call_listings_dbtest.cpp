@@ -147,3 +147,25 @@ TEST_F(Listings, MailingJobsQueueOneRowPerGroupOnce)
                   .toString(),
               QStringLiteral("-MM"));
 }
+
+TEST_F(Listings, SqlLoggingSendsTheStatementOfTheCallsAsADebugText)
+{
+    QStringList texts;
+    db->OnGetDbgEnabled = [](TbuDBConnection *, bool &r) { r = true; };
+    db->OnEvent = [&](TbuDBConnection *, const TEventInfo &info) {
+        if (info.Mode == emDbgMsg && info.Query.contains(QStringLiteral("SQL: ")))
+            texts << info.Query;
+    };
+    TListingRequest r = march;
+    r.CallTypes = QStringLiteral("L'");
+    const QString plain = RunListing(db.get(), 9941, r);
+    EXPECT_TRUE(texts.isEmpty()) << "no statement unless asked";
+    r.SqlLogging = true;
+    EXPECT_EQ(RunListing(db.get(), 9941, r), plain) << "the listing itself stays the same";
+    ASSERT_EQ(texts.size(), 1);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("from brovix.billing_calls b"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("$1 = 9941"))) << texts[0].toStdString();
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("$4 = 'L'''"))) << "a value is shown quoted";
+    EXPECT_EQ(ListingCallText(9941, r),
+              QStringLiteral("bvx_listing.make_listing(9941, 'FULL', '2026-03-01', '2026-03-31', 'L''', 'txt', true)"));
+}

@@ -4,6 +4,7 @@
 
 #include "client_objects_dm.h"
 
+#include "base/dbg.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -700,4 +701,46 @@ TEST_F(PrintsFrame, TheSingleFileIsOfferedToOpenOnlyWhenItHoldsAListing)
     EXPECT_EQ(QFileInfo(file).size(), 0);
     EXPECT_TRUE(gQuestion.isEmpty() && opened.isEmpty());
     TframePrints::OpenSingleFileHook = kept;
+}
+
+TEST_F(PrintsFrame, DebugSqlOutputIsOfferedAboveDebugLevelOneAndOnlyForTheShownListing)
+{
+    QStringList lines;
+    const TDbgOutHook oldHook = SetDbgOutHook([&](const QString &l) { lines << l; });
+    struct Case
+    {
+        int level;
+        bool visible;
+        bool runLine;
+    };
+    for (const Case &c : {Case{0, false, false}, Case{1, false, true}, Case{2, true, true}}) {
+        SCOPED_TRACE(c.level);
+        SetListingDebugLevel(c.level);
+        lines.clear();
+        TframePrints f;
+        f.UpdateClient(9951);
+        March(f);
+        f.show();
+        f.TypeCombo()->setCurrentIndex(f.TypeCombo()->findData(QStringLiteral("FULL")));
+        EXPECT_EQ(f.SqlOutput()->isVisible(), c.visible);
+        f.SqlOutput()->setChecked(true);
+        Focus(f, QStringLiteral("Офис"), true);
+        f.ShowListing();
+        const QStringList runs = lines.filter(QStringLiteral("Run Script: "));
+        if (!c.runLine) {
+            EXPECT_TRUE(runs.isEmpty());
+            continue;
+        }
+        ASSERT_EQ(runs.size(), 1);
+        EXPECT_EQ(runs[0].endsWith(QStringLiteral(", true)")), c.visible)
+            << "logging only where the box is offered: " << runs[0].toStdString();
+        // The batch actions leave the statement out.
+        lines.clear();
+        f.SaveToSingleFile(home.filePath(QStringLiteral("one.txt")));
+        const QStringList batch = lines.filter(QStringLiteral("Run Script: "));
+        ASSERT_EQ(batch.size(), 1);
+        EXPECT_TRUE(batch[0].endsWith(QStringLiteral("'txt')"))) << batch[0].toStdString();
+    }
+    SetListingDebugLevel(-1);
+    SetDbgOutHook(oldHook);
 }
