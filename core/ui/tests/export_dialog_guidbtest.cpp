@@ -7,6 +7,8 @@
 #include "ground/codepage.h"
 #include "containers/record_sets.h"
 #include "session/export_templates.h"
+#include "base/global_config.h"
+#include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
 #include "ui/export_dialog.h"
@@ -160,4 +162,104 @@ TEST(ExportDialog, TemplatesCommitNothingOfAnOpenTransaction)
     EXPECT_EQ(f.store.Fields(id).size(), 1);
     f.conn->Rollback();
     EXPECT_TRUE(f.store.Templates(QStringLiteral("people")).isEmpty()) << "the owner's rollback takes the template back";
+}
+
+TEST(ExportDialog, OptionsAndTheLastColumnsStayWithTheCallersSection)
+{
+    DialogFixture f;
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    TGlobalConfig &cfg = CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test"));
+    cfg.RegisterSection(QStringLiteral("people-export"), stMemory, {});
+    cfg.RegisterSection(QStringLiteral("other"), stMemory, {});
+    const QString file = f.dir.filePath(QStringLiteral("people.csv"));
+    {
+        TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QStringLiteral("people-export"), &f.store);
+        dlg.ReadSettings();
+        dlg.SelectAll(0);
+        dlg.ColumnList()->item(f.Row(dlg, QStringLiteral("amount")))->setCheckState(Qt::Checked);
+        dlg.ColumnList()->item(f.Row(dlg, QStringLiteral("name")))->setCheckState(Qt::Checked);
+        dlg.DelimiterCombo()->setCurrentIndex(3);
+        dlg.DbfOptimize()->setChecked(true);
+        dlg.FileNameEdit()->setText(file);
+        dlg.Export();
+        dlg.WriteSettings();
+    }
+    EXPECT_EQ(cfg.ReadString(QStringLiteral("people-export"), QStringLiteral("fields"), QString()),
+              QStringLiteral("name,amount")) << "the exported columns in list order";
+    EXPECT_EQ(cfg.ReadInteger(QStringLiteral("people-export"), QStringLiteral("txt-delim"), -1), 3);
+    {
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(out.readAll().startsWith("\"" + ToAnsi(QStringLiteral("Иванов")) + "\";\"100.5\"\r\n"));
+    }
+    // A new dialog of the same caller ticks those columns and takes the options back.
+    TfmExportContainer again(nullptr, f.people->Records(), QString(), QStringLiteral("people-export"), &f.store);
+    again.ReadSettings();
+    QStringList ticked;
+    for (int i = 0; i < again.ColumnList()->count(); ++i)
+        if (again.ColumnList()->item(i)->checkState() == Qt::Checked)
+            ticked << again.ColumnAt(i)->FieldNames;
+    EXPECT_EQ(ticked, (QStringList{QStringLiteral("name"), QStringLiteral("amount")}));
+    EXPECT_EQ(again.DelimiterCombo()->currentIndex(), 3);
+    EXPECT_TRUE(again.DbfOptimize()->isChecked());
+    // Another caller's dialog, and one without a section, keep their own defaults.
+    for (const QString &section : {QStringLiteral("other"), QString()}) {
+        TfmExportContainer own(nullptr, f.people->Records(), QString(), section, &f.store);
+        own.ReadSettings();
+        EXPECT_EQ(own.DelimiterCombo()->currentIndex(), 2);
+        EXPECT_FALSE(own.DbfOptimize()->isChecked());
+        for (int i = 0; i < own.ColumnList()->count(); ++i)
+            EXPECT_EQ(own.ColumnList()->item(i)->checkState(), Qt::Checked);
+    }
+    FreeGlobalConfig();
+}
+
+TEST(ExportDialog, TheContainersFileNameChoosesTheFormatByItsExactExtension)
+{
+    DialogFixture f;
+    struct Case
+    {
+        const char *name;
+        const char *shown;
+        int format;
+    };
+    for (const Case &c : {Case{"calls.dbf", "calls.dbf", 1}, Case{"calls.htm", "calls.htm", 2},
+                          Case{"CALLS.TXT", "CALLS.TXT.txt", 0}, Case{"calls", "calls.txt", 0}}) {
+        SCOPED_TRACE(c.name);
+        f.people->SetExportFileName(QString::fromLatin1(c.name));
+        TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+        EXPECT_EQ(dlg.FileNameEdit()->text(), QString::fromLatin1(c.shown));
+        EXPECT_EQ(dlg.FormatCombo()->currentIndex(), c.format);
+    }
+    f.people->SetExportFileName(QString());
+}
+
+TEST(ExportDialog, ATemplateColumnWhoseFieldIsGoneStaysAnUntickableError)
+{
+    DialogFixture f;
+    const qint64 id = f.store.Create(QStringLiteral("Со старым полем"), QStringLiteral("people"));
+    f.store.Save(id, {{QStringLiteral("Фамилия"), QStringLiteral("name"), QString(), true, 1},
+                      {QStringLiteral("Телефон"), QStringLiteral("phone"), QString(), true, 2},
+                      {QString(), QStringLiteral("name;dept"), QStringLiteral("%s-%d"), true, 3},
+                      {QString(), QStringLiteral("name"), QStringLiteral("%s/%s"), true, 4}});
+    TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+    dlg.SelectTemplate(1);
+    ASSERT_EQ(dlg.ColumnList()->count(), 4);
+    EXPECT_EQ(dlg.ColumnList()->item(0)->text(), QStringLiteral("Фамилия"));
+    EXPECT_EQ(dlg.ColumnList()->item(1)->text(), QStringLiteral("Ошибка: Телефон"));
+    EXPECT_EQ(dlg.ColumnList()->item(2)->text(), QStringLiteral("Ошибка: %s-%d|name;dept")) << "a directive other than %s";
+    EXPECT_EQ(dlg.ColumnList()->item(3)->text(), QStringLiteral("Ошибка: %s/%s|name")) << "more %s than fields";
+    for (int mode : {1, 2, 1}) {
+        dlg.SelectAll(mode);
+        for (int row = 1; row < 4; ++row)
+            EXPECT_EQ(dlg.ColumnList()->item(row)->checkState(), Qt::Unchecked) << mode << ' ' << row;
+    }
+    dlg.ColumnList()->item(1)->setCheckState(Qt::Checked);
+    EXPECT_EQ(dlg.ColumnList()->item(1)->checkState(), Qt::Unchecked) << "nor by its own tick";
+    dlg.FileNameEdit()->setText(f.dir.filePath(QStringLiteral("t.txt")));
+    dlg.Export();
+    QFile out(f.dir.filePath(QStringLiteral("t.txt")));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    EXPECT_EQ(out.readLine(), "\"" + ToAnsi(QStringLiteral("Иванов")) + "\"\r\n") << "only the valid column is written";
 }
