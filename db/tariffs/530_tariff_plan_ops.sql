@@ -554,6 +554,9 @@ create or replace procedure bvx_fpc.make_tt_fpcs_by_tp(a_from_dt timestamp, a_to
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- The estimates of the dated rows' steps run far above what they find, and compiling the
+-- statement's few hundred expressions took ten times the export itself.
+set jit = off
 as $$
 declare
   v_span tsrange := tsrange(a_from_dt, case when a_to_dt is not null then date_trunc('day', a_to_dt) + interval '1 day' end, '[)');
