@@ -8,6 +8,10 @@ create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
 -- [wire_lo, wire_hi], within each change's period [lo, hi) (null: open). A call held by a
 -- running job is queued for the next run instead of waiting for it. Only calls not yet marked
 -- or queued are touched. Returns the number of calls marked now.
+--
+-- Mostly no job holds any of them: the calls are marked where each kind of change finds them, in
+-- one statement whose marks come from its own RETURNING. Only when that statement would wait for
+-- a held call is it undone and the calls taken one by one, skipping the held ones.
 create or replace function auto_rebill.mark_calls(a_changes jsonb)
 returns bigint
 language plpgsql
@@ -18,12 +22,77 @@ set jit = off
 as $$
 declare
   v_xact xid8;
+  v_wait text := current_setting('lock_timeout');
   n bigint;
 begin
   if a_changes is null or jsonb_typeof(a_changes) <> 'array' or jsonb_array_length(a_changes) = 0 then
     return 0;
   end if;
   v_xact := auto_rebill.xact();
+  begin
+    -- A row lock a job holds is waited for no longer than this.
+    perform set_config('lock_timeout', '1ms', true);
+    -- The same selection as the candidates below, branch by branch; a call two branches find is
+    -- updated and returned once (one statement never updates a row twice).
+    with x as materialized (
+      select distinct s.prefix, s.zone_id, s.service_id, s.source_id, s.wire, s.wire_lo, s.wire_hi,
+             coalesce(s.lo, '-infinity'::timestamp) lo, coalesce(s.hi, 'infinity'::timestamp) hi
+        from jsonb_to_recordset(a_changes) as s(prefix text, zone_id bigint, service_id bigint, source_id bigint,
+                                                 wire text, wire_lo text, wire_hi text, lo timestamp, hi timestamp)
+       where s.lo is null or s.hi is null or s.lo < s.hi
+    ), by_prefix as (
+      update brovix.billing_calls c set need_rebill = 1
+        from x
+       where x.prefix <> '' and c.need_rebill = 0
+         and (c.phone collate "C") >= (x.prefix collate "C")
+         and (c.phone collate "C") < (bvx_zpc.prefix_end(x.prefix) collate "C")
+         and c.call_dt >= x.lo and c.call_dt < x.hi
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+      returning c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+    ), by_service as (
+      update brovix.billing_calls c set need_rebill = 1
+        from x
+       where x.prefix is null and c.need_rebill = 0
+         and c.service_id = x.service_id and c.call_dt >= x.lo and c.call_dt < x.hi
+         and (x.zone_id is null or c.zone_id = x.zone_id)
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+      returning c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+    ), by_zone as (
+      update brovix.billing_calls c set need_rebill = 1
+        from x
+       where x.prefix is null and x.service_id is null and x.source_id is null and c.need_rebill = 0
+         and c.zone_id = x.zone_id and c.call_dt >= x.lo and c.call_dt < x.hi
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+      returning c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+    ), by_wire as (
+      update brovix.billing_calls c set need_rebill = 1
+        from x
+       where x.wire is not null and c.need_rebill = 0
+         and c.source_id = x.source_id and c.wire = x.wire and c.call_dt >= x.lo and c.call_dt < x.hi
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+      returning c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+    ), by_block as (
+      update brovix.billing_calls c set need_rebill = 1
+        from x
+       where x.wire_lo is not null and c.need_rebill = 0
+         and c.source_id = x.source_id and c.wire >= x.wire_lo and c.wire <= x.wire_hi
+         and c.call_dt >= x.lo and c.call_dt < x.hi
+         and length(c.wire) = length(x.wire_lo) and c.wire ~ '^\d+$'
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+      returning c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+    )
+    insert into auto_rebill.marks (xact, kind, rec_id, rec_dt, service_class, service_id, wire_id, phone_code_id)
+    select v_xact, 'C', m.call_id, m.call_dt, m.service_class, m.service_id, m.wire_id, m.phone_code_id
+      from (select * from by_prefix union all select * from by_service union all select * from by_zone
+            union all select * from by_wire union all select * from by_block) m
+    on conflict do nothing;
+    get diagnostics n = row_count;
+    perform set_config('lock_timeout', v_wait, true);
+    return n;
+  exception when lock_not_available then
+    -- Undone with the timeout: a job holds one of the calls.
+    null;
+  end;
   with x as materialized (
     select distinct s.prefix, s.zone_id, s.service_id, s.source_id, s.wire, s.wire_lo, s.wire_hi,
            coalesce(s.lo, '-infinity'::timestamp) lo, coalesce(s.hi, 'infinity'::timestamp) hi

@@ -327,6 +327,38 @@ TEST_F(AutoRebillChecks, DoNotSetTakesBackOnlyThisChangesMarksAndAHeldCallIsQueu
     EXPECT_EQ(q("select count(*) from auto_rebill.srv_wires()"), "0");
 }
 
+// Changes that reach the same call more than once (by a prefix, by its service, by a longer
+// prefix) mark it once, whether no job holds any of the calls or a job holds that one, which is
+// then queued instead; either way the caller's own lock wait is left as it was.
+TEST_F(AutoRebillChecks, ACallReachedByTwoChangesIsMarkedOnceHeldOrNot)
+{
+    const std::string mark = "select auto_rebill.mark_calls('[{\"prefix\": \"7495\", \"lo\": \"2026-12-01\"}, "
+                             "{\"service_id\": 98101}, {\"prefix\": \"74951110002\"}]')";
+    run("set local lock_timeout = '3s'");
+    run("savepoint k");
+    for (const bool held : {false, true}) {
+        PGconnPtr job = connectTestDb();
+        if (held) {
+            exec(job.get(), "begin");
+            exec(job.get(), "select 1 from billing_calls where call_id = 981002 for update");
+        }
+        // November's call by its service only, the mobile one too; December's city calls by the prefix.
+        EXPECT_EQ(q(mark), "6") << held;
+        EXPECT_EQ(waiting(), "1,2,3,4,5,7") << held;
+        EXPECT_EQ(q("select coalesce(string_agg((call_id - 981000)::text, ',' order by call_id), '') from jt_rebill_calls"),
+                  held ? "2" : "")
+            << held;
+        EXPECT_EQ(q("select string_agg(kind || (rec_id - 981000), ',' order by rec_id) from auto_rebill.marks "
+                    "where xact = pg_current_xact_id()"),
+                  held ? "C1,Q2,C3,C4,C5,C7" : "C1,C2,C3,C4,C5,C7")
+            << held;
+        EXPECT_EQ(q("select current_setting('lock_timeout')"), "3s") << held;
+        if (held)
+            exec(job.get(), "rollback");
+        run("rollback to savepoint k");
+    }
+}
+
 // A special day asks no one: its calls are marked and REBILL is scheduled in the same
 // transaction; the run prices 05.12 by A's holiday row. B has no holiday row: its call of that
 // day keeps its price.
