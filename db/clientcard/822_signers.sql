@@ -176,3 +176,41 @@ begin
   delete from signers where signer_id = a_id;
 end
 $$;
+
+-- A signature kind, new or changed, with the post its signers get by default.
+create or replace procedure bvx_signers.save_sign_code(a_code varchar, a_name varchar, a_def_stuff varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('signs', case when exists (select 1 from brovix.sign_codes k where k.sign_code = a_code)
+                                         then 'E' else 'C' end);
+  if nullif(trim(a_code), '') is null or nullif(trim(a_name), '') is null then
+    perform raise_application_error(-20829, 'Укажите код и наименование типа подписи');
+  end if;
+  insert into brovix.sign_codes (sign_code, name, def_stuff)
+  values (trim(a_code), trim(a_name), nullif(trim(a_def_stuff), ''))
+  on conflict (sign_code) do update set name = excluded.name, def_stuff = excluded.def_stuff;
+end
+$$;
+
+-- A signature kind no signer uses.
+create or replace procedure bvx_signers.delete_sign_code(a_code varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('signs', 'D');
+  if exists (select 1 from brovix.signers s where s.sign_code = a_code) then
+    perform raise_application_error(-20830, format('Тип подписи %s указан у подписей: удалить нельзя', a_code));
+  end if;
+  delete from brovix.sign_codes where sign_code = a_code;
+end
+$$;
+
+revoke execute on procedure bvx_signers.save_sign_code(varchar, varchar, varchar),
+  bvx_signers.delete_sign_code(varchar) from public, brovix_staff;
+grant execute on procedure bvx_signers.save_sign_code(varchar, varchar, varchar),
+  bvx_signers.delete_sign_code(varchar) to brovix_staff;

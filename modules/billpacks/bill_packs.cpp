@@ -284,7 +284,20 @@ bool TBillsPrinter::PrintBills(QWidget *AOwner, const QList<qint64> &ABillIds, i
     m_start.clear();
     m_failed.clear();
     FAskSigners = true;
-    return ProcessBills(AOwner, QStringLiteral("Печать документов"), ABillIds, AByCount);
+    return ProcessBills(AOwner, ActionCaption(ReportActionType), ABillIds, AByCount);
+}
+
+QString TBillsPrinter::ActionCaption(TReportActionType AType)
+{
+    switch (AType) {
+    case ratPreview:
+        return QStringLiteral("Просмотр счетов");
+    case ratExport:
+        return QStringLiteral("Экспорт счетов");
+    case ratPrint:
+        break;
+    }
+    return QStringLiteral("Печать счетов");
 }
 
 bool TBillsPrinter::AskParams()

@@ -99,7 +99,11 @@ private:
 class TBillsPrinter : public TBillsProcessor
 {
 public:
+    enum TReportActionType { ratPrint, ratPreview, ratExport };
     bool PrintBills(QWidget *AOwner, const QList<qint64> &ABillIds, int AByCount = 0);
+    // What the pack is made for: the progress window says so.
+    TReportActionType ReportActionType = ratPrint;
+    static QString ActionCaption(TReportActionType AType);
 
     // Copies per template (CopiesMode 0: report id) or per document type (1: doc type id),
     // 0..10; absent means 1, 0 leaves the document out.

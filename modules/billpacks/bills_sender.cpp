@@ -475,6 +475,7 @@ void RegisterBillsTabMailing()
     TframeBills::Outputs().PrintBills = [](QWidget *AOwner, const QList<qint64> &AIds, bool APreview) {
         TBillsPrinter p;
         p.Loader = &LoadBillTemplate;
+        p.ReportActionType = APreview ? TBillsPrinter::ratPreview : TBillsPrinter::ratPrint;
         TbuDBConnection *db = CurrentDBConnection();
         p.DefaultReportId = TBillRegistries::DocumentTemplate(db);
         p.AskCopies = [](QWidget *Owner, const QList<TBillPackRow> &Rows, int &Mode, QHash<qint64, int> &Copies) {

@@ -6,6 +6,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "ui/form_layout.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -357,6 +358,102 @@ void TfrmSigner::done(int R)
 
 // ---- the window ----
 
+// ---- signature kinds ----
+
+TfrmSignCodes::TfrmSignCodes(QWidget *AParent) : QDialog(AParent)
+{
+    setWindowTitle(QStringLiteral("Коды (типы) подписей"));
+    auto *lay = new QVBoxLayout(this);
+    auto *bar = new QHBoxLayout;
+    btnNew = new QPushButton(QStringLiteral("Новый"), this);
+    btnEdit = new QPushButton(QStringLiteral("Изменить"), this);
+    btnDelete = new QPushButton(QStringLiteral("Удалить"), this);
+    for (QPushButton *b : {btnNew, btnEdit, btnDelete})
+        bar->addWidget(b);
+    bar->addStretch();
+    lay->addLayout(bar);
+    vstCodes = Grid(this, {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Должность по-умолчанию")});
+    lay->addWidget(vstCodes);
+    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lay->addWidget(close);
+    EditCode = [](QWidget *Owner, TSignersData::TChoice &ACode, bool AIsNew) {
+        QDialog d(Owner);
+        d.setWindowTitle(QStringLiteral("Тип подписи"));
+        auto *form = new QFormLayout(&d);
+        auto *code = new QLineEdit(ACode.Code, &d);
+        code->setMaxLength(16);
+        // The code is the key the signers carry.
+        code->setReadOnly(!AIsNew);
+        auto *name = new QLineEdit(ACode.Name, &d);
+        auto *stuff = new QLineEdit(ACode.Extra, &d);
+        form->addRow(QStringLiteral("Код:"), code);
+        form->addRow(QStringLiteral("Наименование:"), name);
+        form->addRow(QStringLiteral("Должность по-умолчанию:"), stuff);
+        form->addRow(OkCancel(&d));
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        ACode = {code->text(), name->text(), stuff->text()};
+        return true;
+    };
+    connect(btnNew, &QPushButton::clicked, this, [this] { Guarded(this, [this] { acNew(); }); });
+    connect(btnEdit, &QPushButton::clicked, this, [this] { Guarded(this, [this] { acEdit(); }); });
+    connect(btnDelete, &QPushButton::clicked, this, [this] { Guarded(this, [this] { acDelete(); }); });
+    connect(vstCodes, &QTableWidget::cellDoubleClicked, this, [this] { Guarded(this, [this] { acEdit(); }); });
+    resize(560, 360);
+    Reload();
+}
+
+void TfrmSignCodes::Reload(const QString &ASelect)
+{
+    const int was = vstCodes->currentRow();
+    const QString keep = !ASelect.isEmpty() ? ASelect : was >= 0 && was < FCodes.size() ? FCodes[was].Code : QString();
+    FCodes = TSignersData::SignCodes(CurrentDBConnection());
+    vstCodes->setRowCount(int(FCodes.size()));
+    for (int i = 0; i < FCodes.size(); ++i) {
+        SetRow(vstCodes, i, {FCodes[i].Code, FCodes[i].Name, FCodes[i].Extra});
+        if (FCodes[i].Code == keep)
+            vstCodes->selectRow(i);
+    }
+    btnEdit->setEnabled(!FCodes.isEmpty());
+    btnDelete->setEnabled(!FCodes.isEmpty());
+}
+
+void TfrmSignCodes::acNew()
+{
+    TSignersData::TChoice c;
+    if (!EditCode(this, c, true))
+        return;
+    TSignersData::SaveSignCode(CurrentDBConnection(), c);
+    Reload(c.Code.trimmed());
+}
+
+void TfrmSignCodes::acEdit()
+{
+    const int r = vstCodes->currentRow();
+    if (r < 0 || r >= FCodes.size())
+        return;
+    TSignersData::TChoice c = FCodes[r];
+    const QString code = c.Code;
+    if (!EditCode(this, c, false))
+        return;
+    c.Code = code;
+    TSignersData::SaveSignCode(CurrentDBConnection(), c);
+    Reload(code);
+}
+
+void TfrmSignCodes::acDelete()
+{
+    const int r = vstCodes->currentRow();
+    if (r < 0 || r >= FCodes.size()
+        || !ConfirmDeleteFmt(QStringLiteral("Удалить тип подписи \"%1\"?"), {FCodes[r].Name}))
+        return;
+    TSignersData::DeleteSignCode(CurrentDBConnection(), FCodes[r].Code);
+    Reload();
+}
+
+// ---- the window ----
+
 TfrmSignDocs::TfrmSignDocs(QWidget *AParent) : QWidget(AParent, Qt::Window)
 {
     setWindowTitle(QStringLiteral("Подписываемые документы"));
@@ -387,6 +484,9 @@ TfrmSignDocs::TfrmSignDocs(QWidget *AParent) : QWidget(AParent, Qt::Window)
     for (QPushButton *b : {btnNewSigner, btnReplaceSigner, btnEditSigner, btnDeleteSigner})
         signBar->addWidget(b);
     signBar->addStretch();
+    btnSignCodes = new QPushButton(QStringLiteral("Типы подписей..."), box);
+    btnSignCodes->setToolTip(QStringLiteral("Коды (типы) подписей"));
+    signBar->addWidget(btnSignCodes);
     boxLay->addLayout(signBar);
     vstSigners = Grid(box, {QStringLiteral("Тип подписи"), QStringLiteral("Должность"), QStringLiteral("Сотрудник"),
                             QStringLiteral("Подпись"), QStringLiteral("Основание"), QStringLiteral("Период действия")});
@@ -395,6 +495,15 @@ TfrmSignDocs::TfrmSignDocs(QWidget *AParent) : QWidget(AParent, Qt::Window)
 
     ShowDocEditor = [](TfrmSignDoc &D) { return D.exec() == QDialog::Accepted; };
     ShowSignerEditor = [](TfrmSigner &D) { return D.exec() == QDialog::Accepted; };
+    ShowSignCodes = [](TfrmSignCodes &D) { D.exec(); };
+    connect(btnSignCodes, &QPushButton::clicked, this, [this] {
+        Guarded(this, [this] {
+            TfrmSignCodes d(this);
+            ShowSignCodes(d);
+            // The signers show the kinds' names as they are now.
+            ShowSigners(SignerId());
+        });
+    });
     const auto on = [this](QPushButton *B, void (TfrmSignDocs::*F)()) {
         connect(B, &QPushButton::clicked, this, [this, F] { Guarded(this, [this, F] { (this->*F)(); }); });
     };

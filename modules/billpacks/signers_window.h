@@ -78,6 +78,25 @@ private:
     bool FStuffFilled = false, FRightFilled = false;
 };
 
+// The signature kinds with the post each suggests ("Коды (типы) подписей").
+class TfrmSignCodes : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmSignCodes(QWidget *AParent = nullptr);
+    void Reload(const QString &ASelect = QString());
+    void acNew();
+    void acEdit();
+    void acDelete();
+    // The kind's editor (code, name, default post); tests answer it. True on OK.
+    std::function<bool(QWidget *Owner, TSignersData::TChoice &ACode, bool AIsNew)> EditCode;
+    QTableWidget *vstCodes = nullptr;
+    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr;
+
+private:
+    QList<TSignersData::TChoice> FCodes;
+};
+
 class TfrmSignDocs : public QWidget
 {
     Q_OBJECT
@@ -104,6 +123,9 @@ public:
     QPushButton *btnNewDoc = nullptr, *btnCopyDoc = nullptr, *btnEditDoc = nullptr, *btnDeleteDoc = nullptr;
     QPushButton *btnNewSigner = nullptr, *btnReplaceSigner = nullptr, *btnEditSigner = nullptr,
                 *btnDeleteSigner = nullptr;
+    QPushButton *btnSignCodes = nullptr;
+    // The reference of signature kinds is shown through this (tests answer it).
+    std::function<void(TfrmSignCodes &)> ShowSignCodes;
 
 private:
     void ShowSigners(qint64 ASelect = 0);

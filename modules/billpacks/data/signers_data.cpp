@@ -218,6 +218,23 @@ QList<TSignersData::TChoice> TSignersData::SignCodes(TbuDBConnection *ADB)
     return Choices(ADB, QStringLiteral("select sign_code, name, coalesce(def_stuff, '') from sign_codes order by name"));
 }
 
+void TSignersData::SaveSignCode(TbuDBConnection *ADB, const TChoice &ACode)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_signers.save_sign_code(:1, :2, :3)"),
+                     QVariantList{ACode.Code.trimmed(), ACode.Name.trimmed(), ACode.Extra.trimmed()}, TbuDBQueryOptions());
+        return 0;
+    });
+}
+
+void TSignersData::DeleteSignCode(TbuDBConnection *ADB, const QString &ACode)
+{
+    InUnit(ADB, [&] {
+        ADB->Execute(QStringLiteral("call bvx_signers.delete_sign_code(:1)"), QVariantList{ACode}, TbuDBQueryOptions());
+        return 0;
+    });
+}
+
 QList<TSignersData::TChoice> TSignersData::Staff(TbuDBConnection *ADB)
 {
     return Choices(ADB, QStringLiteral("select personal_id::text, last_name || coalesce(' ' || left(first_name, 1) || '.', '') "

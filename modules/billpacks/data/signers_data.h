@@ -76,5 +76,9 @@ QList<TChoice> BillGroups(TbuDBConnection *ADB);
 QList<TChoice> Companies(TbuDBConnection *ADB);
 QList<TChoice> CompanyInfos(TbuDBConnection *ADB);
 QStringList KnownValues(TbuDBConnection *ADB, bool AGrounds);
+// The reference of signature kinds ("Коды (типы) подписей"), each change a unit of work; a kind
+// that signers carry is not deleted.
+void SaveSignCode(TbuDBConnection *ADB, const TChoice &ACode);
+void DeleteSignCode(TbuDBConnection *ADB, const QString &ACode);
 
 } // namespace TSignersData
