@@ -1,3 +1,25 @@
+-- The work tables of a run, the session's own, emptied at commit: made once a session, not at
+-- every call, whose plans then stay cached and whose catalog rows are not written and dropped
+-- again each transaction.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  -- A group's row per grouping index of its charges (0: none), each with the payment plan of its documents.
+  ('bvx_make_groups', 'service_group_id bigint, doc_no bigint default 0, contract_id bigint, client_id bigint, '
+                      'account_id bigint, entry_group_id bigint, plan_id bigint, currency varchar, nds_usage smallint, '
+                      'nds_on_total boolean, rate_date char(1), stop char(1), primary key (service_group_id, doc_no)',
+   'delete rows'),
+  ('bvx_make_charges', 'service_group_id bigint, soper_id bigint, entry_type_id bigint, entry_name varchar, '
+                       'sort_order bigint, value_name varchar, amount numeric, currency varchar, oper_dt timestamp, '
+                       'doc_no bigint', 'delete rows'),
+  -- The documents: one per group and grouping index (0: none).
+  ('bvx_make_docs', 'service_group_id bigint, doc_no bigint, bill_id bigint, total numeric, nds numeric, '
+                    'primary key (service_group_id, doc_no)', 'delete rows'),
+  -- One line per entry type of a document.
+  ('bvx_make_lines', 'service_group_id bigint, nds_usage smallint, entry_type_id bigint, entry_name varchar, '
+                     'sort_order bigint, value_name varchar, value_sum bigint, base numeric, nds numeric, doc_no bigint',
+   'delete rows')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- Makes the documents of a type for a period: one per service group (the one named, else those of
 -- the contract, else those of the client) and grouping index of its entries (entries whose
 -- template has the same doc_no go into one document, which carries that index) from the group's charges of the period that no
@@ -56,23 +78,12 @@ begin
   v_base := format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY'));
   -- The session's tables once per session: a run of many calls does not remake them each time.
   if to_regclass('pg_temp.bills_tmp_r') is null or to_regclass('pg_temp.bills_log_tmp') is null
+     or to_regclass('pg_temp.bvx_make_groups') is null or to_regclass('pg_temp.bvx_make_charges') is null
+     or to_regclass('pg_temp.bvx_make_docs') is null or to_regclass('pg_temp.bvx_make_lines') is null
      or coalesce(a_numerate, 0) = 1 then
     call brovix.bvx_create_temp_tables();
   end if;
   -- All the groups of one call are made together: one statement per step, not per group.
-  -- A group's row per grouping index of its charges (0: none), each with the payment plan of its documents.
-  create temp table if not exists bvx_make_groups (
-    service_group_id bigint, doc_no bigint default 0, contract_id bigint, client_id bigint, account_id bigint,
-    entry_group_id bigint, plan_id bigint, currency varchar, nds_usage smallint, nds_on_total boolean, rate_date char(1),
-    stop char(1), primary key (service_group_id, doc_no))
-    on commit drop;
-  create temp table if not exists bvx_make_charges (
-    service_group_id bigint, soper_id bigint, entry_type_id bigint, entry_name varchar, sort_order bigint,
-    value_name varchar, amount numeric, currency varchar, oper_dt timestamp, doc_no bigint) on commit drop;
-  -- The documents: one per group and grouping index (0: none).
-  create temp table if not exists bvx_make_docs (
-    service_group_id bigint, doc_no bigint, bill_id bigint, total numeric, nds numeric,
-    primary key (service_group_id, doc_no)) on commit drop;
   delete from bvx_make_groups;
   delete from bvx_make_charges;
   delete from bvx_make_docs;
@@ -194,9 +205,6 @@ begin
    where c.service_group_id = g.service_group_id and c.doc_no = g.doc_no and g.currency is null;
   -- One line per entry type: the charges summed exactly, then rounded once; the totals are known
   -- before the documents are written, so that each is written once.
-  create temp table if not exists bvx_make_lines (
-    service_group_id bigint, nds_usage smallint, entry_type_id bigint, entry_name varchar, sort_order bigint,
-    value_name varchar, value_sum bigint, base numeric, nds numeric, doc_no bigint) on commit drop;
   delete from bvx_make_lines;
   with lines as (
     select g.service_group_id, c.doc_no, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,

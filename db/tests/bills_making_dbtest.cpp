@@ -245,6 +245,37 @@ TEST_F(BillsMaking, ACalculationRolledBackLeavesNoRowAndTakesNoNumber)
     EXPECT_EQ(Q("select string_agg(bill_number, ' ' order by bill_id) from bills where client_id = 9501"), "С-1 С-2");
 }
 
+// A run's work tables outlive the session's transactions: each run, after a calculation rolled
+// back, after a run of another type and after another run in the same transaction, bills exactly
+// its own charges.
+TEST_F(BillsMaking, EveryRunOfASessionBillsOnlyItsOwnCharges)
+{
+    const std::string docs = "select string_agg(b.service_group_id || ':' || b.total_sum || ':' || b.nds_sum, ' ' "
+                             "order by b.service_group_id) from bills b where b.client_id = 9501 and b.doc_type_id = ";
+    exec(c.get(), "begin");
+    EXPECT_NE(Make(9501), "");
+    exec(c.get(), "rollback");
+    Make(9502);
+    EXPECT_EQ(Q(docs + "9502"), "9501:180.12:30.02 9502:8.41:1.40");
+    EXPECT_EQ(Make(9501), "");
+
+    // Two groups one after the other in one transaction: the second run's document is its group's alone.
+    exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) values "
+                  "(9511, '2026-03-20', 'T', 1.20), (9521, '2026-03-21', 'T', 2.40)");
+    exec(c.get(), "begin");
+    const auto group = [&](long g) {
+        return scalar(c.get(), "call bvx_make_bill.make_bill(null, null, " + std::to_string(g)
+                                   + ", 9501, '2026-03-01', '2026-03-31', '2026-04-01', null)");
+    };
+    const std::string office = group(9501), warehouse = group(9502);
+    exec(c.get(), "commit");
+    EXPECT_EQ(Q(docs + "9501"), "9501:1.20:0.20 9502:2.40:0.40");
+    EXPECT_EQ(Q("select bill_id from bills where doc_type_id = 9501 and service_group_id = 9502"), warehouse);
+    EXPECT_EQ(Q("select string_agg(e.bill_id || ':' || e.amount, ' ') from doc_entries e where e.bill_id = " + office),
+              office + ":1.20");
+    EXPECT_EQ(Q("select count(*) from soper where service_id in (9511, 9521) and bill_entry_id is null"), "1");
+}
+
 TEST_F(BillsMaking, NumberingOfTheListedDocumentsByDateWithItsFlags)
 {
     exec(c.get(), "update soper set amount = 0 where service_id = 9521");
