@@ -469,6 +469,19 @@ bool TDR::CanEditReports() const
     return EditRight ? EditRight() : TbvxPermissions::Allow(QStringLiteral("reports"), avEdit, QString(), false);
 }
 
+bool TDR::Allow(const QString &Container, int Verb) const
+{
+    if (RightHook)
+        return RightHook(Container, Verb);
+    if (Verb == avView)
+        return TbvxPermissions::Allow(Container, avView, QString(), true);
+    // The one edit switch of the program (tests) covers every change.
+    if (EditRight)
+        return EditRight();
+    // A container without a right of its own follows the right to edit templates.
+    return TbvxPermissions::Allow(Container, TAllowVerb(Verb), QString(), CanEditReports());
+}
+
 bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareCallback &Callback)
 {
     TrEngine engine(LoadReportForm(ReportID));

@@ -100,6 +100,11 @@ public:
     bool CanEditReports() const;
     // The right to edit templates as the program knows it (the server checks it again on save).
     std::function<bool()> EditRight;
+    // A right on a container of the catalogue ("report_groups", "reports", "report_links"):
+    // Verb is 0 create, 1 browse, 2 edit, 3 delete (TAllowVerb). A change needs its right granted;
+    // browsing is allowed unless refused. RightHook, when set, answers instead (tests).
+    bool Allow(const QString &Container, int Verb) const;
+    std::function<bool(const QString &Container, int Verb)> RightHook;
 
     // The main window's report submenu; rebuilt on every refresh while set.
     void SetReportsMainMenu(QMenu *Menu);

@@ -6,6 +6,7 @@
 #include <QPlainTextEdit>
 
 #include "reports/report_module.h"
+#include "session/permissions.h"
 
 #include "ui/colors.h"
 #include "base/global_config.h"
@@ -19,6 +20,9 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QKeyEvent>
+#include <QMenu>
+#include <QActionGroup>
+#include <QToolButton>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
@@ -196,66 +200,116 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     bar->setObjectName(QStringLiteral("tbReports"));
     bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
     layout->addWidget(bar);
-    const bool edit = !ReadOnly();
-    auto add = [&](const char *name, const QString &text, std::function<void()> slot, bool needsEdit) {
-        QAction *a = bar->addAction(text, this, [slot] { slot(); });
+    // The commands: caption (the part after the tab names the key), hint, what they run.
+    auto add = [&](const char *name, const QString &text, const QString &hint, std::function<void()> slot) {
+        auto *a = new QAction(text, this);
         a->setObjectName(QLatin1String(name));
-        a->setEnabled(!needsEdit || edit);
-        if (needsEdit && m_select)
-            a->setVisible(false);
+        a->setIconText(text.section(QLatin1Char('\t'), 0, 0));
+        a->setToolTip(hint.isEmpty() ? a->iconText() : hint);
+        a->setStatusTip(hint);
+        connect(a, &QAction::triggered, this, [this, slot] {
+            UpdateActions();
+            slot();
+            UpdateActions();
+        });
         return a;
     };
-    QAction *groups = add("acGroups", QStringLiteral("Папки"), [] {}, false);
-    groups->setToolTip(QStringLiteral("Показать/скрыть папки"));
+    QAction *groups = add("acGroups", QStringLiteral("Папки"), QStringLiteral("Показать/скрыть папки"), [] {});
     groups->setCheckable(true);
     groups->setChecked(true);
     connect(groups, &QAction::toggled, this, [this](bool On) { ShowFolders(On); });
-    QAction *links = add("acLinks", QStringLiteral("Связи"), [] {}, false);
-    links->setToolTip(QStringLiteral("Показать/скрыть связи"));
+    QAction *links = add("acLinks", QStringLiteral("Связи"), QStringLiteral("Показать/скрыть связи"), [] {});
     links->setCheckable(true);
     links->setChecked(!m_select);
-    links->setEnabled(!m_select);
     connect(links, &QAction::toggled, this, [this](bool On) { ShowLinks(On); });
-    bar->addSeparator();
-    add("acNewFolder", QStringLiteral("Создать папку"), [this] { CreateFolder(); }, true);
-    add("acRenameFolder", QStringLiteral("Переименовать"), [this] { RenameFolder(); }, true);
-    add("acDelete", QStringLiteral("Удалить"), [this] { DeleteTemplate(); }, true);
-    bar->addSeparator();
-    add("acNewReport", QStringLiteral("Создать шаблон"), [this] { CreateTemplate(); }, true);
-    add("acCopyReport", QStringLiteral("Копировать..."), [this] { CopyTemplate(); }, true);
-    add("acEditReport", QStringLiteral("Редактировать шаблон"), [this] { EditTemplate(); }, false)->setVisible(!m_select);
-    add("acReportProps", QStringLiteral("Свойства..."), [this] { TemplateProperties(); }, false)->setVisible(!m_select);
-    add("acPreview", QStringLiteral("Просмотреть отчёт"), [this] { PreviewTemplate(); }, false);
-    // Files, links, views: a second row, so that every command stays in sight.
-    bar = new QToolBar(this);
-    bar->setObjectName(QStringLiteral("tbReports2"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    layout->addWidget(bar);
-    add("acLoadFromFile", QStringLiteral("Загрузить из файла..."), [this] {
+    add("acNewGroup", QStringLiteral("Создать папку\tIns"), QStringLiteral("Создать новую папку"), [this] { CreateFolder(); });
+    add("acEditGroup", QStringLiteral("Переименовать\tF2"), QStringLiteral("Переименовать папку"), [this] { RenameFolder(); });
+    add("acDeleteGroup", QStringLiteral("Удалить\tDel"), QStringLiteral("Удалить папку"), [this] { DeleteFolder(); });
+    add("acNewReport", QStringLiteral("Создать шаблон"), QStringLiteral("Создать шаблон отчёта"), [this] { CreateTemplate(); });
+    add("acNewAsCopy", QStringLiteral("Копировать..."), QStringLiteral("Копировать шаблон отчёта..."), [this] { CopyTemplate(); });
+    add("acEditReport", QStringLiteral("Переименовать\tF2"), QStringLiteral("Редактировать свойства шаблона"),
+        [this] { TemplateProperties(); });
+    add("acEditReportForm", QStringLiteral("Редактировать шаблон\tF4"), QStringLiteral("Редактировать шаблон отчёта"),
+        [this] { EditTemplate(); });
+    add("acViewReport", QStringLiteral("Просмотреть отчёт\tF3"), QStringLiteral("Просмотреть отчёт"), [this] { PreviewTemplate(); });
+    add("acDeleteReport", QStringLiteral("Удалить\tDel"), QStringLiteral("Удалить шаблон отчёта"), [this] { DeleteReports(); });
+    add("acLoadFromFile", QStringLiteral("Загрузить из файла..."), QStringLiteral("Загрузить новый шаблон из файла..."), [this] {
         const QStringList files = AskFiles();
         if (files.size() == 1)
-            LoadFromFile();
+            ImportReportFiles(files);
         else if (!files.isEmpty())
             ImportReportFiles(files);
-    }, true);
-    add("acLoadInstead", QStringLiteral("Загрузить вместо выделенного..."), [this] { LoadInsteadOfSelected(); }, true);
-    add("acSaveToFile", QStringLiteral("Сохранить в файл..."), [this] { SaveToFile(); }, false);
-    bar->addSeparator();
-    add("acGoToReport", QStringLiteral("Перейти к шаблону"), [this] { GoToLinkedTemplate(); }, false);
-    add("acDeleteLink", QStringLiteral("Удалить связь"), [this] { DeleteLink(); }, true);
-    bar->addSeparator();
-    QAction *table = add("acRepViewTable", QStringLiteral("Таблица"), [this] { SetTableView(true); }, false);
-    QAction *list = add("acRepViewList", QStringLiteral("Список"), [this] { SetTableView(false); }, false);
-    table->setCheckable(true);
-    list->setCheckable(true);
-    list->setChecked(true);
-    connect(table, &QAction::toggled, list, [list](bool on) { list->setChecked(!on); });
-    connect(list, &QAction::toggled, table, [table](bool on) { table->setChecked(!on); });
-    add("acRefresh", QStringLiteral("Обновить"), [this] {
+    });
+    add("acLoadFromFile2", QStringLiteral("Загрузить вместо выделенного..."), QStringLiteral("Загрузить шаблон вместо выделенного..."),
+        [this] { LoadInsteadOfSelected(); });
+    add("acSaveToFile", QStringLiteral("Сохранить в файл..."), QStringLiteral("Сохранить выделенный шаблон в файл..."),
+        [this] { SaveToFile(); });
+    add("acGoToReport", QStringLiteral("Перейти к шаблону"), QStringLiteral("Перейти к шаблону"), [this] { GoToLinkedTemplate(); });
+    add("acDeleteLink", QStringLiteral("Удалить связь\tDel"), QStringLiteral("Удалить связь"), [this] { DeleteLink(); });
+    add("acSelect", QStringLiteral("Выбрать"), QStringLiteral("Выбрать шаблон"), [this] {
+        if (CurrentReportID() > 0)
+            accept();
+    });
+    QAction *refresh = add("acRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить список шаблонов"), [this] {
         m_dr->Refresh();
         Rebuild();
-    }, false);
+    });
+    refresh->setShortcut(QKeySequence(Qt::Key_F5));
+    refresh->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(refresh);
+    QAction *list = add("acRepViewList", QStringLiteral("Список"), QString(), [this] { SetTableView(false); });
+    QAction *table = add("acRepViewTable", QStringLiteral("Таблица"), QString(), [this] { SetTableView(true); });
+    auto *views = new QActionGroup(this);
+    for (QAction *a : {list, table}) {
+        a->setCheckable(true);
+        views->addAction(a);
+    }
+    list->setChecked(true);
 
+    for (const char *name : {"acGroups", "acLinks", "acNewGroup", "acNewReport", "acNewAsCopy", "acViewReport", "acEditGroup",
+                             "acEditReport", "acEditReportForm", "acDeleteGroup", "acDeleteReport", "acDeleteLink"})
+        bar->addAction(Action(name));
+    // The two loads share one button: a click loads new templates, its arrow offers both.
+    auto *load = new QToolButton(bar);
+    load->setObjectName(QStringLiteral("tbLoad"));
+    load->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    load->setPopupMode(QToolButton::MenuButtonPopup);
+    auto *loads = new QMenu(load);
+    loads->addAction(Action("acLoadFromFile"));
+    loads->addAction(Action("acLoadFromFile2"));
+    load->setMenu(loads);
+    load->setDefaultAction(Action("acLoadFromFile"));
+    bar->addWidget(load);
+    bar->addAction(Action("acSaveToFile"));
+    bar->addAction(refresh);
+
+    pmFolders = new QMenu(this);
+    pmFolders->setObjectName(QStringLiteral("pmFolders"));
+    for (const char *name : {"acNewGroup", "acEditGroup", "acDeleteGroup"})
+        pmFolders->addAction(Action(name));
+    pmReports = new QMenu(this);
+    pmReports->setObjectName(QStringLiteral("pmReports"));
+    pmReports->addAction(Action("acSelect"));
+    mnuView = pmReports->addMenu(QStringLiteral("Вид"));
+    mnuView->menuAction()->setObjectName(QStringLiteral("mnuView"));
+    mnuView->addAction(list);
+    mnuView->addAction(table);
+    pmReports->addSeparator();
+    for (const char *name : {"acNewGroup", "acEditGroup", "acDeleteGroup"})
+        pmReports->addAction(Action(name));
+    pmReports->addSeparator();
+    for (const char *name : {"acNewReport", "acNewAsCopy", "acViewReport", "acEditReport", "acEditReportForm", "acDeleteReport"})
+        pmReports->addAction(Action(name));
+    pmReports->addSeparator();
+    for (const char *name : {"acLoadFromFile", "acLoadFromFile2", "acSaveToFile"})
+        pmReports->addAction(Action(name));
+    pmReports->addSeparator();
+    pmReports->addAction(refresh);
+    pmReports->setDefaultAction(Action(m_select ? "acSelect" : "acEditReportForm"));
+    pmLinks = new QMenu(this);
+    pmLinks->setObjectName(QStringLiteral("pmLinks"));
+    for (const char *name : {"acGoToReport", "acViewReport", "acEditReport", "acEditReportForm", "acDeleteLink", "acSaveToFile"})
+        pmLinks->addAction(Action(name));
     auto *split = m_split = new QSplitter(this);
     split->setObjectName(QStringLiteral("swSplitter"));
     layout->addWidget(split, 1);
@@ -282,15 +336,29 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
 
     if (m_select) {
         auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-        buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Выбрать"));
-        buttons->button(QDialogButtonBox::Ok)->setObjectName(QStringLiteral("btnSelect"));
-        connect(buttons, &QDialogButtonBox::accepted, this, [this] {
-            if (CurrentReportID() > 0)
-                accept();
-        });
+        btnOk = buttons->button(QDialogButtonBox::Ok);
+        btnOk->setText(Action("acSelect")->text());
+        btnOk->setToolTip(Action("acSelect")->toolTip());
+        btnOk->setObjectName(QStringLiteral("btnSelect"));
+        // OK is enabled exactly when the choice is.
+        connect(buttons, &QDialogButtonBox::accepted, Action("acSelect"), &QAction::trigger);
+        connect(Action("acSelect"), &QAction::changed, btnOk, [this] { btnOk->setEnabled(Action("acSelect")->isEnabled()); });
         connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
         layout->addWidget(buttons);
     }
+    auto menuOf = [this](QTreeWidget *Tree, QMenu *Menu) {
+        Tree->setContextMenuPolicy(Qt::CustomContextMenu);
+        connect(Tree, &QWidget::customContextMenuRequested, this, [this, Tree, Menu](const QPoint &At) {
+            m_lastTree = Tree;
+            UpdateActions();
+            Menu->popup(Tree->viewport()->mapToGlobal(At));
+        });
+        connect(Tree, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); }, Qt::QueuedConnection);
+        connect(Tree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdateActions(); }, Qt::QueuedConnection);
+    };
+    menuOf(m_folders, pmFolders);
+    menuOf(m_templates, pmReports);
+    menuOf(m_links, pmLinks);
 
     connect(m_folders, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *item) {
         if (!item)
@@ -360,6 +428,7 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     ShowError = [this](const QString &M) { QMessageBox::warning(this, windowTitle(), M); };
     Rebuild();
     LoadState();
+    UpdateActions();
 }
 
 namespace {
@@ -447,6 +516,82 @@ void TfrmReportsManager::done(int Result)
 }
 
 bool TfrmReportsManager::ReadOnly() const { return m_select || !m_dr->CanEditReports(); }
+
+QAction *TfrmReportsManager::Action(const char *Name) const
+{
+    return findChild<QAction *>(QLatin1String(Name), Qt::FindDirectChildrenOnly);
+}
+
+bool TfrmReportsManager::Fire(const char *Name)
+{
+    UpdateActions();
+    QAction *a = Action(Name);
+    if (!a || !a->isVisible() || !a->isEnabled())
+        return false;
+    a->trigger();
+    return true;
+}
+
+qint64 TfrmReportsManager::FocusedFolderID() const
+{
+    if (m_lastTree == m_templates) {
+        const TReportNode n = TReportTree::NodeOf(m_templates->currentItem());
+        return m_templates->currentItem() && n.Kind == 0 ? n.ID : -1;
+    }
+    if (m_lastTree == m_links)
+        return -1;
+    // The folder tree: its current folder, 0 for the top node; an application node is none.
+    const TReportNode n = TReportTree::NodeOf(m_folders->currentItem());
+    if (!m_folders->currentItem() || n.Kind == 2)
+        return -1;
+    return n.Kind == 3 ? n.ID : 0;
+}
+
+void TfrmReportsManager::UpdateActions()
+{
+    auto set = [this](const char *Name, bool Visible, bool Enabled) {
+        if (QAction *a = Action(Name)) {
+            a->setVisible(Visible);
+            a->setEnabled(Enabled);
+        }
+    };
+    auto right = [this](const char *Container, int Verb) { return !m_select && m_dr->Allow(QLatin1String(Container), Verb); };
+    const bool inLinks = m_lastTree == m_links;
+    const TReportNode row = TReportTree::NodeOf(m_templates->currentItem());
+    const bool rowFocused = m_templates->currentItem() != nullptr;
+    const qint64 folder = FocusedFolderID();
+    const bool folderFocused = folder >= 0;
+    // A template row is in use when the list was entered last and its focused row is no folder.
+    const bool templateRow = m_lastTree == m_templates && rowFocused && row.Kind != 0;
+    const TReportNode link = TReportTree::NodeOf(m_links->currentItem());
+    const bool linkedTemplate = inLinks && m_links->currentItem() && link.Kind == 4;
+    int selectedRows = 0;
+    for (QTreeWidgetItem *i : m_templates->selectedItems())
+        if (TReportTree::NodeOf(i).Kind != -1)
+            ++selectedRows;
+    const bool oneTemplate = selectedRows == 1 && rowFocused && row.Kind == 1;
+    const bool template_ = inLinks ? linkedTemplate : oneTemplate;
+    const bool current = CurrentReportID() > 0;
+
+    set("acNewGroup", true, right("report_groups", avNew));
+    set("acEditGroup", folderFocused, folder > 0 && right("report_groups", avEdit));
+    set("acDeleteGroup", folderFocused, folder > 0 && right("report_groups", avDelete));
+    set("acNewReport", true, right("reports", avNew));
+    set("acNewAsCopy", true, oneTemplate && right("reports", avNew));
+    set("acEditReport", templateRow || inLinks, template_ && right("reports", avEdit));
+    set("acEditReportForm", true, template_ && right("reports", avEdit));
+    set("acViewReport", true, template_ && right("reports", avView));
+    set("acDeleteReport", templateRow, current && right("reports", avDelete));
+    set("acLoadFromFile", true, right("reports", avNew));
+    set("acLoadFromFile2", true, template_ && right("reports", avEdit));
+    set("acSaveToFile", true, current && right("reports", avEdit));
+    set("acGoToReport", true, linkedTemplate);
+    set("acDeleteLink", inLinks, linkedTemplate && right("report_links", avEdit));
+    set("acSelect", m_select, oneTemplate);
+    set("acLinks", true, !m_select);
+    if (btnOk)
+        btnOk->setEnabled(oneTemplate);
+}
 
 const QList<TReportFolder> &TfrmReportsManager::CatFolders() const
 {
@@ -638,8 +783,8 @@ void TfrmReportsManager::SetTableView(bool Table)
     m_templates->setHeaderHidden(!Table);
     for (int c = 1; c < m_templates->columnCount(); ++c)
         m_templates->setColumnHidden(c, !Table);
-    if (auto *a = findChild<QAction *>(QStringLiteral("acRepViewTable")); a && a->isChecked() != Table)
-        a->setChecked(Table);
+    if (QAction *a = Action(Table ? "acRepViewTable" : "acRepViewList"); a && !a->isChecked())
+        a->setChecked(true);
 }
 
 QTreeWidgetItem *TfrmReportsManager::FindItem(QTreeWidget *Tree, int Kind, qint64 ID) const
@@ -714,13 +859,33 @@ void TfrmReportsManager::ActivateTemplateRow(QTreeWidgetItem *Item)
 bool TfrmReportsManager::eventFilter(QObject *Watched, QEvent *Event)
 {
     // The tree that had the focus last decides what the folder and template actions work on.
-    if (Event->type() == QEvent::FocusIn && (Watched == m_folders || Watched == m_templates || Watched == m_links))
+    if (Event->type() == QEvent::FocusIn && (Watched == m_folders || Watched == m_templates || Watched == m_links)) {
         m_lastTree = static_cast<QTreeWidget *>(Watched);
+        UpdateActions();
+    }
     if (Event->type() != QEvent::KeyPress)
         return QDialog::eventFilter(Watched, Event);
     auto *E = static_cast<QKeyEvent *>(Event);
     QObject *f = Watched;
     const bool plain = !(E->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier | Qt::AltModifier));
+    if (plain && f == m_links) {
+        switch (E->key()) {
+        case Qt::Key_Delete:
+            Fire("acDeleteLink");
+            return true;
+        case Qt::Key_F2:
+            Fire("acEditReport");
+            return true;
+        case Qt::Key_F3:
+            Fire("acViewReport");
+            return true;
+        case Qt::Key_F4:
+            Fire("acEditReportForm");
+            return true;
+        default:
+            break;
+        }
+    }
     if (plain && (f == m_templates || f == m_folders)) {
         switch (E->key()) {
         case Qt::Key_Backspace:
@@ -739,23 +904,19 @@ bool TfrmReportsManager::eventFilter(QObject *Watched, QEvent *Event)
             }
             break;
         case Qt::Key_F3:
-            PreviewTemplate();
+            Fire("acViewReport");
             return true;
         case Qt::Key_F4:
-            if (!m_select)
-                EditTemplate();
+            Fire("acEditReportForm");
             return true;
         case Qt::Key_Insert:
-            if (!ReadOnly())
-                CreateFolder();
+            Fire("acNewGroup");
             return true;
         case Qt::Key_Delete:
-            if (!ReadOnly())
-                f == m_folders ? DeleteFolder() : DeleteTemplate();
+            Fire("acDeleteGroup") || Fire("acDeleteReport");
             return true;
         case Qt::Key_F2:
-            if (!ReadOnly())
-                RenameFolder();
+            Fire("acEditGroup") || Fire("acEditReport");
             return true;
         default:
             break;
@@ -775,7 +936,7 @@ QStringList TfrmReportsManager::FolderReportNames() const
 
 void TfrmReportsManager::CreateFolder()
 {
-    if (ReadOnly())
+    if (m_select || !m_dr->Allow(QStringLiteral("report_groups"), avNew))
         return;
     const QString name = AskText(QStringLiteral("Название папки"), QString()).trimmed();
     if (name.isEmpty())
@@ -790,14 +951,9 @@ void TfrmReportsManager::CreateFolder()
 
 void TfrmReportsManager::RenameFolder()
 {
-    // The folder row of the template tree when that tree has the focus, else the current folder.
-    qint64 id = m_groupID;
-    if (m_lastTree == m_templates) {
-        const TReportNode n = TReportTree::NodeOf(m_templates->currentItem());
-        if (n.Kind == 0)
-            id = n.ID;
-    }
-    if (ReadOnly() || id == 0)
+    // The folder row of the list when the list was entered last, else the current folder.
+    const qint64 id = FocusedFolderID();
+    if (m_select || id <= 0 || !m_dr->Allow(QStringLiteral("report_groups"), avEdit))
         return;
     QString old;
     for (const TReportFolder &f : CatFolders())
@@ -840,13 +996,36 @@ void TfrmReportsManager::CreateTemplate()
 void TfrmReportsManager::CopyTemplate()
 {
     const qint64 id = CurrentReportID();
-    if (ReadOnly() || !id)
-        return;
-    const QString name = AskText(QStringLiteral("Название копии"), m_dr->GetReportName(id) + QStringLiteral(" (копия)")).trimmed();
-    if (name.isEmpty())
+    if (m_select || !id || !m_dr->Allow(QStringLiteral("reports"), avNew))
         return;
     try {
-        SetCurrentReport(AddTemplate(name, m_dr->LoadReportForm(id)));
+        TReportProps props;
+        if (!TReportStore::ReportProps(id, props))
+            throw EbvxException(QStringLiteral("Шаблон отчёта с кодом %1 не найден").arg(id));
+        // A new row of the source's values: no key, author, changer or dates of its own yet.
+        props.ReportID = 0;
+        props.Name += QStringLiteral(" (копия)");
+        props.CreatedDt = props.ChangedDt = QDateTime();
+        props.OwnerName.clear();
+        props.ChangerName.clear();
+        const TrTemplate body = m_dr->LoadReportForm(id);
+        TfrmReport dlg(props, TReportStore::States(), true, this);
+        dlg.SetCompanies(TReportStore::Companies(), TReportStore::CompanyInfos(), TReportStore::UserCompanyInfoID() > 0);
+        dlg.ShowError = ShowError;
+        qint64 made = 0;
+        const qint64 app = m_appID;
+        // The row and its template are one unit: Cancel, or a failure, leaves nothing behind.
+        dlg.OnSave = [&](const TReportProps &P) {
+            m_dr->ChangeCatalogue([&] {
+                made = TReportStore::CreateReport(app, P.GroupID, P.Name, P.Remark);
+                TReportStore::UpdateReport(made, P.GroupID, P.Name, P.Remark, P.StateCh, P.CompanyID, P.CompanyInfoID);
+                TReportStore::SaveTemplate(made, body.ToXml(), body.Version);
+            });
+        };
+        if (ShowProperties ? ShowProperties(dlg) : dlg.exec() == QDialog::Accepted) {
+            if (made > 0)
+                SetCurrentReport(made);
+        }
     } catch (const Exception &e) {
         ShowError(e.Message());
     }
@@ -983,7 +1162,9 @@ bool TfrmReportsManager::ImportReportFiles(const QStringList &Files)
 bool TfrmReportsManager::LoadInsteadOfSelected()
 {
     const qint64 id = CurrentReportID();
-    if (ReadOnly() || !id)
+    if (m_select || id <= 0 || !m_dr->Allow(QStringLiteral("reports"), avEdit))
+        return false;
+    if (!Confirm(QStringLiteral("Выделенный шаблон будет заменён, продолжить?")))
         return false;
     const QString file = AskFile(false);
     if (file.isEmpty())
@@ -1046,45 +1227,68 @@ int TfrmReportsManager::ExportReports(const QList<qint64> &IDs, const QString &F
 
 void TfrmReportsManager::DeleteTemplate()
 {
-    if (ReadOnly())
-        return;
-    if (m_lastTree == m_folders) {
-        DeleteFolder();
-        return;
-    }
-    if (m_lastTree == m_links) {
+    if (m_lastTree == m_links)
         DeleteLink();
+    else if (FocusedFolderID() >= 0)
+        DeleteFolder();
+    else
+        DeleteReports();
+}
+
+void TfrmReportsManager::DeleteReports()
+{
+    if (m_select || !m_dr->Allow(QStringLiteral("reports"), avDelete))
         return;
-    }
-    const TReportNode n = TReportTree::NodeOf(m_templates->currentItem());
-    if (n.Kind == 0) {
-        try {
-            m_dr->ChangeCatalogue([&] { TReportStore::DeleteGroup(n.ID); });
-            Rebuild();
-        } catch (const Exception &e) {
-            ShowError(e.Message());
-        }
+    QList<qint64> ids = SelectedReportIDs();
+    if (ids.isEmpty() && CurrentReportID() > 0)
+        ids << CurrentReportID();
+    if (ids.isEmpty())
         return;
-    }
-    const qint64 id = CurrentReportID();
-    if (!id)
+    if (!Confirm(ids.size() == 1 ? QStringLiteral("Вы действительно хотите удалить шаблон?")
+                                 : QStringLiteral("Вы действительно хотите удалить выделенные шаблоны?")))
         return;
+    // The row nearest to the focused one that stays: the next, else the one before.
+    qint64 next = 0;
+    const int at = m_templates->indexOfTopLevelItem(m_templates->currentItem());
+    auto staying = [&](int I) {
+        const TReportNode n = TReportTree::NodeOf(m_templates->topLevelItem(I));
+        return n.Kind == 1 && !ids.contains(n.ID);
+    };
+    for (int i = at + 1; at >= 0 && i < m_templates->topLevelItemCount() && !next; ++i)
+        if (staying(i))
+            next = TReportTree::NodeOf(m_templates->topLevelItem(i)).ID;
+    for (int i = at - 1; i >= 0 && !next; --i)
+        if (staying(i))
+            next = TReportTree::NodeOf(m_templates->topLevelItem(i)).ID;
     try {
-        m_dr->DeleteTemplate(id);
-        Rebuild();
+        m_dr->ChangeCatalogue([&] {
+            for (qint64 id : ids)
+                TReportStore::DeleteReport(id);
+        });
     } catch (const Exception &e) {
         ShowError(e.Message());
+        Rebuild();
+        return;
     }
+    if (next)
+        SetCurrentReport(next);
+    else
+        Rebuild();
 }
 
 void TfrmReportsManager::DeleteFolder()
 {
-    if (ReadOnly() || m_groupID == 0)
+    const qint64 id = FocusedFolderID();
+    if (m_select || id <= 0 || !m_dr->Allow(QStringLiteral("report_groups"), avDelete))
         return;
-    const qint64 id = m_groupID, parent = ParentOf(m_groupID);
+    if (!Confirm(QStringLiteral("Вы действительно хотите удалить папку?")))
+        return;
+    const qint64 parent = ParentOf(id);
     try {
+        // A folder that still holds folders or templates is refused by the database.
         m_dr->ChangeCatalogue([&] { TReportStore::DeleteGroup(id); });
-        m_groupID = parent;
+        if (id == m_groupID)
+            m_groupID = parent;
         Rebuild();
     } catch (const Exception &e) {
         ShowError(e.Message());
@@ -1100,15 +1304,32 @@ void TfrmReportsManager::GoToLinkedTemplate()
 
 void TfrmReportsManager::DeleteLink()
 {
-    const TReportNode n = TReportTree::NodeOf(m_links->currentItem());
-    if (ReadOnly() || !m_links->currentItem() || n.Kind != 4)
+    QTreeWidgetItem *node = m_links->currentItem();
+    const TReportNode n = TReportTree::NodeOf(node);
+    if (m_select || !node || n.Kind != 4 || !m_dr->Allow(QStringLiteral("report_links"), avEdit))
         return;
+    if (!Confirm(QStringLiteral("Вы действительно хотите удалить связь?")))
+        return;
+    // The node focused next: the next sibling, else the node above.
+    QTreeWidgetItem *parent = node->parent();
+    const int at = parent ? parent->indexOfChild(node) : -1;
+    QTreeWidgetItem *near = parent && at + 1 < parent->childCount() ? parent->child(at + 1) : m_links->itemAbove(node);
+    const TReportNode focus = TReportTree::NodeOf(near);
     try {
         m_dr->ChangeCatalogue([&] { TReportStore::UnlinkReport(n.ID, n.ObjID); });
-        FillLinks();
     } catch (const Exception &e) {
         ShowError(e.Message());
     }
+    FillLinks();
+    if (near)
+        for (QTreeWidgetItemIterator it(m_links); *it; ++it) {
+            const TReportNode k = TReportTree::NodeOf(*it);
+            if (k.Kind == focus.Kind && k.ID == focus.ID && k.ObjID == focus.ObjID) {
+                m_links->setCurrentItem(*it);
+                m_links->scrollToItem(*it);
+                break;
+            }
+        }
 }
 
 // ---- drag and drop ----

@@ -92,7 +92,19 @@ public:
     bool LoadInsteadOfSelected();
     // Deletes the folder or the template of the tree that had the focus last.
     void DeleteTemplate();
+    // The focused folder (a folder row of the list, else the folder tree's), after the question.
     void DeleteFolder();
+    // The selected templates of the list, after one question; the nearest row stays current.
+    void DeleteReports();
+    // Shows and enables the commands for what is focused and selected, the mode and the rights.
+    void UpdateActions();
+    QAction *Action(const char *Name) const;
+    // Runs a command when it is shown and enabled.
+    bool Fire(const char *Name);
+    // The folder the folder commands work on (0: the top); -1 when no folder is focused.
+    qint64 FocusedFolderID() const;
+    // The context menus of the three trees.
+    class QMenu *pmFolders = nullptr, *pmReports = nullptr, *pmLinks = nullptr, *mnuView = nullptr;
     void GoToLinkedTemplate();
     void DeleteLink();
     void SetTableView(bool Table);
@@ -166,4 +178,5 @@ private:
     class QSplitter *m_split = nullptr;
     QTreeWidget *m_lastTree = nullptr;
     TReportTree *m_folders, *m_templates, *m_links;
+    class QPushButton *btnOk = nullptr;
 };

@@ -371,10 +371,16 @@ TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImport
     EXPECT_EQ(info, "Сохранено файлов: 2");
     EXPECT_TRUE(QFile::exists(dir.filePath("out/Акт_2026.xml")));
     EXPECT_TRUE(QFile::exists(dir.filePath(QStringLiteral("out/Акт_2026_%1.xml").arg(m.CurrentReportID()))));
-    for (qint64 id : copies) {
-        m.SetCurrentReport(id);
-        m.DeleteTemplate();
-    }
+    // Both copies at once: one question for the two.
+    QStringList asked;
+    m.Confirm = [&](const QString &q) {
+        asked << q;
+        return true;
+    };
+    m.SetCurrentReport(copies[0]);
+    m.FindItem(m.Templates(), 1, copies[1])->setSelected(true);
+    m.DeleteReports();
+    EXPECT_EQ(asked, QStringList{"Вы действительно хотите удалить выделенные шаблоны?"});
     EXPECT_EQ(dr.Reports().size(), before);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
     // Without the right to edit templates nothing is loaded from a file.
@@ -759,7 +765,7 @@ TEST_F(ReportModule, TheChooserReturnsTheChosenTemplate)
 {
     TDR::OnShowChooser() = [&](TfrmReportsManager *m) {
         EXPECT_TRUE(m->SelectMode());
-        EXPECT_FALSE(m->findChild<QAction *>("acNewReport")->isVisible());
+        EXPECT_FALSE(m->findChild<QAction *>("acNewReport")->isEnabled());
         EXPECT_EQ(m->CurrentReportID(), CardID()); // the id passed in is current
         return true;
     };
