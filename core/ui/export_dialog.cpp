@@ -251,7 +251,7 @@ void TfmExportContainer::BuildUi()
     connect(tbDelete, &QToolButton::clicked, this, [this] {
         QListWidgetItem *item = lbColumns->currentItem();
         if (!item || QuestionYesNoCancel(QStringLiteral("Хотите удалить поле (") + item->text() + QStringLiteral(")?"))
-                         != QMessageBox::Yes)
+                         != IDYES)
             return;
         FTemplateModified = true;
         delete lbColumns->takeItem(lbColumns->row(item));
@@ -563,18 +563,26 @@ void TfmExportContainer::FillTemplates()
 int TfmExportContainer::AskSaveTemplate()
 {
     if (!FTemplateModified || !FStore)
-        return QMessageBox::Yes;
+        return IDYES;
     const int answer = QuestionYesNoCancel(QStringLiteral("Сохранить сделанные в шаблоне изменения?"));
-    if (answer == QMessageBox::Yes)
-        SaveTemplate();
-    else if (answer == QMessageBox::No)
+    if (answer == IDYES) {
+        // A save that failed keeps the list, its mark and the dialog as they are.
+        try {
+            SaveTemplate();
+        } catch (const Exception &e) {
+            MsgBox(this, e.Message(), windowTitle(), MB_OK | MB_ICONERROR);
+            return IDCANCEL;
+        }
+        if (FTemplateModified)
+            return IDCANCEL; // the name of a new template was not given
+    } else if (answer == IDNO)
         FTemplateModified = false;
     return answer;
 }
 
 void TfmExportContainer::SelectTemplate(int AIndex)
 {
-    if (AIndex != FSelectedTemplate && AskSaveTemplate() == QMessageBox::Cancel) {
+    if (AIndex != FSelectedTemplate && AskSaveTemplate() == IDCANCEL) {
         cbTemplates->setCurrentIndex(FSelectedTemplate);
         return;
     }
@@ -728,7 +736,7 @@ void TfmExportContainer::Export()
 
 void TfmExportContainer::closeEvent(QCloseEvent *AEvent)
 {
-    if (AskSaveTemplate() == QMessageBox::Cancel)
+    if (AskSaveTemplate() == IDCANCEL)
         AEvent->ignore();
     else
         QDialog::closeEvent(AEvent);
@@ -736,7 +744,7 @@ void TfmExportContainer::closeEvent(QCloseEvent *AEvent)
 
 void TfmExportContainer::reject()
 {
-    if (AskSaveTemplate() != QMessageBox::Cancel)
+    if (AskSaveTemplate() != IDCANCEL)
         QDialog::reject();
 }
 

@@ -68,7 +68,7 @@ private:
     void ItemChanged(QListWidgetItem *AItem);
     void UpdateButtons();
     void ExportProgress(int ADone, int ACount);
-    // Yes (saved or not modified), No (dropped) or Cancel.
+    // IDYES (saved or not modified), IDNO (dropped) or IDCANCEL.
     int AskSaveTemplate();
     void AddItem(std::unique_ptr<TFieldData> ACol, bool AChecked, const QString &AText);
     qint64 TemplateIdAt(int AIndex) const;

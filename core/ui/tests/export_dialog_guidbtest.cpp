@@ -8,12 +8,16 @@
 #include "containers/record_sets.h"
 #include "session/export_templates.h"
 #include "base/global_config.h"
+#include "base/message_sink.h"
 #include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
 #include "ui/export_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QTimer>
+#include <QToolButton>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
@@ -262,4 +266,88 @@ TEST(ExportDialog, ATemplateColumnWhoseFieldIsGoneStaysAnUntickableError)
     QFile out(f.dir.filePath(QStringLiteral("t.txt")));
     ASSERT_TRUE(out.open(QIODevice::ReadOnly));
     EXPECT_EQ(out.readLine(), "\"" + ToAnsi(QStringLiteral("Иванов")) + "\"\r\n") << "only the valid column is written";
+}
+
+namespace {
+
+int g_answer = IDCANCEL;
+QStringList g_questions;
+int Answer(TMessageBoxRequest &ARequest)
+{
+    g_questions << ARequest.Text;
+    return g_answer;
+}
+
+// Types the text into the next modal input box and confirms it.
+void TypeIntoNextInputBox(const QString &AText)
+{
+    QTimer::singleShot(0, [AText] {
+        QWidget *box = QApplication::activeModalWidget();
+        auto *dlg = qobject_cast<QDialog *>(box);
+        if (!dlg)
+            return;
+        if (auto *edit = dlg->findChild<QLineEdit *>())
+            edit->setText(AText);
+        dlg->accept();
+    });
+}
+
+} // namespace
+
+TEST(ExportDialog, ClosingAChangedListAsksAndEachAnswerDoesWhatItSays)
+{
+    DialogFixture f;
+    const TMessageSink old = SetMessageSink(&Answer);
+    struct Case
+    {
+        int answer;
+        bool closes;
+        bool stored;
+    };
+    for (const Case &c : {Case{IDCANCEL, false, false}, Case{IDNO, true, false}, Case{IDYES, true, true}}) {
+        SCOPED_TRACE(c.answer);
+        execute(*f.conn, QStringLiteral("delete from export_templates where container_name = 'people'"));
+        f.conn->Commit();
+        g_answer = c.answer;
+        g_questions.clear();
+        TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+        dlg.show();
+        dlg.ColumnList()->item(f.Row(dlg, QStringLiteral("dept")))->setCheckState(Qt::Unchecked);
+        ASSERT_TRUE(dlg.TemplateModified()) << "a tick changes the list also without a template";
+        if (c.answer == IDYES)
+            TypeIntoNextInputBox(QStringLiteral("Без отдела"));
+        dlg.close();
+        EXPECT_EQ(g_questions, QStringList{QStringLiteral("Сохранить сделанные в шаблоне изменения?")});
+        EXPECT_EQ(dlg.isVisible(), !c.closes);
+        const QList<TExportTemplate> stored = f.store.Templates(QStringLiteral("people"));
+        ASSERT_EQ(stored.size(), c.stored ? 1 : 0);
+        if (c.stored) {
+            EXPECT_EQ(stored[0].Name, QStringLiteral("Без отдела"));
+            QStringList ticked;
+            for (const TExportTemplateField &row : f.store.Fields(stored[0].Id))
+                if (row.Checked)
+                    ticked << row.Fields;
+            EXPECT_EQ(ticked, (QStringList{QStringLiteral("id"), QStringLiteral("name"), QStringLiteral("amount"),
+                                           QStringLiteral("born")}));
+        }
+    }
+    // "Удалить поле" deletes on Yes only.
+    TfmExportContainer dlg(nullptr, f.people->Records(), QString(), QString(), &f.store);
+    QToolButton *remove = nullptr;
+    for (QToolButton *b : dlg.findChildren<QToolButton *>())
+        if (b->text() == QStringLiteral("Удалить поле"))
+            remove = b;
+    ASSERT_NE(remove, nullptr);
+    dlg.ColumnList()->setCurrentRow(f.Row(dlg, QStringLiteral("dept")));
+    g_answer = IDNO;
+    remove->click();
+    EXPECT_EQ(dlg.ColumnList()->count(), 5);
+    g_answer = IDYES;
+    g_questions.clear();
+    remove->click();
+    EXPECT_EQ(g_questions, QStringList{QStringLiteral("Хотите удалить поле (dept)?")});
+    EXPECT_EQ(dlg.ColumnList()->count(), 4);
+    EXPECT_EQ(f.Row(dlg, QStringLiteral("dept")), -1);
+    g_answer = IDNO;
+    SetMessageSink(old);
 }
