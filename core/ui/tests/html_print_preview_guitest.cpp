@@ -186,6 +186,12 @@ TEST(HtmlPrintPreview, PrintingTakesThePagesTheDialogChose)
             EXPECT_FALSE(text.contains(QStringLiteral("Начисления"))) << "the first page's heading is not printed";
         }
     }
+    // Landscape asked once stays for later printing, also when the dialog is cancelled.
+    HtmlPrintDialogHook = [](QWidget *, QPrinter &, int, int) { return false; };
+    EXPECT_FALSE(PrintHtmlText(nullptr, LongHtml(3), false, true));
+    EXPECT_EQ(HtmlPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    EXPECT_FALSE(PrintHtmlViewer(nullptr, &viewer, false, false));
+    EXPECT_EQ(HtmlPrinter().pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 TEST(HtmlPrintPreview, PageEventsReportEveryPageAndAStopAbortsThePrint)
