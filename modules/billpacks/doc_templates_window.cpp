@@ -17,7 +17,6 @@
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
@@ -478,22 +477,38 @@ void TfrmDocTemplates::acEditDoc()
         QDialog pick(this);
         pick.setWindowTitle(QStringLiteral("Выбор параметра шаблона"));
         auto *lay = new QVBoxLayout(&pick);
-        auto *list = new QListWidget(&pick);
-        for (const auto &p : params) {
-            list->addItem(p.Code + QStringLiteral(" — ") + p.Remark);
-            list->item(list->count() - 1)->setData(Qt::UserRole, p.Code);
-            if (p.Code == Code)
-                list->setCurrentRow(list->count() - 1);
+        auto *list = new QTableWidget(int(params.size()), 2, &pick);
+        list->setObjectName(QStringLiteral("vstParams"));
+        list->setHorizontalHeaderLabels({QStringLiteral("Параметр шаблона"), QStringLiteral("Описание")});
+        list->verticalHeader()->hide();
+        list->horizontalHeader()->setStretchLastSection(true);
+        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        list->setSelectionBehavior(QAbstractItemView::SelectRows);
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        for (int i = 0; i < params.size(); ++i) {
+            list->setItem(i, 0, new QTableWidgetItem(params[i].Code));
+            list->setItem(i, 1, new QTableWidgetItem(params[i].Remark));
+            if (params[i].Code == Code)
+                list->selectRow(i);
         }
+        list->resizeColumnToContents(0);
         lay->addWidget(list);
         auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &pick);
-        connect(b, &QDialogButtonBox::accepted, &pick, &QDialog::accept);
+        // Without a chosen row the picker stays open.
+        const auto take = [&pick, list] {
+            if (list->currentRow() >= 0)
+                pick.accept();
+        };
+        connect(b, &QDialogButtonBox::accepted, &pick, take);
         connect(b, &QDialogButtonBox::rejected, &pick, &QDialog::reject);
-        connect(list, &QListWidget::itemDoubleClicked, &pick, &QDialog::accept);
+        connect(list, &QTableWidget::cellDoubleClicked, &pick, take);
         lay->addWidget(b);
-        if (pick.exec() != QDialog::Accepted || !list->currentItem())
+        pick.resize(520, 360);
+        if (!ShowPicker ? pick.exec() != QDialog::Accepted : !ShowPicker(pick))
             return false;
-        Code = list->currentItem()->data(Qt::UserRole).toString();
+        if (list->currentRow() < 0)
+            return false;
+        Code = list->item(list->currentRow(), 0)->text();
         return true;
     };
     ShowText(dlg);

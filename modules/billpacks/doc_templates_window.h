@@ -89,6 +89,8 @@ public:
     std::function<bool(QString &Name)> AskGroupName;
     std::function<bool(TfrmDocTemplate &)> ShowTemplate;
     std::function<void(TfrmDocTemplateText &)> ShowText;
+    // The parameter picker of the text editor ("Выбор параметра шаблона"); unset: shown modally.
+    std::function<bool(QDialog &)> ShowPicker;
     std::function<QString(const QString &Caption, const QString &Filter, const QString &Proposed)> OpenFileName,
         SaveFileName;
 

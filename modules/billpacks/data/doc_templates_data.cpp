@@ -126,6 +126,8 @@ QList<TDocTemplatesData::TParam> TDocTemplatesData::Params(TbuDBConnection *ADB,
         QStringLiteral("select distinct tp.templ_param_code, coalesce(tp.remark, '') "
                        "  from template_params tp join doc_template_params dtp on dtp.templ_param_code = tp.templ_param_code "
                        " where (dtp.doc_template_id = :1 or dtp.doc_template_id is null) "
+                       // The editor picks for no print code: only the codes of any print code fit.
+                       "   and dtp.doc_print_code is null "
                        " order by 1"),
         TbuDBQueryOptions(), QVariantList{ATemplateId});
     for (; !r->Eof(); r->Next())
