@@ -1,4 +1,10 @@
 #include "reportui/report_designer.h"
+#include "reportui/report_dialog_designer.h"
+#include "reportui/report_series_editor.h"
+#include "report/report_barcode.h"
+#include "report/report_catalogue.h"
+#include "ground/exceptions.h"
+#include <QCheckBox>
 #include <QComboBox>
 
 #include <QDialogButtonBox>
@@ -123,6 +129,15 @@ void TrDesignCanvas::paintEvent(QPaintEvent *)
                 p.drawLine(r.topLeft(), r.bottomRight());
             } else if (obj.Kind == TrObjectKind::Picture && !QImage::fromData(obj.Picture).isNull()) {
                 p.drawImage(r, QImage::fromData(obj.Picture));
+            } else if (obj.Kind == TrObjectKind::Barcode && !obj.Text.contains(QLatin1Char('['))) {
+                // Fixed data show as the code they print; an expression is known only at run time.
+                try {
+                    PaintBarcode(p, r, EncodeBarcode(obj.Symbology, obj.Text, obj.ShowText));
+                } catch (const EbvxException &e) {
+                    p.setPen(QPen(Qt::red, 1, Qt::DotLine));
+                    p.drawRect(r);
+                    p.drawText(r.adjusted(2, 0, -2, 0), Qt::AlignCenter | Qt::TextWordWrap, e.Message());
+                }
             } else {
                 p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, obj.Frame ? Qt::SolidLine : Qt::DotLine));
                 p.drawRect(r);
@@ -132,7 +147,7 @@ void TrDesignCanvas::paintEvent(QPaintEvent *)
                 p.setFont(f);
                 p.setPen(Qt::black);
                 p.drawText(r.adjusted(2, 0, -2, 0), (obj.Align ? obj.Align : int(Qt::AlignLeft | Qt::AlignVCenter)),
-                           obj.Kind == TrObjectKind::Text ? obj.Text : obj.Name);
+                           obj.Kind == TrObjectKind::Text || obj.Kind == TrObjectKind::Barcode ? obj.Text : obj.Name);
             }
             if (b == m_band && o == m_object) {
                 p.setPen(QPen(QColor(0x10, 0x60, 0xd0), 2));
@@ -209,11 +224,14 @@ std::function<bool(QWidget *, TrDataSetDef &)> &TrDesigner::EditComponentHook()
 
 bool TrDesigner::EditDataSet(int Index)
 {
-    if (m_readOnly || Index < 0 || Index >= m_t.DataSets.size() || !EditComponentHook())
+    // TbvxContainer has no SQL text of its own: no editor opens for it.
+    if (m_readOnly || Index < 0 || Index >= m_t.DataSets.size() || !EditComponentHook() ||
+        !HasSqlEditor(m_t.DataSets[Index].ClassName))
         return false;
     if (!EditComponentHook()(this, m_t.DataSets[Index]))
         return false;
     m_modified = true;
+    DataChanged(Index);
     return true;
 }
 
@@ -225,6 +243,7 @@ void TrDesigner::SetTableName(int Index, const QString &Name)
         return;
     m_t.DataSets[Index].Props.insert(QStringLiteral("TableName"), Name);
     m_modified = true;
+    DataChanged(Index);
 }
 
 TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool ReadOnly, QWidget *Parent)
@@ -250,64 +269,12 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     scroll->setWidget(m_canvas);
     scroll->setBackgroundRole(QPalette::Dark);
     tabs->addTab(scroll, QStringLiteral("Страница"));
-    // The queries of the data sets, one editor each, and the script.
-    auto *data = new QTabWidget;
-    data->setObjectName(QStringLiteral("tcData"));
-    for (int di = 0; di < m_t.DataSets.size(); ++di) {
-        const TrDataSetDef &d = m_t.DataSets[di];
-        if (!d.ClassName.isEmpty()) {
-            // A data component of the program: its container and its own query.
-            auto *page = new QWidget;
-            page->setObjectName(QStringLiteral("pgComponent_") + d.Name);
-            auto *form = new QFormLayout(page);
-            form->addRow(QStringLiteral("Класс:"), new QLabel(d.ClassName, page));
-            auto *table = new QComboBox(page);
-            table->setObjectName(QStringLiteral("cmbTableName_") + d.Name);
-            table->setEditable(false);
-            QStringList names = TableNamesHook() ? TableNamesHook()() : QStringList();
-            names.sort(Qt::CaseInsensitive);
-            const QString current = d.Props.value(QStringLiteral("TableName"));
-            if (!current.isEmpty() && !names.contains(current))
-                names.prepend(current);
-            table->addItems(names);
-            table->setCurrentText(current);
-            table->setEnabled(!ReadOnly && d.ClassName != QLatin1String("TbvxQuery"));
-            connect(table, &QComboBox::currentTextChanged, this, [this, di](const QString &N) { SetTableName(di, N); });
-            form->addRow(QStringLiteral("TableName:"), table);
-            auto *sql = new QPlainTextEdit(page);
-            sql->setObjectName(QStringLiteral("memComponentSql_") + d.Name);
-            sql->setReadOnly(true);
-            sql->setPlainText(d.Props.value(d.ClassName == QLatin1String("TbvxCommand") ? QStringLiteral("Query") : QStringLiteral("SQLSelect")));
-            form->addRow(QStringLiteral("Запрос:"), sql);
-            auto *edit = new QPushButton(QStringLiteral("Текст SQL-запроса..."), page);
-            edit->setObjectName(QStringLiteral("btnEditSql_") + d.Name);
-            edit->setEnabled(!ReadOnly && EditComponentHook() != nullptr);
-            connect(edit, &QPushButton::clicked, this, [this, di, sql] {
-                if (EditDataSet(di)) {
-                    const TrDataSetDef &x = m_t.DataSets[di];
-                    sql->setPlainText(x.Props.value(x.ClassName == QLatin1String("TbvxCommand") ? QStringLiteral("Query") : QStringLiteral("SQLSelect")));
-                }
-            });
-            form->addRow(QString(), edit);
-            data->addTab(page, d.Name);
-            m_queries << nullptr;
-            continue;
-        }
-        auto *e = new QPlainTextEdit;
-        e->setObjectName(QStringLiteral("memSql_") + d.Name);
-        e->setPlainText(d.Sql);
-        e->setReadOnly(ReadOnly || d.Sql.isEmpty());
-        if (d.Sql.isEmpty())
-            e->setPlaceholderText(QStringLiteral("Записи вызывающего окна"));
-        e->setToolTip(d.Params.isEmpty() ? QString() : QStringLiteral("Параметры: ") + d.Params.join(QStringLiteral(", ")));
-        data->addTab(e, d.Name);
-        m_queries << e;
-        connect(e, &QPlainTextEdit::textChanged, this, [this] {
-            if (!m_filling)
-                m_modified = true;
-        });
-    }
-    tabs->addTab(data, QStringLiteral("Данные"));
+    // The data sets: their tree, a query editor or a component's properties each.
+    tabs->addTab(BuildDataTab(), QStringLiteral("Данные"));
+    // The dialog pages the report shows before its bands.
+    m_dialogs = new TrDialogDesigner(m_t.Dialogs, ReadOnly);
+    tabs->addTab(m_dialogs, QStringLiteral("Диалоги"));
+    connect(m_dialogs, &TrDialogDesigner::Changed, this, [this] { m_modified = true; });
     m_script = new QPlainTextEdit;
     m_script->setObjectName(QStringLiteral("memScript"));
     m_script->setPlainText(m_t.Script);
@@ -315,9 +282,6 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     QFont mono(QStringLiteral("DejaVu Sans Mono"));
     mono.setStyleHint(QFont::Monospace);
     m_script->setFont(mono);
-    for (QPlainTextEdit *e : m_queries)
-        if (e)
-            e->setFont(mono);
     connect(m_script, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_filling)
             m_modified = true;
@@ -337,6 +301,7 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
             LoadPicture();
     })->setObjectName(QStringLiteral("acAddPicture"));
     palette->addAction(QStringLiteral("Диаграмма"), this, [this] { AddObject(TrObjectKind::Chart); })->setObjectName(QStringLiteral("acAddChart"));
+    palette->addAction(QStringLiteral("Штрих-код"), this, [this] { AddObject(TrObjectKind::Barcode); })->setObjectName(QStringLiteral("acAddBarcode"));
     palette->addSeparator();
     palette->addAction(QStringLiteral("Удалить"), this, [this] { DeleteObject(); })->setObjectName(QStringLiteral("acDeleteObject"));
     palette->setEnabled(!ReadOnly);
@@ -368,23 +333,23 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     form->addRow(QStringLiteral("Сверху"), m_y);
     form->addRow(QStringLiteral("Ширина"), m_w);
     form->addRow(QStringLiteral("Высота"), m_h);
-    m_seriesKind = new QComboBox;
-    m_seriesKind->setObjectName(QStringLiteral("cbSeriesKind"));
-    for (const char *k : {"Линии", "Области", "Точки", "Столбцы", "Полосы", "Круговая"})
-        m_seriesKind->addItem(QString::fromUtf8(k));
-    m_seriesSet = new QComboBox;
-    m_seriesSet->setObjectName(QStringLiteral("cbSeriesDataSet"));
-    m_seriesSet->addItem(QString());
+    m_symbology = new QComboBox;
+    m_symbology->setObjectName(QStringLiteral("cbBarcodeType"));
+    for (const TrBarcodeSymbology &b : BarcodeSymbologies())
+        m_symbology->addItem(b.Caption, b.Name);
+    m_showText = new QCheckBox(QStringLiteral("Текст под штрихами"));
+    m_showText->setObjectName(QStringLiteral("chkBarcodeText"));
+    form->addRow(QStringLiteral("Вид штрих-кода"), m_symbology);
+    form->addRow(QString(), m_showText);
+    QStringList sets;
     for (const TrDataSetDef &d : m_t.DataSets)
-        m_seriesSet->addItem(d.Name);
-    m_seriesX = new QLineEdit;
-    m_seriesX->setObjectName(QStringLiteral("edSeriesX"));
-    m_seriesY = new QLineEdit;
-    m_seriesY->setObjectName(QStringLiteral("edSeriesY"));
-    form->addRow(QStringLiteral("Вид диаграммы"), m_seriesKind);
-    form->addRow(QStringLiteral("Набор данных"), m_seriesSet);
-    form->addRow(QStringLiteral("Поле подписей"), m_seriesX);
-    form->addRow(QStringLiteral("Поле значений"), m_seriesY);
+        sets << d.Name;
+    m_series = new TrSeriesEditor(sets);
+    form->addRow(m_series);
+    connect(m_series, &TrSeriesEditor::Changed, this, [this] {
+        m_modified = true;
+        m_canvas->update();
+    });
     props->setMinimumWidth(260);
     split->setStretchFactor(1, 1);
 
@@ -414,10 +379,8 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     for (QDoubleSpinBox *s : {m_x, m_y, m_w, m_h})
         connect(s, &QDoubleSpinBox::valueChanged, this, &TrDesigner::ApplyProperties);
     connect(m_text, &QLineEdit::textEdited, this, &TrDesigner::ApplyProperties);
-    connect(m_seriesKind, &QComboBox::currentIndexChanged, this, &TrDesigner::ApplyProperties);
-    connect(m_seriesSet, &QComboBox::currentIndexChanged, this, &TrDesigner::ApplyProperties);
-    for (QLineEdit *e : {m_seriesX, m_seriesY})
-        connect(e, &QLineEdit::textEdited, this, &TrDesigner::ApplyProperties);
+    connect(m_symbology, &QComboBox::currentIndexChanged, this, &TrDesigner::ApplyProperties);
+    connect(m_showText, &QCheckBox::toggled, this, &TrDesigner::ApplyProperties);
     ShowProperties();
 }
 
@@ -448,17 +411,33 @@ void TrDesigner::ShowProperties()
     for (QWidget *w : std::initializer_list<QWidget *>{m_text, m_x, m_y, m_w, m_h})
         w->setEnabled(on && !m_readOnly);
     const TrObject *sel = on ? &m_t.Bands[b].Objects[o] : nullptr;
-    // The text line edits a text's text or the field of a picture; other objects have none.
-    m_text->setEnabled(sel && !m_readOnly && (sel->Kind == TrObjectKind::Text || sel->Kind == TrObjectKind::Picture));
-    const bool chart = sel && sel->Kind == TrObjectKind::Chart && !sel->Series.isEmpty();
-    for (QWidget *w : std::initializer_list<QWidget *>{m_seriesKind, m_seriesSet, m_seriesX, m_seriesY})
-        w->setEnabled(chart && !m_readOnly);
-    if (chart) {
-        const TrChartSeries &s = sel->Series.first();
-        m_seriesKind->setCurrentIndex(std::clamp(s.Kind, 0, int(TrSeriesKind::Pie)));
-        m_seriesSet->setCurrentIndex(std::max(0, m_seriesSet->findText(s.DataSet)));
-        m_seriesX->setText(s.XField);
-        m_seriesY->setText(s.YField);
+    // The text line edits a text's text, a bar code's data or the field of a picture.
+    m_text->setEnabled(sel && !m_readOnly &&
+                       (sel->Kind == TrObjectKind::Text || sel->Kind == TrObjectKind::Picture || sel->Kind == TrObjectKind::Barcode));
+    const bool chart = sel && sel->Kind == TrObjectKind::Chart;
+    m_series->setVisible(chart);
+    m_series->SetSource(chart ? std::function<QList<TrChartSeries> *()>([this]() -> QList<TrChartSeries> * {
+                                    const int sb = m_canvas->SelectedBand(), so = m_canvas->SelectedObject();
+                                    if (sb < 0 || so < 0 || sb >= m_t.Bands.size() || so >= m_t.Bands[sb].Objects.size() ||
+                                        m_t.Bands[sb].Objects[so].Kind != TrObjectKind::Chart)
+                                        return nullptr;
+                                    return &m_t.Bands[sb].Objects[so].Series;
+                                })
+                              : std::function<QList<TrChartSeries> *()>(),
+                        m_readOnly);
+    const bool barcode = sel && sel->Kind == TrObjectKind::Barcode;
+    m_symbology->setEnabled(barcode && !m_readOnly);
+    m_showText->setEnabled(barcode && !m_readOnly);
+    if (auto *form = qobject_cast<QFormLayout *>(m_symbology->parentWidget()->layout())) {
+        form->setRowVisible(m_symbology, barcode);
+        form->setRowVisible(m_showText, barcode);
+    }
+    if (barcode) {
+        const int si = m_symbology->findData(sel->Symbology);
+        if (si < 0) // a kind this build does not draw still shows, so that saving keeps it
+            m_symbology->addItem(sel->Symbology, sel->Symbology);
+        m_symbology->setCurrentIndex(m_symbology->findData(sel->Symbology));
+        m_showText->setChecked(sel->ShowText);
     }
     if (on) {
         const TrObject &obj = m_t.Bands[b].Objects[o];
@@ -487,12 +466,10 @@ void TrDesigner::ApplyProperties()
         obj.Text = m_text->text();
     else if (obj.Kind == TrObjectKind::Picture)
         obj.DataField = m_text->text().trimmed();
-    else if (obj.Kind == TrObjectKind::Chart && !obj.Series.isEmpty()) {
-        TrChartSeries &s = obj.Series.first();
-        s.Kind = m_seriesKind->currentIndex();
-        s.DataSet = m_seriesSet->currentText();
-        s.XField = m_seriesX->text().trimmed();
-        s.YField = m_seriesY->text().trimmed();
+    else if (obj.Kind == TrObjectKind::Barcode) {
+        obj.Text = m_text->text();
+        obj.Symbology = m_symbology->currentData().toString();
+        obj.ShowText = m_showText->isChecked();
     }
     m_modified = true;
     m_canvas->update();
@@ -555,6 +532,7 @@ bool TrDesigner::AddObject(TrObjectKind Kind)
                          : Kind == TrObjectKind::Line    ? QStringLiteral("Line")
                          : Kind == TrObjectKind::Picture ? QStringLiteral("Picture")
                          : Kind == TrObjectKind::Chart   ? QStringLiteral("Chart")
+                         : Kind == TrObjectKind::Barcode ? QStringLiteral("Barcode")
                                                          : QStringLiteral("Shape");
     for (int n = 1;; ++n)
         if (!m_t.FindObject(stem + QString::number(n))) {
@@ -565,9 +543,14 @@ bool TrDesigner::AddObject(TrObjectKind Kind)
     o.Rect = Kind == TrObjectKind::Line ? QRectF(0, 0, 40, 0)
              : Kind == TrObjectKind::Chart ? QRectF(0, 0, 100, height)
              : Kind == TrObjectKind::Picture ? QRectF(0, 0, 20, height)
+             : Kind == TrObjectKind::Barcode ? QRectF(0, 0, 50, std::min(band.Height, 15.0))
                                              : QRectF(0, 0, 40, height);
     if (Kind == TrObjectKind::Chart)
         o.Series.append(TrChartSeries{});
+    if (Kind == TrObjectKind::Barcode) {
+        o.Symbology = QStringLiteral("bcCode128");
+        o.Text = QStringLiteral("0123456789");
+    }
     if (Kind == TrObjectKind::Text) {
         o.Text = o.Name;
         o.FontFamily = DefaultFontFamily();

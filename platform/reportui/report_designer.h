@@ -8,11 +8,13 @@
 #include <QDialog>
 
 #include <functional>
+#include <optional>
 
 class QDoubleSpinBox;
 class QLineEdit;
 class QPlainTextEdit;
 class QPushButton;
+class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 
@@ -64,7 +66,7 @@ public:
     // Saves through OnSaveAs ("Сохранить как..."); false when there is none or it refused.
     bool SaveAs();
 
-    // New objects: a text, a line, a rectangle, a picture or a chart (one bar series) at the top
+    // New objects: a text, a line, a rectangle, a picture, a chart (one bar series) or a bar code at the top
     // left of the selected band (the first band when none is selected); the object becomes
     // selected. False when there is no band.
     bool AddObject(TrObjectKind Kind);
@@ -82,9 +84,33 @@ public:
     // component editor (true when it changed the component).
     static std::function<QStringList()> &TableNamesHook();
     static std::function<bool(QWidget *, TrDataSetDef &)> &EditComponentHook();
+    // The fields a component shows in the data tree (the program knows its containers' fields).
+    static std::function<QStringList(const TrDataSetDef &)> &FieldsHook();
     // Opens the component editor of data set Index; true when the component changed.
     bool EditDataSet(int Index);
     void SetTableName(int Index, const QString &Name);
+
+    // ---- data components (report_designer_data.cpp) ----
+    // A new component of a catalogue class, with a name no data set has and the properties the
+    // designer gives a new one; its index, -1 when refused.
+    int AddComponent(const QString &ClassName);
+    // Removes data set Index; components whose Master it was lose their master.
+    bool RemoveDataSet(int Index);
+    // Renames a data set and what refers to it (bands, series, masters); a query's UserName
+    // follows its name. False for an empty or taken name.
+    bool RenameDataSet(int Index, const QString &Name);
+    // A property as the inspector sets it; "Name" renames.
+    bool SetComponentProperty(int Index, const QString &Property, const QString &Value);
+    // Copy and paste of a component: the copy gets a new name, and its UserName becomes that name
+    // when another data set already bears the copy's UserName.
+    bool CopyDataSet(int Index);
+    int PasteDataSet();
+    QTreeWidget *DataTree() const { return m_dataTree; }
+    class TrDialogDesigner *Dialogs() const { return m_dialogs; }
+    class TrSeriesEditor *SeriesEditor() const { return m_series; }
+    // The inspector of data set Index (null for an engine data set).
+    class TrComponentInspector *Inspector(int Index) const;
+    QString LastError() const { return m_lastError; }
 
     // The caller's save (the database or a file); true when saved.
     std::function<bool(const TrTemplate &)> OnSave;
@@ -95,6 +121,11 @@ private:
     void FillTree();
     void ShowProperties();
     void ApplyProperties();
+    // The data tab: the data tree and a page a data set (report_designer_data.cpp).
+    QWidget *BuildDataTab();
+    void BuildDataPages();
+    void FillDataTree();
+    void DataChanged(int Index);
     TrTemplate m_t;
     bool m_readOnly;
     bool m_modified = false;
@@ -102,12 +133,19 @@ private:
     TrDesignCanvas *m_canvas;
     QTreeWidget *m_tree;
     QLineEdit *m_name, *m_text;
-    // A chart's first series: its kind, data set and fields.
-    class QComboBox *m_seriesKind, *m_seriesSet;
-    QLineEdit *m_seriesX, *m_seriesY;
+    class TrSeriesEditor *m_series;
+    // A bar code's symbology and its text under the bars.
+    class QComboBox *m_symbology;
+    class QCheckBox *m_showText;
+    class TrDialogDesigner *m_dialogs;
     QDoubleSpinBox *m_x, *m_y, *m_w, *m_h;
     void TakeEditors(); // the script and query editors into the template
     QPlainTextEdit *m_script;
+    QTabWidget *m_dataPages = nullptr;
+    QTreeWidget *m_dataTree = nullptr;
     QList<QPlainTextEdit *> m_queries;
+    QList<class TrComponentInspector *> m_inspectors;
+    std::optional<TrDataSetDef> m_clipboard;
+    QString m_lastError;
     QPushButton *m_save, *m_saveAs;
 };
