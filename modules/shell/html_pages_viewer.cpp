@@ -3,6 +3,8 @@
 #include "ui/image_module.h"
 
 #include "ui/application.h"
+#include "ui/html_helper.h"
+#include "ui/html_print_preview.h"
 #include "ui/image_list.h"
 #include "ui/status_bar.h"
 
@@ -14,10 +16,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
-#include <QSaveFile>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QTextDocumentFragment>
@@ -27,41 +25,21 @@
 
 namespace {
 
-// The HTML helpers of the reports layer that this window needs.
+// Printing, saving and copying go through the shared HTML services: the preview window with its
+// progress, the chosen page range and the printer's kept orientation.
 void PrintHTMLViewer(QTextBrowser *Viewer, QWidget *Parent, bool Preview)
 {
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    // Print margins of 2 (millimetres) on all sides.
-    printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
-    if (Preview) {
-        QPrintPreviewDialog dlg(&printer, Parent);
-        QObject::connect(&dlg, &QPrintPreviewDialog::paintRequested, Viewer,
-                         [Viewer](QPrinter *P) { Viewer->document()->print(P); });
-        dlg.exec();
-        return;
-    }
-    QPrintDialog dlg(&printer, Parent);
-    if (dlg.exec() == QDialog::Accepted)
-        Viewer->document()->print(&printer);
+    PrintHtmlViewer(Parent, Viewer, Preview, false);
 }
 
 void SaveHTMLText(const QString &FileName, const QString &Text)
 {
-    QSaveFile f(FileName);
-    const QByteArray bytes = Text.toUtf8();
-    if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit())
-        throw EbvxException(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, f.errorString()));
+    THtmlHelper::SaveToFile(Text, FileName);
 }
 
 void CopyHTMLToClipboard(const QString &Html)
 {
-    auto *mime = new QMimeData;
-    mime->setHtml(Html);
-    QTextDocument doc;
-    doc.setHtml(Html);
-    mime->setText(doc.toPlainText());
-    QApplication::clipboard()->setMimeData(mime);
+    THtmlHelper::CopyToClipboard(Html);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "private_home.h"
 #include "qt_printers.h"
 #include "shots.h"
+#include "ui/html_print_preview.h"
 #include "ui/image_list.h"
 
 #include <gtest/gtest.h>
@@ -160,3 +161,20 @@ TEST_F(HtmlPages, HtmlPagesViewerShot)
 }
 
 } // namespace
+
+TEST_F(HtmlPages, PrintGoesThroughTheSharedHtmlPrintingWithThePagesDocument)
+{
+    TfrmHTMLViewPaged w;
+    w.CreatePage(QStringLiteral("Текст"), QStringLiteral("<p>Абонент Иванов</p>"));
+    w.show();
+    w.UpdateActions();
+    QString asked;
+    const auto kept = HtmlPrintDialogHook;
+    HtmlPrintDialogHook = [&](QWidget *, QPrinter &, int AMax, int) {
+        asked = QString::number(AMax);
+        return false;
+    };
+    w.acPrint->trigger();
+    HtmlPrintDialogHook = kept;
+    EXPECT_EQ(asked, QStringLiteral("9999")) << "the print dialog of the HTML printing, cancelled here";
+}
