@@ -1,5 +1,6 @@
 #include "reports/data/report_script_bindings.h"
 
+#include "addresses/address.h"
 #include "base/dbg.h"
 #include "base/global_config.h"
 #include "base/db_connection.h"
@@ -531,6 +532,46 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     }
                     return QJSValue(db->FormatString(v.toString()));
                 });
+
+    // ---- addresses: the address text of the suite and its parts ----
+    const QString common = QStringLiteral("Common");
+    R.AddGlobal(QStringLiteral("DecodeAddress"),
+                QStringLiteral("procedure DecodeAddress(const AddressStr: WideString; var ZipCode: WideString; var CityID, StreetID, "
+                               "PlaceID: integer; var House, Room, NonStdAddr, Remark: WideString)"),
+                common, QStringLiteral("Декодирование адреса на составляющие"), [](const TrCall &C) {
+                    TAddress a;
+                    TbvxAddress::Decode(C.Str(0), a);
+                    // Ids go back as texts when they pass 2^53, as every id does.
+                    auto id = [](qint64 V) { return std::llabs(V) < (qint64(1) << 53) ? QJSValue(double(V)) : QJSValue(QString::number(V)); };
+                    C.SetVar(1, QJSValue(a.ZipCode));
+                    C.SetVar(2, id(a.CityID));
+                    C.SetVar(3, id(a.StreetID));
+                    C.SetVar(4, id(a.PlaceID));
+                    C.SetVar(5, QJSValue(a.House));
+                    C.SetVar(6, QJSValue(a.Room));
+                    C.SetVar(7, QJSValue(a.NonStdAddr));
+                    C.SetVar(8, QJSValue(a.Remark));
+                    return QJSValue();
+                });
+    R.AddGlobal(QStringLiteral("EncodeAddress"),
+                QStringLiteral("function EncodeAddress(const ZipCode: WideString; CityID, StreetID, PlaceID: integer; const House, Room, "
+                               "NonStdAddr, Remark: WideString): WideString"),
+                common, QStringLiteral("Кодирование адреса по составляющим"), [](const TrCall &C) {
+                    // Only the eight parts; everything else of the address stays empty.
+                    TAddress a;
+                    a.ZipCode = C.Str(0);
+                    a.CityID = C.Int(1);
+                    a.StreetID = C.Int(2);
+                    a.PlaceID = C.Int(3);
+                    a.House = C.Str(4);
+                    a.Room = C.Str(5);
+                    a.NonStdAddr = C.Str(6);
+                    a.Remark = C.Str(7);
+                    return QJSValue(TbvxAddress::Encode(a));
+                });
+    R.AddGlobal(QStringLiteral("FormatAddress"), QStringLiteral("function FormatAddress(const AddressStr: WideString; const AFormat: WideString = ''): WideString"),
+                common, QStringLiteral("Форматирование адреса, AFormat по умолчанию имеет значение '{Z }{C, }{S{, H}{, O}}{ [R]}'"),
+                [](const TrCall &C) { return QJSValue(TbvxAddress::Format(C.Str(0), C.Str(1))); });
 
     // ---- numbers and money in words ----
     const QString cat = QStringLiteral("ctString");

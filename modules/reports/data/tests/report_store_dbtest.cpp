@@ -17,6 +17,9 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 
+#include "addresses/address.h"
+#include "session/address_session.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -147,6 +150,48 @@ namespace {
 
 // The SQL literal helpers of scripts: what they give back is read by the server as the value
 // itself, quotes and backslashes included; the char and date rules hold.
+TEST_F(ReportStore, ScriptAddressesEncodeDecodeAndFormatTheEightParts)
+{
+    RegisterReportsBindings();
+    // As the programs install them at start.
+    InstallSessionAddressServices();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    auto run = [&](const QString &Expr) {
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(Expr);
+        TrEngine e(t);
+        TrPreparedPages pages;
+        EXPECT_TRUE(e.Prepare(pages)) << Expr.toStdString();
+        return pages.Count() ? pages.Page(0).Texts().value(0) : QString();
+    };
+    // The parts go in, the address text comes out as the suite stores it, and back into the parts.
+    const QString encode = QStringLiteral("EncodeAddress('125009', 260, 4351, 0, '12 2 А', 'кв. 5', '', 'код 12')");
+    TAddress a;
+    TbvxAddress::Decode(run(encode), a);
+    EXPECT_EQ(a.ZipCode, "125009");
+    EXPECT_EQ(a.CityID, 260);
+    EXPECT_EQ(a.StreetID, 4351);
+    EXPECT_EQ(a.PlaceID, 0);
+    EXPECT_EQ(a.House, "12 2 А");
+    EXPECT_EQ(a.Room, "кв. 5");
+    EXPECT_EQ(a.Remark, "код 12");
+    EXPECT_EQ(run(QStringLiteral("(function() { var z = {}, c = {}, s = {}, p = {}, h = {}, r = {}, n = {}, m = {}; "
+                                 "DecodeAddress(%1, z, c, s, p, h, r, n, m); "
+                                 "return [z.value, c.value, s.value, p.value, h.value, r.value, n.value, m.value].join('/'); })()")
+                      .arg(encode)),
+              "125009/260/4351/0/12 2 А/кв. 5//код 12");
+    // A non-standard address is shown as its text; the mask picks the parts.
+    EXPECT_EQ(run(QStringLiteral("FormatAddress(EncodeAddress('', 0, 0, 0, '', '', 'Деревня Ивановка', ''), '{Z }{O}')")),
+              TbvxAddress::Format(TbvxAddress::Encode([] {
+                                      TAddress n;
+                                      n.NonStdAddr = QStringLiteral("Деревня Ивановка");
+                                      return n;
+                                  }()),
+                                  QStringLiteral("{Z }{O}")));
+    // The default mask names the street of the demo directory.
+    EXPECT_TRUE(run(QStringLiteral("FormatAddress(%1)").arg(encode)).contains("Тверская"));
+}
+
 TEST_F(ReportStore, ScriptSqlLiteralsReadBackAsTheirValues)
 {
     RegisterReportsBindings();
