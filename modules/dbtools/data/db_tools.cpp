@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -184,8 +185,7 @@ QByteArray TailServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines)
     // a block from the end that most likely holds the lines, doubled until it does
     qint64 bytes = qint64(ALines) * 128 + 4096;
     for (;;) {
-        const QByteArray block = BytesCall(ADB, QStringLiteral("select bvx_log.read_tail(:1, :2)"),
-                                           QVariantList{AFile, bytes});
+        QByteArray block = BytesCall(ADB, QStringLiteral("select bvx_log.read_tail(:1, :2)"), QVariantList{AFile, bytes});
         // a shorter block than asked for begins with the file
         const bool atStart = block.size() < bytes;
         // the start of the last ALines lines: after the newline that ends the line before them
@@ -194,17 +194,20 @@ QByteArray TailServerLog(TbuDBConnection *ADB, const QString &AFile, int ALines)
             --end;
         qsizetype pos = end;
         int found = 0;
+        // the library's scan: QByteArray's own backward search goes a byte at a time
+        const char *data = block.constData();
         while (found < ALines && pos > 0) {
-            const qsizetype nl = block.lastIndexOf('\n', pos - 1);
-            if (nl < 0) {
+            const void *nl = memrchr(data, '\n', size_t(pos));
+            if (!nl) {
                 pos = -1;
                 break;
             }
-            pos = nl;
+            pos = static_cast<const char *>(nl) - data;
             ++found;
         }
+        // cut in place: a copy of a block of megabytes costs as much as the search
         if (found == ALines && pos >= 0)
-            return block.mid(pos + 1);
+            return block.remove(0, pos + 1);
         if (atStart)
             return block;
         bytes *= 2;
