@@ -19,6 +19,11 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QSplitter>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QListWidget>
+#include <QAction>
 #include <QVBoxLayout>
 
 namespace {
@@ -123,8 +128,48 @@ void TframeClientInfoReport::SavePreviewState()
 {
     if (!FPreview)
         return;
-    if (TGlobalConfig *c = GlobalConfig())
-        c->WriteString(kSection, QStringLiteral("Zoom"), QString::number(FPreview->Zoom()));
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    c->WriteString(kSection, QStringLiteral("Zoom"), QString::number(FPreview->Zoom()));
+    c->WriteBoolean(kSection, QStringLiteral("ThumbnailVisible"), !FPreview->Thumbnails()->isHidden());
+    // A report without an outline says nothing about the user's wish for one.
+    if (FPreview->Outline()->topLevelItemCount() > 0) {
+        const bool shown = !FPreview->Outline()->isHidden();
+        c->WriteBoolean(kSection, QStringLiteral("OutlineVisible"), shown);
+        // Only a laid-out outline has the width the user gave it.
+        if (shown && FPreview->isVisible() && FPreview->Outline()->width() > 0)
+            c->WriteInteger(kSection, QStringLiteral("OutlineWidth"), FPreview->Outline()->width());
+    }
+}
+
+void TframeClientInfoReport::LoadPreviewState()
+{
+    bool ok = false;
+    const double zoom = GlobalReadString(kSection, QStringLiteral("Zoom"), QString()).toDouble(&ok);
+    if (ok && zoom > 0)
+        FPreview->SetZoom(zoom);
+    const bool thumbs = GlobalReadBoolean(kSection, QStringLiteral("ThumbnailVisible"), true);
+    FPreview->Thumbnails()->setVisible(thumbs);
+    QAction *a = FPreview->ToolBar()->addAction(QStringLiteral("Миниатюры"));
+    a->setObjectName(QStringLiteral("acThumbnails"));
+    a->setToolTip(QStringLiteral("Показать/скрыть миниатюры страниц"));
+    a->setCheckable(true);
+    a->setChecked(thumbs);
+    TrPreviewWidget *preview = FPreview;
+    connect(a, &QAction::toggled, preview, [preview](bool On) { preview->Thumbnails()->setVisible(On); });
+    if (FPreview->Outline()->topLevelItemCount() == 0)
+        return;
+    FPreview->ShowOutline(GlobalReadBoolean(kSection, QStringLiteral("OutlineVisible"), true));
+    const int width = GlobalReadInteger(kSection, QStringLiteral("OutlineWidth"), 0);
+    if (auto *split = qobject_cast<QSplitter *>(FPreview->Outline()->parentWidget()); split && width > 0) {
+        QList<int> sizes = split->sizes();
+        const int at = split->indexOf(FPreview->Outline());
+        if (at >= 0 && at < sizes.size()) {
+            sizes[at] = width;
+            split->setSizes(sizes);
+        }
+    }
 }
 
 void TframeClientInfoReport::RefreshReport()
@@ -194,10 +239,7 @@ void TframeClientInfoReport::RefreshReport()
                         MsgError(this, e.Message());
                     }
                 };
-                bool ok = false;
-                const double zoom = GlobalReadString(kSection, QStringLiteral("Zoom"), QString()).toDouble(&ok);
-                if (ok && zoom > 0)
-                    FPreview->SetZoom(zoom);
+                LoadPreviewState();
                 static_cast<QVBoxLayout *>(layout())->addWidget(FPreview, 1);
                 lbNoClient->hide();
             }

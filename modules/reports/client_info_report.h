@@ -35,7 +35,9 @@ public:
     TrPreviewWidget *Preview() const { return FPreview; }
 
 private:
+    // The preview's zoom, thumbnails and outline (shown, width) as the user left them.
     void SavePreviewState();
+    void LoadPreviewState();
     qint64 FClientID = 0;
     bool FRefreshing = false;
     bool FNeedRefresh = false;

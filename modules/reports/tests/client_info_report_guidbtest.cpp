@@ -17,7 +17,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QComboBox>
+#include <QListWidget>
 #include <QLabel>
 #include <QTemporaryDir>
 
@@ -155,4 +157,32 @@ TEST_F(ClientInfoReport, ClientsChosenDuringARunMakeExactlyOneMoreRunForTheLastO
     EXPECT_TRUE(inside);
     EXPECT_EQ(f.Runs(), 2);
     EXPECT_EQ(Shown(f), QStringLiteral("Анкета 3"));
+}
+
+// The preview's thumbnails are switched from its toolbar and come back as they were left, in the
+// next run and in the next tab.
+TEST_F(ClientInfoReport, ThePreviewKeepsItsThumbnailsAsTheUserLeftThem)
+{
+    Link({99711});
+    const qint64 client = QString::fromStdString(bvxtest::scalar(c.get(), "select min(client_id) from clients")).toLongLong();
+    {
+        TframeClientInfoReport f;
+        f.AfterInit();
+        f.UpdateClient(client);
+        ASSERT_NE(f.Preview(), nullptr);
+        auto *toggle = f.Preview()->findChild<QAction *>(QStringLiteral("acThumbnails"));
+        ASSERT_NE(toggle, nullptr);
+        EXPECT_TRUE(toggle->isChecked() && !f.Preview()->Thumbnails()->isHidden()) << "shown at first";
+        toggle->trigger();
+        EXPECT_TRUE(f.Preview()->Thumbnails()->isHidden());
+        f.RefreshReport();
+        ASSERT_NE(f.Preview(), nullptr);
+        EXPECT_TRUE(f.Preview()->Thumbnails()->isHidden()) << "the next run";
+    }
+    TframeClientInfoReport f;
+    f.AfterInit();
+    f.UpdateClient(client);
+    ASSERT_NE(f.Preview(), nullptr);
+    EXPECT_TRUE(f.Preview()->Thumbnails()->isHidden()) << "the next tab";
+    EXPECT_FALSE(f.Preview()->findChild<QAction *>(QStringLiteral("acThumbnails"))->isChecked());
 }
