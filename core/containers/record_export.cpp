@@ -19,6 +19,12 @@ namespace {
 
 const QString FormatErrorText = QStringLiteral("Ошибка форматирования!: '");
 
+// The engine's not-found text of a field.
+QString FieldNotFoundText(TbuDataContainer *AContainer, const QString &AName)
+{
+    return QStringLiteral("Field \"%1.%2\" not found").arg(AContainer->Name(), AName);
+}
+
 TbuXMLNode *ExportNode(TbuField *AField)
 {
     return AField->DOMNode() ? AField->DOMNode()->FindElement("export", false) : nullptr;
@@ -242,17 +248,18 @@ void BuildExportColumns(QList<TExportTemplateField> ARows, TExportColumns &AList
         col->Fmt = row.Fmt;
         if (col->IsFormula()) {
             col->Caption = col->Fmt + u'|' + col->FieldNames;
-            bool resolved = true;
             for (const QString &name : row.Fields.split(u';', Qt::SkipEmptyParts)) {
                 TbuField *f = fields->FindField(name.trimmed());
                 if (!f) {
-                    resolved = false;
+                    col->Error = FieldNotFoundText(AContainer, name.trimmed());
                     break;
                 }
                 if (!f->IsIgnored())
                     col->Fields.append(f);
             }
-            if (resolved && CheckExportFormat(col->Fmt, int(col->Fields.size()))) {
+            if (col->Error.isEmpty() && !CheckExportFormat(col->Fmt, int(col->Fields.size())))
+                col->Error = QStringLiteral("Неверное число аргументов!");
+            if (col->Error.isEmpty()) {
                 col->Checked = row.Checked;
                 col->Valid = true;
             } else {
@@ -264,6 +271,7 @@ void BuildExportColumns(QList<TExportTemplateField> ARows, TExportColumns &AList
         col->Caption = row.Caption.isEmpty() ? row.Fields : row.Caption;
         TbuField *f = fields->FindField(row.Fields);
         if (!f || f->IsIgnored()) {
+            col->Error = FieldNotFoundText(AContainer, row.Fields);
             AList.push_back(std::move(col));
             continue;
         }

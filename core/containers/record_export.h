@@ -33,6 +33,8 @@ public:
     QString Caption;
     bool Checked = false;
     bool Valid = false;
+    // Why a template column is not valid ("Неверное число аргументов!", a field not found).
+    QString Error;
 
     bool IsPlain() const { return Fmt.isEmpty() && !FieldNames.isEmpty(); }
     bool IsFormula() const { return !IsPlain(); }

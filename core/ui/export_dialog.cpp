@@ -397,8 +397,10 @@ void TfmExportContainer::AddItem(std::unique_ptr<TFieldData> ACol, bool AChecked
         flags |= Qt::ItemIsUserCheckable;
     item->setFlags(flags);
     item->setCheckState(AChecked && ACol->Valid ? Qt::Checked : Qt::Unchecked);
-    if (!ACol->Valid)
+    if (!ACol->Valid) {
         item->setForeground(Qt::red);
+        item->setToolTip(ACol->Error);
+    }
     // The tick is what is exported and stored.
     ACol->Checked = AChecked && ACol->Valid;
     FColumns.push_back(std::move(ACol));

@@ -254,6 +254,10 @@ TEST(ExportDialog, ATemplateColumnWhoseFieldIsGoneStaysAnUntickableError)
     EXPECT_EQ(dlg.ColumnList()->item(1)->text(), QStringLiteral("Ошибка: Телефон"));
     EXPECT_EQ(dlg.ColumnList()->item(2)->text(), QStringLiteral("Ошибка: %s-%d|name;dept")) << "a directive other than %s";
     EXPECT_EQ(dlg.ColumnList()->item(3)->text(), QStringLiteral("Ошибка: %s/%s|name")) << "more %s than fields";
+    EXPECT_EQ(dlg.ColumnList()->item(1)->toolTip(), QStringLiteral("Field \"people.phone\" not found"));
+    EXPECT_EQ(dlg.ColumnList()->item(2)->toolTip(), QStringLiteral("Неверное число аргументов!"));
+    EXPECT_EQ(dlg.ColumnList()->item(3)->toolTip(), QStringLiteral("Неверное число аргументов!"));
+    EXPECT_TRUE(dlg.ColumnList()->item(0)->toolTip().isEmpty());
     for (int mode : {1, 2, 1}) {
         dlg.SelectAll(mode);
         for (int row = 1; row < 4; ++row)
