@@ -7,6 +7,7 @@
 TMultiReports::TMultiReports(TDR *Dr, bool ExportFlag) : m_dr(Dr), m_exportFlag(ExportFlag)
 {
     Loader = [this](qint64 Id) { return m_dr->LoadReportForm(Id); };
+    ReportName = [this](qint64 Id) { return m_dr ? m_dr->GetReportName(Id) : QString::number(Id); };
     ShowError = [](const QString &Message) { QMessageBox::critical(nullptr, QStringLiteral("Формирование отчётов"), Message); };
 }
 
@@ -37,6 +38,7 @@ bool TMultiReports::PrepareReports(QList<TBatchRecord> &Records)
                 ++position;
                 auto it = templates.find(rec.ReportID);
                 if (it == templates.end()) {
+                    Status(QStringLiteral("Подготовка шаблона \"%1\"...").arg(ReportName ? ReportName(rec.ReportID) : QString()));
                     it = templates.insert(rec.ReportID, Loader(rec.ReportID));
                     ++m_loads;
                 }
@@ -106,6 +108,7 @@ void TMultiReports::SilentPrepareWithCallBack(const QList<TBatchRecord> &Records
         if (it == templates.end()) {
             data.Event = TCallBackEvent::cbeLoadReport;
             try {
+                Status(QStringLiteral("Подготовка шаблона \"%1\"...").arg(ReportName ? ReportName(rec.ReportID) : QString()));
                 it = templates.insert(rec.ReportID, Loader(rec.ReportID));
                 ++m_loads;
                 CallBack(data);
@@ -144,8 +147,15 @@ void TMultiReports::SilentPrepareWithCallBack(const QList<TBatchRecord> &Records
     }
 }
 
+void TMultiReports::Status(const QString &Text) const
+{
+    if (OnStatus)
+        OnStatus(Text);
+}
+
 void TMultiReports::ShowPrepared(QWidget *Owner, const QString &Caption)
 {
+    Status(QStringLiteral("Вывод на экран..."));
     auto *w = new TrPreviewWindow(m_pages, Caption, Owner);
     w->setAttribute(Qt::WA_DeleteOnClose);
     if (TDR::OnShowPreview())
@@ -156,7 +166,12 @@ void TMultiReports::ShowPrepared(QWidget *Owner, const QString &Caption)
 
 void TMultiReports::ExportPrepared(const TrExportFilter &Filter, const QString &FileName)
 {
+    Status(QStringLiteral("Сохранение..."));
     Filter.Export(m_pages, FileName, {}, {});
 }
 
-void TMultiReports::PrintPrepared(QPrinter &Printer) { PrintPages(Printer, m_pages); }
+void TMultiReports::PrintPrepared(QPrinter &Printer)
+{
+    Status(QStringLiteral("Печать..."));
+    PrintPages(Printer, m_pages);
+}

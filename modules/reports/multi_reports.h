@@ -52,6 +52,12 @@ public:
     std::function<void(qint64 ReportID, TrEngine &Engine, const TBatchRecord &Record)> OnRunRS;
     // Progress: "Отчёт %d из %d"; false stops the whole run.
     std::function<bool(const QString &Status, int Position, int Maximum)> OnProgress;
+    // The stage of the run for a progress window's status line: "Подготовка шаблона "<name>"..."
+    // before a template is loaded, "Вывод на экран...", "Печать..." or "Сохранение..." before the
+    // pack goes out.
+    std::function<void(const QString &Status)> OnStatus;
+    // The name of a template before it is loaded (default: the report module's catalogue).
+    std::function<QString(qint64 ReportID)> ReportName;
     std::function<void(const QString &Message)> ShowError;
 
     // True when the pack holds at least one page.
@@ -70,6 +76,7 @@ public:
     void PrintPrepared(QPrinter &Printer);
 
 private:
+    void Status(const QString &Text) const;
     TDR *m_dr;
     bool m_exportFlag;
     TrPreparedPages m_pages;

@@ -4,6 +4,8 @@
 #include "reports/multi_reports.h"
 #include "qt_printers.h"
 
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -73,6 +75,21 @@ TEST_F(Batch, CopiesStartPagesAndOneLoadPerTemplate)
     EXPECT_EQ(recs[3].PagesCount, 2);
     ASSERT_EQ(batch.Pages().Count(), 6);
     EXPECT_EQ(batch.Pages().Page(3).Texts().value(0), "Счёт 103 копия 3");
+}
+
+TEST_F(Batch, TheStatusNamesEachTemplateOnceBeforeItsLoadAndTheOutputBeforeItGoesOut)
+{
+    QStringList statuses;
+    batch.OnStatus = [&](const QString &s) { statuses << s; };
+    batch.ReportName = [](qint64 id) { return QStringLiteral("Счёт №%1").arg(id); };
+    QList<TBatchRecord> recs = {Rec(1, 101, 2), Rec(2, 102, 1), Rec(1, 103, 1)};
+    ASSERT_TRUE(batch.PrepareReports(recs));
+    QTemporaryDir dir;
+    batch.ExportPrepared(ExportFilterByClassName("TrPngExport"), dir.filePath("pack.png"));
+    EXPECT_EQ(statuses, QStringList({"Подготовка шаблона \"Счёт №1\"...", "Подготовка шаблона \"Счёт №2\"...", "Сохранение..."}));
+    statuses.clear();
+    batch.SilentPrepareWithCallBack({Rec(2, 104, 1)}, 1, 0, [](TCallBackData &) {});
+    EXPECT_EQ(statuses, QStringList{"Подготовка шаблона \"Счёт №2\"..."});
 }
 
 TEST_F(Batch, AFailingDocumentLeavesThePackAndLaterStartPagesStayRight)
