@@ -341,15 +341,13 @@ TrDesigner::TrDesigner(const TrTemplate &Template, const QString &Caption, bool 
     m_showText->setObjectName(QStringLiteral("chkBarcodeText"));
     form->addRow(QStringLiteral("Вид штрих-кода"), m_symbology);
     form->addRow(QString(), m_showText);
-    QStringList sets;
-    for (const TrDataSetDef &d : m_t.DataSets)
-        sets << d.Name;
-    m_series = new TrSeriesEditor(sets);
+    m_series = new TrSeriesEditor({});
     form->addRow(m_series);
     connect(m_series, &TrSeriesEditor::Changed, this, [this] {
         m_modified = true;
         m_canvas->update();
     });
+    FillDataTree();
     props->setMinimumWidth(260);
     split->setStretchFactor(1, 1);
 

@@ -133,7 +133,7 @@ private:
     TrDesignCanvas *m_canvas;
     QTreeWidget *m_tree;
     QLineEdit *m_name, *m_text;
-    class TrSeriesEditor *m_series;
+    class TrSeriesEditor *m_series = nullptr;
     // A bar code's symbology and its text under the bars.
     class QComboBox *m_symbology;
     class QCheckBox *m_showText;

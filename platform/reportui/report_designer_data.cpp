@@ -3,6 +3,7 @@
 // the program's data components.
 #include "reportui/report_component_inspector.h"
 #include "reportui/report_designer.h"
+#include "reportui/report_series_editor.h"
 
 #include "report/report_catalogue.h"
 
@@ -188,6 +189,13 @@ void TrDesigner::FillDataTree()
 {
     if (!m_dataTree)
         return;
+    // A chart's series read a data set by its name in the report.
+    if (m_series) {
+        QStringList sets;
+        for (const TrDataSetDef &d : m_t.DataSets)
+            sets << UserNameOf(d);
+        m_series->SetDataSets(sets);
+    }
     const bool keep = m_filling;
     m_filling = true;
     m_dataTree->clear();

@@ -76,6 +76,16 @@ void TrSeriesEditor::SetSource(std::function<QList<TrChartSeries> *()> ASeries, 
     Fill();
 }
 
+void TrSeriesEditor::SetDataSets(const QStringList &DataSets)
+{
+    m_filling = true;
+    m_dataSet->clear();
+    m_dataSet->addItem(QString());
+    m_dataSet->addItems(DataSets);
+    m_filling = false;
+    ShowCurrent();
+}
+
 int TrSeriesEditor::Current() const { return m_list->currentRow(); }
 
 void TrSeriesEditor::SetCurrent(int Index)

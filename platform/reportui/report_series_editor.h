@@ -29,6 +29,8 @@ public:
     // Removes the chosen series; a chart keeps at least one.
     bool RemoveSeries();
     static QString KindCaption(int Kind);
+    // The data sets the template has now (after one was added, renamed or removed).
+    void SetDataSets(const QStringList &DataSets);
 
 signals:
     void Changed();

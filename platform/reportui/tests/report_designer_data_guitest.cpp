@@ -136,6 +136,7 @@ TEST(ReportDesignerData, ADroppedComponentJoinsTheDataSetsWithItsDesignerDefault
         EXPECT_TRUE(TopItems(d.DataTree()).last().startsWith(c.Name)) << "the data tree shows it";
     }
     EXPECT_TRUE(d.Modified());
+    EXPECT_GE(d.findChild<QComboBox *>("cbSeriesDataSet")->findText("bvxQuery1"), 0) << "a chart may read the new one";
     // The inspector: published properties, each with its hint.
     TrComponentInspector *ins = d.Inspector(0);
     ASSERT_TRUE(ins);
