@@ -21,6 +21,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QMenu>
 #include <QLabel>
 #include <QPointer>
 #include <QSplitter>
@@ -38,6 +39,24 @@ TbuDBConnection *DB()
 const QString kDt = QStringLiteral("dd.MM.yyyy HH:mm");
 const QString kDate = QStringLiteral("dd.MM.yyyy");
 
+} // namespace
+
+QMenu *ColumnMenu(QTreeWidget *ATree)
+{
+    auto *menu = new QMenu(ATree);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    // The first column says what a row is; it always stays.
+    for (int c = 1; c < ATree->columnCount(); ++c) {
+        QAction *a = menu->addAction(ATree->headerItem()->text(c));
+        a->setCheckable(true);
+        a->setChecked(!ATree->isColumnHidden(c));
+        QObject::connect(a, &QAction::toggled, ATree, [ATree, c](bool On) { ATree->setColumnHidden(c, !On); });
+    }
+    return menu;
+}
+
+namespace {
+
 QTreeWidget *NewTree(QWidget *AParent, const char *AName, const QStringList &AHeaders)
 {
     auto *t = new QTreeWidget(AParent);
@@ -46,6 +65,11 @@ QTreeWidget *NewTree(QWidget *AParent, const char *AName, const QStringList &AHe
     t->setAlternatingRowColors(true);
     t->setHeaderLabels(AHeaders);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The columns hidden by default are offered by the header's menu.
+    t->header()->setContextMenuPolicy(Qt::CustomContextMenu);
+    QObject::connect(t->header(), &QWidget::customContextMenuRequested, t, [t](const QPoint &APos) {
+        ColumnMenu(t)->exec(t->header()->mapToGlobal(APos));
+    });
     return t;
 }
 
@@ -222,7 +246,10 @@ TframeImportBillFiles::TframeImportBillFiles(QObject *AOwner) : TswDataFrame(AOw
     tvFiles = NewTree(split, "tvFiles",
                       {QStringLiteral("Состояние"), QStringLiteral("File ID"), QStringLiteral("Дата заливки"),
                        QStringLiteral("Метод"), QStringLiteral("Имя файла"), QStringLiteral("Дата файла"),
-                       QStringLiteral("Кол-во строк"), QStringLiteral("Кол-во пропущенных строк"), QStringLiteral("Кол-во ошибок")});
+                       QStringLiteral("Кол-во строк"), QStringLiteral("Кол-во пропущенных строк"), QStringLiteral("Кол-во ошибок"),
+                       QStringLiteral("Кол-во документов, удалённых вручную после обработки"), QStringLiteral("Дата обработки")});
+    tvFiles->setColumnHidden(9, true);
+    tvFiles->setColumnHidden(10, true);
     tvFiles->header()->resizeSection(0, 300);
     tvFiles->header()->resizeSection(3, 200);
     tvFiles->header()->resizeSection(4, 180);
@@ -254,7 +281,11 @@ TframeImportBillFiles::TframeImportBillFiles(QObject *AOwner) : TswDataFrame(AOw
                        QStringLiteral("Договор"), QStringLiteral("Балансовый счёт"), QStringLiteral("Клиент: код"),
                        QStringLiteral("Договор: номер"), QStringLiteral("Номер счёта"), QStringLiteral("Дата выставления"),
                        QStringLiteral("Услуга"), QStringLiteral("Валюта"), QStringLiteral("Сумма без НДС"),
-                       QStringLiteral("Сумма НДС"), QStringLiteral("Сумма с НДС")});
+                       QStringLiteral("Сумма НДС"), QStringLiteral("Сумма с НДС"), QStringLiteral("Период с"),
+                       QStringLiteral("Период по"), QStringLiteral("Кол-во документов, удалённых вручную после обработки")});
+    tvLines->headerItem()->setToolTip(0, QStringLiteral("Состояние"));
+    tvLines->headerItem()->setToolTip(2, QStringLiteral("Найденный клиент в Brovix"));
+    tvLines->setColumnHidden(16, true);
     tvLines->header()->resizeSection(0, 300);
     ll->addWidget(tvLines);
     split->addWidget(tvFiles);
@@ -349,6 +380,8 @@ void TframeImportBillFiles::FillFile(QTreeWidgetItem *AItem, const TBillImports:
     AItem->setText(7, Count(AFile.SkpCnt));
     AItem->setText(8, Count(AFile.ErrCnt));
     Mark(AItem, 8, AFile.ErrCnt > 0);
+    AItem->setText(9, Count(AFile.DelCnt));
+    AItem->setText(10, AFile.ProcessDt.isValid() ? AFile.ProcessDt.toString(kDt) : QString());
 }
 
 void TframeImportBillFiles::FillLine(QTreeWidgetItem *AItem, const TBillImports::TLine &ALine)
@@ -369,6 +402,9 @@ void TframeImportBillFiles::FillLine(QTreeWidgetItem *AItem, const TBillImports:
     AItem->setText(11, ALine.SumWoVat);
     AItem->setText(12, ALine.VatSum);
     AItem->setText(13, ALine.TotalSum);
+    AItem->setText(14, ALine.BeginDt.isValid() ? ALine.BeginDt.toString(kDate) : QString());
+    AItem->setText(15, ALine.EndDt.isValid() ? ALine.EndDt.toString(kDate) : QString());
+    AItem->setText(16, Count(ALine.DelCnt));
 }
 
 void TframeImportBillFiles::Reload()

@@ -14,12 +14,16 @@ class QAction;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QMenu;
 class QToolBar;
 class QTreeWidget;
 class QWidget;
 
 // Whether the user may see the imported files (and so the menu item that opens them).
 bool ImportBillFilesAllowed();
+
+// The menu of a list's header: a check per column but the first, which shows or hides it.
+QMenu *ColumnMenu(QTreeWidget *ATree);
 
 class TfrmImportBillFile : public TfrmImportData
 {
