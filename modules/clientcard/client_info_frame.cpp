@@ -9,6 +9,7 @@
 #include "base/message_sink.h"
 #include "base/wait_cursor.h"
 #include "ui/data_module.h"
+#include "ui/html_print_preview.h"
 #include "ui/image_list.h"
 
 #include <QApplication>
@@ -21,9 +22,6 @@
 #include <QTextDocument>
 #include <QFileDialog>
 #include <QMenu>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QRegularExpression>
 #include <QScrollBar>
 #include <QTextBrowser>
@@ -153,22 +151,11 @@ void TframeClientInfo::SetupUi()
     connect(tbxPrintVersion, &QAction::triggered, this, [this](bool On) { SetPrintVersion(On); });
     TBXItem1 = TBXPopupMenu1->addAction(QStringLiteral("Предварительный просмотр..."));
     TBXItem1->setObjectName(QStringLiteral("TBXItem1"));
-    connect(TBXItem1, &QAction::triggered, this, [this] {
-        QPrinter printer;
-        printer.setPageOrientation(QPageLayout::Portrait);
-        QPrintPreviewDialog preview(&printer, this);
-        connect(&preview, &QPrintPreviewDialog::paintRequested, htInfo, [this](QPrinter *P) { htInfo->print(P); });
-        preview.exec();
-    });
+    // Both in the printer's current orientation, which the preview may change for later prints.
+    connect(TBXItem1, &QAction::triggered, this, [this] { PrintHtmlViewer(this, htInfo, true, false); });
     TBXItem2 = TBXPopupMenu1->addAction(QStringLiteral("Печать..."));
     TBXItem2->setObjectName(QStringLiteral("TBXItem2"));
-    connect(TBXItem2, &QAction::triggered, this, [this] {
-        QPrinter printer;
-        printer.setPageOrientation(QPageLayout::Portrait);
-        QPrintDialog dialog(&printer, this);
-        if (dialog.exec() == QDialog::Accepted)
-            htInfo->print(&printer);
-    });
+    connect(TBXItem2, &QAction::triggered, this, [this] { PrintHtmlViewer(this, htInfo, false, false); });
     TBXPopupMenu1->addSeparator();
     tbxCopy = TBXPopupMenu1->addAction(QStringLiteral("Копировать"));
     tbxCopy->setObjectName(QStringLiteral("tbxCopy"));

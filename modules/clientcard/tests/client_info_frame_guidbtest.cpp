@@ -9,8 +9,10 @@
 
 #include "message_boxes.h"
 #include "shots.h"
+#include "ui/html_print_preview.h"
 
 #include <QAction>
+#include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
 #include <QTextBrowser>
@@ -423,3 +425,20 @@ TEST_F(ClientInfoCard, ClientCardBlocksShot)
 }
 
 } // namespace
+
+TEST_F(ClientInfoCard, PrintAndPreviewKeepThePrintersOrientation)
+{
+    card->UpdateClient(DemoClient("EX-2001"));
+    HtmlPrinter().setPageOrientation(QPageLayout::Landscape);
+    int asked = 0;
+    const auto kept = HtmlPrintDialogHook;
+    HtmlPrintDialogHook = [&](QWidget *, QPrinter &, int, int) {
+        ++asked;
+        return false;
+    };
+    card->TBXItem2->trigger();
+    HtmlPrintDialogHook = kept;
+    EXPECT_EQ(asked, 1) << "the card prints through the shared HTML printing";
+    EXPECT_EQ(HtmlPrinter().pageLayout().orientation(), QPageLayout::Landscape) << "not forced back to portrait";
+    HtmlPrinter().setPageOrientation(QPageLayout::Portrait);
+}
