@@ -5,6 +5,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "ui/form_layout.h"
+#include "ui/ui_texts.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -527,7 +528,7 @@ bool TfrmNumerators::CopyNumerator()
 void TfrmNumerators::DeleteNumerator()
 {
     const qint64 id = CurrentId();
-    if (!id || !ConfirmDeleteFmt(QStringLiteral("Удалить нумератор \"%1\"?"), {tbl->item(tbl->currentRow(), 0)->text()}))
+    if (!id || !ConfirmDeleteName(this, QStringLiteral("нумератор")))
         return;
     TNumeratorRoutines::Remove(FDB, id);
     Refresh();

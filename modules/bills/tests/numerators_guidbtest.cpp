@@ -320,3 +320,15 @@ TEST_F(NumeratorsGui, TheCounterControlsFollowTheChoice)
     }
     exec(admin.get(), "delete from global_params where param_code = 'new_num_bill'");
 }
+
+// Delete asks first; confirmed, the numerator is gone from the database and the list.
+TEST_F(NumeratorsGui, DeleteAsksAndRemoves)
+{
+    TfrmNumerators w(db.get(), TNumObjectType::numBill);
+    w.Grid()->selectRow(Row(w, QStringLiteral("Тест: акты")));
+    w.DeleteNumerator();
+    ASSERT_FALSE(Messages.isEmpty());
+    EXPECT_TRUE(Messages.last().contains(QStringLiteral("нумератор"))) << Messages.last().toStdString();
+    EXPECT_EQ(Count(QStringLiteral("numerator_id = 9961")), 0);
+    EXPECT_EQ(Row(w, QStringLiteral("Тест: акты")), -1);
+}
