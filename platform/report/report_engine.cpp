@@ -718,8 +718,8 @@ struct TrEngine::Run
                 p.Text = Expand(o.Text, o.Format);
                 if (Script)
                     Script->BeforePrint(o.Name, &p.Text);
-            } else if (o.Kind == TrObjectKind::Picture || o.Kind == TrObjectKind::Chart) {
-                // The script may load the picture or add points before the object prints.
+            } else if (o.Kind == TrObjectKind::Picture || o.Kind == TrObjectKind::Chart || o.Kind == TrObjectKind::Barcode) {
+                // The script may load the picture, add points or set the bar code before the object prints.
                 if (Script)
                     Script->BeforePrint(o.Name);
             }

@@ -180,6 +180,18 @@ void RegisterEngineBindings(TrBindingRegistry &R)
     R.AddClass(QStringLiteral("TfrxPictureView"), QStringLiteral("TfrxView"));
     R.AddClass(QStringLiteral("TfrxChartView"), QStringLiteral("TfrxView"));
     R.AddClass(QStringLiteral("TChartSeries"), QStringLiteral("TComponent"));
+    // A bar code: its data (with [expressions]), its kind and its text under the bars; the
+    // kind is checked when the code prints.
+    R.AddClass(QStringLiteral("TfrxBarCodeView"), QStringLiteral("TfrxView"));
+    R.AddProperty(QStringLiteral("TfrxBarCodeView"), QStringLiteral("Text"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(C.Self<TrObject>()->Text); },
+                  [](const TrCall &C, const QJSValue &V) { C.Self<TrObject>()->Text = V.toString(); });
+    R.AddProperty(QStringLiteral("TfrxBarCodeView"), QStringLiteral("BarType"), QStringLiteral("string"),
+                  [](const TrCall &C) { return QJSValue(C.Self<TrObject>()->Symbology); },
+                  [](const TrCall &C, const QJSValue &V) { C.Self<TrObject>()->Symbology = V.toString(); });
+    R.AddProperty(QStringLiteral("TfrxBarCodeView"), QStringLiteral("ShowText"), QStringLiteral("Boolean"),
+                  [](const TrCall &C) { return QJSValue(C.Self<TrObject>()->ShowText); },
+                  [](const TrCall &C, const QJSValue &V) { C.Self<TrObject>()->ShowText = V.toBool(); });
     R.AddEnum(QStringLiteral("TfrxChartSeries"), QLatin1String(kSeriesKinds));
     R.AddMethod(QStringLiteral("TfrxChartView"), QStringLiteral("AddSeries"), QStringLiteral("procedure AddSeries(Series: TfrxChartSeries)"),
                 [](const TrCall &C) {
@@ -274,11 +286,14 @@ void PublishRunObjects(TrScriptBindings &B, TrTemplate &T, const std::vector<std
     }
     for (const TrBand &b : T.Bands)
         for (const TrObject &o : b.Objects) {
-            if (o.Name.isEmpty() || (o.Kind != TrObjectKind::Picture && o.Kind != TrObjectKind::Chart))
+            if (o.Name.isEmpty() ||
+                (o.Kind != TrObjectKind::Picture && o.Kind != TrObjectKind::Chart && o.Kind != TrObjectKind::Barcode))
                 continue;
             const QString name = o.Name;
             TrTemplate *t = &T;
-            B.SetGlobal(name, B.Wrap(o.Kind == TrObjectKind::Picture ? QStringLiteral("TfrxPictureView") : QStringLiteral("TfrxChartView"),
-                                     [t, name]() -> void * { return t->FindObject(name); }));
+            const QString cls = o.Kind == TrObjectKind::Picture ? QStringLiteral("TfrxPictureView")
+                                : o.Kind == TrObjectKind::Chart ? QStringLiteral("TfrxChartView")
+                                                                : QStringLiteral("TfrxBarCodeView");
+            B.SetGlobal(name, B.Wrap(cls, [t, name]() -> void * { return t->FindObject(name); }));
         }
 }

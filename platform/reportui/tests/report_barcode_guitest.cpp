@@ -228,3 +228,24 @@ TEST(ReportBarcode, ABarcodeKeepsItsKindAndDataThroughTheTemplate)
     EXPECT_EQ(o.Text, "[Bill.number]");
     EXPECT_EQ(o.Rect, QRectF(1, 2, 50, 20));
 }
+
+TEST(ReportBarcode, TheScriptSetsACodesDataAndKindBeforeItPrints)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="К">
+      <page width="120" height="60" left="0" top="0" right="0" bottom="0"/>
+      <band kind="title" name="T" height="60">
+        <barcode name="Code" x="10" y="10" w="40" h="40" type="bcCode128" show-text="false">placeholder</barcode></band>
+      <script>
+        function Code_OnBeforePrint() { Code.BarType = 'bcCodeQR'; Code.Text = 'Счёт ' + (40 + 2); }
+      </script></report>)");
+    TrEngine e(t);
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    QString symbology, data;
+    bool shown = true;
+    ASSERT_TRUE(BarcodeFromText(pages.Page(0).Objects[0].Text, symbology, shown, data));
+    EXPECT_EQ(symbology, "bcCodeQR");
+    EXPECT_EQ(data, "Счёт 42");
+    const QImage img = RenderPage(pages.Page(0), kDpi).convertToFormat(QImage::Format_Grayscale8);
+    EXPECT_EQ(Mismatches(img, QRectF(10, 10, 40, 40), BarcodeModules("bcCodeQR", "Счёт 42")), 0);
+}
