@@ -233,6 +233,16 @@ std::string SecondRunAdds(PGconn *C, const std::string &Work)
     return {};
 }
 
+// Takes a run back: its charges rolled back and vacuumed away. The statistics hear of the rolled
+// back rows before the vacuum, which then finds the table clean: sent after it, they would call
+// an autovacuum of soper into a later repetition.
+void TakeBack(PGconn *C)
+{
+    Exec(C, "rollback");
+    Exec(C, "select pg_stat_force_next_flush()");
+    Exec(C, "vacuum soper");
+}
+
 // The routine's case times it alone; its first run is run again outside the measure. Wrong
 // charges stop the case; a second run's fault is told once the times are taken.
 void Run(benchmark::State &State, const std::string &Work, bool AsRoutine)
@@ -257,8 +267,7 @@ void Run(benchmark::State &State, const std::string &Work, bool AsRoutine)
         State.PauseTiming();
         if (AsRoutine && first && made == kCharges)
             again = SecondRunAdds(c.get(), Work);
-        Exec(c.get(), "rollback");
-        Exec(c.get(), "vacuum soper");
+        TakeBack(c.get());
         State.ResumeTiming();
         first = false;
         if (made != kCharges) {
@@ -298,8 +307,7 @@ double TimedSide(PGconn *C, const std::string &Work, bool Checked, std::string &
         Fault = Value(C, kDiffering) + " charges differ from the hand-written ones";
     if (Fault.empty() && Checked)
         Again = SecondRunAdds(C, Work);
-    Exec(C, "rollback");
-    Exec(C, "vacuum soper");
+    TakeBack(C);
     return s;
 }
 

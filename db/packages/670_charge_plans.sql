@@ -10,6 +10,9 @@ returns table (service_id bigint, service_group_id bigint, b timestamp, e timest
                wire_type_list varchar, wire_subtype_list varchar, daily boolean)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- Planned for its arguments each call: the plan cached for any service after five calls of a
+-- session reads the packages of every service one by one (38 s instead of 0.1 s for 20,000).
+set plan_cache_mode = force_custom_plan
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
