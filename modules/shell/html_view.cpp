@@ -4,6 +4,7 @@
 #include "shell/html_pages_viewer.h"
 
 #include "ui/application.h"
+#include "ui/html_print_preview.h"
 #include "ui/image_list.h"
 
 #include <QAction>
@@ -13,8 +14,6 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMimeData>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QSaveFile>
 #include <QTextDocument>
@@ -130,26 +129,16 @@ void TfrmHTMLView::acPreviewExecute()
 {
     if (FHTMLText.isEmpty())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setColorMode(QPrinter::GrayScale);
-    printer.setPageMargins(QMarginsF(0, 0, 2, 2), QPageLayout::Millimeter);
-    QPrintPreviewDialog dlg(&printer, this);
-    connect(&dlg, &QPrintPreviewDialog::paintRequested, htInfo, [this](QPrinter *P) { htInfo->document()->print(P); });
-    dlg.exec();
+    HtmlPrinter().setPageOrientation(QPageLayout::Portrait);
+    PrintHtmlViewer(this, htInfo, true, false);
 }
 
 void TfrmHTMLView::acPrintExecute()
 {
     if (FHTMLText.isEmpty())
         return;
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageOrientation(QPageLayout::Portrait);
-    printer.setColorMode(QPrinter::GrayScale);
-    printer.setPageMargins(QMarginsF(0, 0, 2, 2), QPageLayout::Millimeter);
-    QPrintDialog dlg(&printer, this);
-    if (dlg.exec() == QDialog::Accepted)
-        htInfo->document()->print(&printer);
+    HtmlPrinter().setPageOrientation(QPageLayout::Portrait);
+    PrintHtmlViewer(this, htInfo, false, false);
 }
 
 void TfrmHTMLView::acSaveExecute()

@@ -5,6 +5,7 @@
 
 #include "private_home.h"
 #include "shots.h"
+#include "ui/html_print_preview.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 #include <QClipboard>
 #include <QFile>
 #include <QMimeData>
+#include <QPrinter>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -114,3 +116,21 @@ TEST_F(HtmlView, HtmlViewShot)
 }
 
 } // namespace
+
+TEST_F(HtmlView, PrintsThroughTheSharedHtmlPrintingInPortrait)
+{
+    TfrmHTMLView w;
+    w.SetHTMLText(u"<html><body>Протокол</body></html>"_qs);
+    w.LoadText();
+    HtmlPrinter().setPageOrientation(QPageLayout::Landscape);
+    int asked = 0;
+    const auto kept = HtmlPrintDialogHook;
+    HtmlPrintDialogHook = [&](QWidget *, QPrinter &, int, int) {
+        ++asked;
+        return false;
+    };
+    w.acPrintExecute();
+    HtmlPrintDialogHook = kept;
+    EXPECT_EQ(asked, 1);
+    EXPECT_EQ(HtmlPrinter().pageLayout().orientation(), QPageLayout::Portrait);
+}
