@@ -154,6 +154,7 @@ void RegisterReportsBindings()
 
 void RegisterReportsBindings(TrBindingRegistry &R)
 {
+    RegisterSysUtilsBindings(R);
     R.AddEnum(QStringLiteral("TfrxFieldType"), QStringLiteral("fftNumeric, fftString, fftBoolean"));
     R.AddEnum(QStringLiteral("TRunMode"), QStringLiteral("rmDesign,rmCommon,rmContext,rmBatch,rmTaskPrepare,rmTaskExecute"));
     R.AddEnum(QStringLiteral("TbuAutoSortMode"), QStringLiteral("asNone, asAscending, asDescending"));

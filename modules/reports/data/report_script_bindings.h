@@ -12,6 +12,8 @@ class TrBindingRegistry;
 // AttachComponents and by the report module itself.
 void RegisterReportsBindings(TrBindingRegistry &Registry);
 void RegisterReportsBindings();
+// File dates, relative names and the system's regional settings (part of the above).
+void RegisterSysUtilsBindings(TrBindingRegistry &Registry);
 
 // The running report's id, for the script's own user settings ("ReportSupport\UserSettings\<id>").
 void SetScriptReportID(class TrScriptBindings &Bindings, qint64 ReportID);

@@ -15,6 +15,10 @@
 #include "ground/codepage.h"
 #include "reports/data/report_script_bindings.h"
 
+#include "report/report_library.h"
+
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 #include <QFile>
@@ -335,6 +339,42 @@ TEST(SinglePassQuery, ReadsOnceForwardWithOnePriorStepAndBindsItsParameters)
 } // namespace
 
 namespace {
+
+TEST(ReportScriptSysUtils, FileDatesRelativeNamesAndTheSystemsSettings)
+{
+    RegisterReportsBindings();
+    QTemporaryDir folder;
+    {
+        QFile f(folder.filePath("f.txt"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    const struct
+    {
+        const char *Script;
+        QString Result;
+    } cases[] = {
+        {"DateTimeToFileDate(FileDateToDateTime(1700000000))", "1700000000"},
+        {"ExtractRelativePath('/a/b/c.txt', '/a/d/e.txt')", "../d/e.txt"},
+        {"ExtractRelativePath('/a/b/c.txt', '/a/b/e.txt')", "e.txt"},
+        {"ExtractRelativePath('c.txt', '/a/e.txt')", "/a/e.txt"},
+        // Inside the run's folder only; a name that leaves it is "no such file".
+        {"FileSetDate('f.txt', 1600000000) + '/' + FileAge('f.txt')", "0/1600000000"},
+        {"FileSetDate('../f.txt', 1600000000)", "2"},
+        {"FormatSettings().DecimalSeparator", QString(QLocale::system().decimalPoint().left(1))},
+        {"FormatSettings().ShortDateFormat", QLocale::system().dateFormat(QLocale::ShortFormat)},
+        {"FormatSettings().TwoDigitYearCenturyWindow", "50"},
+    };
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    for (const auto &k : cases) {
+        t.Script = QStringLiteral("Report.SetVariable('Out', String(%1));").arg(QString::fromUtf8(k.Script));
+        TrEngine e(t);
+        e.OnEquipScript = [&](TrScriptBindings &B) { SetScriptFolder(B, folder.path()); };
+        TrPreparedPages pages;
+        ASSERT_TRUE(e.Prepare(pages)) << k.Script;
+        EXPECT_EQ(pages.Page(0).Texts().value(0), k.Result) << k.Script;
+    }
+}
 
 TEST(ReportScriptSettings, TheReportsOwnSectionAndItsSubsections)
 {
