@@ -3,6 +3,7 @@
 
 #include "base/global_config.h"
 #include "session/session.h"
+#include "ui/html_print_preview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -10,8 +11,6 @@
 #include <QColorDialog>
 #include <QFontDialog>
 #include <QPlainTextEdit>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QFile>
 #include <QFileDialog>
@@ -636,17 +635,8 @@ void TfrmTariffCalc::Print(bool APreview)
         QApplication::beep();
         return;
     }
-    QPrinter printer(QPrinter::HighResolution);
-    printer.setPageMargins(QMarginsF(2, 2, 2, 2), QPageLayout::Millimeter);
-    if (APreview) {
-        QPrintPreviewDialog dlg(&printer, this);
-        connect(&dlg, &QPrintPreviewDialog::paintRequested, this, [this](QPrinter *P) { FResult->document()->print(P); });
-        dlg.exec();
-        return;
-    }
-    QPrintDialog dlg(&printer, this);
-    if (dlg.exec() == QDialog::Accepted)
-        FResult->document()->print(&printer);
+    // The shared HTML printing: its preview window, the chosen pages, the printer's orientation.
+    PrintHtmlViewer(this, FResult, APreview, false);
 }
 
 bool TfrmTariffCalc::PrintToPdf(const QString &APath)

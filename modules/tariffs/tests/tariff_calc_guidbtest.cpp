@@ -6,8 +6,11 @@
 #include "client_search_fixture.h"
 
 #include "shots.h"
+#include "ui/html_print_preview.h"
 
+#include <QAction>
 #include <QApplication>
+#include <QPrinter>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateTimeEdit>
@@ -105,6 +108,16 @@ TEST_F(TariffCalcScreen, TariffCalcShot)
     QFile p(pdf);
     ASSERT_TRUE(p.open(QIODevice::ReadOnly));
     EXPECT_TRUE(p.read(4) == "%PDF");
+    // "Печать" goes through the shared HTML printing (its dialog cancelled here).
+    int asked = 0;
+    const auto kept = HtmlPrintDialogHook;
+    HtmlPrintDialogHook = [&](QWidget *, QPrinter &, int, int) {
+        ++asked;
+        return false;
+    };
+    calc.findChild<QAction *>(QStringLiteral("acPrint"))->trigger();
+    HtmlPrintDialogHook = kept;
+    EXPECT_EQ(asked, 1);
 }
 
 // The record typed in one window comes back in the next; one handed in by a caller is not kept.
