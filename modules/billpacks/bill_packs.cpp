@@ -344,6 +344,8 @@ QString CsvQuote(const QString &AText)
 TBillsExporter::TBillsExporter()
 {
     FIsExportFlag = true;
+    // The stored files carry signatures as the printed documents do.
+    FAskSigners = true;
     ShowSummary = [](QWidget *Owner, const QString &Text) { MsgInfo(Owner, Text); };
     OpenLog = [](const QString &Path) { QDesktopServices::openUrl(QUrl::fromLocalFile(Path)); };
 }
