@@ -633,11 +633,32 @@ TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedPar
 
 TGroupedResult TGroupedStats::Load(TbuDBConnection *ADB, const TGroupedParams &AParams)
 {
-    TGroupedResult first = LoadPeriod(ADB, AParams, AParams.PeriodFrom, AParams.PeriodTo);
-    if (!AParams.DiffMode)
+    // Read in a transaction of the load's own unless the caller has one: a read that begins its
+    // own ends it with the first batch, and the server then makes and stores every other row of
+    // the result before the next batch comes; kept open, the server makes the rows batch by
+    // batch while the program takes the ones before.
+    const bool own = !ADB->InTransaction();
+    if (own)
+        ADB->StartTransaction();
+    try {
+        TGroupedResult first = LoadPeriod(ADB, AParams, AParams.PeriodFrom, AParams.PeriodTo);
+        if (AParams.DiffMode) {
+            const TGroupedResult second = LoadPeriod(ADB, AParams, AParams.Period2From, AParams.Period2To);
+            first = Compare(first, second, AParams.PeriodFrom, AParams.Period2From);
+        }
+        if (own)
+            ADB->Commit();
         return first;
-    const TGroupedResult second = LoadPeriod(ADB, AParams, AParams.Period2From, AParams.Period2To);
-    return Compare(first, second, AParams.PeriodFrom, AParams.Period2From);
+    } catch (...) {
+        if (own) {
+            try {
+                ADB->Rollback();
+            } catch (...) {
+                // the load's own error is the one to report
+            }
+        }
+        throw;
+    }
 }
 
 qint64 TGroupedStats::UnitsBetween(TTimeUnit AUnit, const QDateTime &AFrom1, const QDateTime &AFrom2)

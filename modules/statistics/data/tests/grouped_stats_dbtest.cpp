@@ -257,6 +257,23 @@ TEST_F(GroupedStats, ComparisonMatchesClientsAndKeepsTheOnesOfOnePeriod)
               (QStringList{"Москва|0.3|0.35|-0.05", "Мобильные||2|-2"}));
 }
 
+// A load reads in a transaction of its own, which it ends; in the caller's one it commits nothing.
+TEST_F(GroupedStats, ALoadEndsItsOwnTransactionOnlyAndKeepsTheCallers)
+{
+    TbuDBConnection *db = s.DB();
+    TGroupedParams p = June({QStringLiteral("client_id")});
+    SetJuly2(p);
+    const QStringList rows = Rows(TGroupedStats::Load(db, p), {"client_code", "cost", "cost_2", "cost_d"});
+    EXPECT_FALSE(db->InTransaction());
+    db->Execute(QStringLiteral("update sources set name = 'Изменён' where source_id = 211"), QVariantList{},
+                TbuDBQueryOptions());
+    ASSERT_TRUE(db->InTransaction());
+    EXPECT_EQ(Rows(TGroupedStats::Load(db, p), {"client_code", "cost", "cost_2", "cost_d"}), rows);
+    EXPECT_TRUE(db->InTransaction());
+    db->Rollback();
+    EXPECT_EQ(Q(QStringLiteral("select name from sources where source_id = 211")), QStringLiteral("Тест группировки"));
+}
+
 TEST_F(GroupedStats, ComparisonLinesUpUnitsByTheirOwnKind)
 {
     struct Case
