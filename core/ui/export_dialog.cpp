@@ -773,7 +773,7 @@ QString QtFilterOf(const QString &AFilter)
 
 } // namespace
 
-void InstallExportDialog()
+void InstallScriptExportFileDialog()
 {
     TExportRecords::AskFileNameHook = [](const QString &AExt, const QString &AFilter, const QString &AFileName) {
         QFileDialog d(QApplication::activeWindow());
@@ -786,6 +786,10 @@ void InstallExportDialog()
             d.selectFile(AFileName);
         return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
     };
+}
+
+void InstallExportDialog()
+{
     TfrmWrapperTools::ShowExportContainerHook = [](TbuRecordSet *ARecords, const QString &ACaption) {
         TbuDBConnection *db = ARecords && ARecords->Container() ? ARecords->Container()->DBConnection() : nullptr;
         std::unique_ptr<TExportTemplateStore> store;

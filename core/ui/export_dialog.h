@@ -108,3 +108,6 @@ void ShowExportContainer(QWidget *AOwner, TbuRecordSet *ARecords, const QString 
                          TExportTemplateStore *AStore);
 // The data grids' export action opens the dialog (templates kept in the grid's database).
 void InstallExportDialog();
+// Script exports (TExportRecords) ask for their file in a save dialog when it exists or has no
+// folder. Only for programs where a user watches the run: an unattended worker would wait on it.
+void InstallScriptExportFileDialog();
