@@ -53,6 +53,8 @@ language plpgsql
 security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
+declare
+  v_own bigint;
 begin
   if coalesce(cardinality(a_accounts), 0) = 0 then
     return;
@@ -72,16 +74,22 @@ begin
   perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
   -- One month of one account, as a payment brings it: its row and the later ones in one range
   -- of the key, without the sets below (planned for many rows, they cost more than the write).
+  -- The update itself tells whether the month has its row: a second look-up would read through
+  -- the row's versions again under the account's lock.
   if cardinality(a_accounts) = 1 then
-    update joper_months m
-       set payments = m.payments + case when m.month = a_months[1] then a_payments[1] else 0 end,
-           charges = m.charges + case when m.month = a_months[1] then a_charges[1] else 0 end,
-           payments_n = m.payments_n + case when m.month = a_months[1] then a_payments_n[1] else 0 end,
-           charges_n = m.charges_n + case when m.month = a_months[1] then a_charges_n[1] else 0 end,
-           run_payments = m.run_payments + a_payments[1], run_charges = m.run_charges + a_charges[1],
-           run_payments_n = m.run_payments_n + a_payments_n[1], run_charges_n = m.run_charges_n + a_charges_n[1]
-     where m.account_id = a_accounts[1] and m.month >= a_months[1];
-    if not exists (select 1 from joper_months m where m.account_id = a_accounts[1] and m.month = a_months[1]) then
+    with u as (
+      update joper_months m
+         set payments = m.payments + case when m.month = a_months[1] then a_payments[1] else 0 end,
+             charges = m.charges + case when m.month = a_months[1] then a_charges[1] else 0 end,
+             payments_n = m.payments_n + case when m.month = a_months[1] then a_payments_n[1] else 0 end,
+             charges_n = m.charges_n + case when m.month = a_months[1] then a_charges_n[1] else 0 end,
+             run_payments = m.run_payments + a_payments[1], run_charges = m.run_charges + a_charges[1],
+             run_payments_n = m.run_payments_n + a_payments_n[1], run_charges_n = m.run_charges_n + a_charges_n[1]
+       where m.account_id = a_accounts[1] and m.month >= a_months[1]
+      returning m.month
+    )
+    select count(*) filter (where u.month = a_months[1]) into v_own from u;
+    if v_own = 0 then
       insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
                                 run_payments, run_charges, run_payments_n, run_charges_n)
       select a_accounts[1], a_months[1], (select a.client_id from accounts a where a.account_id = a_accounts[1]),
@@ -156,7 +164,13 @@ $$;
 revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
   from public, brovix_staff;
 
--- The months a statement changed, with what it added to each.
+-- The months a statement changed, with what it added to each. The balances of the rows a
+-- statement added move here too, once its months are worked out and before they are written:
+-- the first balance update locks its account to the end of the transaction, so only the month
+-- rows follow it under the lock (the rows' removals and changes move their balances row by row
+-- in joper_balance_t). Each new row moves its account once, in the order of the rows, as a row
+-- trigger would: a watched account raises its alarms per change. A payment file's run may put
+-- the move off to its end (bvx_acc.defer_balance, with the run's upkeep).
 create or replace function bvx_joper_months()
 returns trigger
 language plpgsql
@@ -170,6 +184,9 @@ declare
   v_chg numeric[];
   v_pay_n integer[];
   v_chg_n integer[];
+  v_deferred boolean := current_setting('bvx.joper_deferred', true) = 'on';
+  v_kept boolean;
+  r record;
 begin
   if tg_op = 'INSERT' then
     select array_agg(d.account_id order by d.account_id, d.month), array_agg(d.month order by d.account_id, d.month),
@@ -211,6 +228,27 @@ begin
                       from joper_new n) d
              group by 1, 2) d
      where d.p <> 0 or d.c <> 0 or d.pn <> 0 or d.cn <> 0;
+  end if;
+  if tg_op = 'INSERT' then
+    -- The run's routine is named inside a test of the setting, so that it is looked up only
+    -- when a run has switched it on.
+    if cardinality(v_acc) = 1 and v_pay_n[1] + v_chg_n[1] = 1 then
+      -- One row, as a payment brings it: its amount is its month's sum.
+      v_kept := false;
+      if v_deferred then
+        v_kept := bvx_acc.defer_balance(v_acc[1], v_pay[1] + v_chg[1]);
+      end if;
+      if not v_kept then
+        update accounts a set balance = a.balance + (v_pay[1] + v_chg[1]) where a.account_id = v_acc[1];
+      end if;
+    else
+      for r in select n.account_id, n.amount from joper_new n loop
+        if v_deferred then
+          continue when bvx_acc.defer_balance(r.account_id, r.amount);
+        end if;
+        update accounts a set balance = a.balance + r.amount where a.account_id = r.account_id;
+      end loop;
+    end if;
   end if;
   perform bvx_acc.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
   return null;

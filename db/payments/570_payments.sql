@@ -37,7 +37,8 @@ create table if not exists payment_codes (
 create sequence if not exists payment_docs_seq;
 create table if not exists payment_docs (
   payment_doc_id bigint primary key default nextval('payment_docs_seq'),
-  account_id     bigint not null references accounts,
+  -- Deferrable as the journal's (see bvx_payments.book).
+  account_id     bigint not null references accounts deferrable,
   client_id      bigint not null references clients,
   payment_dt     timestamp(0) not null,
   -- The sum without VAT and the VAT: together what came onto the account.
@@ -77,9 +78,12 @@ select v.code, c.param_category_id, v.name, 'C', v.def, v.pos, v.remark
 on conflict (param_code) do nothing;
 
 -- Books one payment; for the routines only, which check the caller's right first. The account is
--- locked from its journal row to the end of the piece of work, so that two payments onto it
--- follow one another; a lock held too long elsewhere fails the payment instead of hanging the
--- cash desk.
+-- locked from its journal row's balance move to the end of the piece of work, so that two
+-- payments onto it follow one another; a lock held too long elsewhere fails the payment instead
+-- of hanging the cash desk. The keys of the document and the journal row onto the account are
+-- checked once the lock is held: checked at once, each would share-lock the row that the payment
+-- before is updating, and every later look-up of the account would read that share as a group of
+-- lockers (a multixact), under the lock too.
 create or replace function bvx_payments.book(a_account_id bigint, a_payment_dt timestamp, a_summ numeric,
                                              a_curr varchar, a_payment_type varchar, a_name varchar,
                                              a_summ_with_nds boolean, a_is_auto_reg boolean,
@@ -140,6 +144,7 @@ begin
     v_nds := round(a_summ * v_rate / 100, v_minor);
     v_total := a_summ + v_nds;
   end if;
+  set constraints brovix.payment_docs_account_id_fkey, brovix.joper_account_id_fkey deferred;
   insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type,
                             payment_code, name, is_advance, is_auto_reg, transaction_no, owner)
   values (a_account_id, v_acc.client_id, coalesce(a_payment_dt, localtimestamp(0)), v_sum, v_nds, v_acc.currency,
@@ -150,6 +155,8 @@ begin
   insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id, owner)
   values (a_account_id, 'I', 0, coalesce(a_payment_dt, localtimestamp(0)), v_total,
           nullif(trim(a_name), ''), v_id, bvx_current_personal_id());
+  -- The keys checked now, and checked at once again for the rest of the caller's work.
+  set constraints brovix.payment_docs_account_id_fkey, brovix.joper_account_id_fkey immediate;
   -- Under the account's lock (its balance trigger took it already unless a run put the balance
   -- off): an account moved to another client or currency meanwhile takes no payment read before.
   if not exists (select 1 from accounts a

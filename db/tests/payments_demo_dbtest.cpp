@@ -193,6 +193,11 @@ TEST(Payments, ConcurrentPaymentsOntoOneAccountLoseNothing)
     EXPECT_EQ(scalar(su.get(), "select count(*) || '/' || sum(payment_sum + nds_sum) || '/' || (select balance from accounts"
                                " where account_id = " + shared + ") from payment_docs where account_id = " + shared),
               "200/926.00/926.00");
+    // The journal and the month's totals hold every one of them too.
+    EXPECT_EQ(scalar(su.get(), "select count(*) || '/' || sum(amount) from joper where account_id = " + shared), "200/926.00");
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', payments, payments_n, run_payments, run_payments_n) from joper_months"
+                               " where account_id = " + shared),
+              "926.00/200/926.00/200");
     for (int d = 0; d < 8; ++d)
         EXPECT_EQ(scalar(su.get(), "select balance = " + std::to_string(25 * (d + 1)) + " + 3.25 from accounts"
                                    " where account_id = " + own[d]),
