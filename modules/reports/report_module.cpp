@@ -466,7 +466,11 @@ void TDR::SaveReportForm(qint64 ReportID, const TrTemplate &Template)
 
 bool TDR::CanEditReports() const
 {
-    return EditRight ? EditRight() : TbvxPermissions::Allow(QStringLiteral("reports"), avEdit, QString(), false);
+    if (EditRight)
+        return EditRight();
+    if (RightHook)
+        return RightHook(QStringLiteral("reports"), avEdit);
+    return TbvxPermissions::Allow(QStringLiteral("reports"), avEdit, QString(), false);
 }
 
 bool TDR::Allow(const QString &Container, int Verb) const
@@ -692,10 +696,28 @@ void TDR::SaveTemplateFile(const TrTemplate &Template, const QString &FileName)
 void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
 {
     try {
+        DesignReport(Owner, ReportID, LoadReportForm(ReportID), 0, -1);
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+    }
+}
+
+qint64 TDR::DesignNewReport(QWidget *Owner, qint64 GroupID, qint64 AppID)
+{
+    TrTemplate t;
+    t.Name = QStringLiteral("Новый отчёт");
+    return DesignReport(Owner, 0, t, GroupID, AppID);
+}
+
+qint64 TDR::DesignReport(QWidget *Owner, qint64 ReportID, const TrTemplate &Template, qint64 GroupID, qint64 AppID)
+{
+    // A new template has no row until its first save makes one.
+    auto made = std::make_shared<qint64>(ReportID);
+    try {
         m_params.RunMode = TRunMode::rmDesign;
         const bool readOnly = !CanEditReports();
-        const QString name = GetReportName(ReportID);
-        auto *d = new TrDesigner(LoadReportForm(ReportID), name, readOnly, Owner);
+        const QString name = ReportID > 0 ? GetReportName(ReportID) : Template.Name;
+        auto *d = new TrDesigner(Template, name, readOnly, Owner);
         d->setAttribute(Qt::WA_DeleteOnClose);
         // One opening of the designer: once saved under a file name, saves go to that file.
         struct TState
@@ -722,12 +744,15 @@ void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
             return true;
         };
         d->OnSaveAs = [saveAsFile](const TrTemplate &T) { return saveAsFile(T, true); };
-        d->OnSave = [this, ReportID, state, saveAsFile](const TrTemplate &T) {
+        d->OnSave = [this, made, name, GroupID, AppID, state, saveAsFile](const TrTemplate &T) {
             if (state->WasSavedAs)
                 return saveAsFile(T, false);
             QString error;
             try {
-                SaveReportForm(ReportID, T);
+                if (*made > 0)
+                    SaveReportForm(*made, T);
+                else
+                    *made = CreateTemplate(GroupID, name, T, AppID);
                 return true;
             } catch (const Exception &e) {
                 error = e.Message();
@@ -748,6 +773,7 @@ void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
     }
     m_params.Reset();
     m_params.RunMode = TRunMode::rmContext;
+    return *made;
 }
 
 void TDR::RefreshReport(QObject *Preview)

@@ -86,6 +86,10 @@ public:
     // Opens the designer; read-only without the right to edit templates. A save that the
     // database refuses offers a file; after "Сохранить как..." every save goes to a file.
     void DesignReport(QWidget *Owner, qint64 ReportID);
+    qint64 DesignReport(QWidget *Owner, qint64 ReportID, const TrTemplate &Template, qint64 GroupID, qint64 AppID);
+    // The designer on an empty template "Новый отчёт": its row is made in the folder by the first
+    // save (none when the designer closes unsaved). The id made, 0 when nothing was saved.
+    qint64 DesignNewReport(QWidget *Owner, qint64 GroupID, qint64 AppID);
     // Writes a template file (our XML) in one piece.
     static void SaveTemplateFile(const TrTemplate &Template, const QString &FileName);
 

@@ -978,19 +978,11 @@ qint64 TfrmReportsManager::AddTemplate(const QString &Name, const TrTemplate &Te
 
 void TfrmReportsManager::CreateTemplate()
 {
-    if (ReadOnly())
+    if (m_select || !m_dr->Allow(QStringLiteral("reports"), avNew))
         return;
-    const QString name = AskText(QStringLiteral("Название шаблона"), QStringLiteral("Новый отчёт")).trimmed();
-    if (name.isEmpty())
-        return;
-    try {
-        TrTemplate t;
-        t.Name = name;
-        SetCurrentReport(AddTemplate(name, t));
-        EditTemplate();
-    } catch (const Exception &e) {
-        ShowError(e.Message());
-    }
+    // The designer's first save makes the row in the current folder; an unsaved close leaves none.
+    if (const qint64 made = m_dr->DesignNewReport(this, m_groupID, m_appID))
+        SetCurrentReport(made);
 }
 
 void TfrmReportsManager::CopyTemplate()

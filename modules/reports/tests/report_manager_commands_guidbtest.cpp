@@ -285,4 +285,37 @@ TEST_F(ReportManagerCommands, ACopyIsMadeThroughThePropertiesDialogAsOneUnit)
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
 }
 
+TEST_F(ReportManagerCommands, ANewTemplateGetsItsRowAtItsFirstSaveInTheCurrentFolder)
+{
+    TfrmReportsManager m(&dr);
+    m.ShowError = [this](const QString &e) { errors << e; };
+    const qint64 card = CardID();
+    m.SetCurrentReport(card);
+    const qint64 folder = m.CurrentGroupID();
+    const qint64 before = Count("select count(*) from reports");
+    // Closed unsaved: no row.
+    QString title;
+    TDR::OnShowDesigner() = [&](TrDesigner *d) {
+        title = d->windowTitle();
+        d->close();
+    };
+    m.Action("acNewReport")->trigger();
+    EXPECT_TRUE(title.contains("Новый отчёт")) << title.toStdString();
+    EXPECT_EQ(Count("select count(*) from reports"), before);
+    // Saved twice: one row, in the folder, holding the second save.
+    TDR::OnShowDesigner() = [&](TrDesigner *d) {
+        EXPECT_EQ(Count("select count(*) from reports"), before) << "no row before the save";
+        EXPECT_TRUE(d->Save());
+        EXPECT_TRUE(d->Save());
+        d->close();
+    };
+    m.Action("acNewReport")->trigger();
+    TDR::OnShowDesigner() = nullptr;
+    EXPECT_EQ(Count("select count(*) from reports"), before + 1);
+    const qint64 made = m.CurrentReportID();
+    EXPECT_EQ(dr.GetReportName(made), "Новый отчёт");
+    EXPECT_EQ(Count("select count(*) from reports where report_id = :1 and report_group_id = :2", {made, folder}), 1);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
 } // namespace
