@@ -125,7 +125,9 @@ private:
     QWidget *BuildDataTab();
     void BuildDataPages();
     void FillDataTree();
-    void DataChanged(int Index);
+    // Shows data set Index changed; Inspectors: show the inspectors again too (not while the user
+    // types in one of them).
+    void DataChanged(int Index, bool Inspectors = true);
     TrTemplate m_t;
     bool m_readOnly;
     bool m_modified = false;

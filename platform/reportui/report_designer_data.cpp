@@ -14,6 +14,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
@@ -137,6 +138,7 @@ void TrDesigner::BuildDataPages()
                 table->setCurrentText(current);
                 table->setEnabled(!m_readOnly);
                 connect(table, &QComboBox::currentTextChanged, this, [this, di](const QString &N) { SetTableName(di, N); });
+                page->setProperty("tableView", QVariant::fromValue<QObject *>(table));
                 form->addRow(QStringLiteral("TableName:"), table);
             }
             // TbvxContainer has no SQL text of its own: it reads what the screens load.
@@ -213,18 +215,28 @@ void TrDesigner::FillDataTree()
     m_filling = keep;
 }
 
-void TrDesigner::DataChanged(int Index)
+void TrDesigner::DataChanged(int Index, bool Inspectors)
 {
     if (m_dataPages && Index >= 0 && Index < m_dataPages->count() && Index < m_t.DataSets.size()) {
         const TrDataSetDef &d = m_t.DataSets[Index];
+        QWidget *page = m_dataPages->widget(Index);
         m_dataPages->setTabText(Index, d.Name);
-        if (auto *sql = qobject_cast<QPlainTextEdit *>(m_dataPages->widget(Index)->property("sqlView").value<QObject *>()))
+        if (auto *sql = qobject_cast<QPlainTextEdit *>(page->property("sqlView").value<QObject *>()))
             sql->setPlainText(d.Props.value(SqlProperty(d)));
+        // The page's own table list follows a table chosen in the inspector.
+        if (auto *table = qobject_cast<QComboBox *>(page->property("tableView").value<QObject *>())) {
+            const QSignalBlocker quiet(table);
+            const QString current = d.Props.value(QStringLiteral("TableName"));
+            if (table->findText(current) < 0)
+                table->addItem(current);
+            table->setCurrentText(current);
+        }
     }
-    // The inspectors are shown again once the editor that changed the value has returned.
-    for (TrComponentInspector *i : m_inspectors)
-        if (i)
-            QTimer::singleShot(0, i, [i] { i->Refresh(); });
+    // Shown again once the editor that changed the value has returned.
+    if (Inspectors)
+        for (TrComponentInspector *i : m_inspectors)
+            if (i)
+                QTimer::singleShot(0, i, [i] { i->Refresh(); });
     FillDataTree();
 }
 
@@ -365,6 +377,7 @@ bool TrDesigner::SetComponentProperty(int Index, const QString &Property, const 
         });
         if (!known) {
             m_lastError = QStringLiteral("Master \"%1\" не найден среди контейнеров отчёта").arg(Value);
+            DataChanged(Index);
             return false;
         }
     }
@@ -373,7 +386,8 @@ bool TrDesigner::SetComponentProperty(int Index, const QString &Property, const 
     else
         d.Props.insert(Property, Value);
     m_modified = true;
-    DataChanged(Index);
+    // The inspector already shows what was typed; only the tree may show another name.
+    DataChanged(Index, false);
     return true;
 }
 

@@ -152,9 +152,11 @@ TEST(ReportBarcode, ThePrintedPageAndThePreviewDrawTheSameCodesShot)
     for (int i = 0; i < pages.Count(); ++i)
         shown << RenderPage(pages.Page(i), kDpi).convertToFormat(QImage::Format_Grayscale8);
     ExpectCodesRead(shown, "preview");
-    TrPreviewWindow w(pages, QStringLiteral("Коды"));
+    // The shot shows the codes with their text, on the EAN-13 page.
+    TrPreviewWindow w(CodePages(true), QStringLiteral("Коды"));
     w.resize(900, 700);
     w.show();
+    w.Preview()->SetPageIndex(13);
     bvxtest::SaveShot(&w, QStringLiteral("report_barcodes"));
 }
 

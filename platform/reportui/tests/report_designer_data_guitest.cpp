@@ -12,6 +12,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTabWidget>
@@ -158,6 +159,14 @@ TEST(ReportDesignerData, ADroppedComponentJoinsTheDataSetsWithItsDesignerDefault
     EXPECT_EQ(ins->findChild<QComboBox *>("edProp_SortMode")->currentText(), "asAscending") << "the stored default";
     ins->findChild<QComboBox *>("edProp_SortMode")->setCurrentText("asDescending");
     EXPECT_EQ(d.Template().DataSets[0].Props.value("SortMode"), "asDescending");
+    // A list typed line by line: each key reaches the template, and the editor stays the one typed in.
+    auto *filters = ins->findChild<QPlainTextEdit *>("edProp_Filters");
+    ASSERT_TRUE(filters);
+    filters->setFocus();
+    QTest::keyClicks(filters, "state=A");
+    QApplication::processEvents();
+    EXPECT_EQ(ins->findChild<QPlainTextEdit *>("edProp_Filters"), filters);
+    EXPECT_EQ(d.Template().DataSets[0].Props.value("Filters"), "state=A");
     // The TableName list: the program's containers but no private "frx_" clone (the case counts).
     auto *table = ins->findChild<QComboBox *>("edProp_TableName");
     QStringList listed;
@@ -168,6 +177,7 @@ TEST(ReportDesignerData, ADroppedComponentJoinsTheDataSetsWithItsDesignerDefault
     // Choosing a table shows the container's fields in the data tree.
     const int ex = 1;
     d.SetComponentProperty(ex, "TableName", "clients");
+    EXPECT_EQ(d.findChild<QComboBox *>("cmbTableName_Bills")->currentText(), "clients") << "the page's list follows";
     QTreeWidgetItem *bills = d.DataTree()->topLevelItem(ex);
     ASSERT_EQ(bills->childCount(), 2);
     EXPECT_EQ(bills->child(1)->text(0), "name");
