@@ -130,7 +130,9 @@ select 910000000 + t, 910000000 + t, 910000000 + t from generate_series(1, 3) t;
 )");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
-        Exec(c.get(), "analyze");
+        // Vacuumed as well: an autovacuum of the new rows would otherwise come in the middle of
+        // the repetitions and change the pages they read.
+        Exec(c.get(), "vacuum analyze");
     }
     // Kept for the next run: it finds the data and skips generating.
     bvxbench::MarkGenerated(Host, kBenchDb);

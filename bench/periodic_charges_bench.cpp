@@ -184,7 +184,9 @@ bool Prepare(QString &Host)
         Exec(c.get(), sql);
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
-        Exec(c.get(), "analyze");
+        // Vacuumed as well: an autovacuum of the new rows would otherwise come in the middle of
+        // the repetitions and change the pages they read.
+        Exec(c.get(), "vacuum analyze");
     } else if (shape != expected) {
         std::fprintf(stderr, "periodic_charges_bench: %s holds other rows (%s): drop it to have them made again\n",
                      kBenchDb, shape.c_str());
