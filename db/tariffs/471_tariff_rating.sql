@@ -36,30 +36,14 @@ as $$
          end
 $$;
 
--- The value of a method at x: the operator of the highest priority whose range holds x applies
--- its function; without such an operator x stays as it is. Null when the method cannot be
--- computed here: a missing method, a user function or an operator with an expression (neither
--- is run as SQL from data). The rating below does the same inside its query.
+
+-- The value of a method at x (bvx_tariff.method_result, without parameters); null when it has
+-- none.
 create or replace function bvx_tariff.apply_method(a_method_id bigint, a_x numeric)
 returns numeric
 language sql stable
 as $$
-  select case
-           when a_method_id is null then a_x
-           when a_x is null or m.discount_method_id is null or m.ufunc_name is not null then null
-           when d.discount_func is null then a_x
-           when nullif(btrim(d.expression), '') is not null then null
-           else bvx_tariff.operator_value(d.discount_func, d.b_value, a_x)
-         end
-    from (select 1) one
-    left join brovix.discount_methods m on m.discount_method_id = a_method_id
-    left join lateral (
-      select dd.discount_func, dd.b_value, dd.expression
-        from brovix.discount_details dd
-       where dd.discount_method_id = m.discount_method_id
-         and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, a_x)
-       order by dd.priority desc, dd.discount_detail_id
-       limit 1) d on true
+  select r.value from bvx_tariff.method_result(a_method_id, a_x, '{}') r
 $$;
 
 do $$
@@ -202,11 +186,19 @@ as $$
          and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, r.value)
        order by dd.priority desc, dd.discount_detail_id
        limit 1) vd on true
+   -- A formula or a user function: evaluated, with the reason when it gives nothing.
+   cross join lateral (
+     select coalesce(r.value is not null and vmm.discount_method_id is not null
+                      and (nullif(btrim(vmm.ufunc_name), '') is not null or nullif(btrim(vd.expression), '') is not null), false) as ev,
+            case when r.value is not null and vmm.discount_method_id is not null
+                      and (nullif(btrim(vmm.ufunc_name), '') is not null or nullif(btrim(vd.expression), '') is not null)
+                 then bvx_tariff.method_result(vm.method_id, r.value, '{}') end as res
+     offset 0) vx
    cross join lateral (
      select case when vm.method_id is null then
                    case when coalesce(k.round_len, 0) > 0 then ceil(r.value / k.round_len) * k.round_len else r.value end
-                 when r.value is null or vmm.discount_method_id is null or vmm.ufunc_name is not null
-                      or nullif(btrim(vd.expression), '') is not null then null
+                 when r.value is null or vmm.discount_method_id is null then null
+                 when vx.ev then (vx.res).value
                  when vd.discount_func is null then r.value
                  else bvx_tariff.operator_value(vd.discount_func, vd.b_value, r.value) end as rated) v
     left join brovix.value_types pvt
@@ -222,9 +214,16 @@ as $$
        order by dd.priority desc, dd.discount_detail_id
        limit 1) qd on true
    cross join lateral (
+     select coalesce(c0.base is not null and qmm.discount_method_id is not null
+                      and (nullif(btrim(qmm.ufunc_name), '') is not null or nullif(btrim(qd.expression), '') is not null), false) as ev,
+            case when c0.base is not null and qmm.discount_method_id is not null
+                      and (nullif(btrim(qmm.ufunc_name), '') is not null or nullif(btrim(qd.expression), '') is not null)
+                 then bvx_tariff.method_result(k.q_discount_method_id, c0.base, '{}') end as res
+     offset 0) qx
+   cross join lateral (
      select case when k.q_discount_method_id is null then c0.base
-                 when c0.base is null or qmm.discount_method_id is null or qmm.ufunc_name is not null
-                      or nullif(btrim(qd.expression), '') is not null then null
+                 when c0.base is null or qmm.discount_method_id is null then null
+                 when qx.ev then (qx.res).value
                  when qd.discount_func is null then c0.base
                  else bvx_tariff.operator_value(qd.discount_func, qd.b_value, c0.base) end as raw) c
    cross join lateral (
@@ -239,8 +238,9 @@ as $$
                  when r.value is null then 'Не указано значение'
                  when k.qty_units is null then 'Не указана стоимость'
                  when coalesce(kp.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
-                 when v.rated is null then 'Метод округления значения не вычисляется'
-                 when c.raw is null then 'Метод расчёта скидки не вычисляется'
+                 when v.rated is null then left('Метод округления значения не вычисляется'
+                                                || coalesce(': ' || (vx.res).error, ''), 256)
+                 when c.raw is null then left('Метод расчёта скидки не вычисляется' || coalesce(': ' || (qx.res).error, ''), 256)
             end as reason) w
 $$;
 
@@ -332,6 +332,7 @@ declare
   v_groups bigint[];
   v_lens int[];
   v_mixed boolean;
+  v_eval boolean;
   v_missed text := '';
   v_joins text := '';
   v_zone text := '';
@@ -388,6 +389,26 @@ begin
     v_zone := ' when false then null::bigint';
     v_pc := ' when false then null::bigint';
   end if;
+  -- Whether a method of the batch's plan chains (the plans' own or their rows') has a formula or a
+  -- user function: only then are the values evaluated beside the rating.
+  with recursive c(plan_id) as (
+    select p from unnest(v_plans) p where p is not null
+    union
+    select tp.par_tariff_plan_id from c join brovix.tariff_plans tp on tp.tariff_plan_id = c.plan_id
+     where tp.par_tariff_plan_id is not null)
+  select exists (
+    select 1
+      from (select tt.v_discount_method_id as mid from brovix.tariff_tables tt where tt.tariff_plan_id in (select plan_id from c)
+            union
+            select tt.q_discount_method_id from brovix.tariff_tables tt where tt.tariff_plan_id in (select plan_id from c)
+            union
+            select unnest(array[tp.discount_method_id, tp.discount_method_id_2])
+              from brovix.tariff_plans tp where tp.tariff_plan_id in (select plan_id from c)) u
+      join brovix.discount_methods m on m.discount_method_id = u.mid
+     where nullif(btrim(m.ufunc_name), '') is not null
+        or exists (select 1 from brovix.discount_details dd
+                    where dd.discount_method_id = m.discount_method_id and nullif(btrim(dd.expression), '') is not null))
+    into v_eval;
   -- Planned for this batch, on the statistics just taken.
   return query execute format($q$
 
@@ -556,7 +577,7 @@ begin
   -- itself, 2i + 1 the values between it and the next; each segment with the operator of the
   -- highest priority that holds there.
   mm as (
-    select x.method_id, m.discount_method_id is not null and m.ufunc_name is null as usable
+    select x.method_id, m.discount_method_id is not null as usable, nullif(btrim(m.ufunc_name), '') as ufunc
       from (select r.v_method_id as method_id from ri r where r.v_method_id is not null
             union
             select r.q_discount_method_id from ri r where r.q_discount_method_id is not null) x
@@ -568,10 +589,14 @@ begin
      cross join lateral (values (dd.value_from), (nullif(dd.value_to, -1))) b(b)
      where b.b is not null
      group by m.method_id),
+  -- A segment's formula is compiled here, once per batch; a method with a formula or a user
+  -- function is evaluated (needs_eval) instead of its function with B.
   mseg as materialized (
-    select m.method_id, m.usable, t.thr,
+    select m.method_id, m.usable, m.ufunc, bvx_tariff.ufunc_of(m.ufunc) as fn, t.thr,
            array_agg(w.discount_func order by g.j) as funcs, array_agg(w.b_value order by g.j) as bs,
-           array_agg(coalesce(w.has_expr, false) order by g.j) as exprs
+           array_agg(bvx_tariff.formula_program(w.expr) order by g.j) as rpns,
+           array_agg(bvx_tariff.formula_error(w.expr) order by g.j) as ferrs,
+           m.ufunc is not null or bool_or(w.expr is not null) as needs_eval
       from mm m
       left join mthr t on t.method_id = m.method_id
      cross join lateral generate_series(1, 2 * coalesce(cardinality(t.thr), 0) + 1) g(j)
@@ -582,13 +607,13 @@ begin
                    when g.j / 2 = cardinality(t.thr) then t.thr[g.j / 2] + 1
                    else (t.thr[g.j / 2] + t.thr[g.j / 2 + 1]) / 2 end as x) pt
       left join lateral (
-        select dd.discount_func, dd.b_value, nullif(btrim(dd.expression), '') is not null as has_expr
+        select dd.discount_func, dd.b_value, nullif(btrim(dd.expression), '') as expr
           from brovix.discount_details dd
          where dd.discount_method_id = m.method_id
            and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, pt.x)
          order by dd.priority desc, dd.discount_detail_id
          limit 1) w on true
-     group by m.method_id, m.usable, t.thr)
+     group by m.method_id, m.usable, m.ufunc, t.thr)%13$s
   select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
          case when q.reason is null then q.rated end,
          case when q.reason is null then q.cost end,
@@ -603,52 +628,69 @@ begin
                   when q.value is null then 'Не указано значение'
                   when q.qty_units is null then 'Не указана стоимость'
                   when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
-                  when q.rated is null then 'Метод округления значения не вычисляется'
-                  when q.raw is null then 'Метод расчёта скидки не вычисляется'
+                  when q.rated is null then left('Метод округления значения не вычисляется'
+                                                 || coalesce(': ' || q.v_err, ''), 256)
+                  when q.raw is null then left('Метод расчёта скидки не вычисляется' || coalesce(': ' || q.q_err, ''), 256)
              end as reason
         from (
-          -- The cost method's operator for the base.
-          select q.rated, q.base, q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
-                 q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.tariff_units_qty, q.kp_round_len,
-                 case when q.q_discount_method_id is null then q.base
-                      when q.base is null or not q.q_usable or q.q_exprs[q.qj] then null
-                      when q.q_funcs[q.qj] is null then q.base
-                      else bvx_tariff.operator_value(q.q_funcs[q.qj], q.q_bs[q.qj], q.base) end as raw
+          select q.*, case when q.q_hit then (q.q_res).value else q.raw0 end as raw,
+                 (q.q_res).error as q_err
             from (
-              select q.*, qm.usable as q_usable, qm.funcs as q_funcs, qm.bs as q_bs, qm.exprs as q_exprs,
-                     -- Segment 2i at the bound i itself, 2i + 1 after it.
-                     case when qm.thr is null then 1
-                          else 2 * width_bucket(q.base, qm.thr) + case when q.base = any(qm.thr) then 0 else 1 end
-                     end as qj
+              -- The cost method's operator for the base; a formula or user function per record.
+              select q.rated, q.v_err, q.base, q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
+                     q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.tariff_units_qty, q.kp_round_len,
+                     case when q.q_discount_method_id is null then q.base
+                          when q.base is null or not q.q_usable or q.q_eval then null
+                          when q.q_funcs[q.qj] is null then q.base
+                          else bvx_tariff.operator_value(q.q_funcs[q.qj], q.q_bs[q.qj], q.base) end as raw0,
+                     q.q_eval and q.base is not null and q.q_usable as q_hit,
+                     case when q.q_eval and q.base is not null and q.q_usable then
+                            bvx_tariff.segment_result(q.q_ufunc, q.q_fn, q.q_rpns[q.qj], q.q_ferrs[q.qj], q.q_funcs[q.qj],
+                                                      q.q_bs[q.qj], q.base, '{}') end as q_res
                 from (
-                  select q.*, q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
+                  select q.*, qm.usable as q_usable, qm.funcs as q_funcs, qm.bs as q_bs,
+                         coalesce(qm.needs_eval, false) as q_eval, qm.ufunc as q_ufunc, qm.fn as q_fn,
+                         qm.rpns as q_rpns, qm.ferrs as q_ferrs,
+                         -- Segment 2i at the bound i itself, 2i + 1 after it.
+                         case when qm.thr is null then 1
+                              else 2 * width_bucket(q.base, qm.thr) + case when q.base = any(qm.thr) then 0 else 1 end
+                         end as qj
                     from (
-                      -- The value method's operator for the value.
-                      select q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
-                             q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.q_discount_method_id,
-                             q.tariff_units_qty, q.kp_round_len, q.conv,
-                             case when q.v_method_id is null then
-                                    case when coalesce(q.k_round_len, 0) > 0
-                                         then ceil(q.value / q.k_round_len) * q.k_round_len else q.value end
-                                  when q.value is null or not q.v_usable or q.v_exprs[q.vj] then null
-                                  when q.v_funcs[q.vj] is null then q.value
-                                  else bvx_tariff.operator_value(q.v_funcs[q.vj], q.v_bs[q.vj], q.value) end as rated
+                      select q.*, q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
                         from (
-                          select r.rec_id, r.value, r.pre_reason, %9$s,
-                                 k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
-                                 k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv, k.v_method_id,
-                                 vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs, vm.exprs as v_exprs,
-                                 case when vm.thr is null then 1
-                                      else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
-                                 end as vj
-                            from rp r %12$s
-                            left join slow sw on sw.rec_id = r.rec_id
-                            left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end
-                            left join mseg vm on vm.method_id = k.v_method_id
+                          -- The value method's operator for the value; a formula or user function
+                          -- from the values evaluated once each (vev).
+                          select q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
+                                 q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.q_discount_method_id,
+                                 q.tariff_units_qty, q.kp_round_len, q.conv,
+                                 case when q.v_method_id is null then
+                                        case when coalesce(q.k_round_len, 0) > 0
+                                             then ceil(q.value / q.k_round_len) * q.k_round_len else q.value end
+                                      when q.value is null or not q.v_usable then null
+                                      when q.v_eval then q.ev_y
+                                      when q.v_funcs[q.vj] is null then q.value
+                                      else bvx_tariff.operator_value(q.v_funcs[q.vj], q.v_bs[q.vj], q.value) end as rated,
+                                 case when q.v_eval then coalesce(q.ev_err, case when q.ev_y is null then 'не вычислен' end)
+                                 end as v_err
+                            from (
+                              select r.rec_id, r.value, r.pre_reason, %9$s,
+                                     k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
+                                     k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv, k.v_method_id,
+                                     vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs,
+                                     coalesce(vm.needs_eval, false) as v_eval, %14$s,
+                                     case when vm.thr is null then 1
+                                          else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
+                                     end as vj
+                                from rp r %12$s
+                                left join slow sw on sw.rec_id = r.rec_id
+                                left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end
+                                left join mseg vm on vm.method_id = k.v_method_id
+                                %15$s
+                              offset 0) q
                           offset 0) q
                       offset 0) q
+                    left join mseg qm on qm.method_id = q.q_discount_method_id
                   offset 0) q
-                left join mseg qm on qm.method_id = q.q_discount_method_id
               offset 0) q
           offset 0) q
       offset 0) q
@@ -662,7 +704,21 @@ $q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coale
       -- Every code plain: the zone is the one of the longest hit.
       'r.zone_id, r.phone_code_id, coalesce(r.z_simple, false) as has_zone' end,
     v_plans, v_months,
-    case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end);
+    case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end,
+    -- The value methods with a formula or a user function: each at each value of the batch, once.
+    case when v_eval then $v$,
+  vev as materialized (
+    select m.method_id, d.value, e.value as y, e.error as err
+      from mseg m
+     cross join (select distinct s.value from pg_temp.tariff_rate_recs s where s.value is not null) d
+     cross join lateral (
+       select case when m.thr is null then 1
+                   else 2 * width_bucket(d.value, m.thr) + case when d.value = any(m.thr) then 0 else 1 end end as j) sj
+     cross join lateral bvx_tariff.segment_result(m.ufunc, m.fn, m.rpns[sj.j], m.ferrs[sj.j], m.funcs[sj.j], m.bs[sj.j],
+                                                   d.value, '{}') e
+     where m.needs_eval and m.usable and m.method_id in (select r.v_method_id from ri r))$v$ else '' end,
+    case when v_eval then 'ev.y as ev_y, ev.err as ev_err' else 'null::numeric as ev_y, null::varchar as ev_err' end,
+    case when v_eval then 'left join vev ev on ev.method_id = k.v_method_id and ev.value = r.value' else '' end);
 end
 $f$;
 

@@ -7,11 +7,7 @@
 -- changes nothing, a billed month is corrected by a storno and a new operation. A plan that
 -- cannot be computed writes nothing for its service group and says so in the event log.
 
--- The functions a method's user function name may stand for: f(x numeric, params numeric[])
--- returning numeric, not volatile, put here by an administrator. Staff cannot create objects
--- here, so a name typed into a method can only choose among them.
-create schema if not exists bvx_discount_fn authorization brovix_owner;
-revoke all on schema bvx_discount_fn from public;
+-- The user functions of methods live in bvx_discount_fn (470a_method_formulas.sql).
 
 -- The parameter values of a plan as its card stores them ("10;2;30"), by number; an empty value
 -- is null. Either decimal separator is read: the cards stored what the user's locale typed.
@@ -45,175 +41,23 @@ $$;
 
 -- The value of an operator's formula: numbers, x (the value), b (the operator's argument B),
 -- p1..pN (the plan's parameters), + - * / with the usual precedence, unary minus, brackets and
--- min, max, round (one or two arguments), floor, ceil, abs. The formula is read here, never run
--- as SQL; anything else in it refuses it.
+-- min, max, round (one or two arguments), floor, ceil, abs (bvx_tariff.compile_formula). The
+-- formula is read, never run as SQL; anything else in it, a value not given or a division by
+-- zero raises a data exception whose text says why.
 create or replace function bvx_periodic.eval_formula(a_formula varchar, a_x numeric, a_b numeric, a_params numeric[])
 returns numeric
 language plpgsql immutable
 set search_path = pg_catalog, pg_temp
 as $$
 declare
-  v_toks text[];
-  t text;
-  lt text;
-  -- What came before: s start, v value, o operator, l "(", r ")", c ",", f function name.
-  v_prev char(1) := 's';
-  v_out text[] := '{}';
-  v_ops text[] := '{}';
-  v_argc int[] := '{}';
-  v_st numeric[] := '{}';
-  v_val numeric;
-  v_err text;
-  v_args numeric[];
-  k int;
+  v_rpn text[] := bvx_tariff.compile_formula(a_formula);
+  v numeric := bvx_tariff.eval_rpn(v_rpn, a_x, a_b, a_params);
 begin
-  v_toks := array(select x[1] from regexp_matches(coalesce(a_formula, ''),
-                                                  '([0-9]+(?:\.[0-9]*)?|\.[0-9]+|[A-Za-z_][A-Za-z_0-9]*|\S)', 'g') x);
-  if cardinality(v_toks) = 0 then
-    v_err := 'пустая формула';
+  if v is null then
+    raise exception 'формула "%": %', a_formula,
+      coalesce(bvx_tariff.eval_rpn_error(v_rpn, a_x, a_b, a_params), 'нет значения') using errcode = '22023';
   end if;
-  <<tokens>>
-  foreach t in array v_toks loop
-    lt := lower(t);
-    if t ~ '^[0-9.]' or (t ~ '^[A-Za-z_]' and lt not in ('min', 'max', 'round', 'floor', 'ceil', 'abs')) then
-      if v_prev in ('v', 'r', 'f') then
-        v_err := format('нет знака действия перед "%s"', t);
-        exit tokens;
-      end if;
-      if t ~ '^[0-9.]' and t !~ '^([0-9]+(\.[0-9]*)?|\.[0-9]+)$' then
-        v_err := format('недопустимый знак "%s"', t);
-        exit tokens;
-      elsif t ~ '^[0-9.]' then
-        v_val := t::numeric;
-      elsif lt = 'x' then
-        v_val := a_x;
-      elsif lt = 'b' then
-        v_val := a_b;
-      elsif lt ~ '^p[0-9]{1,4}$' then
-        v_val := a_params[substr(lt, 2)::int];
-      else
-        v_err := format('неизвестное имя "%s"', t);
-        exit tokens;
-      end if;
-      if v_val is null then
-        v_err := format('значение "%s" не задано', t);
-        exit tokens;
-      end if;
-      v_out := v_out || v_val::text;
-      v_prev := 'v';
-    elsif t ~ '^[A-Za-z_]' then
-      if v_prev in ('v', 'r', 'f') then
-        v_err := format('нет знака действия перед "%s"', t);
-        exit tokens;
-      end if;
-      v_ops := v_ops || ('f:' || lt);
-      v_prev := 'f';
-    elsif t = '(' then
-      if v_prev in ('v', 'r') then
-        v_err := 'нет знака действия перед "("';
-        exit tokens;
-      end if;
-      v_ops := v_ops || '('::text;
-      v_argc := v_argc || 1;
-      v_prev := 'l';
-    elsif v_prev = 'f' then
-      v_err := format('после имени функции нужна "(", а не "%s"', t);
-      exit tokens;
-    elsif t in ('+', '-') and v_prev in ('s', 'o', 'l', 'c') then
-      if t = '-' then
-        v_ops := v_ops || 'neg'::text;
-      end if;
-      v_prev := 'o';
-    elsif t in ('+', '-', '*', '/') then
-      if v_prev not in ('v', 'r') then
-        v_err := format('нет значения перед "%s"', t);
-        exit tokens;
-      end if;
-      while cardinality(v_ops) > 0 and v_ops[cardinality(v_ops)] in ('+', '-', '*', '/', 'neg')
-            and (v_ops[cardinality(v_ops)] not in ('+', '-') or t in ('+', '-')) loop
-        v_out := v_out || v_ops[cardinality(v_ops)];
-        v_ops := v_ops[1:cardinality(v_ops) - 1];
-      end loop;
-      v_ops := v_ops || t;
-      v_prev := 'o';
-    elsif t in (',', ')') then
-      if v_prev not in ('v', 'r') then
-        v_err := format('нет значения перед "%s"', t);
-        exit tokens;
-      end if;
-      while cardinality(v_ops) > 0 and v_ops[cardinality(v_ops)] <> '(' loop
-        v_out := v_out || v_ops[cardinality(v_ops)];
-        v_ops := v_ops[1:cardinality(v_ops) - 1];
-      end loop;
-      if cardinality(v_ops) = 0 then
-        v_err := format('лишняя "%s"', t);
-        exit tokens;
-      end if;
-      k := v_argc[cardinality(v_argc)];
-      if t = ',' then
-        if cardinality(v_ops) < 2 or v_ops[cardinality(v_ops) - 1] not like 'f:%' then
-          v_err := 'запятая вне скобок функции';
-          exit tokens;
-        end if;
-        v_argc[cardinality(v_argc)] := k + 1;
-        v_prev := 'c';
-      else
-        v_ops := v_ops[1:cardinality(v_ops) - 1];
-        v_argc := v_argc[1:cardinality(v_argc) - 1];
-        if cardinality(v_ops) > 0 and v_ops[cardinality(v_ops)] like 'f:%' then
-          v_out := v_out || (v_ops[cardinality(v_ops)] || ':' || k);
-          v_ops := v_ops[1:cardinality(v_ops) - 1];
-        end if;
-        v_prev := 'r';
-      end if;
-    else
-      v_err := format('недопустимый знак "%s"', t);
-      exit tokens;
-    end if;
-  end loop;
-  if v_err is null and v_prev not in ('v', 'r') then
-    v_err := 'формула не закончена';
-  end if;
-  if v_err is null and '(' = any (v_ops) then
-    v_err := 'не закрыта скобка';
-  end if;
-  if v_err is not null then
-    raise exception 'формула "%": %', a_formula, v_err using errcode = '22023';
-  end if;
-  for k in reverse cardinality(v_ops) .. 1 loop
-    v_out := v_out || v_ops[k];
-  end loop;
-
-  foreach t in array v_out loop
-    k := cardinality(v_st);
-    if t = 'neg' then
-      v_st[k] := -v_st[k];
-    elsif t in ('+', '-', '*', '/') then
-      if t = '/' and v_st[k] = 0 then
-        raise exception 'формула "%": деление на ноль', a_formula using errcode = '22012';
-      end if;
-      v_val := case t when '+' then v_st[k - 1] + v_st[k] when '-' then v_st[k - 1] - v_st[k]
-                      when '*' then v_st[k - 1] * v_st[k] else v_st[k - 1] / v_st[k] end;
-      v_st := v_st[1:k - 2] || v_val;
-    elsif t like 'f:%' then
-      lt := split_part(t, ':', 2);
-      v_args := v_st[k - split_part(t, ':', 3)::int + 1:k];
-      v_st := v_st[1:k - cardinality(v_args)];
-      if (lt in ('floor', 'ceil', 'abs') and cardinality(v_args) <> 1) or (lt = 'round' and cardinality(v_args) > 2) then
-        raise exception 'формула "%": у функции % не то число значений', a_formula, lt using errcode = '22023';
-      end if;
-      v_st := v_st || case lt
-                        when 'min' then (select min(a) from unnest(v_args) a)
-                        when 'max' then (select max(a) from unnest(v_args) a)
-                        when 'round' then round(v_args[1], coalesce(v_args[2], 0)::int)
-                        when 'floor' then floor(v_args[1])
-                        when 'ceil' then ceil(v_args[1])
-                        else abs(v_args[1]) end;
-    else
-      v_st := v_st || t::numeric;
-    end if;
-  end loop;
-  return v_st[1];
+  return v;
 end
 $$;
 
@@ -230,9 +74,9 @@ as $$
 declare
   mt record;
   d record;
-  v_fn record;
-  v_name text;
+  v_fn regprocedure;
   v_params numeric[];
+  r bvx_tariff.eval_result;
   v numeric;
 begin
   select m.discount_method_id, m.name, m.discount_type, nullif(btrim(m.ufunc_name), '') as ufunc into mt
@@ -242,27 +86,16 @@ begin
   end if;
   v_params := bvx_periodic.method_params(a_params);
   if mt.ufunc is not null then
-    v_name := lower(regexp_replace(mt.ufunc, '^.*\.', ''));
-    if v_name ~ '^[a-z_][a-z0-9_]*$' then
-      select n.nspname, p.proname into v_fn
-        from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace
-       where p.oid = to_regprocedure(format('bvx_discount_fn.%I(numeric, numeric[])', v_name))
-         and p.prokind = 'f' and not p.proretset and p.prorettype = 'numeric'::regtype and p.provolatile in ('i', 's');
-    end if;
-    if v_fn.proname is null then
+    v_fn := bvx_tariff.ufunc_of(mt.ufunc);
+    if v_fn is null then
       raise exception 'функции "%" метода "%" нет среди разрешённых (bvx_discount_fn)', mt.ufunc, mt.name
         using errcode = '22023';
     end if;
-    begin
-      -- The names come from the catalogue, of the function found above.
-      execute format('select %I.%I($1, $2)', v_fn.nspname, v_fn.proname) into v using a_x, v_params;
-    exception when others then
-      raise exception 'функция "%" метода "%": %', mt.ufunc, mt.name, sqlerrm using errcode = '22023';
-    end;
-    if v is null then
-      raise exception 'функция "%" метода "%" не дала значения', mt.ufunc, mt.name using errcode = '22023';
+    r := bvx_tariff.ufunc_call(v_fn, a_x, v_params);
+    if r.value is null then
+      raise exception 'метод "%": %', mt.name, r.error using errcode = '22023';
     end if;
-    return v;
+    return r.value;
   end if;
   select dd.discount_func, dd.b_value, nullif(btrim(dd.expression), '') as expression into d
     from brovix.discount_details dd
@@ -284,6 +117,89 @@ begin
   return v;
 end
 $$;
+
+-- What is wrong with a method for its editor, or null: its user function not among the allowed
+-- ones (bvx_discount_fn), its parameters not numbered 1 to N, an operator's formula that is not
+-- one, or one that names a parameter the method has not or the argument B its operator lacks. A
+-- method of rounding or cost (types 'V', 'Q') is used without parameters. a_type is the type the
+-- method is about to get (null: the one it has).
+create or replace function bvx_tariff.check_method(a_method_id bigint, a_type char default null)
+returns varchar
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  m record;
+  d record;
+  v varchar;
+begin
+  select mt.discount_method_id, coalesce(a_type, mt.discount_type) as discount_type,
+         nullif(btrim(mt.ufunc_name), '') as ufunc into m
+    from brovix.discount_methods mt where mt.discount_method_id = a_method_id;
+  if m.discount_method_id is null then
+    return format('Алгоритм #%s не найден', a_method_id);
+  end if;
+  if m.ufunc is not null and bvx_tariff.ufunc_of(m.ufunc) is null then
+    return format('Функции "%s" нет среди разрешённых (bvx_discount_fn): нужна функция (numeric, numeric[]) '
+                  'с результатом numeric', m.ufunc);
+  end if;
+  if exists (select 1 from (select p.param_no, row_number() over (order by p.param_no) as n
+                              from brovix.discount_ufunc_params p where p.discount_method_id = a_method_id) x
+              where x.param_no <> x.n) then
+    return 'Параметры функции должны быть пронумерованы от 1 без пропусков';
+  end if;
+  for d in select dd.value_from, dd.value_to, dd.b_value, dd.expression
+             from brovix.discount_details dd
+            where dd.discount_method_id = a_method_id and nullif(btrim(dd.expression), '') is not null
+            order by dd.value_from, dd.discount_detail_id loop
+    v := bvx_tariff.check_formula(a_method_id, d.expression, d.b_value, m.discount_type);
+    if v is not null then
+      return format('Оператор от %s до %s: %s', d.value_from, d.value_to, v);
+    end if;
+  end loop;
+  return null;
+end
+$$;
+
+-- What is wrong with an operator's formula of the method, or null (bvx_tariff.check_method).
+create or replace function bvx_tariff.check_formula(a_method_id bigint, a_expression varchar, a_b_value numeric,
+                                                    a_type char default null)
+returns varchar
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_type char(1);
+  v_rpn text[];
+  v_n int;
+  t text;
+begin
+  if nullif(btrim(a_expression), '') is null then
+    return null;
+  end if;
+  v_rpn := bvx_tariff.compile_formula(a_expression);
+  select coalesce(a_type, mt.discount_type) into v_type from brovix.discount_methods mt
+   where mt.discount_method_id = a_method_id;
+  select count(*) into v_n from brovix.discount_ufunc_params p where p.discount_method_id = a_method_id;
+  foreach t in array v_rpn loop
+    if t = 'b' and a_b_value is null then
+      return 'В формуле есть b, а "Аргумент функции (B)" не задан';
+    elsif t ~ '^p[0-9]' and (coalesce(v_type, 'V') <> 'S' or substr(t, 2)::int > v_n) then
+      return case when coalesce(v_type, 'V') <> 'S'
+                  then format('В формуле есть %s, а у метода "%s" нет параметров', t,
+                              case v_type when 'Q' then 'По стоимости' else 'По значению' end)
+                  else format('В формуле есть %s, а у метода %s параметров', t, v_n) end;
+    end if;
+  end loop;
+  return null;
+exception when sqlstate '22023' then
+  return sqlerrm;
+end
+$$;
+revoke execute on function bvx_tariff.check_method(bigint, char), bvx_tariff.check_formula(bigint, varchar, numeric, char)
+  from public, brovix_staff;
+grant execute on function bvx_tariff.check_method(bigint, char), bvx_tariff.check_formula(bigint, varchar, numeric, char)
+  to brovix_staff;
 
 -- Spreads a discount over services that are charged a_caps (in the services' order), never
 -- more than a service's charge: rounded once to kopecks, and the parts add up to that exactly.

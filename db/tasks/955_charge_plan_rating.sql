@@ -6,9 +6,29 @@
 -- bandwidth (in the plan's unit) once the plan's percentage of the highest measurements is
 -- discarded; the charge is the plan's sum (by the days in force when the plan charges a part) and,
 -- above the base, each band's tariff for the bandwidth inside the band. Both times the service's
--- quantity and price coefficient. A plan that cannot price the month (no method, a method not
--- computed here, bandwidth above the bands) gives no charge and a warning in the event log.
+-- quantity and price coefficient. A plan that cannot price the month (no method, a method whose
+-- formula or user function gives no value, bandwidth above the bands) gives no charge and a
+-- warning in the event log that says why.
 -- Returns the charges made or brought up to date.
+
+-- The value a conditional plan's method gives the month's value x with the plan's parameter text
+-- (bvx_tariff.method_result), or null and why: a parameter text that is not numbers too.
+create or replace function bvx_periodic.charge_method_result(a_method_id bigint, a_x numeric, a_params varchar)
+returns bvx_tariff.eval_result
+language plpgsql stable
+as $$
+declare
+  v_params numeric[];
+begin
+  begin
+    v_params := bvx_periodic.method_params(a_params);
+  exception when sqlstate '22023' then
+    return row(null, sqlerrm)::bvx_tariff.eval_result;
+  end;
+  return bvx_tariff.method_result(a_method_id, a_x, v_params);
+end
+$$;
+
 create or replace function bvx_periodic.create_stat_charges(a_month timestamp, a_service_group_id bigint,
                                                             a_service_id bigint)
 returns bigint
@@ -28,7 +48,8 @@ begin
     return 0;
   end if;
   with srv as materialized (
-    select x.*, p.charge_plan_id, p.qty_sum, p.can_charge_partly, p.discount_method_id, p.group_func, p.bw_base,
+    select x.*, p.charge_plan_id, p.qty_sum, p.can_charge_partly, p.discount_method_id, p.discount_method_params,
+           p.group_func, p.bw_base,
            p.bw_value_type, p.bw_ignore_percent
       from (select s.service_id, s.service_group_id, coalesce(s.qty, 1) * s.price_cft as k, s.begin_dt, s.end_dt,
                    g.accounting_type,
@@ -73,7 +94,7 @@ begin
                                        or l.end_dt >= d + interval '1 day' - interval '1 second'))) as days
       from srv v),
   priced as (
-    select v.service_id, v.charge_plan_id, v.days,
+    select v.service_id, v.charge_plan_id, v.days, mr.res as m_res,
            case when v.val is null then null
                 when v.accounting_type = 'S' then
                   case when v.bw_base is null then null
@@ -83,9 +104,14 @@ begin
                        else round((coalesce(v.qty_sum, 0) * case when v.can_charge_partly = 1 then v.days else v_all end
                                    / v_all + coalesce(bd.excess, 0)) * v.k, 2) end
                 when v.discount_method_id is null then null
-                else round(bvx_tariff.apply_method(v.discount_method_id, v.val) * v.k, 2)
+                else round((mr.res).value * v.k, 2)
            end as amount
       from vals v
+      -- The method with the plan's parameters: operators, formulas or a user function.
+      cross join lateral (
+        select case when v.accounting_type <> 'S' and v.val is not null and v.discount_method_id is not null
+                    then bvx_periodic.charge_method_result(v.discount_method_id, v.val, v.discount_method_params) end as res
+        offset 0) mr
       left join lateral (
         select sum(b.tariff * greatest(0, least(v.val, case when b.value_to = -1 then v.val else b.value_to end)
                                           - b.value_from)) as excess,
@@ -114,7 +140,8 @@ begin
     returning 1)
   select (select count(*) from made) + (select count(*) from upd),
          (select count(*) from priced p where p.amount is null and p.days > 0),
-         (select string_agg(p.service_id || ' (план ' || p.charge_plan_id || ')', ', ' order by p.service_id)
+         (select string_agg(p.service_id || ' (план ' || p.charge_plan_id || coalesce(': ' || (p.m_res).error, '') || ')',
+                            ', ' order by p.service_id)
             from (select * from priced p where p.amount is null and p.days > 0 order by p.service_id limit 20) p)
     into v_n, v_unpriced, v_list;
   if v_unpriced > 0 then
@@ -126,6 +153,7 @@ begin
 end
 $$;
 
+revoke execute on function bvx_periodic.charge_method_result(bigint, numeric, varchar) from public, brovix_staff;
 revoke execute on function bvx_periodic.plan_of(bigint, timestamp),
                            bvx_periodic.apply_prepaid(bigint[], timestamp[]),
                            bvx_periodic.apply_prepaid_batch(bigint),

@@ -182,16 +182,59 @@ TEST_F(ChargePlanRating, ConditionalPlanChargesWhatItsMethodMakesOfTheMonth)
     EXPECT_EQ(monthCharge("67104"), "436.00");
     exec(db.get(), "delete from soper where service_id = 67104; delete from bills where bill_id = 67101");
 
-    // A method run by a user function is not computed here: no charge, and the run says so.
-    exec(db.get(), "update charge_plans set discount_method_id = 67102 where charge_plan_id = 67121");
-    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "0");
-    EXPECT_EQ(monthCharge("67104"), "-");
-    EXPECT_EQ(q("select event_level || ':' || description from event_log where event_code = 'RPERIODIC_SRV' "
-                "order by event_log_id desc limit 1"),
-              "1:Абонентская плата за 07.2026 не рассчитана по плану для 1 услуг: 67104 (план 67121)");
+    // A formula and a user function of the method, with the plan's parameters: the month's 180
+    // gives 180 * 100 / 100 + 1 = 181 by the formula and 180 * 0.25 + 7 = 52 by the function,
+    // twice each. Each run once: a second changes nothing.
+    exec(db.get(), "create function bvx_discount_fn.calc_fee(x numeric, p numeric[]) returns numeric "
+                   "language sql immutable as 'select x * p[1] + p[2]'");
+    const struct {
+        const char *setup, *expected;
+    } computed[] = {
+        {"update discount_details set expression = 'x * b / 100 + 1' where discount_method_id = 67101 and value_from = 0",
+         "362.00"},
+        {"update charge_plans set discount_method_id = 67102, discount_method_params = ' 0,25 ; 7' "
+         "where charge_plan_id = 67121",
+         "104.00"},
+    };
+    for (const auto &c : computed) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "1");
+        EXPECT_EQ(monthCharge("67104"), c.expected);
+        EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "0");
+        exec(db.get(), "rollback to savepoint c");
+    }
+
+    // What the method cannot compute makes no charge, and the run says why.
+    const struct {
+        const char *setup, *reason;
+    } refused[] = {
+        {"update charge_plans set discount_method_id = 67102, discount_method_params = '0.25;семь' "
+         "where charge_plan_id = 67121",
+         "параметр 2 не является числом: \"семь\""},
+        {"update charge_plans set discount_method_id = 67102, discount_method_params = '0.25' where charge_plan_id = 67121",
+         "функция \"calc_fee\" не дала значения"},
+        {"update charge_plans set discount_method_id = 67102 where charge_plan_id = 67121; "
+         "update discount_methods set ufunc_name = 'pg_catalog.now' where discount_method_id = 67102",
+         "функции \"pg_catalog.now\" нет среди разрешённых (bvx_discount_fn)"},
+        {"update discount_details set expression = 'x * p3' where discount_method_id = 67101 and value_from = 0",
+         "параметр p3 не задан"},
+    };
+    for (const auto &c : refused) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-07-01', 67101, 67104)"), "0");
+        EXPECT_EQ(monthCharge("67104"), "-");
+        EXPECT_EQ(q("select event_level || ':' || description from event_log where event_code = 'RPERIODIC_SRV' "
+                    "order by event_log_id desc limit 1"),
+                  std::string("1:Абонентская плата за 07.2026 не рассчитана по плану для 1 услуг: 67104 (план 67121: ")
+                      + c.reason + ")");
+        exec(db.get(), "rollback to savepoint c");
+    }
 
     // The month still running has no statistics to charge by yet.
-    exec(db.get(), "update charge_plans set discount_method_id = 67101 where charge_plan_id = 67121");
     EXPECT_EQ(q("select bvx_periodic.create_month_charges(date_trunc('month', localtimestamp), 67101, 67104)"), "0");
 }
 

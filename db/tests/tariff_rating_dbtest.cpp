@@ -2,8 +2,8 @@
 // the longest destination code picks the zone in the plan's scheme, the nearest plan of the
 // chain with a row in force prices it, bands may wrap midnight, weekdays are bit sets (a special
 // day prefers the rows of its own day group), value
-// ranges are [from, to) in the row's units, and no row or a "no tariff" row gives a reason,
-// never a cost. Rows of one plan and zone that would price the same usage are refused.
+// ranges are [from, to) in the row's units, methods' formulas and user functions are evaluated,
+// and no row, a "no tariff" row or a method that gives no value gives a reason, never a cost. Rows of one plan and zone that would price the same usage are refused.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -290,19 +290,113 @@ TEST_F(TariffRating, StagedBatchOfEveryPlanNumberAndTimeMatchesRatingOneByOne)
     EXPECT_EQ(scalar(db.get(), "select string_agg(distinct unknown_reason, '; ' order by unknown_reason) from slice_got"),
               "Направление не найдено в схеме зон плана; Не указано значение; Не указаны номер или время; "
               "Нет строки тарифа; Нет тарифа; Тарифный план не действует; Тарифный план не найден");
+
+    // The same with formulas in both methods' segments (one dividing by zero at 150): each value
+    // evaluated once for the batch gives what the rating of one record gives.
+    exec(db.get(), "update discount_details set expression = 'ceil(x / 7) * 7 + b' where discount_detail_id = 9422; "
+                   "update discount_details set expression = 'x / (x - 150)' where discount_detail_id = 9424; "
+                   "update discount_details set expression = 'round(x * (100 - b) / 100, 3)' where discount_detail_id = 9432");
+    exec(db.get(), "create temp table slice_got2 on commit drop as select * from bvx_tariff.rate_recs()");
+    exec(db.get(), R"(
+      create temp table slice_ref2 on commit drop as
+      select * from bvx_tariff.rate(array(select row(rec_id, plan, phone, at, value, stat, sg)::bvx_tariff.rate_input
+                                            from slice_recs)))");
+    EXPECT_EQ(scalar(db.get(), R"(
+      select string_agg(format('%s: %s / %s', coalesce(g.rec_id, f.rec_id), g, f), '; ' order by coalesce(g.rec_id, f.rec_id))
+        from slice_got2 g full join slice_ref2 f on f.rec_id = g.rec_id
+       where g is distinct from f)"),
+              "");
+    // Formulas changed prices, and the division by zero left its records unpriced with the reason.
+    EXPECT_NE(scalar(db.get(), "select count(*) from slice_got2 g join slice_got o using (rec_id) "
+                               "where g.cost is distinct from o.cost and g.cost is not null"),
+              "0");
+    EXPECT_NE(scalar(db.get(), "select count(*) from slice_got2 where unknown_reason = "
+                               "'Метод округления значения не вычисляется: деление на ноль'"),
+              "0");
     exec(db.get(), "rollback");
 }
 
-TEST_F(TariffRating, MethodsWithAnExpressionOrAUserFunctionAreNotRunButReported)
+// A method's formula or user function prices the record (worked by hand: 61 s, 1.00 a minute on
+// row 9601; 0.60 a minute less the cost method on 9606), or the record gets no cost and says
+// why. The set-based rating of the same records gives the same, and a second run changes nothing.
+TEST_F(TariffRating, FormulasAndUserFunctionsOfMethodsPriceTheRecordOrSayWhyNot)
 {
     exec(db.get(), "begin");
-    exec(db.get(), "update discount_details set expression = 'x * 2' where discount_detail_id = 9411");
-    EXPECT_EQ(rate(db.get(), "9502", "74959999999", "2026-12-21 12:00", "61"),
-              "9601|-|Метод округления значения не вычисляется");
-    exec(db.get(), "update discount_details set expression = null where discount_detail_id = 9411");
-    exec(db.get(), "update discount_methods set ufunc_name = 'pg_sleep' where discount_method_id = 9401");
-    EXPECT_EQ(rate(db.get(), "9502", "74959999999", "2026-12-21 12:00", "61"),
-              "9601|-|Метод округления значения не вычисляется");
+    exec(db.get(), R"(
+      create function bvx_discount_fn.plus_nine(x numeric, p numeric[]) returns numeric
+        language sql immutable as 'select x + 9';
+      create function bvx_discount_fn.refuses(x numeric, p numeric[]) returns numeric
+        language plpgsql immutable as 'begin raise exception ''нет данных''; end';
+      create function bvx_discount_fn.wrong_args(x numeric) returns numeric language sql immutable as 'select x';
+      create function public.plus_ten(x numeric, p numeric[]) returns numeric language sql immutable as 'select x + 10')");
+    const char *kMinute = "9502|74959999999";   // row 9601, value method 9401 (detail 9411, B 60)
+    const char *kCost = "9502|74951234567|6000"; // row 9606, 120 s after 9401, cost method 9402 (detail 9412)
+    const struct {
+        const char *what, *record, *setup, *expected;
+    } cases[] = {
+        // 61 up to whole half-minutes: 90 s = 1.50.
+        {"formula", kMinute, "update discount_details set expression = 'ceil(x / 30) * 30' where discount_detail_id = 9411",
+         "9601|1.50|"},
+        // 61 + B = 121 s: 2.0166... rounded to kopecks.
+        {"formula with B", kMinute, "update discount_details set expression = ' X + b ' where discount_detail_id = 9411",
+         "9601|2.02|"},
+        // 61 + 9 = 70 s: 1.1666... = 1.17.
+        {"user function", kMinute, "update discount_methods set ufunc_name = 'Plus_Nine' where discount_method_id = 9401",
+         "9601|1.17|"},
+        // 120 s at 0.60 a minute = 1.20, then 80%: 0.96.
+        {"cost formula", kCost, "update discount_details set expression = 'x * 0.8' where discount_detail_id = 9412",
+         "9606|0.96|"},
+        {"division by zero", kMinute,
+         "update discount_details set expression = 'x / (b - 60)' where discount_detail_id = 9411",
+         "9601|-|Метод округления значения не вычисляется: деление на ноль"},
+        {"parameter of a method without parameters", kMinute,
+         "update discount_details set expression = 'x * p1' where discount_detail_id = 9411",
+         "9601|-|Метод округления значения не вычисляется: параметр p1 не задан"},
+        {"text that is no formula", kMinute,
+         "update discount_details set expression = 'x; delete from tariff_tables' where discount_detail_id = 9411",
+         "9601|-|Метод округления значения не вычисляется: формула \"x; delete from tariff_tables\": недопустимый "
+         "знак \";\""},
+        {"a function outside the allowed schema", kMinute,
+         "update discount_methods set ufunc_name = 'public.plus_ten' where discount_method_id = 9401",
+         "9601|-|Метод округления значения не вычисляется: функции \"public.plus_ten\" нет среди разрешённых "
+         "(bvx_discount_fn)"},
+        {"a catalogue function", kMinute, "update discount_methods set ufunc_name = 'pg_sleep' where discount_method_id = 9401",
+         "9601|-|Метод округления значения не вычисляется: функции \"pg_sleep\" нет среди разрешённых (bvx_discount_fn)"},
+        {"other arguments", kMinute, "update discount_methods set ufunc_name = 'wrong_args' where discount_method_id = 9401",
+         "9601|-|Метод округления значения не вычисляется: функции \"wrong_args\" нет среди разрешённых (bvx_discount_fn)"},
+        {"the function fails", kMinute, "update discount_methods set ufunc_name = 'refuses' where discount_method_id = 9401",
+         "9601|-|Метод округления значения не вычисляется: функция \"refuses\": нет данных"},
+        {"cost formula divides by zero", kCost,
+         "update discount_details set expression = 'x / (b - 10)' where discount_detail_id = 9412",
+         "9606|-|Метод расчёта скидки не вычисляется: деление на ноль"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        const std::string rec = c.record;
+        const std::string plan = rec.substr(0, 4), phone = rec.substr(5, 11);
+        const std::string stat = rec.size() > 17 ? rec.substr(17) : "0";
+        EXPECT_EQ(rate(db.get(), plan, phone, "2026-12-21 12:00", "61", stat), c.expected);
+        // The batch: the same record twice and one of another value, rated as sets.
+        exec(db.get(), "delete from tariff_rating_stage where batch_id = 79");
+        exec(db.get(), "insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, "
+                       "stat_value) values (79, 1, " + plan + ", '" + phone + "', '2026-12-21 12:00', 61, " + stat
+                           + "), (79, 2, " + plan + ", '" + phone + "', '2026-12-21 12:00', 61, " + stat + "), (79, 3, "
+                           + plan + ", '" + phone + "', '2026-12-21 12:00', 300, " + stat + ")");
+        EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(79)"), "3");
+        EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', coalesce(tariff_table_id::text, '-'), "
+                                   "coalesce(cost::text, '-'), coalesce(unknown_reason, '')), ';' order by rec_id) "
+                                   "from tariff_rating_stage where batch_id = 79 and rec_id < 3"),
+                  std::string(c.expected) + ";" + c.expected);
+        EXPECT_EQ(scalar(db.get(), R"(
+          select count(*) from tariff_rating_stage s
+           cross join lateral bvx_tariff.rate_one(s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value) r
+           where s.batch_id = 79 and (s.cost, s.unknown_reason) is not distinct from (r.cost, r.unknown_reason))"),
+                  "3");
+        EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(79)"), "0");
+        exec(db.get(), "rollback to savepoint c");
+    }
     exec(db.get(), "rollback");
 }
 
