@@ -374,7 +374,8 @@ TfrmSignCodes::TfrmSignCodes(QWidget *AParent) : QDialog(AParent)
     lay->addLayout(bar);
     vstCodes = Grid(this, {QStringLiteral("Код"), QStringLiteral("Наименование"), QStringLiteral("Должность по-умолчанию")});
     lay->addWidget(vstCodes);
-    auto *close = new QDialogButtonBox(QDialogButtonBox::Close, this);
+    auto *close = new QDialogButtonBox(this);
+    close->addButton(QStringLiteral("Закрыть"), QDialogButtonBox::RejectRole);
     connect(close, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lay->addWidget(close);
     EditCode = [](QWidget *Owner, TSignersData::TChoice &ACode, bool AIsNew) {
@@ -415,6 +416,7 @@ void TfrmSignCodes::Reload(const QString &ASelect)
         if (FCodes[i].Code == keep)
             vstCodes->selectRow(i);
     }
+    vstCodes->resizeColumnsToContents();
     btnEdit->setEnabled(!FCodes.isEmpty());
     btnDelete->setEnabled(!FCodes.isEmpty());
 }

@@ -6,6 +6,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "shots.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -54,7 +55,7 @@ protected:
 
 } // namespace
 
-TEST_F(SignCodes, AKindIsAddedChangedAndKeptWhileSignersCarryIt)
+TEST_F(SignCodes, AKindIsAddedChangedAndKeptWhileSignersCarryItShot)
 {
     TfrmSignCodes d;
     TSignersData::TChoice answer{QStringLiteral(" T1 "), QStringLiteral("Тест: директор"), QStringLiteral("Директор")};
@@ -69,6 +70,8 @@ TEST_F(SignCodes, AKindIsAddedChangedAndKeptWhileSignersCarryIt)
     EXPECT_EQ(Q("select name || '|' || def_stuff from sign_codes where sign_code = 'T1'"), "Тест: директор|Директор");
     ASSERT_GE(Row(d, QStringLiteral("T1")), 0) << "the new kind is listed";
     EXPECT_EQ(d.vstCodes->item(Row(d, QStringLiteral("T1")), 2)->text(), QStringLiteral("Директор"));
+    d.show();
+    bvxtest::SaveShot(&d, QStringLiteral("SignCodesShot"));
 
     // A change keeps the code, whatever the editor gives back; an empty post is stored as none.
     d.vstCodes->selectRow(Row(d, QStringLiteral("T1")));
