@@ -367,6 +367,11 @@ void PaintChart(QPainter &P, const QRectF &R, const QList<TrChartSeries> &Series
 
 } // namespace
 
+void PaintChartObject(QPainter &Painter, const QRectF &R, const QList<TrChartSeries> &Series, double DotsPerMm)
+{
+    PaintChart(Painter, R, Series, DotsPerMm);
+}
+
 void PaintPage(QPainter &Painter, const TrPreparedPage &Page, double K)
 {
     Painter.save();

@@ -8,6 +8,8 @@
 
 // Paints Page with its top left corner at the painter's origin, DotsPerMm device units per mm.
 void PaintPage(QPainter &Painter, const TrPreparedPage &Page, double DotsPerMm);
+// A chart with its series into R (the designer shows charts as they print).
+void PaintChartObject(QPainter &Painter, const QRectF &R, const QList<TrChartSeries> &Series, double DotsPerMm);
 // The page as a picture at Dpi dots per inch, white paper.
 QImage RenderPage(const TrPreparedPage &Page, int Dpi);
 

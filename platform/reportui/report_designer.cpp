@@ -3,6 +3,7 @@
 #include "reportui/report_series_editor.h"
 #include "report/report_barcode.h"
 #include "report/report_catalogue.h"
+#include "report/report_render.h"
 #include "ground/exceptions.h"
 #include <QCheckBox>
 #include <QComboBox>
@@ -129,6 +130,17 @@ void TrDesignCanvas::paintEvent(QPaintEvent *)
                 p.drawLine(r.topLeft(), r.bottomRight());
             } else if (obj.Kind == TrObjectKind::Picture && !QImage::fromData(obj.Picture).isNull()) {
                 p.drawImage(r, QImage::fromData(obj.Picture));
+            } else if (obj.Kind == TrObjectKind::Chart && !obj.Series.isEmpty()) {
+                // Series over a data set have no points before the run: a few made-up ones show
+                // their kinds and colours side by side.
+                QList<TrChartSeries> shown = obj.Series;
+                for (qsizetype i = 0; i < shown.size(); ++i)
+                    if (shown[i].Points.isEmpty())
+                        for (int n = 0; n < 4; ++n)
+                            shown[i].Points.append({QString::number(n + 1), double(n), double(2 + (n * 3 + int(i) * 2) % 5), false});
+                PaintChartObject(p, r, shown, k);
+                p.setPen(QPen(QColor(0x90, 0x90, 0x90), 1, Qt::DotLine));
+                p.drawRect(r);
             } else if (obj.Kind == TrObjectKind::Barcode && !obj.Text.contains(QLatin1Char('['))) {
                 // Fixed data show as the code they print; an expression is known only at run time.
                 try {
