@@ -8,6 +8,7 @@
 
 #include <QHash>
 
+#include <charconv>
 #include <stdexcept>
 
 namespace {
@@ -420,10 +421,22 @@ QString KeyText(const QVariantList &ARow, const QList<int> &ACols, int AUnitCol,
     QString k;
     k.reserve(ACols.size() * 12);
     for (int c : ACols) {
-        const QVariant v = (c == AUnitCol && AShift) ? (*AShift)(ARow[c]) : ARow[c];
+        QVariant shifted;
+        if (c == AUnitCol && AShift)
+            shifted = (*AShift)(ARow[c]);
+        const QVariant &v = c == AUnitCol && AShift ? shifted : ARow[c];
         if (v.isValid()) {
             k += u'1';
-            k += v.typeId() == QMetaType::LongLong ? QString::number(v.toLongLong()) : v.toString();
+            // a row's keys are numbers and texts: written without a string made for each
+            if (v.typeId() == QMetaType::LongLong) {
+                char digits[24];
+                const auto end = std::to_chars(digits, digits + sizeof digits, v.toLongLong()).ptr;
+                k += QLatin1String(digits, int(end - digits));
+            } else if (v.typeId() == QMetaType::QString) {
+                k += *static_cast<const QString *>(v.constData());
+            } else {
+                k += v.toString();
+            }
         } else {
             k += u'0';
         }
@@ -643,8 +656,8 @@ TGroupedResult TGroupedStats::Load(TbuDBConnection *ADB, const TGroupedParams &A
     try {
         TGroupedResult first = LoadPeriod(ADB, AParams, AParams.PeriodFrom, AParams.PeriodTo);
         if (AParams.DiffMode) {
-            const TGroupedResult second = LoadPeriod(ADB, AParams, AParams.Period2From, AParams.Period2To);
-            first = Compare(first, second, AParams.PeriodFrom, AParams.Period2From);
+            TGroupedResult second = LoadPeriod(ADB, AParams, AParams.Period2From, AParams.Period2To);
+            first = Compare(std::move(first), std::move(second), AParams.PeriodFrom, AParams.Period2From);
         }
         if (own)
             ADB->Commit();
@@ -693,10 +706,12 @@ QVariant TGroupedStats::ShiftUnit(TTimeUnit AUnit, const QVariant &AValue, qint6
     }
 }
 
-TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroupedResult &ASecond,
-                                      const QDateTime &AFrom1, const QDateTime &AFrom2)
+TGroupedResult TGroupedStats::Compare(TGroupedResult AFirst, TGroupedResult ASecond, const QDateTime &AFrom1,
+                                      const QDateTime &AFrom2)
 {
-    const TStatTable &t1 = AFirst.Table, &t2 = ASecond.Table;
+    // The rows' values are moved into the result, not copied: the two periods are the caller's
+    // to give away.
+    TStatTable &t1 = AFirst.Table, &t2 = ASecond.Table;
     TGroupedResult out;
     out.KeyColumns = AFirst.KeyColumns;
     out.SumColumns = AFirst.SumColumns;
@@ -749,15 +764,15 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
     index.reserve(qsizetype(t1.Rows.size() + t2.Rows.size()));
     TUnitShift back(AFirst.Unit, -shift);
     out.Table.Rows.reserve(t1.Rows.size() + t2.Rows.size());
-    for (const QVariantList &r : t1.Rows) {
+    for (QVariantList &r : t1.Rows) {
+        index.insert(KeyText(r, keys1, -1, nullptr), int(out.Table.Rows.size()));
         QVariantList row;
         row.reserve(layout.size());
         for (const TOut &o : layout)
-            row << (o.Role == 0 ? r[o.Src] : QVariant());
-        index.insert(KeyText(r, keys1, -1, nullptr), int(out.Table.Rows.size()));
+            row << (o.Role == 0 ? std::move(r[o.Src]) : QVariant());
         out.Table.Rows.push_back(std::move(row));
     }
-    for (const QVariantList &r2 : t2.Rows) {
+    for (QVariantList &r2 : t2.Rows) {
         const QString key = KeyText(r2, keys2, unit2, &back);
         auto it = index.constFind(key);
         int at;
@@ -770,7 +785,7 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
                 else if (o.Src == unit1)
                     row << back(r2[unit2]);
                 else
-                    row << (o.Src2 >= 0 ? r2[o.Src2] : QVariant());
+                    row << (o.Src2 >= 0 ? std::move(r2[o.Src2]) : QVariant());
             }
             at = int(out.Table.Rows.size());
             index.insert(key, at);
@@ -779,14 +794,15 @@ TGroupedResult TGroupedStats::Compare(const TGroupedResult &AFirst, const TGroup
             at = *it;
         }
         QVariantList &row = out.Table.Rows[size_t(at)];
+        // A sum's second value comes just before its difference, which reads it there.
         for (int j = 0; j < layout.size(); ++j) {
             const TOut &o = layout[j];
             if (o.Role == 1)
-                row[j] = r2[unit2];
+                row[j] = std::move(r2[unit2]);
             else if (o.Role == 2)
-                row[j] = r2[o.Src2];
+                row[j] = std::move(r2[o.Src2]);
             else if (o.Role == 3)
-                row[j] = Difference(t1.Columns[o.Src].Kind, row[j - 2], r2[o.Src2]);
+                row[j] = Difference(t1.Columns[o.Src].Kind, row[j - 2], row[j - 1]);
         }
     }
     return out;

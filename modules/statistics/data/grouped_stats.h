@@ -110,7 +110,7 @@ public:
     // second-period value ("_2") and the difference first minus second ("_d"), exact; a
     // grouped unit gets the second period's own unit ("_2"). Rows only in the second period
     // are added with their unit taken back to the first period.
-    static TGroupedResult Compare(const TGroupedResult &AFirst, const TGroupedResult &ASecond, const QDateTime &AFrom1,
+    static TGroupedResult Compare(TGroupedResult AFirst, TGroupedResult ASecond, const QDateTime &AFrom1,
                                   const QDateTime &AFrom2);
     // A unit value (as the result holds it) moved by AUnits whole units.
     static QVariant ShiftUnit(TTimeUnit AUnit, const QVariant &AValue, qint64 AUnits);
