@@ -672,6 +672,13 @@ void TfrmDiscountMethod::accept()
     m.ServiceClass = ComboLetter(cbServiceClassName);
     m.ValueType = ComboLetter(cbValueTypes);
     try {
+        // A method that the rating could not evaluate is not saved: its user function, its
+        // operators' formulas, checked for the type it is about to get.
+        const QString wrong = TDiscountMethodRoutines::CheckMethod(Db(), m.Id, m.Type);
+        if (!wrong.isEmpty()) {
+            ShowError(FError, wrong);
+            return;
+        }
         m.Id = TDiscountMethodRoutines::SaveMethod(Db(), m);
     } catch (const std::exception &e) {
         ShowError(FError, ErrorText(e));
@@ -771,6 +778,12 @@ void TfrmDiscountDetail::accept()
     d.FromExclusive = cbVFNeq->currentText() == QStringLiteral("<");
     d.ToExclusive = cbVTNeq->currentText() == QStringLiteral("<");
     try {
+        const QString wrong = TDiscountMethodRoutines::CheckFormula(Db(), d.MethodId, d.Expression, d.BValue);
+        if (!wrong.isEmpty()) {
+            ShowError(FError, wrong);
+            edExpression->setFocus();
+            return;
+        }
         d.Id = TDiscountMethodRoutines::SaveDetail(Db(), d);
     } catch (const std::exception &e) {
         ShowError(FError, ErrorText(e));

@@ -198,6 +198,25 @@ qint64 TDiscountMethodRoutines::SaveDetail(TbuDBConnection *DB, const TDiscDetai
     return id;
 }
 
+QString TDiscountMethodRoutines::CheckFormula(TbuDBConnection *DB, qint64 MethodId, const QString &Expression,
+                                              const QString &BValue)
+{
+    if (Expression.trimmed().isEmpty())
+        return QString();
+    auto r = DB->Select(QStringLiteral("select bvx_tariff.check_formula(:1, :2, :3::numeric)"), TbuDBQueryOptions(),
+                        QVariantList{Id(MethodId), Expression, Dec(BValue)});
+    return r->Eof() ? QString() : Str(*r, 0);
+}
+
+QString TDiscountMethodRoutines::CheckMethod(TbuDBConnection *DB, qint64 MethodId, QChar Type)
+{
+    if (MethodId <= 0)
+        return QString();
+    auto r = DB->Select(QStringLiteral("select bvx_tariff.check_method(:1, :2)"), TbuDBQueryOptions(),
+                        QVariantList{MethodId, Letter(Type)});
+    return r->Eof() ? QString() : Str(*r, 0);
+}
+
 void TDiscountMethodRoutines::DeleteDetail(TbuDBConnection *DB, qint64 Id)
 {
     TWork work(DB);

@@ -49,5 +49,11 @@ public:
     static qint64 SaveMethod(TbuDBConnection *DB, const TDiscMethod &M);
     static void DeleteMethod(TbuDBConnection *DB, qint64 Id);
     static qint64 SaveDetail(TbuDBConnection *DB, const TDiscDetail &D);
+    // What the database finds wrong with an operator's formula for its method (a formula that is
+    // not one, a parameter the method has not, b without B), or ""; nothing is written.
+    static QString CheckFormula(TbuDBConnection *DB, qint64 MethodId, const QString &Expression, const QString &BValue);
+    // What is wrong with a saved method about to get the type: its user function not among the
+    // allowed ones, its parameters' numbers, its operators' formulas; or "".
+    static QString CheckMethod(TbuDBConnection *DB, qint64 MethodId, QChar Type);
     static void DeleteDetail(TbuDBConnection *DB, qint64 Id);
 };

@@ -32,6 +32,7 @@
 #include <QTreeWidget>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -303,6 +304,95 @@ TEST_F(DiscountMethodScreens, CardsWriteMethodsAndOperatorsAndStayOpenOnARefusal
     };
     w.EditNode();
     EXPECT_EQ(q("select count(*) || '|' || min(is_vt_neq) from discount_details where discount_method_id = " + id), "1|1");
+}
+
+// What the rating could not evaluate is refused when the card is saved, with the database's
+// reason, and the card stays open: a formula that is not one, a parameter the method has not, b
+// without B, a user function outside the allowed ones, a type under which a formula's parameter
+// has no value.
+TEST_F(DiscountMethodScreens, CardsRefuseFormulasAndFunctionsTheRatingCouldNotEvaluate)
+{
+    TfrmDiscountMethods w;
+    w.FillServiceClassMenu(u'T');
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkDetail, 93311));
+    std::vector<std::string> shown;
+    w.OnCard = [&shown](QDialog *D) {
+        QTimer::singleShot(0, D, [D, &shown] {
+            auto *card = qobject_cast<TfrmDiscountDetail *>(D);
+            ASSERT_TRUE(card);
+            const struct {
+                const char *formula, *b;
+            } refused[] = {{"x *", "10"}, {"x * p1", "10"}, {"x * b", ""}, {"exp(x)", "10"}};
+            for (const auto &r : refused) {
+                card->edExpression->setText(QString::fromUtf8(r.formula));
+                card->edBValue->setText(QString::fromUtf8(r.b));
+                card->accept();
+                EXPECT_TRUE(card->isVisible()) << r.formula;
+                shown.push_back(card->ErrorLabel()->text().toStdString());
+            }
+            card->edExpression->setText(QStringLiteral("min(x * b / 100, 500)"));
+            card->edBValue->setText(QStringLiteral("10"));
+            card->accept();
+            EXPECT_FALSE(card->isVisible());
+        });
+    };
+    w.EditNode();
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "формула \"x *\": формула не закончена",
+                         "В формуле есть p1, а у метода 0 параметров",
+                         "В формуле есть b, а \"Аргумент функции (B)\" не задан",
+                         "формула \"exp(x)\": неизвестное имя \"exp\"",
+                     }));
+    EXPECT_EQ(q("select expression from discount_details where discount_detail_id = 93311"), "min(x * b / 100, 500)");
+
+    // With a parameter of its own the method takes p1 by statistics, not as a rounding method.
+    bvxtest::exec(db.get(), "insert into discount_ufunc_params (discount_method_id, param_no, param_name) "
+                            "values (93301, 1, 'Порог'); "
+                            "update discount_details set expression = 'x * p1' where discount_detail_id = 93312");
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93301));
+    shown.clear();
+    w.OnCard = [&shown](QDialog *D) {
+        QTimer::singleShot(0, D, [D, &shown] {
+            auto *card = qobject_cast<TfrmDiscountMethod *>(D);
+            ASSERT_TRUE(card);
+            card->cbTypeName->setCurrentIndex(card->cbTypeName->findData(QStringLiteral("V")));
+            card->accept();
+            EXPECT_TRUE(card->isVisible());
+            shown.push_back(card->ErrorLabel()->text().toStdString());
+            card->cbTypeName->setCurrentIndex(card->cbTypeName->findData(QStringLiteral("S")));
+            card->accept();
+            EXPECT_FALSE(card->isVisible());
+        });
+    };
+    w.EditNode();
+    EXPECT_EQ(shown, (std::vector<std::string>{
+                         "Оператор от 0 до 60: В формуле есть p1, а у метода \"По значению\" нет параметров"}));
+    EXPECT_EQ(q("select discount_type from discount_methods where discount_method_id = 93301"), "S");
+
+    // A method whose user function is not among the allowed ones is not saved until it is.
+    ASSERT_TRUE(w.Focus(TfrmDiscountMethods::nkMethod, 93302));
+    bool refusedFirst = false;
+    w.OnCard = [this, &shown, &refusedFirst](QDialog *D) {
+        QTimer::singleShot(0, D, [this, D, &shown, &refusedFirst] {
+            auto *card = qobject_cast<TfrmDiscountMethod *>(D);
+            ASSERT_TRUE(card);
+            card->edName->setText(QStringLiteral("Внешний расчёт по функции"));
+            card->accept();
+            refusedFirst = card->isVisible();
+            shown.push_back(card->ErrorLabel()->text().toStdString());
+            bvxtest::exec(db.get(), "create function bvx_discount_fn.calc_fee(x numeric, p numeric[]) returns numeric "
+                                    "language sql immutable as 'select x'");
+            card->accept();
+            EXPECT_FALSE(card->isVisible());
+        });
+    };
+    shown.clear();
+    w.EditNode();
+    bvxtest::exec(db.get(), "drop function if exists bvx_discount_fn.calc_fee(numeric, numeric[])");
+    EXPECT_TRUE(refusedFirst);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Функции \"calc_fee\" нет среди разрешённых (bvx_discount_fn): нужна "
+                                               "функция (numeric, numeric[]) с результатом numeric"}));
+    EXPECT_EQ(q("select name from discount_methods where discount_method_id = 93302"), "Внешний расчёт по функции");
 }
 
 TEST_F(DiscountMethodScreens, PlanCardCreatesAndChoosesItsMethodThroughTheMethodsWindow)
