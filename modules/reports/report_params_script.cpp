@@ -1,5 +1,7 @@
 #include "reports/report_params_script.h"
 
+#include "report/report_bindings.h"
+
 #include "reports/data/report_object_bindings.h"
 
 #include <QDateTime>
@@ -137,6 +139,48 @@ QString TbvxReportParamsScript::AsIntegerDef(const QString &Name, const QString 
 bool TbvxReportParamsScript::AsBooleanDef(const QString &Name, bool Default) const
 {
     return Guard([&] { return m_params.AsBooleanDef(Name, Default); });
+}
+
+QString TbvxReportParamsScript::AsDecimalDef(const QString &Name, const QString &Default) const
+{
+    return Guard([&] {
+        TrDecimal d;
+        return TrDecimal::TryParse(m_params.AsStringDef(Name, QString()).trimmed(), d) ? d.ToString() : Default;
+    });
+}
+
+QJSValue TbvxReportParamsScript::AsDateDef(const QString &Name, const QJSValue &Default) const
+{
+    return Guard([&] {
+        const QString text = m_params.AsStringDef(Name, QString());
+        const QDateTime d = text.isEmpty() ? QDateTime() : m_params.AsDate(Name);
+        QJSEngine *engine = qjsEngine(this);
+        if (!d.isValid() || !engine)
+            return Default.isUndefined() ? QJSValue(QJSValue::NullValue) : Default;
+        return engine->toScriptValue(d);
+    });
+}
+
+QJSValue TbvxReportParamsScript::CurrentRecord() const
+{
+    if (!m_bindings)
+        return QJSValue(QJSValue::NullValue);
+    return m_bindings->CallGlobal(QStringLiteral("CurrentRecord"), m_bindings->Engine()->newArray());
+}
+
+QJSValue TbvxReportParamsScript::CurrentRecordSet() const
+{
+    if (!m_bindings)
+        return QJSValue(QJSValue::NullValue);
+    return m_bindings->CallGlobal(QStringLiteral("CurrentRecordset"), m_bindings->Engine()->newArray());
+}
+
+QJSValue TbvxReportParamsScript::SelectedRecords() const
+{
+    // The printed records are the selected ones when there are any.
+    if (!m_bindings || m_params.SelectedRecords.isEmpty())
+        return m_bindings ? m_bindings->Engine()->newArray() : QJSValue(QJSValue::NullValue);
+    return CurrentRecordSet();
 }
 
 QString TbvxReportParamsScript::GetTempFolder() const { return Guard([&] { return m_params.GetTempFolder(); }); }

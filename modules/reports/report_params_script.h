@@ -52,6 +52,15 @@ public:
     Q_INVOKABLE QString AsStringDef(const QString &Name, const QString &Default = QString()) const;
     Q_INVOKABLE QString AsIntegerDef(const QString &Name, const QString &Default = QStringLiteral("0")) const;
     Q_INVOKABLE bool AsBooleanDef(const QString &Name, bool Default = false) const;
+    // An absent, empty or unreadable value gives the default (outside a task's run, which raises
+    // for an absent one); money as exact texts.
+    Q_INVOKABLE QString AsDecimalDef(const QString &Name, const QString &Default = QStringLiteral("0")) const;
+    Q_INVOKABLE QJSValue AsDateDef(const QString &Name, const QJSValue &Default = QJSValue()) const;
+    // The caller's records: the current one, the printed ones (the selected, else the current)
+    // and the selected ones, as CurrentRecord and CurrentRecordset give them.
+    Q_INVOKABLE QJSValue CurrentRecord() const;
+    Q_INVOKABLE QJSValue CurrentRecordSet() const;
+    Q_INVOKABLE QJSValue SelectedRecords() const;
     Q_INVOKABLE QString GetTempFolder() const;
     bool Terminated() const { return m_terminated; }
     // Queues a mail the script made (TbvxMail.Create) with its options (TbvxMailQueueParams.Create

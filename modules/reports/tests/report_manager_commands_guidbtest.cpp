@@ -1,7 +1,8 @@
 // The template manager's commands over the demo catalogue, logged in as the demo administrator:
 // what each command offers for the focused tree and row, in the manager and in the chooser and
 // under refused rights; the questions before a deletion or a replacement; a copy made through the
-// properties dialog as one unit.
+// properties dialog as one unit; a new template's row made by its first save. And the parameter
+// set as a stored template's script reads it: the caller's records and typed defaults.
 
 #include "reports/report_module.h"
 #include "reports/report_properties.h"
@@ -316,6 +317,34 @@ TEST_F(ReportManagerCommands, ANewTemplateGetsItsRowAtItsFirstSaveInTheCurrentFo
     EXPECT_EQ(dr.GetReportName(made), "Новый отчёт");
     EXPECT_EQ(Count("select count(*) from reports where report_id = :1 and report_group_id = :2", {made, folder}), 1);
     EXPECT_TRUE(errors.isEmpty()) << errors.join('\n').toStdString();
+}
+
+TEST_F(ReportManagerCommands, TheParameterSetGivesTheScriptTheCallersRecordsAndTypedDefaults)
+{
+    const qint64 id = CardID();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="Параметры"><variable name="Out" type="string"></variable>
+      <band kind="title" name="T" height="6"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral(
+        "var p = ReportParams();"
+        "Report.SetVariable('Out', [p.CurrentRecord().client_id, p.CurrentRecordSet().length, p.SelectedRecords().length,"
+        " p.AsDecimalDef('sum', '0'), p.AsDecimalDef('none', '7.10'), p.AsDecimalDef('bad', '1'),"
+        " p.AsDateDef('none', 'нет'), p.AsDateDef('day') !== null].join('/'));");
+    dr.SaveReportForm(id, t);
+    dr.Params().Reset();
+    dr.Params().RunMode = TRunMode::rmContext;
+    dr.Params().CurrentRecord = {{"client_id", qint64(9007199254740993)}};
+    dr.Params().SelectedRecords = {{{"client_id", qint64(1)}}, {{"client_id", qint64(2)}}};
+    dr.Params().SetAsString("sum", "12345678901234.56");
+    dr.Params().SetAsString("bad", "x");
+    dr.Params().SetAsDate("day", QDateTime(QDate(2026, 3, 15), QTime(10, 0)));
+    TrPreparedPages pages;
+    ASSERT_TRUE(dr.PrepareReport(id, pages));
+    // The id past 2^53 stays exact; the money keeps its kopecks.
+    EXPECT_EQ(pages.Page(0).Texts().value(0), "9007199254740993/2/2/12345678901234.56/7.10/1/нет/true");
+    dr.Params().Reset();
+    dr.Params().CurrentRecord = {{"client_id", qint64(5)}};
+    ASSERT_TRUE(dr.PrepareReport(id, pages = TrPreparedPages()));
+    EXPECT_TRUE(pages.Page(0).Texts().value(0).startsWith("5/1/0/0/")) << pages.Page(0).Texts().value(0).toStdString();
 }
 
 } // namespace
