@@ -7,10 +7,13 @@
 
 #include "session/address_session.h"
 #include "ui/application.h"
+#include "ui/export_dialog.h"
 
 int main(int argc, char **argv)
 {
     TbvxApplication app(argc, argv);
+    // Staff at a screen choose where a report script's export goes; the worker keeps its names.
+    InstallScriptExportFileDialog();
     QApplication::setApplicationName(QStringLiteral("bxClients"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
     QApplication::setApplicationDisplayName(QStringLiteral("Clients - BROVIX"));

@@ -9,11 +9,14 @@
 #include "shell/splash_form.h"
 
 #include "ui/application.h"
+#include "ui/export_dialog.h"
 #include "ui/class_registry.h"
 
 int main(int argc, char **argv)
 {
     TbvxApplication app(argc, argv);
+    // Staff at a screen choose where a report script's export goes; the worker keeps its names.
+    InstallScriptExportFileDialog();
     QApplication::setApplicationName(QStringLiteral("bxContact"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
     QApplication::setApplicationDisplayName(QStringLiteral("Contact - BROVIX"));

@@ -3,10 +3,13 @@
 #include "data_module.h"
 
 #include "ui/application.h"
+#include "ui/export_dialog.h"
 
 int main(int argc, char **argv)
 {
     TbvxApplication app(argc, argv);
+    // Staff at a screen choose where a report script's export goes; the worker keeps its names.
+    InstallScriptExportFileDialog();
     QApplication::setApplicationName(QStringLiteral("bxTrafora"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
     QApplication::setApplicationDisplayName(QStringLiteral("Trafora - BROVIX"));
