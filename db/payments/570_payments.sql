@@ -157,8 +157,9 @@ begin
           nullif(trim(a_name), ''), v_id, bvx_current_personal_id());
   -- The keys checked now, and checked at once again for the rest of the caller's work.
   set constraints brovix.payment_docs_account_id_fkey, brovix.joper_account_id_fkey immediate;
-  -- Under the account's lock (its balance trigger took it already unless a run put the balance
-  -- off): an account moved to another client or currency meanwhile takes no payment read before.
+  -- Under the account's lock (the journal's trigger took it with the balance unless a run put the
+  -- balance off): an account moved to another client or currency meanwhile takes no payment read
+  -- before.
   if not exists (select 1 from accounts a
                   where a.account_id = a_account_id and a.client_id is not distinct from v_acc.client_id
                     and a.currency = v_acc.currency
