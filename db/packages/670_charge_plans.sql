@@ -29,21 +29,21 @@ begin
        where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
          and (a_service_group_id is null or s.service_group_id = a_service_group_id)
          and (a_service_id is null or s.service_id = a_service_id)),
+    -- Each with its service's columns: no second join of the services by their ids.
     src as (
-      select x.service_id, x.table_id as group_id, x.subtable_id as plan_id, 1::numeric as coeff
+      select x.*, x.table_id as group_id, x.subtable_id as plan_id, 1::numeric as coeff
         from base x where coalesce(x.table_id, 0) <> 0
       union all
-      select x.service_id, p.group_id, p.plan_id, p.coeff
+      select x.*, p.group_id, p.plan_id, p.coeff
         from base x
         cross join lateral bvx_tar_pack.plan_source(x.service_group_id, x.service_type_id, x.accounting_type, null, null,
                                                     greatest(m, date_trunc('day', x.begin_dt))) p
        where coalesce(x.table_id, 0) = 0)
     select x.service_id, x.service_group_id, date_trunc('day', x.begin_dt)::timestamp, date_trunc('day', x.end_dt)::timestamp,
-           x.k * c.coeff, c.plan_id, g.charge_plan_group_id, g.period, g.calc_day, g.use_wires, g.wire_type_list,
+           x.k * x.coeff, x.plan_id, g.charge_plan_group_id, g.period, g.calc_day, g.use_wires, g.wire_type_list,
            g.wire_subtype_list, (g.period = 'DD' or g.calc_day in (-1, -2))
-      from base x
-      join src c on c.service_id = x.service_id
-      join charge_plan_groups g on g.charge_plan_group_id = c.group_id
+      from src x
+      join charge_plan_groups g on g.charge_plan_group_id = x.group_id
      where (g.period in ('Q', 'YYYY', 'W', 'ANY') or x.end_dt is null or x.end_dt >= m)
        and g.stat_type is null and g.accounting_type is distinct from 'S'
        and (not a_by_job
