@@ -410,8 +410,11 @@ void TrDialogDesigner::ApplyPage()
         return;
     TrDialogPage &p = m_pages[pi];
     const QString name = m_pageName->text().trimmed();
-    // The script finds a page by its name: an empty one is not taken.
-    if (!name.isEmpty())
+    // The script finds a page by its name: an empty one, or one another page has, is not taken.
+    const bool taken = std::any_of(m_pages.begin(), m_pages.end(),
+                                   [&](const TrDialogPage &x) { return &x != &p && x.Name.compare(name, Qt::CaseInsensitive) == 0; });
+    m_error->setText(taken ? QStringLiteral("Страница с именем \"%1\" уже есть").arg(name) : QString());
+    if (!name.isEmpty() && !taken)
         p.Name = name;
     p.Caption = m_pageCaption->text();
     p.Width = m_pageW->value();

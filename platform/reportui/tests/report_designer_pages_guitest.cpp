@@ -149,6 +149,12 @@ TEST(ReportDesignerDialogs, RemovingAPageTakesItOutOfTheTemplateAndAReadOnlyOpen
     EXPECT_EQ(ro.Template().Dialogs.size(), 2);
 
     TrDesigner d(t, QStringLiteral("r"), false);
+    d.Dialogs()->SetCurrentPage(1);
+    // A page may not take the name of another: the script would not know which one it means.
+    Child<QLineEdit>(*d.Dialogs(), "edDialogName")->setText("dA");
+    Child<QLineEdit>(*d.Dialogs(), "edDialogName")->textEdited("dA");
+    EXPECT_EQ(d.Template().Dialogs[1].Name, "dB");
+    EXPECT_FALSE(d.Dialogs()->LastError().isEmpty());
     d.Dialogs()->SetCurrentPage(0);
     // A new control takes a name no control of any page has.
     ASSERT_TRUE(d.Dialogs()->AddControl(TrControlKind::Edit));
