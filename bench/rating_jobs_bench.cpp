@@ -18,6 +18,9 @@
 //  * Loading a file of 1,000,000 lines (COPY of the lines and the loader) against a COPY of the
 //    same file into the staging table staged_calls itself, with its keys and indexes (goal:
 //    within 2 times).
+//  * The rating of 1,000,000 records (quick: 300,000) by the 50 plans with a rounding method
+//    whose operator has a formula, against the same records rated by the same plans whose
+//    operator rounds by its function (goal: within 1.2 times); both give the same costs.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -518,6 +521,58 @@ void BM_UsageFileCopy(benchmark::State &state)
 }
 BENCHMARK(BM_UsageFileCopy)->Unit(benchmark::kMillisecond)->Iterations(bvxbench::Sized(1, 2))->UseManualTime();
 
+// The rating itself (bvx_tariff.rate_recs) of the records of the bench's plans, every plan on
+// one rounding method to the started minute: by its function 'C' with B 60, or by the formula
+// "ceil(x / 60) * 60" of the same operator. Within a transaction rolled back at the end.
+long MethodRecords() { return bvxbench::Sized(300000L, 1000000L); }
+std::string gPlainMethodCosts;
+
+void RateByMethod(benchmark::State &state, bool Formula)
+{
+    QString host;
+    if (!Prepare(host)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST not set");
+        return;
+    }
+    PGPtr c = Connect(host, kBenchDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    Exec(c.get(), "begin");
+    Exec(c.get(), "insert into discount_methods (discount_method_id, name, discount_type) values "
+                  "(95591, 'Бенч: до минуты', 'V')");
+    Exec(c.get(), std::string("insert into discount_details (discount_detail_id, discount_method_id, discount_func, "
+                              "value_from, value_to, b_value, expression) values (95591, 95591, 'C', 0, -1, 60, ")
+                      + (Formula ? "'ceil(x / 60) * 60'" : "null") + ")");
+    Exec(c.get(), "set local session_replication_role = replica");
+    Exec(c.get(), "update tariff_plans set discount_method_id = 95591 where tariff_plan_id between 95501 and 95550");
+    Exec(c.get(), "set local session_replication_role = origin");
+    Exec(c.get(), "call bvx_tariff.prepare_rate_recs()");
+    Exec(c.get(), "insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, "
+                  "service_group_id) "
+                  "select g, 95501 + g % 50, '89' || lpad(((g * 7919) % 5000)::text, 4, '0') || lpad((g % 100000)::text, 5, '0'), "
+                  "timestamp '2026-01-01' + ((g * 104729) % 7776000) * interval '1 second', 1 + g % 600, 0, 9550001 + g % 10000 "
+                  "from generate_series(1::bigint, " + std::to_string(MethodRecords()) + ") g");
+    std::string costs;
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        costs = Value(c.get(), "select count(*) filter (where cost is not null) || '/' || coalesce(sum(cost), 0) "
+                               "from bvx_tariff.rate_recs()");
+        state.SetIterationTime(Since(t0));
+    }
+    Exec(c.get(), "rollback");
+    std::fprintf(stderr, "rating_jobs_bench: rated by the %s: %s (priced/sum)\n",
+                 Formula ? "formula" : "function", costs.c_str());
+    if (!Formula)
+        gPlainMethodCosts = costs;
+    else if (!gPlainMethodCosts.empty() && costs != gPlainMethodCosts)
+        state.SkipWithError(("the formula priced " + costs + ", the function " + gPlainMethodCosts).c_str());
+    if (costs.rfind(std::to_string(MethodRecords()) + "/", 0) != 0)
+        state.SkipWithError(("not every record was priced: " + costs).c_str());
+}
+void BM_RatingMethodFunction(benchmark::State &state) { RateByMethod(state, false); }
+void BM_RatingMethodFormula(benchmark::State &state) { RateByMethod(state, true); }
+BENCHMARK(BM_RatingMethodFunction)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+BENCHMARK(BM_RatingMethodFormula)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
+
 } // namespace
 
 BVX_BENCH_OWN_GOAL("BILLING, one session", "BM_RatingBilling/1",
@@ -534,3 +589,5 @@ BVX_BENCH_OWN_GOAL("UNKNOWN of records whose resources arrived", "BM_RatingUnkno
                    "a bare INSERT ... SELECT of the same priced rows", 1.5);
 BVX_BENCH_GOAL("usage file load", "BM_UsageFileLoad", "BM_UsageFileCopy",
                "COPY of the same file into staged_calls with its keys and indexes", 2);
+BVX_BENCH_GOAL("rating by a plan whose method has a formula", "BM_RatingMethodFormula", "BM_RatingMethodFunction",
+               "the same records rated by the same plans with the operator's function instead of its formula", 1.2);
