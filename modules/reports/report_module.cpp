@@ -584,11 +584,11 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     }
 }
 
-void TDR::ShowCommonReport(QWidget *Owner, qint64 ReportID)
+void TDR::ShowCommonReport(QWidget *Owner, qint64 ReportID, const QString &Code)
 {
     m_params.Reset();
     m_params.RunMode = TRunMode::rmCommon;
-    ShowContextReport(Owner, ReportID, {}, QString(), QString());
+    ShowContextReport(Owner, ReportID, {}, QString(), Code);
 }
 
 void TDR::ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &ContextName,
@@ -693,9 +693,10 @@ void TDR::SaveTemplateFile(const TrTemplate &Template, const QString &FileName)
         throw EbvxException(QStringLiteral("Не удалось записать файл \"%1\": %2").arg(FileName, f.errorString()));
 }
 
-void TDR::DesignReport(QWidget *Owner, qint64 ReportID)
+void TDR::DesignReport(QWidget *Owner, qint64 ReportID, const QString &Code)
 {
     try {
+        m_params.ContextCode = Code;
         DesignReport(Owner, ReportID, LoadReportForm(ReportID), 0, -1);
     } catch (const Exception &e) {
         ShowError(e.Message());

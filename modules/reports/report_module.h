@@ -73,7 +73,7 @@ public:
     using TPrepareCallback = std::function<void(TrEngine &)>;
     // Loads and prepares a template with the parameter set as it stands; false when stopped.
     bool PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareCallback &Callback = {});
-    void ShowCommonReport(QWidget *Owner, qint64 ReportID);
+    void ShowCommonReport(QWidget *Owner, qint64 ReportID, const QString &Code = QString());
     void ShowContextReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &ContextName,
                            const QString &ContextCode, const TPrepareCallback &Callback = {});
     void PrintReport(QWidget *Owner, qint64 ReportID, const QVariantMap &Record, const QString &Code);
@@ -85,7 +85,8 @@ public:
     const QString &LastRunError() const { return m_lastRunError; }
     // Opens the designer; read-only without the right to edit templates. A save that the
     // database refuses offers a file; after "Сохранить как..." every save goes to a file.
-    void DesignReport(QWidget *Owner, qint64 ReportID);
+    // Code: the context code the template is designed for (the script's ContextCode).
+    void DesignReport(QWidget *Owner, qint64 ReportID, const QString &Code = QString());
     qint64 DesignReport(QWidget *Owner, qint64 ReportID, const TrTemplate &Template, qint64 GroupID, qint64 AppID);
     // The designer on an empty template "Новый отчёт": its row is made in the folder by the first
     // save (none when the designer closes unsaved). The id made, 0 when nothing was saved.

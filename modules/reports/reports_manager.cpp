@@ -1023,10 +1023,19 @@ void TfrmReportsManager::CopyTemplate()
     }
 }
 
+QString TfrmReportsManager::CurrentContextCode() const
+{
+    // The code of the linked template's context object, when the link tree was entered last.
+    QTreeWidgetItem *node = m_links->currentItem();
+    if (m_lastTree != m_links || !node || TReportTree::NodeOf(node).Kind != 4 || !node->parent())
+        return QString();
+    return node->parent()->text(0);
+}
+
 void TfrmReportsManager::EditTemplate()
 {
     if (const qint64 id = CurrentReportID()) {
-        m_dr->DesignReport(this, id);
+        m_dr->DesignReport(this, id, CurrentContextCode());
         SetCurrentReport(id);
     }
 }
@@ -1068,7 +1077,7 @@ bool TfrmReportsManager::TemplateProperties()
 void TfrmReportsManager::PreviewTemplate()
 {
     if (const qint64 id = CurrentReportID())
-        m_dr->ShowCommonReport(this, id);
+        m_dr->ShowCommonReport(this, id, CurrentContextCode());
 }
 
 namespace {

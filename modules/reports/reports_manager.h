@@ -82,6 +82,8 @@ public:
     // "Свойства шаблона" of the selected template; read-only without the right to edit.
     bool TemplateProperties();
     void PreviewTemplate();
+    // The context code that designing and viewing pass: the linked template's code in the link tree.
+    QString CurrentContextCode() const;
     // One file chosen by AskFile; LoadFiles imports several at once.
     bool LoadFromFile();
     bool ImportReportFiles(const QStringList &Files);

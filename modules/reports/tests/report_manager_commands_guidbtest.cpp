@@ -133,6 +133,24 @@ TEST_F(ReportManagerCommands, CommandsFollowTheFocusedRowTheModeAndTheRights)
     EXPECT_EQ(States(m, {"acDeleteLink", "acGoToReport", "acEditReport", "acEditReportForm", "acDeleteReport"}),
               "acDeleteLink:ve acGoToReport:ve acEditReport:ve acEditReportForm:ve acDeleteReport:--");
 
+    // Designing from the link tree: the linked template, for its context object's code.
+    const QString objCode = linked->parent()->text(0);
+    QString code;
+    TDR::OnShowDesigner() = [&](TrDesigner *d) {
+        code = dr.Params().ContextCode;
+        EXPECT_TRUE(d->windowTitle().contains("Карточка клиента")) << d->windowTitle().toStdString();
+        d->close();
+    };
+    m.Action("acEditReportForm")->trigger();
+    TDR::OnShowDesigner() = nullptr;
+    EXPECT_EQ(code, objCode);
+    EXPECT_FALSE(code.isEmpty());
+    // The trees are built anew after the designer: the link is focused again.
+    linked = m.FindItem(m.Links(), 4, card);
+    ASSERT_TRUE(linked);
+    m.Links()->setCurrentItem(linked);
+    Enter(m.Links());
+
     // Each right gates its own commands.
     refused = {{"reports", avDelete}, {"report_links", avEdit}, {"report_groups", avNew}};
     EXPECT_EQ(States(m, {"acDeleteLink", "acEditReport", "acNewGroup", "acNewReport"}),
