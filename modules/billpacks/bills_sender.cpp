@@ -448,6 +448,28 @@ std::function<bool(QWidget *, const TrPreparedPages &, bool)> &BillsTabShowPack(
         if (APreview) {
             auto *w = new TrPreviewWindow(APack, QStringLiteral("Предварительный просмотр"), AOwner);
             w->setAttribute(Qt::WA_DeleteOnClose);
+            // Printing from the preview says which pages went out, so that their documents are marked.
+            w->Preview()->OnPrint = [w] {
+                QPrinter printer(QPrinter::HighResolution);
+                if (!w->AskPrinter || !w->AskPrinter(printer))
+                    return;
+                int from = 0, to = -1;
+                if (printer.printRange() == QPrinter::PageRange) {
+                    from = printer.fromPage() - 1;
+                    to = printer.toPage() - 1;
+                }
+                try {
+                    PrintPages(printer, w->Preview()->Pages(), from, to);
+                } catch (const EAbort &) {
+                    return;
+                } catch (const Exception &e) {
+                    if (w->ShowError)
+                        w->ShowError(e.Message());
+                    return;
+                }
+                if (BillsTabPreviewPrinted())
+                    BillsTabPreviewPrinted()(from, to);
+            };
             if (TDR::OnShowPreview())
                 TDR::OnShowPreview()(w);
             else
@@ -462,6 +484,12 @@ std::function<bool(QWidget *, const TrPreparedPages &, bool)> &BillsTabShowPack(
         return true;
     };
     return show;
+}
+
+std::function<void(int, int)> &BillsTabPreviewPrinted()
+{
+    static std::function<void(int, int)> printed;
+    return printed;
 }
 
 std::function<void(TBillsProcessor &)> &BillsTabPrepare()
@@ -492,17 +520,46 @@ void RegisterBillsTabMailing()
             return false;
         if (!p.Failed().isEmpty())
             MsgError(AOwner, QStringLiteral("Не напечатаны документы (%1):\n%2").arg(p.Failed().size()).arg(p.Failed().join(u'\n')));
-        if (p.Pack().Count() == 0 || !BillsTabShowPack()(AOwner, p.Pack(), APreview))
+        if (p.Pack().Count() == 0)
             return false;
-        // Only what went to the printer is marked printed, in the order of the pack.
-        QList<qint64> printed;
+        // Each document's pages in the pack (1-based, its copies included): from its start to the
+        // next document's.
+        QList<QPair<int, qint64>> starts;
         for (qint64 id : AIds)
             if (p.StartPages().contains(id))
-                printed << id;
-        if (printed.isEmpty())
-            return false;
-        TBillEdit::SetState(db, printed, QStringLiteral("PRINTED"), QDateTime(), 1);
-        return true;
+                starts << qMakePair(p.StartPages().value(id), id);
+        std::sort(starts.begin(), starts.end());
+        const auto within = [&](int AFrom, int ATo) {
+            QList<qint64> out;
+            const int last = ATo < 0 ? p.Pack().Count() : ATo + 1;
+            for (int i = 0; i < starts.size(); ++i) {
+                const int end = i + 1 < starts.size() ? starts[i + 1].first - 1 : p.Pack().Count();
+                if (starts[i].first >= AFrom + 1 && end <= last)
+                    out << starts[i].second;
+            }
+            return out;
+        };
+        bool marked = false;
+        const auto mark = [&](const QList<qint64> &AIdsPrinted) {
+            if (AIdsPrinted.isEmpty())
+                return;
+            TBillEdit::SetState(db, AIdsPrinted, QStringLiteral("PRINTED"), QDateTime(), 1);
+            marked = true;
+        };
+        // A preview marks what is printed from it, job by job; one only looked at marks nothing.
+        BillsTabPreviewPrinted() = [&](int AFrom, int ATo) { mark(within(AFrom, ATo)); };
+        bool printed = false;
+        try {
+            printed = BillsTabShowPack()(AOwner, p.Pack(), APreview);
+        } catch (...) {
+            BillsTabPreviewPrinted() = {};
+            throw;
+        }
+        BillsTabPreviewPrinted() = {};
+        // Only what went to the printer is marked printed, in the order of the pack.
+        if (printed)
+            mark(within(0, -1));
+        return marked;
     };
 
     TframeBills::Outputs().SendBills = [](QWidget *AOwner, const QList<qint64> &AIds, const std::function<void(qint64)> &AMarked) {

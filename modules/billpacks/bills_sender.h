@@ -87,3 +87,6 @@ void RegisterBillsTabMailing();
 std::function<bool(QWidget *AOwner, const TrPreparedPages &APack, bool APreview)> &BillsTabShowPack();
 // Each printer and sender the tab makes, before it runs (tests answer their questions here).
 std::function<void(TBillsProcessor &)> &BillsTabPrepare();
+// Told by a preview of the tab's pack when its pages From..To (0-based, To -1: the last) went to
+// the printer, while that preview is open.
+std::function<void(int From, int To)> &BillsTabPreviewPrinted();
