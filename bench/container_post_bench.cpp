@@ -124,8 +124,10 @@ void BM_PostOneByOne_PlainLibpq(benchmark::State &state)
     }
     const bool updates = state.range(0) == 1;
     const char *insert = "insert into post_bench(n, name, amount) values ($1, $2, $3) returning id";
-    // the container's update: the new values, the key, and the loaded values as the guard
-    const char *update = "update post_bench set n = $1, name = $2 where id = $3 and n = $4 and name = $5";
+    // the container's update as it sends it: the new values, the key, and the loaded values as
+    // the guard, which a null value must match too
+    const char *update = "update post_bench set n = $1, name = $2 where id = $3 and n is not distinct from $4"
+                         " and name is not distinct from $5";
     std::vector<std::string> ids(kPosts);
     bool ok = true;
     for (auto _ : state) {
