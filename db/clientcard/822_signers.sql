@@ -187,7 +187,7 @@ begin
   perform bvx_rights.check('signs', case when exists (select 1 from brovix.sign_codes k where k.sign_code = a_code)
                                          then 'E' else 'C' end);
   if nullif(trim(a_code), '') is null or nullif(trim(a_name), '') is null then
-    perform raise_application_error(-20829, 'Укажите код и наименование типа подписи');
+    perform brovix.raise_application_error(-20829, 'Укажите код и наименование типа подписи');
   end if;
   insert into brovix.sign_codes (sign_code, name, def_stuff)
   values (trim(a_code), trim(a_name), nullif(trim(a_def_stuff), ''))
@@ -204,7 +204,7 @@ as $$
 begin
   perform bvx_rights.check('signs', 'D');
   if exists (select 1 from brovix.signers s where s.sign_code = a_code) then
-    perform raise_application_error(-20830, format('Тип подписи %s указан у подписей: удалить нельзя', a_code));
+    perform brovix.raise_application_error(-20830, format('Тип подписи %s указан у подписей: удалить нельзя', a_code));
   end if;
   delete from brovix.sign_codes where sign_code = a_code;
 end
