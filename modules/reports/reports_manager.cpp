@@ -36,7 +36,7 @@ namespace {
 
 const QString kNodeMime = QStringLiteral("application/x-brovix-report-nodes");
 
-enum { RoleID = Qt::UserRole, RoleKind, RoleObj };
+enum { RoleID = Qt::UserRole, RoleKind, RoleObj, RoleCode };
 
 
 // Rows of the template tree: ".." before folders before templates, in both directions.
@@ -713,24 +713,31 @@ void TfrmReportsManager::FillLinks()
     for (const TReportLink &l : own ? m_dr->Links() : TReportStore::Links(m_appID))
         if (l.ApplicationID == m_appID)
             linked[l.ObjID].append(l);
-    QList<TReportCode> codes = own ? m_dr->Codes() : TReportStore::Codes(m_appID);
-    // Codes with templates after those without, then by code.
-    std::stable_sort(codes.begin(), codes.end(), [&](const TReportCode &a, const TReportCode &b) {
-        const bool ca = linked.contains(a.ObjID), cb = linked.contains(b.ObjID);
-        if (ca != cb)
-            return !ca;
-        return a.ObjCode.compare(b.ObjCode, Qt::CaseInsensitive) < 0;
-    });
+    const QList<TReportCode> codes = own ? m_dr->Codes() : TReportStore::Codes(m_appID);
     for (const TReportCode &c : codes) {
-        QTreeWidgetItem *code = NewNode(nullptr, m_links, {c.ObjCode}, 3, c.ObjID);
-        code->setToolTip(0, c.ObjName);
-        QList<TReportLink> list = linked.value(c.ObjID);
-        std::stable_sort(list.begin(), list.end(), [](const TReportLink &a, const TReportLink &b) {
-            return a.ReportName.compare(b.ReportName, Qt::CaseInsensitive) < 0;
-        });
-        for (const TReportLink &l : list)
+        // The object under the pane folders of its area ("Клиенты\Договоры"): parts trimmed, a
+        // folder that differs only in letter case shared.
+        QTreeWidgetItem *under = nullptr;
+        for (QString part : c.Area.trimmed().split(QLatin1Char('\\'), Qt::SkipEmptyParts)) {
+            part = part.trimmed();
+            if (part.isEmpty())
+                continue;
+            QTreeWidgetItem *found = nullptr;
+            const int n = under ? under->childCount() : m_links->topLevelItemCount();
+            for (int i = 0; i < n && !found; ++i) {
+                QTreeWidgetItem *k = under ? under->child(i) : m_links->topLevelItem(i);
+                if (k->data(0, RoleKind).toInt() == 2 && k->text(0).compare(part, Qt::CaseInsensitive) == 0)
+                    found = k;
+            }
+            under = found ? found : NewNode(under, under ? nullptr : m_links, {part}, 2, 0);
+        }
+        QTreeWidgetItem *code = NewNode(under, under ? nullptr : m_links, {c.ObjName}, 3, c.ObjID);
+        code->setData(0, RoleCode, c.ObjCode);
+        code->setToolTip(0, c.ObjCode);
+        for (const TReportLink &l : linked.value(c.ObjID))
             NewNode(code, nullptr, {l.ReportName}, 4, l.ReportID, c.ObjID);
     }
+    m_links->sortItems(0, Qt::AscendingOrder);
     m_links->expandAll();
 }
 
@@ -1029,7 +1036,7 @@ QString TfrmReportsManager::CurrentContextCode() const
     QTreeWidgetItem *node = m_links->currentItem();
     if (m_lastTree != m_links || !node || TReportTree::NodeOf(node).Kind != 4 || !node->parent())
         return QString();
-    return node->parent()->text(0);
+    return node->parent()->data(0, RoleCode).toString();
 }
 
 void TfrmReportsManager::EditTemplate()

@@ -275,11 +275,11 @@ void TReportStore::LinkReport(qint64 ReportID, qint64 ApplicationID, const QStri
 QList<TReportCode> TReportStore::Codes(qint64 ApplicationID)
 {
     QList<TReportCode> list;
-    auto r = Rows(QStringLiteral("select obj_id, coalesce(application_id, 0), obj_code, coalesce(obj_name, obj_code) "
-                                 "from app_sec_objects where application_id = :app order by obj_code, obj_id"),
+    auto r = Rows(QStringLiteral("select obj_id, coalesce(application_id, 0), obj_code, coalesce(obj_name, obj_code), "
+                                 "coalesce(area, '') from app_sec_objects where application_id = :app order by obj_code, obj_id"),
                   {{QStringLiteral("app"), QVariant::fromValue(Id(ApplicationID))}});
     for (; !r->Eof(); r->Next())
-        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3)});
+        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2), r->GetAsString(3), r->GetAsString(4)});
     return list;
 }
 

@@ -60,6 +60,7 @@ struct TReportCode
 {
     qint64 ObjID = 0, ApplicationID = 0;
     QString ObjCode, ObjName;
+    QString Area; // the pane folders of the object, "\\"-separated
 };
 
 class TReportStore

@@ -5,6 +5,7 @@
 // set as a stored template's script reads it: the caller's records and typed defaults.
 
 #include "reports/report_module.h"
+#include "reports/data/report_store.h"
 #include "reports/report_properties.h"
 #include "reports/reports_manager.h"
 
@@ -134,7 +135,7 @@ TEST_F(ReportManagerCommands, CommandsFollowTheFocusedRowTheModeAndTheRights)
               "acDeleteLink:ve acGoToReport:ve acEditReport:ve acEditReportForm:ve acDeleteReport:--");
 
     // Designing from the link tree: the linked template, for its context object's code.
-    const QString objCode = linked->parent()->text(0);
+    const QString objCode = linked->parent()->toolTip(0); // the object's code
     QString code;
     TDR::OnShowDesigner() = [&](TrDesigner *d) {
         code = dr.Params().ContextCode;
@@ -363,6 +364,38 @@ TEST_F(ReportManagerCommands, TheParameterSetGivesTheScriptTheCallersRecordsAndT
     dr.Params().CurrentRecord = {{"client_id", qint64(5)}};
     ASSERT_TRUE(dr.PrepareReport(id, pages = TrPreparedPages()));
     EXPECT_TRUE(pages.Page(0).Texts().value(0).startsWith("5/1/0/0/")) << pages.Page(0).Texts().value(0).toStdString();
+}
+
+TEST_F(ReportManagerCommands, LinkedObjectsStandUnderThePaneFoldersOfTheirArea)
+{
+    const qint64 app = TReportStore::ApplicationID(QStringLiteral("Brovix3.Clients"));
+    {
+        auto owner = bvxtest::makeConn();
+        for (const char *row : {"'Объект А', 'test_area_a', 'B', ' Клиенты \\ Договоры '", "'Объект Б', 'test_area_b', 'B', 'клиенты\\Счета'",
+                                "'Объект В', 'test_area_c', 'B', ''"})
+            owner->Execute(QStringLiteral("insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area) "
+                                          "values (:1, %1)").arg(QString::fromUtf8(row)),
+                           QVariantList{app}, {});
+        owner->Commit();
+    }
+    dr.Refresh();
+    TfrmReportsManager m(&dr);
+    auto path = [&](const QString &Obj) {
+        QStringList parts;
+        for (QTreeWidgetItemIterator it(m.Links()); *it; ++it)
+            if ((*it)->text(0) == Obj && TReportTree::NodeOf(*it).Kind == 3)
+                for (QTreeWidgetItem *p = (*it)->parent(); p; p = p->parent())
+                    parts.prepend(p->text(0) + '(' + QString::number(TReportTree::NodeOf(p).Kind) + ')');
+        return parts.join('/');
+    };
+    // Blanks around the parts dropped; a part that differs in letter case joins the folder.
+    EXPECT_EQ(path("Объект А"), "Клиенты(2)/Договоры(2)");
+    EXPECT_EQ(path("Объект Б"), "Клиенты(2)/Счета(2)");
+    EXPECT_EQ(path("Объект В"), "");
+    int clientsFolders = 0;
+    for (int i = 0; i < m.Links()->topLevelItemCount(); ++i)
+        clientsFolders += m.Links()->topLevelItem(i)->text(0).compare("Клиенты", Qt::CaseInsensitive) == 0;
+    EXPECT_EQ(clientsFolders, 1);
 }
 
 } // namespace

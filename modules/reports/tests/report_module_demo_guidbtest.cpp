@@ -318,7 +318,13 @@ TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImport
             clientsCode = c.ObjID;
     QTreeWidgetItem *code = m.FindItem(m.Links(), 3, clientsCode);
     ASSERT_TRUE(code);
-    EXPECT_EQ(code->text(0), "clients");
+    // The object by its name, its code as the hint.
+    EXPECT_EQ(code->toolTip(0), "clients");
+    for (const TReportCode &c : dr.Codes()) {
+        if (c.ObjID == clientsCode) {
+            EXPECT_EQ(code->text(0), c.ObjName);
+        }
+    }
     EXPECT_EQ(code->childCount(), 3);
     m.SetTableView(true);
     m.show();
