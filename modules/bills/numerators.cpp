@@ -2,6 +2,7 @@
 
 #include "clientcard/select_services.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "ui/form_layout.h"
@@ -232,6 +233,16 @@ TfrmNumerator::TfrmNumerator(QWidget *AParent, TbuDBConnection *ADB, const TNume
     BuildExtraPage();
     outer->addWidget(buttons);
     UpdateEnabling();
+    // A new numerator starts on the main page.
+    if (!AIsNew && GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        LoadPageIndex(QStringLiteral("TfrmNumerator"), pcPages, 0);
+}
+
+void TfrmNumerator::done(int R)
+{
+    if (GlobalReadBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false))
+        SavePageIndex(QStringLiteral("TfrmNumerator"), pcPages);
+    QDialog::done(R);
 }
 
 std::function<bool(TfrmNumerator &, TfrmNumerator::TClientPick &)> TfrmNumerator::PickClient =

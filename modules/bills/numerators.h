@@ -28,6 +28,8 @@ public:
     // The record as the controls say; raises the missing choices.
     TNumerator Collect() const;
     void accept() override;
+    // Keeps the page the editor was left on when the user saves pages ("setup"/"save_pages").
+    void done(int R) override;
     const TNumerator &Saved() const { return FNumerator; }
     void UpdateEnabling();
 

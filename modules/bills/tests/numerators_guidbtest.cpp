@@ -2,7 +2,9 @@
 // shown again, a copy saved or cancelled, and pictures of both.
 #include "bills/numerators.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
+#include "private_home.h"
 #include "shots.h"
 #include "test_connection.h"
 
@@ -15,6 +17,7 @@
 #include <QRadioButton>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -331,4 +334,37 @@ TEST_F(NumeratorsGui, DeleteAsksAndRemoves)
     EXPECT_TRUE(Messages.last().contains(QStringLiteral("нумератор"))) << Messages.last().toStdString();
     EXPECT_EQ(Count(QStringLiteral("numerator_id = 9961")), 0);
     EXPECT_EQ(Row(w, QStringLiteral("Тест: акты")), -1);
+}
+
+// With "save_pages" on, an existing numerator opens on the page its editor was left on; a new
+// one on the main page.
+TEST_F(NumeratorsGui, TheEditorKeepsItsPageWhenPagesAreSaved)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test"));
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), true);
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9960), false);
+        EXPECT_EQ(editor.pcPages->currentIndex(), 0);
+        editor.pcPages->setCurrentIndex(1);
+        editor.reject();
+    }
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9960), false);
+        EXPECT_EQ(editor.pcPages->currentIndex(), 1);
+        editor.reject();
+    }
+    {
+        TNumerator n;
+        TfrmNumerator editor(nullptr, db.get(), n, true);
+        EXPECT_EQ(editor.pcPages->currentIndex(), 0) << "a new numerator";
+    }
+    GlobalConfig()->WriteBoolean(QStringLiteral("setup"), QStringLiteral("save_pages"), false);
+    {
+        TfrmNumerator editor(nullptr, db.get(), TNumeratorRoutines::Load(db.get(), 9960), false);
+        EXPECT_EQ(editor.pcPages->currentIndex(), 0) << "pages not saved";
+    }
+    FreeGlobalConfig();
 }
