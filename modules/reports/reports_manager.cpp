@@ -234,9 +234,10 @@ TfrmReportsManager::TfrmReportsManager(TDR *Dr, QWidget *Parent, bool SelectMode
     add("acViewReport", QStringLiteral("Просмотреть отчёт\tF3"), QStringLiteral("Просмотреть отчёт"), [this] { PreviewTemplate(); });
     add("acDeleteReport", QStringLiteral("Удалить\tDel"), QStringLiteral("Удалить шаблон отчёта"), [this] { DeleteReports(); });
     add("acLoadFromFile", QStringLiteral("Загрузить из файла..."), QStringLiteral("Загрузить новый шаблон из файла..."), [this] {
+        // One file through the properties dialog, several at once under their own names.
         const QStringList files = AskFiles();
         if (files.size() == 1)
-            ImportReportFiles(files);
+            LoadFileThroughProperties(files.first());
         else if (!files.isEmpty())
             ImportReportFiles(files);
     });
@@ -1007,27 +1008,30 @@ void TfrmReportsManager::CopyTemplate()
         props.CreatedDt = props.ChangedDt = QDateTime();
         props.OwnerName.clear();
         props.ChangerName.clear();
-        const TrTemplate body = m_dr->LoadReportForm(id);
-        TfrmReport dlg(props, TReportStore::States(), true, this);
-        dlg.SetCompanies(TReportStore::Companies(), TReportStore::CompanyInfos(), TReportStore::UserCompanyInfoID() > 0);
-        dlg.ShowError = ShowError;
-        qint64 made = 0;
-        const qint64 app = m_appID;
-        // The row and its template are one unit: Cancel, or a failure, leaves nothing behind.
-        dlg.OnSave = [&](const TReportProps &P) {
-            m_dr->ChangeCatalogue([&] {
-                made = TReportStore::CreateReport(app, P.GroupID, P.Name, P.Remark);
-                TReportStore::UpdateReport(made, P.GroupID, P.Name, P.Remark, P.StateCh, P.CompanyID, P.CompanyInfoID);
-                TReportStore::SaveTemplate(made, body.ToXml(), body.Version);
-            });
-        };
-        if (ShowProperties ? ShowProperties(dlg) : dlg.exec() == QDialog::Accepted) {
-            if (made > 0)
-                SetCurrentReport(made);
-        }
+        if (const qint64 made = InsertThroughProperties(props, m_dr->LoadReportForm(id)))
+            SetCurrentReport(made);
     } catch (const Exception &e) {
         ShowError(e.Message());
     }
+}
+
+qint64 TfrmReportsManager::InsertThroughProperties(const TReportProps &Props, const TrTemplate &Body)
+{
+    TfrmReport dlg(Props, TReportStore::States(), true, this);
+    dlg.SetCompanies(TReportStore::Companies(), TReportStore::CompanyInfos(), TReportStore::UserCompanyInfoID() > 0);
+    dlg.ShowError = ShowError;
+    qint64 made = 0;
+    const qint64 app = m_appID;
+    // The row and its template are one unit: Cancel, or a failure, leaves nothing behind.
+    dlg.OnSave = [&](const TReportProps &P) {
+        m_dr->ChangeCatalogue([&] {
+            made = TReportStore::CreateReport(app, P.GroupID, P.Name, P.Remark);
+            TReportStore::UpdateReport(made, P.GroupID, P.Name, P.Remark, P.StateCh, P.CompanyID, P.CompanyInfoID);
+            TReportStore::SaveTemplate(made, Body.ToXml(), Body.Version);
+        });
+    };
+    const bool ok = ShowProperties ? ShowProperties(dlg) : dlg.exec() == QDialog::Accepted;
+    return ok ? made : 0;
 }
 
 QString TfrmReportsManager::CurrentContextCode() const
@@ -1125,7 +1129,30 @@ bool TfrmReportsManager::LoadFromFile()
     const QString file = AskFile(false);
     if (file.isEmpty())
         return false;
-    return ImportReportFiles({file});
+    return LoadFileThroughProperties(file);
+}
+
+bool TfrmReportsManager::LoadFileThroughProperties(const QString &File)
+{
+    if (ReadOnly())
+        return false;
+    try {
+        const TrTemplate t = ReadTemplateFile(File);
+        if (!ConfirmImport(CodeOf(t, QFileInfo(File).fileName())))
+            return false;
+        TReportProps props;
+        props.GroupID = m_groupID;
+        props.StateCh = QStringLiteral("I");
+        props.Name = UniqueReportName(File, FolderReportNames(), QDate::currentDate());
+        const qint64 made = InsertThroughProperties(props, t);
+        if (!made)
+            return false;
+        SetCurrentReport(made);
+        return true;
+    } catch (const Exception &e) {
+        ShowError(e.Message());
+        return false;
+    }
 }
 
 bool TfrmReportsManager::ImportReportFiles(const QStringList &Files)

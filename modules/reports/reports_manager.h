@@ -86,6 +86,10 @@ public:
     QString CurrentContextCode() const;
     // One file chosen by AskFile; LoadFiles imports several at once.
     bool LoadFromFile();
+    // One file's template as a new row through the properties dialog; Cancel stores nothing.
+    bool LoadFileThroughProperties(const QString &File);
+    // A new row of Props holding Body, made when the properties dialog ends with OK; its id, else 0.
+    qint64 InsertThroughProperties(const TReportProps &Props, const class TrTemplate &Body);
     bool ImportReportFiles(const QStringList &Files);
     // The selected template into its file, or several into a folder (AskFolder).
     bool SaveToFile();

@@ -348,12 +348,23 @@ TEST_F(ReportModule, TheManagerShowsTheTreesCopiesATemplateThroughAFileAndImport
     // The folder has a template of the file's name: the copy is named by today's date, then
     // numbered.
     m.ConfirmImport = [](const QString &) { return true; };
+    // One file goes through the properties dialog, with the name it would get; Cancel stores nothing.
+    m.ShowProperties = [](TfrmReport &) { return false; };
+    EXPECT_FALSE(m.LoadFromFile());
+    EXPECT_EQ(dr.Reports().size(), before);
+    QStringList offered;
+    m.ShowProperties = [&](TfrmReport &d) {
+        offered << d.edName->text();
+        d.accept();
+        return d.result() == QDialog::Accepted;
+    };
     const QString today = QDate::currentDate().toString("dd.MM.yyyy");
     QList<qint64> copies;
     for (const QString &expected : {QStringLiteral("Карточка клиента [%1]").arg(today), QStringLiteral("Карточка клиента [%1] {2}").arg(today)}) {
         ASSERT_TRUE(m.LoadFromFile());
         copies << m.CurrentReportID();
         EXPECT_EQ(dr.GetReportName(copies.last()), expected);
+        EXPECT_EQ(offered.last(), expected);
     }
     EXPECT_EQ(dr.Reports().size(), before + 2);
     EXPECT_EQ(dr.LoadReportForm(copies[0]).ToXml(), dr.LoadReportForm(CardID()).ToXml());
