@@ -707,16 +707,28 @@ $q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coale
     case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end,
     -- The value methods with a formula or a user function: each at each value of the batch, once.
     case when v_eval then $v$,
-  vev as materialized (
-    select m.method_id, d.value, e.value as y, e.error as err
+  -- Each segment's program as an array, once.
+  vops as materialized (
+    select m.method_id, m.ufunc, m.fn, m.thr, g.j, m.funcs[g.j] as func, m.bs[g.j] as b, m.ferrs[g.j] as ferr,
+           m.rpns[g.j] as rpn_text, string_to_array(m.rpns[g.j], ' ') as rpn
       from mseg m
-     cross join (select distinct s.value from pg_temp.tariff_rate_recs s where s.value is not null) d
+     cross join lateral generate_series(1, cardinality(m.funcs)) g(j)
+     where m.needs_eval and m.usable and m.method_id in (select r.v_method_id from ri r)),
+  vev as materialized (
+    select o.method_id, d.value, coalesce(f.y, (e.res).value) as y, (e.res).error as err
+      from (select distinct s.value from pg_temp.tariff_rate_recs s where s.value is not null) d
+      join vops o on o.j = case when o.thr is null then 1
+                                else 2 * width_bucket(d.value, o.thr) + case when d.value = any(o.thr) then 0 else 1 end end
+     -- A formula straight to its program; anything else, or no value, through the segment's rules.
      cross join lateral (
-       select case when m.thr is null then 1
-                   else 2 * width_bucket(d.value, m.thr) + case when d.value = any(m.thr) then 0 else 1 end end as j) sj
-     cross join lateral bvx_tariff.segment_result(m.ufunc, m.fn, m.rpns[sj.j], m.ferrs[sj.j], m.funcs[sj.j], m.bs[sj.j],
-                                                   d.value, '{}') e
-     where m.needs_eval and m.usable and m.method_id in (select r.v_method_id from ri r))$v$ else '' end,
+       select case when o.ufunc is null and o.ferr is null and o.rpn is not null
+                   then bvx_tariff.eval_rpn(o.rpn, d.value, o.b, '{}') end as y
+       offset 0) f
+     cross join lateral (
+       select case when f.y is null then bvx_tariff.segment_result(o.ufunc, o.fn, o.rpn_text, o.ferr, o.func, o.b,
+                                                                     d.value, '{}') end as res
+       offset 0) e
+     )$v$ else '' end,
     case when v_eval then 'ev.y as ev_y, ev.err as ev_err' else 'null::numeric as ev_y, null::varchar as ev_err' end,
     case when v_eval then 'left join vev ev on ev.method_id = k.v_method_id and ev.value = r.value' else '' end);
 end
