@@ -207,7 +207,7 @@ QList<TSum> Sums(TAccountType A, const QString &AClass)
         QList<TSum> l{
             {QStringLiteral("cost"), QStringLiteral("Стоимость"), QStringLiteral("sum(bc.cost)"), QString(), TStatKind::Decimal},
             {QStringLiteral("cost_with_nds"), QStringLiteral("Стоимость с ндс"),
-             QStringLiteral("round(sum(bc.cost * (1 + %vat% / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+             QStringLiteral("round(sum(bc.cost * %vat%), 2)"), QString(), TStatKind::Decimal, QChar(), true},
             {QStringLiteral("total_value"),
              t ? QStringLiteral("Общая длительность") : i ? QStringLiteral("Общий объём") : QStringLiteral("Общий объём услуг"),
              QStringLiteral("sum(bc.value)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
@@ -236,7 +236,7 @@ QList<TSum> Sums(TAccountType A, const QString &AClass)
     }
     return {{QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), QString(), TStatKind::Decimal},
             {QStringLiteral("qty_sum_with_nds"), QStringLiteral("Стоимость с ндс"),
-             QStringLiteral("round(sum(so.amount * (1 + %vat% / 100)), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+             QStringLiteral("round(sum(so.amount * %vat%), 2)"), QString(), TStatKind::Decimal, QChar(), true},
             {QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), QString(),
              TStatKind::Integer}};
 }
@@ -495,12 +495,13 @@ QPair<QDateTime, QDateTime> TGroupedStats::Bounds(TAccountType AType, const QDat
 
 namespace {
 
-// The VAT rate of a record as a CASE over the periods the statement reads: by currency, then by
-// the period boundaries inside the range. Cheaper per record than a join, and the same rates.
+// The VAT factor (1 + rate / 100) of a record as a CASE over the periods the statement reads: by
+// currency, then by the period boundaries inside the range. Cheaper per record than a join, and
+// the same rates; each branch's factor is a constant the server works out once, not per record.
 QString VatFactor(TAccountType A, const QList<TVatPeriod> &APeriods, Binder &B)
 {
     if (APeriods.isEmpty())
-        return QStringLiteral("0");
+        return QStringLiteral("1");
     const QString cur = A == atTariffPlan ? QStringLiteral("coalesce(bc.currency, '')") : QStringLiteral("coalesce(s.currency, '')");
     const QString dt = DateColumn(A);
     QStringList whens;
@@ -510,18 +511,18 @@ QString VatFactor(TAccountType A, const QList<TVatPeriod> &APeriods, Binder &B)
             ++j;
         QString rate;
         if (j - i == 1) {
-            rate = QStringLiteral("cast(%1 as numeric)").arg(B.Add(APeriods[i].Rate));
+            rate = QStringLiteral("(1 + cast(%1 as numeric) / 100)").arg(B.Add(APeriods[i].Rate));
         } else {
             QStringList w;
             for (int k = i; k < j - 1; ++k)
-                w << QStringLiteral("when %1 < cast(%2 as timestamp) then cast(%3 as numeric)")
+                w << QStringLiteral("when %1 < cast(%2 as timestamp) then 1 + cast(%3 as numeric) / 100")
                          .arg(dt, B.Add(DtText(APeriods[k].To)), B.Add(APeriods[k].Rate));
-            rate = QStringLiteral("case %1 else cast(%2 as numeric) end").arg(w.join(u' '), B.Add(APeriods[j - 1].Rate));
+            rate = QStringLiteral("case %1 else 1 + cast(%2 as numeric) / 100 end").arg(w.join(u' '), B.Add(APeriods[j - 1].Rate));
         }
         whens << QStringLiteral("when %1 then %2").arg(B.Add(APeriods[i].Currency), rate);
         i = j;
     }
-    return QStringLiteral("case %1 %2 else 0 end").arg(cur, whens.join(u' '));
+    return QStringLiteral("case %1 %2 else 1 end").arg(cur, whens.join(u' '));
 }
 
 } // namespace
@@ -580,7 +581,7 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
         vat = vat || s.Vat;
         QString expr = s.Expr;
         if (s.Vat)
-            expr.replace(QStringLiteral("%vat%"), AVat ? VatFactor(a, *AVat, b) : QStringLiteral("np.nds_rate"));
+            expr.replace(QStringLiteral("%vat%"), AVat ? VatFactor(a, *AVat, b) : QStringLiteral("(1 + np.nds_rate / 100)"));
         sums << expr + u' ' + s.Name;
         outer << (s.Kind == TStatKind::Decimal ? QStringLiteral("cast(ttt.%1 as text) %1").arg(s.Name)
                                                : QStringLiteral("ttt.") + s.Name);
