@@ -345,7 +345,9 @@ declare
 begin
   select n.nspname, p.proname into v_fn
     from pg_catalog.pg_proc p join pg_catalog.pg_namespace n on n.oid = p.pronamespace
-   where p.oid = a_fn and n.nspname = 'bvx_discount_fn';
+   where p.oid = a_fn and n.nspname = 'bvx_discount_fn'
+     -- Only what a method's name may stand for: a function that is not volatile writes nothing.
+     and p.oid = bvx_tariff.ufunc_of(p.proname::varchar);
   if v_fn.proname is null then
     error := 'функция не найдена';
     return row(null, error)::bvx_tariff.eval_result;

@@ -328,6 +328,8 @@ TEST_F(TariffRating, FormulasAndUserFunctionsOfMethodsPriceTheRecordOrSayWhyNot)
       create function bvx_discount_fn.refuses(x numeric, p numeric[]) returns numeric
         language plpgsql immutable as 'begin raise exception ''нет данных''; end';
       create function bvx_discount_fn.wrong_args(x numeric) returns numeric language sql immutable as 'select x';
+      create function bvx_discount_fn.volatile_one(x numeric, p numeric[]) returns numeric language sql volatile
+        as 'select x';
       create function public.plus_ten(x numeric, p numeric[]) returns numeric language sql immutable as 'select x + 10')");
     const char *kMinute = "9502|74959999999";   // row 9601, value method 9401 (detail 9411, B 60)
     const char *kCost = "9502|74951234567|6000"; // row 9606, 120 s after 9401, cost method 9402 (detail 9412)
@@ -364,6 +366,10 @@ TEST_F(TariffRating, FormulasAndUserFunctionsOfMethodsPriceTheRecordOrSayWhyNot)
          "9601|-|Метод округления значения не вычисляется: функции \"pg_sleep\" нет среди разрешённых (bvx_discount_fn)"},
         {"other arguments", kMinute, "update discount_methods set ufunc_name = 'wrong_args' where discount_method_id = 9401",
          "9601|-|Метод округления значения не вычисляется: функции \"wrong_args\" нет среди разрешённых (bvx_discount_fn)"},
+        {"a volatile function", kMinute,
+         "update discount_methods set ufunc_name = 'volatile_one' where discount_method_id = 9401",
+         "9601|-|Метод округления значения не вычисляется: функции \"volatile_one\" нет среди разрешённых "
+         "(bvx_discount_fn)"},
         {"the function fails", kMinute, "update discount_methods set ufunc_name = 'refuses' where discount_method_id = 9401",
          "9601|-|Метод округления значения не вычисляется: функция \"refuses\": нет данных"},
         {"cost formula divides by zero", kCost,
