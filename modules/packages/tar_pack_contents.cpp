@@ -274,6 +274,8 @@ void TframeTarPackDets::Reload(qint64 AFocusId)
         ShowHint(FGrid);
         UpdateActions();
         ShowPlanInfo();
+        if (OnReloaded)
+            OnReloaded();
         return;
     }
     FRows = TTarPackContentRoutines::Details(DB(), FPack.Id);
@@ -289,6 +291,8 @@ void TframeTarPackDets::Reload(qint64 AFocusId)
     Fit(FGrid);
     UpdateActions();
     ShowPlanInfo();
+    if (OnReloaded)
+        OnReloaded();
 }
 
 QList<TTarPackDet> TframeTarPackDets::Selected() const
@@ -686,6 +690,8 @@ void TframeTarPackAbons::Reload(qint64 AFocusId)
     if (FPack.Id <= 0 || FPack.IsOption || !DB()) {
         ShowHint(FGrid);
         UpdateActions();
+        if (OnReloaded)
+            OnReloaded();
         return;
     }
     FRows = TTarPackContentRoutines::Abons(DB(), FPack.Id);
@@ -699,6 +705,8 @@ void TframeTarPackAbons::Reload(qint64 AFocusId)
     }
     Fit(FGrid);
     UpdateActions();
+    if (OnReloaded)
+        OnReloaded();
 }
 
 void TframeTarPackAbons::UpdateActions()

@@ -57,6 +57,8 @@ public:
     QTextBrowser *PlanInfo() const { return FPlanInfo; }
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acGroupSettings = nullptr;
     const QList<TTarPackDet> &Rows() const { return FRows; }
+    // After every reload, also those of the page's own changes (the manager counts the rows).
+    std::function<void()> OnReloaded;
 
     void NewDetail();
     void EditDetail();
@@ -147,6 +149,7 @@ public:
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr, *acGoTo = nullptr;
     // The manager's jump to another package: the package, then the row to find there.
     std::function<void(qint64 APackId, qint64 AOtherId)> GoToPackage;
+    std::function<void()> OnReloaded;
 
     void NewLink();
     void EditLink();
@@ -190,6 +193,7 @@ public:
     QTreeWidget *Grid() const { return FGrid; }
     const QList<TTarPackAbon> &Rows() const { return FRows; }
     QAction *acNew = nullptr, *acEdit = nullptr, *acDelete = nullptr;
+    std::function<void()> OnReloaded;
     void NewAbon();
     void EditAbon();
     void DeleteAbon();

@@ -74,6 +74,8 @@ void TframeTarPackLinks::Reload(qint64 AFocusId)
     if (FPack.Id <= 0 || !DB()) {
         ShowHint(FGrid);
         UpdateActions();
+        if (OnReloaded)
+            OnReloaded();
         return;
     }
     FRows = FKind == lkContents ? TTarPackContentRoutines::Contents(DB(), FPack.Id, FPack.IsUnion)
@@ -92,6 +94,8 @@ void TframeTarPackLinks::Reload(qint64 AFocusId)
     FGrid->setColumnHidden(3, other);
     Fit(FGrid);
     UpdateActions();
+    if (OnReloaded)
+        OnReloaded();
 }
 
 const TTarPackLink *TframeTarPackLinks::Current() const

@@ -384,7 +384,22 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     FDetailStack->addWidget(FAbons);
     dv->addWidget(FDetailStack, 1);
     FDetailStatus = new QLabel(detail);
+    FDetailStatus->setObjectName(QStringLiteral("lblDetailStatus"));
     dv->addWidget(FDetailStatus);
+    const auto Count = [this](QWidget *APage, const QString &AText, auto ARows) {
+        return [this, APage, AText, ARows] {
+            if (FDetailStack->currentWidget() != APage)
+                return;
+            if (TarPackId() > 0)
+                FDetailStatus->setText(AText.arg(ARows()));
+            else
+                FDetailStatus->clear();
+        };
+    };
+    FDets->OnReloaded = Count(FDets, QStringLiteral("Строк состава: %1"), [this] { return FDets->Rows().size(); });
+    FConts->OnReloaded = Count(FConts, QStringLiteral("Строк: %1"), [this] { return FConts->Rows().size(); });
+    FOpts->OnReloaded = Count(FOpts, QStringLiteral("Строк: %1"), [this] { return FOpts->Rows().size(); });
+    FAbons->OnReloaded = Count(FAbons, QStringLiteral("Строк: %1"), [this] { return FAbons->Rows().size(); });
     split->addWidget(master);
     split->addWidget(detail);
     split->setStretchFactor(0, 3);
@@ -728,16 +743,13 @@ void TframeTarPackMan::RefreshDetail()
             cur.ZoneGroupId = p->ZoneGroupId.toLongLong();
         }
         try {
+            // Each page counts its rows itself (OnReloaded), so the count follows its own changes too.
             switch (CurrentDetail()) {
-            case 2: FConts->Refresh(cur); FDetailStatus->setText(QStringLiteral("Строк: %1").arg(FConts->Rows().size())); break;
-            case 3: FOpts->Refresh(cur); FDetailStatus->setText(QStringLiteral("Строк: %1").arg(FOpts->Rows().size())); break;
-            case 4: FAbons->Refresh(cur); FDetailStatus->setText(QStringLiteral("Строк: %1").arg(FAbons->Rows().size())); break;
-            default:
-                FDets->Refresh(cur);
-                FDetailStatus->setText(QStringLiteral("Строк состава: %1").arg(FDets->Rows().size()));
+            case 2: FConts->Refresh(cur); break;
+            case 3: FOpts->Refresh(cur); break;
+            case 4: FAbons->Refresh(cur); break;
+            default: FDets->Refresh(cur);
             }
-            if (cur.Id <= 0)
-                FDetailStatus->clear();
         } catch (const std::exception &e) {
             FDetailStatus->setText(ErrorText(e));
         }

@@ -143,6 +143,10 @@ TEST_F(TarPackContents, APackageGetsTwoPlansAndACrossingOneIsRefused)
     shot.clear();
     EXPECT_TRUE(texts.isEmpty()) << texts.join(u'|').toStdString();
     EXPECT_EQ(dets->Rows().size(), 2);
+    // The status counts the page's own additions, not the rows of its last switch.
+    auto *status = man->findChild<QLabel *>(QStringLiteral("lblDetailStatus"));
+    ASSERT_TRUE(status);
+    EXPECT_EQ(status->text(), QStringLiteral("Строк состава: 2"));
     EXPECT_EQ(q("select string_agg(accounting_type || ':' || coalesce(service_type_id::text, '-') || ':' || table_id || ':' "
                 "|| to_char(begin_dt, 'YYYY-MM-DD'), ',' order by service_type_id nulls first) "
                 "from tariff_package_details where tariff_package_id = 7302"),
@@ -405,6 +409,7 @@ TEST_F(TarPackContents, AMemberChangeIsCheckedForReBillingBeforeItsCommit)
     EXPECT_EQ(seen[0].outside, two);
     EXPECT_EQ(q(members), "0:");
     EXPECT_TRUE(conts->Rows().isEmpty());
+    EXPECT_EQ(man->findChild<QLabel *>(QStringLiteral("lblDetailStatus"))->text(), QStringLiteral("Строк: 0"));
 }
 
 TEST_F(TarPackContents, APackageOffersSubscriptionsOfOneServiceClass)
