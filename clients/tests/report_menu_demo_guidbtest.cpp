@@ -182,7 +182,7 @@ TEST_F(ClientReportMenu, AUserPrintsExportsAndRedesignsTheClientCard)
             EXPECT_FALSE(d->Modified());
             d->close();
         };
-        m->findChild<QAction *>("acEditReport")->trigger();
+        m->findChild<QAction *>("acEditReportForm")->trigger();
         m->close();
     };
     manager->trigger();

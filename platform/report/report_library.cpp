@@ -128,7 +128,8 @@ void RegisterReportLibrary(TrBindingRegistry &R)
         });
     add("SetCurrentDir", "function SetCurrentDir(const Dir: string): Boolean", sys, QString(),
         [](const TrCall &) { return B(false); });
-    add("GetDecimalSeparator", "function GetDecimalSeparator: Char", sys, QString(),
+    add("GetDecimalSeparator", "function GetDecimalSeparator: Char", sys,
+        QStringLiteral("Возвращает разделитель дробной части числа, установленный в региональных параметрах операционной системы"),
         [](const TrCall &) { return QJSValue(QString(QLocale().decimalPoint())); });
 
     // ---- files and folders, inside the run's folder ----
@@ -236,10 +237,10 @@ void RegisterReportLibrary(TrBindingRegistry &R)
 
     // ---- dates ----
     add("StartOfTheYear", "function StartOfTheYear(const AValue: TDateTime): TDateTime", date,
-        QStringLiteral("Возвращает начало года (полночь)"),
+        QStringLiteral("Возвращает начало года (1 января, полночь)"),
         [](const TrCall &C) { return D(C, QDate(DateArg(C, 0).date().year(), 1, 1), false); });
     add("StartOfTheMonth", "function StartOfTheMonth(const AValue: TDateTime): TDateTime", date,
-        QStringLiteral("Возвращает начало месяца (полночь)"), [](const TrCall &C) {
+        QStringLiteral("Возвращает начало месяца (первое число месяца, полночь)"), [](const TrCall &C) {
             const QDate d = DateArg(C, 0).date();
             return D(C, QDate(d.year(), d.month(), 1), false);
         });
@@ -250,25 +251,25 @@ void RegisterReportLibrary(TrBindingRegistry &R)
         });
     add("StartOfTheDay", "function StartOfTheDay(const AValue: TDateTime): TDateTime", date,
         QStringLiteral("Возвращает начало дня (полночь)"), [](const TrCall &C) { return D(C, DateArg(C, 0).date(), false); });
-    add("StartOfAYear", "function StartOfAYear(const AYear: Word): TDateTime", date, QStringLiteral("Возвращает начало года"),
+    add("StartOfAYear", "function StartOfAYear(const AYear: Word): TDateTime", date, QStringLiteral("Возвращает начало года (1 января, полночь)"),
         [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), 1, 1), false); });
     add("StartOfAMonth", "function StartOfAMonth(const AYear, AMonth: Word): TDateTime", date,
-        QStringLiteral("Возвращает начало месяца"), [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), int(C.Int(1)), 1), false); });
+        QStringLiteral("Возвращает начало месяца (первое число месяца, полночь)"), [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), int(C.Int(1)), 1), false); });
     add("StartOfAWeek", "function StartOfAWeek(const AYear, AWeekOfYear, ADayOfWeek: Word = 1): TDateTime", date,
         QStringLiteral("Возвращает начало недели (1 - понедельник, 2 - вторник и т.д., полночь)"), [](const TrCall &C) {
             return D(C, IsoWeekStart(int(C.Int(0)), int(C.Int(1))).addDays(C.Int(2, 1) - 1), false);
         });
     add("StartOfADay", "function StartOfADay(const AYear, ADayOfYear: Word): TDateTime", date,
-        QStringLiteral("Возвращает начало дня года"),
+        QStringLiteral("Возвращает начало дня (полночь)"),
         [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), 1, 1).addDays(C.Int(1) - 1), false); });
     add("StartOfADay2", "function StartOfADay2(const AYear, AMonth, ADay: Word): TDateTime", date,
-        QStringLiteral("Возвращает начало дня"),
+        QStringLiteral("Возвращает начало дня (полночь)"),
         [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), int(C.Int(1)), int(C.Int(2))), false); });
     add("EndOfTheYear", "function EndOfTheYear(const AValue: TDateTime): TDateTime", date,
-        QStringLiteral("Возвращает конец года (23:59:59.999)"),
+        QStringLiteral("Возвращает конец года (31 декабря, 23:59:59.999)"),
         [](const TrCall &C) { return D(C, QDate(DateArg(C, 0).date().year(), 12, 31), true); });
     add("EndOfTheMonth", "function EndOfTheMonth(const AValue: TDateTime): TDateTime", date,
-        QStringLiteral("Возвращает конец месяца (23:59:59.999)"), [](const TrCall &C) {
+        QStringLiteral("Возвращает конец месяца (последнее число месяца, 23:59:59.999)"), [](const TrCall &C) {
             const QDate d = DateArg(C, 0).date();
             return D(C, QDate(d.year(), d.month(), d.daysInMonth()), true);
         });
@@ -279,10 +280,10 @@ void RegisterReportLibrary(TrBindingRegistry &R)
         });
     add("EndOfTheDay", "function EndOfTheDay(const AValue: TDateTime): TDateTime", date,
         QStringLiteral("Возвращает конец дня (23:59:59.999)"), [](const TrCall &C) { return D(C, DateArg(C, 0).date(), true); });
-    add("EndOfAYear", "function EndOfAYear(const AYear: Word): TDateTime", date, QStringLiteral("Возвращает конец года"),
+    add("EndOfAYear", "function EndOfAYear(const AYear: Word): TDateTime", date, QStringLiteral("Возвращает конец года (31 декабря, 23:59:59.999)"),
         [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), 12, 31), true); });
     add("EndOfAMonth", "function EndOfAMonth(const AYear, AMonth: Word): TDateTime", date,
-        QStringLiteral("Возвращает конец месяца"), [](const TrCall &C) {
+        QStringLiteral("Возвращает конец месяца (последнее число месяца, 23:59:59.999)"), [](const TrCall &C) {
             const QDate first(int(C.Int(0)), int(C.Int(1)), 1);
             return D(C, first.isValid() ? first.addMonths(1).addDays(-1) : first, true);
         });
@@ -291,15 +292,15 @@ void RegisterReportLibrary(TrBindingRegistry &R)
             return D(C, IsoWeekStart(int(C.Int(0)), int(C.Int(1))).addDays(C.Int(2, 7) - 1), true);
         });
     add("EndOfADay", "function EndOfADay(const AYear, ADayOfYear: Word): TDateTime", date,
-        QStringLiteral("Возвращает конец дня года"),
+        QStringLiteral("Возвращает конец дня (23:59:59.999)"),
         [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), 1, 1).addDays(C.Int(1) - 1), true); });
     add("EndOfADay2", "function EndOfADay2(const AYear, AMonth, ADay: Word): TDateTime", date,
-        QStringLiteral("Возвращает конец дня"),
+        QStringLiteral("Возвращает конец дня (23:59:59.999)"),
         [](const TrCall &C) { return D(C, QDate(int(C.Int(0)), int(C.Int(1)), int(C.Int(2))), true); });
 
     // ---- strings ----
     add("StringReplace", "function StringReplace(const S, OldPattern, NewPattern: string; Flags: Integer = 3): string", str,
-        QStringLiteral("Заменяет вхождения OldPattern на NewPattern"), [](const TrCall &C) {
+        QStringLiteral("Заменяет вхождения OldPattern на NewPattern. S - исходная строка. Параметр Flags определяет как следует искать и заменять подстроки. Константы для параметра Flags (их можно объединять с помощью 'or'):\r  rfReplaceAll = 1  Заменять все вхождения. Если флаг не установлен, заменяется только первое вхождение\r  rfIgnoreCase = 2  Игнорировать регистр. Если флаг не установлен, то регистр будет учитываться"), [](const TrCall &C) {
             const qint64 f = C.Int(3, 3);
             const bool all = f == 1 || f == 3, nocase = f == 2 || f == 3;
             const Qt::CaseSensitivity cs = nocase ? Qt::CaseInsensitive : Qt::CaseSensitive;
@@ -308,21 +309,21 @@ void RegisterReportLibrary(TrBindingRegistry &R)
                 return QJSValue(s);
             return QJSValue(all ? s.replace(C.Str(1), C.Str(2), cs) : ReplaceFirst(s, C.Str(1), C.Str(2), cs));
         });
-    add("AppendString", "function AppendString(const Left, Delim, Right: string): string", str, QString(), [](const TrCall &C) {
+    add("AppendString", "function AppendString(const Left, Delim, Right: string): string", str, QStringLiteral("Объединяет Left и Right параметры, разделяя их Delim. Если один (или оба) из параметров Left/Right не указан, то Delim в результирующую строку не добавится"), [](const TrCall &C) {
         const QString l = C.Str(0), d = C.Str(1), r = C.Str(2);
         return QJSValue(r.isEmpty() ? l : l.isEmpty() ? r : l + d + r);
     });
-    add("Q_SameStr", "function Q_SameStr(const S1, S2: string): Boolean", str, QString(),
+    add("Q_SameStr", "function Q_SameStr(const S1, S2: string): Boolean", str, QStringLiteral("Сравнивает две строки с учетом регистра и возвращает True, если строки равны, иначе - False"),
         [](const TrCall &C) { return B(C.Str(0) == C.Str(1)); });
-    add("Q_SameText", "function Q_SameText(const S1, S2: string): Boolean", str, QString(),
+    add("Q_SameText", "function Q_SameText(const S1, S2: string): Boolean", str, QStringLiteral("Сравнивает две строки без учета регистра и возвращает True, если строки равны, иначе - False"),
         [](const TrCall &C) { return B(C.Str(0).compare(C.Str(1), Qt::CaseInsensitive) == 0); });
-    add("Q_UpperCase", "function Q_UpperCase(const S: string): string", str, QString(),
+    add("Q_UpperCase", "function Q_UpperCase(const S: string): string", str, QStringLiteral("Переводит строку S в верхний регистр (в большие буквы)"),
         [](const TrCall &C) { return QJSValue(C.Str(0).toUpper()); });
-    add("Q_LowerCase", "function Q_LowerCase(const S: string): string", str, QString(),
+    add("Q_LowerCase", "function Q_LowerCase(const S: string): string", str, QStringLiteral("Переводит строку S в нижний регистр (в маленькие буквы)"),
         [](const TrCall &C) { return QJSValue(C.Str(0).toLower()); });
-    add("Q_PosStr", "function Q_PosStr(const FindString, SourceString: string; StartPos: Integer = 1): Integer", str, QString(),
+    add("Q_PosStr", "function Q_PosStr(const FindString, SourceString: string; StartPos: Integer = 1): Integer", str, QStringLiteral("Находит первое вхождение подстроки FindString в строке SourceString, начиная с позиции StartPos. Возвращается номер символа, с которого начинается вхождение или 0, если подстрока FindString не найдена в строке SourceString. Поиск подстроки производится с учетом регистра (большие и маленькие буквы различаются)."),
         [](const TrCall &C) { return QJSValue(Pos(C.Str(0), C.Str(1), C.Int(2, 1), Qt::CaseSensitive)); });
-    add("Q_PosText", "function Q_PosText(const FindString, SourceString: string; StartPos: Integer = 1): Integer", str, QString(),
+    add("Q_PosText", "function Q_PosText(const FindString, SourceString: string; StartPos: Integer = 1): Integer", str, QStringLiteral("Находит первое вхождение подстроки FindString в строке SourceString, начиная с позиции StartPos. Возвращается номер символа, с которого начинается вхождение или 0, если подстрока FindString не найдена в строке SourceString. Поиск подстроки производится без учета регистра (большие и маленькие буквы не различаются)."),
         [](const TrCall &C) { return QJSValue(Pos(C.Str(0), C.Str(1), C.Int(2, 1), Qt::CaseInsensitive)); });
     // The names without "Q_" are kept for old templates, shown as obsolete with their replacement.
     const QString obsolete = QStringLiteral("Obsolete");
@@ -359,7 +360,7 @@ void RegisterReportLibrary(TrBindingRegistry &R)
                     C.SetVar(0, QJSValue(s.left(p - 1) + C.Str(2) + s.mid(p - 1 + C.Str(1).size())));
                 return QJSValue(p);
             });
-    add("Q_Delete", "procedure Q_Delete(var S: string; Index, Count: Integer)", str, QString(), [](const TrCall &C) {
+    add("Q_Delete", "procedure Q_Delete(var S: string; Index, Count: Integer)", str, QStringLiteral("удаляет подстроку из строки S. При этом исходная строка изменяется. Index - индекс первого удаляемого символа, Count - количество символов, подлежащих удалению. Эта функция работает быстрее, чем стандартная Delete."), [](const TrCall &C) {
         QString s = C.Arg(0).property(QStringLiteral("value")).toString();
         const qint64 i = C.Int(1), n = C.Int(2);
         if (i >= 1 && i <= s.size() && n > 0)

@@ -580,23 +580,23 @@ void RegisterReportsBindings(TrBindingRegistry &R)
         return QJSValue(Q_NumToRub(AmountToRaw(C.Dec(0)), int(C.Int(1, nrFull)), int(C.Int(2, nrNumShort))));
     };
     R.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
-                cat, QStringLiteral("Сумма в рублях прописью; сумма передаётся текстом (\"1234.56\")"), rub);
+                cat, QStringLiteral("Возвращает денежную сумму прописью. Параметр V должен содержать численное значение денежной суммы в рублях. Сотые доли выражают копейки. Параметры RubFormat и CopFormat определяют формат записи соответственно рублей и копеек. Если CopFormat = nrNone, то сумма округляется до рублей и копейки не выводятся. Если RubFormat = nrNone, то рубли не выводятся, а к копейкам прибавляется число рублей, умноженное на 100. Если оба параметра равны nrNone, просто возвращается строка, содержащая число V. Константа nrShTriad комбинируется с другими константами с помощью побитовой операции 'or'. Возвращаемая строка начинается с большой буквы. Если денежная сумма отрицательная, строка заключается в круглые скобки.\r  nrNumShort  = 1  Краткий числовой формат: '475084 руб.' или '15 коп.'\r  nrShort     = 3  Краткий строчный формат: 'Пять руб.' или 'десять коп.'\r  nrNumFull   = 0  Полный числовой формат: '342 рубля' или '25 копеек'\r  nrFull      = 2  Полный строчный формат: 'Один рубль' или 'две копейки'\r  nrShTriad   = 4  Краткая запись названий триад: тыс., млн., ...\r  nrNone      = 8  Нет рублей, нет копеек или простая числовая запись"), rub);
     R.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
                 QStringLiteral("Obsolete"), QStringLiteral("Устаревшая процедура/функция, используйте Q_NumToRub"), rub);
     R.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
-                cat, QStringLiteral("Число прописью; возвращает номер формы существительного"), [](const TrCall &C) {
+                cat, QStringLiteral("Сохраняет в строке S число, переданное параметром N, записанное словами (по-русски). Параметр FmtFlags задает способ преобразования числа в строку. Функция Q_NumToStr возвращает номер формы, в которой должно стоять следующее за данным числом слово. Строка S всегда заканчивается пробелом. Константы для параметра FmtFlags (их можно объединять с помощью 'or'):\r  nsMale    = 1  Мужской род\r  nsFemale  = 2  Женский род\r  nsMiddle  = 3  Средний род\r  nsFull    = 0  Полное название триад:  тысяча, миллион, ...\r  nsShort   = 4  Краткое название триад:  тыс., млн., ...\rВозвращаемые значения функции Q_NumToStr:\r  rfmFirst  = 1  Первая форма: 'один слон' или 'двадцать одна кошка'\r  rfmSecond = 2  Вторая форма: 'три слона' или 'четыре кошки'\r  rfmThird  = 3  Третья форма: 'шесть слонов' или 'восемь кошек'"), [](const TrCall &C) {
                     QString s;
                     const int form = Q_NumToStr(C.Int(0), s, int(C.Int(2, nsMale)));
                     C.SetVar(1, QJSValue(s));
                     return QJSValue(form);
                 });
-    R.AddGlobal(QStringLiteral("Q_GetDateStr"), QStringLiteral("function Q_GetDateStr(Date: TDateTime): string"), cat, QString(),
+    R.AddGlobal(QStringLiteral("Q_GetDateStr"), QStringLiteral("function Q_GetDateStr(Date: TDateTime): string"), cat, QStringLiteral("Возвращает строку, представляющую дату Date по-русски. Например,'9 февраля 2000 г.'"),
                 [](const TrCall &C) {
                     const QJSValue v = C.Arg(0);
                     const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
                     return QJSValue(Q_GetDateStr(d));
                 });
-    R.AddGlobal(QStringLiteral("Q_GetMonthStr"), QStringLiteral("function Q_GetMonthStr(Date: TDateTime): string"), cat, QString(),
+    R.AddGlobal(QStringLiteral("Q_GetMonthStr"), QStringLiteral("function Q_GetMonthStr(Date: TDateTime): string"), cat, QStringLiteral("Возвращает строку, представляющую месяц и год, соответствующие дате Date, записанную по-русски. Например, 'Февраль 2000 г.'"),
                 [](const TrCall &C) {
                     const QJSValue v = C.Arg(0);
                     const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
@@ -611,11 +611,11 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     };
     R.AddGlobal(QStringLiteral("FormatAge"),
                 QStringLiteral("function FormatAge(const Birthday, Today: TDateTime; Short: Boolean = False; Format: TAgeFormat = afFull): string"),
-                cat, QString(), [dateArg](const TrCall &C) {
+                cat, QStringLiteral("Возвращает возраст. Параметр Birthday должен быть меньше, чем параметр Today. Параметр Short указывает, нужно ли сокращать наименования (дней/д., месяцев/мес.). Параметр Format указывает способ форматирования возраста:\r  afFull        = 0  Полный формат (15 лет 7 месяцев 24 дня)\r  afRoundDays   = 1  Округление до месяца (15 лет 8 месяцев)\r  afRoundMonths = 2  Округление до года (16 лет)"), [dateArg](const TrCall &C) {
                     return QJSValue(FormatAge(dateArg(C, 0), dateArg(C, 1), C.Bool(2), TAgeFormat(C.Int(3, afFull))));
                 });
     R.AddGlobal(QStringLiteral("DecodeAge"),
-                QStringLiteral("procedure DecodeAge(const Birthday, Today: TDateTime; out Years, Months, Days: Word)"), cat, QString(),
+                QStringLiteral("procedure DecodeAge(const Birthday, Today: TDateTime; out Years, Months, Days: Word)"), cat, QStringLiteral("Разбивает возраст от даты Birthday до даты Today на дни (Years), месяцы (Months) и дни (Days). Параметр Birthday должен быть меньше, чем параметр Today"),
                 [dateArg](const TrCall &C) {
                     int y = 0, m = 0, d = 0;
                     DecodeAge(dateArg(C, 0), dateArg(C, 1), y, m, d);
@@ -624,10 +624,10 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     C.SetVar(4, QJSValue(d));
                     return QJSValue();
                 });
-    R.AddGlobal(QStringLiteral("FormatDuration"), QStringLiteral("function FormatDuration(Seconds: Integer): string"), cat, QString(),
+    R.AddGlobal(QStringLiteral("FormatDuration"), QStringLiteral("function FormatDuration(Seconds: Integer): string"), cat, QStringLiteral("Приведение длительности Seconds, заданной в секундах, в строку вида ч:мм:сс"),
                 [](const TrCall &C) { return QJSValue(FormatDuration(C.Int(0))); });
     R.AddGlobal(QStringLiteral("GetNumDeclination"), QStringLiteral("function GetNumDeclination(Num: Integer): TNumDeclination"), cat,
-                QString(), [](const TrCall &C) { return QJSValue(int(GetNumDeclination(C.Int(0)))); });
+                QStringLiteral("Возвращает склонение числа:\r  ndZero      = 0  ноль (слонов)\r  ndOne       = 1  один (слон)\r  ndTwo       = 2  два  (слона)"), [](const TrCall &C) { return QJSValue(int(GetNumDeclination(C.Int(0)))); });
     // Amounts go in as exact texts, as for Q_NumToRub: a JS fraction would lose kopecks.
     const QString fmt = QStringLiteral("ctFormat");
     R.AddGlobal(QStringLiteral("FormatMoney"),
@@ -640,7 +640,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                 });
     R.AddGlobal(QStringLiteral("FormatMoneyEx"),
                 QStringLiteral("function FormatMoneyEx(Value: Extended; const Currency: string; const Fmt: string = 'X (A) J Y k.'): string"),
-                fmt, QStringLiteral("Сумма в валюте справочника валют по шаблону; сумма передаётся текстом (\"1234.56\")"),
+                fmt, QStringLiteral("Расширенное форматирование валюты. Возможные параметры для строки Fmt:\r X - числовое представление рублей (целой части)\r y - числовое представление копеек (дробной части)\r Y - числовое представление копеек с ведущим нулём\r YY - приведение рублей к копейкам\r A - строчная запись рублей\r a - то же (сокр. триады)\r B - строчная запись копеек\r b - то же (сокр. триады)\r BB - приведение рублей к копейкам\r bb - то же (сокр. триады)\r J - наименование валюты (рублей)\r j - сокр. наименование валюты (руб)\r K - наименование валюты (копеек)\r k - сокр. наименование валюты (коп)\rПример: для Value = 1234.06, Currency = 'RUR', Fmt = 'X (A) J Y k.' результат будет: '1234 (тысяча двести тридцать четыре) рубля 06 коп.'"),
                 [](const TrCall &C) {
                     return QJSValue(FormatMoneyEx(Currency::FromRaw(AmountToRaw(C.Dec(0))), C.Str(1),
                                                   C.Str(2, QStringLiteral("X (A) J Y k."))));

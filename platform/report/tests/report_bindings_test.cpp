@@ -134,7 +134,9 @@ TEST_F(ReportBindings, RegistryKeepsAncestorsHelpAndRefusesUnservedMembers)
     EXPECT_THROW(R.AddMethod(QStringLiteral("TNone"), QStringLiteral("X"), QString(), [](const TrCall &) { return QJSValue(); }),
                  EbvxException);
     EXPECT_EQ(R.HelpOf(QStringLiteral("StartOfTheWeek")), QStringLiteral("Возвращает начало недели (понедельник, полночь)"));
-    EXPECT_EQ(R.HelpOf(QStringLiteral("AppendString")), QStringLiteral("AppendString"));
+    EXPECT_TRUE(R.HelpOf(QStringLiteral("AppendString")).startsWith(QStringLiteral("Объединяет Left и Right параметры")));
+    // A function without a description is helped by its name.
+    EXPECT_EQ(R.HelpOf(QStringLiteral("LastDelimiter")), QStringLiteral("LastDelimiter"));
     // Enumerations are constants in order.
     EXPECT_EQ(Run(QStringLiteral("rfReplaceAll + rfIgnoreCase")).toInt(), 3);
 }
