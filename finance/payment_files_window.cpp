@@ -1,5 +1,6 @@
 // The payment-file screens of bxPos (see the header).
 #include "payment_files_window.h"
+#include "link_payment_file_line.h"
 #include "list_helpers.h"
 #include "accounts_tab.h"
 
@@ -538,10 +539,14 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
         const auto sel = SelectedLines();
         if (sel.size() != 1)
             return;
-        TfrmChooseAccount dlg(this, FDB, QStringLiteral("Связывание платежа со счетами"), QString());
-        dlg.SetFilter(sel.first().AccountNo.left(3));
-        if (dlg.exec() == QDialog::Accepted && dlg.AccountId() > 0)
-            LinkCurrent(dlg.AccountId());
+        TfrmLinkPaymentFileLine dlg(this, FDB);
+        dlg.Preload(sel.first());
+        if (dlg.exec() != QDialog::Accepted)
+            return;
+        if (OnReselectHeader)
+            OnReselectHeader();
+        else
+            Refresh();
     });
     connect(acKeepUnknown, &QPushButton::clicked, this, [this] {
         ForSelected(&R::LineIsOpen, [this](qint64 id) { R::KeepAsUnknown(FDB, id); });
@@ -706,60 +711,6 @@ void TframePaymentFileLines::LinkCurrent(qint64 AAccountId)
         OnReselectHeader();
     else
         Refresh();
-}
-
-// ---------------------------------------------------------------------------------------------
-TfrmChooseAccount::TfrmChooseAccount(QWidget *AParent, TbuDBConnection *ADB, const QString &ACaption, const QString &ACurrency)
-    : QDialog(AParent), FDB(ADB), FCurrency(ACurrency)
-{
-    setObjectName(QStringLiteral("TfrmChooseAccount"));
-    setWindowTitle(ACaption);
-    auto *root = new QVBoxLayout(this);
-    auto *f = new QHBoxLayout;
-    f->addWidget(new QLabel(QStringLiteral("Балансовый счёт:"), this));
-    edFilter = new QLineEdit(this);
-    edFilter->setObjectName(QStringLiteral("edFilter"));
-    edFilter->setPlaceholderText(QStringLiteral("номер счёта или клиент"));
-    f->addWidget(edFilter, 1);
-    root->addLayout(f);
-    grid = NewGrid(this, {QStringLiteral("Балансовый счёт")}, "grid");
-    root->addWidget(grid, 1);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("Зачесть"));
-    root->addWidget(buttons);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    connect(edFilter, &QLineEdit::textChanged, this, &TfrmChooseAccount::SetFilter);
-    connect(grid, &QTableWidget::doubleClicked, this, &QDialog::accept);
-    resize(520, 420);
-    SetFilter(QString());
-}
-
-void TfrmChooseAccount::SetFilter(const QString &AText)
-{
-    if (edFilter->text() != AText) {
-        const QSignalBlocker b(edFilter);
-        edFilter->setText(AText);
-    }
-    Guarded(this, [&] {
-        FAccounts = R::AccountsInCurrency(FDB, FCurrency.isEmpty() ? QStringLiteral("RUB") : FCurrency, AText);
-    });
-    grid->setRowCount(int(FAccounts.size()));
-    for (int i = 0; i < FAccounts.size(); ++i)
-        SetCell(grid, i, 0, FAccounts[i].second);
-    if (!FAccounts.isEmpty())
-        grid->selectRow(0);
-}
-
-qint64 TfrmChooseAccount::AccountId() const
-{
-    const auto rows = grid->selectionModel()->selectedRows();
-    return rows.isEmpty() ? 0 : FAccounts.value(rows.first().row()).first;
-}
-
-int TfrmChooseAccount::Count() const
-{
-    return int(FAccounts.size());
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -112,7 +112,7 @@ public:
     // The grid row of a line (-1: not shown); a heading row stands before each state's lines.
     int RowOfLine(qint64 ALineId) const;
     bool IsHeadingRow(int ARow) const;
-    // Books the current line onto an account chosen by hand.
+    // Books the current line onto an account (the link dialog's work without the dialog).
     void LinkCurrent(qint64 AAccountId);
     std::function<void()> OnReselectHeader;
 
@@ -129,25 +129,6 @@ private:
     qint64 FFileId = 0;
     QList<TPaymentFileRoutines::TLine> FLines;
     QList<int> FRowLine; // per grid row the index into FLines, -1 for a heading
-};
-
-// A balance account chosen from a list (of a client, or of all in a currency, by a filter).
-class TfrmChooseAccount : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmChooseAccount(QWidget *AParent, TbuDBConnection *ADB, const QString &ACaption, const QString &ACurrency);
-    qint64 AccountId() const;
-    void SetFilter(const QString &AText);
-    int Count() const;
-
-    QLineEdit *edFilter = nullptr;
-    QTableWidget *grid = nullptr;
-
-private:
-    TbuDBConnection *FDB;
-    QString FCurrency;
-    QList<QPair<qint64, QString>> FAccounts;
 };
 
 class TframeUnknownPaymentDocs : public QWidget

@@ -6,6 +6,7 @@
 #include "data_module.h"
 #include "main_window.h"
 #include "payment_files_window.h"
+#include "link_payment_file_line.h"
 #include "accounts_tab.h"
 
 #include "base/global_config.h"
@@ -31,6 +32,7 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
 #include <QPointer>
@@ -548,6 +550,138 @@ TEST_F(PosPaymentFiles, TheUnidentifiedPaymentChooserSearchesAllClientsInItsCurr
               "1");
 }
 
+// The link dialog: a line the database found no client for gets one chosen, the currency and
+// one of that client's accounts in it, each asked for in turn; a refusal of the database keeps
+// the dialog and books nothing; a line whose links were removed keeps its account, fixed.
+TEST_F(PosPaymentFiles, AnUnmatchedLineIsLinkedThroughItsClientAndOneOfItsAccounts)
+{
+    const std::string client = scalar(c.get(), "insert into clients (name) values ('Связанов Иван') returning client_id");
+    const auto account = [&](const char *AName, const char *ACurrency) {
+        return scalar(c.get(), std::string("insert into accounts (client_id, account_cat, name, currency) values (") + client +
+                                   ", 'S', '" + AName + "', '" + ACurrency + "') returning account_id");
+    };
+    const std::string rub1 = account("ЛС-888001", "RUB"), rub2 = account("ЛС-888002", "RUB");
+    account("ЛС-888003", "USD");
+    auto w = ImportWindow();
+    w->chkAutoProcess->setChecked(true);
+    const qint64 file = Import(*w);
+    ASSERT_GT(file, 0);
+    TbuDBConnection *db = dm->DBConnection();
+    const auto lineOf = [&](const QString &AAccountNo) {
+        for (const auto &l : TPaymentFileRoutines::Lines(db, file, false))
+            if (l.AccountNo == AAccountNo)
+                return l;
+        return TPaymentFileRoutines::TLine();
+    };
+    const auto line = lineOf(QStringLiteral("ЛС-999037"));
+    ASSERT_GT(line.LineId, 0);
+    ASSERT_EQ(line.State, QStringLiteral("C"));
+    const std::string lineId = std::to_string(line.LineId);
+    const auto balance = [&](const std::string &AId) {
+        return scalar(c.get(), "select balance || '/' || (select count(*) from payment_docs d where d.account_id = a.account_id)"
+                               " from accounts a where account_id = " + AId);
+    };
+    const auto lastBox = [] { return bvxtest::Boxes::seen.isEmpty() ? QString() : bvxtest::Boxes::seen.last().Text; };
+
+    TfrmLinkPaymentFileLine dlg(nullptr, db);
+    dlg.Preload(line);
+    EXPECT_EQ(dlg.lblPaymentSummV->text(), QStringLiteral("418.25"));
+    EXPECT_TRUE(dlg.btnSelectClient->isEnabled());
+    EXPECT_TRUE(dlg.cmbAccounts->isEnabled());
+    EXPECT_EQ(dlg.Currency(), QStringLiteral("RUB")); // the home currency
+    EXPECT_EQ(dlg.cmbAccounts->count(), 0);
+    dlg.done(QDialog::Accepted);
+    EXPECT_EQ(lastBox(), QStringLiteral("Выберите клиента"));
+    dlg.ChooseClient = [&](qint64 &AId, QString &AName) {
+        AId = std::stoll(client);
+        AName = QStringLiteral("Связанов Иван");
+        return true;
+    };
+    dlg.btnSelectClient->click();
+    EXPECT_EQ(dlg.ClientId(), std::stoll(client));
+    EXPECT_EQ(dlg.lblClientName->text(), QStringLiteral("Связанов Иван"));
+    dlg.done(QDialog::Accepted);
+    EXPECT_EQ(lastBox(), QStringLiteral("Выберите балансовый счёт"));
+    // No account in euros: an empty list, and the chooser is not offered.
+    bool offered = false;
+    dlg.ChooseAccount = [&](const QList<QPair<qint64, QString>> &AList, qint64 &AId) {
+        offered = true;
+        AId = AList.size() > 1 ? AList[1].first : 0;
+        return true;
+    };
+    dlg.cmbCurrency->setCurrentIndex(dlg.cmbCurrency->findData(QStringLiteral("EUR")));
+    dlg.btnSelectAccount->click();
+    EXPECT_FALSE(offered);
+    EXPECT_EQ(dlg.cmbAccounts->count(), 0);
+    // In roubles the client's two rouble accounts, not the dollar one.
+    dlg.cmbCurrency->setCurrentIndex(dlg.cmbCurrency->findData(QStringLiteral("RUB")));
+    EXPECT_EQ(dlg.cmbAccounts->count(), 0); // a currency change empties the list
+    dlg.btnSelectAccount->click();
+    EXPECT_TRUE(offered);
+    ASSERT_EQ(dlg.cmbAccounts->count(), 2);
+    EXPECT_EQ(dlg.cmbAccounts->itemText(0), QStringLiteral("ЛС-888001, 0 RUB"));
+    EXPECT_EQ(dlg.AccountId(), std::stoll(rub2));
+
+    // Marked meanwhile by someone else: refused, the dialog stays, nothing is booked.
+    exec(c.get(), "update payment_file_lines set process_type = '.' where payment_file_line_id = " + lineId);
+    bvxtest::Boxes::seen.clear();
+    dlg.done(QDialog::Accepted);
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("уже зачтён"))) << lastBox().toStdString();
+    EXPECT_NE(dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(balance(rub2), "0/0");
+    EXPECT_FALSE(db->InTransaction());
+    exec(c.get(), "update payment_file_lines set process_type = 'C' where payment_file_line_id = " + lineId);
+
+    dlg.done(QDialog::Accepted);
+    EXPECT_EQ(dlg.result(), QDialog::Accepted) << lastBox().toStdString();
+    EXPECT_EQ(balance(rub2), "418.25/1");
+    EXPECT_EQ(scalar(c.get(), "select process_type || '/' || client_id || '/' || account_id from payment_file_lines"
+                              " where payment_file_line_id = " + lineId),
+              "X/" + client + "/" + rub2);
+    // The same line from a stale dialog is not booked twice.
+    TfrmLinkPaymentFileLine stale(nullptr, db);
+    stale.Preload(line);
+    stale.ChooseClient = dlg.ChooseClient;
+    stale.btnSelectClient->click();
+    stale.LoadAccounts();
+    stale.cmbAccounts->setCurrentIndex(stale.cmbAccounts->findData(std::stoll(rub1)));
+    stale.done(QDialog::Accepted);
+    EXPECT_NE(stale.result(), QDialog::Accepted);
+    EXPECT_EQ(balance(rub1), "0/0");
+    EXPECT_EQ(balance(rub2), "418.25/1");
+
+    // Links removed: the line keeps its client and account, which the dialog shows fixed.
+    TPaymentFileRoutines::ClearLinks(db, line.LineId);
+    const auto cleared = lineOf(QStringLiteral("ЛС-999037"));
+    ASSERT_EQ(cleared.State, QStringLiteral("Z"));
+    TfrmLinkPaymentFileLine fixed(nullptr, db);
+    fixed.Preload(cleared);
+    EXPECT_FALSE(fixed.btnSelectClient->isEnabled());
+    EXPECT_FALSE(fixed.cmbCurrency->isEnabled());
+    EXPECT_FALSE(fixed.cmbAccounts->isEnabled());
+    EXPECT_EQ(fixed.AccountId(), std::stoll(rub2));
+    EXPECT_EQ(fixed.Currency(), QStringLiteral("RUB"));
+    fixed.done(QDialog::Accepted);
+    EXPECT_EQ(fixed.result(), QDialog::Accepted) << lastBox().toStdString();
+    EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + rub2), "418.25");
+
+    // The frame's command opens the dialog on the current line; Cancel books nothing.
+    TframePaymentFiles files;
+    files.Refresh();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    auto *lines = files.framePaymentFileLines;
+    ASSERT_EQ(lines->grid->rowCount(), 2); // a heading and the other unmatched line
+    lines->grid->selectRow(1);
+    QString shown;
+    WhenModal(QStringLiteral("TfrmLinkPaymentFileLine"), [&](QDialog *d) {
+        shown = d->findChild<QLabel *>(QStringLiteral("lblPaymentSummV"))->text();
+        d->reject();
+    });
+    lines->acLink->click();
+    EXPECT_EQ(shown, QStringLiteral("737.25"));
+    EXPECT_EQ(lines->grid->rowCount(), 2);
+}
+
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)
 {
     auto w = ImportWindow();
@@ -593,12 +727,21 @@ TEST_F(PosPaymentFiles, PaymentFileScreensShot)
                                                                            gorod.edDtTo->date())));
     bvxtest::SaveShot(&gorod, QStringLiteral("pos_export_reestr_period"));
 
-    TfrmChooseAccount choose(nullptr, dm->DBConnection(), QStringLiteral("Связывание платежа со счетами"), QString());
-    choose.SetFilter(QStringLiteral("ЛС-1020"));
-    choose.show();
+    const auto open = TPaymentFileRoutines::Lines(dm->DBConnection(), file, true);
+    ASSERT_FALSE(open.isEmpty());
+    TfrmLinkPaymentFileLine link(nullptr, dm->DBConnection());
+    link.Preload(open.first());
+    link.ChooseClient = [&](qint64 &AId, QString &AName) {
+        AId = std::stoll(scalar(c.get(), "select client_id from accounts where name = 'ЛС-102001'"));
+        AName = QStringLiteral("Клиент ЛС-102001");
+        return true;
+    };
+    link.btnSelectClient->click();
+    link.LoadAccounts();
+    link.show();
     QApplication::processEvents();
-    EXPECT_GT(choose.Count(), 0);
-    bvxtest::SaveShot(&choose, QStringLiteral("pos_link_payment_file_line"));
+    EXPECT_GT(link.cmbAccounts->count(), 0);
+    bvxtest::SaveShot(&link, QStringLiteral("pos_link_payment_file_line"));
 }
 
 TEST_F(PosPaymentFiles, Registry45LinesAreShownAndItsDeletionTakesBackItsPaymentShot)

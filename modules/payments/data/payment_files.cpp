@@ -245,7 +245,9 @@ QList<TPaymentFileRoutines::TLine> TPaymentFileRoutines::Lines(TbuDBConnection *
         QStringLiteral("select l.payment_file_line_id id, l.payment_file_id file_id, l.file_line_no no, l.process_type state, "
                        "l.err_msg, l.client_id, (select c.code from clients c where c.client_id = l.client_id) client_code, "
                        "l.account_id, l.payment_doc_id, l.create_dt dt, l.account_no, l.summ::text summ, l.fio, l.inn, "
-                       "l.payment_info, l.reestr_num "
+                       "l.payment_info, l.reestr_num, "
+                       "(select a.currency from accounts a where a.account_id = l.account_id) account_currency, "
+                       "(select f.currency from payment_files f where f.payment_file_id = l.payment_file_id) file_currency "
                        "from payment_file_lines l "
                        "where (cast(:1 as bigint) > 0 and l.payment_file_line_id = cast(:1 as bigint)) "
                        "or (cast(:1 as bigint) = 0 and l.payment_file_id = cast(:2 as bigint) "
@@ -272,6 +274,8 @@ QList<TPaymentFileRoutines::TLine> TPaymentFileRoutines::Lines(TbuDBConnection *
         l.Inn = o[u"inn"].toString();
         l.PaymentInfo = o[u"payment_info"].toString();
         l.ReestrNum = o[u"reestr_num"].toString();
+        l.AccountCurrency = o[u"account_currency"].toString();
+        l.FileCurrency = o[u"file_currency"].toString();
         r << l;
     }
     return r;
@@ -328,8 +332,11 @@ QList<QPair<qint64, QString>> TPaymentFileRoutines::ClientAccounts(TbuDBConnecti
     QList<QPair<qint64, QString>> r;
     for (const QJsonValue &v : JsonRows(
              ADB,
-             QStringLiteral("select a.account_id id, concat_ws(', ', a.name, cc.ident, a.balance::text || ' ' || a.currency) t "
+             QStringLiteral("select a.account_id id, a.name || ',' || coalesce(' ' || cc.ident || ',', '') "
+                            "|| coalesce(' [' || o.name || '],', '') || ' ' || coalesce(get_account_balance(a.account_id), 0) "
+                            "|| ' ' || a.currency t "
                             "from accounts a left join client_contracts cc on cc.contract_id = a.contract_id "
+                            "left join operators o on o.oper_code = a.oper_code "
                             "left join account_cats ac on ac.account_cat = a.account_cat "
                             "where a.client_id = :1 and coalesce(ac.is_hidden, 0) = 0 "
                             "and (cast(:2 as varchar) is null or a.currency = cast(:2 as varchar)) order by a.name, a.account_id"),
@@ -338,11 +345,25 @@ QList<QPair<qint64, QString>> TPaymentFileRoutines::ClientAccounts(TbuDBConnecti
     return r;
 }
 
+QString TPaymentFileRoutines::HomeCurrency(TbuDBConnection *ADB)
+{
+    return ADB->Select(QStringLiteral("select coalesce(get_global_param('home_currency'), 'RUB')"), QVariantList{}).toString();
+}
+
 QStringList TPaymentFileRoutines::Currencies(TbuDBConnection *ADB)
 {
     QStringList r;
     for (const QJsonValue &v : JsonRows(ADB, QStringLiteral("select currency c from currencies order by currency"), {}))
         r << v[u"c"].toString();
+    return r;
+}
+
+QList<QPair<QString, QString>> TPaymentFileRoutines::CurrencyNames(TbuDBConnection *ADB)
+{
+    QList<QPair<QString, QString>> r;
+    for (const QJsonValue &v : JsonRows(
+             ADB, QStringLiteral("select currency c, coalesce(name, currency) n from currencies order by 2, 1"), {}))
+        r << qMakePair(v[u"c"].toString(), v[u"n"].toString());
     return r;
 }
 

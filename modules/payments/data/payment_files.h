@@ -78,6 +78,8 @@ public:
         qint64 LineId = 0, FileId = 0, ClientId = 0, AccountId = 0, PaymentDocId = 0;
         int FileLineNo = 0;
         QString State, ErrMsg, ClientCode, AccountNo, Sum, Fio, Inn, PaymentInfo, ReestrNum;
+        // The currency of the line's account (empty without one) and of its file (empty: any).
+        QString AccountCurrency, FileCurrency;
         QDateTime CreateDt;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId, bool AHideProcessed, qint64 ALineId = 0);
@@ -89,11 +91,16 @@ public:
 
     // Payment systems offered for import (not private): code and name.
     static QList<QPair<QString, QString>> ImportPaymentCodes(TbuDBConnection *ADB);
-    // Accounts of a client for manual assignment, of one currency when given: id and text.
+    // Accounts of a client for manual assignment, of one currency when given: id and text (the
+    // number, the contract, the operator in brackets, the balance and the currency).
     static QList<QPair<qint64, QString>> ClientAccounts(TbuDBConnection *ADB, qint64 AClientId, const QString &ACurrency);
 
+    // The currency the operator works in ("home_currency", else RUB).
+    static QString HomeCurrency(TbuDBConnection *ADB);
     // Currency codes; whether the user may register unidentified payments; the server's date.
     static QStringList Currencies(TbuDBConnection *ADB);
+    // Currency codes with their names, by name.
+    static QList<QPair<QString, QString>> CurrencyNames(TbuDBConnection *ADB);
     static bool CanRegUnknownPayment(TbuDBConnection *ADB);
     static QDate ServerDate(TbuDBConnection *ADB);
     // Values of an import's computed format: the expression (its "%" the file value) evaluated
