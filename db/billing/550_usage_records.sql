@@ -3,7 +3,7 @@ grant usage on schema bvx_billing to brovix_staff;
 -- One field of a protocol: its column (delimited) or its start and length (fixed width).
 create table if not exists protocol_fields (
   protocol   char(1) not null references protocols on delete cascade,
-  field_code varchar(16) not null check (field_code in ('wire', 'phone', 'call_dt', 'value', 'call_type')),
+  field_code varchar(16) not null check (field_code in ('wire', 'phone', 'call_dt', 'value', 'call_type', 'ext_in', 'ext_out', 'hwa', 'flags')),
   col_no     integer check (col_no > 0),
   start_pos  integer check (start_pos > 0),
   len        integer check (len > 0),
@@ -177,7 +177,12 @@ create table if not exists staged_calls (
   phone         varchar(64),
   call_dt       timestamp(0) not null,
   value         numeric not null,
-  call_type     char(1)
+  call_type     char(1),
+  -- What the source told beside the number, carried to the rated or unrated record.
+  ext_in        varchar(64),
+  ext_out       varchar(64),
+  hwa           varchar(64),
+  flags         varchar(32)
 );
 -- The rating takes the records of a class by bucket, a hash of the resource's name
 -- (hashtext(wire) & 63, bvx_billing.rate_in_buckets): sessions rating at once hold buckets of their own, so that each
@@ -216,6 +221,10 @@ create table if not exists unknown_calls (
   tries         integer not null default 1,
   first_dt      timestamp(0) not null default localtimestamp(0),
   last_dt       timestamp(0) not null default localtimestamp(0),
+  ext_in        varchar(64),
+  ext_out       varchar(64),
+  hwa           varchar(64),
+  flags         varchar(32),
   primary key (unknown_id, call_dt)
 ) partition by range (call_dt);
 create table if not exists unknown_calls_default partition of unknown_calls default;
@@ -313,6 +322,10 @@ create unlogged table if not exists billing_rate_work (
   plan_group_id   bigint,
   stat_from_dt    timestamp(0),
   stat_value      numeric,
+  ext_in          varchar(64),
+  ext_out         varchar(64),
+  hwa             varchar(64),
+  flags           varchar(32),
   primary key (batch_id, rec_id)
 );
 -- Each work row is written once, whole (bvx_billing.price_recs): full pages.
@@ -623,11 +636,12 @@ begin
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,
                                         plan_group_id, stat_from_dt, stat_value, rated_plan_id, tariff_table_id,
-                                        zone_id, phone_code_id, rated_value, cost, reason)
+                                        zone_id, phone_code_id, rated_value, cost, ext_in, ext_out, hwa, flags,
+                                        reason)
   select a_batch_id, w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt,
          w.value, w.call_type, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, f.plan_group_id,
          f.stat_from_dt, f.stat_value, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
-         r.rated_value, r.cost,
+         r.rated_value, r.cost, w.ext_in, w.ext_out, w.hwa, w.flags,
          coalesce(f.reason, case when r.rec_id is not null and r.cost is null
                                  then coalesce(r.unknown_reason, 'Нет цены') end)
     from pg_temp.billing_rate_recs w
@@ -646,10 +660,11 @@ begin
   with moved as (
     delete from brovix.billing_rate_work w where w.batch_id = a_batch_id
     returning w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
-              w.call_type)
+              w.call_type, w.ext_in, w.ext_out, w.hwa, w.flags)
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type)
-  select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type
+                                         value, call_type, ext_in, ext_out, hwa, flags)
+  select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type,
+         m.ext_in, m.ext_out, m.hwa, m.flags
     from moved m;
   call bvx_billing.price_recs(a_batch_id);
 end
@@ -865,10 +880,10 @@ begin
   end if;
   insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
                                     currency, service_class, source_id, file_id, line_no, tariff_plan_id,
-                                    tariff_table_id, rated_value, rated_dt, full_cost)
+                                    tariff_table_id, rated_value, rated_dt, full_cost, ext_in, ext_out, hwa, flags)
   select w.call_dt, w.service_id, w.wire_id, w.wire, w.call_type, w.phone, w.phone_code_id, w.zone_id, w.value, w.cost,
          w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
-         w.rated_value, localtimestamp(0), w.cost
+         w.rated_value, localtimestamp(0), w.cost, w.ext_in, w.ext_out, w.hwa, w.flags
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null
    -- A month's partition at a time, so that only its indexes need to stay in memory; in it by
@@ -880,9 +895,9 @@ begin
   end if;
   if v_unpriced > 0 then
     insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                      call_type, service_id, reason)
+                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags)
     select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
-           w.service_id, w.reason
+           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags
       from brovix.billing_rate_work w
      where w.batch_id = a_batch_id and w.cost is null;
   end if;
@@ -948,9 +963,9 @@ begin
                               for update skip locked)
     returning s.*)
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type)
+                                         value, call_type, ext_in, ext_out, hwa, flags)
   select t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
-         t.call_type
+         t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags
     from taken t;
   get diagnostics v_n = row_count;
   if v_n > 0 then
@@ -1062,7 +1077,19 @@ begin
          max(pf.len) filter (where pf.field_code = 'value') as value_len,
          max(pf.col_no) filter (where pf.field_code = 'call_type') as type_col,
          max(pf.start_pos) filter (where pf.field_code = 'call_type') as type_pos,
-         max(pf.len) filter (where pf.field_code = 'call_type') as type_len
+         max(pf.len) filter (where pf.field_code = 'call_type') as type_len,
+         max(pf.col_no) filter (where pf.field_code = 'ext_in') as ext_in_col,
+         max(pf.start_pos) filter (where pf.field_code = 'ext_in') as ext_in_pos,
+         max(pf.len) filter (where pf.field_code = 'ext_in') as ext_in_len,
+         max(pf.col_no) filter (where pf.field_code = 'ext_out') as ext_out_col,
+         max(pf.start_pos) filter (where pf.field_code = 'ext_out') as ext_out_pos,
+         max(pf.len) filter (where pf.field_code = 'ext_out') as ext_out_len,
+         max(pf.col_no) filter (where pf.field_code = 'hwa') as hwa_col,
+         max(pf.start_pos) filter (where pf.field_code = 'hwa') as hwa_pos,
+         max(pf.len) filter (where pf.field_code = 'hwa') as hwa_len,
+         max(pf.col_no) filter (where pf.field_code = 'flags') as flags_col,
+         max(pf.start_pos) filter (where pf.field_code = 'flags') as flags_pos,
+         max(pf.len) filter (where pf.field_code = 'flags') as flags_len
     into src
     from brovix.sources s
     left join brovix.protocols p on p.protocol = s.protocol
@@ -1089,13 +1116,14 @@ begin
     truncate pg_temp.bvx_read_lines;
   end if;
   execute format($q$
-    insert into pg_temp.bvx_read_lines (n, raw, wire, phone, ctype, val, dt, errmsg)
+    insert into pg_temp.bvx_read_lines (n, raw, wire, phone, ctype, val, dt, ext_in, ext_out, hwa, flags, errmsg)
     with l as (
       select %1$s as n, ll.raw
         from bvx_billing.file_lines ll
        where ll.load_id = $1),
     f as (
-      select l.n, l.raw, %2$s as wire, %3$s as phone, %4$s as dt_text, %5$s as val_text, %6$s as ctype
+      select l.n, l.raw, %2$s as wire, %3$s as phone, %4$s as dt_text, %5$s as val_text, %6$s as ctype,
+             %8$s as ext_in, %9$s as ext_out, %10$s as hwa, %11$s as flags
         from l
        where (%7$s) and nullif(btrim(l.raw), '') is not null
       -- Not pulled up: each field is then cut once, not at every use of it below.
@@ -1107,7 +1135,7 @@ begin
         from f
       offset 0),
     c as (
-      select k.n, k.raw, k.wire, k.phone, k.dt_text, k.val_text, k.ctype,
+      select k.n, k.raw, k.wire, k.phone, k.dt_text, k.val_text, k.ctype, k.ext_in, k.ext_out, k.hwa, k.flags,
              -- Only a real "YYYY-MM-DD HH:MI:SS" is cast below.
              case when k.dt_shape in ('9999-99-99 99:99:99', '9999-99-99T99:99:99') then k.dt_text
                   when k.dt_shape in ('99.99.9999 99:99:99', '99.99.9999T99:99:99')
@@ -1136,9 +1164,10 @@ begin
              then c.iso::timestamp(0) end as dt
         from c
       offset 0)
-    select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt,
+    select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt, d.ext_in, d.ext_out, d.hwa, d.flags,
            case when d.wire is null then 'Нет ресурса'
-                when length(d.wire) > 256 or length(d.phone) > 64 then 'Слишком длинное поле'
+                when length(d.wire) > 256 or length(d.phone) > 64 or length(d.ext_in) > 64 or length(d.ext_out) > 64
+                     or length(d.hwa) > 64 or length(d.flags) > 32 then 'Слишком длинное поле'
                 when d.dt is null then 'Неверное время: ' || coalesce(left(d.dt_text, 40), 'пусто')
                 when d.val is null then 'Неверное значение: ' || coalesce(left(d.val_text, 40), 'пусто')
                 when length(d.ctype) > 1 then 'Неверный тип вызова'
@@ -1151,7 +1180,11 @@ begin
     bvx_billing.field_sql(src.file_format = 'F', src.dt_col, src.dt_pos, src.dt_len),
     bvx_billing.field_sql(src.file_format = 'F', src.value_col, src.value_pos, src.value_len),
     bvx_billing.field_sql(src.file_format = 'F', src.type_col, src.type_pos, src.type_len),
-    case when a_returned then 'true' else 'l.n > $3' end)
+    case when a_returned then 'true' else 'l.n > $3' end,
+    bvx_billing.field_sql(src.file_format = 'F', src.ext_in_col, src.ext_in_pos, src.ext_in_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.ext_out_col, src.ext_out_pos, src.ext_out_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.hwa_col, src.hwa_pos, src.hwa_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.flags_col, src.flags_pos, src.flags_len))
   using a_load_id, src.delimiter, src.skip_lines;
   analyze pg_temp.bvx_read_lines;
 
@@ -1194,8 +1227,10 @@ begin
   if v_keys_held then
     perform set_config('session_replication_role', 'replica', true);
   end if;
-  insert into brovix.staged_calls (file_id, line_no, source_id, service_class, wire, phone, call_dt, value, call_type)
-  select a_file_id, r.n, a_source_id, src.service_class, r.wire, r.phone, r.dt, r.val, r.ctype
+  insert into brovix.staged_calls (file_id, line_no, source_id, service_class, wire, phone, call_dt, value, call_type,
+                                   ext_in, ext_out, hwa, flags)
+  select a_file_id, r.n, a_source_id, src.service_class, r.wire, r.phone, r.dt, r.val, r.ctype, r.ext_in, r.ext_out,
+         r.hwa, r.flags
     -- In line order without a sort: the table holds them as read, and the repeats moved by the
     -- update above are not among them.
     from pg_temp.bvx_read_lines r where r.errmsg is null;
@@ -1378,9 +1413,9 @@ begin
   with taken as (
     delete from brovix.staged_calls s where s.file_id = a_file_id returning s.*)
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type)
+                                        call_dt, value, call_type, ext_in, ext_out, hwa, flags)
   select v_batch, t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt,
-         t.value, t.call_type
+         t.value, t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags
     from taken t;
   get diagnostics v_n = row_count;
   if v_n > 0 then

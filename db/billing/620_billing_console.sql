@@ -103,18 +103,22 @@ end
 $$;
 
 -- The records of one group of the list (a null value is a group of its own), at most a_max.
-create or replace function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
+drop function if exists bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
+                                                    bigint);
+create function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
                                                        a_mode bigint, a_d1 timestamp, a_d2 timestamp,
                                                        a_skip_zero boolean, a_group_value text, a_max bigint)
 returns table (call_dt timestamp(0), source_name varchar, wire varchar, phone varchar, value numeric,
-               call_type_name varchar, reason varchar, is_marked smallint)
+               call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar, ext_out varchar,
+               hwa varchar, flags varchar)
 language plpgsql stable parallel safe
 as $$
 declare
   v_field varchar := bvx_billing.unknown_group_field(a_reason);
 begin
   return query
-  select u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason, u.is_marked
+  select u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason, u.is_marked,
+         u.ext_in, u.ext_out, u.hwa, u.flags
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) k
     join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
     left join brovix.sources s on s.source_id = u.source_id

@@ -178,13 +178,20 @@ $$;
 
 -- An operation on one group of the list: 'mark' sends its records to the next UNKNOWN run,
 -- 'unmark' takes them back, 'delete' deletes them (their files count them as deleted),
--- 'call_type' sets their call type to a_call_type. The group is matched exactly: a null value
--- is a group of its own. When the group no longer holds a_expected records (another user or a
--- job changed it since it was shown) nothing is done and an error says so.
+-- 'call_type' sets their call type to a_call_type; 'change' sets the call type when a_call_type
+-- is given and the flags (of an internet record: its hardware address as the user typed it) to
+-- a_flags when a_change_flags, and sends the records to the next UNKNOWN run. The group is
+-- matched exactly: a null value is a group of its own. When the group no longer holds a_expected
+-- records (another user or a job changed it since it was shown) nothing is done and an error
+-- says so.
+drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                     boolean, text, bigint, char);
 create or replace function bvx_billing.unknown_group_op(a_op varchar, a_class char, a_reason varchar,
                                                         a_source_id bigint, a_mode bigint, a_d1 timestamp,
                                                         a_d2 timestamp, a_skip_zero boolean, a_group_value text,
-                                                        a_expected bigint, a_call_type char default null)
+                                                        a_expected bigint, a_call_type char default null,
+                                                        a_change_flags boolean default false,
+                                                        a_flags varchar default null)
 returns bigint
 language plpgsql
 security definer
@@ -196,12 +203,19 @@ declare
   f bigint[];
   q bigint[];
 begin
-  if a_op not in ('mark', 'unmark', 'delete', 'call_type') then
+  if a_op not in ('mark', 'unmark', 'delete', 'call_type', 'change') then
     perform raise_application_error(-20621, 'Неизвестная операция ' || coalesce(a_op, ''));
   end if;
   perform bvx_rights.check('unknown_calls', case when a_op = 'delete' then 'D' else 'E' end);
-  if a_op = 'call_type' and not exists (select 1 from call_types c where c.call_type = a_call_type) then
+  if (a_op = 'call_type' or a_op = 'change' and a_call_type is not null)
+     and not exists (select 1 from call_types c where c.call_type = a_call_type) then
     perform raise_application_error(-20622, 'Неизвестный тип направления ' || coalesce(a_call_type, ''));
+  end if;
+  if a_op = 'change' and a_call_type is null and not coalesce(a_change_flags, false) then
+    perform raise_application_error(-20626, 'Не выбрано, что изменить: флаги или тип направления');
+  end if;
+  if a_op = 'change' and a_change_flags and length(a_flags) > 32 then
+    perform raise_application_error(-20627, 'Флаги длиннее 32 знаков');
   end if;
   create temp table if not exists bvx_unknown_group (unknown_id bigint, call_dt timestamp(0), file_id bigint)
     on commit drop;
@@ -224,6 +238,13 @@ begin
   elsif a_op = 'call_type' then
     update unknown_calls u set call_type = a_call_type from bvx_unknown_group g
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  elsif a_op = 'change' then
+    update unknown_calls u
+       set call_type = coalesce(a_call_type, u.call_type),
+           flags = case when a_change_flags then nullif(btrim(a_flags), '') else u.flags end,
+           is_marked = 1
+      from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   else
     delete from unknown_calls u using bvx_unknown_group g
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
@@ -243,3 +264,8 @@ begin
   return v_n;
 end
 $$;
+revoke execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                       boolean, text, bigint, char, boolean, varchar)
+  from public, brovix_staff;
+grant execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                     boolean, text, bigint, char, boolean, varchar) to brovix_staff;

@@ -108,6 +108,11 @@ TEST_F(BillingConsole, AGroupOperationTouchesItsGroupExactlyOrNothing)
     EXPECT_EQ(op("'call_type', 'T', 'Ресурс не найден у источника', 96201, 0, null, null, false, 'w9', 2, 'Ъ'"),
               "Неизвестный тип направления Ъ");
     EXPECT_EQ(op("'drop', " + scope + ", null, 1"), "Неизвестная операция drop");
+    // A change names what it changes, and flags fit the records' column.
+    const std::string w9 = "'T', 'Ресурс не найден у источника', 96201, 0, null, null, false, 'w9', 2";
+    EXPECT_EQ(op("'change', " + w9 + ", null, false, 'X'"), "Не выбрано, что изменить: флаги или тип направления");
+    EXPECT_EQ(op("'change', " + w9 + ", null, true, '" + std::string(33, 'F') + "'"), "Флаги длиннее 32 знаков");
+    EXPECT_EQ(op("'change', " + w9 + ", 'Ъ', true, 'X'"), "Неизвестный тип направления Ъ");
 }
 
 TEST_F(BillingConsole, AQueueIsClearedByItsJobAndCompanyOnly)

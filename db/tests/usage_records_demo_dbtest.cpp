@@ -517,6 +517,58 @@ TEST_F(UsageRecords, AJobRunForACompanyWorksOnlyTheRecordsOfItsSources)
     EXPECT_EQ(states(c, file), "2/0/0/1/0/1");
 }
 
+// What a protocol tells beside the number (the lines, the hardware address, the flags) is read
+// into the waiting record and stays with it when it is rated, left unrated or rated later.
+TEST_F(UsageRecords, TheLinesAddressAndFlagsStayWithTheRecordInEveryState)
+{
+    exec(db.get(), R"(
+      insert into protocols (protocol, name, service_class, file_format, delimiter) values ('Y', 'Полный', 'T', 'D', ';')
+      on conflict do nothing;
+      insert into protocol_fields (protocol, field_code, col_no) values
+        ('Y', 'wire', 1), ('Y', 'phone', 2), ('Y', 'call_dt', 3), ('Y', 'value', 4), ('Y', 'call_type', 5),
+        ('Y', 'ext_in', 6), ('Y', 'ext_out', 7), ('Y', 'hwa', 8), ('Y', 'flags', 9)
+      on conflict do nothing;
+      insert into sources (source_id, name, service_class, protocol, source) values (5592, 'Узел с линиями', 'T', 'Y', 'ln')
+      on conflict do nothing;
+      insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id)
+      select 2, '4957003002', 5592, 'P', '2019-03-16', 'A'
+       where not exists (select 1 from client_wires where source_id = 5592);)");
+    const std::string file = load(db.get(), "5592", "lines.cdr",
+                                  {"4957003002;74951000003;2026-12-09 10:00:00;61;L;TG-IN-1;TG-OUT-2;00:1A:2B;LX",
+                                   "4950000003;74951000003;2026-12-09 10:01:00;61;L; TG-IN-2 ;;AA:BB;F",
+                                   "4957003002;74951000003;2026-12-09 10:02:00;61;L;a;b;c;" + std::string(33, 'F'),
+                                   "4957003002;74951000003;2026-12-09 10:03:00;61;L"},
+                                  false, false);
+    EXPECT_EQ(states(db.get(), file), "4/3/0/0/1/0");
+    const auto fields = [&](const char *table) {
+        return scalar(db.get(), std::string("select string_agg(concat_ws('|', line_no, coalesce(ext_in, '-'), "
+                                            "coalesce(ext_out, '-'), coalesce(hwa, '-'), coalesce(flags, '-')), ' ' "
+                                            "order by line_no) from ") + table + " where file_id = " + file);
+    };
+    EXPECT_EQ(fields("staged_calls"), "1|TG-IN-1|TG-OUT-2|00:1A:2B|LX 2|TG-IN-2|-|AA:BB|F 4|-|-|-|-");
+    EXPECT_EQ(scalar(db.get(), "select errmsg from broken_calls where file_id = " + file), "Слишком длинное поле");
+
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_file_staged(" + file + ")"), "3");
+    EXPECT_EQ(fields("billing_calls"), "1|TG-IN-1|TG-OUT-2|00:1A:2B|LX 4|-|-|-|-");
+    EXPECT_EQ(fields("unknown_calls"), "2|TG-IN-2|-|AA:BB|F");
+
+    // The resource known now: the UNKNOWN run rates the record with what it carries; a second run
+    // finds nothing to do.
+    exec(db.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+                   "values (2, '4950000003', 5592, 'P', '2019-03-16', 'A')");
+    exec(db.get(), "update unknown_calls set is_marked = 1 where file_id = " + file);
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_unknown('T', array[" + file + "]::bigint[])"), "1");
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_unknown('T', array[" + file + "]::bigint[])"), "0");
+    EXPECT_EQ(fields("billing_calls"), "1|TG-IN-1|TG-OUT-2|00:1A:2B|LX 2|TG-IN-2|-|AA:BB|F 4|-|-|-|-");
+    EXPECT_EQ(states(db.get(), file), "4/0/3/0/1/0");
+
+    // A rated call that loses its price goes back to the unrated ones with them.
+    exec(db.get(), "update client_wires set source_id = 5591 where source_id = 5592 and name = '4950000003'");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where file_id = " + file + " and line_no = 2");
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rebill('T', array[" + file + "]::bigint[])"), "1");
+    EXPECT_EQ(fields("unknown_calls"), "2|TG-IN-2|-|AA:BB|F");
+}
+
 TEST_F(UsageRecords, UnknownRatesMarkedRecordsAndSkipsLockedOnes)
 {
     const std::string file = load(db.get(), "201", "unknown.cdr",

@@ -43,6 +43,14 @@ QString FieldCaption(const QString &ACode)
         return QStringLiteral("Время");
     if (ACode == QLatin1String("value"))
         return QStringLiteral("Значение");
+    if (ACode == QLatin1String("ext_in"))
+        return QStringLiteral("Вх. CDR-линия");
+    if (ACode == QLatin1String("ext_out"))
+        return QStringLiteral("Исх. CDR-линия");
+    if (ACode == QLatin1String("hwa"))
+        return QStringLiteral("HWA");
+    if (ACode == QLatin1String("flags"))
+        return QStringLiteral("Флаги");
     return QStringLiteral("Тип вызова");
 }
 

@@ -20,6 +20,7 @@
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -53,31 +54,50 @@ QString DateArg(const QDateEdit *E) { return E->date() <= kOpen ? QString() : E-
 
 } // namespace
 
-TfrmUnknownsGroupChange::TfrmUnknownsGroupChange(QWidget *Parent) : QDialog(Parent)
+TfrmUnknownOperParams::TfrmUnknownOperParams(QWidget *Parent) : QDialog(Parent)
 {
-    setObjectName(QStringLiteral("frmUnknownsGroupChange"));
-    setWindowTitle(QStringLiteral("Изменение записей"));
+    setObjectName(QStringLiteral("frmUnknownOperParams"));
+    setWindowTitle(QStringLiteral("Групповое изменение Неизвестных"));
     auto *l = new QGridLayout(this);
-    l->addWidget(new QLabel(QStringLiteral("Тип направления:"), this), 0, 0);
+    lblFlags = new QLabel(QStringLiteral("Флаги"), this);
+    lblFlags->setObjectName(QStringLiteral("lblFlags"));
+    l->addWidget(lblFlags, 0, 0);
+    chbFlags = new QCheckBox(QStringLiteral("Изменить"), this);
+    chbFlags->setObjectName(QStringLiteral("chbFlags"));
+    chbFlags->setToolTip(QStringLiteral("Изменить флаги"));
+    l->addWidget(chbFlags, 0, 1);
+    edFlags = new QLineEdit(this);
+    edFlags->setObjectName(QStringLiteral("edFlags"));
+    // As long as a record keeps them.
+    edFlags->setMaxLength(32);
+    l->addWidget(edFlags, 0, 2);
+    auto *lblCallType = new QLabel(QStringLiteral("Тип направления:"), this);
+    lblCallType->setObjectName(QStringLiteral("lblCallType"));
+    l->addWidget(lblCallType, 1, 0);
     chbCallType = new QCheckBox(QStringLiteral("Изменить"), this);
     chbCallType->setObjectName(QStringLiteral("chbCallType"));
     chbCallType->setToolTip(QStringLiteral("Изменить тип направления"));
-    l->addWidget(chbCallType, 0, 1);
+    l->addWidget(chbCallType, 1, 1);
     cbxCallType = new QComboBox(this);
     cbxCallType->setObjectName(QStringLiteral("cbxCallType"));
     cbxCallType->setMinimumWidth(220);
-    l->addWidget(cbxCallType, 0, 2);
+    l->addWidget(cbxCallType, 1, 2);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = box->button(QDialogButtonBox::Ok);
+    btnOk->setText(QStringLiteral("OK"));
+    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(box, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    l->addWidget(box, 1, 0, 1, 3);
-    connect(chbCallType, &QCheckBox::toggled, this, [this] { UpdateControls(); });
+    l->addWidget(box, 2, 0, 1, 3);
+    for (QCheckBox *c : {chbFlags, chbCallType})
+        connect(c, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     UpdateControls();
 }
 
-void TfrmUnknownsGroupChange::Setup(TbuDBConnection *ADB, const QString &AServiceClass)
+void TfrmUnknownOperParams::Setup(TbuDBConnection *ADB, const QString &AServiceClass)
 {
+    // Internet records keep the hardware address where telephony keeps the flags.
+    lblFlags->setText(AServiceClass == QLatin1String("I") ? QStringLiteral("HWA") : QStringLiteral("Флаги"));
     cbxCallType->clear();
     for (const auto &[code, name] : CallTypesOfClass(ADB, AServiceClass))
         cbxCallType->addItem(name, code);
@@ -86,16 +106,23 @@ void TfrmUnknownsGroupChange::Setup(TbuDBConnection *ADB, const QString &AServic
     UpdateControls();
 }
 
-QString TfrmUnknownsGroupChange::CallType() const
+QString TfrmUnknownOperParams::CallType() const
 {
     return chbCallType->isChecked() ? cbxCallType->currentData().toString() : QString();
 }
 
-void TfrmUnknownsGroupChange::UpdateControls()
+bool TfrmUnknownOperParams::ChangeFlags() const { return chbFlags->isChecked(); }
+
+// A text typed and then unticked is not written.
+QString TfrmUnknownOperParams::Flags() const { return chbFlags->isChecked() ? edFlags->text().trimmed() : QString(); }
+
+void TfrmUnknownOperParams::UpdateControls()
 {
+    edFlags->setEnabled(chbFlags->isChecked());
     cbxCallType->setEnabled(chbCallType->isChecked());
-    // OK while something is to be changed.
-    btnOk->setEnabled(chbCallType->isChecked() && !cbxCallType->currentData().toString().isEmpty());
+    // OK while something is to be changed; a call type only when the class has one.
+    btnOk->setEnabled(chbFlags->isChecked()
+                      || (chbCallType->isChecked() && !cbxCallType->currentData().toString().isEmpty()));
 }
 
 TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
@@ -156,7 +183,8 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     acCancelProcess = action("acCancelProcess", QStringLiteral("Отменить обработку"),
                              QStringLiteral("Снять отметку обработки с выбранных записей"));
     acDeleteDel = action("acDeleteDel", QStringLiteral("Удалить..."), QStringLiteral("Удалить выбранные записи"));
-    acChange = action("acChange", QStringLiteral("Изменить..."), QStringLiteral("Изменить тип направления выбранных записей"));
+    acChange = action("acChange", QStringLiteral("Изменить..."),
+                      QStringLiteral("Изменить флаги и тип направления выбранных записей"));
     acRefresh = action("acRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить информацию"));
     auto *buttons = new QHBoxLayout;
     for (QAction *a : {acRefresh, acViewCalls, acProcess, acCancelProcess, acChange, acDeleteDel}) {
@@ -208,7 +236,7 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     for (QDateEdit *e : {edDateFrom, edDateTo})
         connect(e, &QDateEdit::editingFinished, this, [this] { Refresh(); });
 
-    AskGroupChange = [](TfrmUnknownsGroupChange *D) { return D->exec() == QDialog::Accepted; };
+    AskGroupChange = [](TfrmUnknownOperParams *D) { return D->exec() == QDialog::Accepted; };
     ShowDialog = [](QDialog *D) { D->exec(); };
     UpdateActions();
 }
@@ -362,7 +390,7 @@ void TframeUnknowns::UpdateActions()
     acViewCalls->setEnabled(vstData->currentItem() != nullptr);
     acProcess->setEnabled(any && edit);
     acCancelProcess->setEnabled(any && edit);
-    acChange->setEnabled(any && edit && FFilter.ServiceClass == QLatin1String("T"));
+    acChange->setEnabled(any && edit);
     acDeleteDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true));
 }
 
@@ -404,7 +432,7 @@ void TframeUnknowns::UnlockProcessing()
     FProcessLockHandle.clear();
 }
 
-bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const QString &ACallType)
+bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const TUnknownChange &AChange)
 {
     const QList<TUnknownGroup> groups = SelectedGroups();
     if (groups.isEmpty() || !FDB)
@@ -430,7 +458,7 @@ bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const QString &ACallType)
         if (own)
             FDB->StartTransaction();
         for (const TUnknownGroup &g : groups)
-            UnknownGroupOp(FDB, AOp, FFilter, g, ACallType);
+            UnknownGroupOp(FDB, AOp, FFilter, g, AChange);
         if (own)
             FDB->Commit();
         QApplication::restoreOverrideCursor();
@@ -471,11 +499,14 @@ void TframeUnknowns::ChangeGroups()
 {
     if (SelectedGroups().isEmpty() || !FDB)
         return;
-    TfrmUnknownsGroupChange d(this);
+    TfrmUnknownOperParams d(this);
     d.Setup(FDB, FFilter.ServiceClass);
-    if (!AskGroupChange(&d) || d.CallType().isEmpty())
+    if (!AskGroupChange(&d))
         return;
-    RunOnSelection(TUnknownOp::CallType, d.CallType());
+    TUnknownChange change{d.CallType(), d.ChangeFlags(), d.Flags()};
+    if (change.CallType.isEmpty() && !change.ChangeFlags)
+        return;
+    RunOnSelection(TUnknownOp::Change, change);
 }
 
 void TframeUnknowns::ViewRecords()
@@ -496,17 +527,20 @@ void TframeUnknowns::ViewRecords()
     d.setWindowTitle(QStringLiteral("Неизвестные звонки: %1").arg(g.Name));
     d.resize(860, 420);
     auto *l = new QVBoxLayout(&d);
-    auto *t = new QTableWidget(int(recs.size()), 8, &d);
+    auto *t = new QTableWidget(int(recs.size()), 12, &d);
     t->setObjectName(QStringLiteral("grdRecords"));
     t->setHorizontalHeaderLabels({QStringLiteral("Время звонка"), QStringLiteral("Источник"), QStringLiteral("Линия/ресурс"),
                                   QStringLiteral("Номер"), QStringLiteral("Длит./объем"), QStringLiteral("Тип направления"),
-                                  QStringLiteral("Причины"), QStringLiteral("К обработке")});
+                                  QStringLiteral("Причины"), QStringLiteral("К обработке"),
+                                  QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
+                                  QStringLiteral("HWA"), QStringLiteral("Флаги")});
+    t->horizontalHeaderItem(10)->setToolTip(QStringLiteral("Hardware Address"));
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
     for (int i = 0; i < recs.size(); ++i) {
         const TUnknownRecord &r = recs.at(i);
         const QStringList cells{r.CallDt, r.Source, r.Wire, r.Phone, r.Value, r.CallType, r.Reason,
-                                r.Marked ? QStringLiteral("Да") : QString()};
+                                r.Marked ? QStringLiteral("Да") : QString(), r.ExtIn, r.ExtOut, r.HWA, r.Flags};
         for (int c = 0; c < cells.size(); ++c)
             t->setItem(i, c, new QTableWidgetItem(cells.at(c)));
     }

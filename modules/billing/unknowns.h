@@ -17,19 +17,26 @@ class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 class TbuDBConnection;
 
-// Asks for the new call type of the chosen groups.
-class TfrmUnknownsGroupChange : public QDialog
+// "Групповое изменение Неизвестных": what a change writes into the chosen records, new flags
+// (of internet records: the hardware address), a new call type or both.
+class TfrmUnknownOperParams : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmUnknownsGroupChange(QWidget *Parent = nullptr);
+    explicit TfrmUnknownOperParams(QWidget *Parent = nullptr);
     void Setup(TbuDBConnection *ADB, const QString &AServiceClass);
+    // Empty when the box is not ticked.
     QString CallType() const;
-    QCheckBox *chbCallType = nullptr;
+    bool ChangeFlags() const;
+    QString Flags() const;
+    QLabel *lblFlags = nullptr;
+    QCheckBox *chbFlags = nullptr, *chbCallType = nullptr;
+    QLineEdit *edFlags = nullptr;
     QComboBox *cbxCallType = nullptr;
     QPushButton *btnOk = nullptr;
 
@@ -61,8 +68,8 @@ public:
     void ViewRecords();
     void UpdateActions();
 
-    // Asks for the call type of a change; the default shows the dialog modally.
-    std::function<bool(TfrmUnknownsGroupChange *)> AskGroupChange;
+    // Asks what a change writes; the default shows the dialog modally.
+    std::function<bool(TfrmUnknownOperParams *)> AskGroupChange;
     // The processing lock of the class, where the installation uses it; false (said) when another
     // session holds it beyond the wait.
     bool LockProcessing();
@@ -82,7 +89,7 @@ public:
 private:
     void FillClassLists();
     void ReadFilter();
-    bool RunOnSelection(TUnknownOp AOp, const QString &ACallType = QString());
+    bool RunOnSelection(TUnknownOp AOp, const TUnknownChange &AChange = TUnknownChange());
     TbuDBConnection *FDB = nullptr;
     TUnknownFilter FFilter;
     QList<TUnknownGroup> FGroups;

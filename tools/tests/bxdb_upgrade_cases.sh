@@ -104,6 +104,8 @@ changed_on_purpose() {
     brovix.fias_search_rows|brovix.addresses) return 0 ;;
     # The job catalogue is the suite's: its rows are the new version's (the file jobs' category).
     brovix.jt_codes) return 0 ;;
+    # So are the work tables' definitions: a routine's session table takes the new version's columns.
+    brovix.bvx_temp_table_defs) return 0 ;;
   esac
   return 1
 }

@@ -11,8 +11,9 @@
 
 const QStringList &ProtocolFieldCodes()
 {
-    static const QStringList codes{QStringLiteral("wire"), QStringLiteral("phone"), QStringLiteral("call_dt"),
-                                   QStringLiteral("value"), QStringLiteral("call_type")};
+    static const QStringList codes{QStringLiteral("wire"),    QStringLiteral("phone"),   QStringLiteral("call_dt"),
+                                   QStringLiteral("value"),   QStringLiteral("call_type"), QStringLiteral("ext_in"),
+                                   QStringLiteral("ext_out"), QStringLiteral("hwa"),     QStringLiteral("flags")};
     return codes;
 }
 

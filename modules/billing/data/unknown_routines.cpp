@@ -162,15 +162,16 @@ TUnknownFilter GroupScope(const TUnknownFilter &AFilter, const TUnknownGroup &AG
 } // namespace
 
 qint64 UnknownGroupOp(TbuDBConnection *ADB, TUnknownOp AOp, const TUnknownFilter &AFilter, const TUnknownGroup &AGroup,
-                      const QString &ACallType)
+                      const TUnknownChange &AChange)
 {
-    static const char *const ops[] = {"mark", "unmark", "delete", "call_type"};
+    static const char *const ops[] = {"mark", "unmark", "delete", "call_type", "change"};
     QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
     params << QString::fromLatin1(ops[int(AOp)]) << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value))
-           << AGroup.Count << Text(ACallType);
+           << AGroup.Count << Text(AChange.CallType) << Bool(AChange.ChangeFlags) << AChange.Flags;
     return InUnit(ADB, [&] {
         return ADB->Select(QStringLiteral("select bvx_billing.unknown_group_op(cast(:8 as varchar), ") + kScopeArgs
-                               + QStringLiteral(", cast(:9 as text), cast(:10 as bigint), cast(:11 as char(1)))"),
+                               + QStringLiteral(", cast(:9 as text), cast(:10 as bigint), cast(:11 as char(1)),"
+                                                " cast(:12 as boolean), cast(:13 as varchar))"),
                            params)
             .toLongLong();
     });
@@ -184,13 +185,15 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
     params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? AMax : 50000);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(u.source_name, ''), u.wire,"
-                       " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked"
+                       " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked,"
+                       " coalesce(u.ext_in, ''), coalesce(u.ext_out, ''), coalesce(u.hwa, ''), coalesce(u.flags, '')"
                        "  from bvx_billing.unknown_records(")
             + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint)) u"),
         TbuDBQueryOptions(), params);
     for (; !r->Eof(); r->Next())
-        out << TUnknownRecord{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
-                              r->GetAsString(4), r->GetAsString(5), r->GetAsString(6), r->GetAsInteger(7) != 0};
+        out << TUnknownRecord{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),  r->GetAsString(3),
+                              r->GetAsString(4), r->GetAsString(5), r->GetAsString(6),  r->GetAsInteger(7) != 0,
+                              r->GetAsString(8), r->GetAsString(9), r->GetAsString(10), r->GetAsString(11)};
     return out;
 }
 

@@ -31,7 +31,16 @@ struct TUnknownGroup
     qint64 Count = 0, Marked = 0;
 };
 
-enum class TUnknownOp { Mark, Unmark, Delete, CallType };
+enum class TUnknownOp { Mark, Unmark, Delete, CallType, Change };
+
+// What a change writes: the call type when given, the flags when ChangeFlags (empty clears
+// them). The changed records go to the next UNKNOWN run.
+struct TUnknownChange
+{
+    QString CallType;
+    bool ChangeFlags = false;
+    QString Flags;
+};
 
 // The service classes that keep unrated records (code, name).
 QList<QPair<QString, QString>> UnknownServiceClasses(TbuDBConnection *ADB);
@@ -47,13 +56,14 @@ QList<TUnknownGroup> LoadUnknownGroups(TbuDBConnection *ADB, const TUnknownFilte
 // Runs the operation on one group as shown (its Count), in a unit of work of its own; the
 // number of records touched. A group that changed is refused with the database's message.
 qint64 UnknownGroupOp(TbuDBConnection *ADB, TUnknownOp AOp, const TUnknownFilter &AFilter, const TUnknownGroup &AGroup,
-                      const QString &ACallType = QString());
+                      const TUnknownChange &AChange = TUnknownChange());
 
 // One unrated record of a group.
 struct TUnknownRecord
 {
     QString CallDt, Source, Wire, Phone, Value, CallType, Reason;
     bool Marked = false;
+    QString ExtIn, ExtOut, HWA, Flags;
 };
 QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFilter &AFilter,
                                          const TUnknownGroup &AGroup, qint64 AMax);

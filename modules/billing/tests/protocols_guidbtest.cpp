@@ -127,13 +127,17 @@ TEST_F(ProtocolsGui, TheListShowsOneClassAndAnEditFromItIsSaved)
         // The call type is no longer read; the value moves to column 5.
         f->tblFields->item(FieldRow(*f, u"call_type"_qs), 1)->setText(QString());
         f->tblFields->item(FieldRow(*f, u"value"_qs), 1)->setText(u"5"_qs);
+        // The switch's incoming line and the flags are read too.
+        EXPECT_EQ(f->tblFields->item(FieldRow(*f, u"ext_in"_qs), 0)->text(), u"Вх. CDR-линия"_qs);
+        f->tblFields->item(FieldRow(*f, u"ext_in"_qs), 1)->setText(u"6"_qs);
+        f->tblFields->item(FieldRow(*f, u"flags"_qs), 1)->setText(u"7"_qs);
         TypeRow(*f, u"Блок номеров"_qs)->setCheckState(0, Qt::Unchecked);
         f->accept();
     });
     list.EditProtocol();
     ASSERT_TRUE(seen);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
-    EXPECT_EQ(Stored("A"), "АТС, CSV с запятыми|P|,|0|wire1,phone2,call_dt3,value5");
+    EXPECT_EQ(Stored("A"), "АТС, CSV с запятыми|P|,|0|wire1,phone2,call_dt3,value5,ext_in6,flags7");
     EXPECT_EQ(Column(list.tvProtocols, 1), QStringList{u"АТС, CSV с запятыми"_qs});
     EXPECT_EQ(Column(list.tvProtocols, 2), QStringList{u"P"_qs});
 }

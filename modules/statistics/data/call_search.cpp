@@ -218,16 +218,17 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         parts << QStringLiteral(
                      "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " cast(null as bigint), cast(null as bigint), null, null, null, null, null from staged_calls c where ")
-                 + Conditions(AParams, b, false, false).join(QStringLiteral(" and "))
+                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags"
+                     " from staged_calls c where ")
+                 + Conditions(AParams, b, false, true).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
                  + ((AParams.ServiceIds.isEmpty() && AParams.ClientId <= 0) ? QString() : QStringLiteral(" and false"));
     if (AParams.UseUnknownCalls)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " c.service_id, c.service_id, c.reason, null, null, null, null from unknown_calls c where ")
-                 + Conditions(AParams, b, false, false).join(QStringLiteral(" and "));
+                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags from unknown_calls c where ")
+                 + Conditions(AParams, b, false, true).join(QStringLiteral(" and "));
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all "));
     q.Binds = b.Binds;

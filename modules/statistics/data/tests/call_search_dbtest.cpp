@@ -48,6 +48,17 @@ protected:
                         " call_type, reason) values (964101, '2027-04-05 10:00:00', 201, 'T', '4959999999',"
                         " '74951234567', 40, 'L', 'Нет услуги')"),
                     QVariantList{}, TbuDBQueryOptions());
+        // An unknown and a waiting record with what their source told of them.
+        db->Execute(QStringLiteral(
+                        "insert into unknown_calls (unknown_id, call_dt, source_id, service_class, wire, phone, value,"
+                        " call_type, reason, ext_in, flags) values (964102, '2027-04-06 10:00:00', 201, 'T', '4959999999',"
+                        " '79160000000', 40, 'L', 'Нет услуги', 'TG7', 'UF')"),
+                    QVariantList{}, TbuDBQueryOptions());
+        db->Execute(QStringLiteral(
+                        "insert into staged_calls (staged_id, call_dt, source_id, service_class, wire, phone, value,"
+                        " call_type, ext_in, hwa) values (964201, '2027-04-07 10:00:00', 201, 'T', '4957003001',"
+                        " '79160000000', 40, 'L', 'TG3', '00:1A:77')"),
+                    QVariantList{}, TbuDBQueryOptions());
         db->Commit();
     }
     TCallSearchParams April()
@@ -128,7 +139,8 @@ TEST_F(CallSearch, EachFilterNarrowsTheRecordsAsAsked)
         {"duration window", [](TCallSearchParams &p) { p.CallLengthFrom = 31; p.CallLengthTo = 100; }, {"B964002"}},
         {"services", [](TCallSearchParams &p) { p.ServiceIds = {52}; }, {"B964004"}},
         {"another source", [](TCallSearchParams &p) { p.SourceIds = {999999}; }, {}},
-        {"unknown only", [](TCallSearchParams &p) { p.UseBillingCalls = false; p.UseUnknownCalls = true; }, {"U964101"}},
+        {"unknown only", [](TCallSearchParams &p) { p.UseBillingCalls = false; p.UseUnknownCalls = true; },
+         {"U964101", "U964102"}},
         {"rated and unknown", [](TCallSearchParams &p) { p.UseUnknownCalls = true; p.Phones = {"7495*"}; },
          {"B964002", "U964101"}},
         {"no table chosen means the rated", [](TCallSearchParams &p) { p.UseBillingCalls = false; },
@@ -138,12 +150,19 @@ TEST_F(CallSearch, EachFilterNarrowsTheRecordsAsAsked)
         {"hardware address masks", [](TCallSearchParams &p) { p.HWA = {"00:1a:*", "00:1A:*"}; }, {"B964002"}},
         {"flags masks", [](TCallSearchParams &p) { p.Flags = {"?F"}; }, {"B964003"}},
         {"masks together narrow to both", [](TCallSearchParams &p) { p.ExtIn = {"TG*"}; p.Flags = {"A"}; }, {"B964002"}},
-        // Waiting and unknown records carry no lines: a line asked for leaves them out.
-        {"a line mask leaves out the records without lines",
-         [](TCallSearchParams &p) { p.UseTransitCalls = p.UseUnknownCalls = true; p.ExtIn = {"*"}; },
-         {"B964002", "B964003"}},
+        // Waiting and unknown records carry their lines too: a line asked for finds them in every
+        // table and leaves out only the records without one.
+        {"a line mask finds the records of every table that carry one",
+         [](TCallSearchParams &p) { p.UseTransitCalls = p.UseUnknownCalls = true; p.ExtIn = {"TG*"}; },
+         {"B964002", "U964102", "T964201", "B964003"}},
+        {"flags masks of unknown records",
+         [](TCallSearchParams &p) { p.UseUnknownCalls = true; p.Flags = {"U?"}; }, {"U964102"}},
+        {"hardware address masks of waiting records",
+         [](TCallSearchParams &p) { p.UseTransitCalls = true; p.UseBillingCalls = false; p.HWA = {"00:1A:7*"}; },
+         {"T964201"}},
         {"without a line mask the unknown are there",
-         [](TCallSearchParams &p) { p.UseUnknownCalls = true; }, {"B964002", "U964101", "B964003", "B964004"}},
+         [](TCallSearchParams &p) { p.UseUnknownCalls = true; },
+         {"B964002", "U964101", "U964102", "B964003", "B964004"}},
     };
     for (const Case &c : cases) {
         TCallSearchParams p = April();
@@ -298,7 +317,8 @@ TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
     p.Phones = {"7495*", "7916*"};
     p.UseUnknownCalls = true;
     TCallSearch::Load(s.DB(), p, t);
-    QStringList want{"B|51|74951234567|95|1.50|1", "B|51|79161112233|30|0.90|1", "U||74951234567|40||1"};
+    QStringList want{"B|51|74951234567|95|1.50|1", "B|51|79161112233|30|0.90|1", "U||74951234567|40||1",
+                     "U||79160000000|40||1"};
     EXPECT_EQ(rows(), want);
     EXPECT_EQ(t.Rows[2][ccReason].toString(), QStringLiteral("Нет услуги"));
     EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains(ccReason));

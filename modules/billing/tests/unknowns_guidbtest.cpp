@@ -1,0 +1,210 @@
+// The group change of unrated records: the dialog asks for the flags (the hardware address of
+// internet records) and the call type, OK only while one of them is ticked; what it chose is
+// written into the records of the chosen groups, which go to the next UNKNOWN run; the records'
+// viewer shows their lines, address and flags.
+#include "billing/unknowns.h"
+
+#include "client_objects_dm.h"
+
+#include "base/message_sink.h"
+#include "session/session.h"
+
+#include "private_home.h"
+#include "shots.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <memory>
+
+namespace {
+
+QStringList Messages;
+int Sink(TMessageBoxRequest &r)
+{
+    Messages << r.Text;
+    return IDOK;
+}
+
+class UnknownsGui : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(home.isValid());
+        bvxtest::UsePrivateHome(home);
+        bvxtest::exec(db.get(),
+                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
+                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
+                      "where name = 'Администраторы' and not exists "
+                      "(select 1 from personal where user_login = upper(session_user))");
+        // Two telephony records of an unknown resource and one internet record without a price.
+        bvxtest::exec(db.get(),
+                      "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, call_type, reason,"
+                      " ext_in, ext_out, hwa, flags) values "
+                      "('2026-12-01 10:00', 201, 'T', 'w-unk-1', '111', 10, 'L', 'Ресурс не найден у источника',"
+                      " 'TG-IN-1', 'TG-OUT-1', null, 'A'),"
+                      "('2026-12-01 11:00', 201, 'T', 'w-unk-1', '112', 20, 'L', 'Ресурс не найден у источника',"
+                      " 'TG-IN-1', null, null, null),"
+                      "('2026-12-01 12:00', 202, 'I', 'ip-unk-1', null, 100, 'N', 'Ресурс не найден у источника',"
+                      " null, null, '00:1A:2B', null)");
+        objtest::StartDM();
+        Messages.clear();
+        old = SetMessageSink(&Sink);
+        owned = std::make_unique<TframeUnknowns>();
+        frame().Setup(CurrentDBConnection());
+        frame().edDateFrom->setDate(QDate(2026, 12, 1));
+        frame().edDateTo->setDate(QDate(2026, 12, 1));
+    }
+    void TearDown() override
+    {
+        bvxtest::exec(db.get(), "delete from unknown_calls where wire in ('w-unk-1', 'ip-unk-1')");
+        SetMessageSink(old);
+        owned.reset();
+        objtest::StopDM();
+    }
+    // The flags, call type and mark of the records of a resource, in time order.
+    std::string Records(const char *AWire)
+    {
+        return bvxtest::scalar(db.get(),
+                               std::string("select string_agg(concat_ws('|', coalesce(flags, '-'), call_type, is_marked),"
+                                           " ' ' order by call_dt) from unknown_calls where wire = '")
+                                   + AWire + "'");
+    }
+    // The group of the resource chosen on the page of its class.
+    void Choose(const QString &AClass, const QString &AWire)
+    {
+        frame().SetServiceClass(AClass);
+        ASSERT_TRUE(frame().SetReason(QStringLiteral("Ресурс не найден у источника")));
+        ASSERT_TRUE(frame().SelectGroup(AWire));
+    }
+    bvxtest::PGconnPtr db = bvxtest::connectTestDb();
+    QTemporaryDir home;
+    TMessageSink old = nullptr;
+    std::unique_ptr<TframeUnknowns> owned;
+    TframeUnknowns &frame() { return *owned; }
+};
+
+} // namespace
+
+TEST_F(UnknownsGui, TheDialogOffersOkOnlyForSomethingToChange)
+{
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    bool seen = false;
+    frame().AskGroupChange = [&](TfrmUnknownOperParams *D) {
+        seen = true;
+        EXPECT_EQ(D->windowTitle(), QStringLiteral("Групповое изменение Неизвестных"));
+        EXPECT_EQ(D->lblFlags->text(), QStringLiteral("Флаги"));
+        EXPECT_FALSE(D->btnOk->isEnabled());
+        EXPECT_FALSE(D->edFlags->isEnabled());
+        EXPECT_FALSE(D->cbxCallType->isEnabled());
+        D->chbFlags->setChecked(true);
+        EXPECT_TRUE(D->edFlags->isEnabled());
+        EXPECT_TRUE(D->btnOk->isEnabled());
+        D->chbFlags->setChecked(false);
+        EXPECT_FALSE(D->btnOk->isEnabled());
+        D->chbCallType->setChecked(true);
+        EXPECT_TRUE(D->cbxCallType->isEnabled());
+        EXPECT_TRUE(D->btnOk->isEnabled());
+        bvxtest::SaveShot(D, QStringLiteral("billing_unknown_oper_params"));
+        return false;
+    };
+    frame().acChange->trigger();
+    ASSERT_TRUE(seen);
+    // Cancelled: nothing written.
+    EXPECT_EQ(Records("w-unk-1"), "A|L|0 -|L|0");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+TEST_F(UnknownsGui, AChangeWritesWhatIsTickedAndMarksTheRecords)
+{
+    struct Case {
+        const char *what;
+        std::function<void(TfrmUnknownOperParams *)> choose;
+        const char *expected;
+    };
+    const Case cases[] = {
+        {"the flags only", [](TfrmUnknownOperParams *D) {
+             D->chbFlags->setChecked(true);
+             D->edFlags->setText(QStringLiteral(" LX "));
+         }, "LX|L|1 LX|L|1"},
+        // Flags typed and then unticked are not written; the call type is.
+        {"the call type only", [](TfrmUnknownOperParams *D) {
+             D->chbFlags->setChecked(true);
+             D->edFlags->setText(QStringLiteral("ZZ"));
+             D->chbFlags->setChecked(false);
+             D->chbCallType->setChecked(true);
+             D->cbxCallType->setCurrentIndex(D->cbxCallType->findData(QStringLiteral("W")));
+         }, "LX|W|1 LX|W|1"},
+        // Both; empty flags clear them.
+        {"both", [](TfrmUnknownOperParams *D) {
+             D->chbFlags->setChecked(true);
+             D->chbCallType->setChecked(true);
+             D->cbxCallType->setCurrentIndex(D->cbxCallType->findData(QStringLiteral("M")));
+         }, "-|M|1 -|M|1"},
+    };
+    for (const Case &k : cases) {
+        bvxtest::exec(db.get(), "update unknown_calls set is_marked = 0 where wire = 'w-unk-1'");
+        Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+        frame().AskGroupChange = [&](TfrmUnknownOperParams *D) {
+            k.choose(D);
+            return true;
+        };
+        frame().acChange->trigger();
+        EXPECT_TRUE(Messages.isEmpty()) << k.what << ": " << Messages.join(u'\n').toStdString();
+        EXPECT_EQ(Records("w-unk-1"), k.expected) << k.what;
+        Messages.clear();
+    }
+    // The other records are not touched.
+    EXPECT_EQ(Records("ip-unk-1"), "-|N|0");
+}
+
+TEST_F(UnknownsGui, InternetRecordsAreAskedTheHardwareAddressIntoTheirFlags)
+{
+    Choose(QStringLiteral("I"), QStringLiteral("ip-unk-1"));
+    bool seen = false;
+    frame().AskGroupChange = [&](TfrmUnknownOperParams *D) {
+        seen = true;
+        EXPECT_EQ(D->lblFlags->text(), QStringLiteral("HWA"));
+        // The class's call types only.
+        EXPECT_EQ(D->cbxCallType->count(), 1);
+        D->chbFlags->setChecked(true);
+        D->edFlags->setText(QStringLiteral("AA:BB"));
+        return true;
+    };
+    frame().acChange->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select concat_ws('|', hwa, flags, is_marked) from unknown_calls "
+                                        "where wire = 'ip-unk-1'"),
+              "00:1A:2B|AA:BB|1");
+}
+
+TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
+{
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    QStringList first, heads;
+    frame().ShowDialog = [&](QDialog *D) {
+        auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
+        ASSERT_TRUE(t);
+        ASSERT_EQ(t->rowCount(), 2);
+        for (int c = 8; c < t->columnCount(); ++c) {
+            heads << t->horizontalHeaderItem(c)->text();
+            first << t->item(0, c)->text();
+        }
+    };
+    frame().acViewCalls->trigger();
+    EXPECT_EQ(heads, (QStringList{QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
+                                  QStringLiteral("HWA"), QStringLiteral("Флаги")}));
+    EXPECT_EQ(first, (QStringList{QStringLiteral("TG-IN-1"), QStringLiteral("TG-OUT-1"), QString(), QStringLiteral("A")}));
+}
