@@ -104,6 +104,7 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
     RegisterDbfExport();
     // The designer's editors of the data components reach the program's containers.
     TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };
+    TrDesigner::FieldsHook() = [](const TrDataSetDef &Def) { return ContainerFields(CurrentDatabase(), Def); };
     TrDesigner::EditComponentHook() = [](QWidget *Owner, TrDataSetDef &Def) { return EditComponent(Owner, Def, CurrentDatabase()); };
     ShowError = [](const QString &Message) { QMessageBox::warning(QApplication::activeWindow(), QStringLiteral("Отчёты"), Message); };
     Confirm = [](const QString &Text) {

@@ -32,6 +32,18 @@ QString ComponentEditorText(const TrDataSetDef &Def, TbuDatabase *Db)
     return text;
 }
 
+QStringList ContainerFields(TbuDatabase *Db, const TrDataSetDef &Def)
+{
+    QStringList out;
+    const QString table = Def.Props.value(QStringLiteral("TableName"));
+    if (!Db || table.isEmpty())
+        return out;
+    if (TbuDataContainer *c = Db->FindContainer(table))
+        for (int i = 0; i < c->Fields()->Count(); ++i)
+            out.append(c->Fields()->Items(i)->Name());
+    return out;
+}
+
 QStringList ContainerNames(TbuDatabase *Db)
 {
     QStringList out;

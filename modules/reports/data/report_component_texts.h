@@ -13,3 +13,5 @@ bool HasComponentEditor(const QString &ClassName);
 QString ComponentEditorText(const TrDataSetDef &Def, TbuDatabase *Db);
 // The containers of the database in its order, without the "frx_" clones (case-sensitive).
 QStringList ContainerNames(TbuDatabase *Db);
+// The fields of the container a data component names in TableName, for the designer's data tree.
+QStringList ContainerFields(TbuDatabase *Db, const TrDataSetDef &Def);

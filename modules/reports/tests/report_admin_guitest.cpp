@@ -212,6 +212,11 @@ TEST(ReportComponentEditors, TextsTheEditorStartsWith)
 
     // The clones are left out by their lower-case prefix only.
     EXPECT_EQ(ContainerNames(&db), (QStringList{QStringLiteral("bills"), QStringLiteral("FRX_upper")}));
+    // The designer's data tree lists the fields of the container a component names, none else.
+    const QStringList fields = ContainerFields(&db, def("TbvxContainer", {{QStringLiteral("TableName"), QStringLiteral("bills")}}));
+    EXPECT_TRUE(fields.contains(QStringLiteral("total_sum"))) << fields.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(ContainerFields(&db, def("TbvxContainer", {{QStringLiteral("TableName"), QStringLiteral("nothing")}})).isEmpty());
+    EXPECT_TRUE(ContainerFields(&db, def("TbvxQuery")).isEmpty());
 
     // Cancelling a new command's editor leaves its query empty; OK stores the text.
     TrDataSetDef cmd = def("TbvxCommand");
