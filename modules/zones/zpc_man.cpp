@@ -4,6 +4,7 @@
 #include "zones/auto_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
+#include "zones/zpc_dialogs.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -15,6 +16,7 @@
 #include "session/work_date.h"
 #include "ui/data_module.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -443,6 +445,10 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         tvDetail->setRootIsDecorated(false);
     }
     tvDetail->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Zones are deleted several at a time.
+    if (FMode == mmZones)
+        tvMaster->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    connect(tvDetail, &QTreeWidget::itemDoubleClicked, this, [this] { GoToLinked(); });
     leftBox->addWidget(tvMaster, 1);
     rightBox->addWidget(tvDetail, 1);
     split->setStretchFactor(0, 1);
@@ -461,12 +467,15 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         btnAddChildZone->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
+        button(btnCopyZones, u"Копировать зоны из другой схемы..."_qs, &TfrmZPCMan::CopyZonesFrom);
         button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
+        btnLink->setToolTip(u"Связать коды с выбранной зоной"_qs);
     } else {
         button(btnAddCode, u"Добавить код..."_qs, &TfrmZPCMan::AddCode);
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteCode, u"Удалить код"_qs, &TfrmZPCMan::DeleteCode);
         button(btnLinkZones, u"Связать с зонами..."_qs, &TfrmZPCMan::LinkZones);
+        btnLinkZones->setToolTip(u"Связать зоны с выбранным кодом"_qs);
         btnDuplicates = new QPushButton(u"Дубликаты..."_qs, this);
         buttons->addWidget(btnDuplicates);
         connect(btnDuplicates, &QPushButton::clicked, this, [this] { ShowDupPhoneCodes(this); });
@@ -474,6 +483,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     button(btnPeriod, u"Период связи..."_qs, &TfrmZPCMan::EditLinkPeriod);
     button(btnMove, u"Перенести в зону..."_qs, &TfrmZPCMan::MoveCode);
     button(btnUnlink, u"Удалить связь"_qs, &TfrmZPCMan::Unlink);
+    btnUnlink->setToolTip(FMode == mmZones ? u"Отвязать выделенные коды"_qs : u"Отвязать выделенные зоны"_qs);
+    button(btnGoToLinked, FMode == mmZones ? u"Перейти к коду"_qs : u"Перейти к зоне"_qs, &TfrmZPCMan::GoToLinked);
     buttons->addStretch();
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(u"lblStatus"_qs);
@@ -999,8 +1010,11 @@ void TfrmZPCMan::UpdateActions()
 {
     const bool link = CurrentLinkId() > 0;
     const bool one = tvDetail->selectedItems().size() == 1;
-    btnPeriod->setEnabled(link && one);
+    btnPeriod->setEnabled(!tvDetail->selectedItems().isEmpty());
     btnMove->setEnabled(link && one);
+    btnGoToLinked->setEnabled(tvDetail->currentItem() != nullptr);
+    if (btnCopyZones)
+        btnCopyZones->setEnabled(cmbZoneGroup && cmbZoneGroup->currentData().toLongLong() > 0);
     btnUnlink->setEnabled(!tvDetail->selectedItems().isEmpty());
     if (btnDeleteZone)
         btnDeleteZone->setEnabled(CurrentMasterId() > 0);
@@ -1152,23 +1166,130 @@ void TfrmZPCMan::NewZone(qint64 AParentId)
     Report(u"Зона добавлена"_qs, card.Marked());
 }
 
+QList<qint64> TfrmZPCMan::SelectedMasterIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItem *i : tvMaster->selectedItems())
+        ids << i->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty() && CurrentMasterId() > 0)
+        ids << CurrentMasterId();
+    return ids;
+}
+
 void TfrmZPCMan::DeleteZone()
 {
-    const qint64 id = CurrentMasterId();
-    if (id <= 0)
+    const QList<qint64> selected = SelectedMasterIds();
+    if (FMode != mmZones || selected.isEmpty())
         return;
-    QTreeWidgetItem *item = tvMaster->currentItem();
-    QString question = QStringLiteral("Удалить зону \"%1\"?").arg(item->text(0));
-    if (item->childCount() > 0)
-        question = QStringLiteral("Удалить зону \"%1\" вместе с подчинёнными зонами?").arg(item->text(0));
-    if (ConfirmationDlg(this, question, {bvx_mbYes, bvx_mbNo}) != mrYes)
+    if (!ConfirmDeleteName(this, u"выделенные тарифные зоны"_qs))
         return;
     try {
-        Settle([&] { return TZoneRoutines::DeleteZones(DB(), {id}); }, u"Зона удалена"_qs);
-        RefreshMaster();
+        // The sub-zones go with their parents, shown or not.
+        const QList<qint64> ids = TZoneRoutines::ZoneSubtree(DB(), selected);
+        if (ids.size() > QSet<qint64>(selected.begin(), selected.end()).size()
+            && MsgConfirm(this, u"Не все дочерние зоны выделены, но они тоже будут удалены.\r\nПродолжить?"_qs, MB_OKCANCEL)
+                   != IDOK)
+            return;
+        // Zones that tariff tables use are not deleted: their rows would go or keep a dead zone,
+        // and the calls rated by them would change. The plans are named (ten at most).
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        QList<TZoneRoutines::TPlanUse> plans;
+        try {
+            plans = TZoneRoutines::PlansUsingZones(DB(), ids, 11);
+        } catch (...) {
+            QApplication::restoreOverrideCursor();
+            throw;
+        }
+        QApplication::restoreOverrideCursor();
+        if (!plans.isEmpty()) {
+            QString list;
+            for (int i = 0; i < plans.size(); ++i)
+                list += i < 10 ? QStringLiteral("\r\n  %1 (%2)").arg(plans[i].Name).arg(plans[i].Rows) : u"\r\n  ..."_qs;
+            MsgError(this, u"Удаляемые тарифные зоны указана в таблицах тарификации следующих тарифных планов:"_qs + list
+                               + u"\r\n\r\nУдаление таблиц тарификации может привести к неверному расчёту стоимости: "
+                                 "зоны не удалены. Закройте их датой окончания действия или уберите из таблиц тарификации."_qs);
+            lblStatus->setText(u"Зоны не удалены."_qs);
+            return;
+        }
+        if (Settle([&] { return TZoneRoutines::DeleteZones(DB(), ids); }, u"Зоны удалены"_qs))
+            for (qint64 id : ids)
+                for (QTreeWidgetItemIterator it(tvMaster); *it; ++it)
+                    if ((*it)->data(0, kIdRole).toLongLong() == id) {
+                        delete *it;
+                        break;
+                    }
+        RefreshDetail();
     } catch (const std::exception &e) {
         Failed(e);
     }
+}
+
+void TfrmZPCMan::CopyZonesFrom()
+{
+    const qint64 scheme = cmbZoneGroup ? cmbZoneGroup->currentData().toLongLong() : 0;
+    if (FMode != mmZones || scheme <= 0) {
+        QApplication::beep();
+        return;
+    }
+    TfrmCopyZonesFrom d(DB(), this);
+    d.OnError = OnError;
+    d.Preload(scheme, ServiceClassChosen());
+    // The copy and the re-billing start of what its links marked make one commit.
+    d.Settle = [this](const std::function<qint64()> &Run) { return Settle(Run, u"Зоны скопированы"_qs); };
+    if (Exec(&d))
+        RefreshMaster();
+}
+
+bool TfrmZPCMan::GoToLinkOf(qint64 AZoneId, qint64 ACodeId)
+{
+    for (int i = 0; i < tvDetail->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = tvDetail->topLevelItem(i);
+        if ((AZoneId <= 0 || item->data(0, kZoneRole).toLongLong() == AZoneId)
+            && (ACodeId <= 0 || item->data(0, kCodeRole).toLongLong() == ACodeId)) {
+            tvDetail->setCurrentItem(item);
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TfrmZPCMan::GoToZone(qint64 AZoneId)
+{
+    if (FMode != mmZones)
+        return false;
+    if (GoToId(AZoneId))
+        return true;
+    // Another scheme, or a search that hides it: its own scheme, the whole tree.
+    try {
+        const qint64 scheme = TZoneRoutines::SchemeOfZone(DB(), AZoneId);
+        edZoneSearch->clear();
+        int at = cmbZoneGroup->findData(scheme);
+        if (at < 0) {
+            // A filter hides the scheme: all schemes offered again.
+            for (QComboBox *c : {cmbPhoneCodeGroup, cmbOperator})
+                if (c->count() > 0)
+                    c->setCurrentIndex(0);
+            at = cmbZoneGroup->findData(scheme);
+        }
+        if (at >= 0 && at != cmbZoneGroup->currentIndex())
+            cmbZoneGroup->setCurrentIndex(at);
+        else
+            RefreshMaster();
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    return GoToId(AZoneId);
+}
+
+void TfrmZPCMan::GoToLinked()
+{
+    const qint64 zone = CurrentLinkZone(), code = CurrentLinkCode();
+    if (zone <= 0 || code <= 0)
+        return;
+    if (FMode == mmPhoneCodes)
+        ShowZPCMan(parentWidget(), mmZones, zone, code);
+    else
+        ShowZPCMan(parentWidget(), mmPhoneCodes, code, zone);
 }
 
 void TfrmZPCMan::LinkCodes()
@@ -1231,19 +1352,38 @@ void TfrmZPCMan::LinkZones()
 
 void TfrmZPCMan::EditLinkPeriod()
 {
-    QTreeWidgetItem *item = tvDetail->currentItem();
-    const qint64 link = CurrentLinkId();
-    if (!item || link <= 0)
+    QList<TZoneLink> links;
+    for (QTreeWidgetItem *i : tvDetail->selectedItems())
+        if (i->data(0, kIdRole).toLongLong() > 0) {
+            TZoneLink l;
+            l.Id = i->data(0, kIdRole).toLongLong();
+            l.ZoneId = i->data(0, kZoneRole).toLongLong();
+            l.CodeId = i->data(0, kCodeRole).toLongLong();
+            l.Begin = i->data(0, kBeginRole).toDate();
+            l.End = i->data(0, kEndRole).toDate();
+            links << l;
+        }
+    if (links.isEmpty())
         return;
-    TfrmLinkPeriod period(this);
-    period.SetPeriod(item->data(0, kBeginRole).toDate(), item->data(0, kEndRole).toDate());
+    TfrmZPC period(links, this);
     if (!Exec(&period))
         return;
+    const QList<TZoneLink> changed = period.ChangedLinks();
+    if (changed.isEmpty())
+        return;
     try {
-        Settle([&] { return TZoneRoutines::SetLinkPeriod(DB(), link, period.Begin(), period.End()); },
-               u"Период связи изменён"_qs);
+        // All the links or none.
+        Settle(
+            [&] {
+                qint64 marked = 0;
+                for (const TZoneLink &l : changed)
+                    marked += TZoneRoutines::SetLinkPeriod(DB(), l.Id, l.Begin, l.End);
+                return marked;
+            },
+            u"Период связи изменён"_qs);
         RefreshDetail();
     } catch (const std::exception &e) {
+        RefreshDetail();
         Failed(e);
     }
 }
@@ -1383,7 +1523,7 @@ void TfrmZPCMan::AddCode()
     }
 }
 
-TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
+TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId, qint64 AChildId)
 {
     static QPointer<TfrmZPCMan> open[2];
     if (!open[AMode]) {
@@ -1392,8 +1532,16 @@ TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId)
         open[AMode] = w;
     }
     TfrmZPCMan *w = open[AMode];
-    if (AId > 0)
-        w->GoToId(AId);
+    if (AId > 0) {
+        // A zone is found in its scheme, a code not listed is shown alone.
+        const bool found = AMode == mmZones ? w->GoToZone(AId) : w->GoToId(AId);
+        if (!found && AMode == mmPhoneCodes) {
+            w->ShowCodes({AId});
+            w->GoToId(AId);
+        }
+        if (AChildId > 0)
+            AMode == mmZones ? w->GoToLinkOf(0, AChildId) : w->GoToLinkOf(AChildId, 0);
+    }
     w->show();
     w->raise();
     w->activateWindow();

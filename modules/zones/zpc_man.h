@@ -59,8 +59,16 @@ public:
     // A new zone of the scheme in the zone card: a root one, or a child of the current zone.
     void AddZone();
     void AddChildZone();
+    // Deletes the selected zones with all their sub-zones (asked again when some of those were
+    // not selected); zones that tariff tables use are not deleted, the plans are named instead.
     void DeleteZone();
+    // Copies the zones of another scheme into the scheme shown.
+    void CopyZonesFrom();
+    // The linked row in the other mode's manager: the zone (with this code current in its
+    // list) or the code (with this zone current).
+    void GoToLinked();
     void LinkCodes();
+    // The period of the selected links: only the dates changed are written to each.
     void EditLinkPeriod();
     void MoveCode();
     void Unlink();
@@ -119,7 +127,12 @@ public:
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
                 *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr,
-                *btnAddChildZone = nullptr;
+                *btnAddChildZone = nullptr, *btnCopyZones = nullptr, *btnGoToLinked = nullptr;
+    // The detail row of this link id becomes the current one (false when it is not listed).
+    bool GoToLinkOf(qint64 AZoneId, qint64 ACodeId);
+    // Zones mode: the scheme of the zone is chosen and the zone made current.
+    bool GoToZone(qint64 AZoneId);
+    QList<qint64> SelectedMasterIds() const;
 
     // Hands for the tests: answer the next dialog instead of the user (false: Cancel), and the
     // texts asked for (false: Cancel).
@@ -162,8 +175,9 @@ private:
     TbuDBConnection *FDB;
 };
 
-// Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0.
-TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId = 0);
+// Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0,
+// and then to its link with AChildId (a code in zones mode, a zone in codes mode).
+TfrmZPCMan *ShowZPCMan(QWidget *AOwner, TZPCManMode AMode, qint64 AId = 0, qint64 AChildId = 0);
 
 // What a caller asks the manager to show: 0 or an empty text leaves a filter at "all".
 struct TZPCSearchParams

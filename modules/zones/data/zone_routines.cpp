@@ -511,6 +511,38 @@ qint64 TZoneRoutines::DeleteZones(TbuDBConnection *DB, const QList<qint64> &Zone
     return Write(DB, [&] { DB->Execute(u"call delete_zones(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(ZoneIds)}, {}); });
 }
 
+QList<qint64> TZoneRoutines::ZoneSubtree(TbuDBConnection *DB, const QList<qint64> &ZoneIds)
+{
+    QList<qint64> out;
+    auto r = DB->Select(u"select distinct s.zone_id from bvx_zpc.zone_subtree(cast(:1 as bigint[])) s order by 1"_qs, {},
+                        QVariantList{IdArray(ZoneIds)});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsInteger(0);
+    return out;
+}
+
+QList<TZoneRoutines::TPlanUse> TZoneRoutines::PlansUsingZones(TbuDBConnection *DB, const QList<qint64> &ZoneIds, int Limit)
+{
+    QList<TPlanUse> out;
+    auto r = DB->Select(u"select tp.name, count(*) from tariff_tables tt"
+                        " join tariff_plans tp on tp.tariff_plan_id = tt.tariff_plan_id"
+                        " where tt.zone_id = any (cast(:1 as bigint[]))"
+                        " group by tp.name order by tp.name limit :2"_qs,
+                        {}, QVariantList{IdArray(ZoneIds), qint64(Limit)});
+    for (; !r->Eof(); r->Next())
+        out.append({r->GetAsString(0), r->GetAsInteger(1)});
+    return out;
+}
+
+qint64 TZoneRoutines::CopyZonesFrom(TbuDBConnection *DB, qint64 FromSchemeId, qint64 ToSchemeId, const QString &ServiceClass)
+{
+    return Write(DB, [&] {
+        DB->Execute(u"call cpy_zone_groups(nullif(cast(:1 as bigint), 0), nullif(cast(:2 as bigint), 0), null, :3)"_qs,
+                    QVariantList{FromSchemeId, ToSchemeId, ServiceClass.isEmpty() ? QVariant() : QVariant(ServiceClass)},
+                    {});
+    });
+}
+
 qint64 TZoneRoutines::CodeSubtreeCount(TbuDBConnection *DB, const QList<qint64> &CodeIds)
 {
     return DB->Select(u"select bvx_zpc.code_subtree_count(cast(:1 as bigint[]))"_qs, QVariantList{IdArray(CodeIds)})

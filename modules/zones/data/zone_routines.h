@@ -182,6 +182,19 @@ public:
     static qint64 MoveCode(TbuDBConnection *DB, qint64 CodeId, qint64 OldZoneId, qint64 NewZoneId, const QDate &Date,
                            bool MoveTariffRows);
     static qint64 DeleteZones(TbuDBConnection *DB, const QList<qint64> &ZoneIds);
+    // The zones with all their sub-zones (a looped chain ends at its first repeat), by id.
+    static QList<qint64> ZoneSubtree(TbuDBConnection *DB, const QList<qint64> &ZoneIds);
+    // The tariff plans whose tables use one of these zones, by name, with the rows of each; at
+    // most Limit of them.
+    struct TPlanUse
+    {
+        QString Name;
+        qint64 Rows = 0;
+    };
+    static QList<TPlanUse> PlansUsingZones(TbuDBConnection *DB, const QList<qint64> &ZoneIds, int Limit);
+    // Copies the zones of FromSchemeId (0: none, refused by the database) into ToSchemeId with
+    // their tree and links; only those of ServiceClass when it is given.
+    static qint64 CopyZonesFrom(TbuDBConnection *DB, qint64 FromSchemeId, qint64 ToSchemeId, const QString &ServiceClass);
     // How many codes deleting these removes, the whole subtrees counted.
     static qint64 CodeSubtreeCount(TbuDBConnection *DB, const QList<qint64> &CodeIds);
     static qint64 DeleteCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds);
