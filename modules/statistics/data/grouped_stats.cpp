@@ -228,17 +228,53 @@ QList<TSum> Sums(TAccountType A, const QString &AClass)
             l << TSum{QStringLiteral("limit_tariff_I"), QStringLiteral("Лимит"),
                       QStringLiteral("sum(coalesce(bc.value, 0)) - sum(coalesce(bc.rated_value, 0))"), QString(),
                       TStatKind::Decimal, u'V'};
+        // The outgoing line's cost is summed in the group's currency only: a group whose outgoing
+        // costs are of another currency gets no sum rather than one that adds up two currencies.
+        if (t)
+            l << TSum{QStringLiteral("cost_out"), QStringLiteral("Исходящая стоимость"),
+                      QStringLiteral("case when count(*) filter (where bc.cost_ext is not null"
+                                     " and coalesce(bc.curr_ext, bc.currency) is distinct from bc.currency) = 0"
+                                     " then sum(bc.cost_ext) end"),
+                      QString(), TStatKind::Decimal};
         l << TSum{QStringLiteral("payed_count"), QStringLiteral("Оплачиваемых записей/звонков"),
                   QStringLiteral("count(*) filter (where bc.cost <> 0)"), QString(), TStatKind::Integer}
           << TSum{QStringLiteral("all_count"), QStringLiteral("Всего записей"), QStringLiteral("count(*)"), QString(),
                   TStatKind::Integer};
         return l;
     }
-    return {{QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), QString(), TStatKind::Decimal},
-            {QStringLiteral("qty_sum_with_nds"), QStringLiteral("Стоимость с ндс"),
-             QStringLiteral("round(sum(so.amount * %vat%), 2)"), QString(), TStatKind::Decimal, QChar(), true},
-            {QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), QString(),
-             TStatKind::Integer}};
+    QList<TSum> l{
+        {QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), QString(), TStatKind::Decimal},
+        {QStringLiteral("qty_sum_with_nds"), QStringLiteral("Стоимость с ндс"),
+         QStringLiteral("round(sum(so.amount * %vat%), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+        {QStringLiteral("value_sum"),
+         t ? QStringLiteral("Общая длительность") : i ? QStringLiteral("Общий объём") : QStringLiteral("Общий объём услуг"),
+         QStringLiteral("sum(so.value_sum)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
+        {QStringLiteral("tvalue_sum"),
+         t   ? QStringLiteral("Округлённая длительность")
+         : i ? QStringLiteral("Оплачиваемый объём")
+             : QStringLiteral("Оплачиваемый (округлённый) объём услуг"),
+         QStringLiteral("sum(so.tvalue_sum)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
+        {QStringLiteral("cost_value_sum"),
+         t   ? QStringLiteral("Стоимость общей длительности")
+         : i ? QStringLiteral("Стоимость общего объема")
+             : QStringLiteral("Стоимость общего объёма"),
+         QString(),
+         QStringLiteral("cast(case when ttt.tvalue_sum = 0 then null"
+                        " else round(ttt.value_sum * ttt.qty_sum / ttt.tvalue_sum, 4) end as text)"),
+         TStatKind::Decimal}};
+    if (t)
+        l << TSum{QStringLiteral("p_tvalue_sum"), QStringLiteral("Оплачиваемая длительность"),
+                  QStringLiteral("sum(so.p_tvalue_sum)"), QString(), TStatKind::Decimal, u'D'}
+          << TSum{QStringLiteral("limit_all_T"), QStringLiteral("Лимит"),
+                  QStringLiteral("sum(coalesce(so.tvalue_sum, 0)) - sum(coalesce(so.p_tvalue_sum, 0))"), QString(),
+                  TStatKind::Decimal, u'D'};
+    if (i)
+        l << TSum{QStringLiteral("limit_all_I"), QStringLiteral("Лимит"),
+                  QStringLiteral("sum(coalesce(so.value_sum, 0)) - sum(coalesce(so.tvalue_sum, 0))"), QString(),
+                  TStatKind::Decimal, u'V'};
+    l << TSum{QStringLiteral("cnt_sum"), QStringLiteral("Количество операций"), QStringLiteral("count(*)"), QString(),
+              TStatKind::Integer};
+    return l;
 }
 
 // The VAT periods joined to the records: each record's rate is that of its own date and currency.

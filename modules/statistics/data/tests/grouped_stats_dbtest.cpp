@@ -385,6 +385,53 @@ TEST_F(GroupedStats, OperationsCountWholeDaysAndFilterByTheirServicesClass)
     s.DB()->Rollback();
 }
 
+TEST_F(GroupedStats, OutgoingCostAndOperationVolumesAddUpByHand)
+{
+    TbuDBConnection *db = s.DB();
+    db->Execute(QStringLiteral("insert into currencies (currency, name) values ('USD', 'Доллар') on conflict do nothing"),
+                QVariantList{}, TbuDBQueryOptions());
+    // Client 2: two outgoing costs of 0.15 in roubles (the third call has none); client 3: one
+    // in dollars beside its rouble calls, which no rouble sum may take in.
+    db->Execute(QStringLiteral("update billing_calls set cost_ext = 0.15, curr_ext = 'RUB' where call_id in (972001, 972002)"),
+                QVariantList{}, TbuDBQueryOptions());
+    db->Execute(QStringLiteral("update billing_calls set cost_ext = 0.1, curr_ext = 'USD' where call_id = 972003"),
+                QVariantList{}, TbuDBQueryOptions());
+    TGroupedParams p = June({QStringLiteral("client_id")});
+    p.ServiceClass = QStringLiteral("T");
+    const TGroupedResult r = TGroupedStats::Load(db, p);
+    ASSERT_GE(r.Table.ColumnIndex(QStringLiteral("cost_out")), 0);
+    EXPECT_EQ(r.Table.Columns[r.Table.ColumnIndex(QStringLiteral("cost_out"))].Caption, QStringLiteral("Исходящая стоимость"));
+    EXPECT_EQ(Rows(r, {"client_code", "cost", "cost_out"}),
+              (QStringList{"Северсталь-Связь|0.8|0.30", "Иванов С.П.|2.00|"}));
+    EXPECT_EQ(Rows(TGroupedStats::Load(db, p), {"client_code", "cost_out"}), Rows(r, {"client_code", "cost_out"}));
+    p.ServiceClass = QStringLiteral("I");
+    EXPECT_EQ(TGroupedStats::Load(db, p).Table.ColumnIndex(QStringLiteral("cost_out")), -1);
+
+    // Operations of service 51 (telephony): 100 + 30 s, 120 + 60 rounded, 60 paid of them.
+    db->Execute(QStringLiteral("insert into soper (service_id, oper_dt, oper_kind, amount, value_sum, tvalue_sum, p_tvalue_sum)"
+                               " values (51, '2027-06-10 10:00', 'X', 1.00, 100, 120, 60),"
+                               " (51, '2027-06-11 10:00', 'X', 0.50, 30, 60, null)"),
+                QVariantList{}, TbuDBQueryOptions());
+    TGroupedParams o = June({QStringLiteral("service_id")});
+    o.AccountType = atAll;
+    o.ServiceIds = {51};
+    o.ServiceClass = QStringLiteral("T");
+    const TGroupedResult ro = TGroupedStats::Load(db, o);
+    // Cost of the whole duration: 130 * 1.50 / 180 = 1.08333...; limit: 180 - 60 rounded seconds.
+    EXPECT_EQ(Rows(ro, {"qty_sum", "value_sum", "tvalue_sum", "p_tvalue_sum", "limit_all_T", "cost_value_sum", "cnt_sum"}),
+              (QStringList{"1.50|130|180|60|120|1.0833|2"}));
+    EXPECT_EQ(ro.Formats.value(QStringLiteral("value_sum")), QChar(u'D'));
+    EXPECT_EQ(ro.Formats.value(QStringLiteral("limit_all_T")), QChar(u'D'));
+    EXPECT_EQ(ro.Table.Columns[ro.Table.ColumnIndex(QStringLiteral("value_sum"))].Caption, QStringLiteral("Общая длительность"));
+    // Without a class: the plain names, no class's own sums.
+    o.ServiceClass.clear();
+    const TGroupedResult rx = TGroupedStats::Load(db, o);
+    EXPECT_EQ(rx.Table.Columns[rx.Table.ColumnIndex(QStringLiteral("value_sum"))].Caption, QStringLiteral("Общий объём услуг"));
+    EXPECT_EQ(rx.Table.ColumnIndex(QStringLiteral("p_tvalue_sum")), -1);
+    EXPECT_EQ(rx.Table.ColumnIndex(QStringLiteral("limit_all_I")), -1);
+    db->Rollback();
+}
+
 TEST_F(GroupedStats, DaysOfTheWeekAndCallTypesNarrowTheRows)
 {
     TGroupedParams p = June({QStringLiteral("call_dt_day")});
