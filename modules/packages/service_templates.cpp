@@ -17,6 +17,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QPushButton>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -59,6 +60,7 @@ void ShowError(QLabel *L, const QString &Text)
 QDialogButtonBox *OkCancel(QDialog *D)
 {
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     QObject::connect(buttons, &QDialogButtonBox::accepted, D, &QDialog::accept);
     QObject::connect(buttons, &QDialogButtonBox::rejected, D, &QDialog::reject);
     return buttons;

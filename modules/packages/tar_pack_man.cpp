@@ -325,9 +325,9 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acUsers = switches->addAction(QStringLiteral("Пользователи"));
     acUsers->setObjectName(QStringLiteral("acShowUsers"));
     acUsers->setToolTip(QStringLiteral("Пользователи пакета/опции"));
-    acConts = switches->addAction(QStringLiteral("Комбо"));
+    acConts = switches->addAction(QStringLiteral("Связи"));
     acConts->setObjectName(QStringLiteral("acShowContents"));
-    acConts->setToolTip(QStringLiteral("Состав комбинированного пакета"));
+    acConts->setToolTip(QStringLiteral("Комбо-пакеты, включающие пакет"));
     acOpts = switches->addAction(QStringLiteral("Опции"));
     acOpts->setObjectName(QStringLiteral("acShowOptions"));
     acOpts->setToolTip(QStringLiteral("Подключаемые опции"));
@@ -805,6 +805,13 @@ void TframeTarPackMan::UpdateActions()
     acGoToUser->setVisible(CurrentDetail() == 1 && !ro);
     acGoToUser->setEnabled(CurrentDetail() == 1 && FUsers->currentItem()
                            && FUsers->currentItem()->data(0, kIdRole).toLongLong() > 0);
+    // The link pages list the other side for an ordinary package or an option; their switches say which.
+    const TTarPack *cur = one ? Current() : nullptr;
+    const bool isUnion = cur && cur->IsUnion, isOption = cur && cur->IsOption;
+    acConts->setText(isUnion ? QStringLiteral("Пакеты") : QStringLiteral("Связи"));
+    acConts->setToolTip(isUnion ? QStringLiteral("Состав комбо-пакета") : QStringLiteral("Комбо-пакеты, включающие пакет"));
+    acOpts->setText(isOption ? QStringLiteral("Пакеты") : QStringLiteral("Опции"));
+    acOpts->setToolTip(isOption ? QStringLiteral("Пакеты, использующие опцию") : QStringLiteral("Подключаемые опции"));
 }
 
 void TframeTarPackMan::Report(const QString &AText)

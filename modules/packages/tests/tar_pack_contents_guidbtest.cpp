@@ -315,6 +315,27 @@ TEST_F(TarPackContents, OptionsAndMembersAreKeptBothWaysForPeriods)
     conts->Grid()->setCurrentItem(conts->Grid()->topLevelItem(0));
     conts->GoToOther();
     EXPECT_EQ(man->TarPackId(), 7301) << "the jump goes to the combined package";
+
+    // The switches of the two link pages name the side that the current package's kind lists.
+    auto *swConts = man->findChild<QAction *>(QStringLiteral("acShowContents"));
+    auto *swOpts = man->findChild<QAction *>(QStringLiteral("acShowOptions"));
+    ASSERT_TRUE(swConts && swOpts);
+    const struct
+    {
+        qint64 pack;
+        const char16_t *conts, *contsHint, *opts, *optsHint;
+    } kinds[] = {
+        {7301, u"Пакеты", u"Состав комбо-пакета", u"Опции", u"Подключаемые опции"},
+        {7302, u"Связи", u"Комбо-пакеты, включающие пакет", u"Опции", u"Подключаемые опции"},
+        {7305, u"Связи", u"Комбо-пакеты, включающие пакет", u"Пакеты", u"Пакеты, использующие опцию"},
+    };
+    for (const auto &k : kinds) {
+        Focus(k.pack);
+        EXPECT_EQ(swConts->text(), QString::fromUtf16(k.conts)) << k.pack;
+        EXPECT_EQ(swConts->toolTip(), QString::fromUtf16(k.contsHint)) << k.pack;
+        EXPECT_EQ(swOpts->text(), QString::fromUtf16(k.opts)) << k.pack;
+        EXPECT_EQ(swOpts->toolTip(), QString::fromUtf16(k.optsHint)) << k.pack;
+    }
 }
 
 // A change of members runs the re-billing check inside its transaction: the check sees the change
