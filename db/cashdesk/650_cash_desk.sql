@@ -202,6 +202,8 @@ declare
   v_status varchar;
 begin
   perform bvx_rights.check('payment_doc_reg_fiscal', 'E');
+  -- The queue row is a write of the fiscal documents: their own right as well.
+  perform bvx_rights.check('fiscal_docs', 'C');
   perform 1 from payment_docs pd where pd.payment_doc_id = payment_doc_reg_fiscal.payment_doc_id for update;
   if not found then
     perform raise_application_error(-20653, format('Платёж %s не найден', payment_doc_reg_fiscal.payment_doc_id));
@@ -248,5 +250,6 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.name, v.code, v.verbs, 'Касса'
   from (values ('Работа с кассовым аппаратом', 'use_cahs_register', 'BE'),
                ('Повтор фискализации платежей', 'payment_doc_reg_fiscal', 'E'),
+               ('Статус фискализации', 'fiscal_docs', 'BC'),
                ('Служебные команды фискального регистратора', 'ecr_service', 'E')) v(name, code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.code);

@@ -179,6 +179,27 @@ TEST(CashDesk, OnlyAFailedFiscalisationIsQueuedAgain)
               "FAIL,fail,new");
     // The staff cannot write the table themselves.
     EXPECT_FALSE(failure(c.get(), "update fiscal_docs set status = 'done' where payment_doc_id = " + doc).first.empty());
+
+    // The repeat is a write of the fiscal documents: without their right it is refused, whatever
+    // the command's own right, and nothing is queued.
+    exec(su.get(), "insert into fiscal_docs (payment_doc_id, status, create_dt) values (" + doc +
+                       ", 'fail', localtimestamp(0) + interval '2 minutes')");
+    const std::string deny = "update app_sec s set permission = %s from app_sec_objects o, personal_groups g"
+                             " where o.obj_id = s.obj_id and o.obj_code = 'fiscal_docs' and s.verb = 'C'"
+                             " and g.personal_group_id = s.personal_group_id and g.name = 'Операторы'";
+    const auto set = [&](const char *v) {
+        std::string q = deny;
+        q.replace(q.find("%s"), 2, v);
+        exec(su.get(), q);
+    };
+    set("0");
+    const auto refused = again();
+    set("1");
+    EXPECT_NE(refused.second.find("fiscal_docs (C)"), std::string::npos) << refused.second;
+    EXPECT_EQ(scalar(su.get(), "select string_agg(status, ',' order by fiscal_doc_id) from fiscal_docs"
+                               " where payment_doc_id = " + doc),
+              "FAIL,fail,new,fail");
+    EXPECT_TRUE(again().first.empty()) << again().second;
 }
 
 // A bill pays on its account only when its payment plan says so; no plan, or a plan without the

@@ -65,7 +65,9 @@ TframeFiscalDocs::TframeFiscalDocs(TbuDBConnection *ADB, QWidget *AParent) : QWi
             OnGoToPayment(FRows[R].ClientId, FRows[R].PaymentDocId);
     });
     connect(acRemakeFiscalDoc, &QAction::triggered, this, [this] { RemakeFiscalDocs(); });
-    FMayRemake = TCashDeskRoutines::Allowed(FDB, QStringLiteral("payment_doc_reg_fiscal"), QStringLiteral("E"));
+    // The repeat writes a fiscal document: the right of the command and that of the documents.
+    FMayRemake = TCashDeskRoutines::Allowed(FDB, QStringLiteral("payment_doc_reg_fiscal"), QStringLiteral("E"))
+                 && TCashDeskRoutines::Allowed(FDB, QStringLiteral("fiscal_docs"), QStringLiteral("C"));
     resize(1000, 420);
 }
 

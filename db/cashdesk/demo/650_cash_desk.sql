@@ -1,10 +1,11 @@
--- The cash desk of the demo: both groups take payments on the register and repeat a failed
--- fiscalisation; the register's service commands are the administrators'. A few payments with
+-- The cash desk of the demo: both groups take payments on the register, see the fiscal documents
+-- and repeat a failed fiscalisation; the register's service commands are the administrators'. A few payments with
 -- their fiscal documents, one of them failed.
 insert into app_sec (application_id, personal_group_id, obj_id, verb, permission)
 select null, g.personal_group_id, o.obj_id, v.verb, 1
   from app_sec_objects o
-  join (values ('use_cahs_register', 'B'), ('use_cahs_register', 'E'), ('payment_doc_reg_fiscal', 'E')) v(code, verb)
+  join (values ('use_cahs_register', 'B'), ('use_cahs_register', 'E'), ('payment_doc_reg_fiscal', 'E'),
+               ('fiscal_docs', 'B'), ('fiscal_docs', 'C')) v(code, verb)
     on v.code = o.obj_code
   join personal_groups g on g.name in ('Администраторы', 'Операторы')
  where o.application_id is null

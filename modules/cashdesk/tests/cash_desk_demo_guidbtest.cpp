@@ -241,6 +241,21 @@ TEST_F(CashDeskWindow, FiscalDocumentsRepeatOnlyTheFailedOnes)
                                   std::to_string(failedDoc)),
               "fail,new");
     EXPECT_EQ(scalar(c.get(), "select count(*) from fiscal_docs"), "4");
+
+    // The repeat writes fiscal documents: without their right the command is off, whatever the
+    // right of the command itself.
+    frame.grid->selectRow(1);
+    EXPECT_TRUE(frame.acRemakeFiscalDoc->isEnabled());
+    const auto setRight = [&](const char *APermission) {
+        exec(c.get(), std::string("update app_sec s set permission = ") + APermission +
+                          " from app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'fiscal_docs' and s.verb = 'C'");
+    };
+    setRight("0");
+    TframeFiscalDocs denied(db.get());
+    setRight("1");
+    denied.SetPeriod(QDate(2026, 12, 20), QDate(2026, 12, 20));
+    denied.grid->selectRow(1);
+    EXPECT_FALSE(denied.acRemakeFiscalDoc->isEnabled());
 }
 
 TEST_F(CashDeskWindow, CashDeskPanelShot)
