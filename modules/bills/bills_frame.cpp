@@ -1,6 +1,7 @@
 // The documents tab and the making dialog (see the header).
 #include "bills/bills_frame.h"
 #include "bills/bill_dialogs.h"
+#include "bills/bill_entries_frame.h"
 #include "bills/bill_operations_dialogs.h"
 #include "bills/doc_entries_frame.h"
 #include "bills/data/bill_info.h"
@@ -518,16 +519,13 @@ TframeBills::TframeBills(QObject *AOwner) : TswDataFrame(AOwner)
                         QStringLiteral("Период с"), QStringLiteral("Период по"), QStringLiteral("Группа услуг"),
                         QStringLiteral("Сумма"), QStringLiteral("НДС"), QStringLiteral("Оплачено"),
                         QStringLiteral("Валюта"), QStringLiteral("Состояния")});
-    tvEntries = NewTable(split, QStringLiteral("tvEntries"),
-                         {QStringLiteral("Документ"), QStringLiteral("Наименование услуги"), QStringLiteral("Ед.изм."),
-                          QStringLiteral("Кол-во"), QStringLiteral("Сумма б/НДС"), QStringLiteral("НДС"),
-                          QStringLiteral("Сумма с НДС")});
     // The info panel: the entries, or the related documents of the current one.
     pcInfo = new QTabWidget(split);
     pcInfo->setObjectName(QStringLiteral("pcInfo"));
     pcInfo->tabBar()->hide();
-    tvEntries->setParent(nullptr);
-    pcInfo->addTab(tvEntries, QStringLiteral("Статьи документов"));
+    frEntries = new TframeBillEntriesView(pcInfo);
+    tvEntries = frEntries->tvEntries;
+    pcInfo->addTab(frEntries, QStringLiteral("Статьи документов"));
     tvRefBills = NewTable(pcInfo, QStringLiteral("tvRefBills"),
                           {QStringLiteral("Связь"), QStringLiteral("Тип документа"), QStringLiteral("Номер"),
                            QStringLiteral("Дата выставления"), QStringLiteral("Сумма"), QStringLiteral("Состояния")});
@@ -695,19 +693,7 @@ void TframeBills::SelectIds(const QList<qint64> &AIds)
 
 void TframeBills::ShowEntries()
 {
-    const QList<qint64> ids = SelectedIds();
-    const QList<TBillDocuments::TEntry> entries = TBillDocuments::Entries(CurrentDBConnection(), ids);
-    tvEntries->clearContents();
-    tvEntries->setRowCount(int(entries.size()));
-    for (int i = 0; i < entries.size(); ++i) {
-        const TBillDocuments::TEntry &e = entries[i];
-        QString doc;
-        for (const TBillDocuments::TBill &b : FBills)
-            if (b.Id == e.BillId)
-                doc = b.DocType + QLatin1Char(' ') + (b.Number.isEmpty() ? QStringLiteral("(без номера)") : b.Number);
-        SetRow(tvEntries, i, {doc, e.Name, e.ValueName, e.ValueSum, e.Sum, e.Nds, e.Total}, {3, 4, 5, 6});
-    }
-    tvEntries->resizeColumnsToContents();
+    frEntries->SetBillIDs(SelectedIds());
 }
 
 void TframeBills::ShowRefBills()

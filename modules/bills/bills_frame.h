@@ -179,6 +179,8 @@ public:
             *acDelete = nullptr, *acRefresh = nullptr, *acDoCorrectBill = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *tvBills = nullptr, *tvEntries = nullptr;
+    // The entries of the selected documents; tvEntries is its list.
+    class TframeBillEntriesView *frEntries = nullptr;
 
 protected:
     void DoRefresh() override;

@@ -4,6 +4,8 @@
 #include "client_objects_dm.h"
 
 #include "bills/bills_frame.h"
+#include "bills/bill_entries_frame.h"
+#include "bills/data/bill_info.h"
 #include "bills/bill_dialogs.h"
 #include "base/phisical_fields.h"
 #include "session/work_date.h"
@@ -257,7 +259,7 @@ TEST_F(BillsTab, TheInfoPanelShowsTheRelatedDocumentsAndTheJournalTakesTheSelect
     EXPECT_FALSE(frame->pcInfo->isVisible());
     frame->SetInfoPanelIndex(0);
     EXPECT_TRUE(frame->pcInfo->isVisible());
-    EXPECT_EQ(frame->pcInfo->currentWidget(), frame->tvEntries);
+    EXPECT_EQ(frame->pcInfo->currentWidget(), frame->frEntries);
 
     QList<qint64> journal;
     frame->ShowJournal = [&](const QList<qint64> &ids) { journal = ids; };
@@ -918,4 +920,152 @@ TEST_F(BillsTab, MakeClientBillsShot)
     f.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("make_client_bills"));
+}
+
+// The entries list of the selected documents: amounts in both currencies, the rate and the
+// period, the pictures by precedence, the viewer of one entry and the journal of the chosen ones.
+TEST_F(BillsTab, EntriesShowBothCurrenciesTheirPicturesTheViewerAndTheJournal)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    const qint64 bill = frame->Bills()[0].Id;
+    const std::string b = std::to_string(bill);
+    const std::string made = Q("select min(doc_entry_id) from doc_entries where bill_id = " + b);
+    // One entry incorrect and manual, one manual only, and a returned one in dollars whose
+    // document amounts are negative.
+    Sql("update doc_entries set is_incorrect = 1, is_manual = 1 where doc_entry_id = " + made + ";"
+        "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order,"
+        " is_manual) select service_group_id, doc_type_id, entry_dt, 10, 0, 'Ручная', bill_id, 900, 1 from doc_entries"
+        " where doc_entry_id = " + made + ";"
+        "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order,"
+        " currency, rate, rate_dt, total_sum_c, nds_sum_c, begin_dt, end_dt) select service_group_id, doc_type_id,"
+        " entry_dt, -1.30, -0.22, 'Возврат', bill_id, 901, 'USD', 92.3077, '2026-12-01', -120.00, -20.00,"
+        " '2026-12-01', '2026-12-31 23:59:59' from doc_entries where doc_entry_id = " + made);
+    frame->SelectIds({bill});
+    TframeBillEntriesView *f = frame->frEntries;
+    ASSERT_EQ(f->BillIDs(), QList<qint64>{bill});
+    QTableWidget *t = f->tvEntries;
+    auto cell = [&](int row, const char *caption) {
+        const int c = f->Column(QString::fromUtf8(caption));
+        EXPECT_GE(c, 0) << caption;
+        return t->item(row, c) ? t->item(row, c)->text() : QString();
+    };
+    auto rowOf = [&](const QString &name) {
+        for (int i = 0; i < f->Rows().size(); ++i)
+            if (f->Rows()[i].Name == name)
+                return i;
+        return -1;
+    };
+    const int incorrect = [&] {
+        for (int i = 0; i < f->Rows().size(); ++i)
+            if (f->Rows()[i].Id == std::stoll(made))
+                return i;
+        return -1;
+    }();
+    const int manual = rowOf(QStringLiteral("Ручная")), back = rowOf(QStringLiteral("Возврат"));
+    ASSERT_GE(incorrect, 0);
+    ASSERT_GE(manual, 0);
+    ASSERT_GE(back, 0);
+    const std::string billCurrency = Q("select currency from bills where bill_id = " + b);
+
+    // The document's amounts of the returned entry: 120.00 with 20.00 of VAT, so 100.00 without.
+    EXPECT_EQ(cell(back, "Сумма б/НДС(c)"), TBillInfo::Money(-1000000));
+    EXPECT_EQ(cell(back, "НДС(c)"), TBillInfo::Money(-200000));
+    EXPECT_EQ(cell(back, "Сумма(c)"), TBillInfo::Money(-1200000));
+    EXPECT_EQ(cell(back, "Сумма"), TBillInfo::Money(-13000));
+    EXPECT_EQ(cell(back, "Валюта услуги"), QStringLiteral("USD"));
+    EXPECT_EQ(cell(back, "Валюта счёта").toStdString(), billCurrency);
+    EXPECT_EQ(cell(back, "Курс"), QLocale().toString(92.3077, 'g', 15));
+    EXPECT_EQ(cell(back, "Дата курса"), QStringLiteral("01.12.2026"));
+    EXPECT_EQ(cell(back, "Период действия"), QStringLiteral("с 01.12.2026 по 31.12.2026"));
+    EXPECT_EQ(cell(back, "Счёт").toStdString(), Q("select bvx_fmt.bill_name(" + b + ")"));
+    // An entry of the billing run is in the document's currency already: its own amounts.
+    EXPECT_EQ(cell(incorrect, "Сумма(c)"), cell(incorrect, "Сумма"));
+    EXPECT_EQ(cell(incorrect, "Валюта услуги"), cell(incorrect, "Валюта счёта"));
+
+    const int mainCol = f->Column(QStringLiteral("Наименование"));
+    const struct
+    {
+        int Row;
+        TBillEntries::TImage Image;
+    } images[] = {{incorrect, TBillEntries::imIncorrect}, {manual, TBillEntries::imManual}, {back, TBillEntries::imNegative}};
+    for (const auto &c : images)
+        EXPECT_EQ(t->item(c.Row, mainCol)->data(Qt::UserRole).toInt(), int(c.Image)) << c.Row;
+    EXPECT_TRUE(f->lblTotals->text().contains(QString::fromStdString(billCurrency)));
+    QApplication::processEvents();
+    bvxtest::SaveShot(host.get(), QStringLiteral("bills_tab_entries"));
+
+    // The viewer of the current entry, captioned with its name and document.
+    t->setCurrentCell(back, mainCol);
+    ASSERT_TRUE(f->acView->isEnabled());
+    QString title, idShown, sumShown;
+    f->ShowViewer = [&](QDialog &d) {
+        title = d.windowTitle();
+        auto *v = static_cast<TfrmViewBillEntry &>(d).vstRecord;
+        for (int i = 0; i < v->rowCount(); ++i) {
+            if (v->item(i, 0)->text() == QStringLiteral("bill_entry_id"))
+                idShown = v->item(i, 1)->text();
+            if (v->item(i, 0)->text() == QStringLiteral("Сумма(c)"))
+                sumShown = v->item(i, 1)->text();
+        }
+    };
+    f->acViewExecute();
+    EXPECT_EQ(title, QStringLiteral("Возврат (%1)").arg(f->Rows()[back].BillName));
+    EXPECT_EQ(idShown, QString::number(f->Rows()[back].Id));
+    EXPECT_EQ(sumShown, TBillInfo::Money(-1200000));
+
+    // The journal of the operational account takes the selected entries.
+    QList<qint64> journal;
+    f->ShowJournal = [&](const QList<qint64> &ids) { journal = ids; };
+    t->clearSelection();
+    t->setSelectionMode(QAbstractItemView::MultiSelection);
+    t->selectRow(manual);
+    t->selectRow(back);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    f->acSoperExecute();
+    QList<qint64> want{f->Rows()[manual].Id, f->Rows()[back].Id};
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(journal, want);
+    EXPECT_EQ(f->acSoper->text(), QStringLiteral("Журнал операционного счёта..."));
+}
+
+// Without documents the list reads nothing; eleven documents at once list every one's entries.
+TEST_F(BillsTab, EntriesOfNoDocumentAndOfElevenDocuments)
+{
+    bvxtest::SinkGuard boxes(IDOK);
+    Open();
+    MakeDecember(false);
+    ASSERT_FALSE(frame->Bills().isEmpty());
+    const std::string b = std::to_string(frame->Bills()[0].Id);
+    // Ten more documents like the first, one entry each, of their own amounts.
+    Sql("create temp table t_bill as select * from bills where bill_id = " + b + ";"
+        "do $$ declare i int; v bigint; begin for i in 1..10 loop "
+        "  v := nextval('bills_seq'); update t_bill set bill_id = v, bill_number = null; "
+        "  insert into bills select * from t_bill; "
+        "  insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id) "
+        "  select service_group_id, doc_type_id, begin_date, i, 0, 'Статья ' || i, v from t_bill; "
+        "end loop; end $$");
+    frame->Reload();
+    QList<qint64> ids;
+    for (const TBillDocuments::TBill &x : frame->Bills())
+        ids << x.Id;
+    ASSERT_GE(ids.size(), 11);
+    TframeBillEntriesView *f = frame->frEntries;
+    f->SetBillIDs({});
+    EXPECT_EQ(f->tvEntries->rowCount(), 0);
+    EXPECT_FALSE(f->acView->isEnabled());
+    EXPECT_FALSE(f->acSoper->isEnabled());
+
+    f->SetBillIDs(ids);
+    QSet<qint64> listed;
+    for (const TBillEntries::TRow &e : f->Rows())
+        listed << e.BillId;
+    EXPECT_EQ(f->tvEntries->rowCount(), int(f->Rows().size()));
+    EXPECT_EQ(std::stoll(Q("select count(*) from doc_entries where bill_id in (select bill_id from bills where client_id = "
+                           + std::to_string(client) + ")")),
+              qint64(f->Rows().size()));
+    for (qint64 id : ids)
+        EXPECT_TRUE(listed.contains(id)) << id;
 }
