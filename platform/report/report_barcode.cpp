@@ -2,79 +2,34 @@
 
 #include "ground/exceptions.h"
 
-#include <QLibrary>
-#include <QMutex>
-
 #include <zint.h>
 
 #include <algorithm>
 #include <memory>
+#include <new>
 
 namespace {
-
-// The engine links no zint: the library is found at run time, so that a program that prints no
-// bar code does not need it.
-struct TZint
-{
-    using Create = zint_symbol *(*)();
-    using Delete = void (*)(zint_symbol *);
-    using EncodeVector = int (*)(zint_symbol *, const unsigned char *, int, int);
-    using Encode = int (*)(zint_symbol *, const unsigned char *, int);
-    Create create = nullptr;
-    Delete del = nullptr;
-    EncodeVector encodeVector = nullptr;
-    Encode encode = nullptr;
-    QString error;
-};
-
-const TZint &Zint()
-{
-    static TZint z;
-    static QMutex lock;
-    static bool tried = false;
-    QMutexLocker guard(&lock);
-    if (tried)
-        return z;
-    tried = true;
-    static QLibrary lib;
-    for (const auto &[name, version] : {std::pair{"zint", "2.11"}, std::pair{"zint", ""}}) {
-        lib.setFileNameAndVersion(QLatin1String(name), QLatin1String(version));
-        if (lib.load())
-            break;
-    }
-    if (!lib.isLoaded()) {
-        z.error = QStringLiteral("Библиотека штрих-кодов zint не загружена: %1").arg(lib.errorString());
-        return z;
-    }
-    z.create = reinterpret_cast<TZint::Create>(lib.resolve("ZBarcode_Create"));
-    z.del = reinterpret_cast<TZint::Delete>(lib.resolve("ZBarcode_Delete"));
-    z.encodeVector = reinterpret_cast<TZint::EncodeVector>(lib.resolve("ZBarcode_Encode_and_Buffer_Vector"));
-    z.encode = reinterpret_cast<TZint::Encode>(lib.resolve("ZBarcode_Encode"));
-    if (!z.create || !z.del || !z.encodeVector || !z.encode)
-        z.error = QStringLiteral("Библиотека штрих-кодов zint не той версии");
-    return z;
-}
 
 using TSymbolPtr = std::unique_ptr<zint_symbol, void (*)(zint_symbol *)>;
 
 // A symbol made and encoded; raises with zint's reason when the text does not fit.
 TSymbolPtr Encoded(const QString &Symbology, const QString &Text, bool ShowText, bool Vector)
 {
-    const TZint &z = Zint();
-    if (!z.error.isEmpty())
-        throw EbvxException(z.error);
     const TrBarcodeSymbology *s = FindBarcodeSymbology(Symbology);
     if (!s)
         throw EbvxException(QStringLiteral("Неизвестный вид штрих-кода \"%1\"").arg(Symbology));
     if (Text.isEmpty())
         throw EbvxException(QStringLiteral("Штрих-код %1: нет данных").arg(s->Caption));
-    TSymbolPtr sym(z.create(), z.del);
+    TSymbolPtr sym(ZBarcode_Create(), ZBarcode_Delete);
+    if (!sym)
+        throw std::bad_alloc();
     sym->symbology = s->ZintId;
     sym->show_hrt = ShowText ? 1 : 0;
     sym->input_mode = s->ZintId == BARCODE_GS1_128 ? GS1_MODE : UNICODE_MODE;
     const QByteArray data = Text.toUtf8();
     const auto *bytes = reinterpret_cast<const unsigned char *>(data.constData());
-    const int rc = Vector ? z.encodeVector(sym.get(), bytes, int(data.size()), 0) : z.encode(sym.get(), bytes, int(data.size()));
+    const int rc = Vector ? ZBarcode_Encode_and_Buffer_Vector(sym.get(), bytes, int(data.size()), 0)
+                            : ZBarcode_Encode(sym.get(), bytes, int(data.size()));
     if (rc >= ZINT_ERROR)
         throw EbvxException(QStringLiteral("Штрих-код %1: данные \"%2\" не кодируются (%3)")
                                 .arg(s->Caption, Text, QString::fromUtf8(sym->errtxt)));

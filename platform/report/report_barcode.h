@@ -1,7 +1,6 @@
 #pragma once
 // Bar codes of templates, encoded by zint (Debian's libzint) and drawn as vector bars with
 // QPainter, so that the preview, the PDF and the printed page show the same crisp symbol.
-// libzint is loaded when the first bar code is encoded.
 
 #include <QList>
 #include <QPainter>
@@ -40,7 +39,7 @@ struct TrBarcodeShape
 };
 
 // Encodes Text; raises EbvxException with zint's reason on a text the symbology cannot take,
-// an unknown symbology, or no libzint.
+// or an unknown symbology.
 TrBarcodeShape EncodeBarcode(const QString &Symbology, const QString &Text, bool ShowText);
 
 // zint's own module matrix of the same text (rows of Width modules, true = dark).
