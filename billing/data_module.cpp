@@ -73,8 +73,31 @@ bool TDM::CheckQueue(const QString &AJobCode, const QString &AJobName, qint64 AC
 
 bool TDM::CheckClosedResources(QObject *AOwner, const QSet<TResourceType> &AResourceTypes)
 {
-    return ::CheckClosedResources(AOwner, {AResourceTypes.contains(rtService), AResourceTypes.contains(rtWire),
-                                           AResourceTypes.contains(rtSrvGroup)});
+    // Here the traffic found is processed in this very program, so the question says so: the
+    // server-side checks of each kind collect silently, then one question covers them all.
+    const TClosedResourcesRebill &start = ClosedResourcesRebill();
+    const struct
+    {
+        TResourceType type;
+        TClosedRebillEntity entity;
+    } kinds[] = {{rtService, TClosedRebillEntity::Service},
+                 {rtWire, TClosedRebillEntity::Wire},
+                 {rtSrvGroup, TClosedRebillEntity::ServiceGroup}};
+    bool any = false;
+    for (const auto &k : kinds) {
+        if (!AResourceTypes.contains(k.type))
+            continue;
+        any = true;
+        if (start) {
+            start(AOwner, k.entity, TClosedRebillObject::Traffic, false, QString());
+            start(AOwner, k.entity, TClosedRebillObject::Unknowns, false, QString());
+        }
+    }
+    if (!any || !start)
+        return true;
+    return start(AOwner, TClosedRebillEntity::Any, TClosedRebillObject::Any, true,
+                 QStringLiteral("Найден трафик для перетарификации (или обработки в неизвестных). Вы можете его "
+                                "обработать или запустить обработку позже (в приложении bxBilling)."));
 }
 
 QString TDM::DurationText(qint64 Seconds)

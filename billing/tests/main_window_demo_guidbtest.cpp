@@ -28,6 +28,7 @@
 #include "test_connection.h"
 #include "testdb.h"
 #include "clientcard/ref_editors_choosers.h"
+#include "clientcard/data/closed_resources.h"
 #include "resources/wire_card.h"
 #include "base/phisical_fields.h"
 #include "ui/status_bar.h"
@@ -439,6 +440,33 @@ TEST_F(BillingMainWindow, ResourcesAreCreatedInTheChosenGroupWithTheNamesOfTheUn
     EXPECT_EQ(offered, 2);
     EXPECT_TRUE(names.isEmpty());
     bvxtest::exec(c.get(), "delete from unknown_calls where wire = '4950000888'");
+}
+
+// After closed resources the program's check collects each kind's traffic and unknowns silently, in
+// the order services, resources, groups, then asks once in its own words; cancelled, it says no.
+TEST_F(BillingMainWindow, TheClosedResourcesCheckCollectsEachKindThenAsksOnce)
+{
+    QStringList calls;
+    bool answer = false;
+    const TClosedResourcesRebill saved = ClosedResourcesRebill();
+    ClosedResourcesRebill() = [&](QObject *, TClosedRebillEntity E, TClosedRebillObject O, bool Ask, const QString &M) {
+        calls << QStringLiteral("%1/%2/%3/%4").arg(int(E)).arg(int(O)).arg(Ask ? 1 : 0).arg(M.isEmpty() ? 0 : 1);
+        if (Ask) {
+            EXPECT_EQ(M, QStringLiteral("Найден трафик для перетарификации (или обработки в неизвестных). Вы можете его "
+                                        "обработать или запустить обработку позже (в приложении bxBilling)."));
+        }
+        return !Ask || answer;
+    };
+    EXPECT_FALSE(dm->CheckClosedResources(nullptr, {TDM::rtSrvGroup, TDM::rtService}));
+    EXPECT_EQ(calls, (QStringList{"0/0/0/0", "0/1/0/0", "2/0/0/0", "2/1/0/0", "3/2/1/1"}));
+    calls.clear();
+    answer = true;
+    EXPECT_TRUE(dm->CheckClosedResources(nullptr, {TDM::rtWire}));
+    EXPECT_EQ(calls, (QStringList{"1/0/0/0", "1/1/0/0", "3/2/1/1"}));
+    calls.clear();
+    EXPECT_TRUE(dm->CheckClosedResources(nullptr, {}));
+    EXPECT_TRUE(calls.isEmpty()) << "nothing closed, nothing asked";
+    ClosedResourcesRebill() = saved;
 }
 
 TEST_F(BillingMainWindow, TheMenusCarryTheProgramsItemsInOrderAndTheAboutBoxItsFourLines)
