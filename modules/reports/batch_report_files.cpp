@@ -11,10 +11,12 @@
 #include "parameters/entity_selector_frame.h"
 #include "report/report_render.h"
 #include "session/session.h"
+#include "ui/application.h"
 #include "ui/data_form.h"
 #include "ui/data_module.h"
 #include "ui/progress_form.h"
 
+#include <QAction>
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
@@ -30,6 +32,7 @@
 #include <QSet>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -110,16 +113,32 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
     folder->addWidget(edFilesPath, 1);
     folder->addWidget(btnFolder);
     form->addRow(QStringLiteral("Каталог:"), folder);
-    cbReport = new QComboBox(main);
-    cbReport->setObjectName(QStringLiteral("cbReport"));
-    cbReport->addItem(QString(), qint64(0));
-    try {
-        for (const TReportRow &r : TReportStore::Reports(0))
-            cbReport->addItem(r.Name, r.ReportID);
-    } catch (const std::exception &) {
-        // Without the catalogue no template can be chosen.
-    }
-    form->addRow(QStringLiteral("Отчёт:"), cbReport);
+    auto *report = new QHBoxLayout;
+    edReport = new QLineEdit(main);
+    edReport->setObjectName(QStringLiteral("edReport"));
+    edReport->setReadOnly(true);
+    btnLinkReport = new QToolButton(main);
+    btnLinkReport->setObjectName(QStringLiteral("btnLinkReport"));
+    btnLinkReport->setIcon(QIcon::fromTheme(QStringLiteral("insert-link")));
+    btnLinkReport->setToolTip(QStringLiteral("Выбрать отчёт (Insert)"));
+    btnUnlinkReport = new QToolButton(main);
+    btnUnlinkReport->setObjectName(QStringLiteral("btnUnlinkReport"));
+    btnUnlinkReport->setIcon(QIcon::fromTheme(QStringLiteral("remove-link")));
+    btnUnlinkReport->setToolTip(QStringLiteral("Убрать отчёт (Delete)"));
+    report->addWidget(edReport, 1);
+    report->addWidget(btnLinkReport);
+    report->addWidget(btnUnlinkReport);
+    form->addRow(QStringLiteral("Отчёт:"), report);
+    auto *acLink = new QAction(this);
+    acLink->setShortcut(QKeySequence(Qt::Key_Insert));
+    auto *acUnlink = new QAction(this);
+    acUnlink->setShortcut(QKeySequence(Qt::Key_Delete));
+    addAction(acLink);
+    addAction(acUnlink);
+    connect(acLink, &QAction::triggered, this, [this] { GuardedCall([this] { LinkReport(); }); });
+    connect(acUnlink, &QAction::triggered, this, [this] { UnlinkReport(); });
+    connect(btnLinkReport, &QToolButton::clicked, this, [this] { GuardedCall([this] { LinkReport(); }); });
+    connect(btnUnlinkReport, &QToolButton::clicked, this, [this] { UnlinkReport(); });
     auto *period = new QHBoxLayout;
     edFrom = new QDateEdit(main);
     edTo = new QDateEdit(main);
@@ -220,10 +239,6 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
         if (PickClients()(this, ids, FFilter))
             SetClients(ids);
     });
-    connect(cbReport, &QComboBox::currentIndexChanged, this, [this] {
-        FReportId = cbReport->currentData().toLongLong();
-        UpdateActions();
-    });
     connect(cbFileFormat, &QComboBox::currentIndexChanged, this, [this] { UpdateActions(); });
     connect(btnGenerate, &QPushButton::clicked, this, [this] {
         QString failure;
@@ -245,21 +260,72 @@ TfrmBatchPrintReports::TfrmBatchPrintReports(QWidget *Parent) : QDialog(Parent)
 
 void TfrmBatchPrintReports::SetReportId(qint64 AId)
 {
-    const int at = cbReport->findData(AId);
-    cbReport->setCurrentIndex(at >= 0 ? at : 0);
-    FReportId = at >= 0 ? AId : 0;
+    // A template that is gone keeps its id: the run then stops with the catalogue's reason.
+    FReportId = AId;
+    FReportName.clear();
+    if (AId > 0)
+        try {
+            for (const TReportRow &r : TReportStore::AllReports())
+                if (r.ReportID == AId)
+                    FReportName = r.Name;
+        } catch (const std::exception &) {
+            // Without the catalogue the name stays empty.
+        }
+    edReport->setText(FReportName);
     UpdateActions();
 }
 
 void TfrmBatchPrintReports::SetReportName(const QString &AName)
 {
-    const int at = cbReport->findText(AName);
-    cbReport->setCurrentIndex(at >= 0 ? at : 0);
-    FReportId = cbReport->currentData().toLongLong();
+    FReportId = 0;
+    try {
+        for (const TReportRow &r : TReportStore::AllReports())
+            if (r.Name == AName) {
+                FReportId = r.ReportID;
+                break;
+            }
+    } catch (const std::exception &) {
+    }
+    FReportName = AName;
+    edReport->setText(AName);
     UpdateActions();
 }
 
-QString TfrmBatchPrintReports::ReportName() const { return FReportId > 0 ? cbReport->currentText() : QString(); }
+void TfrmBatchPrintReports::LinkReport()
+{
+    qint64 id = FReportId;
+    QString name;
+    if (!SelectReport()(this, id, name) || id <= 0)
+        return;
+    FReportId = id;
+    FReportName = name;
+    edReport->setText(name);
+    UpdateActions();
+}
+
+void TfrmBatchPrintReports::UnlinkReport()
+{
+    FReportId = 0;
+    FReportName.clear();
+    edReport->clear();
+    UpdateActions();
+}
+
+std::function<bool(QWidget *, qint64 &, QString &)> &TfrmBatchPrintReports::SelectReport()
+{
+    static std::function<bool(QWidget *, qint64 &, QString &)> f = [](QWidget *AOwner, qint64 &AId, QString &AName) {
+        TDR *dr = TDR::Instance();
+        std::unique_ptr<TDR> own;
+        if (!dr) {
+            own = std::make_unique<TDR>();
+            dr = own.get();
+        }
+        return dr->SelectReport(AOwner, AId, AName, true);
+    };
+    return f;
+}
+
+QString TfrmBatchPrintReports::ReportName() const { return FReportName; }
 
 void TfrmBatchPrintReports::SetDefaultFormat(const QString &AFormat)
 {

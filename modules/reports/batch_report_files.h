@@ -38,7 +38,12 @@ public:
     QStringList GenerateReportFiles();
 
     QLineEdit *edFilesPath = nullptr, *edFormatName = nullptr, *edDateFormat = nullptr;
-    QComboBox *cbReport = nullptr, *cbFileFormat = nullptr;
+    QComboBox *cbFileFormat = nullptr;
+    // The template: its name (read-only), chosen from the catalogue or taken off (Insert, Delete).
+    QLineEdit *edReport = nullptr;
+    class QToolButton *btnLinkReport = nullptr, *btnUnlinkReport = nullptr;
+    void LinkReport();
+    void UnlinkReport();
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QLabel *lbClients = nullptr;
     QCheckBox *chbGenerateNull = nullptr;
@@ -50,6 +55,8 @@ public:
     // Seams: the client selector (true on OK) and the result page; tests replace them.
     static std::function<bool(QWidget *Owner, QList<qint64> &Clients, QString &Filter)> &PickClients();
     static std::function<void(QWidget *Owner, const QString &Html)> &ShowResult();
+    // The catalogue in select mode over every application, on the given template; true on OK.
+    static std::function<bool(QWidget *Owner, qint64 &ReportId, QString &ReportName)> &SelectReport();
     // The chosen export writes a spreadsheet, whose page breaks and layout the two boxes set.
     bool IsSheetFormat() const;
     // The pages as the spreadsheet gets them: without page breaks all pages are one; continuous
@@ -67,6 +74,7 @@ private:
     void UpdateClientsLabel();
     void UpdateActions();
     qint64 FReportId = 0;
+    QString FReportName;
     QList<qint64> FClients;
     QString FFilter;
 };

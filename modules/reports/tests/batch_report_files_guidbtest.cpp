@@ -28,6 +28,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QToolButton>
 
 namespace {
 
@@ -239,4 +240,51 @@ TEST(BatchReportSheetPages, BreaksAndContinuous)
                 }
             }
     }
+}
+
+// The template comes from the catalogue's chooser, opened on the current one, and is taken off
+// by unlink; a saved id of a template that is gone shows no name, leaves the run enabled and
+// stops it with the catalogue's reason before any file.
+TEST_F(BatchReportFiles, TheTemplateIsLinkedFromTheCatalogueAndUnlinked)
+{
+    TfrmDetailedCallsBatchReport d;
+    EXPECT_EQ(d.ReportName(), QStringLiteral("Детализация переговоров (разбивка по номерам и направлениям)(пакетный)"));
+    EXPECT_TRUE(d.edReport->isReadOnly());
+    d.SetFolder(out.path());
+    d.SetDefaultFormat(QStringLiteral("txt"));
+    d.SetClients({9981});
+    qint64 openedOn = -1;
+    auto keep = TfrmBatchPrintReports::SelectReport();
+    bool answer = false;
+    TfrmBatchPrintReports::SelectReport() = [&](QWidget *, qint64 &id, QString &name) {
+        openedOn = id;
+        if (!answer)
+            return false;
+        id = 99811;
+        name = QStringLiteral("Пакетный");
+        return true;
+    };
+    // Cancelled: nothing changes.
+    d.btnLinkReport->click();
+    EXPECT_EQ(openedOn, d.ReportId());
+    EXPECT_EQ(d.ReportName(), QStringLiteral("Детализация переговоров (разбивка по номерам и направлениям)(пакетный)"));
+    answer = true;
+    d.btnLinkReport->click();
+    EXPECT_EQ(d.ReportId(), 99811);
+    EXPECT_EQ(d.edReport->text(), QStringLiteral("Пакетный"));
+    EXPECT_TRUE(d.btnGenerate->isEnabled());
+    d.btnLinkReport->click();
+    EXPECT_EQ(openedOn, 99811) << "the chooser opens on the current template";
+
+    d.btnUnlinkReport->click();
+    EXPECT_EQ(d.ReportId(), 0);
+    EXPECT_TRUE(d.edReport->text().isEmpty());
+    EXPECT_FALSE(d.btnGenerate->isEnabled());
+
+    d.SetReportId(99899977);
+    EXPECT_TRUE(d.edReport->text().isEmpty());
+    EXPECT_TRUE(d.btnGenerate->isEnabled());
+    EXPECT_THROW(d.GenerateReportFiles(), std::exception);
+    EXPECT_TRUE(Files().isEmpty());
+    TfrmBatchPrintReports::SelectReport() = keep;
 }
