@@ -61,6 +61,27 @@ constexpr int kEndRole = Qt::UserRole + 4;
 constexpr int kDupRole = Qt::UserRole + 5;
 constexpr int kCodeBeginRole = Qt::UserRole + 6;
 constexpr int kCodeEndRole = Qt::UserRole + 7;
+// A link's service group, 0 for an unbound link.
+constexpr int kServiceGroupRole = Qt::UserRole + 8;
+
+const QString kDeleteCodesRebill =
+    u"Найден трафик для перетарификации (или обработки в неизвестных) при изменении\\удалении кода направления. "
+    "При выборе \"Отмена\" все изменения отменяются. Перед удалением вы можете закрыть код направления (и запустить "
+    "обработку трафика в приложении bxBilling). При выборе \"Ok\" трафик обрабатывается и изменения фиксируются."_qs;
+
+// The questions before codes are deleted: the codes selected, then the sub-codes that go with
+// them (the whole subtrees, loaded or not). False when one was answered with Cancel.
+bool AskDeleteCodes(TbuDBConnection *DB, const QList<qint64> &AIds, const std::function<bool(const QString &)> &AConfirm)
+{
+    const QSet<qint64> selected(AIds.begin(), AIds.end());
+    if (!AConfirm(QStringLiteral("Удалить выделенные коды (%1 шт.)?").arg(selected.size())))
+        return false;
+    const qint64 children = TZoneRoutines::CodeSubtreeCount(DB, AIds) - selected.size();
+    return children <= 0
+           || AConfirm(QStringLiteral("Некоторые выделенные коды имеют дочерние коды.\r\nУдаление кодов приведёт к удалению "
+                                      "и их дочерних кодов (%1 шт.).\r\nПродолжить удаление?")
+                           .arg(children));
+}
 
 QString DateText(const QDate &D)
 {
@@ -445,9 +466,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         tvDetail->setRootIsDecorated(false);
     }
     tvDetail->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    // Zones are deleted several at a time.
-    if (FMode == mmZones)
-        tvMaster->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // Zones and codes are deleted several at a time.
+    tvMaster->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(tvDetail, &QTreeWidget::itemDoubleClicked, this, [this] { GoToLinked(); });
     leftBox->addWidget(tvMaster, 1);
     rightBox->addWidget(tvDetail, 1);
@@ -949,7 +969,7 @@ void TfrmZPCMan::Report(const QString &Done, qint64 Marked)
                                   : Done + u"."_qs);
 }
 
-bool TfrmZPCMan::Settle(const std::function<qint64()> &Change, const QString &Done)
+bool TfrmZPCMan::Settle(const std::function<qint64()> &Change, const QString &Done, const QString &Message)
 {
     TbuDBConnection *db = DB();
     db->StartTransaction();
@@ -957,7 +977,7 @@ bool TfrmZPCMan::Settle(const std::function<qint64()> &Change, const QString &Do
     TRebillResult result = TRebillResult::NoData;
     try {
         marked = Change();
-        result = StartAutoRebill(db, this, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(), QString(),
+        result = StartAutoRebill(db, this, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(), Message,
                                  [this](QDialog *D) { return Exec(D); });
     } catch (...) {
         db->Rollback();
@@ -1105,6 +1125,7 @@ void TfrmZPCMan::RefreshDetail()
                 item->setData(0, kCodeRole, l.CodeId);
                 item->setData(0, kBeginRole, l.Begin);
                 item->setData(0, kEndRole, l.End);
+                item->setData(0, kServiceGroupRole, l.ServiceGroupId);
                 tvDetail->addTopLevelItem(item);
             }
             for (int c = 0; c < tvDetail->columnCount(); ++c)
@@ -1412,11 +1433,21 @@ void TfrmZPCMan::MoveCode()
 void TfrmZPCMan::Unlink()
 {
     QList<qint64> ids;
+    int bound = 0;
     for (QTreeWidgetItem *i : tvDetail->selectedItems())
-        ids << i->data(0, kIdRole).toLongLong();
-    if (ids.isEmpty()
-        || ConfirmationDlg(this, QStringLiteral("Удалить выбранные связи (%1)?").arg(ids.size()), {bvx_mbYes, bvx_mbNo})
-               != mrYes)
+        if (i->data(0, kIdRole).toLongLong() > 0) {
+            ids << i->data(0, kIdRole).toLongLong();
+            if (i->data(0, kServiceGroupRole).toLongLong() != 0)
+                ++bound;
+        }
+    if (ids.isEmpty() || MsgConfirm(this, QStringLiteral("Удалить выделенные связи (%1 шт.)?").arg(ids.size()), MB_OKCANCEL) != IDOK)
+        return;
+    // A link of one service group rates that client's calls: asked once more.
+    if (bound > 0
+        && MsgConfirm(this,
+                      QStringLiteral("Некоторые связи (%1 шт.) привязаны к определённой группе услуг. Продолжить?").arg(bound),
+                      MB_OKCANCEL)
+               != IDOK)
         return;
     try {
         Settle([&] { return TZoneRoutines::Unlink(DB(), ids); }, u"Связи удалены"_qs);
@@ -1428,18 +1459,14 @@ void TfrmZPCMan::Unlink()
 
 void TfrmZPCMan::DeleteCode()
 {
-    const qint64 id = CurrentMasterId();
-    if (id <= 0)
+    const QList<qint64> ids = SelectedMasterIds();
+    if (FMode != mmPhoneCodes || ids.isEmpty())
         return;
     try {
-        // The whole subtree goes: the user is told how many codes that is first.
-        const qint64 n = TZoneRoutines::CodeSubtreeCount(DB(), {id});
-        const QString question = n > 1 ? QStringLiteral("Будет удалено кодов направлений: %1 (с подчинёнными). Продолжить?").arg(n)
-                                       : u"Удалить код направления?"_qs;
-        if (ConfirmationDlg(this, question, {bvx_mbYes, bvx_mbNo}) != mrYes)
+        if (!AskDeleteCodes(DB(), ids, [this](const QString &Q) { return MsgConfirm(this, Q, MB_OKCANCEL) == IDOK; }))
             return;
-        Settle([&] { return TZoneRoutines::DeleteCodes(DB(), {id}); }, u"Коды удалены"_qs);
-        RefreshMaster();
+        if (Settle([&] { return TZoneRoutines::DeleteCodes(DB(), ids); }, u"Коды удалены"_qs, kDeleteCodesRebill))
+            RefreshMaster();
     } catch (const std::exception &e) {
         Failed(e);
     }
@@ -2394,7 +2421,7 @@ void TfrmCodeSelector::CheckDuplicates()
 }
 
 static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
-                        const std::function<bool()> &Change);
+                        const std::function<bool()> &Change, const QString &AMessage = QString());
 
 bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly, const TCodeCard &ANewRoot)
 {
@@ -2488,7 +2515,7 @@ void TfrmCodeSelector::ViewCode()
 // Runs a change of codes and the re-billing start in one transaction: committed unless the start
 // is cancelled or fails; a failure of the change rolls it back and goes on.
 static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function<bool(QDialog *)> &AExec,
-                        const std::function<bool()> &Change)
+                        const std::function<bool()> &Change, const QString &AMessage)
 {
     DB->StartTransaction();
     try {
@@ -2497,7 +2524,7 @@ static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function
             return false;
         }
         const TRebillResult r = StartAutoRebill(DB, Owner, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(),
-                                                QString(), AExec);
+                                                AMessage, AExec);
         if (r == TRebillResult::Cancel || r == TRebillResult::Error) {
             DB->Rollback();
             return false;
@@ -2518,15 +2545,16 @@ void TfrmCodeSelector::DeleteCodes()
     if (ids.isEmpty())
         return;
     try {
-        // The whole subtrees go: the user is told how many codes that is first.
-        const qint64 n = TZoneRoutines::CodeSubtreeCount(DB(), ids);
-        if (!Confirm(QStringLiteral("Будет удалено кодов направлений: %1 (с подчинёнными). Продолжить?").arg(n)))
+        if (!AskDeleteCodes(DB(), ids, [this](const QString &Q) { return Confirm(Q); }))
             return;
         const int scroll = tvCodes->verticalScrollBar() ? tvCodes->verticalScrollBar()->value() : 0;
-        if (SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] {
-                TZoneRoutines::DeleteCodes(DB(), ids);
-                return true;
-            }))
+        if (SettleCodes(
+                DB(), this, [this](QDialog *D) { return Exec(D); },
+                [&] {
+                    TZoneRoutines::DeleteCodes(DB(), ids);
+                    return true;
+                },
+                kDeleteCodesRebill))
             Search();
         if (tvCodes->verticalScrollBar())
             tvCodes->verticalScrollBar()->setValue(scroll);
@@ -2949,19 +2977,24 @@ void TfrmLinkPeriod::Check()
 TfrmMoveCode::TfrmMoveCode(TbuDBConnection *ADB, qint64 ASchemeId, qint64 AFromZoneId, QWidget *AParent)
     : QDialog(AParent)
 {
-    setWindowTitle(u"Перенос кода в другую зону"_qs);
+    setWindowTitle(u"Переместить код в зону"_qs);
     auto *form = new QFormLayout(this);
     cmbZone = new QComboBox(this);
     for (const TZoneRow &z : TZoneRoutines::Zones(ADB, ASchemeId))
         if (z.Id != AFromZoneId)
             cmbZone->addItem(z.Name, z.Id);
     cmbZone->setCurrentIndex(-1);
-    form->addRow(u"Зона:"_qs, cmbZone);
+    form->addRow(u"Зона, куда переместить выбранные коды:"_qs, cmbZone);
     edDate = new QDateEdit(QDate::currentDate(), this);
     edDate->setCalendarPopup(true);
     edDate->setDisplayFormat(u"dd.MM.yyyy"_qs);
-    form->addRow(u"С даты:"_qs, edDate);
-    chkProcessTPs = new QCheckBox(u"Перенести привязку кода в тарифных планах"_qs, this);
+    form->addRow(u"При перемещении будут созданы новые коды с указанной датой действия:"_qs, edDate);
+    edDatePrev = new QDateEdit(QDate::currentDate().addDays(-1), this);
+    edDatePrev->setDisplayFormat(u"dd.MM.yyyy"_qs);
+    edDatePrev->setEnabled(false);
+    form->addRow(u"Выбранные же коды будут закрыты датой:"_qs, edDatePrev);
+    connect(edDate, &QDateEdit::dateChanged, edDatePrev, [this](const QDate &D) { edDatePrev->setDate(D.addDays(-1)); });
+    chkProcessTPs = new QCheckBox(u"Переместить коды в тарифных планах"_qs, this);
     form->addRow(chkProcessTPs);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     btnOk = box->button(QDialogButtonBox::Ok);

@@ -153,7 +153,7 @@ private:
     bool Exec(QDialog *D);
     // Runs a change and the re-billing start in one transaction: committed unless the start is
     // cancelled or fails. False when it was rolled back.
-    bool Settle(const std::function<qint64()> &Change, const QString &Done);
+    bool Settle(const std::function<qint64()> &Change, const QString &Done, const QString &Message = QString());
     bool AskText(const QString &Label, QString &Text);
     void NewZone(qint64 AParentId);
     void Report(const QString &Done, qint64 Marked);
@@ -420,7 +420,8 @@ public:
     qint64 SelectedZoneId() const;
 
     QComboBox *cmbZone = nullptr;
-    QDateEdit *edDate = nullptr;
+    // The first day in the new zone, and (shown only) the day the code's link in the old one ends.
+    QDateEdit *edDate = nullptr, *edDatePrev = nullptr;
     QCheckBox *chkProcessTPs = nullptr;
     QPushButton *btnOk = nullptr;
 };

@@ -445,3 +445,99 @@ TEST_F(ZPCDialogsGui, ALinkLeadsToItsZoneAndBackToItsCode)
     EXPECT_EQ(codes->tvDetail->currentItem()->text(1), u"Москва"_qs);
     EXPECT_EQ(codes->tvDetail->currentItem()->text(0), u"Агентская схема трафика"_qs);
 }
+
+// Links are removed after one question, and a second one when some are bound to a service group;
+// Cancel at either keeps every link.
+TEST_F(ZPCDialogsGui, UnlinkingAsksOnceMoreForLinksOfAServiceGroup)
+{
+    MakeTree();
+    X("insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt) values "
+      "(4503, 990012, 0, '2026-01-01'), (4504, 990012, 1, '2026-01-01'), (4505, 990012, 2, '2026-01-01')");
+    std::unique_ptr<TfrmZPCMan> w(Zones(u"Удаляемая схема"_qs));
+    w->OnDialog = NoRebill;
+    ASSERT_TRUE(w->GoToId(990012));
+    ASSERT_EQ(w->tvDetail->topLevelItemCount(), 3);
+    w->tvDetail->selectAll();
+    const char *kLeft = "select count(*) from zones_phone_codes where zone_id = 990012";
+    for (int cancelAt : {1, 2}) {
+        int n = 0;
+        Asked.clear();
+        SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+            Asked << R.Text;
+            return ++n == cancelAt ? IDCANCEL : IDOK;
+        });
+        w->Unlink();
+        EXPECT_EQ(Asked.size(), cancelAt);
+        EXPECT_EQ(Q(kLeft), u"3"_qs);
+    }
+    EXPECT_EQ(Asked, (QStringList{u"Удалить выделенные связи (3 шт.)?"_qs,
+                                   u"Некоторые связи (2 шт.) привязаны к определённой группе услуг. Продолжить?"_qs}));
+    // Only the unbound one: one question, and it goes.
+    SetMessageBoxHandler([this](TMessageBoxRequest &R) {
+        Asked << R.Text;
+        return IDOK;
+    });
+    Asked.clear();
+    w->tvDetail->clearSelection();
+    for (int i = 0; i < w->tvDetail->topLevelItemCount(); ++i)
+        if (w->tvDetail->topLevelItem(i)->text(0) == u"74957"_qs)
+            w->tvDetail->topLevelItem(i)->setSelected(true);
+    w->Unlink();
+    EXPECT_EQ(Asked, (QStringList{u"Удалить выделенные связи (1 шт.)?"_qs}));
+    EXPECT_EQ(Q(kLeft), u"2"_qs);
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    X("delete from zones_phone_codes where zone_id = 990012");
+    w.reset();
+    DropTree();
+}
+
+// Codes go with their whole subtrees: the question counts the selected codes, the second one the
+// sub-codes that go with them, loaded or not; Cancel keeps them all.
+TEST_F(ZPCDialogsGui, DeletingCodesCountsTheSubCodesThatGoWithThem)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 root = TZoneRoutines::AddCode(db, 0, u"8880"_qs, u"Проверка"_qs, u"T"_qs, QString());
+    const qint64 a = TZoneRoutines::AddCode(db, root, u"1"_qs, u"Первый"_qs, u"T"_qs, QString());
+    const qint64 b = TZoneRoutines::AddCode(db, root, u"2"_qs, u"Второй"_qs, u"T"_qs, QString());
+    TZoneRoutines::AddCode(db, b, u"3"_qs, u"Внук"_qs, u"T"_qs, QString());
+    const QString kLeft = QStringLiteral("select count(*) from phone_codes where full_phone_code like '8880%'");
+
+    TfrmCodeSelector d(db);
+    d.edMask->setText(u"8880\\"_qs);
+    d.Search();
+    ASSERT_TRUE(d.GoToCode(root));
+    QStringList questions;
+    bool answer = true;
+    d.OnConfirm = [&](const QString &Q) {
+        questions << Q;
+        return answer && questions.size() == 1;
+    };
+    d.OnError = [this](const QString &M) { Errors << M; };
+    d.OnDialog = NoRebill;
+    d.DeleteCodes();
+    EXPECT_EQ(questions, (QStringList{u"Удалить выделенные коды (1 шт.)?"_qs,
+                                       u"Некоторые выделенные коды имеют дочерние коды.\r\nУдаление кодов приведёт к удалению "
+                                       "и их дочерних кодов (3 шт.).\r\nПродолжить удаление?"_qs}))
+        << "the grandchild is not shown, it is counted";
+    EXPECT_EQ(Q(kLeft.toUtf8().constData()), u"4"_qs);
+
+    // In the codes manager: a code and a sub-code selected, the other two go along.
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    w->OnError = [this](const QString &M) { Errors << M; };
+    w->OnDialog = NoRebill;
+    w->edSearch->setText(u"8880*"_qs);
+    w->smiPCby->setCurrentIndex(w->smiPCby->findData(3));
+    w->RefreshMaster();
+    w->tvMaster->clearSelection();
+    for (QTreeWidgetItemIterator it(w->tvMaster); *it; ++it)
+        if (const qint64 id = (*it)->data(0, Qt::UserRole).toLongLong(); id == a || id == root)
+            (*it)->setSelected(true);
+    Asked.clear();
+    w->DeleteCode();
+    EXPECT_EQ(Asked, (QStringList{u"Удалить выделенные коды (2 шт.)?"_qs,
+                                   u"Некоторые выделенные коды имеют дочерние коды.\r\nУдаление кодов приведёт к удалению "
+                                   "и их дочерних кодов (2 шт.).\r\nПродолжить удаление?"_qs}));
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    EXPECT_EQ(Q(kLeft.toUtf8().constData()), u"0"_qs);
+    EXPECT_FALSE(db->InTransaction());
+}

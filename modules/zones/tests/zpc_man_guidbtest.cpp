@@ -364,6 +364,10 @@ TEST_F(ZPCManGui, DialogsRefuseAMoveWithoutTargetAndAnEndBeforeTheStart)
     EXPECT_EQ(move.cmbZone->findData(4504), -1) << "not into the zone it leaves";
     move.cmbZone->setCurrentIndex(move.cmbZone->findData(4502));
     EXPECT_TRUE(move.btnOk->isEnabled());
+    // The old link ends the day before the new one starts, across a month too.
+    move.edDate->setDate(QDate(2026, 3, 1));
+    EXPECT_EQ(move.edDatePrev->date(), QDate(2026, 2, 28));
+    EXPECT_FALSE(move.edDatePrev->isEnabled());
 
     TfrmLinkPeriod period;
     period.SetPeriod(QDate(2026, 3, 1), QDate(2026, 2, 1));
