@@ -3,12 +3,15 @@
 
 #include "ground/exceptions.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 
 #include <QDate>
+#include <QBoxLayout>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QStringList>
 #include <QTableWidget>
+#include <QToolButton>
 
 #include <exception>
 
@@ -79,6 +82,37 @@ inline QDateEdit *NewDate(QWidget *AParent, const QDate &ADate, const char *ANam
     d->setCalendarPopup(true);
     d->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     return d;
+}
+
+// The ready-made periods over a list's two date editors: a "Период" button inserted into the
+// bar at AIndex (-1: at its end) drops down the presets and months. The editors keep the dates
+// they had when those differ from APreset's (a saved period); a change of either editor is seen
+// by the editors' own signals as before. The selector lives as long as the editors.
+inline TswTBPeriod *AttachPeriod(QBoxLayout *ABar, int AIndex, QDateEdit *AFrom, QDateEdit *ATo, TPeriod APreset,
+                                 bool ACanSelectAll)
+{
+    const QDate from = AFrom->date(), to = ATo->date();
+    auto *button = new QToolButton(AFrom->parentWidget());
+    button->setObjectName(QStringLiteral("btnPeriod"));
+    button->setText(QStringLiteral("Период"));
+    ABar->insertWidget(AIndex, button);
+    auto *period = new TswTBPeriod(AFrom, ATo, nullptr, nullptr, button, true);
+    period->SetCanSelectAll(ACanSelectAll);
+    {
+        const QSignalBlocker b1(AFrom), b2(ATo);
+        period->SetPeriod(APreset);
+    }
+    if (AFrom->date() != from || ATo->date() != to)
+        period->SetPeriod(QVariant(from.startOfDay()), QVariant(to.startOfDay()));
+    return period;
+}
+
+// An editor's date; invalid while it is empty ("( все )").
+inline QDate PeriodDate(const QDateEdit *AEdit)
+{
+    if (!AEdit->specialValueText().isEmpty() && AEdit->dateTime() <= AEdit->minimumDateTime())
+        return QDate();
+    return AEdit->date();
 }
 
 } // namespace poslists

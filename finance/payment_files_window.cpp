@@ -295,7 +295,7 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
     bar->addWidget(new QLabel(QStringLiteral("Даты файлов"), this));
     const QDate today = QDate::currentDate();
     edFrom = NewDate(this, QDate(today.year(), today.month(), 1), "edFrom");
-    edTo = NewDate(this, today, "edTo");
+    edTo = NewDate(this, QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1), "edTo");
     bar->addWidget(edFrom);
     bar->addWidget(edTo);
     bar->addWidget(new QLabel(QStringLiteral("Платёжная система: "), this));
@@ -340,15 +340,9 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
         for (const auto &pc : R::ImportPaymentCodes(FDB))
             cmbPaymentCode->addItem(pc.second, pc.first);
     });
-    // The period of the last session.
-    if (TGlobalConfig *config = GlobalConfig()) {
-        const QVariant from = config->ReadDateTimeV(objectName(), QStringLiteral("period.from"));
-        const QVariant to = config->ReadDateTimeV(objectName(), QStringLiteral("period.to"));
-        if (!from.isNull())
-            edFrom->setDate(from.toDateTime().date());
-        if (!to.isNull())
-            edTo->setDate(to.toDateTime().date());
-    }
+    // The current month, or the period of the last session.
+    FPeriod = AttachPeriod(bar, bar->indexOf(edTo) + 1, edFrom, edTo, pdMonth, true);
+    FPeriod->LoadState(objectName(), QStringLiteral("period"));
     for (auto *d : {edFrom, edTo})
         connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
     connect(cmbPaymentCode, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
@@ -427,7 +421,7 @@ void TframePaymentFiles::Fill(const QList<TPaymentFileRoutines::TFile> &AFiles)
 void TframePaymentFiles::Refresh()
 {
     Guarded(this, [&] {
-        Fill(R::Files(FDB, edFrom->date().startOfDay(), edTo->date().endOfDay(), cmbPaymentCode->currentData().toString(),
+        Fill(R::Files(FDB, PeriodDate(edFrom).startOfDay(), PeriodDate(edTo).endOfDay(), cmbPaymentCode->currentData().toString(),
                       acHideProcessed->isChecked()));
     });
     RefreshLines();
@@ -479,10 +473,7 @@ void TframePaymentFiles::RefreshLines()
 
 TframePaymentFiles::~TframePaymentFiles()
 {
-    if (TGlobalConfig *config = GlobalConfig()) {
-        config->WriteDateTimeV(objectName(), QStringLiteral("period.from"), QDateTime(edFrom->date(), QTime(0, 0)));
-        config->WriteDateTimeV(objectName(), QStringLiteral("period.to"), QDateTime(edTo->date(), QTime(0, 0)));
-    }
+    FPeriod->SaveState(objectName(), QStringLiteral("period"));
 }
 
 bool TframePaymentFiles::GoToPaymentFileLine(qint64 ALineId)
@@ -729,6 +720,7 @@ TframeUnknownPaymentDocs::TframeUnknownPaymentDocs(QWidget *AParent, TbuDBConnec
     edTo = NewDate(this, QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1), "edTo");
     bar->addWidget(edFrom);
     bar->addWidget(edTo);
+    FPeriod = AttachPeriod(bar, -1, edFrom, edTo, pdMonth, true);
     acRegUnknownPayment = new QPushButton(QStringLiteral("Регистрация"), this);
     acRegUnknownPayment->setObjectName(QStringLiteral("acRegUnknownPayment"));
     acRegUnknownPayment->setToolTip(QStringLiteral("Регистрация ошибочного платежа на выбранный бал. счет"));
@@ -782,7 +774,7 @@ void TframeUnknownPaymentDocs::acRegUnknownPaymentExecute()
 
 void TframeUnknownPaymentDocs::Refresh()
 {
-    Guarded(this, [&] { FPayments = R::UnknownPayments(FDB, edFrom->date().startOfDay(), edTo->date().endOfDay()); });
+    Guarded(this, [&] { FPayments = R::UnknownPayments(FDB, PeriodDate(edFrom).startOfDay(), PeriodDate(edTo).endOfDay()); });
     grid->setRowCount(int(FPayments.size()));
     for (int i = 0; i < FPayments.size(); ++i) {
         const auto &p = FPayments[i];
@@ -890,6 +882,8 @@ TfrmExportReestr2::TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBa
             edDtFrom->setDate(last.date());
         edDtTo->setDate(R::ServerDate(FDB));
     });
+    // The presets over the dates found, without "( все )": a registry covers a bounded period.
+    AttachPeriod(period, 0, edDtFrom, edDtTo, pdMonth, false);
     eFilePath->setText(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation) + u'/' +
                        TBankRegistries::FileName(AKind, edDtTo->date()));
 }

@@ -25,6 +25,7 @@ class QSpinBox;
 class QTabWidget;
 class QTableWidget;
 class TbuDBConnection;
+class TswTBPeriod;
 
 // The payment import: the generic import dialog over the lines of a payment file, with the
 // payment system and currency, INN, settlement account and BIK kept to their digits, the file's
@@ -85,6 +86,7 @@ public:
     qint64 CurrentFileId() const;
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    TswTBPeriod *FPeriod = nullptr;
     QComboBox *cmbPaymentCode = nullptr;
     QCheckBox *acHideProcessed = nullptr;
     QTableWidget *grid = nullptr;
@@ -146,6 +148,7 @@ public:
     void acRegUnknownPaymentExecute();
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    TswTBPeriod *FPeriod = nullptr;
     QTableWidget *grid = nullptr;
     QPushButton *acRegUnknownPayment = nullptr;
 

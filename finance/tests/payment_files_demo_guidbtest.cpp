@@ -7,6 +7,7 @@
 #include "main_window.h"
 #include "payment_files_window.h"
 #include "link_payment_file_line.h"
+#include "list_helpers.h"
 #include "accounts_tab.h"
 
 #include "base/global_config.h"
@@ -39,6 +40,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 #include <set>
@@ -60,6 +62,7 @@ void WhenModal(const QString &AName, const std::function<void(QDialog *)> &AAct,
 }
 
 using bvxtest::exec;
+using poslists::PeriodDate;
 using bvxtest::scalar;
 using OperatorDM = bvxtest::TOperatorDM<TDM>;
 
@@ -680,6 +683,64 @@ TEST_F(PosPaymentFiles, AnUnmatchedLineIsLinkedThroughItsClientAndOneOfItsAccoun
     lines->acLink->click();
     EXPECT_EQ(shown, QStringLiteral("737.25"));
     EXPECT_EQ(lines->grid->rowCount(), 2);
+}
+
+// The periods of the files, the unidentified payments and the period registries offer the
+// presets: the current month at first, "( все )" an open period where the list has one, none in
+// a registry's bounded period.
+TEST_F(PosPaymentFiles, ThePeriodsOfferTheirPresetsAndAllAnOpenPeriod)
+{
+    auto w = ImportWindow();
+    const qint64 file = Import(*w);
+    ASSERT_GT(file, 0);
+    exec(c.get(), "update payment_files set create_dt = timestamp '2020-03-05 10:00' where payment_file_id = " +
+                      std::to_string(file));
+    const QDate today = QDate::currentDate(), first(today.year(), today.month(), 1);
+    const auto listed = [&](const TframePaymentFiles &F) {
+        for (int i = 0; i < F.grid->rowCount(); ++i)
+            if (F.grid->item(i, 0) && F.grid->item(i, 0)->text() == QString::number(file))
+                return true;
+        return false;
+    };
+    {
+        TframePaymentFiles files;
+        ASSERT_TRUE(files.FPeriod);
+        ASSERT_TRUE(files.findChild<QToolButton *>(QStringLiteral("btnPeriod")));
+        EXPECT_EQ(files.edFrom->date(), first);
+        EXPECT_EQ(files.edTo->date(), first.addMonths(1).addDays(-1));
+        files.Refresh();
+        EXPECT_FALSE(listed(files));
+        files.FPeriod->SetPeriod(pdAll);
+        EXPECT_FALSE(PeriodDate(files.edFrom).isValid());
+        EXPECT_FALSE(PeriodDate(files.edTo).isValid());
+        files.Refresh();
+        EXPECT_TRUE(listed(files));
+        files.FPeriod->SetPeriod(pdLastYear);
+        files.Refresh();
+        EXPECT_FALSE(listed(files));
+        files.FPeriod->SetPeriod(pdAll);
+    }
+    {
+        // The choice comes back as a choice.
+        TframePaymentFiles next;
+        EXPECT_EQ(next.FPeriod->ChoiceCode(), int(pdAll));
+        next.Refresh();
+        EXPECT_TRUE(listed(next));
+    }
+    TframeUnknownPaymentDocs unknown;
+    ASSERT_TRUE(unknown.FPeriod);
+    EXPECT_EQ(unknown.FPeriod->ChoiceCode(), int(pdMonth));
+    EXPECT_EQ(unknown.edTo->date(), first.addMonths(1).addDays(-1));
+
+    TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+    auto *period = gorod.findChild<TswTBPeriod *>();
+    ASSERT_TRUE(period);
+    EXPECT_FALSE(period->CanSelectAll());
+    EXPECT_EQ(gorod.edDtTo->date(), QDate::fromString(QString::fromStdString(scalar(c.get(), "select to_char(current_date, 'YYYY-MM-DD')")),
+                                                      Qt::ISODate));
+    period->SetPeriod(pdLastMonth);
+    EXPECT_EQ(gorod.edDtFrom->date(), first.addMonths(-1));
+    EXPECT_EQ(gorod.edDtTo->date(), first.addDays(-1));
 }
 
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)
