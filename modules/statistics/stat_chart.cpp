@@ -1,5 +1,6 @@
 // The chart sheet (see the header).
 #include "stat_chart.h"
+#include "stat_chart3d.h"
 
 #include "statistics/data/exact_sum.h"
 #include "statistics/data/stat_totals.h"
@@ -90,7 +91,12 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     FView->setObjectName(QStringLiteral("chartView"));
     FView->setRenderHint(QPainter::Antialiasing);
     lv->addWidget(FView, 1);
+    F3D = new TChart3DView(this);
+    F3D->hide();
+    lv->addWidget(F3D, 1);
 }
+
+bool TframeGraph::Is3D() const { return GlobalReadInteger(ConfigSection(), QStringLiteral("view3d"), 1) != 0; }
 
 void TframeGraph::OfferFields()
 {
@@ -342,4 +348,8 @@ void TframeGraph::Rebuild()
     QChart *old = FView->chart();
     FView->setChart(chart);
     delete old;
+    const bool depth = Is3D();
+    F3D->SetChart(FPoints, kind, chart->title(), marks, rotate, btnLegend->isChecked());
+    FView->setVisible(!depth);
+    F3D->setVisible(depth);
 }

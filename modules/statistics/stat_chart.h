@@ -1,6 +1,7 @@
 #pragma once
 // The "График" sheet of a statistics page: the result summed per group of one field and drawn
-// with Qt Charts as bars, horizontal bars, lines, areas or a pie. The twenty largest groups are
+// as bars, horizontal bars, lines, areas or a pie: flat with Qt Charts, or with depth by our own
+// projection when "Трехмерный вид" is set (TChart3DView). The twenty largest groups are
 // drawn and the rest summed into "Прочие"; a date-time field groups by day, in date order, and
 // keeps the days that have nothing as zero points so that a gap is never made up. The chart is
 // built when the sheet is shown (deferred), not while painting.
@@ -15,6 +16,7 @@ class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QToolButton;
+class TChart3DView;
 
 struct TChartPoint
 {
@@ -44,8 +46,7 @@ public:
     // The settings section of the charts.
     static QString ConfigSection() { return QStringLiteral("gra_default"); }
     // Settings: most groups drawn ("maxpointcount"), rotated bottom labels, rebuild on a change of
-    // the lists ("auto_repaint"); the three-dimensional view ("view3d") is kept for the other
-    // programs of the suite: these charts are flat.
+    // the lists ("auto_repaint"), the three-dimensional view ("view3d", default on).
     int MaxPoints() const;
     bool AutoRepaint() const;
     // The settings dialog; true when closed with OK (then the chart is built again).
@@ -61,7 +62,10 @@ public:
 
     QComboBox *cbField = nullptr, *cbMeasure = nullptr, *cbKind = nullptr;
     QToolButton *btnMarks = nullptr, *btnLegend = nullptr, *btnSetup = nullptr, *btnRefresh = nullptr;
+    // The flat chart (built either way); the one with depth, shown instead when "view3d" is set.
     QChartView *View() const { return FView; }
+    TChart3DView *View3D() const { return F3D; }
+    bool Is3D() const;
     const QList<TChartPoint> &Shown() const { return FPoints; }
 
 protected:
@@ -72,6 +76,7 @@ private:
     const TStatTable *FTable = nullptr;
     QStringList FOffered;
     QChartView *FView = nullptr;
+    TChart3DView *F3D = nullptr;
     QList<TChartPoint> FPoints;
     bool FStale = true, FFilling = false;
 };

@@ -32,6 +32,8 @@
 #include "test_connection.h"
 #include "testdb.h"
 
+#include "statistics/stat_chart3d.h"
+
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -553,6 +555,21 @@ TEST_F(TraforaMainWindow, TheChartSettingsBoundTheGroupsAndAutoRepaintOffWaitsFo
         d.accept();
         EXPECT_EQ(cfg->ReadInteger(section, QStringLiteral("maxpointcount"), 0), 20);
     }
+    // The three-dimensional view, on by default, draws the same points with depth; off, the
+    // flat chart shows instead.
+    g->Rebuild();
+    EXPECT_TRUE(g->View3D()->isVisible());
+    EXPECT_FALSE(g->View()->isVisible());
+    EXPECT_EQ(g->View3D()->Layout().Faces.size(), g->Shown().size());
+    {
+        TfrmGraphSetup d(g);
+        ASSERT_TRUE(d.chkView3D->isChecked());
+        d.chkView3D->setChecked(false);
+        d.accept();
+    }
+    g->Rebuild();
+    EXPECT_FALSE(g->View3D()->isVisible());
+    EXPECT_TRUE(g->View()->isVisible());
 }
 
 TEST_F(TraforaMainWindow, TheTemplatesWindowListsThePagesTemplatesByNameAppliesAndDeletes)

@@ -1,0 +1,111 @@
+// The chart with depth: blocks stand in proportion to their values with their backs up and to
+// the right, the pie's slices share the circle by value and its rim lies under the disc, and
+// what is painted is the projection (the side of a block darker than its front).
+#include "statistics/stat_chart3d.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+
+namespace {
+
+QList<TChartPoint> Pts(std::initializer_list<double> AValues)
+{
+    QList<TChartPoint> out;
+    int i = 0;
+    for (double v : AValues)
+        out << TChartPoint{QStringLiteral("G%1").arg(++i), v};
+    return out;
+}
+
+QImage Paint(TChart3DView &V)
+{
+    V.resize(600, 400);
+    QImage img(V.size(), QImage::Format_ARGB32);
+    img.fill(Qt::transparent);
+    V.render(&img);
+    return img;
+}
+
+} // namespace
+
+TEST(Chart3D, BlocksStandByValueWithTheirDepthUpAndToTheRight)
+{
+    TChart3DView v;
+    v.resize(600, 400);
+    struct Case
+    {
+        int Kind;
+        bool Horizontal;
+    };
+    for (const Case c : {Case{TframeGraph::gkBar, false}, Case{TframeGraph::gkHorizontalBar, true}}) {
+        SCOPED_TRACE(c.Kind);
+        v.SetChart(Pts({1, 2, 4}), c.Kind, QStringLiteral("t"), true, true, false);
+        const TChart3DLayout l = v.Layout();
+        ASSERT_EQ(l.Faces.size(), 3);
+        EXPECT_GT(l.Depth.x(), 0);
+        EXPECT_LT(l.Depth.y(), 0);
+        const auto len = [&](int I) { return c.Horizontal ? l.Faces[I].width() : l.Faces[I].height(); };
+        EXPECT_NEAR(len(1), 2 * len(0), 0.01);
+        EXPECT_NEAR(len(2), 4 * len(0), 0.01);
+        // Every block and its back stay inside the picture, the largest below the axis' top.
+        for (const QRectF &f : l.Faces) {
+            EXPECT_TRUE(l.Plot.adjusted(-0.01, -0.01, 0.01, 0.01).contains(f));
+            EXPECT_TRUE(QRectF(v.rect()).contains(f.translated(l.Depth)));
+        }
+    }
+    // A negative value hangs below the zero line.
+    v.SetChart(Pts({-1, 1}), TframeGraph::gkBar, QStringLiteral("t"), false, false, false);
+    const TChart3DLayout n = v.Layout();
+    EXPECT_NEAR(n.Faces[0].top(), n.Faces[1].bottom(), 0.01);
+    EXPECT_NEAR(n.Faces[0].height(), n.Faces[1].height(), 0.01);
+}
+
+TEST(Chart3D, PieSlicesShareTheCircleByValueOverATiltedDiscWithItsRim)
+{
+    TChart3DView v;
+    v.resize(600, 400);
+    v.SetChart(Pts({3, 1, 0}), TframeGraph::gkPie, QStringLiteral("t"), true, true, true);
+    const TChart3DLayout l = v.Layout();
+    ASSERT_EQ(l.Slices.size(), 3);
+    EXPECT_DOUBLE_EQ(l.Slices[0].first, 90);
+    EXPECT_DOUBLE_EQ(l.Slices[0].second, -270);
+    EXPECT_DOUBLE_EQ(l.Slices[1].first, -180);
+    EXPECT_DOUBLE_EQ(l.Slices[1].second, -90);
+    EXPECT_DOUBLE_EQ(l.Slices[2].second, 0);
+    EXPECT_LT(l.Disc.height(), l.Disc.width() * 0.7);
+    EXPECT_GT(l.Rim, 0);
+    EXPECT_LE(l.Disc.bottom() + l.Rim, v.height());
+    // Nothing to share: no slice spans anything, and painting draws no division by zero.
+    v.SetChart(Pts({0, 0}), TframeGraph::gkPie, QStringLiteral("t"), true, true, true);
+    for (const auto &s : v.Layout().Slices)
+        EXPECT_DOUBLE_EQ(s.second, 0);
+    Paint(v);
+}
+
+TEST(Chart3D, ThePaintedBlockHasADarkerSideAndALighterTopThanItsFront)
+{
+    TChart3DView v;
+    v.SetChart(Pts({5}), TframeGraph::gkBar, QStringLiteral("t"), false, false, false);
+    const QImage img = Paint(v);
+    const TChart3DLayout l = v.Layout();
+    const QRectF f = l.Faces[0];
+    const QColor front = img.pixelColor(f.center().toPoint());
+    // Inside the side face: just right of the front, half the depth up from the middle.
+    const QColor side = img.pixelColor((QPointF(f.right(), f.center().y()) + l.Depth / 2).toPoint());
+    const QColor top = img.pixelColor((QPointF(f.center().x(), f.top()) + l.Depth / 2).toPoint());
+    EXPECT_EQ(front, TChart3DView::PointColor(0, TframeGraph::gkBar));
+    EXPECT_LT(side.lightness(), front.lightness());
+    EXPECT_GT(top.lightness(), front.lightness());
+    // The pie's rim, just under the disc's front, is the darker shade of the slice there.
+    v.SetChart(Pts({1}), TframeGraph::gkPie, QStringLiteral("t"), false, false, false);
+    const QImage pie = Paint(v);
+    const TChart3DLayout p = v.Layout();
+    // Below the centre: the slice's edge runs up from it.
+    const QColor disc = pie.pixelColor((p.Disc.center() + QPointF(0, p.Disc.height() / 4)).toPoint());
+    const QColor rim = pie.pixelColor(QPointF(p.Disc.center().x(), p.Disc.bottom() + p.Rim / 2).toPoint());
+    EXPECT_EQ(disc, TChart3DView::PointColor(0, TframeGraph::gkPie));
+    EXPECT_LT(rim.lightness(), disc.lightness());
+    EXPECT_GT(rim.alpha(), 0);
+}
