@@ -225,6 +225,8 @@ create table if not exists unknown_calls (
   ext_out       varchar(64),
   hwa           varchar(64),
   flags         varchar(32),
+  -- Marked for deletion: kept until someone deletes it.
+  is_deleted    smallint not null default 0 check (is_deleted in (0, 1)),
   primary key (unknown_id, call_dt)
 ) partition by range (call_dt);
 create table if not exists unknown_calls_default partition of unknown_calls default;
@@ -246,6 +248,17 @@ create table if not exists broken_calls (
   service_class char(1) not null,
   raw           text,
   errmsg        varchar(256) not null,
+  -- What could be cut from the line by its protocol (a field too long is kept whole: it may be
+  -- why the line is broken); null where the line gave nothing readable.
+  call_dt       timestamp(0),
+  wire          text,
+  phone         text,
+  value         numeric,
+  call_type     text,
+  ext_in        text,
+  ext_out       text,
+  hwa           text,
+  flags         text,
   primary key (broken_id, load_dt)
 ) partition by range (load_dt);
 create table if not exists broken_calls_default partition of broken_calls default;
@@ -1219,8 +1232,10 @@ begin
    where r.n = d.n and r.errmsg is null;
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
-  insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg)
-  select a_file_id, r.n, a_source_id, src.service_class, r.raw, r.errmsg
+  insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg, call_dt, wire, phone, value,
+                                   call_type, ext_in, ext_out, hwa, flags)
+  select a_file_id, r.n, a_source_id, src.service_class, r.raw, r.errmsg, r.dt, r.wire, r.phone, r.val, r.ctype,
+         r.ext_in, r.ext_out, r.hwa, r.flags
     from pg_temp.bvx_read_lines r where r.errmsg is not null;
   get diagnostics v_broken = row_count;
   v_keys_held := bvx_billing.hold_staged_keys(a_file_id, a_source_id);

@@ -40,13 +40,15 @@ select r.jt_code, r.company_id,
 
 -- The unrated records of a class that a list shows: of one reason (all with a null reason), of
 -- one source (all with null), by mode (0 all, 1 not marked, 2 marked), in the period (open ends
--- with nulls, a_d2 inclusive), with or without a zero value; with the value of the group field
--- a_field (of unknown_group_field, asked once by the caller: the scan stays one plain pass).
+-- with nulls, a_d2 inclusive), with or without a zero value, those marked for deletion (a_deleted)
+-- or the others; with the value of the group field a_field (of unknown_group_field, asked once by
+-- the caller: the scan stays one plain pass).
+drop function if exists bvx_billing.unknown_scope(char, varchar, varchar, bigint, bigint, timestamp, timestamp, boolean);
 create or replace function bvx_billing.unknown_scope(a_class char, a_field varchar, a_reason varchar,
                                                      a_source_id bigint, a_mode bigint, a_d1 timestamp,
-                                                     a_d2 timestamp, a_skip_zero boolean)
+                                                     a_d2 timestamp, a_skip_zero boolean, a_deleted boolean default false)
 returns table (unknown_id bigint, call_dt timestamp(0), source_id bigint, group_value text, is_marked smallint,
-               file_id bigint)
+               file_id bigint, is_deleted smallint)
 language sql stable parallel safe
 as $$
   select u.unknown_id, u.call_dt, u.source_id,
@@ -57,7 +59,7 @@ as $$
            when 'service_id' then u.service_id::text
            when 'call_type' then u.call_type::text
          end,
-         u.is_marked, u.file_id
+         u.is_marked, u.file_id, u.is_deleted
     from brovix.unknown_calls u
    where u.service_class = a_class
      and (a_reason is null or u.reason = a_reason)
@@ -66,15 +68,19 @@ as $$
      and (a_d1 is null or u.call_dt >= a_d1)
      and (a_d2 is null or u.call_dt <= a_d2)
      and (not coalesce(a_skip_zero, false) or u.value <> 0)
+     and u.is_deleted = case when coalesce(a_deleted, false) then 1 else 0 end
 $$;
 
 -- The grouped list: one row per group value (per source and value when a_by_source), with the
--- shown name of the value, the time span, the number of records and of those marked.
+-- shown name of the value, the time span, the number of records, of those marked and of those
+-- marked for deletion (a_deleted: the list of those only).
+drop function if exists bvx_billing.unknown_groups(char, varchar, bigint, bigint, timestamp, timestamp, boolean, boolean);
 create or replace function bvx_billing.unknown_groups(a_class char, a_reason varchar, a_source_id bigint,
                                                       a_mode bigint, a_d1 timestamp, a_d2 timestamp,
-                                                      a_skip_zero boolean, a_by_source boolean)
+                                                      a_skip_zero boolean, a_by_source boolean,
+                                                      a_deleted boolean default false)
 returns table (source_id bigint, source_name varchar, group_value text, group_name text,
-               min_dt timestamp(0), max_dt timestamp(0), cnt bigint, pcount bigint)
+               min_dt timestamp(0), max_dt timestamp(0), cnt bigint, pcount bigint, dcount bigint)
 -- Parallel safe, so that the scan of a million records may take the server's workers.
 language plpgsql stable parallel safe
 as $$
@@ -85,8 +91,9 @@ begin
   with g as (
     select case when a_by_source then u.source_id end as source_id, u.group_value,
            min(u.call_dt) as min_dt, max(u.call_dt) as max_dt, count(*) as cnt,
-           count(*) filter (where u.is_marked = 1) as pcount
-      from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) u
+           count(*) filter (where u.is_marked = 1) as pcount, count(*) filter (where u.is_deleted = 1) as dcount
+      from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
+                                     a_deleted) u
      group by 1, 2)
   select g.source_id, s.name, g.group_value,
          case v_field
@@ -96,7 +103,7 @@ begin
            when 'call_type' then (select ct.name::text from brovix.call_types ct where ct.call_type = g.group_value)
            else g.group_value
          end,
-         g.min_dt, g.max_dt, g.cnt, g.pcount
+         g.min_dt, g.max_dt, g.cnt, g.pcount, g.dcount
     from g left join brovix.sources s on s.source_id = g.source_id
    order by s.name nulls first, g.group_value nulls first;
 end
@@ -105,9 +112,10 @@ $$;
 -- The records of one group of the list (a null value is a group of its own), at most a_max.
 drop function if exists bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
                                                     bigint);
-create function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
+create or replace function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
                                                        a_mode bigint, a_d1 timestamp, a_d2 timestamp,
-                                                       a_skip_zero boolean, a_group_value text, a_max bigint)
+                                                       a_skip_zero boolean, a_group_value text, a_max bigint,
+                                                       a_deleted boolean default false)
 returns table (call_dt timestamp(0), source_name varchar, wire varchar, phone varchar, value numeric,
                call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar, ext_out varchar,
                hwa varchar, flags varchar)
@@ -119,7 +127,8 @@ begin
   return query
   select u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason, u.is_marked,
          u.ext_in, u.ext_out, u.hwa, u.flags
-    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) k
+    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
+                                   a_deleted) k
     join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
     left join brovix.sources s on s.source_id = u.source_id
     left join brovix.call_types ct on ct.call_type = u.call_type
@@ -162,7 +171,11 @@ begin
   if nullif(btrim(a_raw), '') is null then
     perform raise_application_error(-20624, 'Пустая запись');
   end if;
-  update broken_calls set raw = a_raw where broken_id = a_broken_id;
+  -- The fields cut from the old line no longer describe it: the line is read again when returned.
+  update broken_calls
+     set raw = a_raw, call_dt = null, wire = null, phone = null, value = null, call_type = null, ext_in = null,
+         ext_out = null, hwa = null, flags = null
+   where broken_id = a_broken_id;
   if not found then
     perform raise_application_error(-20625, 'Запись не найдена: она уже возвращена или удалена');
   end if;

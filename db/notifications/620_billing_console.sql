@@ -178,6 +178,7 @@ $$;
 
 -- An operation on one group of the list: 'mark' sends its records to the next UNKNOWN run,
 -- 'unmark' takes them back, 'delete' deletes them (their files count them as deleted),
+-- 'mark_deleted' and 'unmark_deleted' set and take back their mark for deletion,
 -- 'call_type' sets their call type to a_call_type; 'change' sets the call type when a_call_type
 -- is given and the flags (of an internet record: its hardware address as the user typed it) to
 -- a_flags when a_change_flags, and sends the records to the next UNKNOWN run. The group is
@@ -186,12 +187,15 @@ $$;
 -- says so.
 drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
                                                      boolean, text, bigint, char);
+drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                     boolean, text, bigint, char, boolean, varchar);
 create or replace function bvx_billing.unknown_group_op(a_op varchar, a_class char, a_reason varchar,
                                                         a_source_id bigint, a_mode bigint, a_d1 timestamp,
                                                         a_d2 timestamp, a_skip_zero boolean, a_group_value text,
                                                         a_expected bigint, a_call_type char default null,
                                                         a_change_flags boolean default false,
-                                                        a_flags varchar default null)
+                                                        a_flags varchar default null,
+                                                        a_deleted boolean default false)
 returns bigint
 language plpgsql
 security definer
@@ -203,10 +207,11 @@ declare
   f bigint[];
   q bigint[];
 begin
-  if a_op not in ('mark', 'unmark', 'delete', 'call_type', 'change') then
+  if a_op not in ('mark', 'unmark', 'delete', 'call_type', 'change', 'mark_deleted', 'unmark_deleted') then
     perform raise_application_error(-20621, 'Неизвестная операция ' || coalesce(a_op, ''));
   end if;
-  perform bvx_rights.check('unknown_calls', case when a_op = 'delete' then 'D' else 'E' end);
+  perform bvx_rights.check('unknown_calls', case when a_op in ('delete', 'mark_deleted', 'unmark_deleted') then 'D'
+                                                else 'E' end);
   if (a_op = 'call_type' or a_op = 'change' and a_call_type is not null)
      and not exists (select 1 from call_types c where c.call_type = a_call_type) then
     perform raise_application_error(-20622, 'Неизвестный тип направления ' || coalesce(a_call_type, ''));
@@ -222,7 +227,8 @@ begin
   truncate bvx_unknown_group;
   insert into bvx_unknown_group
   select s.unknown_id, s.call_dt, s.file_id
-    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero) s
+    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
+                                   a_deleted) s
    where s.group_value is not distinct from a_group_value;
   get diagnostics v_n = row_count;
   if v_n <> coalesce(a_expected, -1) then
@@ -237,6 +243,9 @@ begin
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   elsif a_op = 'call_type' then
     update unknown_calls u set call_type = a_call_type from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  elsif a_op in ('mark_deleted', 'unmark_deleted') then
+    update unknown_calls u set is_deleted = case a_op when 'mark_deleted' then 1 else 0 end from bvx_unknown_group g
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   elsif a_op = 'change' then
     update unknown_calls u
@@ -265,7 +274,8 @@ begin
 end
 $$;
 revoke execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
-                                                       boolean, text, bigint, char, boolean, varchar)
+                                                       boolean, text, bigint, char, boolean, varchar, boolean)
   from public, brovix_staff;
 grant execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
-                                                     boolean, text, bigint, char, boolean, varchar) to brovix_staff;
+                                                     boolean, text, bigint, char, boolean, varchar, boolean)
+  to brovix_staff;

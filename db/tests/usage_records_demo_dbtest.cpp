@@ -546,7 +546,10 @@ TEST_F(UsageRecords, TheLinesAddressAndFlagsStayWithTheRecordInEveryState)
                                             "order by line_no) from ") + table + " where file_id = " + file);
     };
     EXPECT_EQ(fields("staged_calls"), "1|TG-IN-1|TG-OUT-2|00:1A:2B|LX 2|TG-IN-2|-|AA:BB|F 4|-|-|-|-");
-    EXPECT_EQ(scalar(db.get(), "select errmsg from broken_calls where file_id = " + file), "Слишком длинное поле");
+    // The broken line keeps what could be cut from it, the field too long whole.
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', errmsg, call_dt, wire, value, ext_in, hwa, length(flags)) "
+                               "from broken_calls where file_id = " + file),
+              "Слишком длинное поле|2026-12-09 10:02:00|4957003002|61|a|c|33");
 
     EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_file_staged(" + file + ")"), "3");
     EXPECT_EQ(fields("billing_calls"), "1|TG-IN-1|TG-OUT-2|00:1A:2B|LX 4|-|-|-|-");

@@ -75,11 +75,14 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
     lbCount->setObjectName(QStringLiteral("lbCount"));
     filter->addWidget(lbCount);
     l->addLayout(filter);
-    grdData = new QTableWidget(0, 6, this);
+    grdData = new QTableWidget(0, 14, this);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setHorizontalHeaderLabels({QStringLiteral("Дата/время загрузки"), QStringLiteral("Источник"),
                                         QStringLiteral("Имя файла"), QStringLiteral("Строка"), QStringLiteral("Ошибка"),
-                                        QStringLiteral("Запись")});
+                                        QStringLiteral("Дата/время звонка"), QStringLiteral("Ресурс"),
+                                        QStringLiteral("Номер"), QStringLiteral("Длит./объем"),
+                                        QStringLiteral("Вх. CDR-линия"), QStringLiteral("Исх. CDR-линия"),
+                                        QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("Запись")});
     grdData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdData->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdData->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -155,6 +158,10 @@ void TframeBrokenCDRs::Refresh()
         MsgError(this, ErrorText(e));
         return;
     }
+    // The class's own caption, as the lists of telephony and internet records are told apart.
+    setWindowTitle(cls == QLatin1String("T")   ? QStringLiteral("Некорректные CDR телефонии")
+                   : cls == QLatin1String("I") ? QStringLiteral("Некорректные CDR Интернет")
+                                               : QStringLiteral("Некорректные CDR"));
     FCurrentServiceClass = cls;
     if (TGlobalConfig *c = GlobalConfig())
         c->WriteString(QStringLiteral("TframeBrokenCDRs"), QStringLiteral("ServiceClass"), cls);
@@ -163,7 +170,8 @@ void TframeBrokenCDRs::Refresh()
     grdData->setRowCount(int(FRecords.size()));
     for (int r = 0; r < FRecords.size(); ++r) {
         const TBrokenRecord &b = FRecords.at(r);
-        const QStringList cells{b.LoadDt, b.Source, b.FileName, QString::number(b.LineNo), b.Error, b.Raw};
+        const QStringList cells{b.LoadDt, b.Source, b.FileName, QString::number(b.LineNo), b.Error, b.CallDt, b.Wire,
+                                b.Phone, b.Value, b.ExtIn, b.ExtOut, b.HWA, b.Flags, b.Raw};
         for (int c = 0; c < cells.size(); ++c)
             grdData->setItem(r, c, new QTableWidgetItem(cells.at(c)));
         grdData->item(r, 0)->setData(Qt::UserRole, b.Id);

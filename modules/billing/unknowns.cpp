@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QToolButton>
@@ -166,6 +167,9 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     chkBySource->setObjectName(QStringLiteral("chkBySource"));
     chkSkipZeroValue = new QCheckBox(QStringLiteral("Пропускать с нулевой длительностью/объёмом"), this);
     chkSkipZeroValue->setObjectName(QStringLiteral("chkSkipZeroValue"));
+    cbDelNonDel = new QCheckBox(QStringLiteral("Помеченные на удаление"), this);
+    cbDelNonDel->setObjectName(QStringLiteral("cbDelNonDel"));
+    checks->addWidget(cbDelNonDel);
     checks->addWidget(chkBySource);
     checks->addWidget(chkSkipZeroValue);
     top->addLayout(checks, 1, 4, 1, 2);
@@ -182,14 +186,25 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     acProcess = action("acProcess", QStringLiteral("Обработать"), QStringLiteral("Пометить выбранные записи для обработки"));
     acCancelProcess = action("acCancelProcess", QStringLiteral("Отменить обработку"),
                              QStringLiteral("Снять отметку обработки с выбранных записей"));
-    acDeleteDel = action("acDeleteDel", QStringLiteral("Удалить..."), QStringLiteral("Удалить выбранные записи"));
+    acDelete = action("acDelete", QStringLiteral("Удалить..."), QStringLiteral("Удалить выбранные записи"));
+    acDeleteDel = action("acDeleteDel", QStringLiteral("Удалить"), QStringLiteral("Удалить выбранные записи"));
+    acDeleteMark = action("acDeleteMark", QStringLiteral("Отметить как удаленные"),
+                          QStringLiteral("Отметить выбранные записи как удаленные"));
+    acDeleteUnmark = action("acDeleteUnmark", QStringLiteral("Снять отметку удаления"),
+                            QStringLiteral("Снять с выбранных записей отметку удаления"));
+    auto *delMenu = new QMenu(this);
+    delMenu->setObjectName(QStringLiteral("DelPopup"));
+    delMenu->addActions({acDeleteDel, acDeleteMark, acDeleteUnmark});
+    acDelete->setMenu(delMenu);
     acChange = action("acChange", QStringLiteral("Изменить..."),
                       QStringLiteral("Изменить флаги и тип направления выбранных записей"));
     acRefresh = action("acRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить информацию"));
     auto *buttons = new QHBoxLayout;
-    for (QAction *a : {acRefresh, acViewCalls, acProcess, acCancelProcess, acChange, acDeleteDel}) {
+    for (QAction *a : {acRefresh, acViewCalls, acProcess, acCancelProcess, acChange, acDelete}) {
         auto *b = new QToolButton(this);
         b->setDefaultAction(a);
+        if (a == acDelete)
+            b->setPopupMode(QToolButton::InstantPopup);
         b->setToolButtonStyle(Qt::ToolButtonTextOnly);
         buttons->addWidget(b);
     }
@@ -205,8 +220,12 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     vstData->header()->setStretchLastSection(false);
     vstData->setSelectionMode(QAbstractItemView::ExtendedSelection);
     vstData->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QAction *a : {acViewCalls, acProcess, acCancelProcess, acChange, acDeleteDel})
+    for (QAction *a : {acViewCalls, acProcess, acCancelProcess, acChange})
         vstData->addAction(a);
+    auto *sep = new QAction(this);
+    sep->setSeparator(true);
+    vstData->addAction(sep);
+    vstData->addActions({acDeleteDel, acDeleteMark, acDeleteUnmark});
     l->addWidget(vstData, 1);
 
     connect(acRefresh, &QAction::triggered, this, &TframeUnknowns::Refresh);
@@ -214,6 +233,8 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     connect(acProcess, &QAction::triggered, this, &TframeUnknowns::ProcessGroups);
     connect(acCancelProcess, &QAction::triggered, this, &TframeUnknowns::CancelProcessGroups);
     connect(acDeleteDel, &QAction::triggered, this, &TframeUnknowns::DeleteGroups);
+    connect(acDeleteMark, &QAction::triggered, this, &TframeUnknowns::MarkDeletedGroups);
+    connect(acDeleteUnmark, &QAction::triggered, this, &TframeUnknowns::UnmarkDeletedGroups);
     connect(acChange, &QAction::triggered, this, &TframeUnknowns::ChangeGroups);
     connect(vstData, &QTreeWidget::itemSelectionChanged, this, &TframeUnknowns::UpdateActions);
     connect(vstData, &QTreeWidget::itemDoubleClicked, this, [this] {
@@ -231,13 +252,14 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
             if (!FFilling)
                 Refresh();
         });
-    for (QCheckBox *c : {chkBySource, chkSkipZeroValue})
+    for (QCheckBox *c : {cbDelNonDel, chkBySource, chkSkipZeroValue})
         connect(c, &QCheckBox::toggled, this, [this] { Refresh(); });
     for (QDateEdit *e : {edDateFrom, edDateTo})
         connect(e, &QDateEdit::editingFinished, this, [this] { Refresh(); });
 
     AskGroupChange = [](TfrmUnknownOperParams *D) { return D->exec() == QDialog::Accepted; };
     ShowDialog = [](QDialog *D) { D->exec(); };
+    Ask = [this](const QString &AText, const QString &ACaption, int AFlags) { return MsgBox(this, AText, ACaption, AFlags); };
     UpdateActions();
 }
 
@@ -299,6 +321,7 @@ void TframeUnknowns::ReadFilter()
     FFilter.DateTo = DateArg(edDateTo);
     FFilter.SkipZeroValue = chkSkipZeroValue->isChecked();
     FFilter.BySource = chkBySource->isChecked();
+    FFilter.Deleted = cbDelNonDel->isChecked();
 }
 
 void TframeUnknowns::Refresh()
@@ -323,7 +346,7 @@ void TframeUnknowns::Refresh()
         headers << QStringLiteral("Источник");
     headers << caption << QStringLiteral("Мин. время") << QStringLiteral("Макс. время")
             << (FFilter.ServiceClass == QLatin1String("T") ? QStringLiteral("Звонков") : QStringLiteral("Записей"))
-            << QStringLiteral("Помечено к обработке");
+            << QStringLiteral("Помечено к обработке") << QStringLiteral("Помечено к удалению");
     vstData->setColumnCount(int(headers.size()));
     vstData->setHeaderLabels(headers);
     qint64 total = 0;
@@ -332,10 +355,11 @@ void TframeUnknowns::Refresh()
         QStringList cells;
         if (FFilter.BySource)
             cells << g.SourceName;
-        cells << g.Name << g.MinDt << g.MaxDt << QString::number(g.Count) << QString::number(g.Marked);
+        cells << g.Name << g.MinDt << g.MaxDt << QString::number(g.Count) << QString::number(g.Marked)
+              << QString::number(g.MarkedDeleted);
         auto *it = new QTreeWidgetItem(vstData, cells);
         it->setData(0, Qt::UserRole, i);
-        for (int c = int(cells.size()) - 2; c < cells.size(); ++c)
+        for (int c = int(cells.size()) - 3; c < cells.size(); ++c)
             it->setTextAlignment(c, Qt::AlignRight | Qt::AlignVCenter);
         total += g.Count;
     }
@@ -391,7 +415,12 @@ void TframeUnknowns::UpdateActions()
     acProcess->setEnabled(any && edit);
     acCancelProcess->setEnabled(any && edit);
     acChange->setEnabled(any && edit);
-    acDeleteDel->setEnabled(any && TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true));
+    const bool del = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true);
+    acDeleteDel->setEnabled(any && del);
+    // The list shows either the records marked for deletion or the others: one mark or the other applies.
+    acDeleteMark->setEnabled(any && del && !FFilter.Deleted);
+    acDeleteUnmark->setEnabled(any && del && FFilter.Deleted);
+    acDelete->setEnabled(acDeleteDel->isEnabled() || acDeleteMark->isEnabled() || acDeleteUnmark->isEnabled());
 }
 
 bool TframeUnknowns::LockProcessing()
@@ -476,7 +505,16 @@ bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const TUnknownChange &AChang
     return ok;
 }
 
-void TframeUnknowns::ProcessGroups() { RunOnSelection(TUnknownOp::Mark); }
+void TframeUnknowns::ProcessGroups()
+{
+    if (SelectedGroups().isEmpty())
+        return;
+    if (FFilter.Mode == 2) {
+        MsgError(this, QStringLiteral("Выбранные записи уже помечены для обработки"));
+        return;
+    }
+    RunOnSelection(TUnknownOp::Mark);
+}
 
 void TframeUnknowns::CancelProcessGroups() { RunOnSelection(TUnknownOp::Unmark); }
 
@@ -485,14 +523,31 @@ void TframeUnknowns::DeleteGroups()
     const QList<TUnknownGroup> groups = SelectedGroups();
     if (groups.isEmpty())
         return;
-    qint64 n = 0;
-    for (const TUnknownGroup &g : groups)
-        n += g.Count;
-    if (MsgConfirm(this, QStringLiteral("Удалить записи выбранных групп (%1)?").arg(n),
-                   MB_OKCANCEL | MB_ICONWARNING | MB_DEFBUTTON2)
-        != IDOK)
-        return;
+    // Deleted records cannot be had back: asked twice.
+    for (const QString &q : {QStringLiteral("Удалить выделенные записи?"), QStringLiteral("Вы АБСОЛЮТНО уверены?")})
+        if (Ask(q, QStringLiteral("Удаление"), MB_YESNOCANCEL | MB_ICONWARNING | MB_DEFBUTTON2) != IDYES)
+            return;
     RunOnSelection(TUnknownOp::Delete);
+}
+
+void TframeUnknowns::MarkDeletedGroups()
+{
+    if (SelectedGroups().isEmpty()
+        || Ask(QStringLiteral("Отметить как удаленные выделенные записи?"), QStringLiteral("Удаление"),
+               MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+               != IDYES)
+        return;
+    RunOnSelection(TUnknownOp::MarkDeleted);
+}
+
+void TframeUnknowns::UnmarkDeletedGroups()
+{
+    if (SelectedGroups().isEmpty()
+        || Ask(QStringLiteral("Снять отметку для выделенных записей?"), QStringLiteral("Удаление"),
+               MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2)
+               != IDYES)
+        return;
+    RunOnSelection(TUnknownOp::UnmarkDeleted);
 }
 
 void TframeUnknowns::ChangeGroups()

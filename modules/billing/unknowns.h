@@ -64,6 +64,8 @@ public:
     void ProcessGroups();       // mark for the next UNKNOWN run
     void CancelProcessGroups(); // take the mark back
     void DeleteGroups();
+    void MarkDeletedGroups();   // mark for deletion
+    void UnmarkDeletedGroups(); // take that mark back
     void ChangeGroups();
     void ViewRecords();
     void UpdateActions();
@@ -81,6 +83,11 @@ public:
     QComboBox *cbUnknTypes = nullptr, *cbMode = nullptr, *cbServiceClass = nullptr, *cbSource = nullptr;
     QDateEdit *edDateFrom = nullptr, *edDateTo = nullptr;
     QCheckBox *chkBySource = nullptr, *chkSkipZeroValue = nullptr;
+    // acDelete opens the menu of the three deletion actions.
+    QAction *acDelete = nullptr, *acDeleteMark = nullptr, *acDeleteUnmark = nullptr;
+    QCheckBox *cbDelNonDel = nullptr;
+    // Asks a question of the operator; the default is the message box.
+    std::function<int(const QString &AText, const QString &ACaption, int AFlags)> Ask;
     QAction *acViewCalls = nullptr, *acProcess = nullptr, *acCancelProcess = nullptr, *acDeleteDel = nullptr,
             *acChange = nullptr, *acRefresh = nullptr;
     QTreeWidget *vstData = nullptr;

@@ -126,13 +126,13 @@ QList<TUnknownGroup> LoadUnknownGroups(TbuDBConnection *ADB, const TUnknownFilte
 {
     QList<TUnknownGroup> out;
     QVariantList params = ScopeParams(AFilter);
-    params << Bool(AFilter.BySource);
+    params << Bool(AFilter.BySource) << Bool(AFilter.Deleted);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select coalesce(g.source_id, 0), coalesce(g.source_name, ''), (g.group_value is null)::int,"
                        " coalesce(g.group_value, ''), coalesce(g.group_name, g.group_value, ''),"
                        " to_char(g.min_dt, 'DD.MM.YYYY HH24:MI:SS'), to_char(g.max_dt, 'DD.MM.YYYY HH24:MI:SS'),"
-                       " g.cnt, g.pcount from bvx_billing.unknown_groups(")
-            + kScopeArgs + QStringLiteral(", cast(:8 as boolean)) g"),
+                       " g.cnt, g.pcount, g.dcount from bvx_billing.unknown_groups(")
+            + kScopeArgs + QStringLiteral(", cast(:8 as boolean), cast(:9 as boolean)) g"),
         TbuDBQueryOptions(), params);
     for (; !r->Eof(); r->Next()) {
         TUnknownGroup g;
@@ -145,6 +145,7 @@ QList<TUnknownGroup> LoadUnknownGroups(TbuDBConnection *ADB, const TUnknownFilte
         g.MaxDt = r->GetAsString(6);
         g.Count = r->GetAsInteger(7);
         g.Marked = r->GetAsInteger(8);
+        g.MarkedDeleted = r->GetAsInteger(9);
         out << g;
     }
     return out;
@@ -164,14 +165,15 @@ TUnknownFilter GroupScope(const TUnknownFilter &AFilter, const TUnknownGroup &AG
 qint64 UnknownGroupOp(TbuDBConnection *ADB, TUnknownOp AOp, const TUnknownFilter &AFilter, const TUnknownGroup &AGroup,
                       const TUnknownChange &AChange)
 {
-    static const char *const ops[] = {"mark", "unmark", "delete", "call_type", "change"};
+    static const char *const ops[] = {"mark", "unmark", "delete", "call_type", "change", "mark_deleted", "unmark_deleted"};
     QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
     params << QString::fromLatin1(ops[int(AOp)]) << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value))
-           << AGroup.Count << Text(AChange.CallType) << Bool(AChange.ChangeFlags) << AChange.Flags;
+           << AGroup.Count << Text(AChange.CallType) << Bool(AChange.ChangeFlags) << AChange.Flags
+           << Bool(AFilter.Deleted);
     return InUnit(ADB, [&] {
         return ADB->Select(QStringLiteral("select bvx_billing.unknown_group_op(cast(:8 as varchar), ") + kScopeArgs
                                + QStringLiteral(", cast(:9 as text), cast(:10 as bigint), cast(:11 as char(1)),"
-                                                " cast(:12 as boolean), cast(:13 as varchar))"),
+                                                " cast(:12 as boolean), cast(:13 as varchar), cast(:14 as boolean))"),
                            params)
             .toLongLong();
     });
@@ -182,13 +184,14 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
 {
     QList<TUnknownRecord> out;
     QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
-    params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? AMax : 50000);
+    params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? AMax : 50000)
+           << Bool(AFilter.Deleted);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(u.source_name, ''), u.wire,"
                        " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked,"
                        " coalesce(u.ext_in, ''), coalesce(u.ext_out, ''), coalesce(u.hwa, ''), coalesce(u.flags, '')"
                        "  from bvx_billing.unknown_records(")
-            + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint)) u"),
+            + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint), cast(:10 as boolean)) u"),
         TbuDBQueryOptions(), params);
     for (; !r->Eof(); r->Next())
         out << TUnknownRecord{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),  r->GetAsString(3),
@@ -212,7 +215,10 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
     QList<TBrokenRecord> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select b.broken_id, to_char(b.load_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(s.name, ''),"
-                       " coalesce(f.file_name, ''), coalesce(b.raw, ''), b.errmsg, coalesce(b.line_no, 0)"
+                       " coalesce(f.file_name, ''), coalesce(b.raw, ''), b.errmsg, coalesce(b.line_no, 0),"
+                       " coalesce(to_char(b.call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(b.wire, ''),"
+                       " coalesce(b.phone, ''), coalesce(b.value::text, ''), coalesce(b.ext_in, ''),"
+                       " coalesce(b.ext_out, ''), coalesce(b.hwa, ''), coalesce(b.flags, '')"
                        "  from broken_calls b"
                        "  left join sources s on s.source_id = b.source_id"
                        "  left join file_sources f on f.file_id = b.file_id"
@@ -222,8 +228,10 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
                        " order by b.load_dt, b.broken_id limit cast(:4 as bigint)"),
         TbuDBQueryOptions(), QVariantList{AServiceClass, Text(ADateFrom), Text(ADateTo), AMax > 0 ? AMax : 50000});
     for (; !r->Eof(); r->Next())
-        out << TBrokenRecord{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
-                             r->GetAsString(4), r->GetAsString(5), r->GetAsInteger(6)};
+        out << TBrokenRecord{r->GetAsInteger(0),  r->GetAsString(1),  r->GetAsString(2),  r->GetAsString(3),
+                             r->GetAsString(4),   r->GetAsString(5),  r->GetAsInteger(6), r->GetAsString(7),
+                             r->GetAsString(8),   r->GetAsString(9),  r->GetAsString(10), r->GetAsString(11),
+                             r->GetAsString(12),  r->GetAsString(13), r->GetAsString(14)};
     return out;
 }
 

@@ -19,6 +19,7 @@ struct TUnknownFilter
     QString DateFrom, DateTo; // "yyyy-mm-dd" or empty for an open end; the end day is included
     bool SkipZeroValue = false;
     bool BySource = false;
+    bool Deleted = false; // the records marked for deletion, else the others
 };
 
 struct TUnknownGroup
@@ -28,10 +29,10 @@ struct TUnknownGroup
     bool ValueIsNull = false;
     QString Value, Name;
     QString MinDt, MaxDt;
-    qint64 Count = 0, Marked = 0;
+    qint64 Count = 0, Marked = 0, MarkedDeleted = 0;
 };
 
-enum class TUnknownOp { Mark, Unmark, Delete, CallType, Change };
+enum class TUnknownOp { Mark, Unmark, Delete, CallType, Change, MarkDeleted, UnmarkDeleted };
 
 // What a change writes: the call type when given, the flags when ChangeFlags (empty clears
 // them). The changed records go to the next UNKNOWN run.
@@ -74,6 +75,8 @@ struct TBrokenRecord
     qint64 Id = 0;
     QString LoadDt, Source, FileName, Raw, Error;
     qint64 LineNo = 0;
+    // What the protocol could cut from the line ("" where nothing).
+    QString CallDt, Wire, Phone, Value, ExtIn, ExtOut, HWA, Flags;
 };
 // The service classes that keep broken records (code, name).
 QList<QPair<QString, QString>> BrokenServiceClasses(TbuDBConnection *ADB);

@@ -1,8 +1,10 @@
 // The group change of unrated records: the dialog asks for the flags (the hardware address of
 // internet records) and the call type, OK only while one of them is ticked; what it chose is
 // written into the records of the chosen groups, which go to the next UNKNOWN run; the records'
-// viewer shows their lines, address and flags.
+// viewer shows their lines, address and flags; records are marked for deletion apart from the
+// others; a broken record shows what its line gave.
 #include "billing/unknowns.h"
+#include "billing/broken_cdrs.h"
 
 #include "client_objects_dm.h"
 
@@ -23,6 +25,7 @@
 #include <QPushButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTreeWidget>
 
 #include <functional>
 #include <memory>
@@ -207,4 +210,86 @@ TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
     EXPECT_EQ(heads, (QStringList{QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
                                   QStringLiteral("HWA"), QStringLiteral("Флаги")}));
     EXPECT_EQ(first, (QStringList{QStringLiteral("TG-IN-1"), QStringLiteral("TG-OUT-1"), QString(), QStringLiteral("A")}));
+}
+
+TEST_F(UnknownsGui, RecordsMarkedForDeletionAreListedApartAndDeletedOnlyWhenAskedTwice)
+{
+    QStringList asked;
+    QList<int> answers;
+    frame().Ask = [&](const QString &AText, const QString &ACaption, int) {
+        asked << ACaption + u':' + AText;
+        return answers.isEmpty() ? IDNO : answers.takeFirst();
+    };
+    const std::string deleted = "select string_agg(is_deleted::text, '' order by call_dt) from unknown_calls "
+                                "where wire = 'w-unk-1'";
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    EXPECT_TRUE(frame().acDeleteMark->isEnabled());
+    EXPECT_FALSE(frame().acDeleteUnmark->isEnabled());
+    // Declined: nothing marked.
+    frame().acDeleteMark->trigger();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Удаление:Отметить как удаленные выделенные записи?")});
+    EXPECT_EQ(bvxtest::scalar(db.get(), deleted), "00");
+    answers = {IDYES};
+    frame().acDeleteMark->trigger();
+    EXPECT_EQ(bvxtest::scalar(db.get(), deleted), "11");
+    // The group leaves the list of the others and is in the list of the marked ones.
+    EXPECT_FALSE(frame().SelectGroup(QStringLiteral("w-unk-1")));
+    frame().cbDelNonDel->setChecked(true);
+    ASSERT_TRUE(frame().SelectGroup(QStringLiteral("w-unk-1")));
+    ASSERT_EQ(frame().SelectedGroups().size(), 1);
+    EXPECT_EQ(frame().SelectedGroups().first().MarkedDeleted, 2);
+    EXPECT_EQ(frame().vstData->headerItem()->text(5), QStringLiteral("Помечено к удалению"));
+    EXPECT_FALSE(frame().acDeleteMark->isEnabled());
+    EXPECT_TRUE(frame().acDeleteUnmark->isEnabled());
+
+    // A deletion is asked twice; a No at the second keeps the records.
+    asked.clear();
+    answers = {IDYES, IDNO};
+    frame().acDeleteDel->trigger();
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("Удаление:Удалить выделенные записи?"),
+                                  QStringLiteral("Удаление:Вы АБСОЛЮТНО уверены?")}));
+    EXPECT_EQ(bvxtest::scalar(db.get(), deleted), "11");
+    // Unmarked, the records are back among the others.
+    answers = {IDYES};
+    frame().acDeleteUnmark->trigger();
+    EXPECT_EQ(bvxtest::scalar(db.get(), deleted), "00");
+    frame().cbDelNonDel->setChecked(false);
+    ASSERT_TRUE(frame().SelectGroup(QStringLiteral("w-unk-1")));
+    answers = {IDYES, IDYES};
+    frame().acDeleteDel->trigger();
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from unknown_calls where wire = 'w-unk-1'"), "0");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+TEST_F(UnknownsGui, MarkingTheMarkedListIsRefused)
+{
+    frame().cbMode->setCurrentIndex(2);
+    bvxtest::exec(db.get(), "update unknown_calls set is_marked = 1 where wire = 'w-unk-1'");
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    frame().acProcess->trigger();
+    EXPECT_EQ(Messages, QStringList{QStringLiteral("Выбранные записи уже помечены для обработки")});
+}
+
+TEST_F(UnknownsGui, ABrokenRecordShowsWhatItsLineGave)
+{
+    bvxtest::exec(db.get(), "insert into broken_calls (load_dt, source_id, service_class, raw, errmsg, call_dt, wire, value,"
+                            " ext_in, flags) values ('2026-12-02 10:00', 201, 'T', 'w-brk;;2026-12-02 09:00:00;5;;IN7;;;FFF',"
+                            " 'Слишком длинное поле', '2026-12-02 09:00', 'w-brk', 5, 'IN7', 'FFF')");
+    TframeBrokenCDRs broken;
+    broken.Setup(CurrentDBConnection());
+    broken.SetServiceClass(QStringLiteral("T"));
+    broken.SetPeriod(QDate(2026, 12, 2), QDate(2026, 12, 2));
+    broken.Refresh();
+    EXPECT_EQ(broken.windowTitle(), QStringLiteral("Некорректные CDR телефонии"));
+    auto *grid = broken.findChild<QTableWidget *>(QStringLiteral("grdData"));
+    ASSERT_TRUE(grid);
+    ASSERT_EQ(grid->rowCount(), 1);
+    QStringList cells;
+    for (int c = 5; c < 13; ++c)
+        cells << grid->horizontalHeaderItem(c)->text() + u'=' + grid->item(0, c)->text();
+    EXPECT_EQ(cells, (QStringList{QStringLiteral("Дата/время звонка=02.12.2026 09:00:00"), QStringLiteral("Ресурс=w-brk"),
+                                  QStringLiteral("Номер="), QStringLiteral("Длит./объем=5"),
+                                  QStringLiteral("Вх. CDR-линия=IN7"), QStringLiteral("Исх. CDR-линия="),
+                                  QStringLiteral("HWA="), QStringLiteral("Флаги=FFF")}));
+    bvxtest::exec(db.get(), "delete from broken_calls where wire = 'w-brk'");
 }
