@@ -25,6 +25,7 @@
 #include "ui/application.h"
 #include "ui/program_launcher.h"
 #include "shell/about.h"
+#include "shell/send_mail.h"
 #include "shell/container_viewer.h"
 #include "shell/splash_form.h"
 #include "references/reference_browser.h"
@@ -600,9 +601,23 @@ void TfrmMain::UpdateActions()
     const bool other = row && row->Id != FSelfId;
     acEdit->setEnabled(row);
     acDelete->setEnabled(other);
+    acSendEmail->setEnabled(row && !row->Email.trimmed().isEmpty());
     const bool hasRole = other && (row->Access & uatApplications);
     acLockAccount->setEnabled(hasRole && !row->AccountStatus.contains(QStringLiteral("LOCKED")));
     acUnlockAccount->setEnabled(hasRole && row->AccountStatus.contains(QStringLiteral("LOCKED")));
+}
+
+void TfrmMain::SendEmail()
+{
+    const qint64 id = PersonalId();
+    for (const TStaffRow &p : FStaff)
+        if (p.Id == id && !p.Email.trimmed().isEmpty()) {
+            TfrmMail dlg(this);
+            dlg.SetConnection(FDB);
+            dlg.SetAddress(p.Email.trimmed());
+            dlg.ShowModal();
+            return;
+        }
 }
 
 qint64 TfrmMain::EditPerson(qint64 AId)

@@ -79,6 +79,8 @@ public:
     QList<qint64> ShownStaff() const;
     qint64 PersonalId() const;
     void GoToPerson(qint64 AId);
+    // The send-mail dialog to the current person's address (nothing without one).
+    void SendEmail();
     void RefreshStaff();
     void RefreshApps();
 
@@ -101,7 +103,7 @@ public:
     QStackedWidget *Notebook1 = nullptr;
     QLabel *TBXLabelItem1 = nullptr;
     QAction *acmPersonal = nullptr, *acmApps = nullptr, *acRefresh = nullptr, *acNew = nullptr, *acEdit = nullptr,
-            *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr,
+            *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr, *acSendEmail = nullptr,
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,

@@ -301,6 +301,8 @@ void TfrmMain::SetupUi()
     acShowFired = tools->addAction(QStringLiteral("Показывать уволенных"));
     acShowFired->setCheckable(true);
     acShowFired->setToolTip(QStringLiteral("Показывать уволенных сотрудников"));
+    acSendEmail = tools->addAction(ThemeIcon("mail-send", QStyle::SP_DialogApplyButton), QStringLiteral("Отправить E-mail..."));
+    acSendEmail->setToolTip(QStringLiteral("Отправить E-mail сотруднику"));
     tools->addSeparator();
     acLockAccount = tools->addAction(QStringLiteral("Lock Account"));
     acUnlockAccount = tools->addAction(QStringLiteral("Unlock Account"));
@@ -384,6 +386,7 @@ void TfrmMain::SetupUi()
     connect(acEdit, &QAction::triggered, this, Guarded([this](bool) { EditPerson(PersonalId()); }));
     connect(acDelete, &QAction::triggered, this, Guarded([this](bool) { DeletePerson(); }));
     connect(acShowFired, &QAction::toggled, this, Guarded([this](bool AOn) { SetShowFired(AOn); }));
+    connect(acSendEmail, &QAction::triggered, this, Guarded([this](bool) { SendEmail(); }));
     connect(acLockAccount, &QAction::triggered, this, Guarded([this](bool) {
                 const qint64 id = PersonalId();
                 TAdminRoutines::LockAccount(FDB, id, true);

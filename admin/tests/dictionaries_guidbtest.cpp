@@ -5,6 +5,9 @@
 // the staff card's custom parameters and labels, the cards' change history, and the main window's
 // debug tools, tray switch, support page and reconnect.
 #include "dictionaries_fixture.h"
+#include "shell/send_mail.h"
+
+#include <QTimer>
 
 TEST_F(AdminDictionaries, GlobalParametersApplyAndTheCloseQuestion)
 {
@@ -691,4 +694,44 @@ TEST_F(AdminDictionaries, StaffCardLabelsShowNoLiteralAmpersand)
     }
     EXPECT_TRUE(literal.isEmpty()) << literal.join(" | ").toStdString();
     card.reject();
+}
+
+TEST_F(AdminDictionaries, StaffEmailIsOfferedForAnAddressAndQueuesTheMailToIt)
+{
+    const std::string ours = "from mail_queue where mail_list like '%pochtov@example.net%'";
+    exec(su.get(), "delete " + ours);
+    const std::string withMail =
+        Q("insert into personal (last_name, email) values ('Почтов', ' pochtov@example.net ') returning personal_id");
+    const std::string without =
+        Q("insert into personal (last_name, email) values ('Безадресов', '  ') returning personal_id");
+    {
+        TfrmMain main;
+        main.show();
+        main.GoToPerson(std::stoll(without));
+        ASSERT_EQ(main.PersonalId(), std::stoll(without));
+        EXPECT_FALSE(main.acSendEmail->isEnabled()) << "a blank address is no address";
+        main.GoToPerson(std::stoll(withMail));
+        ASSERT_EQ(main.PersonalId(), std::stoll(withMail));
+        ASSERT_TRUE(main.acSendEmail->isEnabled());
+        EXPECT_EQ(main.acSendEmail->text(), u"Отправить E-mail..."_qs);
+        bool seen = false;
+        QTimer::singleShot(0, &main, [&] {
+            auto *dlg = qobject_cast<TfrmMail *>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            seen = true;
+            EXPECT_EQ(dlg->Address(), u"pochtov@example.net"_qs);
+            dlg->edSubject->setText(u"Пропуск"_qs);
+            dlg->mmoBody->setPlainText(u"Получите пропуск"_qs);
+            dlg->btnOk->click();
+        });
+        main.acSendEmail->trigger();
+        EXPECT_TRUE(seen);
+        main.close();
+    }
+    // Read by the superuser's session: the mail was handed over and committed.
+    EXPECT_EQ(Q("select string_agg(mail_list || '|' || subject || '|' || message, ';') " + ours),
+              "pochtov@example.net|Пропуск|Получите пропуск");
+    exec(su.get(), "delete " + ours);
+    exec(su.get(), "delete from personal where personal_id in (" + withMail + ", " + without + ")");
 }

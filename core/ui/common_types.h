@@ -63,7 +63,7 @@ extern TObjectTypeWords ObjectTypeAllOf;      // "(Все клиенты)", ...
 extern std::array<QString, SearchFlagsCount> SearchObjectCodes;
 extern std::array<QString, SearchFlagsCount> SearchObjectCaptions;
 
-// Texts of the shared core that the Parts of several subsystems show.
+// Texts of the shared core that the screens of several subsystems show.
 extern QString ctTariffPlan, ctServiceType, ctPlanFromGroup, ctGroupHasNoPlans, ctPlanRemovedFromGroup,
     ctPlanRemoved, ctMakeDocuments, ctLoadingProtocol, ctCreatingDocuments, ctName, ctNoCategory,
     ctClientGroupShort, ctRecordsCountFmt, ctSelectedFmt, ctExcludedFmt, ctClear, ctAllChoice, ctNoneChoice,

@@ -1,5 +1,5 @@
 #pragma once
-// Image lists: indexed vectors of QIcon, as the Parts index them, with the cell size at which
+// Image lists: indexed vectors of QIcon, as the screens index them, with the cell size at which
 // they are drawn. The pictures come from the freedesktop icon theme ("breeze", installed by
 // tools/install-deps) looked up by standard names, or from the suite's own resources.
 

@@ -36,8 +36,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     setObjectName(QStringLiteral("frameWires1"));
     auto never = [] { return false; };
     auto selected = [this] { return !SelectedRecordList().isEmpty(); };
-    // The dialogs of these commands come with their own issues; until their classes are there
-    // the commands are not offered.
+    // A command is offered only where its dialog's class is registered in the program.
     acNewFromList = MakeAction("acNewFromList", u"Из списка свободных..."_qs, [this] {
         if (NewFromList(CurrentDBConnection(), this, ActiveServiceGroupId()))
             RequestRefresh();
@@ -159,7 +158,7 @@ void TframeWires1::DoInit()
     TframeContractsChild::DoInit();
     AllowActions({acNew, acEdit, acDelete}, true, true);
     acNew->setText(u"Создать ресурс..."_qs);
-    // The resource card and the deletion run with its questions come with their own issues.
+    // The card writes the resources itself; the deletion asks and checks in DeleteWires.
     acNew->OnExecute = [this](TbvxAction *) { GuardedCall([this] { acNewExecute(); }); };
     acNew->OnUpdate = [this](TbvxAction *A) {
         A->setEnabled(A->isVisible() && ActiveServiceGroupId() > 0 && CanDo(u"client_wires"_qs, avNew)
