@@ -3,6 +3,7 @@
 #include "link_payment_file_line.h"
 #include "list_helpers.h"
 #include "accounts_tab.h"
+#include "main_window.h"
 
 #include "base/global_config.h"
 #include "base/in_words.h"
@@ -193,6 +194,15 @@ TframePaymentFiles *ShowPaymentFiles(QWidget *AOwner, qint64 AFileId)
         open = new TframePaymentFiles;
         open->setParent(AOwner, Qt::Window);
         open->setAttribute(Qt::WA_DeleteOnClose);
+        if (auto *main = qobject_cast<TfrmMain *>(AOwner)) {
+            QPointer<TfrmMain> m(main);
+            auto *lines = open->framePaymentFileLines;
+            lines->OnGoToClient = [m](qint64 AClientId) { return m && m->GoToClient(AClientId); };
+            // The payments of a line: the one it made, on its client's payments tab.
+            lines->OnGoToPayment = [m](qint64 AClientId, qint64, qint64 APaymentDocId) {
+                return m && m->GoToPayment(AClientId, APaymentDocId);
+            };
+        }
         open->show();
     }
     open->raise();
@@ -513,7 +523,14 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
     acClearLinks->setObjectName(QStringLiteral("acClearLinks"));
     acProcess = new QPushButton(QStringLiteral("Принудительная обработка"), this);
     acProcess->setObjectName(QStringLiteral("acProcess"));
-    for (auto *b : {acLink, acKeepUnknown, acMarkAsNonPayment, acClearLinks, acProcess})
+    acLinkAndGoTo = new QPushButton(QStringLiteral("Зачесть и перейти к платежу"), this);
+    acLinkAndGoTo->setObjectName(QStringLiteral("acLinkAndGoTo"));
+    acGoToClient = new QPushButton(QStringLiteral("Перейти к клиенту"), this);
+    acGoToClient->setObjectName(QStringLiteral("acGoToClient"));
+    acGoToPayment = new QPushButton(QStringLiteral("Перейти к платежу"), this);
+    acGoToPayment->setObjectName(QStringLiteral("acGoToPayment"));
+    for (auto *b : {acLink, acLinkAndGoTo, acKeepUnknown, acMarkAsNonPayment, acClearLinks, acProcess, acGoToClient,
+                    acGoToPayment})
         bar->addWidget(b);
     bar->addStretch(1);
     root->addLayout(bar);
@@ -538,6 +555,36 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
             OnReselectHeader();
         else
             Refresh();
+    });
+    connect(acGoToClient, &QPushButton::clicked, this, [this] {
+        const auto sel = SelectedLines();
+        if (sel.size() == 1 && sel.first().ClientId > 0 && OnGoToClient)
+            OnGoToClient(sel.first().ClientId);
+    });
+    connect(acGoToPayment, &QPushButton::clicked, this, [this] {
+        const auto sel = SelectedLines();
+        if (sel.size() == 1 && R::LineIsLinked(sel.first().State) && OnGoToPayment)
+            OnGoToPayment(sel.first().ClientId, sel.first().LineId, sel.first().PaymentDocId);
+    });
+    connect(acLinkAndGoTo, &QPushButton::clicked, this, [this] {
+        const auto sel = SelectedLines();
+        if (sel.size() != 1 || R::LineIsLinked(sel.first().State) || sel.first().ClientId <= 0 || sel.first().AccountId <= 0)
+            return;
+        const qint64 line = sel.first().LineId;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const bool booked = Guarded(this, [&] { R::RegImpPayment(FDB, line, sel.first().ClientId, QString(), sel.first().AccountId); });
+        QApplication::restoreOverrideCursor();
+        if (!booked)
+            return;
+        if (OnReselectHeader)
+            OnReselectHeader();
+        else
+            Refresh();
+        // The line as it is now: the jump only when it did get its payment.
+        if (RowOfLine(line) < 0)
+            acHideProcessed->setChecked(false);
+        if (GoToPaymentFileLine(line))
+            acGoToPayment->click();
     });
     connect(acKeepUnknown, &QPushButton::clicked, this, [this] {
         ForSelected(&R::LineIsOpen, [this](qint64 id) { R::KeepAsUnknown(FDB, id); });
@@ -663,6 +710,10 @@ void TframePaymentFileLines::UpdateActions()
     const auto sel = SelectedLines();
     const bool one = sel.size() == 1;
     acLink->setEnabled(one && !R::LineIsLinked(sel.first().State));
+    acLinkAndGoTo->setEnabled(one && !R::LineIsLinked(sel.first().State) && sel.first().ClientId > 0
+                              && sel.first().AccountId > 0);
+    acGoToClient->setEnabled(one && sel.first().ClientId > 0);
+    acGoToPayment->setEnabled(one && R::LineIsLinked(sel.first().State));
     const bool anyOpen = std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) { return R::LineIsOpen(l.State); });
     acKeepUnknown->setEnabled(anyOpen);
     acMarkAsNonPayment->setEnabled(anyOpen);

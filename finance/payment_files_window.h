@@ -117,11 +117,14 @@ public:
     // Books the current line onto an account (the link dialog's work without the dialog).
     void LinkCurrent(qint64 AAccountId);
     std::function<void()> OnReselectHeader;
+    // The main window's jumps: to the client, and to the payment a line made.
+    std::function<bool(qint64 AClientId)> OnGoToClient;
+    std::function<bool(qint64 AClientId, qint64 ALineId, qint64 APaymentDocId)> OnGoToPayment;
 
     QCheckBox *acHideProcessed = nullptr;
     QTableWidget *grid = nullptr;
     QPushButton *acLink = nullptr, *acKeepUnknown = nullptr, *acMarkAsNonPayment = nullptr, *acClearLinks = nullptr,
-                *acProcess = nullptr;
+                *acProcess = nullptr, *acLinkAndGoTo = nullptr, *acGoToClient = nullptr, *acGoToPayment = nullptr;
 
 private:
     void UpdateActions();

@@ -683,6 +683,42 @@ TEST_F(PosPaymentFiles, AnUnmatchedLineIsLinkedThroughItsClientAndOneOfItsAccoun
     lines->acLink->click();
     EXPECT_EQ(shown, QStringLiteral("737.25"));
     EXPECT_EQ(lines->grid->rowCount(), 2);
+    // Without a client there is nothing to go to, nor an account to book onto at once.
+    EXPECT_FALSE(lines->acGoToClient->isEnabled());
+    EXPECT_FALSE(lines->acLinkAndGoTo->isEnabled());
+
+    // A booked line goes to its client and its payment.
+    QList<qint64> clientJumps, paymentJumps;
+    lines->OnGoToClient = [&](qint64 AClientId) {
+        clientJumps << AClientId;
+        return true;
+    };
+    lines->OnGoToPayment = [&](qint64 AClientId, qint64 ALineId, qint64 APaymentDocId) {
+        paymentJumps << AClientId << ALineId << APaymentDocId;
+        return true;
+    };
+    lines->acHideProcessed->setChecked(false);
+    ASSERT_TRUE(lines->GoToPaymentFileLine(line.LineId));
+    EXPECT_FALSE(lines->acLink->isEnabled());
+    EXPECT_FALSE(lines->acLinkAndGoTo->isEnabled());
+    lines->acGoToClient->click();
+    lines->acGoToPayment->click();
+    const auto doc = [&] {
+        return std::stoll(scalar(c.get(), "select payment_doc_id from payment_file_lines where payment_file_line_id = " + lineId));
+    };
+    EXPECT_EQ(clientJumps, QList<qint64>{std::stoll(client)});
+    EXPECT_EQ(paymentJumps, (QList<qint64>{std::stoll(client), line.LineId, doc()}));
+
+    // Links removed, the line keeps its client and account: booked onto it at once, then the jump.
+    TPaymentFileRoutines::ClearLinks(db, line.LineId);
+    lines->Refresh();
+    ASSERT_TRUE(lines->GoToPaymentFileLine(line.LineId));
+    EXPECT_TRUE(lines->acLinkAndGoTo->isEnabled());
+    EXPECT_FALSE(lines->acGoToPayment->isEnabled());
+    paymentJumps.clear();
+    lines->acLinkAndGoTo->click();
+    EXPECT_EQ(balance(rub2), "418.25/1");
+    EXPECT_EQ(paymentJumps, (QList<qint64>{std::stoll(client), line.LineId, doc()}));
 }
 
 // The periods of the files, the unidentified payments and the period registries offer the
