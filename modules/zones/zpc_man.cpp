@@ -2609,18 +2609,33 @@ void TfrmCodeSelector::CopyCodes()
     if (ids.isEmpty())
         return;
     QDialog pick(this);
+    pick.setObjectName(u"dlgCopyCodes"_qs);
     pick.setWindowTitle(u"Копировать в другую схему зон"_qs);
     auto *form = new QFormLayout(&pick);
+    form->setRowWrapPolicy(QFormLayout::WrapAllRows);
     auto *schemes = new QComboBox(&pick);
     schemes->setObjectName(u"cmbZoneGroup"_qs);
     try {
+        // Codes of one scheme are copied into another one: the common codes ("( основная )")
+        // first, the codes' own scheme left out.
+        const QList<qint64> from = TZoneRoutines::SchemesOfCodes(DB(), ids);
+        if (from.size() != 1) {
+            if (OnError)
+                OnError(u"Выделены коды разных схем зон"_qs);
+            else
+                QApplication::beep();
+            return;
+        }
+        if (from.first() != 0)
+            schemes->addItem(u"( основная )"_qs, qint64(0));
         for (const TZoneChoice &c : TZoneCards::AllSchemes(DB()))
-            schemes->addItem(c.Name, c.Value);
+            if (c.Value.toLongLong() != from.first())
+                schemes->addItem(c.Name, c.Value.toLongLong());
     } catch (const std::exception &e) {
         Failed(e);
         return;
     }
-    form->addRow(u"Схема зон:"_qs, schemes);
+    form->addRow(u"Выберите схему, в которую копировать коды направлений:"_qs, schemes);
     auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &pick);
     connect(box, &QDialogButtonBox::accepted, &pick, &QDialog::accept);
     connect(box, &QDialogButtonBox::rejected, &pick, &QDialog::reject);
@@ -2629,16 +2644,13 @@ void TfrmCodeSelector::CopyCodes()
         return;
     const qint64 scheme = schemes->currentData().toLongLong();
     try {
-        DB()->StartTransaction();
-        try {
-            for (qint64 id : ids)
-                TZoneRoutines::CopyCodeToScheme(DB(), id, scheme);
-            DB()->Commit();
-        } catch (...) {
-            DB()->Rollback();
-            throw;
-        }
-        Search();
+        // The copies may serve calls another code served: offered for re-billing before the commit.
+        if (SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] {
+                for (qint64 id : ids)
+                    TZoneRoutines::CopyCodeToScheme(DB(), id, scheme);
+                return true;
+            }))
+            Search();
     } catch (const std::exception &e) {
         Failed(e);
     }

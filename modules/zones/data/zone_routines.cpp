@@ -462,11 +462,28 @@ QList<qint64> TZoneRoutines::DelParentCodeFromChildren(TbuDBConnection *DB, qint
     return out;
 }
 
+QList<qint64> TZoneRoutines::SchemesOfCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds)
+{
+    QList<qint64> out;
+    auto r = DB->Select(u"select distinct coalesce(p.zone_group_id, 0) from phone_codes p "
+                        "where p.phone_code_id = any (cast(:1 as bigint[])) order by 1"_qs,
+                        {}, QVariantList{IdArray(CodeIds)});
+    for (; !r->Eof(); r->Next())
+        out << r->GetAsInteger(0);
+    return out;
+}
+
 qint64 TZoneRoutines::CopyCodeToScheme(TbuDBConnection *DB, qint64 CodeId, qint64 SchemeId)
 {
     qint64 id = 0;
     Write(DB, [&] {
-        id = DB->Select(u"call cpy_phone_code(cast(:1 as bigint), cast(:2 as bigint), null)"_qs, QVariantList{CodeId, SchemeId})
+        DB->Execute(u"call cpy_phone_code(cast(:1 as bigint), nullif(cast(:2 as bigint), 0), null)"_qs,
+                    QVariantList{CodeId, SchemeId}, {});
+        // The newest code of that full code in the target scheme is the copy just made.
+        id = DB->Select(u"select max(p.phone_code_id) from phone_codes p join phone_codes o on o.phone_code_id = :1 "
+                        "and p.full_phone_code = o.full_phone_code and p.phone_code_id <> o.phone_code_id "
+                        "where p.zone_group_id is not distinct from nullif(cast(:2 as bigint), 0)"_qs,
+                        QVariantList{CodeId, SchemeId})
                  .toLongLong();
     });
     return id;

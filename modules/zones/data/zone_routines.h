@@ -167,7 +167,10 @@ public:
     // The sub-codes whose own code starts with the code's own code lose that start, in the
     // caller's transaction (with the marks the change makes); the ids changed.
     static QList<qint64> DelParentCodeFromChildren(TbuDBConnection *DB, qint64 CodeId);
-    // A copy of the code with its subtree in another zone scheme; the new code's id.
+    // The zone schemes of the codes, 0 for the common codes (of no scheme).
+    static QList<qint64> SchemesOfCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds);
+    // A copy of the code with its subtree in another zone scheme (0: among the common codes);
+    // the new code's id.
     static qint64 CopyCodeToScheme(TbuDBConnection *DB, qint64 CodeId, qint64 SchemeId);
 
     // Zones a code may be linked to: those of the schemes it has no current link in, each with

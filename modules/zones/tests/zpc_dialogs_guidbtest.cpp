@@ -541,3 +541,63 @@ TEST_F(ZPCDialogsGui, DeletingCodesCountsTheSubCodesThatGoWithThem)
     EXPECT_EQ(Q(kLeft.toUtf8().constData()), u"0"_qs);
     EXPECT_FALSE(db->InTransaction());
 }
+
+// Codes of a scheme are copied into another scheme or among the common codes, offered first; the
+// codes' own scheme is not offered, common codes are offered no "( основная )", and codes of
+// different schemes are refused.
+TEST_F(ZPCDialogsGui, CodesAreCopiedIntoAnotherSchemeOrAmongTheCommonCodes)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 own = TZoneRoutines::AddCode(db, 0, u"8881"_qs, u"Схемный"_qs, u"T"_qs, QString());
+    TZoneRoutines::AddCode(db, own, u"5"_qs, u"Схемный дочерний"_qs, u"T"_qs, QString());
+    X("update phone_codes set zone_group_id = 4201 where full_phone_code like '8881%'");
+
+    TfrmCodeSelector d(db);
+    d.OnError = [this](const QString &M) { Errors << M; };
+    d.OnDialog = NoRebill;
+    d.edMask->setText(u"8881\\"_qs);
+    d.Search();
+    ASSERT_TRUE(d.GoToCode(own));
+    QStringList offered;
+    QString choose = u"( основная )"_qs;
+    d.OnDialog = [&](QDialog *D) {
+        auto *c = D->findChild<QComboBox *>(u"cmbZoneGroup"_qs);
+        if (!c)
+            return NoRebill(D);
+        offered.clear();
+        for (int i = 0; i < c->count(); ++i)
+            offered << c->itemText(i);
+        c->setCurrentIndex(c->findText(choose));
+        return c->currentIndex() >= 0;
+    };
+    d.CopyCodes();
+    ASSERT_FALSE(offered.isEmpty());
+    EXPECT_EQ(offered.first(), u"( основная )"_qs);
+    EXPECT_FALSE(offered.contains(u"Москва и область"_qs)) << "not into its own scheme";
+    EXPECT_TRUE(Errors.isEmpty()) << Errors.join(u'\n').toStdString();
+    EXPECT_EQ(Q("select string_agg(full_phone_code || ':' || coalesce(zone_group_id::text, '-'), ',' "
+                "order by zone_group_id nulls first, full_phone_code) from phone_codes where full_phone_code like '8881%'"),
+              u"8881:-,88815:-,8881:4201,88815:4201"_qs)
+        << "the code and its sub-code, among the common codes";
+
+    // A common code: every scheme, no "( основная )".
+    EXPECT_EQ(TZoneRoutines::SchemesOfCodes(db, {4301}), (QList<qint64>{0}));
+    d.edMask->setText(u"7495\\"_qs);
+    d.Search();
+    ASSERT_TRUE(d.GoToCode(4301));
+    choose = QString();
+    d.CopyCodes();
+    EXPECT_FALSE(offered.contains(u"( основная )"_qs));
+    EXPECT_TRUE(offered.contains(u"Москва и область"_qs));
+
+    // Codes of two schemes at once: refused.
+    d.edMask->setText(u"8881*"_qs);
+    d.Search();
+    d.tvCodes->selectAll();
+    offered.clear();
+    d.CopyCodes();
+    EXPECT_TRUE(offered.isEmpty()) << "no target asked for";
+    EXPECT_EQ(Errors, (QStringList{u"Выделены коды разных схем зон"_qs}));
+    X("delete from phone_codes where full_phone_code like '8881%' and par_phone_code_id is not null; "
+      "delete from phone_codes where full_phone_code like '8881%'");
+}
