@@ -14,6 +14,7 @@
 #include "ui/message_dialog.h"
 
 #include "private_home.h"
+#include "shots.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -600,4 +601,20 @@ TEST_F(ZPCDialogsGui, CodesAreCopiedIntoAnotherSchemeOrAmongTheCommonCodes)
     EXPECT_EQ(Errors, (QStringList{u"Выделены коды разных схем зон"_qs}));
     X("delete from phone_codes where full_phone_code like '8881%' and par_phone_code_id is not null; "
       "delete from phone_codes where full_phone_code like '8881%'");
+}
+
+TEST_F(ZPCDialogsGui, DialogsShot)
+{
+    TfrmCopyZonesFrom copy(CurrentDBConnection());
+    copy.Preload(4302, u"T"_qs);
+    copy.cbZoneGroup->setCurrentIndex(copy.cbZoneGroup->findText(u"Москва и область"_qs));
+    copy.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&copy, u"zones_copy_from"_qs);
+    TfrmZPC period({Link(1, QDate(2026, 1, 1), QDate()), Link(8, QDate(), QDate())});
+    period.chkEnd->setCheckState(Qt::Checked);
+    period.edEndDt->setDate(QDate(2027, 12, 31));
+    period.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&period, u"zones_link_periods"_qs);
 }
