@@ -1,5 +1,6 @@
 // The grouped statistics and NetFlow pages (see the header).
 #include "grouped_page.h"
+#include "stat_period.h"
 #include "grouped_page_helpers.h"
 #include "stat_templates.h"
 
@@ -130,7 +131,16 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     UpdateActions();
 }
 
-TframeStats::~TframeStats() = default;
+TframeStats::~TframeStats()
+{
+    framePeriod1->SavePeriod(PeriodSection(1));
+    framePeriod2->SavePeriod(PeriodSection(2));
+}
+
+QString TframeStats::PeriodSection(int AWhich) const
+{
+    return objectName() + QStringLiteral("\\framePeriod") + QString::number(AWhich);
+}
 
 QWidget *TframeStats::BuildSearchPanel()
 {
@@ -143,19 +153,13 @@ QWidget *TframeStats::BuildSearchPanel()
     auto *lv = new QVBoxLayout(panel);
     lv->setContentsMargins(4, 4, 4, 4);
 
-    const QDate today = QDate::currentDate();
-    auto *per = new QGroupBox(QStringLiteral("Период"), panel);
-    auto *pl = new QHBoxLayout(per);
-    pl->setContentsMargins(4, 2, 4, 2);
-    edPeriodFrom = DateEdit(QStringLiteral("edPeriodFrom"), per);
-    edPeriodTo = DateEdit(QStringLiteral("edPeriodTo"), per);
-    edPeriodFrom->setDateTime(QDateTime(QDate(today.year(), today.month(), 1), QTime(0, 0)));
-    edPeriodTo->setDateTime(QDateTime(today, QTime(23, 59, 59)));
-    pl->addWidget(new QLabel(QStringLiteral("с:"), per));
-    pl->addWidget(edPeriodFrom);
-    pl->addWidget(new QLabel(QStringLiteral("по:"), per));
-    pl->addWidget(edPeriodTo);
-    lv->addWidget(per);
+    // Both periods start as today, then take the choice saved with the page.
+    framePeriod1 = new TframeTraforaPeriod(panel);
+    framePeriod1->setObjectName(QStringLiteral("framePeriod1"));
+    framePeriod1->LoadPeriod(PeriodSection(1));
+    edPeriodFrom = framePeriod1->edPeriodFrom;
+    edPeriodTo = framePeriod1->edPeriodTo;
+    lv->addWidget(framePeriod1);
 
     lv->addWidget(Caption(QStringLiteral("Класс услуг:"), panel));
     cbxServiceClass = new QComboBox(panel);
@@ -238,21 +242,15 @@ QWidget *TframeStats::BuildSearchPanel()
     chkDiffMode = new QCheckBox(QStringLiteral("Разность за период"), panel);
     chkDiffMode->setObjectName(QStringLiteral("chkDiffMode"));
     lv->addWidget(chkDiffMode);
-    auto *per2 = new QWidget(panel);
-    per2->setObjectName(QStringLiteral("framePeriod2"));
-    auto *p2 = new QHBoxLayout(per2);
-    p2->setContentsMargins(0, 0, 0, 0);
-    edPeriod2From = DateEdit(QStringLiteral("edPeriod2From"), per2);
-    edPeriod2To = DateEdit(QStringLiteral("edPeriod2To"), per2);
-    const QDate prev = QDate(today.year(), today.month(), 1).addMonths(-1);
-    edPeriod2From->setDateTime(QDateTime(prev, QTime(0, 0)));
-    edPeriod2To->setDateTime(QDateTime(prev.addDays(prev.daysInMonth() - 1), QTime(23, 59, 59)));
-    p2->addWidget(new QLabel(QStringLiteral("с:"), per2));
-    p2->addWidget(edPeriod2From);
-    p2->addWidget(new QLabel(QStringLiteral("по:"), per2));
-    p2->addWidget(edPeriod2To);
-    per2->setEnabled(false);
-    lv->addWidget(per2);
+    framePeriod2 = new TframeTraforaPeriod(panel);
+    framePeriod2->setObjectName(QStringLiteral("framePeriod2"));
+    framePeriod2->LoadPeriod(PeriodSection(2));
+    edPeriod2From = framePeriod2->edPeriodFrom;
+    edPeriod2To = framePeriod2->edPeriodTo;
+    edPeriod2From->setObjectName(QStringLiteral("edPeriod2From"));
+    edPeriod2To->setObjectName(QStringLiteral("edPeriod2To"));
+    framePeriod2->SetEnabled(false);
+    lv->addWidget(framePeriod2);
 
     btnRefresh = new QPushButton(QStringLiteral("Обновить"), panel);
     btnRefresh->setObjectName(QStringLiteral("acRefresh"));
@@ -262,7 +260,7 @@ QWidget *TframeStats::BuildSearchPanel()
     addAction(acRefresh);
     scroll->setWidget(panel);
 
-    connect(chkDiffMode, &QCheckBox::toggled, per2, &QWidget::setEnabled);
+    connect(chkDiffMode, &QCheckBox::toggled, this, [this](bool On) { framePeriod2->SetEnabled(On); });
     connect(btnRefresh, &QPushButton::clicked, this, [this] { Refresh(); });
     connect(acRefresh, &QAction::triggered, this, [this] { Refresh(); });
     connect(cbxAccountType, &QComboBox::currentIndexChanged, this, [this] {

@@ -22,6 +22,7 @@ class QAbstractTableModel;
 class QAction;
 class QCheckBox;
 class QComboBox;
+class TframeTraforaPeriod;
 class QDateTimeEdit;
 class QLabel;
 class QLineEdit;
@@ -97,6 +98,9 @@ public:
     QString ColumnLayout() const;
     void ApplyColumnLayout(const QString &ALayout);
 
+    // The period frames; the editors are theirs.
+    TframeTraforaPeriod *framePeriod1 = nullptr, *framePeriod2 = nullptr;
+    QString PeriodSection(int AWhich) const;
     QDateTimeEdit *edPeriodFrom = nullptr, *edPeriodTo = nullptr, *edPeriod2From = nullptr, *edPeriod2To = nullptr;
     QComboBox *cbxServiceClass = nullptr, *cbxAccountType = nullptr;
     QListWidget *lstCallTypes = nullptr, *lstDays = nullptr;

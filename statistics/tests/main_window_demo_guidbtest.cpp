@@ -34,6 +34,8 @@
 
 #include "statistics/stat_chart3d.h"
 
+#include <QChartView>
+
 #include <gtest/gtest.h>
 
 #include <QAction>
