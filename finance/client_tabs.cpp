@@ -6,6 +6,7 @@
 
 #include "accounts_tab.h"
 #include "list_helpers.h"
+#include "payment_files_window.h"
 
 #include "notifications/notifications_frame.h"
 #include "payments/claim_tab.h"
@@ -104,6 +105,8 @@ void TfrmMain::MakeFinanceFrame(QWidget *ASheet)
                 poslists::Guarded(this, [&] { GoToPayment(AClientId, APaymentDocId); });
             };
         };
+        // The files' window beeps itself when the line is gone.
+        framePayments->OnGoToPaymentFileLine = [this](qint64 Id) { ShowPaymentFiles(this)->GoToPaymentFileLine(Id); };
         framePayments->frameBills->OnGoToBill = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToBill(Id); }); };
         ASheet->layout()->addWidget(framePayments);
     } else if (ASheet == tsClientBills) {

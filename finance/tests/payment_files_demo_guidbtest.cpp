@@ -9,6 +9,7 @@
 #include "link_payment_file_line.h"
 #include "list_helpers.h"
 #include "accounts_tab.h"
+#include "payments/payment_tabs.h"
 
 #include "base/global_config.h"
 #include "ground/codepage.h"
@@ -719,6 +720,19 @@ TEST_F(PosPaymentFiles, AnUnmatchedLineIsLinkedThroughItsClientAndOneOfItsAccoun
     lines->acLinkAndGoTo->click();
     EXPECT_EQ(balance(rub2), "418.25/1");
     EXPECT_EQ(paymentJumps, (QList<qint64>{std::stoll(client), line.LineId, doc()}));
+
+    // Back from the client's payment to the line of the file it came from.
+    TfrmMain main;
+    ASSERT_TRUE(main.GoToPayment(std::stoll(client), doc()));
+    ASSERT_TRUE(main.framePayments);
+    QAction *toLine = main.framePayments->acGoToImportPayment;
+    EXPECT_TRUE(toLine->isVisible());
+    ASSERT_TRUE(toLine->isEnabled());
+    toLine->trigger();
+    TframePaymentFiles *shownFiles = ShowPaymentFiles(&main);
+    EXPECT_EQ(shownFiles->CurrentFileId(), file);
+    ASSERT_EQ(shownFiles->framePaymentFileLines->SelectedLines().size(), 1);
+    EXPECT_EQ(shownFiles->framePaymentFileLines->SelectedLines().first().LineId, line.LineId);
 }
 
 // The periods of the files, the unidentified payments and the period registries offer the

@@ -133,6 +133,9 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         acGoToAccount = add(QStringLiteral("К счёту"), QStringLiteral("Перейти к балансовому счёту платежа"), "acGoToAccount");
         acGoToFiscalDocs = add(QStringLiteral("Статус фискализации..."), QStringLiteral("Фискальные документы платежа"),
                                "acGoToFiscalDocs");
+        acGoToImportPayment = add(QStringLiteral("Перейти к файлу импорта"),
+                                  QStringLiteral("Перейти к строке файла импорта, из которой пришёл платёж"),
+                                  "acGoToImportPayment");
         tbPeriod->addSeparator();
         acHideCanceled = add(QStringLiteral("Скрыть отмененные"), QStringLiteral("Скрыть отменённые платежи"), "acHideCanceled");
         acHideCanceled->setCheckable(true);
@@ -156,6 +159,11 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         connect(acGoToFiscalDocs, &QAction::triggered, this, [this] {
             if (const auto *p = Current(); p && p->HasFiscalDocs && OnGoToFiscalDocs)
                 OnGoToFiscalDocs(p->Id);
+        });
+        connect(acGoToImportPayment, &QAction::triggered, this, [this] {
+            if (const auto *p = Current();
+                p && p->PaymentFileLineId > 0 && SelectedIds().size() == 1 && OnGoToPaymentFileLine)
+                OnGoToPaymentFileLine(p->PaymentFileLineId);
         });
         connect(acHideCanceled, &QAction::toggled, this, &TframeClientPayments::Fill);
         connect(acOnlyNotZero, &QAction::toggled, this, &TframeClientPayments::Fill);
@@ -431,6 +439,8 @@ void TframeClientPayments::UpdateActions()
         acGoToAccount->setEnabled(p && p->AccountId > 0);
         acGoToFiscalDocs->setVisible(bool(OnGoToFiscalDocs));
         acGoToFiscalDocs->setEnabled(p && p->HasFiscalDocs && OnGoToFiscalDocs);
+        acGoToImportPayment->setVisible(bool(OnGoToPaymentFileLine));
+        acGoToImportPayment->setEnabled(p && sel.size() == 1 && p->PaymentFileLineId > 0 && OnGoToPaymentFileLine);
     } else {
         acGoToPayment->setEnabled(p != nullptr);
         acUnlink->setEnabled(p != nullptr && FBillId > 0);

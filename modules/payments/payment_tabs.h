@@ -62,13 +62,16 @@ public:
     std::function<void(qint64 PaymentDocId)> OnGoToPayment; // linked mode
     // The fiscal documents of a payment ("Статус фискализации..."), set by the program.
     std::function<void(qint64 PaymentDocId)> OnGoToFiscalDocs;
+    // The line of the imported payment file a payment came from (unset: the command is hidden).
+    std::function<void(qint64 PaymentFileLineId)> OnGoToPaymentFileLine;
     // After money moved: the balances beside follow, the linked side is read again.
     std::function<void()> OnChanged;
 
     QToolBar *tbPeriod = nullptr, *tbData = nullptr;
     QAction *acNew = nullptr, *acCancel = nullptr, *acDelete = nullptr, *acLink = nullptr, *acMove = nullptr,
             *acGoToAccount = nullptr, *acHideCanceled = nullptr, *acOnlyNotZero = nullptr, *acRefresh = nullptr,
-            *acGoToPayment = nullptr, *acUnlink = nullptr, *acGoToFiscalDocs = nullptr;
+            *acGoToPayment = nullptr, *acUnlink = nullptr, *acGoToFiscalDocs = nullptr,
+            *acGoToImportPayment = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
     TframeClientBills *frameBills = nullptr;

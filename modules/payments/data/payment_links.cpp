@@ -73,7 +73,9 @@ const char kPaymentRest[] =
     // Only a cancelled payment names its canceller: no lookup for the others.
     "case when p.cancel_user_id is null then '' else (select coalesce(trim(u.last_name || ' ' || "
     "  coalesce(left(u.first_name, 1) || '.', '')), '') from personal u where u.personal_id = p.cancel_user_id) end, "
-    "coalesce(p.payment_file_line_id, 0), coalesce(p.parent_payment_doc_id, 0), "
+    // The file routines mark the line with its payment, not the payment with its line.
+    "coalesce(p.payment_file_line_id, (select min(l.payment_file_line_id) from payment_file_lines l "
+    "  where l.payment_doc_id = p.payment_doc_id), 0), coalesce(p.parent_payment_doc_id, 0), "
     "bvx_payments.payment_state(p.cancel_dt, p.payment_sum + p.nds_sum, p.rest_payment_sum), "
     "exists (select 1 from fiscal_docs f where f.payment_doc_id = p.payment_doc_id), ";
 
