@@ -1,6 +1,8 @@
 // The HTML client card: the page skeleton, the sections it writes and the link commands.
 #include "clientcard/client_info_frame.h"
 #include "clientcard/data/client_info_routines.h"
+#include "clientcard/client_contacts.h"
+#include "clientcard/contact_person.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -8,6 +10,11 @@
 #include "base/html_utils.h"
 #include "base/message_sink.h"
 #include "base/wait_cursor.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "session/permissions.h"
+#include "session/session.h"
+#include "ui/address_dialog.h"
 #include "ui/data_module.h"
 #include "ui/html_print_preview.h"
 #include "ui/image_list.h"
@@ -122,6 +129,15 @@ TframeClientInfo::TframeClientInfo(QObject *AOwner) : TswDataFrame(AOwner)
     FPage.Color = [this](const QString &Key) { return Color(Key); };
     SetupUi();
     OnOpenUrl = [](const QUrl &Url) { QDesktopServices::openUrl(Url); };
+    ShowRequisitesEditor = [this](qint64 Id, const QString &Code) { return EditClientRequisites(this, Id, Code); };
+    ShowContactsEditor = [this](qint64 Id) { return EditClientContacts(this, Id); };
+    ShowPersonEditor = [this](TbuDataContainer *C) {
+        TfrmContactPerson f(this, C);
+        return f.ShowModal();
+    };
+    ShowAddressEditor = [this](QString &Value, bool Physical, const QString &Target) {
+        return ::EditAddress(this, Value, false, true, Physical, false, Target);
+    };
 }
 
 TframeClientInfo::~TframeClientInfo() = default;
@@ -693,10 +709,94 @@ void TframeClientInfo::HotSpotClick(const QString &Target)
             OnGoToClient(ok ? id : 0);
         return;
     }
-    // The editors of requisites, contacts, contact persons and addresses and the tariff plan
-    // group page are not built: the card offers no links to them, and a typed one is unknown.
+    // Each editor acts only under the right its link is offered with; otherwise nothing happens.
+    if (word.startsWith(QLatin1String("requisite."))) {
+        const QString code = rest.mid(rest.indexOf(u'.') + 1);
+        static const QStringList codes = {QStringLiteral("BANK_REQUISITE"), QStringLiteral("CLIENT_PARAMS"),
+                                          QStringLiteral("PHYSICAL"), QStringLiteral("CONTACT_TYPES")};
+        if (!codes.contains(code) || !TbvxPermissions::Allow(QStringLiteral("client_params"), avEdit, QString(), true))
+            return;
+        if (ShowRequisitesEditor(FClientID, code)) {
+            FLoaded &= TItemTypes(~ItemBit(itRequisites));
+            RefreshInfo();
+        }
+        return;
+    }
+    if (word.startsWith(QLatin1String("client_contact."))) {
+        if (!TbvxPermissions::Allow(QStringLiteral("client_contacts"), avEdit, QString(), true))
+            return;
+        if (ShowContactsEditor(FClientID)) {
+            FLoaded &= TItemTypes(~ItemBit(itContacts));
+            RefreshInfo();
+        }
+        return;
+    }
+    if (word.startsWith(QLatin1String("contact_person.")))
+        return EditContactPerson(word.mid(word.indexOf(u'.') + 1));
+    if (word.startsWith(QLatin1String("addr_legal.")))
+        return EditAddress(QStringLiteral("legal_address_str"));
+    if (word.startsWith(QLatin1String("addr_post.")))
+        return EditAddress(QStringLiteral("postal_address_str"));
+    if (word.startsWith(QLatin1String("addr_deliv.")))
+        return EditAddress(QStringLiteral("delivery_address_str"));
     const int dot = rest.indexOf(u'.');
     Message(dot < 0 ? Target : rest.mid(dot + 1));
+}
+
+void TframeClientInfo::EditContactPerson(const QString &Key)
+{
+    const bool isNew = Key == QLatin1String("new");
+    if (!TbvxPermissions::Allow(QStringLiteral("contact_persons"), isNew ? avNew : avEdit, QString(), true))
+        return;
+    bool ok = false;
+    const qint64 personID = isNew ? 0 : Key.toLongLong(&ok);
+    if (!isNew && (!ok || personID <= 0))
+        return;
+    TbuDataContainer *c = CurrentDatabase()->GetContainer(QStringLiteral("contact_persons"));
+    c->ClearBindVars();
+    c->SQLCheckUp(true, true, c->BindEqual(c->FieldByName(QStringLiteral("client_id")), QVariant(FClientID)));
+    int result = mrCancel;
+    try {
+        if (isNew) {
+            TbuRecord r = c->UserInsert();
+            c->FieldByName(QStringLiteral("client_id"))->SetAsVariant(r, QVariant(FClientID));
+        } else {
+            TbuRecord r = nullptr;
+            // A person of another client is not in the list: nothing happens.
+            if (!c->Locate(c->FieldByName(QStringLiteral("person_id")), QVariant(personID), r) || !r)
+                return;
+            c->UserEdit(r);
+        }
+        result = ShowPersonEditor(c);
+    } catch (...) {
+        if (c->UserEditMode() != uemNone)
+            c->UserCancel();
+        throw;
+    }
+    if (c->UserEditMode() != uemNone)
+        c->UserCancel();
+    if (result != mrCancel) {
+        FLoaded &= TItemTypes(~ItemBit(itContacts));
+        RefreshInfo();
+    }
+}
+
+void TframeClientInfo::EditAddress(const QString &Column)
+{
+    const QString context = QString(Column).remove(QStringLiteral("_str"));
+    if (!TbvxPermissions::Allow(QStringLiteral("client_addresses"), avEdit, QString(), true)
+        || !TbvxPermissions::Allow(QStringLiteral("clients"), avEdit, context, true))
+        return;
+    bool physical = false;
+    const QString stored = TClientInfoRoutines::StoredAddress(FClientID, Column, physical);
+    QString value = stored;
+    if (!ShowAddressEditor(value, physical, QStringLiteral("clients.") + Column))
+        return;
+    if (value != stored)
+        TClientInfoRoutines::SetAddress(FClientID, Column, value);
+    if (OnEditClient)
+        OnEditClient(this);
+    RefreshInfo();
 }
 
 void TframeClientInfo::SetupOptionActions()

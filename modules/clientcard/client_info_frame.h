@@ -19,6 +19,7 @@ class QAction;
 class QTextBrowser;
 class QUrl;
 class THTMLWriter;
+class TbuDataContainer;
 
 
 class TframeClientInfo : public TswDataFrame, public IClientFrame
@@ -49,6 +50,11 @@ public:
     std::function<void(QObject *Sender)> OnEditClient;
     // Opens http and mailto targets; the operating system's handler by default.
     std::function<void(const QUrl &Url)> OnOpenUrl;
+    // The editors the card's links open, modal; tests replace them. True when confirmed.
+    std::function<bool(qint64 ClientID, const QString &CategoryCode)> ShowRequisitesEditor;
+    std::function<bool(qint64 ClientID)> ShowContactsEditor;
+    std::function<int(TbuDataContainer *Persons)> ShowPersonEditor;
+    std::function<bool(QString &Value, bool Physical, const QString &Target)> ShowAddressEditor;
 
     QTextBrowser *htInfo = nullptr;
     QMenu *TBXPopupMenu1 = nullptr;
@@ -87,6 +93,8 @@ private:
     QString Color(const QString &Key) const;
     bool ClientExists();
     void SetupOptionActions();
+    void EditContactPerson(const QString &Key);
+    void EditAddress(const QString &Column);
 
     // The lower blocks and the display options they share with the header's blocks.
     TClientInfoPage FPage;

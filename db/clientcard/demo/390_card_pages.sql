@@ -7,7 +7,7 @@ insert into category_types (category_type, name) values
 on conflict do nothing;
 insert into category_type_tables (category_type, table_name) values
   ('S', 'service_group_params'), ('U', 'service_params'), ('W', 'client_wire_params'), ('C', 'contract_params'),
-  ('K', 'person_contacts')
+  ('K', 'person_contacts'), ('K', 'client_contacts')
 on conflict do nothing;
 insert into parameter_categories (category_type, name, code)
 select v.t, v.n, v.c

@@ -178,7 +178,10 @@ void TClientInfoPage::WriteRequisites(THTMLWriter &W)
         if (!head)
             continue;
         const QString type = head->value(QStringLiteral("category_type")).toString();
-        // No editor of requisites is offered: the band carries no edit link.
+        const bool canEdit = !FPrintVersion && CardAllow(QStringLiteral("client_params"), avEdit);
+        // The code is one of the fixed four above, never text of the data.
+        const QString link = canEdit ? QStringLiteral("app:requisite.") + code : QString();
+        const QString editCell = canEdit ? QStringLiteral("<a href=\"%1\">Редактировать</a>").arg(link) : QString();
         if (FPrintVersion)
             W.AddHtml(QStringLiteral("<tr><td class=\"tdsubheader\" valign=center colspan=1 width=40%><span class=\"subheader\">%1"
                                      "</span></td><td class=\"tdsubheader\" align=right valign=center width=60%></td></tr>")
@@ -187,9 +190,11 @@ void TClientInfoPage::WriteRequisites(THTMLWriter &W)
         else
             W.AddHtml(QStringLiteral("<tr bgcolor=%1><td class=\"tdsubheader\" valign=center colspan=2 width=80%><span "
                                      "class=\"subheader\">%2</span></td><td class=\"tdsubheader\" align=right valign=center "
-                                     "width=20%></td></tr>")
-                          .arg(Color(QStringLiteral("CL_BAND")), HTMLEscape(head->value(QStringLiteral("type_name")).toString()))
+                                     "width=20%>%3</td></tr>")
+                          .arg(Color(QStringLiteral("CL_BAND")), HTMLEscape(head->value(QStringLiteral("type_name")).toString()),
+                               editCell)
                       + kCRLF);
+        int written = 0;
         // The category tree of this type and code, parents before children, 16 levels at most.
         std::function<void(const QVariant &, int)> visit = [&](const QVariant &Parent, int Depth) {
             if (Depth > 16)
@@ -213,11 +218,16 @@ void TClientInfoPage::WriteRequisites(THTMLWriter &W)
                     const QString shown = value.isNull() ? t.value(QStringLiteral("def_value")).toString() : value.toString();
                     W.AddHtml(QStringLiteral("<tr><td %1>%2</td><td %1>%3</td><td %1>%4</td></tr>")
                                   .arg(attr, Cell(t.value(QStringLiteral("name")).toString()), Cell(shown), QStringLiteral("&nbsp;")));
+                    ++written;
                 }
                 visit(c.value(QStringLiteral("param_category_id")), Depth + 1);
             }
         };
         visit(QVariant(), 1);
+        if (written == 0 && canEdit)
+            W.AddHtml(QStringLiteral("<tr><td colspan=3 bgcolor=%1><a href=\"%2\">( нет )</a></td></tr>")
+                          .arg(Color(QStringLiteral("CL_CONTACTS1")), link)
+                      + kCRLF);
     }
     W.AddHtml(QStringLiteral("</table>"));
     W.AddMacroHtml(QStringLiteral("SECTION_END"), {});
@@ -276,7 +286,8 @@ void TClientInfoPage::WriteContacts(THTMLWriter &W)
         groups[id].append(r);
     }
     W.AddHtml(QStringLiteral("<table border=0 cellspacing=0 cellpadding=2 width=100%>") + kCRLF);
-    const auto band = [&](const QString &Caption) {
+    const auto band = [&](const QString &Caption, const QString &Link, const QString &LinkText) {
+        const QString edit = Link.isEmpty() ? QString() : QStringLiteral("<a href=\"%1\">%2</a>").arg(Link, LinkText);
         if (FPrintVersion)
             W.AddHtml(QStringLiteral("<tr><td class=\"tdsubheader\" valign=center colspan=2 width=60%><span class=\"subheader\">%1"
                                      "</span></td><td class=\"tdsubheader\" align=right valign=center width=40%></td></tr>")
@@ -285,36 +296,46 @@ void TClientInfoPage::WriteContacts(THTMLWriter &W)
         else
             W.AddHtml(QStringLiteral("<tr bgcolor=%1><td class=\"tdsubheader\" valign=center colspan=2 width=60%><span "
                                      "class=\"subheader\">%2</span></td><td class=\"tdsubheader\" align=right valign=center "
-                                     "width=40%></td></tr>")
-                          .arg(Color(QStringLiteral("CL_BAND")), Caption)
+                                     "width=40%>%3</td></tr>")
+                          .arg(Color(QStringLiteral("CL_BAND")), Caption, edit)
                       + kCRLF);
     };
-    const auto noContacts = [&] {
+    const auto noContacts = [&](const QString &Link) {
         if (FPrintVersion)
             W.AddHtml(QStringLiteral("<tr><td class=\"tdcont\" colspan=3>&nbsp;</td></tr>") + kCRLF);
         else
             W.AddHtml(QStringLiteral("<tr><td class=\"tdcont\" colspan=3 bgcolor=%1>%2</td></tr>")
-                          .arg(Color(QStringLiteral("CL_CONTACTS1")), none)
+                          .arg(Color(QStringLiteral("CL_CONTACTS1")),
+                               Link.isEmpty() ? none : QStringLiteral("<a href=\"%1\">%2</a>").arg(Link, none))
                       + kCRLF);
     };
+    const bool editOwn = !FPrintVersion && CardAllow(QStringLiteral("client_contacts"), avEdit);
+    const bool newPerson = !FPrintVersion && CardAllow(QStringLiteral("contact_persons"), avNew);
+    const bool editPerson = !FPrintVersion && CardAllow(QStringLiteral("contact_persons"), avEdit);
     if (own) {
-        band(QStringLiteral("Контакты организации"));
+        const QString ownLink = editOwn ? QStringLiteral("app:client_contact.new") : QString();
+        band(QStringLiteral("Контакты организации"), ownLink, QStringLiteral("Редактировать"));
         if (!order.isEmpty() && order.first() == 0) {
             const QList<TCardRow> &g = groups[0];
             const QString attr = FPrintVersion ? QString() : QStringLiteral("bgcolor=") + Color(QStringLiteral("CL_CONTACTS1"));
             for (int i = 0; i < g.size(); ++i) {
                 W.AddHtml(QStringLiteral("<tr>"));
                 if (i == 0)
-                    W.AddHtml(QStringLiteral("<td class=\"tdcont\" %1 rowspan=%2 width=40%>Официальные</td>").arg(attr).arg(g.size()));
+                    W.AddHtml(QStringLiteral("<td class=\"tdcont\" %1 rowspan=%2 width=40%>%3</td>")
+                                  .arg(attr)
+                                  .arg(g.size())
+                                  .arg(editOwn ? QStringLiteral("<a href=\"app:client_contact.0\">Официальные</a>")
+                                               : QStringLiteral("Официальные")));
                 W.AddHtml(QStringLiteral("<td %1>%2</td><td %1>%3</td></tr>")
                               .arg(attr, Cell(g.at(i).value(QStringLiteral("param_name")).toString()), value(g.at(i))));
             }
         } else {
-            noContacts();
+            noContacts(ownLink);
         }
     }
     if (persons) {
-        band(QStringLiteral("Контактные лица"));
+        const QString personLink = newPerson ? QStringLiteral("app:contact_person.new") : QString();
+        band(QStringLiteral("Контактные лица"), personLink, QStringLiteral("Создать"));
         int k = 0;
         bool any = false;
         for (qint64 id : order) {
@@ -327,9 +348,16 @@ void TClientInfoPage::WriteContacts(THTMLWriter &W)
             ++k;
             QString name = g.first().value(QStringLiteral("name")).toString().trimmed();
             name = name.isEmpty() ? none : HTMLEscape(name);
-            const QString duty = g.first().value(QStringLiteral("duty")).toString().trimmed();
-            if (!duty.isEmpty())
-                name += QStringLiteral("<br>(") + HTMLEscape(duty) + u')';
+            if (editPerson)
+                name = QStringLiteral("<a href=\"app:contact_person.%1\">%2</a>").arg(id).arg(name);
+            QStringList details;
+            for (const char *f : {"department", "stuff", "duty", "remark"}) {
+                const QString d = g.first().value(QString::fromLatin1(f)).toString().trimmed();
+                if (!d.isEmpty())
+                    details << HTMLEscape(d);
+            }
+            if (!details.isEmpty())
+                name += QStringLiteral("<br>(") + details.join(QStringLiteral(", ")) + u')';
             for (int i = 0; i < g.size(); ++i) {
                 W.AddHtml(QStringLiteral("<tr>"));
                 if (i == 0)
@@ -339,7 +367,7 @@ void TClientInfoPage::WriteContacts(THTMLWriter &W)
             }
         }
         if (!any)
-            noContacts();
+            noContacts(personLink);
     }
     W.AddHtml(QStringLiteral("</table>"));
     if (own && CardAllow(QStringLiteral("client_addresses"), avView)) {
@@ -407,6 +435,13 @@ void TClientInfoPage::WriteAddresses(THTMLWriter &W, bool Physical)
         QString text = row.isEmpty() ? QString() : row.first().value(a.Field).toString();
         text.remove(u'\n');
         text = text.isEmpty() ? QStringLiteral("( нет )") : HTMLEscape(text).replace(u'\r', QStringLiteral("<br>"));
+        if (!FPrintVersion && CardAllow(QStringLiteral("client_addresses"), avEdit)
+            && TbvxPermissions::Allow(QStringLiteral("clients"), avEdit, a.Context, true)) {
+            const QString kind = a.Context == QLatin1String("legal_address")    ? QStringLiteral("addr_legal")
+                                 : a.Context == QLatin1String("postal_address") ? QStringLiteral("addr_post")
+                                                                                : QStringLiteral("addr_deliv");
+            text = QStringLiteral("<a href=\"app:%1.edit\">%2</a>").arg(kind, text);
+        }
         W.AddHtml((FPrintVersion ? QStringLiteral("<td class=\"tdb\">")
                                  : QStringLiteral("<td bgcolor=%1 class=\"tdb\">").arg(Color(QStringLiteral("CL_ADDRESS"))))
                   + text + QStringLiteral("</td>"));

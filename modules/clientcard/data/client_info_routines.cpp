@@ -3,6 +3,7 @@
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 
 #include <QStringList>
@@ -82,15 +83,17 @@ QList<TClientInfoRoutines::TRow> TClientInfoRoutines::ParamTypes(qint64 ClientID
 QList<TClientInfoRoutines::TRow> TClientInfoRoutines::Contacts(qint64 ClientID)
 {
     return ReadRows(
-        QStringLiteral("select 0::bigint person_id, ''::varchar name, null::varchar duty, c.param_code, pt.name param_name, "
+        QStringLiteral("select 0::bigint person_id, ''::varchar name, null::varchar department, null::varchar stuff, "
+                       "null::varchar duty, null::varchar remark, c.param_code, pt.name param_name, "
                        "pt.value_type, pt.position, bvx_fmt.param(c.param_code, c.value) display_value "
                        "from client_contacts c left join parameter_types pt on pt.param_code = c.param_code "
                        "where c.client_id = :client_id "
-                       "union all select cp.person_id, concat_ws(' ', cp.last_name, cp.first_name, cp.sec_name), cp.position, "
+                       "union all select cp.person_id, concat_ws(' ', cp.last_name, cp.first_name, cp.sec_name), cp.department, "
+                       "cp.position, cp.duty, cp.remark, "
                        "pc.param_code, pt.name, pt.value_type, pt.position, bvx_fmt.param(pc.param_code, pc.value) "
                        "from contact_persons cp left join person_contacts pc on pc.person_id = cp.person_id "
                        "left join parameter_types pt on pt.param_code = pc.param_code where cp.client_id = :client_id "
-                       "order by 2, 1, 7 nulls first, 4"),
+                       "order by 2, 1, 10 nulls first, 7"),
         ClientID);
 }
 
@@ -242,4 +245,43 @@ bool TClientInfoRoutines::ClientExists(qint64 ClientID)
                ->Select(QStringLiteral("select count(*) from clients where client_id = :client_id"), &binds)
                .toLongLong()
            > 0;
+}
+
+namespace {
+// Only these columns are ever named in the statements: the name is never caller text.
+QString AddressColumn(const QString &Column)
+{
+    static const QStringList known = {QStringLiteral("legal_address_str"), QStringLiteral("postal_address_str"),
+                                      QStringLiteral("delivery_address_str")};
+    if (!known.contains(Column))
+        throw EbvxException(QStringLiteral("Неизвестное поле адреса: %1").arg(Column));
+    return Column;
+}
+} // namespace
+
+QString TClientInfoRoutines::StoredAddress(qint64 ClientID, const QString &Column, bool &Physical)
+{
+    const QString col = AddressColumn(Column);
+    std::unique_ptr<TbuDBRecords> r =
+        SelectForClient(QStringLiteral("select %1, physical from clients where client_id = :client_id").arg(col), ClientID);
+    Physical = false;
+    if (r->Eof())
+        return QString();
+    Physical = !r->IsNull(1) && r->GetAsInteger(1) == 1;
+    return r->IsNull(0) ? QString() : r->GetAsWString(0);
+}
+
+bool TClientInfoRoutines::SetAddress(qint64 ClientID, const QString &Column, const QString &Value)
+{
+    const QString col = AddressColumn(Column);
+    QString fmt = col;
+    fmt.replace(QStringLiteral("_str"), QStringLiteral("_fmt"));
+    TbuBindVariables binds;
+    BindClient(binds, ClientID);
+    // An empty text is bound as null: clearing the address.
+    binds.Add(QStringLiteral("value"), QVariant(Value));
+    const int n = CurrentDBConnection()->Execute(
+        QStringLiteral("update clients set %1 = :value, %2 = bvx_fmt.address(:value) where client_id = :client_id").arg(col, fmt),
+        TbuDBQueryOptions(qoAutoCommit), &binds);
+    return n > 0;
 }

@@ -67,4 +67,10 @@ public:
 
     // Whether the client is in the database.
     static bool ClientExists(qint64 ClientID);
+
+    // The stored value of one of the client's three address columns ("legal_address_str",
+    // "postal_address_str", "delivery_address_str"; any other name raises) and its kind.
+    static QString StoredAddress(qint64 ClientID, const QString &Column, bool &Physical);
+    // Writes that column and its display twin, committed; false when the client is gone.
+    static bool SetAddress(qint64 ClientID, const QString &Column, const QString &Value);
 };

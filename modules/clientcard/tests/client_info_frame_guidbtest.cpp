@@ -2,16 +2,24 @@
 // linked clients, every value escaped, the expansion links, the print version and the links
 // followed.
 #include "clientcard/client_info_frame.h"
+#include "clientcard/client_contacts.h"
 
 #include "client_search_fixture.h"
 
 #include "base/db_connection.h"
+#include "base/db_records.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "ground/exceptions.h"
+#include "parameters/entity_params.h"
+#include "session/permissions.h"
 
 #include "message_boxes.h"
 #include "shots.h"
 #include "ui/html_print_preview.h"
 
 #include <QAction>
+#include <QPushButton>
 #include <QPrinter>
 #include <QScrollBar>
 #include <QTest>
@@ -149,22 +157,24 @@ TEST_F(ClientInfoCard, EveryValueIsEscaped)
 TEST_F(ClientInfoCard, LinksRunOnlyTheCardsOwnCommands)
 {
     card->UpdateClient(DemoClient("EX-2001"));
+    int editors = 0;
+    card->ShowRequisitesEditor = [&](qint64, const QString &) { return ++editors, false; };
     bvxtest::SinkGuard sink(IDOK);
     card->HotSpotClick(QStringLiteral("https://example.org/"));
+    // Only the card's four categories have an editor: another code does nothing.
     card->HotSpotClick(QStringLiteral("app:requisite.PASSPORT"));
+    card->HotSpotClick(QStringLiteral("app:unknown.PASSPORT"));
     card->HotSpotClick(QStringLiteral("file:///etc/passwd"));
     card->HotSpotClick(QStringLiteral("no colon"));
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 3);
     EXPECT_EQ(bvxtest::Boxes::seen.at(0).Caption, QStringLiteral("Action"));
     EXPECT_EQ(bvxtest::Boxes::seen.at(0).Text, QStringLiteral("https://example.org/"));
     EXPECT_EQ(bvxtest::Boxes::seen.at(1).Text, QStringLiteral("PASSPORT"));
+    EXPECT_EQ(editors, 0);
     EXPECT_TRUE(opened.isEmpty());
     card->HotSpotClick(QStringLiteral("mailto:info@romashka.ru"));
     card->HotSpotClick(QStringLiteral("http://romashka.ru"));
     EXPECT_EQ(opened, (QStringList{QStringLiteral("mailto:info@romashka.ru"), QStringLiteral("http://romashka.ru")}));
-    // No editor of the card is built yet: the page offers none of their links.
-    EXPECT_FALSE(Html().contains(QStringLiteral("app:requisite.")));
-    EXPECT_FALSE(Html().contains(QStringLiteral("app:addr_")));
 }
 
 TEST_F(ClientInfoCard, PrintVersionHasNoLinksAndSignsForTheCompany)
@@ -349,7 +359,9 @@ TEST_F(ClientInfoCard, RequisitesOfTheFixedCategories)
     EXPECT_TRUE(html.contains(QStringLiteral(">ОКПО</td>")));
     EXPECT_FALSE(html.contains(QStringLiteral(">Паспорт</td>"))) << "no physical block for a company";
     EXPECT_FALSE(html.contains(QStringLiteral("044525000"))) << "empty values hidden";
-    EXPECT_FALSE(html.contains(QStringLiteral("app:requisite."))) << "no requisites editor is offered";
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"app:requisite.CLIENT_PARAMS\">Редактировать</a>")));
+    // A block with no value shows its "( нет )" edit row.
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"app:requisite.BANK_REQUISITE\">( нет )</a>")));
     card->tbxShowEmptyClientParams->trigger();
     html = Html();
     EXPECT_TRUE(html.contains(QStringLiteral(">БИК</td>")));
@@ -380,20 +392,22 @@ TEST_F(ClientInfoCard, ContactsPersonsAndAddresses)
     const QString legal = QStringLiteral("Юридический адрес"), postal = QStringLiteral("Почтовый адрес");
     const QString html = Html();
     EXPECT_TRUE(html.contains(QStringLiteral("<span class=\"subheader\">Контакты организации</span>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=2 width=40%>Официальные</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=2 width=40%><a href=\"app:client_contact.0\">Официальные</a></td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"app:client_contact.new\">Редактировать</a>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"app:contact_person.new\">Создать</a>")));
     EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"mailto:info@romashka.ru?subject=Добрый%20день\">info@romashka.ru</a>, "
                                              "<a href=\"mailto:buh@romashka.ru?subject=Добрый%20день\">buh@romashka.ru</a>")));
-    EXPECT_TRUE(html.contains(QStringLiteral(">Сидорова Анна Викторовна<br>(Главный бухгалтер)</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Сидорова Анна Викторовна</a><br>(Главный бухгалтер)</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral("sidorova@romashka.ru</a>")));
     // A person with no contacts: one row with empty cells; a person with no name: "( нет )".
-    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=1 width=40%>Громов Виктор Павлович<br>(Директор)</td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("width=40%>( нет )</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("rowspan=1 width=40%><a href=\"app:contact_person.")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Громов Виктор Павлович</a><br>(Директор)</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("\">( нет )</a></td>")));
     EXPECT_LT(html.indexOf(QStringLiteral("Официальные")), html.indexOf(QStringLiteral("Громов"))) << "own contacts first";
     EXPECT_TRUE(html.contains(QStringLiteral(">%1</span>").arg(legal)));
-    EXPECT_TRUE(html.contains(QStringLiteral("class=\"tdb\">г. Москва, ул. Ленина, д. 1 &lt;офис 5&gt;</td>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("class=\"tdb\">г. Москва, ул. Тверская, д. 7, склад 2</td>")));
-    EXPECT_FALSE(html.contains(QStringLiteral("app:addr_"))) << "no address editor is offered";
-    EXPECT_FALSE(html.contains(QStringLiteral("app:contact_person")));
+    EXPECT_TRUE(html.contains(
+        QStringLiteral("class=\"tdb\"><a href=\"app:addr_legal.edit\">г. Москва, ул. Ленина, д. 1 &lt;офис 5&gt;</a></td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral("<a href=\"app:addr_deliv.edit\">г. Москва, ул. Тверская, д. 7, склад 2</a></td>")));
 
     card->SetPrintVersion(true);
     EXPECT_TRUE(Html().contains(QStringLiteral(">%1/Прописка</span>").arg(legal)));
@@ -422,6 +436,231 @@ TEST_F(ClientInfoCard, ClientCardBlocksShot)
     card->htInfo->verticalScrollBar()->setValue(card->htInfo->verticalScrollBar()->maximum());
     QTest::qWait(20);
     bvxtest::SaveShot(card.get(), QStringLiteral("ClientCardBlocks"));
+}
+
+// ---- the editors the card's links open
+
+TEST_F(ClientInfoCard, EditorLinksRebuildTheCardOnlyWhenConfirmed)
+{
+    const qint64 client = DemoClient("EX-2001");
+    CardSession s(dm->DBConnection());
+    s.Run(QStringLiteral("insert into parameter_categories (category_type, name, code) values ('R', 'Параметры', 'CLIENT_PARAMS'); "
+                         "update parameter_types set param_category_id = (select param_category_id from parameter_categories "
+                         "where code = 'CLIENT_PARAMS') where param_code = 'OKPO';"));
+    card->UpdateClient(client);
+    card->HotSpotClick(QStringLiteral("app:requisites_expand"));
+    // Each editor changes a value; the card shows it only when the editor says OK.
+    QList<QPair<qint64, QString>> asked;
+    bool confirm = false;
+    card->ShowRequisitesEditor = [&](qint64 Id, const QString &Code) {
+        asked.append({Id, Code});
+        s.Run(QStringLiteral("update client_params set value = '%1' where client_id = %2 and param_code = 'OKPO';")
+                  .arg(confirm ? QStringLiteral("11112222") : QStringLiteral("33334444"))
+                  .arg(client));
+        return confirm;
+    };
+    card->HotSpotClick(QStringLiteral("app:requisite.CLIENT_PARAMS"));
+    EXPECT_FALSE(Html().contains(QStringLiteral("33334444"))) << "Cancel: the card is not rebuilt";
+    confirm = true;
+    card->HotSpotClick(QStringLiteral("app:requisite.CLIENT_PARAMS"));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">11112222</td>")));
+    EXPECT_EQ(asked, (QList<QPair<qint64, QString>>{{client, QStringLiteral("CLIENT_PARAMS")}, {client, QStringLiteral("CLIENT_PARAMS")}}));
+
+    int contacts = 0;
+    card->ShowContactsEditor = [&](qint64 Id) {
+        EXPECT_EQ(Id, client);
+        ++contacts;
+        s.Run(QStringLiteral("update client_contacts set value = 'new@romashka.ru' where client_id = %1 and param_code = 'EMAIL';")
+                  .arg(client));
+        return contacts > 1;
+    };
+    card->HotSpotClick(QStringLiteral("app:client_contact.0"));
+    EXPECT_FALSE(Html().contains(QStringLiteral("new@romashka.ru")));
+    card->HotSpotClick(QStringLiteral("app:client_contact.new"));
+    EXPECT_TRUE(Html().contains(QStringLiteral(">new@romashka.ru</a>")));
+    EXPECT_EQ(contacts, 2);
+}
+
+TEST_F(ClientInfoCard, ContactPersonLinksEditOnlyTheClientsOwnPersons)
+{
+    const qint64 client = DemoClient("EX-2001");
+    const auto personOf = [this](const char *Code) {
+        std::unique_ptr<TbuDBRecords> r = dm->DBConnection()->Select(
+            QStringLiteral("select min(person_id) from contact_persons cp join clients c on c.client_id = cp.client_id "
+                           "where c.export_code = '%1'").arg(QLatin1String(Code)),
+            {}, static_cast<TbuBindVariables *>(nullptr));
+        return r->GetAsInteger(0);
+    };
+    const qint64 own = personOf("EX-2001"), other = personOf("EX-2002");
+    ASSERT_GT(own, 0);
+    card->UpdateClient(client);
+    TbuDataContainer *persons = dm->Database()->GetContainer(QStringLiteral("contact_persons"));
+    struct TSeen
+    {
+        TUserEditMode Mode;
+        qint64 Client, Person;
+    };
+    QList<TSeen> seen;
+    int result = mrCancel;
+    card->ShowPersonEditor = [&](TbuDataContainer *C) {
+        EXPECT_EQ(C, persons);
+        TbuRecord r = C->UserNewRecord();
+        seen.append({C->UserEditMode(), C->FieldByName(QStringLiteral("client_id"))->AsInt64(r),
+                     C->FieldByName(QStringLiteral("person_id"))->IsNull(r) ? 0 : C->FieldByName(QStringLiteral("person_id"))->AsInt64(r)});
+        return result;
+    };
+    card->HotSpotClick(QStringLiteral("app:contact_person.new"));
+    ASSERT_EQ(seen.size(), 1);
+    EXPECT_EQ(seen.at(0).Mode, uemInsert);
+    EXPECT_EQ(seen.at(0).Client, client) << "a new person belongs to the card's client";
+    EXPECT_EQ(persons->UserEditMode(), uemNone) << "the pending insert is cancelled";
+    result = mrOk;
+    card->HotSpotClick(QStringLiteral("app:contact_person.%1").arg(own));
+    ASSERT_EQ(seen.size(), 2);
+    EXPECT_EQ(seen.at(1).Mode, uemEdit);
+    EXPECT_EQ(seen.at(1).Person, own);
+    EXPECT_EQ(persons->UserEditMode(), uemNone);
+    // Another client's person, a text that is no id: no editor opens.
+    for (const QString &key : QStringList{QString::number(other), QStringLiteral("1 or 1=1"), QStringLiteral("-1")})
+        card->HotSpotClick(QStringLiteral("app:contact_person.") + key);
+    EXPECT_EQ(seen.size(), 2);
+    // An editor's error leaves no pending operation behind.
+    card->ShowPersonEditor = [](TbuDataContainer *) -> int { throw EbvxException(QStringLiteral("отказ")); };
+    EXPECT_THROW(card->HotSpotClick(QStringLiteral("app:contact_person.new")), EbvxException);
+    EXPECT_EQ(persons->UserEditMode(), uemNone);
+}
+
+TEST_F(ClientInfoCard, AddressLinkStoresAChangedAddressCommitted)
+{
+    const qint64 client = DemoClient("EX-2011");
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    const std::string id = std::to_string(client);
+    const std::string kept = bvxtest::scalar(pg.get(), "select coalesce(legal_address_str, '') from clients where client_id = " + id);
+    bvxtest::exec(pg.get(), "update clients set legal_address_str = 'г. Тула, ул. Мира, д. 3' where client_id = " + id);
+    const auto xmin = [&] { return bvxtest::scalar(pg.get(), "select xmin::text from clients where client_id = " + id); };
+    card->UpdateClient(client);
+    int edited = 0;
+    card->OnEditClient = [&](QObject *) { ++edited; };
+    QString answer;
+    bool ok = false;
+    QStringList targets;
+    card->ShowAddressEditor = [&](QString &Value, bool, const QString &Target) {
+        targets << Target + u'=' + Value;
+        if (ok)
+            Value = answer;
+        return ok;
+    };
+    const std::string before = xmin();
+    card->HotSpotClick(QStringLiteral("app:addr_legal.edit"));
+    EXPECT_EQ(targets, QStringList{QStringLiteral("clients.legal_address_str=г. Тула, ул. Мира, д. 3")});
+    EXPECT_EQ(edited, 0) << "not confirmed: nothing happens";
+    ok = true;
+    answer = QStringLiteral("г. Тула, ул. Мира, д. 3");
+    card->HotSpotClick(QStringLiteral("app:addr_legal.edit"));
+    EXPECT_EQ(xmin(), before) << "the same value is not written";
+    EXPECT_EQ(edited, 1);
+    answer = QStringLiteral("г. Тула, ул. Мира, д. 5");
+    card->HotSpotClick(QStringLiteral("app:addr_legal.anything"));
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select legal_address_str from clients where client_id = " + id), "г. Тула, ул. Мира, д. 5")
+        << "committed, seen from another session";
+    EXPECT_EQ(edited, 2);
+    EXPECT_TRUE(Html().contains(QStringLiteral("г. Тула, ул. Мира, д. 5</a>")));
+    answer.clear();
+    card->HotSpotClick(QStringLiteral("app:addr_post.edit"));
+    EXPECT_EQ(bvxtest::scalar(pg.get(), "select coalesce(postal_address_str, '<none>') from clients where client_id = " + id), "<none>")
+        << "a cleared address is stored as none";
+    bvxtest::exec(pg.get(), "update clients set legal_address_str = nullif('" + kept + "', '') where client_id = " + id);
+}
+
+TEST_F(ClientInfoCard, WithoutTheRightsNoEditorLinkAndNoEditor)
+{
+    const qint64 client = DemoClient("EX-2001");
+    CardSession s(dm->DBConnection());
+    s.Run(QStringLiteral("insert into parameter_categories (category_type, name, code) values ('R', 'Параметры', 'CLIENT_PARAMS'); "
+                         "insert into app_sec_objects (obj_code) values ('client_params'), ('client_contacts'), ('contact_persons'), "
+                         "('client_addresses') on conflict do nothing; "
+                         "insert into app_sec (obj_id, verb, permission) select obj_id, v.verb, 0 from app_sec_objects, "
+                         "(values ('E'), ('C')) v(verb) where obj_code in ('client_params', 'client_contacts', 'contact_persons', "
+                         "'client_addresses');"));
+    TbvxPermissions::Reset();
+    card->UpdateClient(client);
+    card->HotSpotClick(QStringLiteral("app:requisites_expand"));
+    const QString html = Html();
+    EXPECT_TRUE(html.contains(QStringLiteral("Официальные"))) << html.toStdString();
+    for (const char *link : {"app:requisite.", "app:client_contact.", "app:contact_person.", "app:addr_"})
+        EXPECT_FALSE(html.contains(QLatin1String(link))) << link;
+    int opened = 0;
+    card->ShowRequisitesEditor = [&](qint64, const QString &) { return ++opened, true; };
+    card->ShowContactsEditor = [&](qint64) { return ++opened, true; };
+    card->ShowPersonEditor = [&](TbuDataContainer *) { return ++opened, int(mrOk); };
+    card->ShowAddressEditor = [&](QString &, bool, const QString &) { return ++opened, true; };
+    for (const char *link : {"app:requisite.CLIENT_PARAMS", "app:client_contact.new", "app:contact_person.new", "app:addr_legal.edit"})
+        card->HotSpotClick(QLatin1String(link));
+    EXPECT_EQ(opened, 0);
+    s.conn->Rollback();
+    TbvxPermissions::Reset();
+}
+
+TEST_F(ClientInfoCard, RequisitesAndContactsDialogSavesOnOkOnly)
+{
+    const qint64 client = DemoClient("EX-2011");
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    const std::string id = std::to_string(client);
+    const auto stored = [&](const char *Table, const char *Code) {
+        return bvxtest::scalar(pg.get(), std::string("select coalesce(string_agg(value, ','), '<none>') from ") + Table
+                                             + " where param_code = '" + Code + "' and client_id = " + id);
+    };
+    bvxtest::exec(pg.get(), "delete from client_params where param_code = 'EMAIL' and client_id = " + id);
+    const auto open = [&](TfrmClientContacts &F, const QString &Table, const QString &Code, const QString &Param, const QString &Value) {
+        if (!F.Preinit(client, Table, Code))
+            return false;
+        F.show();
+        return F.EntityParams()->SetParamValue(Param, Value);
+    };
+    {
+        TfrmClientContacts form;
+        ASSERT_TRUE(open(form, QStringLiteral("client_params"), QStringLiteral("CLIENT_REQUISITES"), QStringLiteral("EMAIL"),
+                         QStringLiteral("cancel@x.ru")));
+        EXPECT_EQ(form.windowTitle(), QStringLiteral("Реквизиты клиента")) << "the category's name";
+        form.btnCancel->click();
+    }
+    EXPECT_EQ(stored("client_params", "EMAIL"), "<none>");
+    {
+        TfrmClientContacts form;
+        ASSERT_TRUE(open(form, QStringLiteral("client_params"), QStringLiteral("CLIENT_REQUISITES"), QStringLiteral("EMAIL"),
+                         QStringLiteral("ok@x.ru")));
+        // Another category's parameter is not offered.
+        EXPECT_FALSE(form.EntityParams()->SetParamValue(QStringLiteral("OKPO"), QStringLiteral("1")));
+        form.btnOk->click();
+        EXPECT_FALSE(form.isVisible());
+    }
+    EXPECT_EQ(stored("client_params", "EMAIL"), "ok@x.ru") << "committed";
+    {
+        TfrmClientContacts form;
+        ASSERT_TRUE(open(form, QStringLiteral("client_contacts"), QString(), QStringLiteral("PHONE"), QStringLiteral("+7 495 000-11-22")));
+        EXPECT_FALSE(form.windowTitle().isEmpty());
+        form.btnOk->click();
+    }
+    EXPECT_EQ(stored("client_contacts", "PHONE"), "+7 495 000-11-22");
+
+    // A required value missing keeps the dialog open and writes nothing.
+    bvxtest::exec(pg.get(), "insert into parameter_types (param_code, param_category_id, name, value_type, required, position) "
+                            "select 'T_REQ_CARD', param_category_id, 'Обязательный', 'C', 1, 99 from parameter_categories "
+                            "where code = 'CLIENT_REQUISITES'");
+    dm->Database()->GetContainer(QStringLiteral("parameter_types"))->SQLCheckUp(true, true);
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        TfrmClientContacts form;
+        ASSERT_TRUE(open(form, QStringLiteral("client_params"), QStringLiteral("CLIENT_REQUISITES"), QStringLiteral("EMAIL"),
+                         QStringLiteral("req@x.ru")));
+        form.btnOk->click();
+        EXPECT_TRUE(form.isVisible());
+        EXPECT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        form.btnCancel->click();
+    }
+    EXPECT_EQ(stored("client_params", "EMAIL"), "ok@x.ru");
+    bvxtest::exec(pg.get(), "delete from parameter_types where param_code = 'T_REQ_CARD'");
+    bvxtest::exec(pg.get(), "delete from client_params where param_code = 'EMAIL' and client_id = " + id);
 }
 
 } // namespace

@@ -59,7 +59,7 @@ TEST_F(ClientInfoPage, ContactsAreEscapedAndMailAddressesLinked)
     EXPECT_TRUE(html.endsWith(u"[end]"_qs));
     EXPECT_TRUE(html.contains(u"&lt;script&gt;alert(1)&lt;/script&gt;"_qs));
     EXPECT_TRUE(html.contains(u"Телефон &lt;рабочий&gt;"_qs));
-    EXPECT_TRUE(html.contains(u"&lt;i&gt;Смит&lt;/i&gt;<br>(Глава &amp; Ко)"_qs));
+    EXPECT_TRUE(html.contains(u"<a href=\"app:contact_person.771\">&lt;i&gt;Смит&lt;/i&gt;</a><br>(Глава &amp; Ко)"_qs));
     EXPECT_TRUE(html.contains(u"<a href=\"mailto:a@x.ru?subject=Добрый%20день\">a@x.ru</a>"_qs));
     // Each piece of the address list is its own link, escaped; the separators stay text.
     EXPECT_TRUE(html.contains(u"</a>, <a href=\"mailto:&lt;b&gt;@y.ru?"_qs));
@@ -75,8 +75,9 @@ TEST_F(ClientInfoPage, ContactsAreEscapedAndMailAddressesLinked)
 TEST_F(ClientInfoPage, WithoutContactsAndCollapsed)
 {
     const QString html = Contacts(762);
-    // The organisation's band and the persons' band say so.
-    EXPECT_EQ(html.count(u"bgcolor=#CL_CONTACTS1>( нет )</td>"_qs), 2) << html.toStdString();
+    // The organisation's band and the persons' band say so, each a link to its editor.
+    EXPECT_TRUE(html.contains(u"bgcolor=#CL_CONTACTS1><a href=\"app:client_contact.new\">( нет )</a></td>"_qs)) << html.toStdString();
+    EXPECT_TRUE(html.contains(u"bgcolor=#CL_CONTACTS1><a href=\"app:contact_person.new\">( нет )</a></td>"_qs));
     EXPECT_FALSE(html.contains(u"mailto:"_qs));
 
     page.FLoaded = 0;

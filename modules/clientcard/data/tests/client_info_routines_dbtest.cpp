@@ -94,7 +94,7 @@ TEST_F(ClientInfoRoutines, ContactsOfTheClientsPersonsAndNoOtherClients)
     ASSERT_EQ(rows.size(), 1);
     EXPECT_EQ(rows.first().value(u"person_id"_qs).toLongLong(), 741);
     EXPECT_EQ(rows.first().value(u"name"_qs).toString(), u"Петров Пётр"_qs);
-    EXPECT_EQ(rows.first().value(u"duty"_qs).toString(), u"Бухгалтер"_qs);
+    EXPECT_EQ(rows.first().value(u"stuff"_qs).toString(), u"Бухгалтер"_qs) << "the person's position";
     // A person without contacts keeps a row with a null contact.
     EXPECT_FALSE(rows.first().value(u"param_code"_qs).isValid());
     EXPECT_TRUE(TRoutines::Contacts(999).isEmpty());
