@@ -477,7 +477,7 @@ void TframePaymentFiles::RefreshLines()
     acAnalize->setEnabled(it != FFiles.cend() && it->HasAnalysis);
     acEdit->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
     acDelete->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
-    framePaymentFileLines->Preload(id);
+    framePaymentFileLines->Preload(id, it != FFiles.cend() && it->HasAnalysis);
     framePaymentFileLines->Refresh();
 }
 
@@ -529,8 +529,11 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
     acGoToClient->setObjectName(QStringLiteral("acGoToClient"));
     acGoToPayment = new QPushButton(QStringLiteral("Перейти к платежу"), this);
     acGoToPayment->setObjectName(QStringLiteral("acGoToPayment"));
-    for (auto *b : {acLink, acLinkAndGoTo, acKeepUnknown, acMarkAsNonPayment, acClearLinks, acProcess, acGoToClient,
-                    acGoToPayment})
+    acAnalize = new QPushButton(QStringLiteral("Проанализировать"), this);
+    acAnalize->setObjectName(QStringLiteral("acAnalize"));
+    acAnalize->setVisible(false);
+    for (auto *b : {acLink, acLinkAndGoTo, acKeepUnknown, acMarkAsNonPayment, acClearLinks, acProcess, acAnalize,
+                    acGoToClient, acGoToPayment})
         bar->addWidget(b);
     bar->addStretch(1);
     root->addLayout(bar);
@@ -595,6 +598,11 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
     connect(acProcess, &QPushButton::clicked, this, [this] {
         ForSelected(&R::LineIsOpen, [this](qint64 id) { R::ProcessLine(FDB, id); });
     });
+    // The payment system's own analysis of the open lines, each with its file.
+    connect(acAnalize, &QPushButton::clicked, this, [this] {
+        if (FHasAnalysis && FFileId > 0)
+            ForSelected(&R::LineIsOpen, [this](qint64 id) { R::Analyse(FDB, FFileId, id); });
+    });
     connect(acClearLinks, &QPushButton::clicked, this, [this] {
         const auto sel = SelectedLines();
         if (std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) { return R::LineIsLinked(l.State); })
@@ -613,9 +621,11 @@ void TframePaymentFileLines::ShowError(const QString &AText)
     ErrorDlg(this, AText, {bvx_mbOK});
 }
 
-void TframePaymentFileLines::Preload(qint64 AFileId)
+void TframePaymentFileLines::Preload(qint64 AFileId, bool AHasAnalysis)
 {
     FFileId = AFileId;
+    FHasAnalysis = AHasAnalysis;
+    acAnalize->setVisible(AHasAnalysis);
 }
 
 void TframePaymentFileLines::Refresh()
@@ -718,6 +728,7 @@ void TframePaymentFileLines::UpdateActions()
     acKeepUnknown->setEnabled(anyOpen);
     acMarkAsNonPayment->setEnabled(anyOpen);
     acProcess->setEnabled(anyOpen);
+    acAnalize->setEnabled(FHasAnalysis && anyOpen);
     acClearLinks->setEnabled(std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) {
         return !R::LineIsOpen(l.State) || R::LineIsDuplicate(l.State);
     }));

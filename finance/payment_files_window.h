@@ -106,7 +106,8 @@ class TframePaymentFileLines : public QWidget
     Q_OBJECT
 public:
     explicit TframePaymentFileLines(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
-    void Preload(qint64 AFileId);
+    // The file whose lines are shown, and whether its payment system has an analysis procedure.
+    void Preload(qint64 AFileId, bool AHasAnalysis = false);
     void Refresh();
     bool GoToPaymentFileLine(qint64 ALineId);
     QList<TPaymentFileRoutines::TLine> SelectedLines() const;
@@ -124,7 +125,8 @@ public:
     QCheckBox *acHideProcessed = nullptr;
     QTableWidget *grid = nullptr;
     QPushButton *acLink = nullptr, *acKeepUnknown = nullptr, *acMarkAsNonPayment = nullptr, *acClearLinks = nullptr,
-                *acProcess = nullptr, *acLinkAndGoTo = nullptr, *acGoToClient = nullptr, *acGoToPayment = nullptr;
+                *acProcess = nullptr, *acLinkAndGoTo = nullptr, *acGoToClient = nullptr, *acGoToPayment = nullptr,
+                *acAnalize = nullptr;
 
 private:
     void UpdateActions();
@@ -132,6 +134,7 @@ private:
     void ShowError(const QString &AText);
     TbuDBConnection *FDB;
     qint64 FFileId = 0;
+    bool FHasAnalysis = false;
     QList<TPaymentFileRoutines::TLine> FLines;
     QList<int> FRowLine; // per grid row the index into FLines, -1 for a heading
 };

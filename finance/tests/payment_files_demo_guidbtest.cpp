@@ -793,6 +793,37 @@ TEST_F(PosPaymentFiles, ThePeriodsOfferTheirPresetsAndAllAnOpenPeriod)
     EXPECT_EQ(gorod.edDtTo->date(), first.addDays(-1));
 }
 
+// A payment system with an analysis procedure analyses the open lines chosen, each with its
+// file; without one the lines offer no analysis.
+TEST_F(PosPaymentFiles, TheAnalysisRunsOnTheChosenOpenLinesOfASystemThatHasOne)
+{
+    auto w = ImportWindow();
+    w->chkAutoProcess->setChecked(true);
+    const qint64 file = Import(*w);
+    ASSERT_GT(file, 0);
+    TframePaymentFiles files;
+    files.Refresh();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    auto *lines = files.framePaymentFileLines;
+    EXPECT_FALSE(lines->acAnalize->isVisibleTo(lines));
+
+    exec(c.get(), "create procedure import_payments.demo_analysis(a_file bigint, a_line bigint) language sql as $$"
+                  " update brovix.payment_file_lines set err_msg = 'проверено ' || a_file"
+                  " where payment_file_line_id = a_line $$");
+    exec(c.get(), "update payment_codes set ap_method = 'import_payments.demo_analysis' where payment_code = 'BK'");
+    files.Refresh();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    EXPECT_TRUE(lines->acAnalize->isVisibleTo(lines));
+    ASSERT_EQ(lines->grid->rowCount(), 3); // a heading and the two unmatched lines
+    lines->grid->selectRow(1);
+    EXPECT_TRUE(lines->acAnalize->isEnabled());
+    const qint64 chosen = lines->SelectedLines().first().LineId;
+    lines->acAnalize->click();
+    EXPECT_EQ(scalar(c.get(), "select string_agg(payment_file_line_id || ':' || err_msg, ',') from payment_file_lines"
+                              " where payment_file_id = " + std::to_string(file) + " and err_msg like 'проверено%'"),
+              std::to_string(chosen) + ":проверено " + std::to_string(file));
+}
+
 TEST_F(PosPaymentFiles, PaymentFileScreensShot)
 {
     auto w = ImportWindow();
