@@ -112,21 +112,24 @@ $$;
 -- The records of one group of the list (a null value is a group of its own), at most a_max.
 drop function if exists bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
                                                     bigint);
-create or replace function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
+-- The record's id leads since its viewer works on chosen records.
+drop function if exists bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
+                                                    bigint, boolean);
+create function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
                                                        a_mode bigint, a_d1 timestamp, a_d2 timestamp,
                                                        a_skip_zero boolean, a_group_value text, a_max bigint,
                                                        a_deleted boolean default false)
-returns table (call_dt timestamp(0), source_name varchar, wire varchar, phone varchar, value numeric,
-               call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar, ext_out varchar,
-               hwa varchar, flags varchar)
+returns table (unknown_id bigint, call_dt timestamp(0), source_name varchar, wire varchar, phone varchar,
+               value numeric, call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar,
+               ext_out varchar, hwa varchar, flags varchar, is_deleted smallint)
 language plpgsql stable parallel safe
 as $$
 declare
   v_field varchar := bvx_billing.unknown_group_field(a_reason);
 begin
   return query
-  select u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason, u.is_marked,
-         u.ext_in, u.ext_out, u.hwa, u.flags
+  select u.unknown_id, u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason,
+         u.is_marked, u.ext_in, u.ext_out, u.hwa, u.flags, u.is_deleted
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                    a_deleted) k
     join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
@@ -185,3 +188,46 @@ $$;
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Задания сервера', 'jt_codes', 'CEDB', 'Тарификация'
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'jt_codes');
+
+-- An operation on chosen unrated records (of the records' viewer): 'mark' and 'unmark' for the
+-- next UNKNOWN run, 'mark_deleted' and 'unmark_deleted' for deletion, 'change' as the group
+-- change (bvx_billing.unknown_group_op). The number of records changed; an id no longer there
+-- changes nothing.
+create or replace function bvx_billing.unknown_records_op(a_op varchar, a_unknown_ids bigint[],
+                                                          a_call_type char default null,
+                                                          a_change_flags boolean default false,
+                                                          a_flags varchar default null)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+begin
+  if a_op is null or a_op not in ('mark', 'unmark', 'mark_deleted', 'unmark_deleted', 'change') then
+    perform raise_application_error(-20628, 'Неизвестная операция ' || coalesce(a_op, ''));
+  end if;
+  perform bvx_rights.check('unknown_calls', case when a_op in ('mark_deleted', 'unmark_deleted') then 'D' else 'E' end);
+  if a_op = 'change' and a_call_type is null and not coalesce(a_change_flags, false) then
+    perform raise_application_error(-20626, 'Не выбрано, что изменить: флаги или тип направления');
+  end if;
+  if a_op = 'change' and a_call_type is not null
+     and not exists (select 1 from brovix.call_types c where c.call_type = a_call_type) then
+    perform raise_application_error(-20622, 'Неизвестный тип направления ' || a_call_type);
+  end if;
+  if a_op = 'change' and a_change_flags and length(a_flags) > 32 then
+    perform raise_application_error(-20627, 'Флаги длиннее 32 знаков');
+  end if;
+  update brovix.unknown_calls u
+     set is_marked = case a_op when 'mark' then 1 when 'unmark' then 0 when 'change' then 1 else u.is_marked end,
+         is_deleted = case a_op when 'mark_deleted' then 1 when 'unmark_deleted' then 0 else u.is_deleted end,
+         call_type = case when a_op = 'change' then coalesce(a_call_type, u.call_type) else u.call_type end,
+         flags = case when a_op = 'change' and a_change_flags then nullif(btrim(a_flags), '') else u.flags end
+   where u.unknown_id = any (a_unknown_ids);
+  get diagnostics v_n = row_count;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.unknown_records_op(varchar, bigint[], char, boolean, varchar) from public, brovix_staff;
+grant execute on function bvx_billing.unknown_records_op(varchar, bigint[], char, boolean, varchar) to brovix_staff;

@@ -113,6 +113,14 @@ TEST_F(BillingConsole, AGroupOperationTouchesItsGroupExactlyOrNothing)
     EXPECT_EQ(op("'change', " + w9 + ", null, false, 'X'"), "Не выбрано, что изменить: флаги или тип направления");
     EXPECT_EQ(op("'change', " + w9 + ", null, true, '" + std::string(33, 'F') + "'"), "Флаги длиннее 32 знаков");
     EXPECT_EQ(op("'change', " + w9 + ", 'Ъ', true, 'X'"), "Неизвестный тип направления Ъ");
+    // The same checks for chosen records; a record gone changes nothing.
+    const auto recs = [&](const std::string &args) {
+        auto [state, msg] = failure(db.get(), "select bvx_billing.unknown_records_op(" + args + ")");
+        return state.empty() ? scalar(db.get(), "select bvx_billing.unknown_records_op(" + args + ")") : msg;
+    };
+    EXPECT_EQ(recs("'drop', '{1}'"), "Неизвестная операция drop");
+    EXPECT_EQ(recs("'change', '{1}', null, false"), "Не выбрано, что изменить: флаги или тип направления");
+    EXPECT_EQ(recs("'mark', '{-1}'"), "0");
 }
 
 TEST_F(BillingConsole, AQueueIsClearedByItsJobAndCompanyOnly)

@@ -21,6 +21,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QItemSelectionModel>
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
@@ -570,9 +571,10 @@ void TframeUnknowns::ViewRecords()
     if (!it || !FDB)
         return;
     const TUnknownGroup g = FGroups.at(it->data(0, Qt::UserRole).toInt());
+    const qint64 max = GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), 50000);
     QList<TUnknownRecord> recs;
     try {
-        recs = LoadUnknownRecords(FDB, FFilter, g, GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), 50000));
+        recs = LoadUnknownRecords(FDB, FFilter, g, max);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return;
@@ -582,28 +584,94 @@ void TframeUnknowns::ViewRecords()
     d.setWindowTitle(QStringLiteral("Неизвестные звонки: %1").arg(g.Name));
     d.resize(860, 420);
     auto *l = new QVBoxLayout(&d);
-    auto *t = new QTableWidget(int(recs.size()), 12, &d);
+    auto *t = new QTableWidget(0, 13, &d);
     t->setObjectName(QStringLiteral("grdRecords"));
     t->setHorizontalHeaderLabels({QStringLiteral("Время звонка"), QStringLiteral("Источник"), QStringLiteral("Линия/ресурс"),
                                   QStringLiteral("Номер"), QStringLiteral("Длит./объем"), QStringLiteral("Тип направления"),
                                   QStringLiteral("Причины"), QStringLiteral("К обработке"),
                                   QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
-                                  QStringLiteral("HWA"), QStringLiteral("Флаги")});
+                                  QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("На удаление")});
     t->horizontalHeaderItem(10)->setToolTip(QStringLiteral("Hardware Address"));
+    t->horizontalHeaderItem(12)->setToolTip(QStringLiteral("Звонок помечен на удаление"));
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    t->setSelectionBehavior(QAbstractItemView::SelectRows);
+    t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->verticalHeader()->hide();
-    for (int i = 0; i < recs.size(); ++i) {
-        const TUnknownRecord &r = recs.at(i);
-        const QStringList cells{r.CallDt, r.Source, r.Wire, r.Phone, r.Value, r.CallType, r.Reason,
-                                r.Marked ? QStringLiteral("Да") : QString(), r.ExtIn, r.ExtOut, r.HWA, r.Flags};
-        for (int c = 0; c < cells.size(); ++c)
-            t->setItem(i, c, new QTableWidgetItem(cells.at(c)));
-    }
-    t->resizeColumnsToContents();
+    const auto fill = [t, &recs] {
+        const QSignalBlocker block(t);
+        t->clearContents();
+        t->setRowCount(int(recs.size()));
+        for (int i = 0; i < recs.size(); ++i) {
+            const TUnknownRecord &r = recs.at(i);
+            const QStringList cells{r.CallDt, r.Source, r.Wire, r.Phone, r.Value, r.CallType, r.Reason,
+                                    r.Marked ? QStringLiteral("Да") : QString(), r.ExtIn, r.ExtOut, r.HWA, r.Flags,
+                                    r.MarkedDeleted ? QStringLiteral("Да") : QString()};
+            for (int c = 0; c < cells.size(); ++c)
+                t->setItem(i, c, new QTableWidgetItem(cells.at(c)));
+        }
+        t->resizeColumnsToContents();
+    };
+    fill();
     l->addWidget(t, 1);
+
+    // The actions on the chosen records; each is a unit of its own, and the records are read again.
+    bool changed = false;
+    const auto chosen = [t, &recs] {
+        QList<qint64> ids;
+        for (const QModelIndex &i : t->selectionModel()->selectedRows())
+            if (i.row() < recs.size())
+                ids << recs.at(i.row()).Id;
+        return ids;
+    };
+    const auto run = [&](TUnknownOp AOp, const TUnknownChange &AChange) {
+        const QList<qint64> ids = chosen();
+        if (ids.isEmpty())
+            return;
+        try {
+            UnknownRecordsOp(FDB, AOp, ids, AChange);
+            changed = true;
+            recs = LoadUnknownRecords(FDB, FFilter, g, max);
+        } catch (const std::exception &e) {
+            MsgError(&d, ErrorText(e));
+        }
+        fill();
+    };
+    const bool edit = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avEdit, QString(), true);
+    const bool del = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true);
+    const auto action = [&](const char *AName, const QString &ACaption, bool AVisible,
+                            std::function<void()> AWork) {
+        auto *a = new QAction(ACaption, &d);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setVisible(AVisible);
+        a->setEnabled(false);
+        connect(a, &QAction::triggered, &d, AWork);
+        connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, a,
+                [a, t] { a->setEnabled(t->selectionModel()->hasSelection()); });
+        t->addAction(a);
+    };
+    t->setContextMenuPolicy(Qt::ActionsContextMenu);
+    action("acMarkDeletedCall", QStringLiteral("Отметить как удаленную"), del,
+           [&] { run(TUnknownOp::MarkDeleted, {}); });
+    action("acUnmarkDeletedCall", QStringLiteral("Снять отметку удаления"), del,
+           [&] { run(TUnknownOp::UnmarkDeleted, {}); });
+    action("acMarkToProcess", QStringLiteral("Обработать"), edit, [&] { run(TUnknownOp::Mark, {}); });
+    action("acUnmarkToProcess", QStringLiteral("Отменить обработку"), edit, [&] { run(TUnknownOp::Unmark, {}); });
+    action("acGroupParamsSetting", QStringLiteral("Групповое изменение"), edit, [&] {
+        TfrmUnknownOperParams p(&d);
+        p.Setup(FDB, FFilter.ServiceClass);
+        if (!AskGroupChange(&p))
+            return;
+        TUnknownChange change{p.CallType(), p.ChangeFlags(), p.Flags()};
+        if (!change.CallType.isEmpty() || change.ChangeFlags)
+            run(TUnknownOp::Change, change);
+    });
+
     auto *box = new QDialogButtonBox(QDialogButtonBox::Close, &d);
     box->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     l->addWidget(box);
     ShowDialog(&d);
+    // The counts of the list follow what was changed in the viewer.
+    if (changed)
+        Refresh();
 }

@@ -189,15 +189,36 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(u.source_name, ''), u.wire,"
                        " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked,"
-                       " coalesce(u.ext_in, ''), coalesce(u.ext_out, ''), coalesce(u.hwa, ''), coalesce(u.flags, '')"
+                       " coalesce(u.ext_in, ''), coalesce(u.ext_out, ''), coalesce(u.hwa, ''), coalesce(u.flags, ''),"
+                       " u.unknown_id, u.is_deleted"
                        "  from bvx_billing.unknown_records(")
             + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint), cast(:10 as boolean)) u"),
         TbuDBQueryOptions(), params);
     for (; !r->Eof(); r->Next())
-        out << TUnknownRecord{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),  r->GetAsString(3),
-                              r->GetAsString(4), r->GetAsString(5), r->GetAsString(6),  r->GetAsInteger(7) != 0,
-                              r->GetAsString(8), r->GetAsString(9), r->GetAsString(10), r->GetAsString(11)};
+        out << TUnknownRecord{r->GetAsString(0),  r->GetAsString(1), r->GetAsString(2),  r->GetAsString(3),
+                              r->GetAsString(4),  r->GetAsString(5), r->GetAsString(6),  r->GetAsInteger(7) != 0,
+                              r->GetAsString(8),  r->GetAsString(9), r->GetAsString(10), r->GetAsString(11),
+                              r->GetAsInteger(12), r->GetAsInteger(13) != 0};
     return out;
+}
+
+qint64 UnknownRecordsOp(TbuDBConnection *ADB, TUnknownOp AOp, const QList<qint64> &AIds, const TUnknownChange &AChange)
+{
+    QString op;
+    switch (AOp) {
+    case TUnknownOp::Mark: op = QStringLiteral("mark"); break;
+    case TUnknownOp::Unmark: op = QStringLiteral("unmark"); break;
+    case TUnknownOp::MarkDeleted: op = QStringLiteral("mark_deleted"); break;
+    case TUnknownOp::UnmarkDeleted: op = QStringLiteral("unmark_deleted"); break;
+    case TUnknownOp::Change: op = QStringLiteral("change"); break;
+    default: op = QStringLiteral("none"); // refused by the server
+    }
+    return InUnit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_billing.unknown_records_op(cast(:1 as varchar), cast(:2 as bigint[]),"
+                                          " cast(:3 as char(1)), cast(:4 as boolean), cast(:5 as varchar))"),
+                           QVariantList{op, IdArray(AIds), Text(AChange.CallType), Bool(AChange.ChangeFlags), AChange.Flags})
+            .toLongLong();
+    });
 }
 
 QList<QPair<QString, QString>> BrokenServiceClasses(TbuDBConnection *ADB)

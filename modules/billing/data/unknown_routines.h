@@ -65,7 +65,13 @@ struct TUnknownRecord
     QString CallDt, Source, Wire, Phone, Value, CallType, Reason;
     bool Marked = false;
     QString ExtIn, ExtOut, HWA, Flags;
+    qint64 Id = 0;
+    bool MarkedDeleted = false;
 };
+// Runs a mark, unmark, deletion mark or unmark, or a change (TUnknownOp) on chosen records in a
+// unit of work of its own; the number changed.
+qint64 UnknownRecordsOp(TbuDBConnection *ADB, TUnknownOp AOp, const QList<qint64> &AIds,
+                        const TUnknownChange &AChange = TUnknownChange());
 QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFilter &AFilter,
                                          const TUnknownGroup &AGroup, qint64 AMax);
 

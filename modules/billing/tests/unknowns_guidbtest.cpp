@@ -17,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -201,7 +202,7 @@ TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
         auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
         ASSERT_TRUE(t);
         ASSERT_EQ(t->rowCount(), 2);
-        for (int c = 8; c < t->columnCount(); ++c) {
+        for (int c = 8; c < 12; ++c) {
             heads << t->horizontalHeaderItem(c)->text();
             first << t->item(0, c)->text();
         }
@@ -292,4 +293,55 @@ TEST_F(UnknownsGui, ABrokenRecordShowsWhatItsLineGave)
                                   QStringLiteral("Вх. CDR-линия=IN7"), QStringLiteral("Исх. CDR-линия="),
                                   QStringLiteral("HWA="), QStringLiteral("Флаги=FFF")}));
     bvxtest::exec(db.get(), "delete from broken_calls where wire = 'w-brk'");
+}
+
+TEST_F(UnknownsGui, TheChosenRecordsOfTheViewerAreMarkedAndChangedAlone)
+{
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    bool seen = false;
+    frame().AskGroupChange = [](TfrmUnknownOperParams *D) {
+        D->chbFlags->setChecked(true);
+        D->edFlags->setText(QStringLiteral("QQ"));
+        return true;
+    };
+    frame().ShowDialog = [&](QDialog *D) {
+        seen = true;
+        auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
+        ASSERT_TRUE(t);
+        const auto trigger = [D](const char *AName) {
+            auto *a = D->findChild<QAction *>(QString::fromLatin1(AName));
+            ASSERT_TRUE(a) << AName;
+            EXPECT_TRUE(a->isEnabled()) << AName;
+            a->trigger();
+        };
+        auto *mark = D->findChild<QAction *>(QStringLiteral("acMarkToProcess"));
+        ASSERT_TRUE(mark);
+        EXPECT_FALSE(mark->isEnabled());
+        // The second record only.
+        t->selectRow(1);
+        trigger("acMarkToProcess");
+        EXPECT_EQ(Records("w-unk-1"), "A|L|0 -|L|1");
+        ASSERT_EQ(t->rowCount(), 2);
+        EXPECT_EQ(t->item(1, 7)->text(), QStringLiteral("Да"));
+        // Marked for deletion, the record leaves the viewer as it leaves the list of the others.
+        t->selectRow(1);
+        trigger("acMarkDeletedCall");
+        ASSERT_EQ(t->rowCount(), 1);
+        t->selectRow(0);
+        trigger("acGroupParamsSetting");
+        EXPECT_EQ(Records("w-unk-1"), "QQ|L|1 -|L|1");
+        EXPECT_EQ(t->item(0, 11)->text(), QStringLiteral("QQ"));
+        t->selectAll();
+        trigger("acUnmarkToProcess");
+        EXPECT_EQ(Records("w-unk-1"), "QQ|L|0 -|L|1");
+    };
+    frame().acViewCalls->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select string_agg(is_deleted::text, '' order by call_dt) from unknown_calls "
+                                        "where wire = 'w-unk-1'"),
+              "01");
+    // The list counts the record marked for deletion apart: one record is left among the others.
+    ASSERT_TRUE(frame().SelectGroup(QStringLiteral("w-unk-1")));
+    EXPECT_EQ(frame().SelectedGroups().first().Count, 1);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
