@@ -1286,7 +1286,10 @@ bool TfrmZPCMan::GoToZone(qint64 AZoneId)
         edZoneSearch->clear();
         int at = cmbZoneGroup->findData(scheme);
         if (at < 0) {
-            // A filter hides the scheme: all schemes offered again.
+            // A filter hides the scheme: the scheme's own class, all grids and operators.
+            for (const TZoneScheme &z : FSchemes)
+                if (z.Id == scheme && !z.ServiceClass.isEmpty() && cmbServiceClass->findData(z.ServiceClass) >= 0)
+                    cmbServiceClass->setCurrentIndex(cmbServiceClass->findData(z.ServiceClass));
             for (QComboBox *c : {cmbPhoneCodeGroup, cmbOperator})
                 if (c->count() > 0)
                     c->setCurrentIndex(0);

@@ -439,6 +439,12 @@ TEST_F(ZPCDialogsGui, ALinkLeadsToItsZoneAndBackToItsCode)
     ASSERT_TRUE(zones->tvDetail->currentItem());
     EXPECT_EQ(zones->tvDetail->currentItem()->text(0), u"7495"_qs);
 
+    // A zone of a scheme of another class: the class follows.
+    ShowZPCMan(nullptr, mmZones, 9892);
+    EXPECT_EQ(zones->cmbZoneGroup->currentText(), u"Интернет-трафик"_qs);
+    EXPECT_EQ(zones->CurrentMasterId(), 9892);
+    ShowZPCMan(nullptr, mmZones, 4303, 4301);
+
     EXPECT_EQ(zones->btnGoToLinked->text(), u"Перейти к коду"_qs);
     zones->GoToLinked();
     EXPECT_EQ(codes->CurrentMasterId(), 4301);
