@@ -1,6 +1,7 @@
 #include "staff_card.h"
 
 #include "rights_frame.h"
+#include "personal_cities_frame.h"
 #include "parameters/entity_params.h"
 #include "containers/container_database.h"
 #include "ui/data_module.h"
@@ -283,6 +284,14 @@ void TfrmPersonal::SetupUi()
     pl->addWidget(lbApplications, 1);
     PageControl->addTab(apps, QStringLiteral("Приложения"));
 
+    // The city tree is read when the page is first shown; an unread page writes nothing.
+    tsCities = new TframePersonalCities;
+    PageControl->addTab(tsCities, QStringLiteral("Связь с городами"));
+    connect(PageControl, &QTabWidget::currentChanged, this, [this](int) {
+        if (PageControl->currentWidget() == tsCities && !tsCities->Loaded())
+            GuardedCall([this] { tsCities->Refresh(FDB, FRow.Id); });
+    });
+
     auto *rights = new QWidget;
     auto *rl = new QVBoxLayout(rights);
     cbUserApplication = new QComboBox(rights);
@@ -511,6 +520,8 @@ bool TfrmPersonal::Save()
     s.Groups = Checked(lbGroups);
     s.Applications = Checked(lbApplications);
     s.SaveLinks = true;
+    s.SaveCities = tsCities->Loaded();
+    s.Cities = tsCities->CheckedCities();
     s.NewLogin = FNewLogin;
     s.NewVerifier = FNewVerifier;
     s.WebOnly = FWebOnly;

@@ -20,6 +20,7 @@ class QTabWidget;
 class QWidget;
 class TbuDBConnection;
 class TframeAppSec;
+class TframePersonalCities;
 class TEntityParamsEditor;
 
 // The login and password dialog of a new account, or the password alone for an existing one.
@@ -78,6 +79,7 @@ public:
     QPushButton *btnNewAccount = nullptr, *btnNewWebAccount = nullptr, *btnChangePassword = nullptr,
                 *btnDeleteAccount = nullptr, *btnOK = nullptr;
     TframeAppSec *frameAppSec = nullptr;
+    TframePersonalCities *tsCities = nullptr;
     QWidget *tsEntityParams = nullptr;
     // The custom parameters of the staff member; nil without the program's data module or
     // without a parameter offered for staff.

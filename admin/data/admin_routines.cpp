@@ -152,6 +152,33 @@ QList<qint64> TAdminRoutines::StaffApplications(TbuDBConnection *ADB, qint64 APe
                QVariantList{APersonalId});
 }
 
+QList<qint64> TAdminRoutines::StaffCities(TbuDBConnection *ADB, qint64 APersonalId)
+{
+    return Ids(ADB, QStringLiteral("select city_id from personal_cities where personal_id = :1"),
+               QVariantList{APersonalId});
+}
+
+QList<TCityRow> TAdminRoutines::Cities(TbuDBConnection *ADB)
+{
+    QList<TCityRow> out;
+    for (auto r = ADB->Select(QStringLiteral("select c.city_id, c.parent_city_id, c.name, co.name, p.name, c.okato_code "
+                                             "from cities c left join countries co on co.country_id = c.country_id "
+                                             "left join cities p on p.city_id = c.parent_city_id "
+                                             "order by c.name, c.city_id"),
+                              TbuDBQueryOptions(), QVariantList{});
+         !r->Eof(); r->Next()) {
+        TCityRow row;
+        row.Id = r->GetAsInteger(0);
+        row.ParentId = r->IsNull(1) ? 0 : r->GetAsInteger(1);
+        row.Name = r->GetAsString(2);
+        row.Country = r->GetAsString(3);
+        row.ParentName = r->GetAsString(4);
+        row.Okato = r->GetAsString(5);
+        out << row;
+    }
+    return out;
+}
+
 static QList<QPair<qint64, qint64>> Pairs(TbuDBConnection *ADB, const QString &ASql)
 {
     QList<QPair<qint64, qint64>> out;
@@ -185,6 +212,9 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
         if (ASave.SaveLinks)
             ADB->Execute(QStringLiteral("call bvx_admin.set_personal_links(:1, cast(:2 as bigint[]), cast(:3 as bigint[]))"),
                          QVariantList{id, IdArray(ASave.Groups), IdArray(ASave.Applications)}, TbuDBQueryOptions());
+        if (ASave.SaveCities)
+            ADB->Execute(QStringLiteral("call bvx_admin.set_personal_cities(:1, cast(:2 as bigint[]))"),
+                         QVariantList{id, IdArray(ASave.Cities)}, TbuDBQueryOptions());
         if (ASave.DropLogin)
             ADB->Execute(QStringLiteral("call bvx_user.delete_user(:1)"), QVariantList{id}, TbuDBQueryOptions());
         if (!ASave.NewLogin.isEmpty())

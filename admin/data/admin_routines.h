@@ -47,11 +47,21 @@ struct TGroupRow
 };
 
 // What the staff card hands over on OK: the row, its memberships and the pending login steps.
+// A city of the staff member's city access, as its tree shows it.
+struct TCityRow
+{
+    qint64 Id = 0, ParentId = 0;
+    QString Name, Country, ParentName, Okato;
+};
+
 struct TStaffSave
 {
     TStaffRow Row;
     QList<qint64> Groups, Applications;
     bool SaveLinks = false;
+    // The cities the person is bound to, written when SaveCities.
+    QList<qint64> Cities;
+    bool SaveCities = false;
     // A new login: its name, the password's verifier and whether it is for the web only.
     QString NewLogin;
     QByteArray NewVerifier;
@@ -106,6 +116,8 @@ public:
     static TStaffRow StaffMember(TbuDBConnection *ADB, qint64 AId);
     static QList<qint64> StaffGroups(TbuDBConnection *ADB, qint64 APersonalId);
     static QList<qint64> StaffApplications(TbuDBConnection *ADB, qint64 APersonalId);
+    static QList<qint64> StaffCities(TbuDBConnection *ADB, qint64 APersonalId);
+    static QList<TCityRow> Cities(TbuDBConnection *ADB);
     // Every (staff member, group) of the additional groups and every (staff member, application).
     static QList<QPair<qint64, qint64>> GroupMemberships(TbuDBConnection *ADB);
     static QList<QPair<qint64, qint64>> ApplicationLinks(TbuDBConnection *ADB);

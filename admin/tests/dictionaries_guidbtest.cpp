@@ -5,9 +5,11 @@
 // the staff card's custom parameters and labels, the cards' change history, and the main window's
 // debug tools, tray switch, support page and reconnect.
 #include "dictionaries_fixture.h"
+#include "personal_cities_frame.h"
 #include "shell/send_mail.h"
 
 #include <QTimer>
+#include <QTreeWidgetItemIterator>
 
 TEST_F(AdminDictionaries, GlobalParametersApplyAndTheCloseQuestion)
 {
@@ -734,4 +736,86 @@ TEST_F(AdminDictionaries, StaffEmailIsOfferedForAnAddressAndQueuesTheMailToIt)
               "pochtov@example.net|Пропуск|Получите пропуск");
     exec(su.get(), "delete " + ours);
     exec(su.get(), "delete from personal where personal_id in (" + withMail + ", " + without + ")");
+}
+
+TEST_F(AdminDictionaries, StaffCardBindsThePersonToTheCheckedCitiesInItsCommit)
+{
+    TbuDBConnection *db = DM->DBConnection();
+    const std::string group = Q("select personal_group_id from personal_groups order by 1 limit 1");
+    const std::string town = Q("insert into cities (name, okato_code) values ('Городцов', '45000') returning city_id");
+    const std::string village =
+        Q("insert into cities (name, parent_city_id) values ('Посадово', " + town + ") returning city_id");
+    auto bound = [&](const std::string &pid) {
+        return Q("select coalesce(string_agg(c.name, ',' order by c.name), '-') from personal_cities pc "
+                 "join cities c on c.city_id = pc.city_id where pc.personal_id = " + pid);
+    };
+    auto item = [](TfrmPersonal &ACard, const std::string &AId) -> QTreeWidgetItem * {
+        for (QTreeWidgetItemIterator it(ACard.tsCities->vstCities); *it; ++it)
+            if ((*it)->data(0, Qt::UserRole).toLongLong() == std::stoll(AId))
+                return *it;
+        return nullptr;
+    };
+    // A new person's cities go under the id its row gets; the village hangs under its town.
+    std::string id;
+    {
+        TfrmPersonal card(db, 0);
+        card.edLastName->setText(QStringLiteral("Городской"));
+        card.cbDefGroup->setCurrentIndex(card.cbDefGroup->findData(std::stoll(group)));
+        EXPECT_FALSE(card.tsCities->Loaded()) << "read on first showing only";
+        card.PageControl->setCurrentWidget(card.tsCities);
+        ASSERT_TRUE(card.tsCities->Loaded());
+        QTreeWidgetItem *v = item(card, village);
+        ASSERT_TRUE(v && v->parent());
+        EXPECT_EQ(v->parent()->data(0, Qt::UserRole).toLongLong(), std::stoll(town));
+        EXPECT_EQ(v->parent()->text(3), u"45000"_qs);
+        EXPECT_EQ(v->text(2), u"Городцов"_qs);
+        v->setCheckState(0, Qt::Checked);
+        EXPECT_TRUE(v->font(0).bold());
+        EXPECT_FALSE(v->parent()->font(0).bold());
+        EXPECT_EQ(v->parent()->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+        ASSERT_TRUE(card.Save());
+        id = std::to_string(card.ResultId());
+    }
+    EXPECT_EQ(bound(id), "Посадово");
+    // Reopened: the checks are the stored rows; a change replaces them exactly.
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        card.PageControl->setCurrentWidget(card.tsCities);
+        ASSERT_TRUE(item(card, village) && item(card, town));
+        EXPECT_EQ(item(card, village)->checkState(0), Qt::Checked);
+        EXPECT_EQ(item(card, town)->checkState(0), Qt::Unchecked);
+        card.tsCities->SetChecked(std::stoll(village), false);
+        card.tsCities->SetChecked(std::stoll(town), true);
+        card.reject();
+    }
+    EXPECT_EQ(bound(id), "Посадово") << "Cancel writes nothing";
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        card.PageControl->setCurrentWidget(card.tsCities);
+        card.tsCities->SetChecked(std::stoll(village), false);
+        card.tsCities->SetChecked(std::stoll(town), true);
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(bound(id), "Городцов");
+    // A card saved without its cities page shown leaves the rows as they are.
+    {
+        TfrmPersonal card(db, std::stoll(id));
+        card.edFirstName->setText(QStringLiteral("Иван"));
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(bound(id), "Городцов");
+    // The operator may not edit staff: neither through the routine nor by writing the table.
+    PGconnPtr op = loginAs("ivanov", "Ivanov2026");
+    ASSERT_TRUE(op);
+    const auto refused = failure(op.get(), "call bvx_admin.set_personal_cities(" + id + ", array[" + village + "])");
+    EXPECT_EQ(refused.first, "BX010");
+    EXPECT_EQ(refused.second, "Недостаточно прав: personal (E)");
+    EXPECT_EQ(failure(op.get(), "insert into personal_cities values (" + id + ", " + village + ")").first, "42501");
+    EXPECT_EQ(bound(id), "Городцов");
+    // No row for a person that is not there.
+    EXPECT_NE(failure(su.get(), "call bvx_admin.set_personal_cities(-1, array[" + town + "])").first, "");
+    exec(su.get(), "delete from personal where personal_id = " + id);
+    EXPECT_EQ(Q("select count(*) from personal_cities where personal_id = " + id), "0");
+    exec(su.get(), "delete from cities where city_id = " + village);
+    exec(su.get(), "delete from cities where city_id = " + town);
 }
