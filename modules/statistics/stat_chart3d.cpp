@@ -8,6 +8,7 @@
 #include <QtMath>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -85,11 +86,15 @@ TChart3DLayout TChart3DView::Layout() const
         lo = std::min(lo, p.Value);
         hi = std::max(hi, p.Value);
     }
-    hi *= 1.1;
-    lo *= 1.1;
+    // The value axis ends on a round step (1, 2 or 5 times a power of ten), five or so of them.
     if (hi - lo <= 0)
         hi = lo + 1;
+    const double raw = (hi - lo) / 5, mag = std::pow(10.0, std::floor(std::log10(raw)));
+    l.Step = raw / mag <= 1 ? mag : raw / mag <= 2 ? 2 * mag : raw / mag <= 5 ? 5 * mag : 10 * mag;
+    hi = std::ceil(hi / l.Step - 1e-9) * l.Step;
+    lo = std::floor(lo / l.Step + 1e-9) * l.Step;
     l.Top = hi;
+    l.Bottom = lo;
     const bool horizontal = FKind == TframeGraph::gkHorizontalBar;
     QFontMetricsF fm(font());
     double longest = 0;
@@ -101,8 +106,10 @@ TChart3DLayout TChart3DView::Layout() const
     const double axis = horizontal ? r.height() - kTitle - bottom : r.width() - left;
     const double d = std::clamp(axis / n * 0.4, 4.0, 18.0);
     l.Depth = QPointF(d * M_SQRT1_2, -d * M_SQRT1_2);
-    l.Plot = QRectF(r.left() + left, r.top() + kTitle - l.Depth.y(), r.width() - left - l.Depth.x() - 8,
-                    r.height() - kTitle + l.Depth.y() - bottom);
+    // Marks over the tallest block need a line of their own under the title.
+    const double head = kTitle + (FMarks && !horizontal ? fm.height() + 4 : 0);
+    l.Plot = QRectF(r.left() + left, r.top() + head - l.Depth.y(), r.width() - left - l.Depth.x() - 8,
+                    r.height() - head + l.Depth.y() - bottom);
     const QRectF &p = l.Plot;
     const auto pos = [&](double V) {
         return horizontal ? p.left() + (V - lo) / (hi - lo) * p.width() : p.bottom() - (V - lo) / (hi - lo) * p.height();
@@ -194,23 +201,20 @@ void TChart3DView::paintEvent(QPaintEvent *)
     g.setBrush(QColor(0xe8, 0xe8, 0xe8));
     g.drawPolygon(Quad(p.bottomLeft(), p.bottomRight(), p.bottomRight() + d, p.bottomLeft() + d));
     g.drawPolygon(Quad(p.topLeft(), p.bottomLeft(), p.bottomLeft() + d, p.topLeft() + d));
-    double lo = 0;
-    for (const TChartPoint &pt : FPoints)
-        lo = std::min(lo, pt.Value * 1.1);
-    const double hi = l.Top;
-    const int decimals = hi - lo >= 10 ? 0 : 2;
-    g.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
-    for (int k = 0; k <= 5; ++k) {
-        const double v = lo + (hi - lo) * k / 5;
+    const double lo = l.Bottom, hi = l.Top;
+    const int decimals = std::max(0, -int(std::floor(std::log10(l.Step) + 1e-9)));
+    const int steps = int(std::lround((hi - lo) / l.Step));
+    for (int k = 0; k <= steps; ++k) {
+        const double v = lo + l.Step * k;
         const QString t = QString::number(v, 'f', decimals);
         if (horizontal) {
-            const double x = p.left() + p.width() * k / 5;
+            const double x = p.left() + p.width() * k / steps;
             g.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
             g.drawLine(QPointF(x, p.bottom()) + d, QPointF(x, p.top()) + d);
             g.setPen(Qt::black);
             g.drawText(QRectF(x - 40, p.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, t);
         } else {
-            const double y = p.bottom() - p.height() * k / 5;
+            const double y = p.bottom() - p.height() * k / steps;
             g.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
             g.drawLine(QPointF(p.left(), y) + d, QPointF(p.right(), y) + d);
             g.setPen(Qt::black);

@@ -19,6 +19,8 @@ struct TChart3DLayout
     double Rim = 0;        // a pie: the height of its rim
     QList<QPair<double, double>> Slices; // a pie: start and span of each slice, in degrees
     double Top = 1;        // the value at the top of the value axis
+    double Bottom = 0;     // ... and at its foot (below zero for a negative value)
+    double Step = 1;       // between two of its labels
 };
 
 class TChart3DView : public QWidget

@@ -55,6 +55,18 @@ TEST(Chart3D, BlocksStandByValueWithTheirDepthUpAndToTheRight)
             EXPECT_TRUE(QRectF(v.rect()).contains(f.translated(l.Depth)));
         }
     }
+    // The value axis ends on round steps that hold the largest value.
+    struct Axis
+    {
+        double Max, Step, Top;
+    };
+    for (const Axis a : {Axis{4, 1, 4}, Axis{7, 2, 8}, Axis{0.3, 0.1, 0.3}, Axis{1234, 500, 1500}, Axis{0, 0.2, 1}}) {
+        v.SetChart(Pts({a.Max / 2, a.Max}), TframeGraph::gkBar, QStringLiteral("t"), false, false, false);
+        const TChart3DLayout l = v.Layout();
+        EXPECT_NEAR(l.Step, a.Step, 1e-9) << a.Max;
+        EXPECT_NEAR(l.Top, a.Top, 1e-9) << a.Max;
+        EXPECT_DOUBLE_EQ(l.Bottom, 0);
+    }
     // A negative value hangs below the zero line.
     v.SetChart(Pts({-1, 1}), TframeGraph::gkBar, QStringLiteral("t"), false, false, false);
     const TChart3DLayout n = v.Layout();
