@@ -463,6 +463,18 @@ void TfrmMain::RefreshStaff()
     const bool canLock = TAdminRoutines::Allowed(FDB, QStringLiteral("personal"), u'E');
     acLockAccount->setVisible(canLock);
     acUnlockAccount->setVisible(canLock);
+    // Branches are a category only for a user bound to no branch: a bound one sees their own.
+    bool bound = false;
+    for (const TStaffRow &p : FStaff)
+        if (p.Id == FSelfId)
+            bound = p.CompanyInfoId != 0;
+    const int branches = cmbCategory->findData(int(ctBranches));
+    if (bound && branches >= 0) {
+        if (FCategory == ctBranches)
+            cmbCategory->setCurrentIndex(0);
+        cmbCategory->removeItem(branches);
+    } else if (!bound && branches < 0)
+        cmbCategory->insertItem(1, QStringLiteral("Филиалы/реквизиты компании"), int(ctBranches));
     FillCategoryValues();
     FillStaff();
     GoToPerson(keep);
@@ -494,6 +506,9 @@ void TfrmMain::FillCategoryValues()
         break;
     case ctApplications:
         rows = TAdminRoutines::Applications(FDB);
+        break;
+    case ctBranches:
+        rows = TAdminRoutines::Branches(FDB);
         break;
     }
     for (const TNamedRow &r : rows)
@@ -541,6 +556,9 @@ void TfrmMain::FillStaff()
                 break;
             case ctApplications:
                 accept = FAppLinks.contains({p.Id, value});
+                break;
+            case ctBranches:
+                accept = p.CompanyInfoId == (value < 0 ? 0 : value);
                 break;
             }
         }

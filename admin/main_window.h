@@ -73,7 +73,7 @@ public:
     ~TfrmMain() override;
 
     // Category of the staff filter and its value: 0 every staff member, -1 the value not set.
-    enum TCategory { ctGroups, ctDepartments, ctPosts, ctApplications };
+    enum TCategory { ctGroups, ctDepartments, ctPosts, ctApplications, ctBranches };
     void SetCategory(TCategory ACategory, qint64 AValue);
     void SetShowFired(bool AShow);
     QList<qint64> ShownStaff() const;

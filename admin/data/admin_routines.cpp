@@ -65,7 +65,7 @@ QList<qint64> Ids(TbuDBConnection *ADB, const QString &ASql, const QVariantList 
 const char *kStaffSelect =
     "select p.personal_id, p.last_name, p.first_name, p.sec_name, p.email, p.mob_phone, p.remark, p.user_login, "
     "p.personal_group_id, p.department_id, p.stuff_id, g.name, d.name, s.name, p.birthday, p.fire_date, "
-    "p.user_active, a.account_status, a.has_role, a.has_web "
+    "p.user_active, a.account_status, a.has_role, a.has_web, p.company_info_id "
     "from personal p "
     "left join personal_groups g on g.personal_group_id = p.personal_group_id "
     "left join comp_departments d on d.department_id = p.department_id "
@@ -93,6 +93,7 @@ TStaffRow StaffRow(const TbuDBRecords &R)
     s.FireDate = DateOf(R, 15);
     s.Active = R.GetAsInteger(16) != 0;
     s.AccountStatus = R.GetAsString(17);
+    s.CompanyInfoId = R.IsNull(20) ? 0 : R.GetAsInteger(20);
     if (!s.Login.isEmpty()) {
         if (!R.IsNull(18) && R.GetAsVariant(18).toBool())
             s.Access |= uatApplications;
@@ -156,6 +157,16 @@ QList<qint64> TAdminRoutines::StaffCities(TbuDBConnection *ADB, qint64 APersonal
 {
     return Ids(ADB, QStringLiteral("select city_id from personal_cities where personal_id = :1"),
                QVariantList{APersonalId});
+}
+
+QList<TNamedRow> TAdminRoutines::Branches(TbuDBConnection *ADB)
+{
+    QList<TNamedRow> out;
+    for (auto r = ADB->Select(QStringLiteral("select company_info_id, code from company_info order by code, company_info_id"),
+                              TbuDBQueryOptions(), QVariantList{});
+         !r->Eof(); r->Next())
+        out << TNamedRow{r->GetAsInteger(0), r->GetAsString(1), QString()};
+    return out;
 }
 
 QList<TCityRow> TAdminRoutines::Cities(TbuDBConnection *ADB)

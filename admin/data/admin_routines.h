@@ -22,7 +22,7 @@ struct TStaffRow
 {
     qint64 Id = 0;
     QString LastName, FirstName, SecName, Email, MobPhone, Remark, Login;
-    qint64 GroupId = 0, DepartmentId = 0, StuffId = 0;
+    qint64 GroupId = 0, DepartmentId = 0, StuffId = 0, CompanyInfoId = 0;
     QString GroupName, DepartmentName, StuffName;
     QDateTime Birthday, FireDate;
     bool Active = true;
@@ -118,6 +118,8 @@ public:
     static QList<qint64> StaffApplications(TbuDBConnection *ADB, qint64 APersonalId);
     static QList<qint64> StaffCities(TbuDBConnection *ADB, qint64 APersonalId);
     static QList<TCityRow> Cities(TbuDBConnection *ADB);
+    // The company branches by their code.
+    static QList<TNamedRow> Branches(TbuDBConnection *ADB);
     // Every (staff member, group) of the additional groups and every (staff member, application).
     static QList<QPair<qint64, qint64>> GroupMemberships(TbuDBConnection *ADB);
     static QList<QPair<qint64, qint64>> ApplicationLinks(TbuDBConnection *ADB);

@@ -819,3 +819,38 @@ TEST_F(AdminDictionaries, StaffCardBindsThePersonToTheCheckedCitiesInItsCommit)
     exec(su.get(), "delete from cities where city_id = " + village);
     exec(su.get(), "delete from cities where city_id = " + town);
 }
+
+TEST_F(AdminDictionaries, StaffListFiltersByBranchForAUserBoundToNoBranch)
+{
+    const std::string branch = Q("select min(company_info_id) from company_info");
+    const std::string self = Q("select personal_id from personal where user_login = 'PETROV'");
+    const std::string selfBranch = Q("select coalesce(company_info_id::text, 'null') from personal where personal_id = " + self);
+    exec(su.get(), "update personal set company_info_id = null where personal_id = " + self);
+    const std::string inBranch = Q("insert into personal (last_name, company_info_id) values ('Филиалов', " + branch
+                                   + ") returning personal_id");
+    const std::string nowhere = Q("insert into personal (last_name) values ('Бесфилиальный') returning personal_id");
+    const qint64 a = std::stoll(inBranch), b = std::stoll(nowhere);
+    {
+        TfrmMain main;
+        main.acmPersonal->trigger();
+        ASSERT_GE(main.cmbCategory->findData(int(TfrmMain::ctBranches)), 0);
+        EXPECT_EQ(main.cmbCategory->itemText(main.cmbCategory->findData(int(TfrmMain::ctBranches))),
+                  u"Филиалы/реквизиты компании"_qs);
+        const struct {
+            qint64 Value;
+            bool A, B;
+        } cases[] = {{std::stoll(branch), true, false}, {-1, false, true}, {0, true, true}};
+        for (const auto &c : cases) {
+            main.SetCategory(TfrmMain::ctBranches, c.Value);
+            EXPECT_EQ(main.ShownStaff().contains(a), c.A) << c.Value;
+            EXPECT_EQ(main.ShownStaff().contains(b), c.B) << c.Value;
+        }
+        // Bound to a branch, the user is offered the category no more.
+        exec(su.get(), "update personal set company_info_id = " + branch + " where personal_id = " + self);
+        main.acRefresh->trigger();
+        EXPECT_LT(main.cmbCategory->findData(int(TfrmMain::ctBranches)), 0);
+        EXPECT_TRUE(main.ShownStaff().contains(b)) << "the list falls back to a category still offered";
+    }
+    exec(su.get(), "update personal set company_info_id = " + selfBranch + " where personal_id = " + self);
+    exec(su.get(), "delete from personal where personal_id in (" + inBranch + ", " + nowhere + ")");
+}
