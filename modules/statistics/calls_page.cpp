@@ -1,5 +1,6 @@
 // A call statistics page (see the header).
 #include "calls_page.h"
+#include "ui/period_selector.h"
 #include "calls_page_helpers.h"
 #include "stat_grid_tools.h"
 #include "stat_templates.h"

@@ -18,6 +18,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QAction;
 class QCheckBox;
@@ -33,6 +34,7 @@ class QTabWidget;
 class QTableView;
 class QTableWidget;
 class QTimeEdit;
+class TswTBPeriod;
 class TfrmCodeSelector;
 class TfrmSearchTemplates;
 class TframeCube;
@@ -112,6 +114,9 @@ public:
     QString ShownValue(const QString &AValue) const;
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // The ready-made periods over the two dates (days: the search takes whole days).
+    QToolButton *btnPeriod = nullptr;
+    TswTBPeriod *swPeriod() const { return FswPeriod.get(); }
     QCheckBox *chkTimeOfDay = nullptr;
     QTimeEdit *edTimeOfDayFrom = nullptr, *edTimeOfDayTo = nullptr;
     QSpinBox *edCallLengthFrom = nullptr, *edCallLengthTo = nullptr;
@@ -140,6 +145,7 @@ public:
     TStatGridTools *GridTools = nullptr;
 
 private:
+    std::unique_ptr<TswTBPeriod> FswPeriod;
     // The current cell as a cell of the result (the grid may be sorted).
     QModelIndex CurrentIndex() const;
     void UpdateViews();

@@ -1,6 +1,7 @@
 // The call list's search panel: its controls, the selectors of codes and services, and the
 // search parameters read from it.
 #include "calls_page.h"
+#include "ui/period_selector.h"
 #include "calls_page_helpers.h"
 
 #include "statistics/data/grouped_stats.h"
@@ -99,7 +100,16 @@ QWidget *TframeCalls::BuildSearchPanel()
     period->addWidget(edFrom, 1);
     period->addWidget(new QLabel(QStringLiteral("по"), panel));
     period->addWidget(edTo, 1);
+    btnPeriod = new QToolButton(panel);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    btnPeriod->setPopupMode(QToolButton::InstantPopup);
+    period->addWidget(btnPeriod);
     lv->addLayout(period);
+    // No "( все )": a call search always has both ends.
+    FswPeriod = std::make_unique<TswTBPeriod>(edFrom, edTo, nullptr, nullptr, btnPeriod, false);
+    FswPeriod->setParent(nullptr);
+    FswPeriod->SetCanSelectAll(false);
+    FswPeriod->SetPeriod(QVariant(QDate(today.year(), today.month(), 1).startOfDay()), QVariant(today.startOfDay()));
 
     auto *tod = new QHBoxLayout;
     chkTimeOfDay = new QCheckBox(QStringLiteral("Время суток"), panel);

@@ -33,6 +33,8 @@
 #include "testdb.h"
 
 #include "statistics/stat_chart3d.h"
+#include "ui/period_selector.h"
+#include "ui/ui_texts.h"
 
 #include <QChartView>
 
@@ -229,6 +231,28 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
         ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
         EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Запустить повторную тарификацию по отмеченным записям?"));
     }
+}
+
+TEST_F(TraforaMainWindow, TheCallPeriodOffersReadyMadePeriodsButNotAll)
+{
+    const auto choice = [&](const QString &AText) -> QAction * {
+        for (QAction *a : page->swPeriod()->smiPeriods()->actions())
+            if (a->text() == AText && a->isVisible())
+                return a;
+        return nullptr;
+    };
+    EXPECT_EQ(choice(PeriodNames[pdAll]), nullptr);
+    QAction *yesterday = choice(PeriodNames[pdYesterday]);
+    ASSERT_NE(yesterday, nullptr);
+    yesterday->trigger();
+    const QDate day = QDate::currentDate().addDays(-1);
+    EXPECT_EQ(page->edFrom->date(), day);
+    EXPECT_EQ(page->edTo->date(), day);
+    QAction *month = choice(PeriodNames[pdLastMonth]);
+    ASSERT_NE(month, nullptr);
+    month->trigger();
+    EXPECT_EQ(page->edFrom->date().day(), 1);
+    EXPECT_EQ(page->edTo->date(), page->edFrom->date().addMonths(1).addDays(-1));
 }
 
 TEST_F(TraforaMainWindow, AQueuedJobIsWatchedAndKeepsTheWindowOpenACancelledOneKeepsTheMarks)
