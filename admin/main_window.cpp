@@ -26,6 +26,7 @@
 #include "ui/program_launcher.h"
 #include "shell/about.h"
 #include "shell/send_mail.h"
+#include "ui/auto_edit.h"
 #include "shell/container_viewer.h"
 #include "shell/splash_form.h"
 #include "references/reference_browser.h"
@@ -618,11 +619,25 @@ void TfrmMain::UpdateActions()
             row = &p;
     const bool other = row && row->Id != FSelfId;
     acEdit->setEnabled(row);
+    acView->setEnabled(row && DM && DM->Database() && DM->Database()->FindContainer(QStringLiteral("personal")));
     acDelete->setEnabled(other);
     acSendEmail->setEnabled(row && !row->Email.trimmed().isEmpty());
     const bool hasRole = other && (row->Access & uatApplications);
     acLockAccount->setEnabled(hasRole && !row->AccountStatus.contains(QStringLiteral("LOCKED")));
     acUnlockAccount->setEnabled(hasRole && row->AccountStatus.contains(QStringLiteral("LOCKED")));
+}
+
+void TfrmMain::ViewPerson()
+{
+    const qint64 id = PersonalId();
+    TbuDataContainer *staff = id && DM && DM->Database() ? DM->Database()->FindContainer(QStringLiteral("personal")) : nullptr;
+    if (!staff)
+        return;
+    // Read afresh: the list may show a row the container has not loaded yet.
+    staff->SQLCheckUp(true, true);
+    TbuRecord r = nullptr;
+    if (staff->Locate(staff->FieldByName(QStringLiteral("personal_id")), QVariant(id), r) && r)
+        ShowRecordReadOnly(this, staff, r);
 }
 
 void TfrmMain::SendEmail()

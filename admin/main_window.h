@@ -81,6 +81,8 @@ public:
     void GoToPerson(qint64 AId);
     // The send-mail dialog to the current person's address (nothing without one).
     void SendEmail();
+    // The current person in the read-only record viewer of the staff container.
+    void ViewPerson();
     void RefreshStaff();
     void RefreshApps();
 
@@ -103,7 +105,7 @@ public:
     QStackedWidget *Notebook1 = nullptr;
     QLabel *TBXLabelItem1 = nullptr;
     QAction *acmPersonal = nullptr, *acmApps = nullptr, *acRefresh = nullptr, *acNew = nullptr, *acEdit = nullptr,
-            *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr, *acSendEmail = nullptr,
+            *acDelete = nullptr, *acShowFired = nullptr, *acLockAccount = nullptr, *acUnlockAccount = nullptr, *acSendEmail = nullptr, *acView = nullptr,
             *acSecurity = nullptr, *acCustomParamSec = nullptr, *acGlobalParamSec = nullptr, *acChangePassword = nullptr,
             *acExit = nullptr, *acmProcesses = nullptr, *acmSessions = nullptr, *acmCommand = nullptr,
             *acSequences = nullptr, *acImportTables = nullptr, *acListTypes = nullptr, *acmEvents = nullptr,

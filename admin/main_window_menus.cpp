@@ -295,6 +295,7 @@ void TfrmMain::SetupUi()
     rl->setContentsMargins(0, 0, 0, 0);
     auto *tools = new QToolBar(right);
     acNew = tools->addAction(ThemeIcon("list-add", QStyle::SP_FileIcon), QStringLiteral("Создать"));
+    acView = tools->addAction(ThemeIcon("document-preview", QStyle::SP_FileDialogContentsView), QStringLiteral("Просмотр"));
     acEdit = tools->addAction(ThemeIcon("document-edit", QStyle::SP_FileDialogDetailedView), QStringLiteral("Редактировать"));
     acDelete = tools->addAction(ThemeIcon("list-remove", QStyle::SP_TrashIcon), QStringLiteral("Удалить"));
     tools->addSeparator();
@@ -386,6 +387,7 @@ void TfrmMain::SetupUi()
     connect(acEdit, &QAction::triggered, this, Guarded([this](bool) { EditPerson(PersonalId()); }));
     connect(acDelete, &QAction::triggered, this, Guarded([this](bool) { DeletePerson(); }));
     connect(acShowFired, &QAction::toggled, this, Guarded([this](bool AOn) { SetShowFired(AOn); }));
+    connect(acView, &QAction::triggered, this, Guarded([this](bool) { ViewPerson(); }));
     connect(acSendEmail, &QAction::triggered, this, Guarded([this](bool) { SendEmail(); }));
     connect(acLockAccount, &QAction::triggered, this, Guarded([this](bool) {
                 const qint64 id = PersonalId();

@@ -854,3 +854,34 @@ TEST_F(AdminDictionaries, StaffListFiltersByBranchForAUserBoundToNoBranch)
     exec(su.get(), "update personal set company_info_id = " + selfBranch + " where personal_id = " + self);
     exec(su.get(), "delete from personal where personal_id in (" + inBranch + ", " + nowhere + ")");
 }
+
+TEST_F(AdminDictionaries, StaffViewShowsTheCurrentPersonReadOnly)
+{
+    const std::string id = Q("insert into personal (last_name, email) values ('Смотров', 'smotrov@example.net') "
+                             "returning personal_id");
+    TfrmMain main;
+    main.show();
+    main.GoToPerson(std::stoll(id));
+    ASSERT_EQ(main.PersonalId(), std::stoll(id));
+    ASSERT_TRUE(main.acView->isEnabled());
+    QStringList texts;
+    bool editable = false, seen = false;
+    QTimer::singleShot(0, &main, [&] {
+        QWidget *dlg = QApplication::activeModalWidget();
+        if (!dlg)
+            return;
+        seen = true;
+        for (QLineEdit *e : dlg->findChildren<QLineEdit *>()) {
+            texts << e->text();
+            editable = editable || (e->isVisible() && !e->isReadOnly() && e->isEnabled());
+        }
+        dlg->close();
+    });
+    main.acView->trigger();
+    ASSERT_TRUE(seen);
+    EXPECT_TRUE(texts.contains(u"Смотров"_qs)) << texts.join(u'|').toStdString();
+    EXPECT_TRUE(texts.contains(u"smotrov@example.net"_qs)) << texts.join(u'|').toStdString();
+    EXPECT_FALSE(editable);
+    main.close();
+    exec(su.get(), "delete from personal where personal_id = " + id);
+}
