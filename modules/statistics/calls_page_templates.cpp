@@ -184,6 +184,8 @@ qint64 TframeCalls::SaveTemplate(const QString &AName)
             if (!ok)
                 return 0;
         }
+        if (!MayOverwriteStatTemplate(this, db, FrameId(), name))
+            return 0;
         const qint64 id = TSearchTemplates::Save(db, FrameId(), name, GetSearchDescription().trimmed(), GetSearchParams());
         if (FTemplates)
             FTemplates->Refresh();

@@ -57,6 +57,15 @@ void FillStatTemplatesMenu(QMenu *AMenu, QAction *AAdd, const QString &AFrameId,
     }
 }
 
+bool MayOverwriteStatTemplate(QWidget *AParent, TbuDBConnection *ADB, const QString &AFrameId, const QString &AName)
+{
+    const QString name = AName.trimmed();
+    const QList<TSearchTemplate> existing = TSearchTemplates::List(ADB, AFrameId);
+    const bool taken = std::any_of(existing.begin(), existing.end(), [&](const TSearchTemplate &T) { return T.Name == name; });
+    return !taken || MsgConfirm(AParent, QStringLiteral("Шаблон с таким названием уже существует.\r\nПерезаписать?"),
+                                MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
 qint64 SaveStatTemplate(QWidget *AParent, const QString &AFrameId, const QString &AName, const QString &ARemark,
                         const QString &AParams)
 {
@@ -64,6 +73,8 @@ qint64 SaveStatTemplate(QWidget *AParent, const QString &AFrameId, const QString
     if (!db)
         return 0;
     try {
+        if (!MayOverwriteStatTemplate(AParent, db, AFrameId, AName))
+            return 0;
         return TSearchTemplates::Save(db, AFrameId, AName, ARemark, AParams);
     } catch (const std::exception &e) {
         MsgError(AParent, ErrorText(e));

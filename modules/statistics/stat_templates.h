@@ -8,6 +8,7 @@
 #include <functional>
 
 class QAction;
+class TbuDBConnection;
 class QMenu;
 class QPushButton;
 class QTableWidget;
@@ -41,6 +42,8 @@ private:
     QString FFrameId;
     std::function<void(qint64)> FApply;
 };
+// True when no template of the frame has the name, or the user agrees to overwrite it.
+bool MayOverwriteStatTemplate(QWidget *AParent, TbuDBConnection *ADB, const QString &AFrameId, const QString &AName);
 // Saves a page's parameters under AName; the template's id, or 0 after a message.
 qint64 SaveStatTemplate(QWidget *AParent, const QString &AFrameId, const QString &AName, const QString &ARemark,
                         const QString &AParams);

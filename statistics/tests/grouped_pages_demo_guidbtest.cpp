@@ -259,7 +259,21 @@ TEST_F(TraforaGroupedPages, TemplatesAndStateBringThePanelBack)
     stats->chkDiffMode->setChecked(true);
     const qint64 id = stats->SaveTemplate(QStringLiteral("Клиенты по месяцам"));
     ASSERT_GT(id, 0);
-    EXPECT_EQ(stats->SaveTemplate(QStringLiteral("Клиенты по месяцам")), id);
+    {
+        // The same name again asks first: No keeps the stored template, Yes overwrites it.
+        bvxtest::SinkGuard no(IDNO);
+        stats->SetDays({1});
+        EXPECT_EQ(stats->SaveTemplate(QStringLiteral("Клиенты по месяцам")), 0);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Шаблон с таким названием уже существует.\r\nПерезаписать?"));
+        ASSERT_TRUE(stats->ApplyTemplate(id));
+        EXPECT_EQ(stats->CheckedDays(), (QList<int>{5, 6}));
+    }
+    {
+        bvxtest::SinkGuard yes(IDYES);
+        EXPECT_EQ(stats->SaveTemplate(QStringLiteral("Клиенты по месяцам")), id);
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
+    }
     stats->SetGroupFields({QStringLiteral("zone_id")});
     stats->SetDays({});
     stats->chkDiffMode->setChecked(false);

@@ -211,7 +211,11 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
     // The search kept as a template, overwritten under the same name with its id kept.
     const qint64 id = page->SaveTemplate(QStringLiteral("Звонки клиента"));
     ASSERT_GT(id, 0);
-    EXPECT_EQ(page->SaveTemplate(QStringLiteral("Звонки клиента")), id);
+    {
+        bvxtest::SinkGuard yes(IDYES);
+        EXPECT_EQ(page->SaveTemplate(QStringLiteral("Звонки клиента")), id);
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1) << "the overwrite is asked first";
+    }
     EXPECT_EQ(scalar(c.get(), "select owner || '|' || frame_id from search_templates where template_id = " + std::to_string(id)),
               "ivanov|Trafora.Calls");
 
