@@ -206,7 +206,8 @@ $$;
 insert into rights_tables (table_name, obj_code, verbs, when_unset) values
   ('tariff_package_contents', 'tariff_packages', 'CED', 1),
   ('tariff_package_allowed_opts', 'tariff_packages', 'CED', 1),
-  ('tariff_package_abons', 'tariff_packages', 'CED', 1)
+  ('tariff_package_abons', 'tariff_packages', 'CED', 1),
+  ('tariff_package_types', 'tariff_package_types', 'CED', 1)
 on conflict do nothing;
 
 -- Where a service takes its plan from at a time, for rating and for every charge alike: the plan

@@ -30,7 +30,7 @@ select t, c.col, c.kind, c.stamp_on
                     'i147_gateway_params', 'ip_pool_names', 'locked_client_wires', 'locked_services',
                     'minpaymt_plan_groups', 'minpaymt_plans', 'notification_files', 'notification_params',
                     'notification_templates', 'notifications', 'parameter_types', 'part_groups', 'phone_codes',
-                    'service_groups', 'services', 'sources', 'tariff_package_abons', 'tariff_packages',
+                    'service_groups', 'services', 'sources', 'tariff_package_abons', 'tariff_package_types', 'tariff_packages',
                     'tariff_plan_groups', 'tariff_plans', 'tariff_tables', 'www_users']) t
  cross join (values ('owner', 'author', 'insert'), ('create_dt', 'time', 'insert'),
                     ('changer', 'changer', 'update'), ('changed', 'time', 'update')) c(col, kind, stamp_on)
