@@ -4,7 +4,9 @@
 #include "clientcard/data/service_group_data.h"
 
 #include "base/db_connection.h"
+#include "ui/message_dialog.h"
 
+#include <QApplication>
 #include <QDialogButtonBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -66,7 +68,7 @@ void TfrmSelectSrvGroup::Refresh(const QString &AFind)
     const qint64 current = CurrentId();
     tvGroups->clear();
     const QList<TServiceGroupChoiceRow> rows = TServiceGroupData::Choices(
-        FDB, {FChoice.ServiceClasses, FChoice.ClientId, FChoice.AllowWithParent, AFind.trimmed()});
+        FDB, {FChoice.ServiceClasses, FChoice.ClientId, true, AFind.trimmed()});
     std::map<qint64, QTreeWidgetItem *> clients, contracts;
     for (const TServiceGroupChoiceRow &r : rows) {
         QTreeWidgetItem *&client = clients[r.ClientId];
@@ -100,10 +102,26 @@ bool TfrmSelectSrvGroup::SetCurrentId(qint64 AId)
 
 void TfrmSelectSrvGroup::accept()
 {
-    // Only a service group is an answer; a client or contract line is not.
-    FChosen = CurrentId();
-    if (FChosen > 0)
-        QDialog::accept();
+    // Only a service group is an answer; a client or contract line is not. The group is read
+    // again: it may have gone or moved under another group since the tree was read.
+    FChosen = 0;
+    const qint64 id = CurrentId();
+    if (id <= 0) {
+        QApplication::beep();
+        return;
+    }
+    bool found = false;
+    const bool hasParent = TServiceGroupData::HasParent(FDB, id, found);
+    if (!found) {
+        ErrorDlg(this, QStringLiteral("Группа #%1 не найдена").arg(id), {bvx_mbOK});
+        return;
+    }
+    if (!FChoice.AllowWithParent && hasParent) {
+        ErrorDlg(this, QStringLiteral("Выбранная группа имеет родительскую группу"), {bvx_mbOK});
+        return;
+    }
+    FChosen = id;
+    QDialog::accept();
 }
 
 bool SelectServiceGroup(QWidget *AOwner, TbuDBConnection *ADB, const TSrvGroupChoice &AChoice, qint64 &AServiceGroupId)

@@ -37,6 +37,17 @@ std::pair<qint64, qint64> TServiceGroupData::Owns(TbuDBConnection *AConnection, 
     return {s, w};
 }
 
+bool TServiceGroupData::HasParent(TbuDBConnection *AConnection, qint64 AServiceGroupId, bool &AFound)
+{
+    // 0: no such group, 1: a top group, 2: under a parent.
+    const qint64 v = AConnection->Select(u"select coalesce(max(case when par_service_group_id is null then 1 else 2 end), 0) "
+                                         "from service_groups where service_group_id = :1"_qs,
+                                         {QVariant(AServiceGroupId)})
+                         .toLongLong();
+    AFound = v > 0;
+    return v == 2;
+}
+
 void TServiceGroupData::Delete(TbuDBConnection *AConnection, const QList<qint64> &AServiceGroupIds)
 {
     InOneTransaction(AConnection, [&] {

@@ -47,6 +47,8 @@ public:
     static void DeleteServices(TbuDBConnection *AConnection, const QList<qint64> &AServiceIds);
     // The name as the list of operators shows it: the name, or "#id"; empty for no group.
     static QString DisplayName(TbuDBConnection *AConnection, qint64 AServiceGroupId);
+    // Whether the group lies under a parent group; AFound false when there is no such group.
+    static bool HasParent(TbuDBConnection *AConnection, qint64 AServiceGroupId, bool &AFound);
     // The groups by client, contract and name.
     static QList<TServiceGroupChoiceRow> Choices(TbuDBConnection *AConnection, const TServiceGroupFilter &AFilter);
 };

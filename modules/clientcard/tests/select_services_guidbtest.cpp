@@ -4,6 +4,8 @@
 // switch, and the two pickers built on it.
 #include "client_objects_dm.h"
 #include "clientcard/select_services.h"
+#include "clientcard/ref_editors_choosers.h"
+#include "session/session.h"
 #include "notifications/notifications_frame.h"
 
 #include "base/phisical_fields.h"
@@ -30,6 +32,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -507,3 +510,50 @@ TEST_F(SelectServicesTree, SelectionTreeShot)
     EXPECT_EQ(dlg.ShowModal(), mrCancel);
     EXPECT_EQ(ids, QList<qint64>{1}) << "a cancelled picker leaves the list";
 }
+
+TEST_F(SelectServicesTree, ServiceGroupChooserRefusesNoGroupAGoneGroupAndAChildWhenAsked)
+{
+    Sql("insert into clients (client_id, code, name) values (93001, 'SGC-1', 'Выбор групп');"
+        "insert into client_contracts (contract_id, client_id, ident) values (93002, 93001, 'Д-93');"
+        "insert into service_groups (service_group_id, contract_id, name, service_class) values (93003, 93002, 'Верхняя', 'T');"
+        "insert into service_groups (service_group_id, contract_id, par_service_group_id, name, service_class)"
+        " values (93004, 93002, 93003, 'Вложенная', 'T'), (93005, 93002, 93003, 'Вторая', 'T')");
+    const auto lastBox = [] { return bvxtest::Boxes::seen.isEmpty() ? QString() : bvxtest::Boxes::seen.last().Text; };
+    TSrvGroupChoice choice;
+    choice.ClientId = 93001;
+    choice.AllowWithParent = false;
+    {
+        TfrmSelectSrvGroup d(nullptr, CurrentDBConnection(), choice);
+        d.show();
+        d.tvGroups->setCurrentItem(d.tvGroups->topLevelItem(0));
+        d.accept();
+        EXPECT_TRUE(d.isVisible()) << "a client line is no answer";
+        EXPECT_EQ(d.ChosenId(), 0);
+        // A group under a parent is in the tree, and refused at OK.
+        ASSERT_TRUE(d.SetCurrentId(93004));
+        d.accept();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(lastBox(), u"Выбранная группа имеет родительскую группу"_qs);
+        EXPECT_EQ(d.ChosenId(), 0);
+        ASSERT_TRUE(d.SetCurrentId(93003));
+        d.accept();
+        EXPECT_FALSE(d.isVisible());
+        EXPECT_EQ(d.result(), int(QDialog::Accepted));
+        EXPECT_EQ(d.ChosenId(), 93003);
+    }
+    choice.AllowWithParent = true;
+    {
+        TfrmSelectSrvGroup d(nullptr, CurrentDBConnection(), choice);
+        d.show();
+        // A group deleted after the tree was read.
+        Sql("delete from service_groups where service_group_id = 93005");
+        ASSERT_TRUE(d.SetCurrentId(93005));
+        d.accept();
+        EXPECT_TRUE(d.isVisible());
+        EXPECT_EQ(lastBox(), u"Группа #93005 не найдена"_qs);
+        ASSERT_TRUE(d.SetCurrentId(93004));
+        d.accept();
+        EXPECT_EQ(d.ChosenId(), 93004) << "a sub-group is an answer when allowed";
+    }
+}
+
