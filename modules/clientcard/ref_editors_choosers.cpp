@@ -107,7 +107,7 @@ void TfrmSelectSrvGroup::accept()
     FChosen = 0;
     const qint64 id = CurrentId();
     if (id <= 0) {
-        QApplication::beep();
+        ErrorDlg(this, QStringLiteral("Выберите группу услуг"), {bvx_mbOK});
         return;
     }
     bool found = false;

@@ -14,6 +14,7 @@
 
 #include "base/global_config.h"
 #include "parameters/change_info.h"
+#include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 #include "containers/container_buffer.h"
 #include "containers/record_sets.h"
@@ -424,13 +425,19 @@ TEST_F(PlanGroupScreens, TheIndividualServiceGroupIsChosenAndMadeCommonAgain)
     TPlanGroupData g;
     ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
     TfrmTariffPlanGroup card(nullptr, g);
-    bool stayed = false;
+    bool stayed = false, told = false;
     card.OnChooseServiceGroup = [&](TfrmSelectSrvGroup *D) {
         QTimer::singleShot(0, D, [&, D] {
             EXPECT_TRUE(D->windowTitle() == QStringLiteral("Выбор клиента"));
-            // A client line is no answer: the chooser stays.
+            // A client line is no answer: the chooser says so and stays.
             D->tvGroups->setCurrentItem(D->tvGroups->topLevelItem(0));
-            D->accept();
+            {
+                bvxtest::SinkGuard sink(IDOK);
+                const TMessageBoxHandler old = SetMessageBoxHandler(&bvxtest::Boxes::sink);
+                D->accept();
+                SetMessageBoxHandler(old);
+                told = !bvxtest::Boxes::seen.isEmpty() && bvxtest::Boxes::seen.last().Text == QStringLiteral("Выберите группу услуг");
+            }
             stayed = D->isVisible();
             EXPECT_TRUE(D->SetCurrentId(group));
             bvxtest::SaveShot(D, QStringLiteral("clients_select_srv_group"));
@@ -439,6 +446,7 @@ TEST_F(PlanGroupScreens, TheIndividualServiceGroupIsChosenAndMadeCommonAgain)
     };
     card.ChooseServiceGroup();
     EXPECT_TRUE(stayed);
+    EXPECT_TRUE(told);
     EXPECT_EQ(card.Group().PrivateSgId, group);
     ASSERT_EQ(card.ServiceGroupList()->count(), 3);
     EXPECT_TRUE(card.ServiceGroupList()->item(0)->text().startsWith(QStringLiteral("• ")));
