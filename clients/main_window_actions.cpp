@@ -36,6 +36,7 @@
 #include "shell/container_viewer.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
+#include "contracts/srv_group_create.h"
 #include "wizard/klmor_wizard.h"
 #include "wizard/orvtl_wizard.h"
 #include "shell/frame_host.h"
@@ -506,7 +507,18 @@ void TfrmMain::BuildMenus()
     rules.back().Action->setToolTip(QStringLiteral("Групповые операции с ресурсами"));
     EnabledRight("wire_group_operations");
     menu = Menu(refsMenu, "tbsiSrvGrGroupOperations", QStringLiteral("Групповые операции с группами услуг"));
-    Own(dummy, "acCreateSrvGroups", QStringLiteral("Создать"), refs, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acCreateSrvGroups", QStringLiteral("Создать"), refs, {}, [this] {
+        TbuDataContainer *groups = FindContainer(QStringLiteral("service_groups"));
+        if (!groups)
+            return;
+        TfrmSrvGrOperParams d(this);
+        d.SetGroupOperationsMode(sgopmCreate);
+        d.SetParameters(-1, nullptr, nullptr, groups);
+        if (d.ShowModal() == mrOk)
+            ShowActivePage(true);
+    });
+    rules.back().Action->setToolTip(QStringLiteral("Создать группы услуг"));
+    rules.back().Enabled = [] { return CRight(QStringLiteral("service_gr_group_operations"), avNew); };
     Open("acSrvGrGroupOperations", QStringLiteral("Изменить/Удалить"), refs, TMenuOpen::Modal,
          "TframeSrvGrGroupOperations", dtStatus)
         .RefreshAfter = true;
@@ -756,8 +768,8 @@ void TfrmMain::BuildMenus()
     tbsiRADIUS = menu;
     FMenuActions->Submenus.emplace_back(menu, [] { return Feature("RADIUS_SERVER"); });
     // The authorisation check is the tariff calculator in a mode of its own.
-    Own(dummy, "acPINCheckAuth", QStringLiteral("Проверка авторизации..."), QStringLiteral("RADIUS"), {}, [] {})
-        .Available = [] { return false; };
+    Open("acPINCheckAuth", QStringLiteral("Проверка авторизации..."), QStringLiteral("RADIUS"), TMenuOpen::AppForm,
+         "TfrmRadiusAuthTest");
     Radius();
     rules.back().Enabled = [] { return Right(QStringLiteral("pin_check_auth"), avNew); };
     menu->addSeparator();

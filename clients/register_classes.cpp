@@ -136,6 +136,7 @@ void RegisterClientsClasses()
     RegisterWireClasses();
     RegisterSrvGroupClasses();
     RegisterParametersClasses();
+    RegisterClassifierFrames();
     RegisterPeopleClasses();
     RegisterContractCardClasses();
     RegisterRadiusClasses();

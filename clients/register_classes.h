@@ -6,3 +6,6 @@ void RegisterClientsClasses();
 // The reference editors of the modules above the references (tariffs, packages, notifications,
 // resources, client card), which the reference editors open by class name.
 void RegisterModuleReferenceEditors();
+// The classifier tree, by its class name for the references menu; apart since its mode names
+// clash with the client group tree's.
+void RegisterClassifierFrames();

@@ -29,6 +29,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
+#include <QPointer>
 #include <QTest>
 #include <QTreeWidget>
 #include <QTimer>
@@ -319,6 +320,75 @@ TEST_F(MainWindowMenus, TheCustomersVoipWindowsAreOfferedInItsInstallation)
     Sql("update client_side_features set value = null where name = 'CLIENT_NAME'");
     Update();
     EXPECT_FALSE(window->smiZentarisServices->menuAction()->isVisible());
+}
+
+// Items that open a window of another area: each is offered to the demo's administrators and
+// opens its own window, modal or not, which the probe then closes.
+TEST_F(MainWindowMenus, ItemsOpenTheWindowsOfOtherAreas)
+{
+    const struct
+    {
+        const char *Action, *Menu, *Window;
+    } cases[] = {
+        {"acClassifiers", "N5", "TframeClassifiers"},
+        {"acCreateSrvGroups", "tbsiSrvGrGroupOperations", "TfrmSrvGrOperParams"},
+        {"acPINCheckAuth", "tbsiRADIUS", "TfrmRadiusAuthTest"},
+        {"acRadiusAuthTest", "Nfhbabrfwbz1", "TfrmRadiusAuthTest"},
+    };
+    bvxtest::ActAsAdministrator(db.get());
+    dm->Connection()->UserInfo()->ID = std::stoi(
+        bvxtest::scalar(db.get(), "select personal_id from personal where user_login = upper(session_user::text)"));
+    SetFeature("RADIUS_SERVER", "1");
+    Update();
+    // The window itself or a window holding it; the one the main window is not.
+    const auto Find = [&](const char *Class) -> QWidget * {
+        for (QWidget *w : QApplication::topLevelWidgets()) {
+            if (!w->isVisible() || w == window.get())
+                continue;
+            if (w->inherits(Class))
+                return w;
+            for (QWidget *c : w->findChildren<QWidget *>())
+                if (c->inherits(Class))
+                    return w;
+        }
+        return nullptr;
+    };
+    const auto Close = [](QWidget *W) {
+        if (auto *form = qobject_cast<TBaseForm *>(W))
+            form->SetModalResult(mrCancel);
+        W->close();
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Action);
+        TbvxAction *a = A(c.Action);
+        ASSERT_NE(a, nullptr);
+        auto *menu = window->findChild<QMenu *>(QString::fromLatin1(c.Menu));
+        ASSERT_NE(menu, nullptr);
+        EXPECT_TRUE(menu->actions().contains(a));
+        ASSERT_TRUE(a->isVisible());
+        ASSERT_TRUE(a->isEnabled());
+        QString seen;
+        QPointer<QTimer> poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [&] {
+            if (QWidget *w = Find(c.Window)) {
+                seen = QString::fromLatin1(c.Window);
+                poll->stop();
+                Close(w);
+            }
+        });
+        poll->start(20);
+        a->trigger();
+        QApplication::processEvents();
+        delete poll.data();
+        // A window that is not modal is still open when the trigger returns.
+        if (seen.isEmpty())
+            if (QWidget *w = Find(c.Window)) {
+                seen = QString::fromLatin1(c.Window);
+                Close(w);
+            }
+        EXPECT_EQ(seen, QString::fromLatin1(c.Window)) << "its window did not open";
+        QApplication::processEvents();
+    }
 }
 
 // "Лимиты..." opens the limit sets of the database in a window of their own.
