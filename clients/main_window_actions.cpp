@@ -780,8 +780,8 @@ void TfrmMain::BuildMenus()
         });
     Radius();
     rules.back().Enabled = [] { return Right(QStringLiteral("radius_log_view")); };
-    Open("acRadiusSessions", QStringLiteral("Сессии RADIUS"), QStringLiteral("RADIUS"), TMenuOpen::Window,
-         "TframeRADSessions", dtStatus);
+    Open("acRadiusSessions", QStringLiteral("Сессии RADIUS"), QStringLiteral("RADIUS"), TMenuOpen::AppForm,
+         "TframeRADSessions");
     Radius();
     rules.back().Enabled = [] { return Right(QStringLiteral("rad_sessions"), avNew); };
     menu->addSeparator();

@@ -137,6 +137,7 @@ void RegisterClientsClasses()
     RegisterSrvGroupClasses();
     RegisterParametersClasses();
     RegisterClassifierFrames();
+    RegisterRadSessionsWindow();
     RegisterPeopleClasses();
     RegisterContractCardClasses();
     RegisterRadiusClasses();

@@ -9,3 +9,5 @@ void RegisterModuleReferenceEditors();
 // The classifier tree, by its class name for the references menu; apart since its mode names
 // clash with the client group tree's.
 void RegisterClassifierFrames();
+// The RADIUS sessions of the statistics, as a window of their own for the RADIUS menu.
+void RegisterRadSessionsWindow();

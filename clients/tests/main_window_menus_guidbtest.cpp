@@ -334,6 +334,7 @@ TEST_F(MainWindowMenus, ItemsOpenTheWindowsOfOtherAreas)
         {"acCreateSrvGroups", "tbsiSrvGrGroupOperations", "TfrmSrvGrOperParams"},
         {"acPINCheckAuth", "tbsiRADIUS", "TfrmRadiusAuthTest"},
         {"acRadiusAuthTest", "Nfhbabrfwbz1", "TfrmRadiusAuthTest"},
+        {"acRadiusSessions", "tbsiRADIUS", "TframeRADSessions"},
     };
     bvxtest::ActAsAdministrator(db.get());
     dm->Connection()->UserInfo()->ID = std::stoi(
