@@ -16,6 +16,7 @@
 #include "resources/wire_history.h"
 #include "resources/wire_search.h"
 #include "main_window_actions_p.h"
+#include "free_phones_view.h"
 
 #include "notifications/bulk_notify.h"
 #include "notifications/notification_monitor.h"
@@ -678,7 +679,7 @@ void TfrmMain::BuildMenus()
     const QString wires = QStringLiteral("Wires");
     menu = Menu(nullptr, "TBXSubmenuItem6", QStringLiteral("&Ресурсы"));
     // The record-set viewer over the free numbers comes with the references of resources.
-    Own(dummy, "acFreePhones", QStringLiteral("Бесплатные номера..."), wires, {}, [] {}).Available = [] { return false; };
+    Own(dummy, "acFreePhones", QStringLiteral("Бесплатные номера..."), wires, {}, [this] { ShowFreePhones(this); });
     EnabledRight("free_phones");
     menu->addSeparator();
     Own(dummy, "acAllWires", QStringLiteral("Все ресурсы..."), wires, {}, [this] {

@@ -335,6 +335,7 @@ TEST_F(MainWindowMenus, ItemsOpenTheWindowsOfOtherAreas)
         {"acPINCheckAuth", "tbsiRADIUS", "TfrmRadiusAuthTest"},
         {"acRadiusAuthTest", "Nfhbabrfwbz1", "TfrmRadiusAuthTest"},
         {"acRadiusSessions", "tbsiRADIUS", "TframeRADSessions"},
+        {"acFreePhones", "TBXSubmenuItem6", "TframeViewRecordSetW"},
     };
     bvxtest::ActAsAdministrator(db.get());
     dm->Connection()->UserInfo()->ID = std::stoi(
