@@ -566,7 +566,7 @@ TEST_F(UsageRecords, TheLinesAddressAndFlagsStayWithTheRecordInEveryState)
     EXPECT_EQ(states(db.get(), file), "4/0/3/0/1/0");
 
     // A rated call that loses its price goes back to the unrated ones with them.
-    exec(db.get(), "update client_wires set source_id = 5591 where source_id = 5592 and name = '4950000003'");
+    exec(db.get(), "update client_wires set source_id = 201 where source_id = 5592 and name = '4950000003'");
     exec(db.get(), "update billing_calls set need_rebill = 1 where file_id = " + file + " and line_no = 2");
     EXPECT_EQ(scalar(db.get(), "select bvx_billing.rebill('T', array[" + file + "]::bigint[])"), "1");
     EXPECT_EQ(fields("unknown_calls"), "2|TG-IN-2|-|AA:BB|F");
