@@ -51,7 +51,7 @@ TContactClient LoadClient(qint64 ClientID)
         TContactLine l;
         l.PersonID = row.value(QStringLiteral("person_id")).toLongLong();
         l.PersonName = Text(row, "name");
-        l.Position = Text(row, "duty");
+        l.Position = Text(row, "stuff"); // the person's position
         l.ParamCode = Text(row, "param_code");
         l.ParamName = Text(row, "param_name");
         l.ValueType = Text(row, "value_type");
