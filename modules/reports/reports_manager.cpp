@@ -844,6 +844,8 @@ void TfrmReportsManager::SetCurrentReport(qint64 ReportID)
         i->setSelected(true);
     }
     m_lastTree = m_templates;
+    // The commands follow the chosen template now, not only once the queued updates run.
+    UpdateActions();
 }
 
 void TfrmReportsManager::ActivateTemplateRow(QTreeWidgetItem *Item)
