@@ -1,0 +1,914 @@
+// The tariff plans frame (see tariff_tables_frames.h).
+#include "tariffs/tariff_tables_frames.h"
+#include "tariffs/tariff_frames_p.h"
+#include "tariffs/plan_card.h"
+#include "tariffs/export_tt.h"
+#include "tariffs/plan_dialogs.h"
+#include "tariffs/tariff_calc_window.h"
+#include "tariffs/plan_links.h"
+#include "tariffs/plan_group_card.h"
+#include "tariffs/data/plan_link_routines.h"
+#include "tariffs/data/plan_group_routines.h"
+#include "tariffs/data/tariff_plan_ops.h"
+#include "parameters/change_info.h"
+#include <cmath>
+#include "zones/zpc_man.h"
+
+#include "base/global_config.h"
+#include "tariffs/data/plan_routines.h"
+
+#include "session/permissions.h"
+#include "session/features.h"
+#include "session/session.h"
+#include "ui/class_registry.h"
+
+#include <QActionGroup>
+#include <QApplication>
+#include <QCheckBox>
+#include <QHash>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QToolButton>
+#include <QStyle>
+#include <QSplitter>
+#include <QKeyEvent>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QDoubleValidator>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QSet>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <xlsxwriter.h>
+
+#include <algorithm>
+#include <exception>
+
+using namespace TariffFrames;
+
+// ---- TframeTariffPlans ----------------------------------------------------------------------
+
+TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
+{
+    setObjectName(QStringLiteral("frameTariffPlans"));
+    auto *v = new QVBoxLayout(this);
+    v->setContentsMargins(2, 2, 2, 2);
+    auto *bar = new QToolBar(this);
+    bar->addWidget(new QLabel(QStringLiteral("Класс услуг: "), bar));
+    FClass = new QComboBox(bar);
+    FClass->setObjectName(QStringLiteral("cmbServiceClass"));
+    FClass->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    bar->addWidget(FClass);
+    bar->addSeparator();
+    FActiveOnly = new QCheckBox(QStringLiteral("Только активные"), bar);
+    FActiveOnly->setToolTip(QStringLiteral("Показывать только активные тарифные планы"));
+    bar->addWidget(FActiveOnly);
+    // "Все планы" / "Общие планы" (the groups tab's switch; common at start) and the category view.
+    auto *common = new QActionGroup(this);
+    common->setExclusive(true);
+    FShowAll = bar->addAction(QStringLiteral("Все планы"));
+    FShowAll->setObjectName(QStringLiteral("acShowAll"));
+    FShowAll->setToolTip(QStringLiteral("Показывать все тарифные планы"));
+    FShowCommon = bar->addAction(QStringLiteral("Общие планы"));
+    FShowCommon->setObjectName(QStringLiteral("acShowCommon"));
+    FShowCommon->setToolTip(QStringLiteral("Показывать только общие тарифные планы"));
+    for (QAction *a : {FShowAll, FShowCommon}) {
+        a->setCheckable(true);
+        common->addAction(a);
+        connect(a, &QAction::triggered, this, [this] { Rebuild(); });
+    }
+    FShowCommon->setChecked(true);
+    FByCategories = bar->addAction(QStringLiteral("Группировать по категориям"));
+    FByCategories->setObjectName(QStringLiteral("acByPlanCategories"));
+    FByCategories->setCheckable(true);
+    FByCategories->setChecked(true);
+    connect(FByCategories, &QAction::toggled, this, [this] { ApplyCategoryView(); });
+    bar->addSeparator();
+    bar->addWidget(new QLabel(QStringLiteral("Схема "), bar));
+    FZoneGroup = new QComboBox(bar);
+    FZoneGroup->setObjectName(QStringLiteral("cbZoneGroup"));
+    FZoneGroup->setToolTip(QStringLiteral("Группа тарифных зон"));
+    FZoneGroup->setMaxVisibleItems(22);
+    FZoneGroup->setMinimumContentsLength(16);
+    bar->addWidget(FZoneGroup);
+    // The work on plans in a second row: one row does not hold the view and the actions.
+    v->addWidget(bar);
+    bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("tbActions"));
+    QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
+    tables->setObjectName(QStringLiteral("acTariffTables"));
+    tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
+    bar->addSeparator();
+    QAction *add = bar->addAction(QStringLiteral("Новый"));
+    add->setObjectName(QStringLiteral("acNewPlan"));
+    QAction *edit = bar->addAction(QStringLiteral("Изменить"));
+    edit->setObjectName(QStringLiteral("acEditPlan"));
+    QAction *copy = bar->addAction(QStringLiteral("Копировать тарифный план"));
+    copy->setObjectName(QStringLiteral("acCopyPlan"));
+    QAction *cost = bar->addAction(QStringLiteral("Изменить стоимость"));
+    cost->setObjectName(QStringLiteral("acChangeCost"));
+    cost->setToolTip(QStringLiteral("Изменить стоимость выбранных планов"));
+    QAction *del = bar->addAction(QStringLiteral("Удалить"));
+    del->setObjectName(QStringLiteral("acDel"));
+    del->setToolTip(QStringLiteral("Удалить выбранные тарифные планы"));
+    connect(del, &QAction::triggered, this, [this] { FTabs->currentIndex() == 1 ? DeleteInGroups() : DeletePlans(); });
+    QAction *linked = bar->addAction(QStringLiteral("Показать услуги ГТП"));
+    linked->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
+    linked->setToolTip(QStringLiteral("Услуги, использующие тарифный план"));
+    connect(linked, &QAction::triggered, this, [this] { ShowLinkedServicesInfo(); });
+    QAction *exportTT = bar->addAction(QStringLiteral("Тарифы для выгрузки"));
+    exportTT->setObjectName(QStringLiteral("acExportTT"));
+    connect(exportTT, &QAction::triggered, this, [this] { ShowExport(); });
+    connect(add, &QAction::triggered, this, [this] { NewPlan(); });
+    connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
+    connect(copy, &QAction::triggered, this, [this] { CopyPlans(); });
+    connect(cost, &QAction::triggered, this, [this] { ChangeCost(); });
+    v->addWidget(bar);
+    FTree = new QTreeWidget(this);
+    FTree->setObjectName(QStringLiteral("vstPlans"));
+    FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FTree->setHeaderLabels({QStringLiteral("Название тарифного плана"), QStringLiteral("Схема тарифных зон"),
+                            QStringLiteral("Валюта"), QStringLiteral("Период действия")});
+    FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    FTree->setColumnWidth(1, 170);
+    FTree->setColumnWidth(3, 190);
+    // The plans and, on a tab of their own, the plan groups with the plans in them.
+    FTabs = new QTabWidget(this);
+    FTabs->setObjectName(QStringLiteral("pcPlans"));
+    FTabs->addTab(FTree, QStringLiteral("Планы"));
+    FGroups = new TframeTariffPlanGroups(FTabs);
+    FTabs->addTab(FGroups, QStringLiteral("Группы"));
+    // Beside the tabs the groups of the focused plan; a double click goes to the group.
+    auto *split = new QSplitter(Qt::Horizontal, this);
+    FSplit = split;
+    split->setObjectName(QStringLiteral("plans_split"));
+    split->addWidget(FTabs);
+    FLinked = new QTreeWidget(split);
+    FLinked->setObjectName(QStringLiteral("vstGroupPlans"));
+    FLinked->setHeaderLabels({QStringLiteral("Группы, связанные с планом")});
+    FLinked->setRootIsDecorated(false);
+    FLinked->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *goTo = new QAction(QStringLiteral("Перейти к группе"), FLinked);
+    goTo->setObjectName(QStringLiteral("acGoToGroup"));
+    FLinked->addAction(goTo);
+    connect(goTo, &QAction::triggered, this, [this] { GoToGroup(); });
+    connect(FLinked, &QTreeWidget::itemDoubleClicked, this, [this] { GoToGroup(); });
+    split->setStretchFactor(0, 1);
+    split->setSizes({620, kLinkedWidth});
+    v->addWidget(split, 1);
+    FRemark = new QLabel(this);
+    FRemark->setObjectName(QStringLiteral("lbRemark"));
+    v->addWidget(FRemark);
+    resize(820, 480);
+
+    connect(FClass, &QComboBox::currentIndexChanged, this, [this] { Rebuild(); });
+    connect(FZoneGroup, &QComboBox::currentIndexChanged, this, [this] {
+        ZoneGroupID = FZoneGroup->currentIndex() < 0 ? 0 : FZoneGroup->currentData().toLongLong();
+        Rebuild();
+    });
+    connect(FActiveOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { RebuildLinked(); });
+    connect(tables, &QAction::triggered, this, [this] { ShowTariffTables(); });
+    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { ShowTariffTables(); });
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *I) {
+        const qint64 id = I ? I->data(0, kIdRole).toLongLong() : 0;
+        QString remark;
+        for (const TTariffPlanItem &p : FPlans)
+            if (p.Id == id)
+                remark = p.Remark;
+        FRemark->setText(remark);
+    });
+    connect(FTree, &QTreeWidget::currentItemChanged, tables, [this, tables] { tables->setEnabled(CurrentPlanId() > 0); });
+    auto costState = [this, cost] { cost->setEnabled(CanChangeCost()); };
+    connect(FTree, &QTreeWidget::currentItemChanged, cost, costState);
+    connect(FTabs, &QTabWidget::currentChanged, cost, costState);
+    connect(FTabs, &QTabWidget::currentChanged, this, [this] {
+        UpdateViewActions();
+        ApplyCategoryView();
+    });
+    UpdateViewActions();
+    cost->setEnabled(false);
+    // On the groups tab the delete takes the focused group or membership.
+    auto groupDel = [this, del] {
+        if (FTabs->currentIndex() != 1)
+            return;
+        QTreeWidgetItem *i = FGroups->Tree()->currentItem();
+        const bool member = i && i->data(0, Qt::UserRole + 2).toLongLong() > 0;
+        del->setEnabled(i && TbvxPermissions::Allow(member ? QStringLiteral("tariff_plans") : QStringLiteral("tariff_plan_groups"),
+                                                    avDelete, QString(), true));
+    };
+    connect(FGroups->Tree(), &QTreeWidget::currentItemChanged, del, groupDel);
+    connect(FTabs, &QTabWidget::currentChanged, del, [this, del, groupDel](int I) {
+        if (I == 1)
+            groupDel();
+        else
+            del->setEnabled(CurrentPlanId() > 0
+                            && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
+    });
+    connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
+        const bool plan = CurrentPlanId() > 0;
+        del->setEnabled(plan && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
+        linked->setEnabled(plan);
+    });
+}
+
+TframeTariffPlans::~TframeTariffPlans()
+{
+    if (FInitialized)
+        SaveSettings();
+}
+
+void TframeTariffPlans::DoInit()
+{
+    TswDataFrame::DoInit();
+    const QSignalBlocker block(FClass);
+    FClass->clear();
+    if (TbuDBConnection *db = CurrentDBConnection())
+        for (const TTariffChoice &c : TTariffTableRoutines::ServiceClasses(db))
+            FClass->addItem(c.Name, QString(QChar(char16_t(c.Id))));
+    // A class handed over by a chooser is fixed.
+    const int given = ServiceClass.isNull() ? -1 : FClass->findData(QString(ServiceClass));
+    const int t = FClass->findData(QStringLiteral("T"));
+    FClass->setCurrentIndex(given >= 0 ? given : t >= 0 ? t : 0);
+    FClass->setEnabled(ServiceClass.isNull());
+    FillZoneGroups();
+    LoadTreeColumns(objectName(), FTree);
+    LoadTreeColumns(objectName(), FGroups->Tree());
+    const QSignalBlocker active(FActiveOnly);
+    FActiveOnly->setChecked(GlobalReadInteger(objectName(), QStringLiteral("view_active"), 0) != 0);
+    if (const int width = GlobalReadInteger(objectName(), QStringLiteral("plans_split"), kLinkedWidth); width > 0) {
+        const int total = std::max(FSplit->width(), width + 100);
+        FSplit->setSizes({total - width, width});
+    }
+    {
+        const QSignalBlocker cats(FByCategories);
+        FByCategories->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("acByPlanCategories"), true));
+    }
+    // Both tabs start in the saved view.
+    FViewMode[0] = FViewMode[1] = FByCategories->isChecked();
+    FGroups->SetView(FShowCommon->isChecked(), FViewMode[1]);
+    UpdateViewActions();
+    FInitialized = true;
+}
+
+bool TframeTariffPlans::ByCategories(int ATab) const
+{
+    return ATab >= 0 && ATab < 2 && FViewMode[ATab];
+}
+
+// The category check is the view of the shown tab; a change rebuilds what it shows.
+void TframeTariffPlans::ApplyCategoryView()
+{
+    const int tab = FTabs->currentIndex();
+    if (tab < 0 || tab > 1 || FViewMode[tab] == FByCategories->isChecked())
+        return;
+    FViewMode[tab] = FByCategories->isChecked();
+    if (FInitialized)
+        Rebuild();
+}
+
+void TframeTariffPlans::UpdateViewActions()
+{
+    const bool groups = FTabs->currentIndex() == 1;
+    FShowAll->setEnabled(groups);
+    FShowCommon->setEnabled(groups);
+}
+
+// Written at Done and, for a frame never done, when it goes; a scheme handed over by a chooser
+// is not the user's and leaves the saved one alone.
+void TframeTariffPlans::SaveSettings()
+{
+    FInitialized = false;
+    SaveTreeColumns(objectName(), FTree);
+    SaveTreeColumns(objectName(), FGroups->Tree());
+    if (TGlobalConfig *c = GlobalConfig()) {
+        c->WriteInteger(objectName(), QStringLiteral("view_active"), FActiveOnly->isChecked() ? 1 : 0);
+        c->WriteBoolean(objectName(), QStringLiteral("acByPlanCategories"), FByCategories->isChecked());
+        if (FSplit->sizes().size() == 2 && FSplit->sizes().at(1) > 0)
+            c->WriteInteger(objectName(), QStringLiteral("plans_split"), FSplit->sizes().at(1));
+        if (FRememberScheme)
+            c->WriteInteger(objectName(), QStringLiteral("cbZoneGroup"), int(std::max<qint64>(0, ZoneGroupID)));
+    }
+}
+
+void TframeTariffPlans::FillZoneGroups()
+{
+    const QSignalBlocker block(FZoneGroup);
+    FZoneGroup->clear();
+    FZoneGroup->addItem(QStringLiteral(" ( все )"), qint64(0));
+    if (TbuDBConnection *db = CurrentDBConnection()) {
+        QList<TIdName> schemes = TPlanGroupRoutines::ZoneGroups(db);
+        std::sort(schemes.begin(), schemes.end(), [](const TIdName &A, const TIdName &B) {
+            return QString::localeAwareCompare(A.Name, B.Name) < 0;
+        });
+        for (const TIdName &z : schemes)
+            FZoneGroup->addItem(z.Name, z.Id);
+    }
+    // A scheme handed over is fixed; without one the scheme used last is taken. What was handed
+    // over is taken at the first Init, so a later one keeps the same rule.
+    if (!FSchemeTaken) {
+        FSchemeTaken = true;
+        FSchemeFixed = ZoneGroupID > 0;
+        FRememberScheme = ZoneGroupID < 0;
+    }
+    FZoneGroup->setEnabled(!FSchemeFixed);
+    if (FRememberScheme)
+        ZoneGroupID = std::max(0, GlobalReadInteger(objectName(), QStringLiteral("cbZoneGroup"), 0));
+    const int at = FZoneGroup->findData(ZoneGroupID);
+    FZoneGroup->setCurrentIndex(at >= 0 ? at : 0);
+    ZoneGroupID = FZoneGroup->currentData().toLongLong();
+}
+
+void TframeTariffPlans::DoDone()
+{
+    if (FInitialized)
+        SaveSettings();
+    TswDataFrame::DoDone();
+}
+
+void TframeTariffPlans::RebuildLinked()
+{
+    FLinked->clear();
+    const qint64 plan = CurrentPlanId();
+    if (plan <= 0)
+        return;
+    // Every group of the plan, also one the groups tab filters out (going there shows it).
+    QList<QTreeWidgetItem *> found;
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    for (const TTariffChoice &g : TTariffTableRoutines::PlanGroups(db, plan)) {
+        auto *li = new QTreeWidgetItem({g.Name});
+        li->setData(0, kIdRole, g.Id);
+        li->setBackground(0, QColor(238, 255, 238));
+        found << li;
+    }
+    std::sort(found.begin(), found.end(), [](QTreeWidgetItem *A, QTreeWidgetItem *B) {
+        return QString::localeAwareCompare(A->text(0), B->text(0)) < 0;
+    });
+    FLinked->addTopLevelItems(found);
+}
+
+bool TframeTariffPlans::GoToGroup()
+{
+    QTreeWidgetItem *i = FLinked->currentItem();
+    if (!i)
+        return false;
+    const qint64 group = i->data(0, kIdRole).toLongLong();
+    FTabs->setCurrentIndex(1);
+    // A group hidden by "Общие планы" is found after switching to "Все планы".
+    if (!FGroups->Shown(group) && FShowCommon->isChecked()) {
+        FShowAll->setChecked(true);
+        Rebuild();
+    }
+    if (!FGroups->FocusGroup(group))
+        return false;
+    FGroups->Tree()->setFocus();
+    FGroups->Tree()->currentItem()->setExpanded(true);
+    return true;
+}
+
+void TframeTariffPlans::DoLoadData()
+{
+    TswDataFrame::DoLoadData();
+    Rebuild();
+    PositionOnChoice();
+}
+
+void TframeTariffPlans::SetOnlyPlanGroupsForChoice()
+{
+    FOnlyGroups = true;
+    FTabs->setTabVisible(0, false);
+    FTabs->setCurrentIndex(1);
+    // What works on the plans tab alone has nothing to work on; the remark is a plan's.
+    for (const char *name : {"acNewPlan", "acEditPlan", "acCopyPlan", "acChangeCost", "acExportTT"})
+        if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
+            a->setVisible(false);
+    FRemark->hide();
+}
+
+// The group (and plan) handed over: a group row unless its services choose one plan, then the
+// membership of that plan.
+void TframeTariffPlans::PositionOnChoice()
+{
+    if (SelectMode == smPlan) {
+        FTabs->setTabVisible(1, false);
+        FTabs->setCurrentIndex(0);
+        if (TariffPlanID > 0)
+            FocusPlan(TariffPlanID);
+        return;
+    }
+    if (SelectMode == smGroup || FOnlyGroups)
+        FTabs->setCurrentIndex(1);
+    if (TariffGroupID <= 0 && TariffPlanID <= 0)
+        return;
+    FTabs->setCurrentIndex(1);
+    const bool subtable = FGroups->IsSubtable(TariffGroupID);
+    if (!subtable || TariffPlanID <= 0 || !FGroups->FocusGroup(TariffGroupID, TariffPlanID))
+        FGroups->FocusGroup(TariffGroupID);
+}
+
+qint64 TframeTariffPlans::GetTariffGroupID() const
+{
+    return FTabs->currentIndex() == 1 ? FGroups->CurrentGroupId() : 0;
+}
+
+qint64 TframeTariffPlans::GetTariffPlanID() const
+{
+    if (FTabs->currentIndex() != 1)
+        return CurrentPlanId();
+    const qint64 group = FGroups->CurrentGroupId();
+    if (group <= 0 || !FGroups->IsSubtable(group))
+        return 0;
+    if (const qint64 plan = FGroups->CurrentPlanId(); plan > 0)
+        return plan;
+    QTreeWidgetItem *i = FGroups->Tree()->currentItem();
+    return i && i->childCount() ? i->child(0)->data(0, Qt::UserRole + 2).toLongLong() : 0;
+}
+
+QChar TframeTariffPlans::GetServiceClass() const
+{
+    const QString c = FClass->currentData().toString();
+    return c.isEmpty() ? QChar() : c.at(0);
+}
+
+qint64 TframeTariffPlans::CurrentPlanId() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    return i ? i->data(0, kIdRole).toLongLong() : 0;
+}
+
+bool TframeTariffPlans::FocusPlan(qint64 APlanId)
+{
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if ((*it)->data(0, kIdRole).toLongLong() == APlanId) {
+            FTree->setCurrentItem(*it);
+            return true;
+        }
+    return false;
+}
+
+void TframeTariffPlans::Rebuild()
+{
+    const qint64 focused = CurrentPlanId();
+    FTree->clear();
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db || FClass->currentIndex() < 0)
+        return;
+    FGroups->SetFilter(ZoneGroupID, SelectMode != smNone || FOnlyGroups, ServiceGroupID);
+    FGroups->SetView(FShowCommon->isChecked(), FViewMode[1]);
+    FGroups->Rebuild(FClass->currentData().toString());
+    FPlans = TTariffTableRoutines::Plans(db, FClass->currentData().toString());
+    const QDate today = QDate::currentDate();
+    QHash<qint64, QTreeWidgetItem *> categories, plans;
+    QHash<qint64, TTariffPlanItem> byId;
+    for (const TTariffPlanItem &p : FPlans)
+        byId.insert(p.Id, p);
+    // A plan is shown when it passes and so do its parents (a child of a hidden plan is hidden).
+    std::function<bool(qint64, int)> shown = [&](qint64 Id, int Depth) {
+        const auto it = byId.constFind(Id);
+        if (it == byId.cend() || Depth > 64)
+            return false;
+        if (FActiveOnly->isChecked() && !Current(*it, today))
+            return false;
+        if (ZoneGroupID > 0 && it->ZoneGroupId != ZoneGroupID)
+            return false;
+        if (FShowCommon->isChecked() && !it->Common)
+            return false;
+        return it->ParentId == 0 || shown(it->ParentId, Depth + 1);
+    };
+    std::function<QTreeWidgetItem *(const TTariffPlanItem &)> node = [&](const TTariffPlanItem &P) -> QTreeWidgetItem * {
+        if (QTreeWidgetItem *done = plans.value(P.Id))
+            return done;
+        QTreeWidgetItem *parent = nullptr;
+        if (P.ParentId != 0 && byId.contains(P.ParentId))
+            parent = node(byId.value(P.ParentId));
+        else if (FViewMode[0]) {
+            parent = categories.value(P.CategoryId);
+            if (!parent) {
+                parent = new QTreeWidgetItem(FTree, {P.Category});
+                parent->setFirstColumnSpanned(true);
+                for (int c = 0; c < FTree->columnCount(); ++c)
+                    parent->setBackground(c, kCategoryBand);
+                categories.insert(P.CategoryId, parent);
+            }
+        }
+        const QStringList texts{P.Name, P.ZoneGroup, P.Currency, Period(P.Begin, P.End)};
+        auto *item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(FTree, texts);
+        item->setData(0, kIdRole, P.Id);
+        if (!Current(P, today))
+            for (int c = 0; c < FTree->columnCount(); ++c)
+                item->setForeground(c, QColor(Qt::gray));
+        if (P.Common) {
+            QFont f = item->font(0);
+            f.setBold(true);
+            item->setFont(0, f);
+        }
+        plans.insert(P.Id, item);
+        return item;
+    };
+    for (const TTariffPlanItem &p : FPlans)
+        if (shown(p.Id, 0))
+            node(p);
+    FTree->expandAll();
+    if (focused == 0 || !FocusPlan(focused)) {
+        for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+            if ((*it)->data(0, kIdRole).toLongLong() > 0) {
+                FTree->setCurrentItem(*it);
+                break;
+            }
+    }
+    RebuildLinked();
+}
+
+QString TframeTariffPlans::TablesCaption(const TTariffPlanItem &APlan)
+{
+    return QStringLiteral("Таблицы тарификации: ") + APlan.Name + QStringLiteral(" [") + APlan.ZoneGroup
+           + QStringLiteral("]");
+}
+
+void TframeTariffPlans::ShowTariffTables()
+{
+    const qint64 id = CurrentPlanId();
+    if (id <= 0)
+        return;
+    TTariffPlanItem plan;
+    for (const TTariffPlanItem &p : FPlans)
+        if (p.Id == id)
+            plan = p;
+    QDialog window(this);
+    window.setWindowTitle(TablesCaption(plan));
+    auto *v = new QVBoxLayout(&window);
+    auto *frame = new TframeTariffTables(&window, id);
+    v->addWidget(frame);
+    window.resize(1000, 520);
+    window.exec();
+    // Changed rows start the re-billing check of the plan.
+    frame->Done();
+}
+
+QList<qint64> TframeTariffPlans::SelectedPlanIds() const
+{
+    QList<qint64> ids;
+    for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+        if ((*it)->isSelected() && (*it)->data(0, kIdRole).toLongLong() > 0)
+            ids << (*it)->data(0, kIdRole).toLongLong();
+    if (ids.isEmpty() && CurrentPlanId() > 0)
+        ids << CurrentPlanId();
+    return ids;
+}
+
+void TframeTariffPlans::DeletePlans()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<qint64> ids = SelectedPlanIds();
+    if (!db || ids.isEmpty())
+        return;
+    const auto Ask = [this](const QString &Text) {
+        return Question ? Question(Text)
+                        : QMessageBox::question(this, QStringLiteral("Удаление"), Text,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    };
+    QHash<qint64, TTariffPlanItem> byId;
+    for (const TTariffPlanItem &p : FPlans)
+        byId.insert(p.Id, p);
+    const QString ask = ids.size() == 1
+                            ? QStringLiteral("Удалить тарифный план \"%1\"?").arg(byId.value(ids.first()).Name)
+                            : QStringLiteral("Удалить выбранные тарифные планы (выбрано%1)?").arg(ids.size());
+    if (Ask(ask) != QMessageBox::Yes)
+        return;
+    // The focus afterwards: the nearest plan that stays.
+    qint64 nearest = 0;
+    {
+        QList<qint64> order;
+        for (QTreeWidgetItemIterator it(FTree); *it; ++it)
+            if (const qint64 id = (*it)->data(0, kIdRole).toLongLong(); id > 0)
+                order << id;
+        const int at = order.indexOf(CurrentPlanId());
+        for (int d = 1; at >= 0 && d < order.size() && nearest == 0; ++d)
+            for (int i : {at + d, at - d})
+                if (i >= 0 && i < order.size() && !ids.contains(order[i]) && nearest == 0)
+                    nearest = order[i];
+    }
+    int deleted = 0, kept = 0;
+    QString error;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    for (qint64 id : ids) {
+        if (!byId.contains(id))
+            continue; // went with its parent
+        const TTariffPlanItem plan = byId.value(id);
+        const bool children = std::any_of(FPlans.cbegin(), FPlans.cend(), [id](const TTariffPlanItem &P) { return P.ParentId == id; });
+        if (children) {
+            QApplication::restoreOverrideCursor();
+            const int answer = Ask(QStringLiteral("Данный тарифный план \"%1\" имеет дочерние. Они будут удалены вместе с "
+                                                       "родительским.\nПродолжить удаление?")
+                                            .arg(plan.Name));
+            QApplication::setOverrideCursor(Qt::WaitCursor);
+            if (answer != QMessageBox::Yes)
+                break;
+        }
+        try {
+            // A failed look-up stops the action: nothing is deleted unseen.
+            const QList<TLinkedService> linked =
+                TPlanLinkRoutines::LinkedServices(db, QStringLiteral("TARIFF_PLANS"), 0, id, true);
+            if (!linked.isEmpty()) {
+                QApplication::restoreOverrideCursor();
+                const bool ok = ConfirmPlanDelete(this, QStringLiteral("Этот тарифный план связан с услугами. Продолжить удаление?"),
+                                                  linked);
+                QApplication::setOverrideCursor(Qt::WaitCursor);
+                if (!ok) {
+                    ++kept;
+                    continue;
+                }
+            }
+            const QList<qint64> gone = TPlanLinkRoutines::PlanSubtree(db, id);
+            TPlanLinkRoutines::DeleteTariffPlan(db, id, !linked.isEmpty());
+            for (qint64 g : gone)
+                byId.remove(g);
+            ++deleted;
+        } catch (const std::exception &e) {
+            error = ErrorText(e);
+            break;
+        }
+    }
+    QApplication::restoreOverrideCursor();
+    Rebuild();
+    if (nearest > 0)
+        FocusPlan(nearest);
+    Report(!error.isEmpty() ? error
+           : kept > 0       ? QStringLiteral("Удалено тарифных планов: %1, оставлено: %2").arg(deleted).arg(kept)
+                            : QStringLiteral("Удалено тарифных планов: %1").arg(deleted));
+}
+
+void TframeTariffPlans::DeleteInGroups()
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    QTreeWidgetItem *item = FGroups->Tree()->currentItem();
+    if (!db || !item)
+        return;
+    // The groups frame keeps the group in its first role and, on a membership, the plan in the next.
+    const qint64 group = item->data(0, Qt::UserRole + 1).toLongLong();
+    const qint64 plan = item->data(0, Qt::UserRole + 2).toLongLong();
+    if (group <= 0)
+        return;
+    const auto Ask = [this](const QString &Text) {
+        return Question ? Question(Text)
+                        : QMessageBox::question(this, QStringLiteral("Удаление"), Text,
+                                                QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, QMessageBox::No);
+    };
+    const QString name = item->text(0);
+    if (Ask(plan > 0 ? QStringLiteral("Удалить тарифный план из группы '%1' ?").arg(name)
+                     : QStringLiteral("Удалить группу тарифных планов '%1' ?").arg(name))
+        != QMessageBox::Yes)
+        return;
+    try {
+        // A failed look-up stops the action: nothing is deleted unseen.
+        const QList<TLinkedService> linked =
+            TPlanLinkRoutines::LinkedServices(db, QStringLiteral("TARIFF_PLANS"), group, plan, false);
+        if (!linked.isEmpty()
+            && !ConfirmPlanDelete(this,
+                                  plan > 0 ? QStringLiteral("Этот тарифный план связан с услугами. Продолжить удаление?")
+                                           : QStringLiteral("Эта группа тарифных планов связана с услугами. Продолжить удаление?"),
+                                  linked))
+            return;
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        struct TCursor
+        {
+            ~TCursor() { QApplication::restoreOverrideCursor(); }
+        } cursor;
+        if (plan > 0)
+            TPlanLinkRoutines::DeleteTariffPlanMembership(db, group, plan, !linked.isEmpty());
+        else
+            TPlanLinkRoutines::DeleteTariffPlanGroup(db, group, !linked.isEmpty());
+    } catch (const std::exception &e) {
+        Report(ErrorText(e));
+        FGroups->Rebuild();
+        return;
+    }
+    FGroups->Rebuild();
+    if (plan > 0)
+        FGroups->FocusGroup(group);
+    Report(plan > 0 ? QStringLiteral("Тарифный план удалён из группы") : QStringLiteral("Группа тарифных планов удалена"));
+}
+
+QDialog *TframeTariffPlans::ShowLinkedServicesInfo()
+{
+    const qint64 id = CurrentPlanId();
+    if (id <= 0)
+        return nullptr;
+    QString name;
+    for (const TTariffPlanItem &p : FPlans)
+        if (p.Id == id)
+            name = p.Name;
+    auto *window = new TfrmLinkedServices(
+        this, QStringLiteral("Услуги, привязанные к плану: ") + name, [id](const QDate &From, const QDate &To, bool Active) {
+            return TPlanLinkRoutines::LinkedServices(CurrentDBConnection(), QStringLiteral("TARIFF_PLANS"), 0, id, false,
+                                                     From, To, Active);
+        });
+    window->setAttribute(Qt::WA_DeleteOnClose);
+    window->setModal(false);
+    window->show();
+    return window;
+}
+
+void TframeTariffPlans::Report(const QString &AText)
+{
+    FLastMessage = AText;
+    FRemark->setText(AText);
+}
+
+void TframeTariffPlans::NewPlan(const TDialogHook &AOnCard)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return;
+    TTariffPlanData plan;
+    plan.ServiceClass = FClass->currentData().toString();
+    plan.ServiceClassName = FClass->currentText();
+    plan.Begin = QDate::currentDate();
+    // A plan made with a plan focused becomes its child, in its scheme and currency.
+    if (const qint64 parent = CurrentPlanId(); parent > 0) {
+        const TTariffPlanData p = TTariffPlanOps::LoadPlan(db, parent);
+        plan.ParentId = p.Id;
+        plan.ParentName = p.Name;
+        plan.Currency = p.Currency;
+        plan.ZoneGroupId = p.ZoneGroupId;
+        plan.CategoryId = p.CategoryId;
+    }
+    TfrmTariffPlan card(this, tpomDefault, plan);
+    if (AOnCard)
+        AOnCard(&card);
+    if (card.exec() == QDialog::Accepted) {
+        Rebuild();
+        FocusPlan(card.SavedPlanId());
+    }
+}
+
+void TframeTariffPlans::EditPlan(const TDialogHook &AOnCard)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = CurrentPlanId();
+    if (!db || id <= 0)
+        return;
+    TfrmTariffPlan card(this, tpomDefault, TTariffPlanOps::LoadPlan(db, id));
+    if (AOnCard)
+        AOnCard(&card);
+    card.exec();
+    // The tree follows the database whatever the card ended with.
+    Rebuild();
+    FocusPlan(id);
+}
+
+void TframeTariffPlans::CopyPlans(const TDialogHook &AOnOptions, const TDialogHook &AOnCard)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<qint64> sources = SelectedPlanIds();
+    if (!db || sources.isEmpty())
+        return;
+    const TTariffPlanData first = TTariffPlanOps::LoadPlan(db, sources.first());
+    const bool multi = sources.size() > 1;
+    TfrmCopyTariffPlanOptions options(this, multi, first.Currency,
+                                      multi ? QString() : TTariffPlanOps::FreeCopyName(db, first.Name), first.ParentId);
+    if (AOnOptions)
+        AOnOptions(&options);
+    if (options.exec() != QDialog::Accepted)
+        return;
+    const TCopyPlanOptions base = options.Options();
+    auto children = [&](const TTariffPlanData &P, bool &Stop) {
+        if (!TTariffPlanOps::HasChildren(db, P.Id))
+            return false;
+        const QString q = QStringLiteral("Копировать дочерние планы для плана %1?").arg(P.Name);
+        const int a = Question ? Question(q)
+                               : QMessageBox::question(this, QStringLiteral("Вопрос"), q,
+                                                       QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+        Stop = a == QMessageBox::Cancel;
+        return a == QMessageBox::Yes;
+    };
+    QStringList errors;
+    qint64 focus = base.ParentId;
+    if (!multi && options.EditAllProperties()) {
+        TTariffPlanData plan = first;
+        plan.Id = 0;
+        plan.Name = base.Name;
+        plan.Currency = base.Currency;
+        plan.ParentId = base.ParentId;
+        plan.ParentName = base.ParentId > 0 ? TTariffPlanOps::LoadPlan(db, base.ParentId).Name : QString();
+        // The card writes the plan without committing; the rows follow in the same unit.
+        TfrmTariffPlan card(this, tpomCopy, plan, true);
+        card.NoCurrencyCheckBox()->setChecked(base.NoCurrencyCheck);
+        if (AOnCard)
+            AOnCard(&card);
+        if (card.exec() != QDialog::Accepted) {
+            card.close();
+            if (db->InTransaction() || db->InWriteTransaction())
+                db->Rollback();
+            return;
+        }
+        bool stop = false;
+        TCopyPlanOptions o = base;
+        o.WithChildren = children(first, stop);
+        if (stop) {
+            db->Rollback();
+            return;
+        }
+        const TTariffPlanData saved = card.Plan();
+        o.TargetId = saved.Id;
+        o.Currency = saved.Currency;
+        o.Name = saved.Name;
+        o.ParentId = saved.ParentId;
+        o.ZoneGroupId = saved.ZoneGroupId;
+        o.Multiplier = card.MultiplierEdit()->text();
+        o.Add = card.AddEdit()->text();
+        o.Precision = card.PrecisionEdit()->value();
+        o.NoCurrencyCheck = card.NoCurrencyCheckBox()->isChecked();
+        try {
+            TTariffPlanOps::CopyPlan(db, first.Id, o, false);
+            focus = saved.Id;
+        } catch (const std::exception &e) {
+            errors << first.Name + QStringLiteral(": ") + ErrorText(e);
+        }
+    } else {
+        for (qint64 id : sources) {
+            const TTariffPlanData src = TTariffPlanOps::LoadPlan(db, id);
+            bool stop = false;
+            TCopyPlanOptions o = base;
+            o.WithChildren = children(src, stop);
+            if (stop)
+                break;
+            try {
+                const qint64 made = TTariffPlanOps::CopyPlan(db, id, o, false);
+                if (!multi)
+                    focus = made;
+            } catch (const std::exception &e) {
+                errors << src.Name + QStringLiteral(": ") + ErrorText(e);
+            }
+        }
+    }
+    Rebuild();
+    if (focus > 0)
+        FocusPlan(focus);
+    Report(errors.isEmpty() ? QString() : QStringLiteral("Не скопированы: ") + errors.join(QStringLiteral("; ")));
+}
+
+QWidget *TframeTariffPlans::ShowExport()
+{
+    const QList<qint64> plans = SelectedPlanIds();
+    if (plans.isEmpty())
+        return nullptr;
+    auto *w = new TframeExportTT(nullptr, plans);
+    w->setAttribute(Qt::WA_DeleteOnClose, true);
+    w->show();
+    return w;
+}
+
+bool TframeTariffPlans::CanChangeCost() const
+{
+    return FTabs->currentIndex() == 0 && CurrentPlanId() > 0
+        && TbvxFeatures::IsFeatureEnabled(QStringLiteral("CHANGE_COST_TP"))
+        // The server checks the rights again when the change runs.
+        && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avEdit, QString(), true)
+        && TbvxPermissions::Allow(QStringLiteral("tariff_tables"), avNew, QString(), true)
+        && TbvxPermissions::Allow(QStringLiteral("tariff_tables"), avEdit, QString(), true)
+        && TbvxPermissions::Allow(QStringLiteral("change_cost_tp"), avNew, QString(), true);
+}
+
+void TframeTariffPlans::ChangeCost(const TDialogHook &AOnOptions)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QList<qint64> plans = SelectedPlanIds();
+    if (!db || plans.isEmpty() || !CanChangeCost())
+        return;
+    // The zones to choose from are those of the plans' one scheme.
+    QSet<qint64> schemes;
+    for (qint64 id : plans)
+        schemes.insert(TTariffPlanOps::LoadPlan(db, id).ZoneGroupId);
+    if (schemes.size() != 1) {
+        Report(QStringLiteral("Выберите планы одной схемы тарифных зон"));
+        return;
+    }
+    TfrmChangeTariffPlansCostOptions options(this, *schemes.cbegin());
+    if (AOnOptions)
+        AOnOptions(&options);
+    if (options.exec() != QDialog::Accepted)
+        return;
+    try {
+        const qint64 n = TTariffPlanOps::ChangeCost(db, plans, options.SelectedZones(), options.Options(), false);
+        Report(QStringLiteral("Изменено строк тарифа: %1").arg(n));
+    } catch (const std::exception &e) {
+        Report(ErrorText(e));
+    }
+}
+
