@@ -72,6 +72,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_id bigint := a_id;
+  v_wrong varchar;
 begin
   perform bvx_rights.check('discount_methods', case when a_id is null then 'C' else 'E' end);
   if not exists (select 1 from discount_methods where discount_method_id = a_method_id) then
@@ -85,6 +86,11 @@ begin
   end if;
   if a_to is null then
     perform raise_application_error(-20930, 'Укажите "Значение до"');
+  end if;
+  -- The editor asks the same check first; a caller that skips it is refused all the same.
+  v_wrong := bvx_tariff.check_formula(a_method_id, a_expression, a_b_value);
+  if v_wrong is not null then
+    perform raise_application_error(-20933, v_wrong);
   end if;
   if v_id is null then
     insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value,
