@@ -107,6 +107,7 @@ TOciErrorCode OciErrorCodeOf(const QByteArray &s)
         {"22012", K::General, 1476},          // divisor is equal to zero
         {"22P02", K::General, 1722},          // invalid number
         {"42501", K::General, 1031},          // insufficient privileges
+        {"25006", K::General, 16000},         // read-only transaction (a standby, the read-only route)
     };
     for (const auto &e : table)
         if (s == e.state)
@@ -142,6 +143,15 @@ EOciError OciErrorFromResult(const PGresult *result, PGconn *conn)
     }
     if (state == "23503" && field(PG_DIAG_MESSAGE_DETAIL).contains(QLatin1String("is still referenced")))
         code.oraCode = 2292; // child record found
+    // The server names the statement; the user needs to hear why nothing was written.
+    if (code.oraCode == 16000) {
+        QString said = field(PG_DIAG_MESSAGE_DETAIL);
+        said = said.isEmpty() ? text : text + QLatin1Char('\n') + said;
+        return EOciError(code.kind, code.oraCode, state,
+                         QStringLiteral("Запись отклонена: эта работа только читает данные (резервный сервер "
+                                        "или сеанс отчётов), записывать через неё нельзя"),
+                         said, field(PG_DIAG_MESSAGE_HINT), field(PG_DIAG_CONTEXT));
+    }
     if (code.kind == TOciErrorKind::InvalidParameters && code.oraCode == 6550)
         text = QStringLiteral("PLS-00306: ") + text;
     QString detail = field(PG_DIAG_MESSAGE_DETAIL);

@@ -55,6 +55,11 @@ struct TOciConnectParams {
     // Longest wait for a row lock, in milliseconds, before the statement fails with ORA-00054;
     // 0: no limit.
     int LockTimeout = 0;
+    // A session that only reads (reports on a standby): every transaction read-only and no
+    // temporary tables, which a standby cannot make.
+    bool ReadOnly = false;
+    // Longest run of one statement, in milliseconds; 0: the server's setting.
+    int StatementTimeout = 0;
 };
 
 struct TOciColumn {
@@ -203,8 +208,16 @@ public:
 
     // Connects and prepares the session: search_path, DateStyle, standard_conforming_strings,
     // client_encoding UTF8, application_name, and the session's temporary tables.
+    // Read-only params (and a hot standby, which the server tells at connect) skip the temporary
+    // tables.
     void Connect(const TOciConnectParams &params);
     void Disconnect();
+    // Every later connect is read-only with this statement limit (ms; 0 keeps the params'),
+    // whatever its params say: for a connection whose params another layer makes.
+    void SetReadOnly(bool readOnly, int statementTimeout);
+    bool ReadOnly() const { return m_params.ReadOnly; }
+    // The connected server is a hot standby.
+    bool OnStandby() const { return m_onStandby; }
     // False after Disconnect and after the connection was lost.
     bool Connected() const;
     const TOciConnectParams &Params() const { return m_params; }
@@ -372,6 +385,9 @@ private:
 
     PGconn *m_conn = nullptr;
     TOciConnectParams m_params;
+    bool m_forceReadOnly = false;
+    int m_forceStatementTimeout = 0;
+    bool m_onStandby = false;
     int m_sid = 0;
     qint64 m_serial = 0;
     QString m_sessionUser;
