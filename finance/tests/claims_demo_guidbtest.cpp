@@ -36,6 +36,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -50,6 +51,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -542,3 +544,93 @@ TEST_F(PosClaims, TheContractPageEscapesAndGreysInactiveItemsShot)
 }
 
 } // namespace
+
+// The claims tab over a client's claims written straight into the tables: the period takes a
+// claim made before it but dated in it and one made in it whatever its date; a claim outside is
+// reached by its key; the reply goes on the latest action; a claim without history gets the
+// message; a hidden history panel reads nothing; a delete takes the debt bills and the history.
+TEST_F(PosClaims, TheClaimsTabListsAnswersAndDeletesByItsPeriod)
+{
+    const std::string cl = std::to_string(clients[0]);
+    auto claim = [&](const char *ACreate, const char *AClaim) {
+        return std::stoll(Q("insert into client_claims (client_id, claim_type_id, create_date, claim_date, text) values (" + cl
+                            + ", 1, '" + ACreate + "', '" + AClaim + "', 'т') returning claim_id"));
+    };
+    const qint64 datedIn = claim("2026-10-01 10:00", "2026-12-10 00:00");
+    const qint64 madeIn = claim("2026-12-05 12:00", "2026-09-01 00:00");
+    const qint64 outside = claim("2026-08-01 09:00", "2026-08-01 00:00");
+    const std::string d = std::to_string(datedIn);
+    bvxtest::exec(c.get(), "insert into claims_history (claim_id, action_date, type) values (" + d + ", '2026-10-01 10:00', 0), ("
+                               + d + ", '2026-12-11 09:00', 1), (" + d + ", '2026-12-10 10:00', 1)");
+    bvxtest::exec(c.get(), "insert into claims_bills (claim_id, bill_id) select " + d + ", bill_id from bills where client_id = " + cl);
+
+    window->SetClient(clients[0]);
+    window->tcFrames->setCurrentWidget(window->tsClientClaims);
+    QApplication::processEvents();
+    TframeClientClaims *tab = window->frameClaims;
+    tab->edFrom->setDate(QDate(2026, 12, 1));
+    tab->edTo->setDate(QDate(2026, 12, 31));
+    tab->chbFrom->setChecked(true);
+    tab->chbTo->setChecked(true);
+    auto listed = [&] {
+        QList<qint64> ids;
+        for (int i = 0; i < tab->grid->rowCount(); ++i)
+            ids << tab->grid->item(i, 0)->data(Qt::UserRole).toLongLong();
+        std::sort(ids.begin(), ids.end());
+        return ids;
+    };
+    EXPECT_EQ(listed(), QList<qint64>({datedIn, madeIn}));
+
+    // Out of the period yet asked for by its key; a claim that is not there beeps and moves nothing.
+    ASSERT_TRUE(tab->GoToClaim(outside));
+    EXPECT_EQ(tab->CurrentClaimId(), outside);
+    EXPECT_FALSE(tab->GoToClaim(outside + 1000));
+    EXPECT_EQ(tab->CurrentClaimId(), outside);
+
+    // Hidden, the panel keeps what it had; shown again, it reads the current claim's history.
+    tab->SetHistoryVisible(false);
+    ASSERT_TRUE(tab->GoToClaim(datedIn));
+    EXPECT_TRUE(tab->History().isEmpty());
+    tab->SetHistoryVisible(true);
+    EXPECT_EQ(tab->History().size(), 3);
+
+    // The reply lands on the later of the two sends, not on the row last inserted.
+    WhenModal(QStringLiteral("frmClaimReply"), [](QDialog *dlg) {
+        dlg->findChild<QPlainTextEdit *>(QStringLiteral("memReplyText"))->setPlainText(QStringLiteral("Оплачу"));
+        dlg->accept();
+    });
+    tab->Reply();
+    EXPECT_EQ(Q("select string_agg(to_char(action_date, 'DD HH24') || '=' || coalesce(reply_text, '-'), ',' order by action_date) "
+                "from claims_history where claim_id = " + d),
+              "01 10=-,10 10=-,11 09=Оплачу");
+    EXPECT_EQ(Q("select count(*) from claims_history where reply_user_id is not null and reply_date is not null and claim_id = " + d),
+              "1");
+
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        ASSERT_TRUE(tab->GoToClaim(madeIn));
+        tab->Reply();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Обращение клиенту еще не было создано или отослано."));
+    }
+
+    // A delete not confirmed keeps everything; confirmed, the claim goes with its bills and history.
+    ASSERT_TRUE(tab->GoToClaim(datedIn));
+    bvxtest::exec(c.get(), "delete from claims_history where type = 1 and claim_id = " + d); // a sent claim is kept
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        tab->DeleteClaim();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Вы действительно хотите удалить обращение к клиенту?"));
+    }
+    EXPECT_EQ(Q("select count(*) from claims_bills where claim_id = " + d), "1");
+    {
+        bvxtest::SinkGuard sink(IDOK);
+        tab->DeleteClaim();
+    }
+    EXPECT_EQ(Q("select (select count(*) from client_claims where claim_id = " + d + ") || '/' || "
+                "(select count(*) from claims_bills where claim_id = " + d + ") || '/' || "
+                "(select count(*) from claims_history where claim_id = " + d + ")"),
+              "0/0/0");
+    EXPECT_EQ(listed(), QList<qint64>({madeIn}));
+}

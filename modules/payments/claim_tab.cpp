@@ -6,9 +6,12 @@
 #include "payments/reg_payment.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_texts.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -53,11 +56,7 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
     setObjectName(QStringLiteral("frameClientClaims"));
     auto *v = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Период по дате"), this));
-    cmbPeriod = new QComboBox(this);
-    cmbPeriod->setObjectName(QStringLiteral("cmbPeriod"));
-    cmbPeriod->addItems({QStringLiteral("обращения"), QStringLiteral("создания")});
-    top->addWidget(cmbPeriod);
+    top->addWidget(new QLabel(QStringLiteral("Даты обращений"), this));
     chbFrom = new QCheckBox(QStringLiteral("с"), this);
     edFrom = new QDateEdit(QDate::currentDate().addMonths(-3), this);
     edFrom->setObjectName(QStringLiteral("edFrom"));
@@ -79,7 +78,14 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
     btnDelete->setObjectName(QStringLiteral("btnDelete"));
     btnSend = new QPushButton(QStringLiteral("Отослать по почте..."), this);
     btnSend->setObjectName(QStringLiteral("btnSend"));
-    for (QPushButton *b : {btnNew, btnEdit, btnDelete, btnSend})
+    btnReply = new QPushButton(QStringLiteral("Ответить на обращение"), this);
+    btnReply->setObjectName(QStringLiteral("btnReply"));
+    btnReply->setToolTip(QStringLiteral("Ответить на обращение"));
+    btnHistory = new QPushButton(QStringLiteral("История по обращению"), this);
+    btnHistory->setObjectName(QStringLiteral("btnHistory"));
+    btnHistory->setCheckable(true);
+    btnHistory->setChecked(true);
+    for (QPushButton *b : {btnNew, btnEdit, btnDelete, btnSend, btnReply, btnHistory})
         top->addWidget(b);
     v->addLayout(top);
 
@@ -90,23 +96,19 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
                      QStringLiteral("Сумма задолженности"), QStringLiteral("Валюта"), QStringLiteral("Договоры"),
                      QStringLiteral("Отослано"), QStringLiteral("Ответ"), QStringLiteral("Текст обращения")});
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto *hist = new QWidget(split);
-    auto *hv = new QVBoxLayout(hist);
+    dckPnlHistory = new QWidget(split);
+    dckPnlHistory->setObjectName(QStringLiteral("dckPnlHistory"));
+    auto *hv = new QVBoxLayout(dckPnlHistory);
     hv->setContentsMargins(0, 0, 0, 0);
-    auto *hh = new QHBoxLayout;
-    hh->addWidget(new QLabel(QStringLiteral("История обращения"), hist));
-    hh->addStretch(1);
-    btnReply = new QPushButton(QStringLiteral("Ответ клиента..."), hist);
-    btnReply->setObjectName(QStringLiteral("btnReply"));
-    hh->addWidget(btnReply);
-    hv->addLayout(hh);
-    gridHistory = new QTableWidget(hist);
+    hv->addWidget(new QLabel(QStringLiteral("История по обращению"), dckPnlHistory));
+    gridHistory = new QTableWidget(dckPnlHistory);
     gridHistory->setObjectName(QStringLiteral("gridHistory"));
-    SetupGrid(gridHistory, {QStringLiteral("Дата"), QStringLiteral("Действие"), QStringLiteral("Адрес"),
-                            QStringLiteral("Дата ответа"), QStringLiteral("Ответ записал"), QStringLiteral("Ответ")});
+    SetupGrid(gridHistory, {QStringLiteral("Дата/время действия"), QStringLiteral("Тип действия"), QStringLiteral("Адрес"),
+                            QStringLiteral("Дата/время заведения ответа"), QStringLiteral("Пользователь, заведший ответ"),
+                            QStringLiteral("Текст ответа")});
     hv->addWidget(gridHistory);
     split->addWidget(grid);
-    split->addWidget(hist);
+    split->addWidget(dckPnlHistory);
     split->setStretchFactor(0, 3);
     split->setStretchFactor(1, 2);
     v->addWidget(split, 1);
@@ -117,37 +119,35 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
     connect(btnDelete, &QPushButton::clicked, this, [this] { DeleteClaim(); });
     connect(btnSend, &QPushButton::clicked, this, [this] { SendSelected(); });
     connect(btnReply, &QPushButton::clicked, this, [this] { Reply(); });
-    connect(gridHistory, &QTableWidget::cellDoubleClicked, this, [this] { Reply(); });
-    connect(grid, &QTableWidget::currentCellChanged, this, [this] { LoadHistory(); });
+    connect(btnHistory, &QPushButton::toggled, this, [this](bool AOn) { SetHistoryVisible(AOn); });
+    connect(gridHistory, &QTableWidget::cellDoubleClicked, this, [this](int ARow) { ReplyOnHistoryRow(ARow); });
+    connect(grid, &QTableWidget::currentCellChanged, this, [this] {
+        if (!FRefreshing)
+            LoadHistory();
+        UpdateActions();
+    });
     for (QCheckBox *c : {chbFrom, chbTo})
         connect(c, &QCheckBox::toggled, this, [this] { Refresh(); });
     for (QDateEdit *d : {edFrom, edTo})
         connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
-    connect(cmbPeriod, &QComboBox::currentIndexChanged, this, [this] { Refresh(); });
     setEnabled(false);
+    UpdateActions();
 }
 
 TbuDBConnection *TframeClientClaims::DB() const { return FDB ? FDB : CurrentDBConnection(); }
 
 void TframeClientClaims::UpdateClient(qint64 AClientId)
 {
+    // The list is read again only for another client.
+    if (AClientId == FClientId)
+        return;
     FClientId = AClientId;
     setEnabled(AClientId > 0);
     Refresh();
 }
 
-void TframeClientClaims::Refresh()
+void TframeClientClaims::ShowRows()
 {
-    const qint64 keep = CurrentClaimId();
-    FRows.clear();
-    if (FClientId > 0) {
-        try {
-            FRows = TClaims::ClientClaims(DB(), FClientId, chbFrom->isChecked() ? edFrom->date() : QDate(),
-                                          chbTo->isChecked() ? edTo->date() : QDate(), cmbPeriod->currentIndex() == 1);
-        } catch (const std::exception &e) {
-            ShowPaymentError(this, FDB, e);
-        }
-    }
     const QSignalBlocker b(grid);
     grid->setRowCount(int(FRows.size()));
     for (int i = 0; i < FRows.size(); ++i) {
@@ -168,9 +168,27 @@ void TframeClientClaims::Refresh()
     }
     grid->resizeColumnsToContents();
     grid->setColumnWidth(9, 300);
+}
+
+void TframeClientClaims::Refresh()
+{
+    const qint64 keep = CurrentClaimId();
+    FRefreshing = true;
+    FRows.clear();
+    if (FClientId > 0) {
+        try {
+            FRows = TClaims::ClientClaims(DB(), FClientId, chbFrom->isChecked() ? edFrom->date() : QDate(),
+                                          chbTo->isChecked() ? edTo->date() : QDate());
+        } catch (const std::exception &e) {
+            ShowPaymentError(this, FDB, e);
+        }
+    }
+    ShowRows();
     if (!SelectClaim(keep) && grid->rowCount() > 0)
         grid->setCurrentCell(0, 1);
+    FRefreshing = false;
     LoadHistory();
+    UpdateActions();
 }
 
 qint64 TframeClientClaims::CurrentClaimId() const
@@ -200,8 +218,47 @@ bool TframeClientClaims::SelectClaim(qint64 AClaimId)
     return false;
 }
 
+bool TframeClientClaims::GoToClaim(qint64 AClaimId)
+{
+    if (SelectClaim(AClaimId))
+        return true;
+    QList<TClaimListRow> found;
+    if (FClientId > 0 && AClaimId > 0) {
+        try {
+            found = TClaims::ClientClaims(DB(), FClientId, QDate(), QDate(), AClaimId);
+        } catch (const std::exception &e) {
+            ShowPaymentError(this, FDB, e);
+        }
+    }
+    if (found.isEmpty()) {
+        QApplication::beep();
+        return false;
+    }
+    // Outside the period, yet shown: the claim asked for joins the loaded rows.
+    FRows.prepend(found.first());
+    ShowRows();
+    // The current cell may not move (the row comes in above it): follow by hand.
+    const bool ok = SelectClaim(AClaimId);
+    LoadHistory();
+    UpdateActions();
+    return ok;
+}
+
+bool TframeClientClaims::HistoryVisible() const { return !dckPnlHistory->isHidden(); }
+
+void TframeClientClaims::SetHistoryVisible(bool AVisible)
+{
+    if (btnHistory->isChecked() != AVisible)
+        btnHistory->setChecked(AVisible); // comes back here through its toggle
+    dckPnlHistory->setVisible(AVisible);
+    LoadHistory();
+}
+
 void TframeClientClaims::LoadHistory()
 {
+    // A hidden panel reads nothing; it is filled when shown.
+    if (!HistoryVisible())
+        return;
     FHistory.clear();
     const qint64 id = CurrentClaimId();
     if (id > 0) {
@@ -224,10 +281,15 @@ void TframeClientClaims::LoadHistory()
     gridHistory->resizeColumnsToContents();
     if (!FHistory.isEmpty())
         gridHistory->setCurrentCell(int(FHistory.size()) - 1, 0);
-    btnReply->setEnabled(!FHistory.isEmpty());
-    btnEdit->setEnabled(id > 0);
-    btnDelete->setEnabled(id > 0);
-    btnSend->setEnabled(id > 0);
+}
+
+void TframeClientClaims::UpdateActions()
+{
+    const bool current = CurrentClaimId() > 0;
+    btnEdit->setEnabled(current);
+    btnDelete->setEnabled(current);
+    btnSend->setEnabled(current);
+    btnReply->setEnabled(current);
 }
 
 void TframeClientClaims::NewClaim()
@@ -240,7 +302,7 @@ void TframeClientClaims::NewClaim()
     TfrmClientClaim f(this, DB());
     if (f.Preload(c) && f.exec() == QDialog::Accepted) {
         Refresh();
-        SelectClaim(f.Claim().ClaimId);
+        GoToClaim(f.Claim().ClaimId);
     }
 }
 
@@ -258,9 +320,10 @@ void TframeClientClaims::DeleteClaim()
     const qint64 id = CurrentClaimId();
     if (id <= 0)
         return;
-    if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить обращение?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+    if (!ConfirmDeleteName(this, QStringLiteral("обращение к клиенту")))
         return;
     try {
+        // One piece of work: the debt bills and the history go with the claim, or all stay.
         TClaims::Delete(DB(), id);
     } catch (const std::exception &e) {
         ShowPaymentError(this, FDB, e);
@@ -283,16 +346,34 @@ void TframeClientClaims::SendSelected()
 
 void TframeClientClaims::Reply()
 {
-    int row = gridHistory->currentRow();
-    if (row < 0)
-        row = int(FHistory.size()) - 1;
-    if (row < 0 || row >= FHistory.size())
+    const qint64 id = CurrentClaimId();
+    if (id <= 0)
         return;
-    TfrmClaimReply d(this, FHistory[row]);
+    // Read afresh: the reply goes on the latest action of the claim, whatever the panel shows.
+    QList<TClaimHistoryRow> rows;
+    try {
+        rows = TClaims::History(DB(), id);
+    } catch (const std::exception &e) {
+        ShowPaymentError(this, FDB, e);
+        return;
+    }
+    if (rows.isEmpty()) {
+        InformationDlg(this, QStringLiteral("Обращение клиенту еще не было создано или отослано."), {bvx_mbOK});
+        return;
+    }
+    FHistory = rows;
+    ReplyOnHistoryRow(int(rows.size()) - 1);
+}
+
+void TframeClientClaims::ReplyOnHistoryRow(int ARow)
+{
+    if (ARow < 0 || ARow >= FHistory.size())
+        return;
+    TfrmClaimReply d(this, FHistory[ARow]);
     if (d.exec() != QDialog::Accepted)
         return;
     try {
-        TClaims::SaveReply(DB(), FHistory[row].HistoryId, d.ReplyText(), d.ReplyDate());
+        TClaims::SaveReply(DB(), FHistory[ARow].HistoryId, d.ReplyText(), d.ReplyDate());
     } catch (const std::exception &e) {
         ShowPaymentError(this, FDB, e);
     }
@@ -304,26 +385,33 @@ void TframeClientClaims::Reply()
 TfrmClaimReply::TfrmClaimReply(QWidget *Parent, const TClaimHistoryRow &ARow) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmClaimReply"));
-    setWindowTitle(QStringLiteral("Ответ клиента"));
+    setWindowTitle(QStringLiteral("Ответ на обращение"));
     auto *v = new QVBoxLayout(this);
     v->addWidget(new QLabel(QStringLiteral("Текст ответа:"), this));
     memReplyText = new QPlainTextEdit(ARow.ReplyText, this);
     memReplyText->setObjectName(QStringLiteral("memReplyText"));
     v->addWidget(memReplyText, 1);
     auto *h = new QHBoxLayout;
-    h->addWidget(new QLabel(QStringLiteral("Дата ответа:"), this));
+    h->addWidget(new QLabel(QStringLiteral("Дата/время заведения ответа:"), this));
     edReplyDate = new QDateTimeEdit(ARow.ReplyDate.isValid() ? ARow.ReplyDate : QDateTime::currentDateTime(), this);
     edReplyDate->setObjectName(QStringLiteral("edReplyDate"));
     edReplyDate->setDisplayFormat(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     chbCurrentDateTime = new QCheckBox(QStringLiteral("Текущее"), this);
     chbCurrentDateTime->setObjectName(QStringLiteral("chbCurrentDateTime"));
     connect(chbCurrentDateTime, &QCheckBox::toggled, this, [this](bool AOn) { edReplyDate->setEnabled(!AOn); });
+    chbCurrentDateTime->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("CurrentDateTime"), false));
+    edReplyDate->setEnabled(!chbCurrentDateTime->isChecked());
     h->addWidget(edReplyDate, 1);
     h->addWidget(chbCurrentDateTime);
     v->addLayout(h);
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    // The box is kept whatever the answer.
+    connect(this, &QDialog::finished, this, [this] {
+        if (TGlobalConfig *config = GlobalConfig())
+            config->WriteBoolean(objectName(), QStringLiteral("CurrentDateTime"), chbCurrentDateTime->isChecked());
+    });
     v->addWidget(bb);
     resize(460, 260);
 }

@@ -1,6 +1,5 @@
 #pragma once
-// The claims of the current client ("Обращения"): the list in a period of claim or creation
-// date, new/edit/delete (a sent claim is kept), mailing the chosen claims, and under the list
+// The claims of the current client ("Обращения"): the list of those made or dated in the period, new/edit/delete (a sent claim is kept), mailing the chosen claims, and under the list
 // the history of the current claim with the replies recorded on its rows. Also the list of all
 // clients' claims ("Обращения всех клиентов").
 
@@ -32,27 +31,39 @@ public:
     qint64 CurrentClaimId() const;
     QList<qint64> SelectedClaimIds() const;
     bool SelectClaim(qint64 AClaimId);
+    // Makes that claim current: a loaded row, else the claim read by its key; none: a beep.
+    bool GoToClaim(qint64 AClaimId);
 
     void NewClaim();
     void EditClaim();
     void DeleteClaim();
     void SendSelected();
-    // The reply on the current history row (the latest when none is chosen).
+    // The reply on the claim's latest history row ("Ответить на обращение").
     void Reply();
+    // The reply on the chosen row of the history panel.
+    void ReplyOnHistoryRow(int ARow);
+    // Shows or hides the history panel ("История по обращению"); shown, it loads the history.
+    void SetHistoryVisible(bool AVisible);
+    bool HistoryVisible() const;
+    const QList<TClaimHistoryRow> &History() const { return FHistory; }
 
     QCheckBox *chbFrom = nullptr, *chbTo = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    QComboBox *cmbPeriod = nullptr;
     QTableWidget *grid = nullptr, *gridHistory = nullptr;
-    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnSend = nullptr, *btnReply = nullptr;
+    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnSend = nullptr, *btnReply = nullptr,
+                *btnHistory = nullptr;
+    QWidget *dckPnlHistory = nullptr;
 
 private:
     void LoadHistory();
+    void ShowRows();
+    void UpdateActions();
     TbuDBConnection *DB() const;
     TbuDBConnection *FDB = nullptr;
     qint64 FClientId = 0;
     QList<TClaimListRow> FRows;
     QList<TClaimHistoryRow> FHistory;
+    bool FRefreshing = false;
 };
 
 // "Ответ клиента": the reply text and its moment ("Текущее": the moment of OK).

@@ -346,18 +346,19 @@ QList<qint64> TClaims::GroupDebtors(TbuDBConnection *ADB, qint64 AClientGroupId,
 }
 
 QList<TClaimListRow> TClaims::ClientClaims(TbuDBConnection *ADB, qint64 AClientId, const QDate &AFrom, const QDate &ATo,
-                                           bool AByCreate)
+                                           qint64 AClaimId)
 {
+    // A claim is in the period by its creation date or by its claim date, whichever falls in it.
     auto r = Rows(ADB,
                   QStringLiteral("select ") + kListFields
                       + QStringLiteral(
                           " from (select cl.*, row_number() over (order by cl.claim_id) order_num from client_claims cl) x "
                           "join clients c on c.client_id = x.client_id join claim_types t on t.claim_type_id = x.claim_type_id "
-                          "where x.client_id = :1 "
-                          "and (cast(:2 as date) is null or (case when :4 then x.create_date else x.claim_date end) >= cast(:2 as date)) "
-                          "and (cast(:3 as date) is null or (case when :4 then x.create_date else x.claim_date end) < cast(:3 as date) + 1) "
+                          "where x.client_id = :1 and ((:4 > 0 and x.claim_id = :4) or (:4 <= 0 and "
+                          "((x.create_date >= coalesce(cast(:2 as date), '-infinity') and x.create_date < coalesce(cast(:3 as date) + 1, 'infinity')) "
+                          "or (x.claim_date >= coalesce(cast(:2 as date), '-infinity') and x.claim_date < coalesce(cast(:3 as date) + 1, 'infinity'))))) "
                           "order by x.claim_date desc, x.claim_id desc"),
-                  {AClientId, DateOrNull(AFrom), DateOrNull(ATo), AByCreate});
+                  {AClientId, DateOrNull(AFrom), DateOrNull(ATo), AClaimId});
     return ListRows(*r);
 }
 

@@ -129,10 +129,10 @@ public:
     // The clients of a group (with its subgroups) that owe on the day, by name.
     static QList<qint64> GroupDebtors(TbuDBConnection *ADB, qint64 AClientGroupId, const QDateTime &AOnDate);
 
-    // The claims of a client, in the period of their claim date (AByCreate: creation date); an
-    // invalid end is open.
+    // The claims of a client made or dated in the period (an invalid end is open); with a claim
+    // id only that claim of the client, whatever its dates.
     static QList<TClaimListRow> ClientClaims(TbuDBConnection *ADB, qint64 AClientId, const QDate &AFrom,
-                                             const QDate &ATo, bool AByCreate);
+                                             const QDate &ATo, qint64 AClaimId = 0);
     // The report over all clients (APhysical -1: both kinds; AGroup 0: every group).
     static QList<TClaimListRow> AllClaims(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo, bool AByCreate,
                                           int APhysical, qint64 AGroup);
