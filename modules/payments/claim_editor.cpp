@@ -8,6 +8,7 @@
 
 #include "base/db_connection.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -534,7 +535,7 @@ TfrmClaimsBills::TfrmClaimsBills(QWidget *Parent, TbuDBConnection *ADB, qint64 A
     : QDialog(Parent), FDB(ADB), FClaimId(AClaimId)
 {
     setObjectName(QStringLiteral("frmClaimsBills"));
-    setWindowTitle(QStringLiteral("Счета претензии"));
+    setWindowTitle(QStringLiteral("Счета задолженностей"));
     auto *v = new QVBoxLayout(this);
     auto *tb = new QToolBar(this);
     QAction *acReturn = tb->addAction(QStringLiteral("По умолчанию"));
@@ -544,9 +545,10 @@ TfrmClaimsBills::TfrmClaimsBills(QWidget *Parent, TbuDBConnection *ADB, qint64 A
     v->addWidget(tb);
     grid = new QTableWidget(this);
     grid->setObjectName(QStringLiteral("grid"));
-    grid->setColumnCount(5);
-    grid->setHorizontalHeaderLabels({QStringLiteral("Номер"), QStringLiteral("Дата"), QStringLiteral("Сумма"),
-                                     QStringLiteral("Остаток"), QStringLiteral("Валюта")});
+    grid->setColumnCount(8);
+    grid->setHorizontalHeaderLabels({QStringLiteral("Номер счета"), QStringLiteral("Дата"), QStringLiteral("Сумма"),
+                                     QStringLiteral("Остаток"), QStringLiteral("Валюта"), QStringLiteral("Тип документа"),
+                                     QStringLiteral("Основание"), QStringLiteral("Ид. счета")});
     grid->setSelectionBehavior(QAbstractItemView::SelectRows);
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid->horizontalHeader()->setStretchLastSection(true);
@@ -566,8 +568,7 @@ TfrmClaimsBills::TfrmClaimsBills(QWidget *Parent, TbuDBConnection *ADB, qint64 A
         const int row = grid->currentRow();
         if (row < 0)
             return;
-        if (ConfirmationDlg(this, QStringLiteral("Вы действительно хотите удалить ссылку на счет?"), {bvx_mbOK, bvx_mbCancel})
-            != mrOk)
+        if (!ConfirmDeleteName(this, QStringLiteral("ссылку на счет")))
             return;
         try {
             TClaims::DeleteDebtBill(FDB, FClaimId, grid->item(row, 0)->data(Qt::UserRole).toLongLong());
@@ -603,6 +604,9 @@ void TfrmClaimsBills::Reload()
         grid->setItem(i, 2, new QTableWidgetItem(b.Total));
         grid->setItem(i, 3, new QTableWidgetItem(b.Rest));
         grid->setItem(i, 4, new QTableWidgetItem(b.Currency));
+        grid->setItem(i, 5, new QTableWidgetItem(b.DocType));
+        grid->setItem(i, 6, new QTableWidgetItem(b.BillBase));
+        grid->setItem(i, 7, new QTableWidgetItem(QString::number(b.BillId)));
         grid->item(i, 2)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         grid->item(i, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
     }

@@ -39,11 +39,19 @@ TfrmSendClaimParams::TfrmSendClaimParams(QWidget *Parent) : QDialog(Parent)
     setObjectName(QStringLiteral("frmSendClaimParams"));
     setWindowTitle(QStringLiteral("Параметры рассылки претензий"));
     auto *v = new QVBoxLayout(this);
-    v->addWidget(new QLabel(QStringLiteral("Отослать все письма на адрес (пусто - клиентам):"), this));
+    const QString hint = QStringLiteral("Не указывайте, чтобы подхватилось из настроек клиента претензии\\уведомления");
+    auto *lblEmail = new QLabel(QStringLiteral("Email отправки"), this);
+    lblEmail->setObjectName(QStringLiteral("lblEmail"));
+    lblEmail->setToolTip(hint);
+    v->addWidget(lblEmail);
     edEmail = new QLineEdit(this);
     edEmail->setObjectName(QStringLiteral("edEmail"));
+    edEmail->setToolTip(hint);
+    lblEmail->setBuddy(edEmail);
     v->addWidget(edEmail);
-    lblInfo = new QLabel(QStringLiteral("Если адрес указан, письма уйдут только на него и не будут считаться отосланными "
+    // The address is not offered again: a run to a typed address is a test and marks nothing sent.
+    lblInfo = new QLabel(QStringLiteral("Не указывайте или отмените, чтобы подхватилось из настроек клиента уведомления. "
+                                        "Если адрес указан, письма уйдут только на него и не будут считаться отосланными "
                                         "клиентам"),
                          this);
     lblInfo->setObjectName(QStringLiteral("lblInfo"));
@@ -57,8 +65,7 @@ TfrmSendClaimParams::TfrmSendClaimParams(QWidget *Parent) : QDialog(Parent)
     // The warning blinks once a second while the dialog is open.
     Timer1 = new QTimer(this);
     Timer1->setInterval(1000);
-    connect(Timer1, &QTimer::timeout, this, [this] {
-        static bool on = true;
+    connect(Timer1, &QTimer::timeout, this, [this, on = true]() mutable {
         on = !on;
         lblInfo->setStyleSheet(on ? QStringLiteral("color: green") : QStringLiteral("color: palette(window)"));
     });

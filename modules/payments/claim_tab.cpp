@@ -103,6 +103,7 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
     hv->addWidget(new QLabel(QStringLiteral("История по обращению"), dckPnlHistory));
     gridHistory = new QTableWidget(dckPnlHistory);
     gridHistory->setObjectName(QStringLiteral("gridHistory"));
+    gridHistory->setToolTip(QStringLiteral("История обращений к клиенту"));
     SetupGrid(gridHistory, {QStringLiteral("Дата/время действия"), QStringLiteral("Тип действия"), QStringLiteral("Адрес"),
                             QStringLiteral("Дата/время заведения ответа"), QStringLiteral("Пользователь, заведший ответ"),
                             QStringLiteral("Текст ответа")});

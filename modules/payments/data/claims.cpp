@@ -260,12 +260,14 @@ QList<TClaimBill> TClaims::DebtBills(TbuDBConnection *ADB, qint64 AClaimId)
     QList<TClaimBill> out;
     auto r = Rows(ADB, QStringLiteral("select b.bill_id, coalesce(b.bill_number, ''), to_char(b.bill_date, 'YYYY-MM-DD'), "
                                       "bvx_claims.money(b.total_sum), bvx_claims.money(b.total_sum - b.payed_sum), "
-                                      "coalesce(b.currency, '') from claims_bills cb join bills b on b.bill_id = cb.bill_id "
+                                      "coalesce(b.currency, ''), coalesce(dt.name, ''), coalesce(b.bill_base, '') "
+                                      "from claims_bills cb join bills b on b.bill_id = cb.bill_id "
+                                      "left join doc_types dt on dt.doc_type_id = b.doc_type_id "
                                       "where cb.claim_id = :1 order by b.bill_date, b.bill_id"),
                   {AClaimId});
     for (; !r->Eof(); r->Next())
         out << TClaimBill{r->GetAsInteger(0), r->GetAsWString(1), Day(*r, 2), r->GetAsString(3), r->GetAsString(4),
-                          r->GetAsWString(5)};
+                          r->GetAsWString(5), r->GetAsWString(6), r->GetAsWString(7)};
     return out;
 }
 

@@ -51,6 +51,7 @@ struct TClaimBill
     QString BillNumber;
     QDate BillDate;
     QString Total, Rest, Currency;
+    QString DocType, BillBase;
 };
 
 struct TClaimHistoryRow
