@@ -15,6 +15,7 @@
 #include "containers/field_lists.h"
 #include "containers/fields.h"
 #include "containers/sql_helper.h"
+#include "containers/write_routines.h"
 #include "ground/db_error.h"
 
 #include <QHash>
@@ -439,7 +440,10 @@ void TbuContainerPoster::SQLInsertRecord(TbuDataContainer &C, TbuRecord NewRec, 
 {
     TSQLOperationContext ctx;
     TbvxSQLHelper::BeforeDMLOperation(&C, Options, ctx);
-    if (!C.Actions()->Execute(QStringLiteral("sql:insert"), NewRec, SQLOptionsToDBOptions(Options))) {
+    if (const QString routine = FindWriteRoutine(&C, wkInsert); !routine.isEmpty()) {
+        RunWriteRoutine(&C, routine, NewRec, nullptr, SQLOptionsToDBOptions(Options));
+        TbuRecordSet::SetRecordFlags(NewRec, rfKeyFromDatabase, rfKeyFromDatabase);
+    } else if (!C.Actions()->Execute(QStringLiteral("sql:insert"), NewRec, SQLOptionsToDBOptions(Options))) {
         TbuBindVariables vars;
         int pos = 1;
         TbuFieldPtrList fields, returned;
@@ -506,7 +510,7 @@ bool TbuContainerPoster::InsertPendingAsArrays(TbuDataContainer &C, const QList<
 {
     // Inserts that run an action, reselect, or go through a view's apply routine keep their own way.
     if (C.FRefName.isEmpty() || AOptions.testFlag(sqoSQLOnly) || AOptions.testFlag(sqoReselect)
-        || C.Actions()->FindByName(QStringLiteral("sql:insert")))
+        || C.Actions()->FindByName(QStringLiteral("sql:insert")) || !FindWriteRoutine(&C, wkInsert).isEmpty())
         return false;
     {
         TSQLQueryOptions probe = AOptions;
@@ -600,8 +604,11 @@ void TbuContainerPoster::SQLUpdateRecord(TbuDataContainer &C, TbuRecord OldRec, 
     TbuBindVariables vars;
     int pos = 1;
     TbuFieldPtrList set, keys, nulls;
-    const bool byAction =
-        C.Actions()->Execute(QStringLiteral("sql:update"), NewRec, OldRec, SQLOptionsToDBOptions(Options));
+    const QString routine = FindWriteRoutine(&C, wkUpdate);
+    if (!routine.isEmpty())
+        RunWriteRoutine(&C, routine, NewRec, OldRec, SQLOptionsToDBOptions(Options));
+    const bool byAction = !routine.isEmpty()
+        || C.Actions()->Execute(QStringLiteral("sql:update"), NewRec, OldRec, SQLOptionsToDBOptions(Options));
     if (!byAction)
         TbvxSQLHelper::PrepareUpdateValues(&C, Options, NewRec, OldRec, &vars, set, pos);
     if (byAction) {
@@ -645,7 +652,9 @@ void TbuContainerPoster::SQLDeleteRecord(TbuDataContainer &C, TbuRecord OldRec, 
 {
     TSQLOperationContext ctx;
     TbvxSQLHelper::BeforeDMLOperation(&C, Options, ctx);
-    if (!C.Actions()->Execute(QStringLiteral("sql:delete"), OldRec, SQLOptionsToDBOptions(Options))) {
+    if (const QString routine = FindWriteRoutine(&C, wkDelete); !routine.isEmpty()) {
+        RunWriteRoutine(&C, routine, OldRec, OldRec, SQLOptionsToDBOptions(Options));
+    } else if (!C.Actions()->Execute(QStringLiteral("sql:delete"), OldRec, SQLOptionsToDBOptions(Options))) {
         TbuBindVariables vars;
         int pos = 1;
         TbuFieldPtrList keys, nulls;

@@ -90,6 +90,59 @@ begin
 end
 $$;
 
+-- A new code: one that exists already is refused, not overwritten.
+create or replace procedure bvx_doc_refs.add_template_param(a_code varchar, a_db_table varchar, a_db_field varchar,
+  a_format varchar, a_options varchar, a_prefix varchar, a_suffix varchar, a_remark varchar,
+  a_linked_doc_type_id bigint, a_description varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('doc_templates', 'C');
+  if exists (select 1 from brovix.template_params p where p.templ_param_code = btrim(a_code)) then
+    perform brovix.raise_application_error(-20408, format('Параметр шаблона %s уже есть', btrim(a_code)));
+  end if;
+  call bvx_doc_refs.save_template_param(a_code, a_db_table, a_db_field, a_format, a_options, a_prefix, a_suffix,
+                                        a_remark, a_linked_doc_type_id, a_description);
+end
+$$;
+
+-- A code changed, perhaps renamed: its links to templates follow the new code.
+create or replace procedure bvx_doc_refs.change_template_param(a_old_code varchar, a_code varchar, a_db_table varchar,
+  a_db_field varchar, a_format varchar, a_options varchar, a_prefix varchar, a_suffix varchar, a_remark varchar,
+  a_linked_doc_type_id bigint, a_description varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('doc_templates', 'E');
+  if not exists (select 1 from brovix.template_params p where p.templ_param_code = a_old_code) then
+    perform brovix.raise_application_error(-20406, format('Параметр шаблона %s не найден', a_old_code));
+  end if;
+  if btrim(a_code) is distinct from a_old_code
+     and exists (select 1 from brovix.template_params p where p.templ_param_code = btrim(a_code)) then
+    perform brovix.raise_application_error(-20408, format('Параметр шаблона %s уже есть', btrim(a_code)));
+  end if;
+  if nullif(btrim(a_code), '') is null or a_code ~ '[<>]' then
+    perform brovix.raise_application_error(-20405, 'Укажите код параметра шаблона без знаков < и >');
+  end if;
+  if btrim(a_code) is distinct from a_old_code then
+    -- The new code first, so that the links may move to it before the old one goes.
+    insert into brovix.template_params (templ_param_code) values (btrim(a_code));
+    update brovix.doc_template_params set templ_param_code = btrim(a_code) where templ_param_code = a_old_code;
+    delete from brovix.template_params where templ_param_code = a_old_code;
+  end if;
+  update brovix.template_params
+     set db_table = nullif(a_db_table, ''), db_field = nullif(a_db_field, ''), format = nullif(a_format, ''),
+         options = nullif(a_options, ''), prefix = nullif(a_prefix, ''), suffix = nullif(a_suffix, ''),
+         remark = nullif(a_remark, ''), linked_doc_type_id = a_linked_doc_type_id,
+         description = nullif(a_description, '')
+   where templ_param_code = btrim(a_code);
+end
+$$;
+
 -- A code with its links to templates.
 create or replace procedure bvx_doc_refs.delete_template_param(a_code varchar)
 language plpgsql
@@ -142,15 +195,43 @@ begin
 end
 $$;
 
+-- One link changed: its code, template or print code.
+create or replace procedure bvx_doc_refs.relink_template_param(a_old_code varchar, a_old_doc_template_id bigint,
+  a_old_doc_print_code varchar, a_code varchar, a_doc_template_id bigint, a_doc_print_code varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('doc_templates', 'E');
+  if not exists (select 1 from brovix.template_params p where p.templ_param_code = a_code) then
+    perform brovix.raise_application_error(-20406, format('Параметр шаблона %s не найден', a_code));
+  end if;
+  update brovix.doc_template_params d
+     set templ_param_code = a_code, doc_template_id = a_doc_template_id, doc_print_code = nullif(a_doc_print_code, '')
+   where d.templ_param_code = a_old_code and d.doc_template_id is not distinct from a_old_doc_template_id
+     and d.doc_print_code is not distinct from nullif(a_old_doc_print_code, '');
+  if not found then
+    perform brovix.raise_application_error(-20407, format('Параметр %s не связан с этим шаблоном', a_old_code));
+  end if;
+end
+$$;
+
 revoke execute on function bvx_doc_refs.save_bill_file_type(bigint, varchar, varchar, varchar) from public, brovix_staff;
 revoke execute on procedure bvx_doc_refs.delete_bill_file_type(bigint),
   bvx_doc_refs.save_template_param(varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint, varchar),
   bvx_doc_refs.delete_template_param(varchar),
   bvx_doc_refs.link_template_param(varchar, bigint, varchar),
-  bvx_doc_refs.unlink_template_param(varchar, bigint, varchar) from public, brovix_staff;
+  bvx_doc_refs.unlink_template_param(varchar, bigint, varchar),
+  bvx_doc_refs.add_template_param(varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint, varchar),
+  bvx_doc_refs.change_template_param(varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint, varchar),
+  bvx_doc_refs.relink_template_param(varchar, bigint, varchar, varchar, bigint, varchar) from public, brovix_staff;
 grant execute on function bvx_doc_refs.save_bill_file_type(bigint, varchar, varchar, varchar) to brovix_staff;
 grant execute on procedure bvx_doc_refs.delete_bill_file_type(bigint),
   bvx_doc_refs.save_template_param(varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint, varchar),
   bvx_doc_refs.delete_template_param(varchar),
   bvx_doc_refs.link_template_param(varchar, bigint, varchar),
-  bvx_doc_refs.unlink_template_param(varchar, bigint, varchar) to brovix_staff;
+  bvx_doc_refs.unlink_template_param(varchar, bigint, varchar),
+  bvx_doc_refs.add_template_param(varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint, varchar),
+  bvx_doc_refs.change_template_param(varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, varchar, bigint, varchar),
+  bvx_doc_refs.relink_template_param(varchar, bigint, varchar, varchar, bigint, varchar) to brovix_staff;

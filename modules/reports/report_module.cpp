@@ -5,6 +5,7 @@
 #include "report/report_dialog.h"
 #include "reportui/report_dialog_form.h"
 #include "reports/data/report_dbf_export.h"
+#include "reports/data/document_references.h"
 
 #include "report/report_bindings.h"
 #include "report/report_library.h"
@@ -102,6 +103,7 @@ TDR::TDR(QWidget *Parent) : QObject(Parent)
     RegisterScriptFunctions();
     RegisterPickerFunctions();
     RegisterDbfExport();
+    RegisterDocumentReferenceRoutines();
     // The designer's editors of the data components reach the program's containers.
     TrDesigner::TableNamesHook() = [] { return ContainerNames(CurrentDatabase()); };
     TrDesigner::FieldsHook() = [](const TrDataSetDef &Def) { return ContainerFields(CurrentDatabase(), Def); };
