@@ -269,7 +269,8 @@ private:
 };
 
 // The tariff plan groups of one service class with their plans (the "Группы" tab of the tariff
-// plans frame): new group, plan into a group, edit of a group or of a plan's membership.
+// plans frame): new group, plan into a group, edit of a group or of a plan's membership; the
+// frame's actions run them.
 class TframeTariffPlanGroups : public QWidget
 {
     Q_OBJECT
@@ -283,6 +284,7 @@ public:
     qint64 CurrentGroupId() const;
     // The plan of the focused membership, 0 for a group row.
     qint64 CurrentPlanId() const;
+    QString CurrentPlanName() const;
     bool FocusGroup(qint64 AGroupId, qint64 APlanId = 0);
     // Whether the services of a shown group choose one of its plans.
     bool IsSubtable(qint64 AGroupId) const;

@@ -210,6 +210,8 @@ void TfrmTariffPlanInGroup::accept()
 namespace {
 constexpr int kPlanRole = Qt::UserRole + 2;
 constexpr int kBeginRole = Qt::UserRole + 3;
+// A category row keeps its category (0: "(Без категории)").
+constexpr int kCategoryRole = Qt::UserRole + 4;
 
 QString PeriodText(const QDate &B, const QDate &E)
 {
@@ -223,38 +225,14 @@ TframeTariffPlanGroups::TframeTariffPlanGroups(QWidget *AParent) : QWidget(APare
     setObjectName(QStringLiteral("frameTariffPlanGroups"));
     auto *v = new QVBoxLayout(this);
     v->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout();
-    v->addLayout(bar);
-    auto button = [this, bar](const char *Name, const QString &Caption, const QString &Hint) {
-        auto *b = new QPushButton(Caption, this);
-        b->setObjectName(QString::fromLatin1(Name));
-        b->setToolTip(Hint);
-        bar->addWidget(b);
-        return b;
-    };
-    QPushButton *add = button("acNewGroup", QStringLiteral("Создать группу планов"),
-                              QStringLiteral("Создать новую группу тарифных планов"));
-    QPushButton *plan = button("acAddPlanToGroup", QStringLiteral("Добавить план в группу"),
-                               QStringLiteral("Добавить тарифный план в группу тар. планов"));
-    QPushButton *edit = button("acEditGroup", QStringLiteral("Изменить"), QString());
-    bar->addStretch(1);
     FTree = new QTreeWidget(this);
     FTree->setObjectName(QStringLiteral("vstGroups"));
     FTree->setHeaderLabels({QStringLiteral("Название"), QStringLiteral("Валюта"), QStringLiteral("Период действия"),
-                            QStringLiteral("Значение с"), QStringLiteral("Значение по"), QStringLiteral("Порядок")});
+                            QStringLiteral("Значение с"), QStringLiteral("Значение по"), QStringLiteral("Порядок"),
+                            QStringLiteral("Схема зон"), QStringLiteral("Филиал/реквизиты")});
     FTree->setColumnWidth(0, 260);
     FTree->setColumnWidth(2, 160);
     v->addWidget(FTree, 1);
-    connect(add, &QPushButton::clicked, this, [this] { GuardedCall([this] { NewGroup(); }); });
-    connect(plan, &QPushButton::clicked, this, [this] { GuardedCall([this] { AddPlanToGroup(); }); });
-    connect(edit, &QPushButton::clicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
-    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { GuardedCall([this] { EditCurrent(); }); });
-    auto update = [this, plan, edit] {
-        plan->setEnabled(CurrentGroupId() > 0);
-        edit->setEnabled(CurrentGroupId() > 0);
-    };
-    connect(FTree, &QTreeWidget::currentItemChanged, this, update);
-    update();
 }
 
 void TframeTariffPlanGroups::SetFilter(qint64 AZoneGroupId, bool AForChoice, qint64 AServiceGroupId)
@@ -306,20 +284,22 @@ void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
             parent = categories.value(g.CategoryId);
             if (!parent) {
                 parent = new QTreeWidgetItem(FTree, {g.Category});
+                parent->setData(0, kCategoryRole, g.CategoryId);
                 parent->setFirstColumnSpanned(true);
                 for (int c = 0; c < FTree->columnCount(); ++c)
                     parent->setBackground(c, QColor(239, 255, 239));
                 categories.insert(g.CategoryId, parent);
             }
         }
-        auto *gi = parent ? new QTreeWidgetItem(parent, {g.Name, g.Currency}) : new QTreeWidgetItem(FTree, {g.Name, g.Currency});
+        const QStringList texts{g.Name, g.Currency, QString(), QString(), QString(), QString(), g.ZoneGroup, g.CompanyInfo};
+        auto *gi = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(FTree, texts);
         gi->setData(0, kIdRole, g.Id);
         // Bold is what a chooser takes: the group, or the plans of a group whose services choose one.
         if (!g.IsSubtable)
             bold(gi);
         for (const TPlanMembership &m : TPlanGroupRoutines::Memberships(db, g.Id)) {
             auto *mi = new QTreeWidgetItem(gi, {m.PlanName, m.Currency, PeriodText(m.Begin, m.End), m.ValueFrom,
-                                                m.ValueTo, m.Priority});
+                                                m.ValueTo, m.Priority, m.PlanZoneGroup});
             mi->setData(0, kIdRole, g.Id);
             mi->setData(0, kPlanRole, m.PlanId);
             mi->setData(0, kBeginRole, m.Begin);
@@ -346,6 +326,12 @@ qint64 TframeTariffPlanGroups::CurrentPlanId() const
     return i ? i->data(0, kPlanRole).toLongLong() : 0;
 }
 
+QString TframeTariffPlanGroups::CurrentPlanName() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    return i && CurrentPlanId() > 0 ? i->text(0) : QString();
+}
+
 bool TframeTariffPlanGroups::IsSubtable(qint64 AGroupId) const
 {
     for (const TPlanGroupRow &g : FGroups)
@@ -368,6 +354,19 @@ void TframeTariffPlanGroups::NewGroup(const std::function<void(TfrmTariffPlanGro
 {
     TPlanGroupData g;
     g.ServiceClass = FServiceClass;
+    // The new group takes the class and category of the focused group (of a plan's group too)
+    // or the category of the focused category row.
+    if (QTreeWidgetItem *i = FTree->currentItem()) {
+        if (const qint64 id = CurrentGroupId(); id > 0) {
+            TPlanGroupData focused;
+            if (TPlanGroupRoutines::Load(CurrentDBConnection(), id, focused)) {
+                g.ServiceClass = focused.ServiceClass;
+                g.CategoryId = focused.CategoryId;
+            }
+        } else {
+            g.CategoryId = i->data(0, kCategoryRole).toLongLong();
+        }
+    }
     TfrmTariffPlanGroup card(this, g);
     if (AOnCard)
         AOnCard(&card);

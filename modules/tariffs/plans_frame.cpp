@@ -22,7 +22,10 @@
 #include "session/session.h"
 #include "ui/class_registry.h"
 
+#include "ui/application.h"
+
 #include <QActionGroup>
+#include <QMenu>
 #include <QApplication>
 #include <QCheckBox>
 #include <QHash>
@@ -108,40 +111,69 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     v->addWidget(bar);
     bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("tbActions"));
-    QAction *tables = bar->addAction(QStringLiteral("Таблицы тарификации"));
-    tables->setObjectName(QStringLiteral("acTariffTables"));
-    tables->setToolTip(QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
+    auto action = [this](const char *AName, const QString &ACaption, const QString &AHint = QString()) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        if (!AHint.isEmpty())
+            a->setToolTip(AHint);
+        return a;
+    };
+    acNewRootPlan = action("acNewRootPlan", QStringLiteral("Создать основной тарифный план"),
+                           QStringLiteral("Создать тарифный план"));
+    acNewSubPlan = action("acNewSubPlan", QStringLiteral("Создать дочерний тарифный план"));
+    acNewGroup = action("acNewGroup", QStringLiteral("Создать группу планов"),
+                        QStringLiteral("Создать новую группу тарифных планов"));
+    acAddPlanToGroup = action("acAddPlanToGroup", QStringLiteral("Добавить план в группу"),
+                              QStringLiteral("Добавить тарифный план в группу тар. планов"));
+    acCopyPlan = action("acCopyPlan", QStringLiteral("Копировать тарифный план"));
+    acEdit = action("acEdit", QStringLiteral("Изменить"));
+    acDel = action("acDel", QStringLiteral("Удалить"), QStringLiteral("Удалить выбранные тарифные планы"));
+    acTariffTables = action("acTariffTables", QStringLiteral("Таблицы тарификации"),
+                            QStringLiteral("Показать таблицы тарификации для выбранного тар. плана"));
+    acExportTT = action("acExportTT", QStringLiteral("Тарифы для выгрузки"));
+    acChangeCost = action("acChangeCost", QStringLiteral("Изменить стоимость"),
+                          QStringLiteral("Изменить стоимость выбранных планов"));
+    acShowLinkedServicesInfo = action("acShowLinkedServicesInfo", QStringLiteral("Показать услуги ГТП"),
+                                      QStringLiteral("Услуги, использующие тарифный план"));
+    acGoToPlan = action("acGoToPlan", QStringLiteral("Перейти к плану"));
+    auto *create = new QMenu(QStringLiteral("Создать"), this);
+    create->setObjectName(QStringLiteral("smCreate"));
+    create->addActions({acNewRootPlan, acNewSubPlan, acNewGroup, acAddPlanToGroup});
+    create->addSeparator();
+    create->addAction(acCopyPlan);
+    auto *createButton = new QToolButton(bar);
+    createButton->setText(create->title());
+    createButton->setMenu(create);
+    createButton->setPopupMode(QToolButton::InstantPopup);
+    bar->addWidget(createButton);
+    bar->addAction(acEdit);
+    bar->addAction(acDel);
     bar->addSeparator();
-    QAction *add = bar->addAction(QStringLiteral("Новый"));
-    add->setObjectName(QStringLiteral("acNewPlan"));
-    QAction *edit = bar->addAction(QStringLiteral("Изменить"));
-    edit->setObjectName(QStringLiteral("acEditPlan"));
-    QAction *copy = bar->addAction(QStringLiteral("Копировать тарифный план"));
-    copy->setObjectName(QStringLiteral("acCopyPlan"));
-    QAction *cost = bar->addAction(QStringLiteral("Изменить стоимость"));
-    cost->setObjectName(QStringLiteral("acChangeCost"));
-    cost->setToolTip(QStringLiteral("Изменить стоимость выбранных планов"));
-    QAction *del = bar->addAction(QStringLiteral("Удалить"));
-    del->setObjectName(QStringLiteral("acDel"));
-    del->setToolTip(QStringLiteral("Удалить выбранные тарифные планы"));
-    connect(del, &QAction::triggered, this, [this] { FTabs->currentIndex() == 1 ? DeleteInGroups() : DeletePlans(); });
-    QAction *linked = bar->addAction(QStringLiteral("Показать услуги ГТП"));
-    linked->setObjectName(QStringLiteral("acShowLinkedServicesInfo"));
-    linked->setToolTip(QStringLiteral("Услуги, использующие тарифный план"));
-    connect(linked, &QAction::triggered, this, [this] { ShowLinkedServicesInfo(); });
-    QAction *exportTT = bar->addAction(QStringLiteral("Тарифы для выгрузки"));
-    exportTT->setObjectName(QStringLiteral("acExportTT"));
-    connect(exportTT, &QAction::triggered, this, [this] { ShowExport(); });
-    connect(add, &QAction::triggered, this, [this] { NewPlan(); });
-    connect(edit, &QAction::triggered, this, [this] { EditPlan(); });
-    connect(copy, &QAction::triggered, this, [this] { CopyPlans(); });
-    connect(cost, &QAction::triggered, this, [this] { ChangeCost(); });
+    bar->addAction(acTariffTables);
+    bar->addAction(acExportTT);
+    bar->addAction(acChangeCost);
+    bar->addSeparator();
+    bar->addAction(acShowLinkedServicesInfo);
+    acShowLinkedServicesInfo->setIconText(QStringLiteral("Показать связанные услуги"));
+    connect(acNewRootPlan, &QAction::triggered, this, [this] { NewPlan(false); });
+    connect(acNewSubPlan, &QAction::triggered, this, [this] { NewPlan(true); });
+    connect(acNewGroup, &QAction::triggered, this, [this] { GuardedCall([this] { FGroups->NewGroup(); }); });
+    connect(acAddPlanToGroup, &QAction::triggered, this, [this] { GuardedCall([this] { FGroups->AddPlanToGroup(); }); });
+    connect(acCopyPlan, &QAction::triggered, this, [this] { CopyPlans(); });
+    connect(acEdit, &QAction::triggered, this, [this] { EditCurrent(); });
+    connect(acDel, &QAction::triggered, this, [this] { FTabs->currentIndex() == 1 ? DeleteInGroups() : DeletePlans(); });
+    connect(acTariffTables, &QAction::triggered, this, [this] { ShowTariffTables(); });
+    connect(acExportTT, &QAction::triggered, this, [this] { ShowExport(); });
+    connect(acChangeCost, &QAction::triggered, this, [this] { ChangeCost(); });
+    connect(acShowLinkedServicesInfo, &QAction::triggered, this, [this] { ShowLinkedServicesInfo(); });
+    connect(acGoToPlan, &QAction::triggered, this, [this] { GoToPlan(); });
     v->addWidget(bar);
     FTree = new QTreeWidget(this);
     FTree->setObjectName(QStringLiteral("vstPlans"));
     FTree->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FTree->setHeaderLabels({QStringLiteral("Название тарифного плана"), QStringLiteral("Схема тарифных зон"),
-                            QStringLiteral("Валюта"), QStringLiteral("Период действия")});
+                            QStringLiteral("Валюта"), QStringLiteral("Период действия"),
+                            QStringLiteral("Требуется сбор статистики"), QStringLiteral("Филиал/Реквизиты")});
     FTree->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     FTree->setColumnWidth(1, 170);
     FTree->setColumnWidth(3, 190);
@@ -151,6 +183,29 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     FTabs->addTab(FTree, QStringLiteral("Планы"));
     FGroups = new TframeTariffPlanGroups(FTabs);
     FTabs->addTab(FGroups, QStringLiteral("Группы"));
+    // The popups of the trees; a double click edits, as their default item does.
+    auto separator = [this] {
+        auto *a = new QAction(this);
+        a->setSeparator(true);
+        return a;
+    };
+    auto *activeOnly = new QAction(FActiveOnly->text(), this);
+    activeOnly->setObjectName(QStringLiteral("acShowActiveOnly"));
+    activeOnly->setCheckable(true);
+    connect(activeOnly, &QAction::toggled, FActiveOnly, &QCheckBox::setChecked);
+    connect(FActiveOnly, &QCheckBox::toggled, activeOnly, &QAction::setChecked);
+    FTree->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FTree->addActions({acNewRootPlan, acNewSubPlan, acCopyPlan, acEdit, acDel, separator(), activeOnly, separator(),
+                       acTariffTables, separator(), acChangeCost});
+    FGroups->Tree()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    FGroups->Tree()->addActions({acGoToPlan, separator(), acNewGroup, acAddPlanToGroup, acEdit, acDel, separator(),
+                                 FShowAll, FShowCommon, separator(), acTariffTables});
+    for (QTreeWidget *t : {FTree, FGroups->Tree()})
+        connect(t, &QTreeWidget::itemDoubleClicked, this, [this] {
+            UpdateActions();
+            if (acEdit->isEnabled())
+                acEdit->trigger();
+        });
     // Beside the tabs the groups of the focused plan; a double click goes to the group.
     auto *split = new QSplitter(Qt::Horizontal, this);
     FSplit = split;
@@ -181,8 +236,6 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
     });
     connect(FActiveOnly, &QCheckBox::toggled, this, [this] { Rebuild(); });
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { RebuildLinked(); });
-    connect(tables, &QAction::triggered, this, [this] { ShowTariffTables(); });
-    connect(FTree, &QTreeWidget::itemDoubleClicked, this, [this] { ShowTariffTables(); });
     connect(FTree, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem *I) {
         const qint64 id = I ? I->data(0, kIdRole).toLongLong() : 0;
         QString remark;
@@ -190,39 +243,71 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
             if (p.Id == id)
                 remark = p.Remark;
         FRemark->setText(remark);
+        FRemark->setToolTip(remark);
     });
-    connect(FTree, &QTreeWidget::currentItemChanged, tables, [this, tables] { tables->setEnabled(CurrentPlanId() > 0); });
-    auto costState = [this, cost] { cost->setEnabled(CanChangeCost()); };
-    connect(FTree, &QTreeWidget::currentItemChanged, cost, costState);
-    connect(FTabs, &QTabWidget::currentChanged, cost, costState);
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
+    connect(FGroups->Tree(), &QTreeWidget::currentItemChanged, this, [this] {
+        UpdateActions();
+        RebuildLinked();
+    });
     connect(FTabs, &QTabWidget::currentChanged, this, [this] {
         UpdateViewActions();
         ApplyCategoryView();
+        UpdateActions();
     });
     UpdateViewActions();
-    cost->setEnabled(false);
-    // On the groups tab the delete takes the focused group or membership.
-    auto groupDel = [this, del] {
-        if (FTabs->currentIndex() != 1)
-            return;
-        QTreeWidgetItem *i = FGroups->Tree()->currentItem();
-        const bool member = i && i->data(0, Qt::UserRole + 2).toLongLong() > 0;
-        del->setEnabled(i && TbvxPermissions::Allow(member ? QStringLiteral("tariff_plans") : QStringLiteral("tariff_plan_groups"),
-                                                    avDelete, QString(), true));
+    UpdateActions();
+}
+
+// The rules of the actions, for the focused node of the shown tab.
+void TframeTariffPlans::UpdateActions()
+{
+    const bool plans = FTabs->currentIndex() == 0, groups = FTabs->currentIndex() == 1;
+    const bool classChosen = FClass->currentIndex() >= 0;
+    const qint64 plan = plans ? CurrentPlanId() : 0;
+    const qint64 group = groups ? FGroups->CurrentGroupId() : 0;
+    const qint64 member = groups ? FGroups->CurrentPlanId() : 0;
+    auto allow = [](const char *AObject, const QString &AVerb) {
+        return TbvxPermissions::Allow(QString::fromLatin1(AObject), AVerb, QString(), true);
     };
-    connect(FGroups->Tree(), &QTreeWidget::currentItemChanged, del, groupDel);
-    connect(FTabs, &QTabWidget::currentChanged, del, [this, del, groupDel](int I) {
-        if (I == 1)
-            groupDel();
-        else
-            del->setEnabled(CurrentPlanId() > 0
-                            && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
-    });
-    connect(FTree, &QTreeWidget::currentItemChanged, del, [this, del, linked] {
-        const bool plan = CurrentPlanId() > 0;
-        del->setEnabled(plan && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avDelete, QString(), true));
-        linked->setEnabled(plan);
-    });
+    const QString create = QStringLiteral("create"), edit = QStringLiteral("edit"), del = QStringLiteral("delete");
+    acNewRootPlan->setEnabled(plans && classChosen && allow("tariff_plans", create));
+    acNewSubPlan->setEnabled(plans && plan > 0 && classChosen && allow("tariff_plans", create));
+    acCopyPlan->setEnabled(acNewSubPlan->isEnabled());
+    acNewGroup->setEnabled(groups && classChosen && allow("tariff_plan_groups", create));
+    acAddPlanToGroup->setEnabled(groups && group > 0 && allow("tariff_plan_groups", edit));
+    const auto onNode = [&](const QString &AVerb) {
+        return ((plan > 0 || member > 0) && allow("tariff_plans", AVerb))
+               || (group > 0 && member == 0 && allow("tariff_plan_groups", AVerb));
+    };
+    acEdit->setEnabled(onNode(edit));
+    acDel->setEnabled(onNode(del));
+    acTariffTables->setEnabled((plan > 0 || member > 0) && allow("tariff_tables", QStringLiteral("browse")));
+    acExportTT->setEnabled(plans && plan > 0);
+    acChangeCost->setEnabled(CanChangeCost());
+    acShowLinkedServicesInfo->setEnabled(plan > 0 || group > 0);
+    acGoToPlan->setEnabled(member > 0);
+}
+
+// The plan of the focused membership on the plans tab; false when the plans tab does not show it.
+bool TframeTariffPlans::GoToPlan()
+{
+    const qint64 plan = FTabs->currentIndex() == 1 ? FGroups->CurrentPlanId() : 0;
+    if (plan <= 0 || FOnlyGroups)
+        return false;
+    FTabs->setCurrentIndex(0);
+    if (!FocusPlan(plan))
+        return false;
+    FTree->setFocus();
+    return true;
+}
+
+void TframeTariffPlans::EditCurrent()
+{
+    if (FTabs->currentIndex() == 1)
+        GuardedCall([this] { FGroups->EditCurrent(); });
+    else
+        EditPlan();
 }
 
 TframeTariffPlans::~TframeTariffPlans()
@@ -342,7 +427,8 @@ void TframeTariffPlans::DoDone()
 void TframeTariffPlans::RebuildLinked()
 {
     FLinked->clear();
-    const qint64 plan = CurrentPlanId();
+    // The plan of the focused plan node, or of the focused membership.
+    const qint64 plan = FTabs->currentIndex() == 1 ? FGroups->CurrentPlanId() : CurrentPlanId();
     if (plan <= 0)
         return;
     // Every group of the plan, also one the groups tab filters out (going there shows it).
@@ -394,7 +480,7 @@ void TframeTariffPlans::SetOnlyPlanGroupsForChoice()
     FTabs->setTabVisible(0, false);
     FTabs->setCurrentIndex(1);
     // What works on the plans tab alone has nothing to work on; the remark is a plan's.
-    for (const char *name : {"acNewPlan", "acEditPlan", "acCopyPlan", "acChangeCost", "acExportTT"})
+    for (const char *name : {"acNewRootPlan", "acNewSubPlan", "acCopyPlan", "acChangeCost", "acExportTT", "acGoToPlan"})
         if (auto *a = findChild<QAction *>(QString::fromLatin1(name)))
             a->setVisible(false);
     FRemark->hide();
@@ -451,6 +537,20 @@ qint64 TframeTariffPlans::CurrentPlanId() const
     return i ? i->data(0, kIdRole).toLongLong() : 0;
 }
 
+qint64 TframeTariffPlans::FocusedCategoryId() const
+{
+    QTreeWidgetItem *i = FTree->currentItem();
+    if (!i)
+        return 0;
+    if (const qint64 plan = i->data(0, kIdRole).toLongLong(); plan > 0) {
+        for (const TTariffPlanItem &p : FPlans)
+            if (p.Id == plan)
+                return p.CategoryId;
+        return 0;
+    }
+    return i->data(0, kCategoryRole).toLongLong();
+}
+
 bool TframeTariffPlans::FocusPlan(qint64 APlanId)
 {
     for (QTreeWidgetItemIterator it(FTree); *it; ++it)
@@ -500,13 +600,15 @@ void TframeTariffPlans::Rebuild()
             parent = categories.value(P.CategoryId);
             if (!parent) {
                 parent = new QTreeWidgetItem(FTree, {P.Category});
+                parent->setData(0, kCategoryRole, P.CategoryId);
                 parent->setFirstColumnSpanned(true);
                 for (int c = 0; c < FTree->columnCount(); ++c)
                     parent->setBackground(c, kCategoryBand);
                 categories.insert(P.CategoryId, parent);
             }
         }
-        const QStringList texts{P.Name, P.ZoneGroup, P.Currency, Period(P.Begin, P.End)};
+        const QStringList texts{P.Name, P.ZoneGroup, P.Currency, Period(P.Begin, P.End),
+                                P.NeedStat ? QStringLiteral("Да") : QString(), P.CompanyInfo};
         auto *item = parent ? new QTreeWidgetItem(parent, texts) : new QTreeWidgetItem(FTree, texts);
         item->setData(0, kIdRole, P.Id);
         if (!Current(P, today))
@@ -532,6 +634,7 @@ void TframeTariffPlans::Rebuild()
             }
     }
     RebuildLinked();
+    UpdateActions();
 }
 
 QString TframeTariffPlans::TablesCaption(const TTariffPlanItem &APlan)

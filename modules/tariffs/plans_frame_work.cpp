@@ -21,6 +21,7 @@
 #include "session/permissions.h"
 #include "session/features.h"
 #include "session/session.h"
+#include "session/work_date.h"
 #include "ui/class_registry.h"
 
 #include <QActionGroup>
@@ -219,21 +220,24 @@ void TframeTariffPlans::Report(const QString &AText)
     FRemark->setText(AText);
 }
 
-void TframeTariffPlans::NewPlan(const TDialogHook &AOnCard)
+void TframeTariffPlans::NewPlan(bool ASub, const TDialogHook &AOnCard)
 {
     TbuDBConnection *db = CurrentDBConnection();
-    if (!db)
+    const qint64 parent = CurrentPlanId();
+    if (!db || FClass->currentIndex() < 0 || (ASub && parent <= 0))
         return;
     TTariffPlanData plan;
     plan.ServiceClass = FClass->currentData().toString();
     plan.ServiceClassName = FClass->currentText();
-    plan.Begin = QDate::currentDate();
-    // A plan made with a plan focused becomes its child, in its scheme and currency.
-    if (const qint64 parent = CurrentPlanId(); parent > 0) {
+    plan.Begin = DateTimeToQDateTime(WorkDate()).date();
+    plan.CategoryId = FocusedCategoryId();
+    if (ASub) {
         const TTariffPlanData p = TTariffPlanOps::LoadPlan(db, parent);
         plan.ParentId = p.Id;
         plan.ParentName = p.Name;
+        plan.ServiceClass = p.ServiceClass;
         plan.Currency = p.Currency;
+        plan.DiscountMethodId = p.DiscountMethodId;
         plan.ZoneGroupId = p.ZoneGroupId;
         plan.CategoryId = p.CategoryId;
     }
@@ -241,6 +245,7 @@ void TframeTariffPlans::NewPlan(const TDialogHook &AOnCard)
     if (AOnCard)
         AOnCard(&card);
     if (card.exec() == QDialog::Accepted) {
+        // A group made by the card with the plan shows on the groups tab too.
         Rebuild();
         FocusPlan(card.SavedPlanId());
     }

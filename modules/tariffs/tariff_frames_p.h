@@ -13,6 +13,8 @@
 namespace TariffFrames {
 
 inline constexpr int kIdRole = Qt::UserRole + 1;
+// A category node of the plans tree keeps its category (0: "(Без категории)").
+inline constexpr int kCategoryRole = Qt::UserRole + 5;
 inline const QColor kCategoryBand(239, 255, 239);
 inline constexpr int kLinkedWidth = 194;
 inline const QColor kMarked(255, 205, 205);

@@ -76,8 +76,21 @@ public:
     // Question answers the children question of a copy (Yes, No or Cancel).
     using TDialogHook = std::function<void(QDialog *)>;
     std::function<int(const QString &)> Question;
-    void NewPlan(const TDialogHook &AOnCard = {});
+    // A root plan (of the shown class, in the focused node's category) or, with ASub, a child of
+    // the focused plan (its class, currency, discount method, scheme and category).
+    void NewPlan(bool ASub, const TDialogHook &AOnCard = {});
     void EditPlan(const TDialogHook &AOnCard = {});
+    // Edits the focused plan, group or membership.
+    void EditCurrent();
+    // On the groups tab: the plan of the focused membership becomes the focused node of the plans
+    // tab; false when the plans tab does not show it.
+    bool GoToPlan();
+    // The actions' rules for the focused node of the shown tab (run on every focus and tab change).
+    void UpdateActions();
+    QAction *acNewRootPlan = nullptr, *acNewSubPlan = nullptr, *acNewGroup = nullptr, *acAddPlanToGroup = nullptr,
+            *acCopyPlan = nullptr, *acEdit = nullptr, *acDel = nullptr, *acTariffTables = nullptr,
+            *acExportTT = nullptr, *acChangeCost = nullptr, *acShowLinkedServicesInfo = nullptr,
+            *acGoToPlan = nullptr;
     // AOnCard is handed the card when the copy goes through it.
     void CopyPlans(const TDialogHook &AOnOptions = {}, const TDialogHook &AOnCard = {});
     void ChangeCost(const TDialogHook &AOnOptions = {});
@@ -125,6 +138,8 @@ protected:
 private:
     void FillZoneGroups();
     void PositionOnChoice();
+    // The category of the focused plan or category node, 0 for none.
+    qint64 FocusedCategoryId() const;
     void ApplyCategoryView();
     void UpdateViewActions();
     QAction *FShowAll = nullptr, *FShowCommon = nullptr, *FByCategories = nullptr;

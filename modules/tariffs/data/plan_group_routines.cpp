@@ -140,8 +140,11 @@ QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QS
     QList<TPlanGroupRow> out;
     auto r = DB->Select(QStringLiteral("select g.tariff_plan_group_id, g.name, coalesce(g.currency, ''), coalesce(g.zone_group_id, 0), "
                                        "coalesce(g.private_sg_id, 0), coalesce(g.is_subtable, 0), coalesce(g.plan_category_id, 0), "
-                                       "coalesce(pc.name, '(Без категории)') from tariff_plan_groups g "
+                                       "coalesce(pc.name, '(Без категории)'), coalesce(zg.name, '(основная)'), coalesce(ci.code, '') "
+                                       "from tariff_plan_groups g "
                                        "left join plan_categories pc on pc.plan_category_id = g.plan_category_id "
+                                       "left join zone_groups zg on zg.zone_group_id = g.zone_group_id "
+                                       "left join company_info ci on ci.company_info_id = g.company_info_id "
                                        "where g.service_class = :1 order by g.name, g.tariff_plan_group_id"),
                         TbuDBQueryOptions(), QVariantList{ServiceClass});
     for (; !r->Eof(); r->Next()) {
@@ -154,6 +157,8 @@ QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QS
         g.IsSubtable = r->GetAsInteger(5) != 0;
         g.CategoryId = r->GetAsInteger(6);
         g.Category = r->GetAsString(7);
+        g.ZoneGroup = r->GetAsString(8);
+        g.CompanyInfo = r->GetAsString(9);
         out.append(g);
     }
     return out;
@@ -164,8 +169,9 @@ QList<TPlanMembership> TPlanGroupRoutines::Memberships(TbuDBConnection *DB, qint
     QList<TPlanMembership> out;
     auto r = DB->Select(QStringLiteral("select g.tariff_plan_id, g.begin_dt, g.end_dt, coalesce(g.value_from::text, ''), "
                                        "coalesce(bvx_tariff.value_upper(g.value_to)::text, ''), "
-                                       "coalesce(g.priority::text, ''), p.name, coalesce(p.currency, '') "
+                                       "coalesce(g.priority::text, ''), p.name, coalesce(p.currency, ''), coalesce(zg.name, '(основная)') "
                                        "from tariff_groups g join tariff_plans p on p.tariff_plan_id = g.tariff_plan_id "
+                                       "left join zone_groups zg on zg.zone_group_id = p.zone_group_id "
                                        "where g.tariff_plan_group_id = :1 order by p.name, g.begin_dt"),
                         TbuDBQueryOptions(), QVariantList{GroupId});
     for (; !r->Eof(); r->Next()) {
@@ -179,6 +185,7 @@ QList<TPlanMembership> TPlanGroupRoutines::Memberships(TbuDBConnection *DB, qint
         m.Priority = r->GetAsString(5);
         m.PlanName = r->GetAsString(6);
         m.Currency = r->GetAsString(7);
+        m.PlanZoneGroup = r->GetAsString(8);
         out.append(m);
     }
     return out;

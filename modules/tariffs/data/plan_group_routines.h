@@ -30,6 +30,7 @@ struct TPlanMembership
     QString ValueFrom, ValueTo; // exact texts, empty = open
     QString Priority;           // empty = none
     QString PlanName, Currency;
+    QString PlanZoneGroup; // the plan's zone scheme, "(основная)" for none
 };
 
 // A group as the groups tab lists it and a chooser filters it.
@@ -37,6 +38,8 @@ struct TPlanGroupRow
 {
     qint64 Id = 0, ZoneGroupId = 0, PrivateSgId = 0, CategoryId = 0;
     QString Name, Currency, Category;
+    // The scheme's name ("(основная)" for none) and the code of the company branch.
+    QString ZoneGroup, CompanyInfo;
     bool IsSubtable = false;
 };
 

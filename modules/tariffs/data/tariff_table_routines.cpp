@@ -102,12 +102,13 @@ QList<TTariffPlanItem> TTariffTableRoutines::Plans(TbuDBConnection *DB, const QS
         "select tp.tariff_plan_id, coalesce(tp.par_tariff_plan_id, 0), coalesce(r.plan_category_id, 0), "
         "       coalesce(pc.name, '(Без категории)'), tp.name, coalesce(zg.name, '(основная)'), tp.currency, "
         "       tp.remark, tp.begin_dt, tp.end_dt, tp.is_active, case when tp.private_sg_id is null then 1 else 0 end, "
-        "       coalesce(tp.zone_group_id, 0) "
+        "       coalesce(tp.zone_group_id, 0), coalesce(tp.need_tg_stat, 0), coalesce(ci.code, '') "
         "  from tariff_plans tp "
         "  left join up on up.id = tp.tariff_plan_id and not up.is_cycle "
         "  left join tariff_plans r on r.tariff_plan_id = coalesce(up.root_id, tp.tariff_plan_id) "
         "  left join plan_categories pc on pc.plan_category_id = r.plan_category_id "
         "  left join zone_groups zg on zg.zone_group_id = tp.zone_group_id "
+        "  left join company_info ci on ci.company_info_id = tp.company_info_id "
         " where tp.service_class = :1 "
         " order by 4, tp.name, tp.begin_dt"),
         TbuDBQueryOptions(), QVariantList{ServiceClass});
@@ -126,6 +127,8 @@ QList<TTariffPlanItem> TTariffTableRoutines::Plans(TbuDBConnection *DB, const QS
         p.Active = rows->GetAsInteger(10) == 1;
         p.Common = rows->GetAsInteger(11) == 1;
         p.ZoneGroupId = rows->GetAsInteger(12);
+        p.NeedStat = rows->GetAsInteger(13) != 0;
+        p.CompanyInfo = rows->GetAsString(14);
         out.append(p);
     }
     return out;

@@ -142,7 +142,7 @@ TEST_F(PlanCardScreens, ANewPlanWithItsOwnGroupAndAFailedWriteKeepsTheCardOpen)
     frame.Init();
     frame.Open();
     frame.Tree()->setCurrentItem(nullptr);
-    frame.NewPlan([&](QDialog *D) {
+    frame.NewPlan(false, [&](QDialog *D) {
         QTimer::singleShot(0, D, [&, D] {
             auto *card = static_cast<TfrmTariffPlan *>(D);
             EXPECT_TRUE(card->ZoneGroupCombo()->isEnabled());
