@@ -5,6 +5,7 @@
 
 #include "base/db_connection.h"
 #include "session/session.h"
+#include "session/work_date.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -20,6 +21,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 #include <exception>
@@ -260,33 +262,41 @@ TfrmChangeTariffPlansCostOptions::TfrmChangeTariffPlansCostOptions(QWidget *APar
     cr->addWidget(FCost, 1);
     f->addRow(QStringLiteral("Стоимость:"), cr);
     FPrecision = PrecisionSpin(box);
-    f->addRow(QStringLiteral("Точность:"), FPrecision);
-    FDate = Date(box, QDate::currentDate());
+    auto *precisionLabel = new QLabel(QStringLiteral("Точность:"), box);
+    precisionLabel->setToolTip(QStringLiteral("Точность результата"));
+    f->addRow(precisionLabel, FPrecision);
+    FDate = Date(box, DateTimeToQDateTime(WorkDate()).date());
     FDate->setObjectName(QStringLiteral("edDate"));
     FDate->setToolTip(QStringLiteral("Дата нового тарифа"));
-    f->addRow(QStringLiteral("Дата:"), FDate);
+    auto *dateLabel = new QLabel(QStringLiteral("Дата:"), box);
+    dateLabel->setToolTip(QStringLiteral("Дата нового тарифа"));
+    f->addRow(dateLabel, FDate);
     v->addWidget(box);
 
+    // The parent zones: chosen in the zone chooser of the scheme, their names in the memo.
     auto *zb = new QGroupBox(QStringLiteral("Родительские зоны"), this);
-    auto *zv = new QVBoxLayout(zb);
-    FZones = new QListWidget(zb);
-    FZones->setObjectName(QStringLiteral("lstZones"));
-    FZones->setMaximumHeight(110);
+    auto *zv = new QHBoxLayout(zb);
     if (TbuDBConnection *db = CurrentDBConnection())
-        for (const TPlanChoice &z : TTariffPlanOps::Zones(db, AZoneGroupId)) {
-            auto *item = new QListWidgetItem(z.Name, FZones);
-            item->setData(Qt::UserRole, z.Value.toLongLong());
-            item->setCheckState(Qt::Unchecked);
-        }
+        FZoneChoices = TTariffPlanOps::Zones(db, AZoneGroupId);
     FMemo = new QPlainTextEdit(zb);
     FMemo->setObjectName(QStringLiteral("memParentZones"));
     FMemo->setReadOnly(true);
-    FMemo->setMaximumHeight(48);
-    auto *reset = new QPushButton(QStringLiteral("Сбросить"), zb);
+    FMemo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    FMemo->setMaximumHeight(64);
+    auto *choose = new QToolButton(zb);
+    choose->setObjectName(QStringLiteral("btnSelectZones"));
+    choose->setText(QStringLiteral("..."));
+    choose->setToolTip(QStringLiteral("Выбрать род. зоны"));
+    auto *reset = new QToolButton(zb);
+    reset->setObjectName(QStringLiteral("btnClearZones"));
+    reset->setText(QStringLiteral("×"));
     reset->setToolTip(QStringLiteral("Сбросить род. зоны"));
-    zv->addWidget(FZones);
-    zv->addWidget(FMemo);
-    zv->addWidget(reset, 0, Qt::AlignRight);
+    auto *zb2 = new QVBoxLayout;
+    zb2->addWidget(choose);
+    zb2->addWidget(reset);
+    zb2->addStretch(1);
+    zv->addWidget(FMemo, 1);
+    zv->addLayout(zb2);
     v->addWidget(zb);
     auto *buttons = OkCancel(this, v);
     FOk = buttons->button(QDialogButtonBox::Ok);
@@ -296,14 +306,8 @@ TfrmChangeTariffPlansCostOptions::TfrmChangeTariffPlansCostOptions(QWidget *APar
     connect(FByAdd, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     for (QLineEdit *e : {FPercent, FAdd, FCost, FMultiplier})
         connect(e, &QLineEdit::textChanged, this, [this] { UpdateControls(); });
-    connect(FZones, &QListWidget::itemChanged, this, [this] {
-        QStringList names;
-        for (int i = 0; i < FZones->count(); ++i)
-            if (FZones->item(i)->checkState() == Qt::Checked)
-                names << FZones->item(i)->text();
-        FMemo->setPlainText(names.join(QStringLiteral(", ")));
-    });
-    connect(reset, &QPushButton::clicked, this, [this] { SelectZones({}); });
+    connect(choose, &QToolButton::clicked, this, [this] { ChooseZones(); });
+    connect(reset, &QToolButton::clicked, this, [this] { SelectZones({}); });
     UpdateControls();
     resize(420, 520);
 }
@@ -326,18 +330,48 @@ void TfrmChangeTariffPlansCostOptions::UpdateControls()
 
 QList<qint64> TfrmChangeTariffPlansCostOptions::SelectedZones() const
 {
-    QList<qint64> ids;
-    for (int i = 0; i < FZones->count(); ++i)
-        if (FZones->item(i)->checkState() == Qt::Checked)
-            ids << FZones->item(i)->data(Qt::UserRole).toLongLong();
-    return ids;
+    return FSelected;
 }
 
+// Only zones of the scheme are taken; the memo names them in the scheme's order.
 void TfrmChangeTariffPlansCostOptions::SelectZones(const QList<qint64> &Ids)
 {
-    for (int i = 0; i < FZones->count(); ++i)
-        FZones->item(i)->setCheckState(Ids.contains(FZones->item(i)->data(Qt::UserRole).toLongLong()) ? Qt::Checked
-                                                                                                       : Qt::Unchecked);
+    FSelected.clear();
+    QStringList names;
+    for (const TPlanChoice &z : FZoneChoices)
+        if (Ids.contains(z.Value.toLongLong())) {
+            FSelected << z.Value.toLongLong();
+            names << z.Name;
+        }
+    FMemo->setPlainText(names.join(QStringLiteral(", ")));
+}
+
+// The zones of the scheme with check boxes; OK takes the checked ones.
+void TfrmChangeTariffPlansCostOptions::ChooseZones()
+{
+    QDialog chooser(this);
+    chooser.setObjectName(QStringLiteral("frmSelectZones"));
+    chooser.setWindowTitle(QStringLiteral("Родительские зоны"));
+    auto *v = new QVBoxLayout(&chooser);
+    auto *list = new QListWidget(&chooser);
+    list->setObjectName(QStringLiteral("lstZones"));
+    for (const TPlanChoice &z : FZoneChoices) {
+        auto *item = new QListWidgetItem(z.Name, list);
+        item->setData(Qt::UserRole, z.Value.toLongLong());
+        item->setCheckState(FSelected.contains(z.Value.toLongLong()) ? Qt::Checked : Qt::Unchecked);
+    }
+    v->addWidget(list);
+    OkCancel(&chooser, v);
+    chooser.resize(360, 420);
+    if (OnChooseZones)
+        OnChooseZones(&chooser);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    QList<qint64> ids;
+    for (int i = 0; i < list->count(); ++i)
+        if (list->item(i)->checkState() == Qt::Checked)
+            ids << list->item(i)->data(Qt::UserRole).toLongLong();
+    SelectZones(ids);
 }
 
 TChangeCostOptions TfrmChangeTariffPlansCostOptions::Options() const

@@ -80,6 +80,9 @@ public:
     QDateEdit *DateEdit() const { return FDate; }
     QPushButton *OkButton() const { return FOk; }
     QPlainTextEdit *ZonesMemo() const { return FMemo; }
+    // "...": the zones of the scheme to check; OnChooseZones gets the chooser before it shows.
+    void ChooseZones();
+    std::function<void(QDialog *)> OnChooseZones;
     // The confirmations on OK; the hook answers them in tests (true = OK).
     std::function<bool(const QString &)> Confirm;
     void UpdateControls();
@@ -91,7 +94,8 @@ private:
     QCheckBox *FByMultiplier = nullptr, *FByAdd = nullptr, *FByCost = nullptr;
     QSpinBox *FPrecision = nullptr;
     QDateEdit *FDate = nullptr;
-    QListWidget *FZones = nullptr;
+    QList<TPlanChoice> FZoneChoices;
+    QList<qint64> FSelected;
     QPlainTextEdit *FMemo = nullptr;
     QPushButton *FOk = nullptr;
 };

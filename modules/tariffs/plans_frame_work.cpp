@@ -370,7 +370,9 @@ QWidget *TframeTariffPlans::ShowExport()
 
 bool TframeTariffPlans::CanChangeCost() const
 {
-    return FTabs->currentIndex() == 0 && CurrentPlanId() > 0
+    // The zones to choose from are those of the scheme the frame shows: with " ( все )" the
+    // plans may be of several schemes.
+    return FTabs->currentIndex() == 0 && CurrentPlanId() > 0 && ZoneGroupID > 0
         && TbvxFeatures::IsFeatureEnabled(QStringLiteral("CHANGE_COST_TP"))
         // The server checks the rights again when the change runs.
         && TbvxPermissions::Allow(QStringLiteral("tariff_plans"), avEdit, QString(), true)
@@ -385,15 +387,7 @@ void TframeTariffPlans::ChangeCost(const TDialogHook &AOnOptions)
     const QList<qint64> plans = SelectedPlanIds();
     if (!db || plans.isEmpty() || !CanChangeCost())
         return;
-    // The zones to choose from are those of the plans' one scheme.
-    QSet<qint64> schemes;
-    for (qint64 id : plans)
-        schemes.insert(TTariffPlanOps::LoadPlan(db, id).ZoneGroupId);
-    if (schemes.size() != 1) {
-        Report(QStringLiteral("Выберите планы одной схемы тарифных зон"));
-        return;
-    }
-    TfrmChangeTariffPlansCostOptions options(this, *schemes.cbegin());
+    TfrmChangeTariffPlansCostOptions options(this, ZoneGroupID);
     if (AOnOptions)
         AOnOptions(&options);
     if (options.exec() != QDialog::Accepted)

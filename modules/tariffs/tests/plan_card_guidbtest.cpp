@@ -26,6 +26,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QMessageBox>
+#include <QListWidget>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
@@ -262,6 +263,14 @@ TEST_F(PlanCardScreens, ChangeTariffPlansCostShot)
     frame.Init();
     frame.Open();
     ASSERT_TRUE(frame.FocusPlan(4701));
+    // Over every scheme the plans may be of several: the change waits for one scheme.
+    ASSERT_EQ(frame.ZoneGroupCombo()->currentData().toLongLong(), 0);
+    EXPECT_FALSE(frame.CanChangeCost());
+    EXPECT_FALSE(frame.acChangeCost->isEnabled());
+    const qint64 scheme = std::stoll(q("select zone_group_id from tariff_plans where tariff_plan_id = 4701"));
+    frame.ZoneGroupCombo()->setCurrentIndex(frame.ZoneGroupCombo()->findData(scheme));
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    EXPECT_TRUE(frame.acChangeCost->isEnabled());
     QStringList confirmations;
     frame.ChangeCost([&](QDialog *D) {
         QTimer::singleShot(0, D, [&, D] {
@@ -278,7 +287,21 @@ TEST_F(PlanCardScreens, ChangeTariffPlansCostShot)
             o->PercentEdit()->setText(QStringLiteral("10"));
             EXPECT_TRUE(o->OkButton()->isEnabled());
             o->DateEdit()->setDate(QDate(2026, 12, 1));
-            o->SelectZones({4302});
+            // "..." offers the scheme's zones; the checked ones are named in the memo.
+            o->OnChooseZones = [](QDialog *C) {
+                QTimer::singleShot(0, C, [C] {
+                    auto *list = C->findChild<QListWidget *>(QStringLiteral("lstZones"));
+                    ASSERT_TRUE(list);
+                    for (int i = 0; i < list->count(); ++i)
+                        if (list->item(i)->data(Qt::UserRole).toLongLong() == 4302)
+                            list->item(i)->setCheckState(Qt::Checked);
+                    C->accept();
+                });
+            };
+            o->ChooseZones();
+            EXPECT_EQ(o->SelectedZones(), QList<qint64>{4302});
+            EXPECT_FALSE(o->ZonesMemo()->toPlainText().isEmpty());
+            EXPECT_FALSE(o->ZonesMemo()->toPlainText().contains(QLatin1Char(',')));
             o->show();
             QApplication::processEvents();
             bvxtest::SaveShot(o, QStringLiteral("clients_change_tariff_plans_cost"));
@@ -407,6 +430,8 @@ TEST_F(PlanCardScreens, ACopiedPlanRaisedFromADateIsRatedAndExported)
     EXPECT_EQ(q("select count(*) from tariff_plans where par_tariff_plan_id = " + copy), "1") << "with its child";
 
     frame.Open();
+    frame.ZoneGroupCombo()->setCurrentIndex(frame.ZoneGroupCombo()->findData(
+        std::stoll(q("select zone_group_id from tariff_plans where tariff_plan_id = " + copy))));
     ASSERT_TRUE(frame.FocusPlan(std::stoll(copy)));
     frame.ChangeCost([](QDialog *D) {
         QTimer::singleShot(0, D, [D] {
