@@ -462,6 +462,93 @@ as $$
   select case when a_cancel_dt is not null then 3 when a_rest = 0 then 1 when a_rest = a_total then 0 else 2 end
 $$;
 
+-- Puts a free payment (one without an account) onto a debt, service or advance account of its
+-- own client in its currency: the account takes the whole payment by a journal row of its date,
+-- so the account's balance follows. A payment on an account is moved by move_payment instead.
+create or replace procedure link_payment_to_account(a_payment_doc_id bigint, a_account_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  p brovix.payment_docs%rowtype;
+  t brovix.accounts%rowtype;
+begin
+  perform bvx_rights.check('link_pd_with_ac', 'C');
+  perform set_config('lock_timeout', '5s', true);
+  select * into p from brovix.payment_docs where payment_doc_id = a_payment_doc_id for update;
+  if not found then
+    perform raise_application_error(-20665, format('Платёж %s не найден', a_payment_doc_id));
+  end if;
+  if p.cancel_dt is not null then
+    perform raise_application_error(-20666, 'Платёж отменён: связь с балансовым счётом невозможна');
+  end if;
+  if p.account_id is not null then
+    perform raise_application_error(-20683, 'Платёж уже находится на балансовом счёте');
+  end if;
+  select * into t from brovix.accounts where account_id = a_account_id for update;
+  if not found then
+    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
+  end if;
+  if t.client_id <> p.client_id then
+    perform raise_application_error(-20684, 'Балансовый счёт принадлежит другому клиенту');
+  end if;
+  if t.currency <> p.currency then
+    perform raise_application_error(-20572,
+      format('Валюта платежа (%s) не совпадает с валютой счёта (%s)', p.currency, t.currency));
+  end if;
+  if coalesce(t.account_cat, '') not in ('S', 'W', 'D') then
+    perform raise_application_error(-20685, 'С платежом связывается только счёт задолженности, услуг или авансов');
+  end if;
+  update brovix.payment_docs set account_id = t.account_id where payment_doc_id = p.payment_doc_id;
+  insert into brovix.joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id, owner)
+  values (t.account_id, 'I', 0, p.payment_dt, p.payment_sum + p.nds_sum, coalesce(p.name, 'Платёж'), p.payment_doc_id,
+          bvx_current_personal_id());
+end
+$$;
+revoke execute on procedure link_payment_to_account(bigint, bigint) from public, brovix_staff;
+grant execute on procedure link_payment_to_account(bigint, bigint) to brovix_staff;
+
+-- Sets the receipt date (a_kind 0; null clears it) or the payment date (a_kind 1, required) of
+-- payments in force. The payment date is the date of the money on its account: the payment's own
+-- journal rows of that date move with it. The number of payments changed.
+create or replace function bvx_payments.set_payment_dates(a_ids bigint[], a_kind bigint, a_date timestamp)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  p brovix.payment_docs%rowtype;
+  v_count bigint := 0;
+begin
+  perform bvx_rights.check('payment_dates', 'E');
+  if a_kind not in (0, 1) then
+    perform raise_application_error(-20686, format('Неизвестный вид даты платежа %s', a_kind));
+  end if;
+  if a_kind = 1 and a_date is null then
+    perform raise_application_error(-20687, 'Укажите дату платежа');
+  end if;
+  perform set_config('lock_timeout', '5s', true);
+  for p in select * from brovix.payment_docs where payment_doc_id = any(a_ids) order by payment_doc_id for update loop
+    if p.cancel_dt is not null then
+      perform raise_application_error(-20666, format('Платёж %s отменён: его даты не меняются', p.payment_doc_id));
+    end if;
+    if a_kind = 0 then
+      update brovix.payment_docs set payment_in_dt = a_date where payment_doc_id = p.payment_doc_id;
+    else
+      update brovix.joper set oper_dt = a_date
+       where payment_doc_id = p.payment_doc_id and oper_type = 'I' and oper_dt = p.payment_dt;
+      update brovix.payment_docs set payment_dt = a_date where payment_doc_id = p.payment_doc_id;
+    end if;
+    v_count := v_count + 1;
+  end loop;
+  return v_count;
+end
+$$;
+revoke execute on function bvx_payments.set_payment_dates(bigint[], bigint, timestamp) from public, brovix_staff;
+grant execute on function bvx_payments.set_payment_dates(bigint[], bigint, timestamp) to brovix_staff;
+
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.name, v.code, v.verbs, 'Платежи'
   from (values ('Оплата счетов и связи платежей со счетами', 'bill_payment', 'CD'),
@@ -469,5 +556,7 @@ select null, v.name, v.code, v.verbs, 'Платежи'
                ('Отмена и удаление платежей', 'payment_cancel', 'ED'),
                ('Свободные платежи', 'free_payment', 'C'),
                ('Перенос части платежа', 'payment_move', 'C'),
-               ('Возврат денежных средств', 'reg_debit', 'C')) v(name, code, verbs)
+               ('Возврат денежных средств', 'reg_debit', 'C'),
+               ('Связь платежей с балансовыми счетами', 'link_pd_with_ac', 'C'),
+               ('Изменение дат платежей', 'payment_dates', 'E')) v(name, code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.code);

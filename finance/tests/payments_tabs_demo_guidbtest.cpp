@@ -212,8 +212,9 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     {
         bvxtest::SinkGuard sink(IDOK);
         payments()->acDeleteExecute();
-        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
-        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Удалить отменённые платежи (1 из 2 выделенных)?"));
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 2);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Вы действительно хотите удалить отмененные записи?"));
+        EXPECT_EQ(bvxtest::Boxes::seen[1].Text, QStringLiteral("Удалено 1 из 2 строк."));
     }
     ASSERT_EQ(payments()->Rows().size(), 1);
     EXPECT_EQ(payments()->Rows().first().Total, QStringLiteral("500.00"));
@@ -333,6 +334,65 @@ TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)
     EXPECT_EQ(Balance(rub2), "18.00");
     EXPECT_EQ(payments()->Cell(free, TframeClientPayments::colRest), QStringLiteral("100,00"));
     EXPECT_EQ(payments()->Rows().size(), 2) << "the moved part is a payment of its own";
+}
+
+// A free payment put onto a balance account: the account takes the whole of it, once; then its
+// payment date moves with its journal row, and its receipt date is set and cleared.
+TEST_F(PosPayments, AFreePaymentPutOntoAnAccountAndItsDatesSet)
+{
+    window->tcFrames->setCurrentWidget(payments());
+    payments()->ShowNewPayment = [this](qint64 C) {
+        TfrmNewPaymentDoc f(C, window.get(), dm->DBConnection());
+        f.edSumm->setText(QStringLiteral("250.40"));
+        f.done(QDialog::Accepted);
+        return f.PaymentDocId();
+    };
+    payments()->acNewExecute();
+    const qint64 free = payments()->CurrentPaymentId();
+    ASSERT_GT(free, 0);
+    const std::string id = std::to_string(free);
+    ASSERT_TRUE(payments()->acLinkToAccount->isEnabled());
+    QStringList offered;
+    payments()->ChooseAccount = [&](const QList<TPaymentLinks::TAccount> &L) {
+        for (const auto &a : L)
+            offered << a.Name;
+        return rub2;
+    };
+    payments()->acLinkToAccountExecute();
+    offered.sort();
+    EXPECT_EQ(offered, QStringList({QStringLiteral("ЛС-2001"), QStringLiteral("ЛС-2002")}));
+    EXPECT_EQ(Balance(rub2), "250.40");
+    EXPECT_EQ(Balance(rub), "-1300.00");
+    EXPECT_EQ(payments()->Cell(free, TframeClientPayments::colAccount), QStringLiteral("ЛС-2002"));
+    // Once on an account it is moved, not linked again: the command goes and the server refuses.
+    EXPECT_FALSE(payments()->acLinkToAccount->isEnabled());
+    EXPECT_THROW(TPaymentLinks::LinkToAccount(dm->DBConnection(), free, rub), std::exception);
+    EXPECT_EQ(Balance(rub2), "250.40");
+    EXPECT_EQ(Balance(rub), "-1300.00");
+
+    payments()->AskDate = [](int AKind, QDateTime &D) {
+        D = AKind == 1 ? QDateTime(QDate(2026, 12, 20), QTime(0, 0)) : QDateTime(QDate(2026, 12, 22), QTime(10, 30));
+        return true;
+    };
+    payments()->acSetPaymentDate->trigger();
+    payments()->acSetPaymentInDate->trigger();
+    EXPECT_EQ(scalar(c.get(), "select to_char(p.payment_dt, 'DD.MM.YYYY') || ' ' || to_char(p.payment_in_dt, 'DD.MM.YYYY HH24:MI') "
+                              "|| ' ' || string_agg(to_char(j.oper_dt, 'DD.MM.YYYY') || '=' || j.qty_sum, ',') "
+                              "from payment_docs p join joper j on j.payment_doc_id = p.payment_doc_id where p.payment_doc_id = "
+                              + id + " group by p.payment_dt, p.payment_in_dt"),
+              "20.12.2026 22.12.2026 10:30 20.12.2026=250.40");
+    EXPECT_EQ(payments()->Cell(free, TframeClientPayments::colDate), QStringLiteral("20.12.2026"));
+    // The receipt date may be emptied; the payment date may not.
+    payments()->AskDate = [](int, QDateTime &D) {
+        D = QDateTime();
+        return true;
+    };
+    payments()->acSetPaymentInDate->trigger();
+    payments()->acSetPaymentDate->trigger();
+    EXPECT_EQ(scalar(c.get(), "select to_char(payment_dt, 'DD.MM.YYYY') || '/' || coalesce(payment_in_dt::text, '-') "
+                              "from payment_docs where payment_doc_id = " + id),
+              "20.12.2026/-");
+    EXPECT_EQ(Balance(rub2), "250.40");
 }
 
 TEST_F(PosPayments, StornoFromTheMainMenuChoosesAmongTheClientsDocuments)

@@ -2,6 +2,7 @@
 #include "payments/payment_tabs.h"
 
 #include "payments/payment_dialogs.h"
+#include "payments/payment_tabs_shared.h"
 #include "payments/reg_payment.h"
 
 #include "base/global_config.h"
@@ -10,6 +11,7 @@
 #include "session/work_date.h"
 #include "ui/input_string.h"
 #include "ui/message_dialog.h"
+#include "ui/ui_texts.h"
 
 #include <QAction>
 #include <QApplication>
@@ -22,74 +24,7 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-namespace {
-
-QDate Today()
-{
-    return DateTimeToQDateTime(WorkDate()).date();
-}
-
-QDateEdit *PeriodEdit(QWidget *AParent, const char *AName, const QDate &ADate)
-{
-    auto *e = new QDateEdit(ADate, AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
-    return e;
-}
-
-QTableWidget *Grid(QWidget *AParent, const QStringList &AHeaders, bool AMulti)
-{
-    auto *g = new QTableWidget(0, int(AHeaders.size()), AParent);
-    g->setObjectName(QStringLiteral("vstData"));
-    g->setHorizontalHeaderLabels(AHeaders);
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(AMulti ? QAbstractItemView::ExtendedSelection : QAbstractItemView::SingleSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    g->verticalHeader()->hide();
-    g->verticalHeader()->setDefaultSectionSize(22);
-    g->horizontalHeader()->setStretchLastSection(true);
-    g->setColumnWidth(0, 28);
-    return g;
-}
-
-QIcon StateIcon(QWidget *AWidget, int AState)
-{
-    switch (AState) {
-    case 1:
-        return AWidget->style()->standardIcon(QStyle::SP_DialogApplyButton);
-    case 2:
-        return AWidget->style()->standardIcon(QStyle::SP_MediaSeekForward);
-    case 3:
-    case 4:
-        return AWidget->style()->standardIcon(QStyle::SP_DialogCancelButton);
-    default:
-        return {};
-    }
-}
-
-QTableWidgetItem *Money(const QString &ADecimal)
-{
-    auto *it = new QTableWidgetItem(ADecimal.isEmpty() ? QString() : PaymentMoneyText(ADecimal));
-    it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    return it;
-}
-
-bool ConfirmUnlink(QWidget *AOwner)
-{
-    return ConfirmationDlg(AOwner, QStringLiteral("Вы действительно хотите удалить связь?"), {bvx_mbOK, bvx_mbCancel}) == mrOk;
-}
-
-bool DefaultStornoDate(QDate &ADate)
-{
-    TDateTime d = QDateTimeToDateTime(ADate.startOfDay());
-    if (!InputDate(QStringLiteral("Ввод даты"), QStringLiteral("Дата сторнирования:"), d, IF_NOTEMPTY))
-        return false;
-    ADate = DateTimeToQDateTime(d).date();
-    return ADate.isValid();
-}
-
-} // namespace
+using namespace paymenttabs;
 
 // ================================================================ payments
 
@@ -124,12 +59,18 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"));
         acRefresh->setObjectName(QStringLiteral("acRefresh"));
         acRefresh->setToolTip(QStringLiteral("Обновить список"));
-        acNew = add(QStringLiteral("Новый..."), QStringLiteral("Ввод платежа без балансового счёта"), "acNew");
+        acNew = add(QStringLiteral("Ввод платежа..."), QStringLiteral("Занести свободный платёж"), "acNew");
         acCancel = add(QStringLiteral("Отменить"), QStringLiteral("Отменить платёж"), "acCancel");
         acDelete = add(QStringLiteral("Удалить"), QStringLiteral("Удалить платёж"), "acDelete");
         acLink = add(QStringLiteral("Связать..."), QStringLiteral("Связать выбранный платёж с существующим счётом"), "acLink");
-        acMove = add(QStringLiteral("Перенести..."), QStringLiteral("Перенос части суммы платежа на другой балансовый счёт"),
+        acMove = add(QStringLiteral("Перенести..."), QStringLiteral("Перенести часть суммы на другой балансовый счет..."),
                      "acMove");
+        acSetPaymentInDate = add(QStringLiteral("Уст. дату пост. платежа"), QStringLiteral("Установить дату поступления платежа"),
+                                 "acSetPaymentInDate");
+        acSetPaymentDate = add(QStringLiteral("Уст. дату платежа"),
+                               QStringLiteral("Установить дату непосредственного совершения платежа"), "acSetPaymentDate");
+        acLinkToAccount = add(QStringLiteral("Связать с балансовым счетом..."),
+                              QStringLiteral("Связать выбранный платёж с существующим балансовым счётом"), "acLinkToAccount");
         acGoToAccount = add(QStringLiteral("К счёту"), QStringLiteral("Перейти к балансовому счёту платежа"), "acGoToAccount");
         acGoToFiscalDocs = add(QStringLiteral("Статус фискализации..."), QStringLiteral("Фискальные документы платежа"),
                                "acGoToFiscalDocs");
@@ -152,6 +93,9 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         connect(acDelete, &QAction::triggered, this, &TframeClientPayments::acDeleteExecute);
         connect(acLink, &QAction::triggered, this, &TframeClientPayments::acLinkExecute);
         connect(acMove, &QAction::triggered, this, &TframeClientPayments::acMoveExecute);
+        connect(acSetPaymentInDate, &QAction::triggered, this, [this] { acSetPaymentDateExecute(0); });
+        connect(acSetPaymentDate, &QAction::triggered, this, [this] { acSetPaymentDateExecute(1); });
+        connect(acLinkToAccount, &QAction::triggered, this, &TframeClientPayments::acLinkToAccountExecute);
         connect(acGoToAccount, &QAction::triggered, this, [this] {
             if (const auto *p = Current(); p && p->AccountId > 0 && OnGoToAccount)
                 OnGoToAccount(p->AccountId);
@@ -226,6 +170,8 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         TfrmMovePayment f(P, this, FDB);
         return f.exec() == QDialog::Accepted;
     };
+    AskDate = [this](int AKind, QDateTime &ADate) { return AskPaymentDate(this, AKind, ADate); };
+    ChooseAccount = [this](const QList<TPaymentLinks::TAccount> &AList) { return ChooseLinkAccount(this, AList); };
     UpdateActions();
 }
 
@@ -436,6 +382,9 @@ void TframeClientPayments::UpdateActions()
         const bool restLeft = p && !p->Cancelled() && PaymentTypedSum(p->Rest).size() && !p->Rest.startsWith(u'-');
         acLink->setEnabled(sel.size() == 1 && restLeft);
         acMove->setEnabled(sel.size() == 1 && restLeft);
+        acSetPaymentDate->setEnabled(p && anyOpen);
+        acSetPaymentInDate->setEnabled(p && anyOpen);
+        acLinkToAccount->setEnabled(sel.size() == 1 && p && !p->Cancelled() && p->AccountId <= 0 && !p->PaymentType.isEmpty());
         acGoToAccount->setEnabled(p && p->AccountId > 0);
         acGoToFiscalDocs->setVisible(bool(OnGoToFiscalDocs));
         acGoToFiscalDocs->setEnabled(p && p->HasFiscalDocs && OnGoToFiscalDocs);
@@ -506,12 +455,17 @@ void TframeClientPayments::acDeleteExecute()
                 ids << id;
     if (ids.isEmpty())
         return;
-    if (ConfirmationDlg(this, QStringLiteral("Удалить отменённые платежи (%1 из %2 выделенных)?").arg(ids.size()).arg(sel.size()),
-                        {bvx_mbOK, bvx_mbCancel})
-        != mrOk)
+    if (!ConfirmDeleteName(this, QStringLiteral("отмененные записи")))
         return;
     try {
         TPaymentLinks::DeletePayments(FDB, ids);
+        InformationDlg(this,
+                       ids.size() == sel.size() ? QStringLiteral("Удалено %1 %2.").arg(ids.size()).arg(QStringLiteral("строк"))
+                                                : QStringLiteral("Удалено %1 из %2 %3.")
+                                                      .arg(ids.size())
+                                                      .arg(sel.size())
+                                                      .arg(QStringLiteral("строк")),
+                       {bvx_mbOK});
     } catch (const std::exception &E) {
         ShowPaymentError(this, FDB, E);
     }
@@ -545,10 +499,73 @@ void TframeClientPayments::acMoveExecute()
     if (!p)
         return;
     const TPaymentLinks::TPayment copy = *p;
-    if (!ShowMove(copy))
+    try {
+        if (!ShowMove(copy))
+            return;
+    } catch (const std::exception &E) {
+        if (FDB->InTransaction())
+            FDB->Rollback();
+        ErrorDlg(this, QStringLiteral("Ошибка при переносе части платежа на другой балансовый счет: %1").arg(PaymentErrorText(E)),
+                 {bvx_mbOK});
+        Refresh();
         return;
+    }
     Refresh();
     GoToPayment(copy.Id);
+    if (OnChanged)
+        OnChanged();
+}
+
+void TframeClientPayments::acSetPaymentDateExecute(int AKind)
+{
+    const QList<qint64> sel = SelectedIds();
+    const auto *p = Current();
+    if (sel.isEmpty() || !p)
+        return;
+    QDateTime date = sel.size() == 1 ? (AKind == 0 ? p->PaymentInDt : p->PaymentDt) : QDateTime();
+    if (!date.isValid())
+        date = DateTimeToQDateTime(WorkDate());
+    if (!AskDate(AKind, date))
+        return;
+    if (AKind == 1 && !date.isValid())
+        return;
+    try {
+        TPaymentLinks::SetPaymentDates(FDB, sel, AKind, date);
+    } catch (const std::exception &E) {
+        ShowPaymentError(this, FDB, E);
+    }
+    RefreshCurrent();
+    if (OnChanged)
+        OnChanged();
+}
+
+void TframeClientPayments::acLinkToAccountExecute()
+{
+    const auto *p = Current();
+    if (!p || SelectedIds().size() != 1)
+        return;
+    const qint64 payId = p->Id;
+    QList<TPaymentLinks::TAccount> fit;
+    try {
+        fit = TPaymentLinks::AccountsToLink(FDB, payId);
+    } catch (const std::exception &E) {
+        ShowPaymentError(this, FDB, E);
+        return;
+    }
+    if (fit.isEmpty()) {
+        InformationDlg(this, QStringLiteral("Для выбранного платежа нет подходящих балансовых счетов"), {bvx_mbOK});
+        return;
+    }
+    const qint64 account = ChooseAccount(fit);
+    if (account <= 0)
+        return;
+    try {
+        TPaymentLinks::LinkToAccount(FDB, payId, account);
+    } catch (const std::exception &E) {
+        ShowPaymentError(this, FDB, E);
+        return;
+    }
+    RefreshCurrent();
     if (OnChanged)
         OnChanged();
 }
@@ -569,429 +586,3 @@ void TframeClientPayments::acUnlinkExecute()
         OnChanged();
 }
 
-// ================================================================ payment documents
-
-TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMode AMode)
-    : QWidget(Parent), FDB(ADB ? ADB : CurrentDBConnection()), FMode(AMode)
-{
-    setObjectName(AMode == bmDefault ? QStringLiteral("frameClientBills") : QStringLiteral("frameLinkedBills"));
-    auto *v = new QVBoxLayout(this);
-    v->setContentsMargins(0, 0, 0, 0);
-    tbData = new QToolBar(this);
-    tbData->setObjectName(AMode == bmDefault ? QStringLiteral("tbData") : QStringLiteral("tbLinked"));
-    tbData->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    v->addWidget(tbData);
-    const auto add = [this](const QString &ACaption, const QString &AHint, const char *AName) {
-        QAction *a = tbData->addAction(ACaption);
-        a->setObjectName(QString::fromLatin1(AName));
-        a->setToolTip(AHint);
-        return a;
-    };
-    if (AMode == bmDefault) {
-        tbPeriod = new QToolBar(this);
-        tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
-        tbPeriod->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        v->insertWidget(0, tbPeriod);
-        tbPeriod->addWidget(new QLabel(QStringLiteral(" Период: с "), tbPeriod));
-        const QDate t = Today();
-        edFrom = PeriodEdit(tbData, "edFrom", QDate(t.year(), 1, 1).addYears(-1));
-        edTo = PeriodEdit(tbData, "edTo", QDate(t.year(), t.month(), 1).addMonths(1).addDays(-1));
-        tbPeriod->addWidget(edFrom);
-        tbPeriod->addWidget(new QLabel(QStringLiteral(" по "), tbPeriod));
-        tbPeriod->addWidget(edTo);
-        acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"));
-        acRefresh->setObjectName(QStringLiteral("acRefresh"));
-        acRefresh->setToolTip(QStringLiteral("Обновить список"));
-        acPay = add(QStringLiteral("Оплатить..."), QStringLiteral("Ввод платежа по выбранному счёту"), "acPay");
-        acLink = add(QStringLiteral("Связать..."), QStringLiteral("Связать выбранный счёт с существующим платежом"), "acLink");
-        acStorno = add(QStringLiteral("Сторнировать..."), QStringLiteral("Сторнировать выбранный документ"), "acStorno");
-        acUnStorno = add(QStringLiteral("Отменить сторно"), QStringLiteral("Отменить сторнирование документа"), "acUnStorno");
-        tbPeriod->addSeparator();
-        acOnlyNotZero = add(QStringLiteral("Скрыть оплаченные "), QStringLiteral("Скрыть те счета, которые оплачены полностью"),
-                            "acOnlyNotZero");
-        acOnlyNotZero->setCheckable(true);
-        acLinks = add(QStringLiteral("Связи"), QStringLiteral("Отобразить/скрыть связи"), "vtiLinks");
-        acLinks->setCheckable(true);
-        acLinks->setChecked(true);
-        for (QAction *a : {acOnlyNotZero, acLinks}) {
-            tbData->removeAction(a);
-            tbPeriod->addAction(a);
-        }
-        connect(acRefresh, &QAction::triggered, this, &TframeClientBills::Refresh);
-        connect(acPay, &QAction::triggered, this, &TframeClientBills::acPayExecute);
-        connect(acLink, &QAction::triggered, this, &TframeClientBills::acLinkExecute);
-        connect(acStorno, &QAction::triggered, this, &TframeClientBills::acStornoExecute);
-        connect(acUnStorno, &QAction::triggered, this, &TframeClientBills::acUnStornoExecute);
-        connect(acOnlyNotZero, &QAction::toggled, this, &TframeClientBills::Fill);
-    } else {
-        tbData->addWidget(new QLabel(QStringLiteral(" Счета, оплаченные выбранным платежом "), tbData));
-        acGoToBill = add(QStringLiteral("Перейти к счёту"), QStringLiteral("Перейти к платёжному документу"), "acGoToBill");
-        acUnlink = add(QStringLiteral("Разорвать связь"), QStringLiteral("Разорвать связь счёта с платежом"), "acUnlink");
-        connect(acGoToBill, &QAction::triggered, this, [this] {
-            if (const auto *b = Current(); b && OnGoToBill)
-                OnGoToBill(b->Id);
-        });
-        connect(acUnlink, &QAction::triggered, this, &TframeClientBills::acUnlinkExecute);
-    }
-    grid = Grid(this,
-                {QStringLiteral("~"), QStringLiteral("Номер"), QStringLiteral("Дата"), QStringLiteral("Вид"),
-                 QStringLiteral("Основание"), QStringLiteral("Период"), QStringLiteral("Сумма с НДС"),
-                 QStringLiteral("Оплачено"), QStringLiteral("Не оплачено"), QStringLiteral("Валюта"),
-                 QStringLiteral("Бал. счёт"), QStringLiteral("Сумма связи")},
-                false);
-    grid->setColumnHidden(colLinkSum, AMode != bmLinked);
-    grid->setColumnWidth(colBase, 220);
-    connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
-        UpdateActions();
-        UpdatePaymentsPanel();
-    });
-    if (AMode == bmLinked)
-        connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { acGoToBill->trigger(); });
-    if (AMode == bmDefault) {
-        auto *split = new QSplitter(Qt::Vertical, this);
-        split->addWidget(grid);
-        framePayments = new TframeClientPayments(split, FDB, TframeClientPayments::pmLinked);
-        split->addWidget(framePayments);
-        split->setStretchFactor(0, 3);
-        split->setStretchFactor(1, 1);
-        v->addWidget(split, 1);
-        framePayments->OnChanged = [this] {
-            RefreshCurrent();
-            if (OnChanged)
-                OnChanged();
-        };
-        connect(acLinks, &QAction::toggled, framePayments, &QWidget::setVisible);
-    } else {
-        v->addWidget(grid, 1);
-    }
-
-    ShowPay = [this](qint64 B) { return ShowRegBillPayment(this, B, FDB); };
-    ShowLink = [this](qint64 B, qint64 P) {
-        TfrmLinkBillPay f(this, FDB);
-        f.SetBill(B);
-        f.SetPaymentDoc(P);
-        return f.exec() == QDialog::Accepted;
-    };
-    ChoosePayment = [this](const QList<TPaymentLinks::TPayment> &L) -> qint64 {
-        TfrmLinkBillPay f(this, FDB);
-        return f.ChoosePayment(L);
-    };
-    AskStornoDate = DefaultStornoDate;
-    if (TGlobalConfig *config = GlobalConfig())
-        FFloating = config->ReadBoolean(QStringLiteral("setup"), QStringLiteral("floating_reg_bill_payment"), true);
-    UpdateActions();
-}
-
-TframeClientBills::~TframeClientBills()
-{
-    if (FfrmRegBillPayment)
-        delete FfrmRegBillPayment.data();
-}
-
-void TframeClientBills::UpdateClient(qint64 AClientId)
-{
-    if (AClientId == FClientId)
-        return;
-    FClientId = AClientId;
-    Refresh();
-}
-
-void TframeClientBills::SetPaymentDocID(qint64 APaymentDocId)
-{
-    if (APaymentDocId == FPaymentDocId)
-        return;
-    FPaymentDocId = APaymentDocId;
-    Refresh();
-}
-
-void TframeClientBills::SetPeriod(const QDate &AFrom, const QDate &ATo)
-{
-    if (edFrom)
-        edFrom->setDate(AFrom);
-    if (edTo)
-        edTo->setDate(ATo);
-    Refresh();
-}
-
-void TframeClientBills::Refresh()
-{
-    FRows.clear();
-    try {
-        if (FMode == bmDefault && FClientId > 0)
-            FRows = TPaymentLinks::Bills(FDB, FClientId, edFrom->date(), edTo->date());
-        else if (FMode == bmLinked && FPaymentDocId > 0)
-            FRows = TPaymentLinks::BillsOfPayment(FDB, FPaymentDocId);
-    } catch (const std::exception &E) {
-        ShowPaymentError(this, FDB, E);
-    }
-    Fill();
-}
-
-bool TframeClientBills::Accepted(const TPaymentLinks::TBill &B) const
-{
-    if (B.Id == FLocatingId)
-        return true;
-    return !(acOnlyNotZero && acOnlyNotZero->isChecked() && B.State == 1);
-}
-
-void TframeClientBills::Fill()
-{
-    const qint64 keep = CurrentBillId();
-    {
-        const QSignalBlocker block(grid);
-        grid->setRowCount(0);
-        for (const auto &b : FRows) {
-            if (!Accepted(b))
-                continue;
-            const int r = grid->rowCount();
-            grid->insertRow(r);
-            FillRow(r, b);
-        }
-    }
-    const int r = RowOf(keep);
-    if (r >= 0)
-        grid->selectRow(r);
-    else if (grid->rowCount() > 0 && FMode == bmLinked)
-        grid->selectRow(0);
-    UpdateActions();
-    UpdatePaymentsPanel();
-}
-
-void TframeClientBills::FillRow(int R, const TPaymentLinks::TBill &B)
-{
-    auto *st = new QTableWidgetItem(StateIcon(this, B.State), QString());
-    st->setData(Qt::UserRole, B.Id);
-    if (B.Storned())
-        st->setToolTip(QStringLiteral("Сторнирован"));
-    grid->setItem(R, colState, st);
-    grid->setItem(R, colNumber, new QTableWidgetItem(B.Number));
-    grid->setItem(R, colDate, new QTableWidgetItem(B.BillDate.toString(QStringLiteral("dd.MM.yyyy"))));
-    grid->setItem(R, colDocType, new QTableWidgetItem(B.DocType));
-    grid->setItem(R, colBase, new QTableWidgetItem(B.Base));
-    grid->setItem(R, colPeriod, new QTableWidgetItem(B.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
-                                                     + B.EndDate.toString(QStringLiteral("dd.MM.yyyy"))));
-    grid->setItem(R, colTotal, Money(B.Total));
-    grid->setItem(R, colPayed, Money(B.Payed));
-    grid->setItem(R, colRest, Money(B.Rest));
-    grid->setItem(R, colCurrency, new QTableWidgetItem(B.Currency));
-    grid->setItem(R, colAccount, new QTableWidgetItem(B.AccountName));
-    grid->setItem(R, colLinkSum, Money(B.LinkSum));
-    // Storno-cancelled documents and storno documents in grey.
-    if (B.Storned() || B.StornoBillId > 0)
-        for (int c = 0; c < colCount; ++c)
-            grid->item(R, c)->setForeground(QColor(0x80, 0x80, 0x80));
-}
-
-int TframeClientBills::RowOf(qint64 AId) const
-{
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, colState)->data(Qt::UserRole).toLongLong() == AId)
-            return r;
-    return -1;
-}
-
-qint64 TframeClientBills::CurrentBillId() const
-{
-    const int r = grid->currentRow();
-    return r >= 0 && grid->item(r, colState) && grid->selectionModel()->isRowSelected(r, {})
-               ? grid->item(r, colState)->data(Qt::UserRole).toLongLong()
-               : 0;
-}
-
-const TPaymentLinks::TBill *TframeClientBills::Current() const
-{
-    const qint64 id = CurrentBillId();
-    for (const auto &b : FRows)
-        if (b.Id == id)
-            return &b;
-    return nullptr;
-}
-
-QString TframeClientBills::Cell(qint64 AId, int AColumn) const
-{
-    const int r = RowOf(AId);
-    return r >= 0 && grid->item(r, AColumn) ? grid->item(r, AColumn)->text() : QString();
-}
-
-bool TframeClientBills::GoToBill(qint64 ABillId)
-{
-    int r = RowOf(ABillId);
-    if (r < 0) {
-        TPaymentLinks::TBill b;
-        if (!TPaymentLinks::Bill(FDB, ABillId, b) || b.ClientId != FClientId) {
-            QApplication::beep();
-            return false;
-        }
-        bool known = false;
-        for (auto &q : FRows)
-            if (q.Id == b.Id) {
-                q = b;
-                known = true;
-            }
-        if (!known)
-            FRows << b;
-        FLocatingId = b.Id;
-        Fill();
-        FLocatingId = -1;
-        r = RowOf(ABillId);
-    }
-    grid->selectRow(r);
-    grid->scrollToItem(grid->item(r, colState));
-    return true;
-}
-
-void TframeClientBills::RefreshCurrent()
-{
-    const qint64 id = CurrentBillId();
-    if (id <= 0)
-        return;
-    TPaymentLinks::TBill b;
-    const bool found = TPaymentLinks::Bill(FDB, id, b);
-    for (int i = 0; i < FRows.size(); ++i)
-        if (FRows[i].Id == id) {
-            if (found)
-                FRows[i] = b;
-            else
-                FRows.removeAt(i);
-            break;
-        }
-    const int r = RowOf(id);
-    if (r >= 0 && found)
-        FillRow(r, b);
-    UpdateActions();
-    UpdatePaymentsPanel();
-}
-
-void TframeClientBills::UpdateActions()
-{
-    const auto *b = Current();
-    if (FMode == bmDefault) {
-        // A document with nothing left to pay, a storno document or a storno-cancelled one takes no payment.
-        const bool payable = b && b->StornoBillId == 0 && !b->Storned() && b->State != 1;
-        acPay->setEnabled(payable);
-        acLink->setEnabled(payable);
-        acStorno->setEnabled(b && b->StornoBillId == 0 && !b->Storned());
-        acUnStorno->setEnabled(b && (b->Storned() || b->StornoBillId > 0) && !b->StornoFixed());
-    } else {
-        acGoToBill->setEnabled(b != nullptr);
-        acUnlink->setEnabled(b != nullptr && FPaymentDocId > 0);
-    }
-}
-
-void TframeClientBills::UpdatePaymentsPanel()
-{
-    const auto *b = Current();
-    if (framePayments)
-        framePayments->SetBillID(b ? b->Id : 0);
-    if (FfrmRegBillPayment)
-        FfrmRegBillPayment->Preload(b && b->State != 1 && b->State != 4 && b->StornoBillId == 0 ? b->Id : 0);
-}
-
-void TframeClientBills::Changed()
-{
-    RefreshCurrent();
-    if (framePayments) {
-        framePayments->SetBillID(0);
-        UpdatePaymentsPanel();
-    }
-    if (OnChanged)
-        OnChanged();
-}
-
-void TframeClientBills::acPayExecute()
-{
-    const auto *b = Current();
-    if (!b)
-        return;
-    if (!FFloating) {
-        if (ShowPay(b->Id))
-            Changed();
-        return;
-    }
-    if (!FfrmRegBillPayment) {
-        FfrmRegBillPayment = new TfrmRegBillPayment(this, FDB, true);
-        FfrmRegBillPayment->setAttribute(Qt::WA_DeleteOnClose);
-        FfrmRegBillPayment->OnRegPayment = [this] { Changed(); };
-    }
-    FfrmRegBillPayment->Preload(b->Id);
-    FfrmRegBillPayment->show();
-    FfrmRegBillPayment->raise();
-}
-
-void TframeClientBills::acLinkExecute()
-{
-    const auto *b = Current();
-    if (!b)
-        return;
-    const qint64 billId = b->Id;
-    const QList<TPaymentLinks::TPayment> fit = TPaymentLinks::PaymentsToLink(FDB, billId);
-    if (fit.isEmpty()) {
-        InformationDlg(this, QStringLiteral("Для выбранного счёта нет подходящих платежей"), {bvx_mbOK});
-        return;
-    }
-    const qint64 pay = fit.size() == 1 ? fit.first().Id : ChoosePayment(fit);
-    if (pay > 0 && ShowLink(billId, pay))
-        Changed();
-}
-
-void TframeClientBills::acStornoExecute()
-{
-    const auto *b = Current();
-    if (!b)
-        return;
-    const qint64 id = b->Id;
-    if (ConfirmationDlg(this, QStringLiteral("Сторнировать документ %1?").arg(b->Number.isEmpty() ? QStringLiteral("#%1").arg(id) : b->Number),
-                        {bvx_mbOK, bvx_mbCancel})
-        != mrOk)
-        return;
-    QDate day = Today();
-    if (!AskStornoDate(day))
-        return;
-    try {
-        TPaymentLinks::Storno(FDB, id, day);
-    } catch (const std::exception &E) {
-        ShowPaymentError(this, FDB, E);
-        return;
-    }
-    // The storno document belongs to the list as well; the document keeps the cursor.
-    Refresh();
-    GoToBill(id);
-    if (OnChanged)
-        OnChanged();
-}
-
-void TframeClientBills::acUnStornoExecute()
-{
-    const auto *b = Current();
-    if (!b)
-        return;
-    const qint64 id = b->StornoBillId > 0 ? b->StornoBillId : b->Id;
-    if (ConfirmationDlg(this, QStringLiteral("Отменить сторнирование документа?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
-        return;
-    try {
-        TPaymentLinks::UnStorno(FDB, id);
-    } catch (const std::exception &E) {
-        ShowPaymentError(this, FDB, E);
-        return;
-    }
-    Refresh();
-    GoToBill(id);
-    if (OnChanged)
-        OnChanged();
-}
-
-void TframeClientBills::acUnlinkExecute()
-{
-    const auto *b = Current();
-    if (!b || FPaymentDocId <= 0 || !ConfirmUnlink(this))
-        return;
-    try {
-        TPaymentLinks::Unlink(FDB, b->Id, FPaymentDocId);
-    } catch (const std::exception &E) {
-        ShowPaymentError(this, FDB, E);
-        return;
-    }
-    Refresh();
-    if (OnChanged)
-        OnChanged();
-}

@@ -51,6 +51,9 @@ public:
     void acLinkExecute();
     void acMoveExecute();
     void acUnlinkExecute();
+    // "Уст. дату пост. платежа" (AKind 0) and "Уст. дату платежа" (AKind 1) of the selected payments.
+    void acSetPaymentDateExecute(int AKind);
+    void acLinkToAccountExecute();
 
     // Dialogs and jumps, replaced by tests and set by the main window.
     std::function<bool(QString &Reason, bool &Delete)> AskCancel;
@@ -58,6 +61,9 @@ public:
     std::function<bool(qint64 BillId, qint64 PaymentDocId)> ShowLink;
     std::function<qint64(const QList<TPaymentLinks::TBill> &)> ChooseBill;
     std::function<bool(const TPaymentLinks::TPayment &)> ShowMove;
+    // The date asked for (AKind 0 may come back invalid: no receipt date).
+    std::function<bool(int AKind, QDateTime &ADate)> AskDate;
+    std::function<qint64(const QList<TPaymentLinks::TAccount> &)> ChooseAccount;
     std::function<void(qint64 AccountId)> OnGoToAccount;
     std::function<void(qint64 PaymentDocId)> OnGoToPayment; // linked mode
     // The fiscal documents of a payment ("Статус фискализации..."), set by the program.
@@ -69,7 +75,8 @@ public:
 
     QToolBar *tbPeriod = nullptr, *tbData = nullptr;
     QAction *acNew = nullptr, *acCancel = nullptr, *acDelete = nullptr, *acLink = nullptr, *acMove = nullptr,
-            *acGoToAccount = nullptr, *acHideCanceled = nullptr, *acOnlyNotZero = nullptr, *acRefresh = nullptr,
+            *acGoToAccount = nullptr, *acSetPaymentDate = nullptr, *acSetPaymentInDate = nullptr,
+            *acLinkToAccount = nullptr, *acHideCanceled = nullptr, *acOnlyNotZero = nullptr, *acRefresh = nullptr,
             *acGoToPayment = nullptr, *acUnlink = nullptr, *acGoToFiscalDocs = nullptr,
             *acGoToImportPayment = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;

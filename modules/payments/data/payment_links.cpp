@@ -455,6 +455,33 @@ QList<TPaymentLinks::TAccount> TPaymentLinks::ClientAccounts(TbuDBConnection *AD
                         QVariantList{AClientId});
 }
 
+QList<TPaymentLinks::TAccount> TPaymentLinks::AccountsToLink(TbuDBConnection *ADB, qint64 APaymentDocId)
+{
+    return ReadAccounts(ADB,
+                        QStringLiteral("join payment_docs p on p.payment_doc_id = :1 "
+                                       "where a.client_id = p.client_id and a.currency = p.currency "
+                                       "and a.account_cat in ('S', 'W', 'D') and coalesce(ac.is_hidden, 0) = 0 "
+                                       "and p.account_id is null and p.cancel_dt is null"),
+                        QVariantList{APaymentDocId});
+}
+
+void TPaymentLinks::LinkToAccount(TbuDBConnection *ADB, qint64 APaymentDocId, qint64 AAccountId)
+{
+    ExecuteUnit(ADB, QStringLiteral("call link_payment_to_account(:1, :2)"), QVariantList{APaymentDocId, AAccountId});
+}
+
+int TPaymentLinks::SetPaymentDates(TbuDBConnection *ADB, const QList<qint64> &AIds, int AKind, const QDateTime &ADate)
+{
+    QStringList ids;
+    for (qint64 id : AIds)
+        ids << QString::number(id);
+    return int(Unit(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_payments.set_payment_dates(cast(:1 as bigint[]), :2, cast(:3 as timestamp))"),
+                           QVariantList{QStringLiteral("{%1}").arg(ids.join(u',')), qint64(AKind), DateOrNull(ADate)})
+            .toLongLong();
+    }));
+}
+
 void TPaymentLinks::BatchPayment(TbuDBConnection *ADB, const QList<TBatchLine> &ALines, const QDateTime &APaymentDt,
                                  const QString &APaymentType, const QString &AName, const QString &APaymentCode,
                                  bool AAutoLink)

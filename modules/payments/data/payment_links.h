@@ -117,6 +117,14 @@ public:
     static QList<TAccount> MoveTargets(TbuDBConnection *ADB, qint64 APaymentDocId, bool ASameClient,
                                        const QString &AFind = QString());
     static QList<TAccount> ClientAccounts(TbuDBConnection *ADB, qint64 AClientId);
+    // The accounts a free payment may be put onto: its client's debt, service and advance
+    // accounts in its currency.
+    static QList<TAccount> AccountsToLink(TbuDBConnection *ADB, qint64 APaymentDocId);
+    // Puts a free payment onto such an account (its whole sum comes onto the account).
+    static void LinkToAccount(TbuDBConnection *ADB, qint64 APaymentDocId, qint64 AAccountId);
+    // Sets the receipt date (AKind 0; an invalid date clears it) or the payment date (AKind 1)
+    // of payments in force; the number changed.
+    static int SetPaymentDates(TbuDBConnection *ADB, const QList<qint64> &AIds, int AKind, const QDateTime &ADate);
 
     struct TBatchLine
     {
