@@ -333,6 +333,65 @@ TEST_F(PlanCardScreens, ChangeTariffPlansCostShot)
     EXPECT_FALSE(frame.CanChangeCost()) << "only on the plans tab";
 }
 
+// OK asks when no parent zone is chosen and when the fixed cost is 0; a No to either ends the
+// dialog cancelled, and the frame writes nothing then.
+TEST_F(PlanCardScreens, TheCostChangesQuestionsEndItCancelledOnNo)
+{
+    const QString noZone = QStringLiteral("Вы не выбрали ни одной родительской зоны, изменение стоимости будет "
+                                          "произведено для всех тарифов выбранных тарифных планов. Продолжить?");
+    const QString zero = QStringLiteral("Для выбранных тарифов будет установлена нулевая стоимость. Продолжить?");
+    struct Case
+    {
+        const char *what;
+        bool zone, fixedZero, answer;
+        QStringList asked;
+        int result;
+    };
+    const Case cases[] = {
+        {"no zone, answered No", false, false, false, {noZone}, QDialog::Rejected},
+        {"a zone and a zero cost, answered No", true, true, false, {zero}, QDialog::Rejected},
+        {"no zone and a zero cost, both OK", false, true, true, {noZone, zero}, QDialog::Accepted},
+        {"a zone and a percentage", true, false, true, {}, QDialog::Accepted},
+    };
+    const qint64 scheme = std::stoll(q("select zone_group_id from tariff_plans where tariff_plan_id = 4701"));
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TfrmChangeTariffPlansCostOptions o(nullptr, scheme);
+        QStringList asked;
+        o.Confirm = [&](const QString &T) {
+            asked << T;
+            return c.answer;
+        };
+        if (c.zone)
+            o.SelectZones({4302});
+        if (c.fixedZero)
+            o.CertainCostBox()->setChecked(true);
+        else
+            o.PercentEdit()->setText(QStringLiteral("5"));
+        o.accept();
+        EXPECT_EQ(asked, c.asked);
+        EXPECT_EQ(o.result(), c.result);
+    }
+    const std::string before = q("select string_agg(tariff_table_id || ':' || qty_units, ',' order by tariff_table_id) "
+                                 "from tariff_tables where tariff_plan_id = 4701");
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    frame.ZoneGroupCombo()->setCurrentIndex(frame.ZoneGroupCombo()->findData(scheme));
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    frame.ChangeCost([](QDialog *D) {
+        QTimer::singleShot(0, D, [D] {
+            auto *o = static_cast<TfrmChangeTariffPlansCostOptions *>(D);
+            o->Confirm = [](const QString &) { return false; };
+            o->CertainCostBox()->setChecked(true);
+            o->accept();
+        });
+    });
+    EXPECT_EQ(q("select string_agg(tariff_table_id || ':' || qty_units, ',' order by tariff_table_id) "
+                "from tariff_tables where tariff_plan_id = 4701"),
+              before);
+}
+
 TEST_F(PlanCardScreens, TariffTablesOperParamsShot)
 {
     TframeTariffTables frame(nullptr, 4701);
