@@ -5,6 +5,7 @@
 
 #include "ui/aggr_list.h"
 #include "ui/field_conditions.h"
+#include "ui/html_print_preview.h"
 #include "ui/progress_form.h"
 #include "ui/record_set_clipboard.h"
 #include "ui/ui_texts.h"
@@ -27,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
-#include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QPushButton>
 #include <QTextDocument>
@@ -501,14 +501,13 @@ void TfrmWrapperTools::acPrintExecute(TbvxAction *Sender)
     if (!Prepared)
         return;
     TVirtualStringTree *T = CurrentVST;
-    const QString Caption = ResolveContainerCaption(CurrentWrapper->Records()->Container(), vkNone);
-    QPrinter Printer;
-    Printer.setPageOrientation(QPageLayout::Landscape);
-    Printer.setPageMargins(QMarginsF(0.5, 0.5, 0.5, 0.5), QPageLayout::Inch);
-    QPrintPreviewDialog Preview(&Printer, T->window());
-    connect(&Preview, &QPrintPreviewDialog::paintRequested, &Preview,
-            [T, Caption](QPrinter *P) { PrintGridPages(T, Caption, P); });
-    Preview.exec();
+    // What the grid shows: its visible columns and the rows its filters and groups leave.
+    QString Html;
+    {
+        TWaitCursorGuard Wait;
+        Html = T->ContentToHTML(tstVisible, ResolveContainerCaption(CurrentWrapper->Records()->Container(), vkNone));
+    }
+    PrintHtmlText(T->window(), Html, true, true);
 }
 
 void TfrmWrapperTools::acCopyCellExecute(TbvxAction *Sender)

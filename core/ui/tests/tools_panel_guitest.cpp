@@ -2,6 +2,7 @@
 
 #include "ui/data_form.h"
 #include "ui/grid_frames.h"
+#include "ui/html_print_preview.h"
 #include "ui/vst_wrapper.h"
 #include "ui/wrapper_tools.h"
 
@@ -28,6 +29,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTextBrowser>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -486,6 +489,51 @@ TEST_F(Tools, PrintedPagesArePagedAndEscaped)
     QFile Pdf(Printer.outputFileName());
     ASSERT_TRUE(Pdf.open(QIODevice::ReadOnly));
     EXPECT_EQ(Pdf.readAll().count("/Type /Page\n"), 3);
+}
+
+// The print command previews, in landscape, what the grid shows: its visible columns, the rows
+// its filter leaves, texts as they are, under the container's caption.
+TEST_F(Tools, PrintPreviewsTheVisibleColumnsAndRows)
+{
+    D.Add("<b>Хакер</b> & Co", "Юг", "1", 1);
+    W->FindColumn("balance")->SetVisible(false);
+    W->LocalFilters()->BeginUpdate();
+    auto *Fl = W->LocalFilters()->AddItem();
+    Fl->SetFieldName("region");
+    Fl->SetOperation(coEq);
+    Fl->SetValueA("Юг");
+    Fl->SetEnabled(true);
+    W->LocalFilters()->SetEnabled(true);
+    W->LocalFilters()->EndUpdate();
+
+    QString Shown;
+    bool Previewed = false;
+    QTimer Poll;
+    QObject::connect(&Poll, &QTimer::timeout, [&] {
+        // Any other dialog is closed too, so that a wrong one fails the test instead of waiting.
+        auto *Modal = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+        if (!Modal)
+            return;
+        Previewed = qobject_cast<TfrmHTMLPrintPreview *>(Modal) != nullptr;
+        // The hidden viewer on the grid's window holds the document being previewed.
+        for (QTextBrowser *V : Form->findChildren<QTextBrowser *>())
+            if (!V->isVisible())
+                Shown = V->document()->toPlainText();
+        Modal->reject();
+    });
+    Poll.start(20);
+    TW->acPrintExecute(nullptr);
+    Poll.stop();
+    ASSERT_TRUE(Previewed);
+    EXPECT_EQ(HtmlPrinter().pageLayout().orientation(), QPageLayout::Landscape);
+    const QStringList Lines = Shown.split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_FALSE(Lines.isEmpty()) << Shown.toStdString();
+    EXPECT_EQ(Lines.first().trimmed(), QStringLiteral("Клиенты"));
+    for (const char *Text : {"Клиент", "Регион", "Звонки", "Петров", "Алексеев", "<b>Хакер</b> & Co"})
+        EXPECT_TRUE(Shown.contains(QString::fromUtf8(Text))) << Text << "\n" << Shown.toStdString();
+    // The hidden column and the filtered-out rows are not printed.
+    for (const char *Text : {"Баланс", "20.25", "Иванов", "Сидоров", "Борисов"})
+        EXPECT_FALSE(Shown.contains(QString::fromUtf8(Text))) << Text << "\n" << Shown.toStdString();
 }
 
 TEST_F(Tools, PagesShot)
