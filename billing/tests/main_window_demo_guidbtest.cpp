@@ -92,6 +92,9 @@ protected:
                 onDialog(D);
         };
         window->frameUnknowns->ShowDialog = window->frameStartBilling->ShowDialog;
+        // Marks are confirmed; the jobs are started from the console by the tests themselves.
+        window->frameUnknowns->Ask = [](const QString &, const QString &, int) { return IDYES; };
+        window->frameUnknowns->StartJob = [](const QString &) {};
         window->show();
         QApplication::processEvents();
     }
@@ -204,7 +207,7 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
     };
     unknowns->acViewCalls->trigger();
     onDialog = nullptr;
-    EXPECT_EQ(records, 2);
+    EXPECT_EQ(records, 2) << (bvxtest::Boxes::seen.isEmpty() ? std::string("none") : bvxtest::Boxes::seen.last().Text.toStdString());
 
     // A third record arrives behind the list: marking what was shown is refused, nothing marked.
     bvxtest::exec(c.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, reason) "

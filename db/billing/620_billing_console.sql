@@ -121,7 +121,7 @@ create function bvx_billing.unknown_records(a_class char, a_reason varchar, a_so
                                                        a_deleted boolean default false)
 returns table (unknown_id bigint, call_dt timestamp(0), source_name varchar, wire varchar, phone varchar,
                value numeric, call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar,
-               ext_out varchar, hwa varchar, flags varchar, is_deleted smallint)
+               ext_out varchar, hwa varchar, flags varchar, is_deleted smallint, source_id bigint, call_type char(1))
 language plpgsql stable parallel safe
 as $$
 declare
@@ -129,7 +129,7 @@ declare
 begin
   return query
   select u.unknown_id, u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason,
-         u.is_marked, u.ext_in, u.ext_out, u.hwa, u.flags, u.is_deleted
+         u.is_marked, u.ext_in, u.ext_out, u.hwa, u.flags, u.is_deleted, u.source_id, u.call_type
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                    a_deleted) k
     join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
@@ -140,6 +140,11 @@ begin
    limit a_max;
 end
 $$;
+-- Made anew on every run: its grant with it, since what the owner makes later starts closed.
+revoke execute on function bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
+                                                       bigint, boolean) from public;
+grant execute on function bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
+                                                      bigint, boolean) to brovix_staff;
 
 -- Broken records deleted: their files count them as deleted. The number deleted.
 create or replace function bvx_billing.delete_broken(a_broken_ids bigint[])

@@ -8,6 +8,10 @@
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/data_module.h"
+#include "ui/job_start.h"
+#include "ui/progress_form.h"
+#include "tariffs/tariff_calc_window.h"
+#include "zones/zpc_man.h"
 
 #include <QAction>
 
@@ -16,6 +20,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QHeaderView>
@@ -200,8 +205,11 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     acChange = action("acChange", QStringLiteral("Изменить..."),
                       QStringLiteral("Изменить флаги и тип направления выбранных записей"));
     acRefresh = action("acRefresh", QStringLiteral("Обновить"), QStringLiteral("Обновить информацию"));
+    acPhoneCodes = action("acPhoneCodes", QStringLiteral("Коды направлений"),
+                          QStringLiteral("Коды направлений, обслуживающие номер группы"));
+    acPhoneCodes->setVisible(false);
     auto *buttons = new QHBoxLayout;
-    for (QAction *a : {acRefresh, acViewCalls, acProcess, acCancelProcess, acChange, acDelete}) {
+    for (QAction *a : {acRefresh, acViewCalls, acProcess, acCancelProcess, acChange, acDelete, acPhoneCodes}) {
         auto *b = new QToolButton(this);
         b->setDefaultAction(a);
         if (a == acDelete)
@@ -237,6 +245,7 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     connect(acDeleteMark, &QAction::triggered, this, &TframeUnknowns::MarkDeletedGroups);
     connect(acDeleteUnmark, &QAction::triggered, this, &TframeUnknowns::UnmarkDeletedGroups);
     connect(acChange, &QAction::triggered, this, &TframeUnknowns::ChangeGroups);
+    connect(acPhoneCodes, &QAction::triggered, this, &TframeUnknowns::PhoneCodes);
     connect(vstData, &QTreeWidget::itemSelectionChanged, this, &TframeUnknowns::UpdateActions);
     connect(vstData, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (acViewCalls->isEnabled())
@@ -260,6 +269,10 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
 
     AskGroupChange = [](TfrmUnknownOperParams *D) { return D->exec() == QDialog::Accepted; };
     ShowDialog = [](QDialog *D) { D->exec(); };
+    StartJob = [this](const QString &AJobCode) {
+        TbvxDMHelper::StartJobDialog(this, AJobCode, QString(), false, 0, QString());
+    };
+    ShowWindow = [](QWidget *W) { W->show(); };
     Ask = [this](const QString &AText, const QString &ACaption, int AFlags) { return MsgBox(this, AText, ACaption, AFlags); };
     UpdateActions();
 }
@@ -335,6 +348,7 @@ void TframeUnknowns::Refresh()
     try {
         groups = LoadUnknownGroups(FDB, FFilter);
         caption = UnknownGroupCaption(FDB, FFilter);
+        FGroupField = UnknownGroupField(FDB, FFilter);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return;
@@ -367,6 +381,8 @@ void TframeUnknowns::Refresh()
     for (int c = 0; c < vstData->columnCount(); ++c)
         vstData->resizeColumnToContents(c);
     lbTotal->setText(QStringLiteral("Групп: %1, записей: %2").arg(FGroups.size()).arg(total));
+    // The reasons of destination codes group by the number: its codes are looked up from here.
+    acPhoneCodes->setVisible(FGroupField == QLatin1String("phone"));
     UpdateActions();
 }
 
@@ -422,6 +438,8 @@ void TframeUnknowns::UpdateActions()
     acDeleteMark->setEnabled(any && del && !FFilter.Deleted);
     acDeleteUnmark->setEnabled(any && del && FFilter.Deleted);
     acDelete->setEnabled(acDeleteDel->isEnabled() || acDeleteMark->isEnabled() || acDeleteUnmark->isEnabled());
+    acPhoneCodes->setEnabled(acPhoneCodes->isVisible() && vstData->currentItem() != nullptr
+                             && TbvxPermissions::Allow(QStringLiteral("phone_codes"), avView, QString(), true));
 }
 
 bool TframeUnknowns::LockProcessing()
@@ -480,28 +498,48 @@ bool TframeUnknowns::RunOnSelection(TUnknownOp AOp, const TUnknownChange &AChang
         TframeUnknowns *F;
         ~Unlock() { F->UnlockProcessing(); }
     } unlock{this};
-    // The whole selection is one unit: a group that changed undoes the others too.
-    bool ok = true;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
+    // The whole selection is one unit: a group that changed, or a cancel, undoes the others too.
+    QString caption = QStringLiteral("Обработка записей");
+    if (AOp == TUnknownOp::Mark || AOp == TUnknownOp::Unmark)
+        caption = QStringLiteral("Выбор записей для обработки");
+    else if (AOp == TUnknownOp::Delete)
+        caption = QStringLiteral("Удаление записей");
     const bool own = !FDB->InTransaction();
-    try {
-        if (own)
-            FDB->StartTransaction();
-        for (const TUnknownGroup &g : groups)
-            UnknownGroupOp(FDB, AOp, FFilter, g, AChange);
-        if (own)
-            FDB->Commit();
-        QApplication::restoreOverrideCursor();
-    } catch (const std::exception &e) {
+    const auto rollback = [this, own] {
         try {
             if (own && (FDB->InTransaction() || FDB->InWriteTransaction()))
                 FDB->Rollback();
         } catch (const std::exception &) {
         }
-        QApplication::restoreOverrideCursor();
-        MsgError(this, ErrorText(e));
-        ok = false;
-    }
+    };
+    const qint32 rc = ExecuteWithProgress(
+        this, caption,
+        [&](TfrmProgress *AForm, qint32 &AResult) {
+            AResult = -1;
+            AForm->SetMaxPos(int(groups.size()));
+            try {
+                if (own)
+                    FDB->StartTransaction();
+                int done = 0;
+                for (const TUnknownGroup &g : groups) {
+                    UnknownGroupOp(FDB, AOp, FFilter, g, AChange);
+                    AForm->SetPosition(++done);
+                    AForm->CheckCanceled(done);
+                }
+                if (own)
+                    FDB->Commit();
+            } catch (...) {
+                rollback();
+                throw;
+            }
+            AResult = 1;
+        },
+        [this](QObject *, const std::exception &e) {
+            // A confirmed cancel is said by the window itself.
+            if (!dynamic_cast<const EProgressCancelled *>(&e))
+                MsgError(this, ErrorText(e));
+        });
+    const bool ok = rc == 1;
     Refresh();
     return ok;
 }
@@ -514,10 +552,43 @@ void TframeUnknowns::ProcessGroups()
         MsgError(this, QStringLiteral("Выбранные записи уже помечены для обработки"));
         return;
     }
-    RunOnSelection(TUnknownOp::Mark);
+    AskAndProcess(true);
 }
 
-void TframeUnknowns::CancelProcessGroups() { RunOnSelection(TUnknownOp::Unmark); }
+void TframeUnknowns::CancelProcessGroups()
+{
+    if (!SelectedGroups().isEmpty())
+        AskAndProcess(false);
+}
+
+namespace {
+// The job that rates the marked records of the class; none for the other classes.
+QString UnknownJobCode(const QString &AClass)
+{
+    if (AClass == u"T")
+        return QStringLiteral("UNKNOWN");
+    if (AClass == u"I")
+        return QStringLiteral("IUNKNOWN");
+    return QString();
+}
+} // namespace
+
+void TframeUnknowns::AskAndProcess(bool AMark)
+{
+    if (Ask(AMark ? QStringLiteral("Пометить выделенные записи для обработки?")
+                  : QStringLiteral("Отменить обработку выделенных записей?"),
+            QStringLiteral("Обработка записей"), MB_YESNOCANCEL | MB_ICONQUESTION)
+        != IDYES)
+        return;
+    const QString cls = FFilter.ServiceClass;
+    if (!RunOnSelection(AMark ? TUnknownOp::Mark : TUnknownOp::Unmark))
+        return;
+    // A job already planned may be due for the records taken back too: it is offered either way.
+    const QString job = UnknownJobCode(cls);
+    if (!job.isEmpty() && StartJob)
+        StartJob(job);
+    Refresh();
+}
 
 void TframeUnknowns::DeleteGroups()
 {
@@ -567,21 +638,45 @@ void TframeUnknowns::ChangeGroups()
 
 void TframeUnknowns::ViewRecords()
 {
-    QTreeWidgetItem *it = vstData->currentItem();
-    if (!it || !FDB)
+    QList<TUnknownGroup> groups = SelectedGroups();
+    if (groups.isEmpty() && vstData->currentItem())
+        groups << FGroups.at(vstData->currentItem()->data(0, Qt::UserRole).toInt());
+    if (groups.isEmpty() || !FDB)
         return;
-    const TUnknownGroup g = FGroups.at(it->data(0, Qt::UserRole).toInt());
-    const qint64 max = GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), 50000);
+    // At most max_records in all, group by group; none set (or 0, or below): all of them.
+    const qint64 max = GlobalReadInteger(QStringLiteral("setup"), QStringLiteral("max_records"), -1);
     QList<TUnknownRecord> recs;
-    try {
-        recs = LoadUnknownRecords(FDB, FFilter, g, max);
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
+    const auto load = [&](TfrmProgress *AForm) {
+        QList<TUnknownRecord> out;
+        if (AForm)
+            AForm->SetMaxPos(int(groups.size()));
+        int done = 0;
+        for (const TUnknownGroup &g : groups) {
+            const qint64 left = max > 0 ? max - out.size() : 0;
+            if (max > 0 && left <= 0)
+                break;
+            out << LoadUnknownRecords(FDB, FFilter, g, left);
+            if (AForm) {
+                AForm->SetPosition(++done);
+                AForm->CheckCanceled(done);
+            }
+        }
+        return out;
+    };
+    bool failed = false;
+    ExecuteWithProgress(
+        this, QStringLiteral("Загрузка записей"), [&](TfrmProgress *AForm, qint32 &) { recs = load(AForm); },
+        [&](QObject *, const std::exception &e) {
+            failed = true;
+            if (!dynamic_cast<const EProgressCancelled *>(&e))
+                MsgError(this, ErrorText(e));
+        });
+    if (failed)
         return;
-    }
     QDialog d(this);
     d.setObjectName(QStringLiteral("frmUnknownRecords"));
-    d.setWindowTitle(QStringLiteral("Неизвестные звонки: %1").arg(g.Name));
+    d.setWindowTitle(QStringLiteral("Неизвестные звонки: %1")
+                         .arg(groups.size() == 1 ? groups.first().Name : QStringLiteral("групп %1").arg(groups.size())));
     d.resize(860, 420);
     auto *l = new QVBoxLayout(&d);
     auto *t = new QTableWidget(0, 13, &d);
@@ -591,6 +686,7 @@ void TframeUnknowns::ViewRecords()
                                   QStringLiteral("Причины"), QStringLiteral("К обработке"),
                                   QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
                                   QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("На удаление")});
+    t->horizontalHeaderItem(7)->setToolTip(QStringLiteral("Звонок помечен для обработки"));
     t->horizontalHeaderItem(10)->setToolTip(QStringLiteral("Hardware Address"));
     t->horizontalHeaderItem(12)->setToolTip(QStringLiteral("Звонок помечен на удаление"));
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -615,12 +711,19 @@ void TframeUnknowns::ViewRecords()
     l->addWidget(t, 1);
 
     // The actions on the chosen records; each is a unit of its own, and the records are read again.
-    bool changed = false;
-    const auto chosen = [t, &recs] {
-        QList<qint64> ids;
+    bool changed = false, markedToProcess = false;
+    const auto chosenRows = [t] {
+        QList<int> rows;
         for (const QModelIndex &i : t->selectionModel()->selectedRows())
-            if (i.row() < recs.size())
-                ids << recs.at(i.row()).Id;
+            rows << i.row();
+        std::sort(rows.begin(), rows.end());
+        return rows;
+    };
+    const auto chosen = [&] {
+        QList<qint64> ids;
+        for (int row : chosenRows())
+            if (row < recs.size())
+                ids << recs.at(row).Id;
         return ids;
     };
     const auto run = [&](TUnknownOp AOp, const TUnknownChange &AChange) {
@@ -630,7 +733,7 @@ void TframeUnknowns::ViewRecords()
         try {
             UnknownRecordsOp(FDB, AOp, ids, AChange);
             changed = true;
-            recs = LoadUnknownRecords(FDB, FFilter, g, max);
+            recs = load(nullptr);
         } catch (const std::exception &e) {
             MsgError(&d, ErrorText(e));
         }
@@ -638,32 +741,56 @@ void TframeUnknowns::ViewRecords()
     };
     const bool edit = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avEdit, QString(), true);
     const bool del = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avDelete, QString(), true);
-    const auto action = [&](const char *AName, const QString &ACaption, bool AVisible,
+    const auto action = [&](const char *AName, const QString &ACaption, bool AVisible, bool AOne,
                             std::function<void()> AWork) {
         auto *a = new QAction(ACaption, &d);
         a->setObjectName(QString::fromLatin1(AName));
         a->setVisible(AVisible);
         a->setEnabled(false);
         connect(a, &QAction::triggered, &d, AWork);
-        connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, a,
-                [a, t] { a->setEnabled(t->selectionModel()->hasSelection()); });
+        connect(t->selectionModel(), &QItemSelectionModel::selectionChanged, a, [a, t, AOne] {
+            const qsizetype n = t->selectionModel()->selectedRows().size();
+            a->setEnabled(AOne ? n == 1 : n > 0);
+        });
         t->addAction(a);
     };
     t->setContextMenuPolicy(Qt::ActionsContextMenu);
-    action("acMarkDeletedCall", QStringLiteral("Отметить как удаленную"), del,
+    const bool telephony = FFilter.ServiceClass == u"T";
+    const auto one = [&]() -> const TUnknownRecord * {
+        const QList<int> rows = chosenRows();
+        return rows.size() == 1 && rows.first() < recs.size() ? &recs.at(rows.first()) : nullptr;
+    };
+    action("acPhoneCodeSearch", QStringLiteral("&Поиск кода направления"), telephony, true, [&] {
+        if (const TUnknownRecord *r = one(); r && !r->Phone.trimmed().isEmpty())
+            SearchPhoneCodes(r->Phone.trimmed(), QStringLiteral("T"));
+    });
+    action("acTariffCalcOpen", QStringLiteral("Открыть в тарифном калькуляторе"), true, true, [&] {
+        if (const TUnknownRecord *r = one())
+            OpenInTariffCalc(*r);
+    });
+    auto *sep = new QAction(&d);
+    sep->setSeparator(true);
+    t->addAction(sep);
+    action("acMarkDeletedCall", QStringLiteral("Отметить как удаленную"), del, false,
            [&] { run(TUnknownOp::MarkDeleted, {}); });
-    action("acUnmarkDeletedCall", QStringLiteral("Снять отметку удаления"), del,
+    action("acUnmarkDeletedCall", QStringLiteral("Снять отметку удаления"), del, false,
            [&] { run(TUnknownOp::UnmarkDeleted, {}); });
-    action("acMarkToProcess", QStringLiteral("Обработать"), edit, [&] { run(TUnknownOp::Mark, {}); });
-    action("acUnmarkToProcess", QStringLiteral("Отменить обработку"), edit, [&] { run(TUnknownOp::Unmark, {}); });
-    action("acGroupParamsSetting", QStringLiteral("Групповое изменение"), edit, [&] {
+    action("acMarkToProcess", QStringLiteral("Обработать"), edit, false, [&] { run(TUnknownOp::Mark, {}); });
+    action("acUnmarkToProcess", QStringLiteral("Отменить обработку"), edit, false, [&] { run(TUnknownOp::Unmark, {}); });
+    action("acGroupParamsSetting", QStringLiteral("Групповое изменение"), edit, false, [&] {
         TfrmUnknownOperParams p(&d);
         p.Setup(FDB, FFilter.ServiceClass);
         if (!AskGroupChange(&p))
             return;
         TUnknownChange change{p.CallType(), p.ChangeFlags(), p.Flags()};
-        if (!change.CallType.isEmpty() || change.ChangeFlags)
+        if (!change.CallType.isEmpty() || change.ChangeFlags) {
+            const bool was = changed;
+            changed = false;
             run(TUnknownOp::Change, change);
+            // A change sends the records to the next run: it is offered when the viewer closes.
+            markedToProcess = markedToProcess || changed;
+            changed = changed || was;
+        }
     });
 
     auto *box = new QDialogButtonBox(QDialogButtonBox::Close, &d);
@@ -671,7 +798,57 @@ void TframeUnknowns::ViewRecords()
     connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     l->addWidget(box);
     ShowDialog(&d);
+    const QString job = UnknownJobCode(FFilter.ServiceClass);
+    if (markedToProcess && !job.isEmpty() && StartJob)
+        StartJob(job);
     // The counts of the list follow what was changed in the viewer.
     if (changed)
         Refresh();
+}
+
+QWidget *TframeUnknowns::SearchPhoneCodes(const QString &ANumber, const QString &AServiceClass)
+{
+    if (!FDB || ANumber.trimmed().isEmpty())
+        return nullptr;
+    auto *d = new TfrmCodeSelector(FDB, this);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    d->SetReadOnly(true);
+    if (!AServiceClass.isEmpty())
+        d->SetServiceClass(AServiceClass);
+    // The code that serves the number, under its ancestors, current.
+    d->SetFindPhoneCode(ANumber.trimmed());
+    d->Search();
+    ShowWindow(d);
+    return d;
+}
+
+void TframeUnknowns::PhoneCodes()
+{
+    QTreeWidgetItem *it = vstData->currentItem();
+    if (!it || FGroupField != QLatin1String("phone"))
+        return;
+    const TUnknownGroup &g = FGroups.at(it->data(0, Qt::UserRole).toInt());
+    if (!g.ValueIsNull)
+        SearchPhoneCodes(g.Value, QString());
+}
+
+QWidget *TframeUnknowns::OpenInTariffCalc(const TUnknownRecord &ARecord)
+{
+    auto *calc = new TfrmTariffCalc(nullptr);
+    calc->setAttribute(Qt::WA_DeleteOnClose);
+    calc->CallDtEdit()->setDateTime(QDateTime::fromString(ARecord.CallDtIso, QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    // The calculator's sources keep their id beside their code.
+    const int src = calc->SourceCombo()->findData(ARecord.SourceId, Qt::UserRole + 1);
+    if (src >= 0)
+        calc->SourceCombo()->setCurrentIndex(src);
+    const int ct = calc->CallTypeCombo()->findData(ARecord.CallTypeCode);
+    calc->CallTypeCombo()->setCurrentIndex(std::max(0, ct));
+    calc->WireInEdit()->setText(ARecord.Wire);
+    // Internet statistics have no dialled number.
+    calc->PhoneEdit()->setText(FFilter.ServiceClass == u"I" ? QString() : ARecord.Phone);
+    calc->ValueEdit()->setText(ARecord.Value);
+    calc->HwaEdit()->setText(ARecord.HWA);
+    calc->FlagsEdit()->setText(ARecord.Flags);
+    ShowWindow(calc);
+    return calc;
 }

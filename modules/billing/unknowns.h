@@ -79,6 +79,17 @@ public:
     int ProcessLockWait = 5; // seconds
     QString FProcessLockHandle;
     std::function<void(QDialog *)> ShowDialog;
+    // Offers the start of the job that rates the marked records; the default is the job-start dialog.
+    std::function<void(const QString &AJobCode)> StartJob;
+    // Shows a window that stays beside the page (the code selector, the tariff calculator).
+    std::function<void(QWidget *)> ShowWindow;
+    // The read-only code selector on the code that serves the number; the class's codes only when given.
+    QWidget *SearchPhoneCodes(const QString &ANumber, const QString &AServiceClass);
+    // The record typed into a new tariff calculator.
+    QWidget *OpenInTariffCalc(const TUnknownRecord &ARecord);
+    // The destination codes of the current group of a list grouped by number.
+    void PhoneCodes();
+    QAction *acPhoneCodes = nullptr;
 
     QComboBox *cbUnknTypes = nullptr, *cbMode = nullptr, *cbServiceClass = nullptr, *cbSource = nullptr;
     QDateEdit *edDateFrom = nullptr, *edDateTo = nullptr;
@@ -97,6 +108,8 @@ private:
     void FillClassLists();
     void ReadFilter();
     bool RunOnSelection(TUnknownOp AOp, const TUnknownChange &AChange = TUnknownChange());
+    void AskAndProcess(bool AMark);
+    QString FGroupField;
     TbuDBConnection *FDB = nullptr;
     TUnknownFilter FFilter;
     QList<TUnknownGroup> FGroups;

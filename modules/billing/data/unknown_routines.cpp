@@ -106,11 +106,16 @@ QList<QPair<QString, QString>> CallTypesOfClass(TbuDBConnection *ADB, const QStr
                  {Text(AServiceClass)});
 }
 
+QString UnknownGroupField(TbuDBConnection *ADB, const TUnknownFilter &AFilter)
+{
+    return ADB->Select(QStringLiteral("select bvx_billing.unknown_group_field(cast(:1 as varchar))"),
+                       QVariantList{Text(AFilter.Reason)})
+        .toString();
+}
+
 QString UnknownGroupCaption(TbuDBConnection *ADB, const TUnknownFilter &AFilter)
 {
-    const QString field =
-        ADB->Select(QStringLiteral("select bvx_billing.unknown_group_field(cast(:1 as varchar))"), QVariantList{Text(AFilter.Reason)})
-            .toString();
+    const QString field = UnknownGroupField(ADB, AFilter);
     if (field == QLatin1String("reason"))
         return QStringLiteral("Причина");
     if (field == QLatin1String("phone"))
@@ -184,21 +189,26 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
 {
     QList<TUnknownRecord> out;
     QVariantList params = ScopeParams(GroupScope(AFilter, AGroup));
-    params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? AMax : 50000)
+    // No limit at all unless one is given.
+    params << (AGroup.ValueIsNull ? QVariant() : QVariant(AGroup.Value)) << (AMax > 0 ? QVariant(AMax) : QVariant())
            << Bool(AFilter.Deleted);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select to_char(u.call_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(u.source_name, ''), u.wire,"
                        " coalesce(u.phone, ''), u.value::text, coalesce(u.call_type_name, ''), u.reason, u.is_marked,"
                        " coalesce(u.ext_in, ''), coalesce(u.ext_out, ''), coalesce(u.hwa, ''), coalesce(u.flags, ''),"
-                       " u.unknown_id, u.is_deleted"
+                       " u.unknown_id, u.is_deleted, u.source_id, coalesce(u.call_type, ''),"
+                       " to_char(u.call_dt, 'YYYY-MM-DD HH24:MI:SS')"
                        "  from bvx_billing.unknown_records(")
             + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint), cast(:10 as boolean)) u"),
         TbuDBQueryOptions(), params);
-    for (; !r->Eof(); r->Next())
-        out << TUnknownRecord{r->GetAsString(0),  r->GetAsString(1), r->GetAsString(2),  r->GetAsString(3),
-                              r->GetAsString(4),  r->GetAsString(5), r->GetAsString(6),  r->GetAsInteger(7) != 0,
-                              r->GetAsString(8),  r->GetAsString(9), r->GetAsString(10), r->GetAsString(11),
-                              r->GetAsInteger(12), r->GetAsInteger(13) != 0};
+    for (; !r->Eof(); r->Next()) {
+        TUnknownRecord u{r->GetAsString(0),  r->GetAsString(1), r->GetAsString(2),  r->GetAsString(3),
+                         r->GetAsString(4),  r->GetAsString(5), r->GetAsString(6),  r->GetAsInteger(7) != 0,
+                         r->GetAsString(8),  r->GetAsString(9), r->GetAsString(10), r->GetAsString(11),
+                         r->GetAsInteger(12), r->GetAsInteger(13) != 0, r->GetAsInteger(14),
+                         r->GetAsString(15).trimmed(), r->GetAsString(16)};
+        out << u;
+    }
     return out;
 }
 

@@ -67,13 +67,19 @@ struct TUnknownRecord
     QString ExtIn, ExtOut, HWA, Flags;
     qint64 Id = 0;
     bool MarkedDeleted = false;
+    qint64 SourceId = 0;
+    QString CallTypeCode, CallDtIso; // the code and "yyyy-MM-dd HH:mm:ss"
 };
 // Runs a mark, unmark, deletion mark or unmark, or a change (TUnknownOp) on chosen records in a
 // unit of work of its own; the number changed.
 qint64 UnknownRecordsOp(TbuDBConnection *ADB, TUnknownOp AOp, const QList<qint64> &AIds,
                         const TUnknownChange &AChange = TUnknownChange());
+// At most AMax records (none above 0: all of them).
 QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFilter &AFilter,
                                          const TUnknownGroup &AGroup, qint64 AMax);
+// The group field of the filter's reason: "reason" (the summary), "wire", "phone", "service_id"
+// or "call_type".
+QString UnknownGroupField(TbuDBConnection *ADB, const TUnknownFilter &AFilter);
 
 // A broken record.
 struct TBrokenRecord

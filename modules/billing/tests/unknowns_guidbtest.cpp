@@ -8,7 +8,10 @@
 
 #include "client_objects_dm.h"
 
+#include "base/global_config.h"
 #include "base/message_sink.h"
+#include "tariffs/tariff_calc_window.h"
+#include "zones/zpc_man.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -21,6 +24,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -66,13 +70,18 @@ protected:
         Messages.clear();
         old = SetMessageSink(&Sink);
         owned = std::make_unique<TframeUnknowns>();
+        // The questions are answered yes, the job offers and the side windows recorded.
+        frame().Ask = [](const QString &, const QString &, int) { return IDYES; };
+        frame().StartJob = [this](const QString &AJob) { jobs << AJob; };
+        frame().ShowWindow = [this](QWidget *W) { windows.emplace_back(W); };
         frame().Setup(CurrentDBConnection());
         frame().edDateFrom->setDate(QDate(2026, 12, 1));
         frame().edDateTo->setDate(QDate(2026, 12, 1));
     }
     void TearDown() override
     {
-        bvxtest::exec(db.get(), "delete from unknown_calls where wire in ('w-unk-1', 'ip-unk-1')");
+        windows.clear();
+        bvxtest::exec(db.get(), "delete from unknown_calls where wire in ('w-unk-1', 'w-unk-2', 'ip-unk-1')");
         SetMessageSink(old);
         owned.reset();
         objtest::StopDM();
@@ -97,6 +106,8 @@ protected:
     TMessageSink old = nullptr;
     std::unique_ptr<TframeUnknowns> owned;
     TframeUnknowns &frame() { return *owned; }
+    QStringList jobs;
+    std::vector<std::unique_ptr<QWidget>> windows;
 };
 
 } // namespace
@@ -337,11 +348,156 @@ TEST_F(UnknownsGui, TheChosenRecordsOfTheViewerAreMarkedAndChangedAlone)
     };
     frame().acViewCalls->trigger();
     ASSERT_TRUE(seen);
+    // The group change sent a record to the next run: its job is offered once the viewer closes.
+    EXPECT_EQ(jobs, QStringList{QStringLiteral("UNKNOWN")});
     EXPECT_EQ(bvxtest::scalar(db.get(), "select string_agg(is_deleted::text, '' order by call_dt) from unknown_calls "
                                         "where wire = 'w-unk-1'"),
               "01");
     // The list counts the record marked for deletion apart: one record is left among the others.
     ASSERT_TRUE(frame().SelectGroup(QStringLiteral("w-unk-1")));
     EXPECT_EQ(frame().SelectedGroups().first().Count, 1);
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+TEST_F(UnknownsGui, MarkingAndTakingBackAreAskedAndOfferTheJobOfTheClass)
+{
+    struct Case
+    {
+        const char *what, *cls, *wire;
+        bool mark;
+        int answer;
+        const char *question, *marks, *job;
+    } cases[] = {
+        {"declined", "T", "w-unk-1", true, IDNO, "Пометить выделенные записи для обработки?", "A|L|0 -|L|0", ""},
+        {"marked", "T", "w-unk-1", true, IDYES, "Пометить выделенные записи для обработки?", "A|L|1 -|L|1", "UNKNOWN"},
+        {"taken back", "T", "w-unk-1", false, IDYES, "Отменить обработку выделенных записей?", "A|L|0 -|L|0", "UNKNOWN"},
+        {"cancelled", "I", "ip-unk-1", true, IDCANCEL, "Пометить выделенные записи для обработки?", "-|N|0", ""},
+        {"internet", "I", "ip-unk-1", true, IDYES, "Пометить выделенные записи для обработки?", "-|N|1", "IUNKNOWN"},
+    };
+    for (const Case &k : cases) {
+        QStringList asked;
+        frame().Ask = [&](const QString &AText, const QString &ACaption, int) {
+            asked << ACaption + u':' + AText;
+            return k.answer;
+        };
+        jobs.clear();
+        Choose(QString::fromLatin1(k.cls), QString::fromLatin1(k.wire));
+        (k.mark ? frame().acProcess : frame().acCancelProcess)->trigger();
+        EXPECT_EQ(asked, QStringList{QStringLiteral("Обработка записей:") + QString::fromUtf8(k.question)}) << k.what;
+        EXPECT_EQ(Records(k.wire), k.marks) << k.what;
+        EXPECT_EQ(jobs.join(u','), QString::fromLatin1(k.job)) << k.what;
+        // The list shows the marks at once.
+        ASSERT_TRUE(frame().SelectGroup(QString::fromLatin1(k.wire))) << k.what;
+        EXPECT_EQ(frame().SelectedGroups().first().Marked, QString::fromLatin1(k.marks).count(QStringLiteral("|1")))
+            << k.what;
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+TEST_F(UnknownsGui, TheViewerShowsTheRecordsOfEveryChosenGroupUpToTheLimit)
+{
+    bvxtest::exec(db.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, call_type, reason)"
+                            " values ('2026-12-01 09:00', 201, 'T', 'w-unk-2', '113', 30, 'L', 'Ресурс не найден у источника')");
+    frame().Refresh();
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    ASSERT_TRUE(frame().SelectGroup(QStringLiteral("w-unk-2")));
+    ASSERT_EQ(frame().SelectedGroups().size(), 2);
+    QStringList phones;
+    frame().ShowDialog = [&](QDialog *D) {
+        auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
+        ASSERT_TRUE(t);
+        for (int r = 0; r < t->rowCount(); ++r)
+            phones << t->item(r, 3)->text();
+    };
+    // No limit set: all three; a limit of two stops in the second group; 0 is no limit again.
+    struct Case
+    {
+        int limit;
+        QStringList phones;
+    } cases[] = {{-1, {"111", "112", "113"}}, {2, {"111", "112"}}, {3, {"111", "112", "113"}}, {0, {"111", "112", "113"}}};
+    for (const Case &k : cases) {
+        if (k.limit >= 0)
+            GlobalConfig()->WriteInteger(QStringLiteral("setup"), QStringLiteral("max_records"), k.limit);
+        phones.clear();
+        frame().acViewCalls->trigger();
+        phones.sort();
+        EXPECT_EQ(phones, k.phones) << k.limit;
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+TEST_F(UnknownsGui, ARecordOpensInTheCalculatorAndItsNumberInTheCodeSelector)
+{
+    bvxtest::exec(db.get(), "update unknown_calls set phone = '74957123456', hwa = 'H1' where wire = 'w-unk-1' and phone = '111'");
+    struct Case
+    {
+        const char *cls, *wire;
+        bool codeSearch;
+        const char *wireIn, *phone, *value, *hwa, *flags, *callType, *dt;
+    } cases[] = {
+        {"T", "w-unk-1", true, "w-unk-1", "74957123456", "10", "H1", "A", "L", "2026-12-01 10:00:00"},
+        // Internet statistics have no number: no code search, an empty number in the calculator.
+        {"I", "ip-unk-1", false, "ip-unk-1", "", "100", "00:1A:2B", "", "N", "2026-12-01 12:00:00"},
+    };
+    for (const Case &k : cases) {
+        Choose(QString::fromLatin1(k.cls), QString::fromLatin1(k.wire));
+        windows.clear();
+        frame().ShowDialog = [&](QDialog *D) {
+            auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
+            auto *calc = D->findChild<QAction *>(QStringLiteral("acTariffCalcOpen"));
+            auto *codes = D->findChild<QAction *>(QStringLiteral("acPhoneCodeSearch"));
+            ASSERT_TRUE(t && calc && codes);
+            EXPECT_EQ(codes->isVisible(), k.codeSearch) << k.cls;
+            EXPECT_FALSE(calc->isEnabled());
+            // One record exactly.
+            t->selectAll();
+            EXPECT_EQ(calc->isEnabled(), t->rowCount() == 1) << k.cls;
+            t->clearSelection();
+            t->selectRow(0);
+            ASSERT_TRUE(calc->isEnabled());
+            calc->trigger();
+            if (k.codeSearch)
+                codes->trigger();
+        };
+        frame().acViewCalls->trigger();
+        ASSERT_EQ(windows.size(), k.codeSearch ? 2u : 1u) << k.cls;
+        auto *w = dynamic_cast<TfrmTariffCalc *>(windows.at(0).get());
+        ASSERT_TRUE(w) << k.cls;
+        EXPECT_EQ(w->CallDtEdit()->dateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")), QString::fromLatin1(k.dt));
+        EXPECT_EQ(w->SourceCombo()->currentData(Qt::UserRole + 1).toLongLong(), k.cls[0] == 'T' ? 201 : 202) << k.cls;
+        EXPECT_EQ(w->CallTypeCombo()->currentData().toString(), QString::fromLatin1(k.callType)) << k.cls;
+        EXPECT_EQ(w->WireInEdit()->text(), QString::fromLatin1(k.wireIn));
+        EXPECT_EQ(w->PhoneEdit()->text(), QString::fromLatin1(k.phone));
+        EXPECT_EQ(w->ValueEdit()->text(), QString::fromLatin1(k.value));
+        EXPECT_EQ(w->HwaEdit()->text(), QString::fromLatin1(k.hwa));
+        EXPECT_EQ(w->FlagsEdit()->text(), QString::fromLatin1(k.flags));
+        if (k.codeSearch) {
+            auto *sel = dynamic_cast<TfrmCodeSelector *>(windows.at(1).get());
+            ASSERT_TRUE(sel);
+            // The demo's code that serves the number.
+            EXPECT_EQ(sel->CurrentCodeId(), 4503);
+        }
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+TEST_F(UnknownsGui, ANumberGroupOpensTheCodesThatServeIt)
+{
+    bvxtest::exec(db.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, call_type, reason)"
+                            " values ('2026-12-01 09:00', 201, 'T', 'w-unk-2', '74957123456', 30, 'L', 'Нет цены')");
+    // Read again with the new reason.
+    frame().Setup(CurrentDBConnection());
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    // Grouped by resource: no codes to look up.
+    EXPECT_FALSE(frame().acPhoneCodes->isVisible());
+    ASSERT_TRUE(frame().SetReason(QStringLiteral("Нет цены")));
+    EXPECT_TRUE(frame().acPhoneCodes->isVisible());
+    ASSERT_TRUE(frame().SelectGroup(QStringLiteral("74957123456")));
+    ASSERT_TRUE(frame().acPhoneCodes->isEnabled());
+    frame().acPhoneCodes->trigger();
+    ASSERT_EQ(windows.size(), 1u);
+    auto *sel = dynamic_cast<TfrmCodeSelector *>(windows.at(0).get());
+    ASSERT_TRUE(sel);
+    EXPECT_EQ(sel->CurrentCodeId(), 4503);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
