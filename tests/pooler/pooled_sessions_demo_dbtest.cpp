@@ -260,7 +260,8 @@ Outcome work(const TOciConnectParams &params, int no, int lockSpace, const std::
         check("session setting", one(s, QStringLiteral("select current_setting('bvx_pool_check.tag', true)")),
               QStringLiteral("session-") + n);
         check("own payment", one(s, QStringLiteral("select bvx_payments.get_last_payment_doc_id() - "
-                                                   "(select payment_doc_id from payment_docs where name = 'pool-%1')").arg(n)),
+                                                   "(select payment_doc_id from payment_docs where account_id = :acc "
+                                                   "and name = :name)"), &pay),
               QStringLiteral("0"));
         check("own advisory lock", one(s, QStringLiteral("select count(*) from pg_locks where locktype = 'advisory' and granted "
                                                          "and classid = %1 and objid = %2 and objsubid = 2 "
@@ -291,10 +292,15 @@ struct DriveResult {
 
 // Sessions at once, each on a thread of its own; the server sessions of the cashier's login are
 // counted meanwhile.
-DriveResult drive(const Pooler &pooler, int sessions, const std::string &account)
+// The advisory locks of a run are those of its lock space.
+int lockSpaceOf(int run)
+{
+    return int(getpid() % 1000000) + 1000000 * run;
+}
+
+DriveResult drive(const Pooler &pooler, int sessions, const std::string &account, int lockSpace)
 {
     const TOciConnectParams params = pooledParams(pooler);
-    const int lockSpace = int(getpid() % 1000000);
     DriveResult run;
     run.sessions.resize(size_t(sessions));
     std::atomic<bool> done{false};
@@ -330,7 +336,7 @@ TEST(PooledSessions, TwoHundredSessionsThroughEightServerSessionsKeepTheirOwnSta
         FAIL() << e.what();
     }
 
-    const DriveResult run = drive(*pooler, kSessions, account);
+    const DriveResult run = drive(*pooler, kSessions, account, lockSpaceOf(0));
     EXPECT_TRUE(pooler->running());
     std::set<int> backends;
     int wrong = 0;
@@ -354,7 +360,7 @@ TEST(PooledSessions, TwoHundredSessionsThroughEightServerSessionsKeepTheirOwnSta
     EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + account), "20301.00");
     // Nothing of the sessions outlives them on the server: no lock is left behind.
     EXPECT_EQ(scalar(su.get(), "select count(*) from pg_locks where locktype = 'advisory' and classid = "
-                               + std::to_string(getpid() % 1000000)),
+                               + std::to_string(lockSpaceOf(0))),
               "0");
 }
 
@@ -369,7 +375,7 @@ TEST(PooledSessions, TransactionModeMixesTheSessionsUp)
     } catch (const std::exception &e) {
         FAIL() << e.what();
     }
-    const DriveResult run = drive(*pooler, 20, account);
+    const DriveResult run = drive(*pooler, 20, account, lockSpaceOf(1));
     const auto mixed = std::count_if(run.sessions.begin(), run.sessions.end(), [](const Outcome &o) {
         return !o.wrong.empty() && o.wrong.rfind("error at", 0) != 0;
     });
