@@ -36,10 +36,31 @@ const TrPublishedProperty kSql{QStringLiteral("SQLSelect"), K::Sql, QString()};
 const TrPublishedProperty kWhere{QStringLiteral("WhereCondition"), K::Text, QString()};
 const TrPublishedProperty kIndexes{QStringLiteral("Indexes"), K::Lines, QString()};
 
+// What the engine's base classes publish: every component, then every data set.
+QList<TrPublishedProperty> ComponentBase()
+{
+    return {
+        {QStringLiteral("Tag"), K::Text, QStringLiteral("0")},
+        {QStringLiteral("Description"), K::Text, QString()},
+        {QStringLiteral("IndexTag"), K::Text, QStringLiteral("0")},
+    };
+}
+
+QList<TrPublishedProperty> DataSetBase()
+{
+    return ComponentBase() + QList<TrPublishedProperty>{
+        {QStringLiteral("Enabled"), K::Boolean, QStringLiteral("True")},
+        {QStringLiteral("RangeBegin"), K::Choice, QStringLiteral("rbFirst"), {QStringLiteral("rbFirst"), QStringLiteral("rbCurrent")}},
+        {QStringLiteral("RangeEnd"), K::Choice, QStringLiteral("reLast"),
+         {QStringLiteral("reLast"), QStringLiteral("reCurrent"), QStringLiteral("reCount")}},
+        {QStringLiteral("RangeEndCount"), K::Text, QStringLiteral("0")},
+    };
+}
+
 // What every container class publishes, after its own properties.
 QList<TrPublishedProperty> ContainerBase()
 {
-    return {
+    return DataSetBase() + QList<TrPublishedProperty>{
         {QStringLiteral("Master"), K::Master, QString()},
         {QStringLiteral("MasterPKFields"), K::Text, QString()},
         {QStringLiteral("MasterFKFields"), K::Text, QString()},
@@ -47,6 +68,7 @@ QList<TrPublishedProperty> ContainerBase()
         {QStringLiteral("SortByFields"), K::Text, QString()},
         {QStringLiteral("Filters"), K::Lines, QString()},
         kClose,
+        {QStringLiteral("OnGetFieldType"), K::Event, QString()},
     };
 }
 
@@ -122,9 +144,12 @@ void RegisterLocked(TCatalogue &C)
                                                                                        kWhere, kIndexes, kOpen, kParams} +
                                                                ContainerBase());
     C.Properties.insert(QStringLiteral("TbvxQuery"),
-                        QList<TrPublishedProperty>{kUserName, kForce, kSql, kWhere, kIndexes, kOpen, kParams} + ContainerBase());
-    C.Properties.insert(QStringLiteral("TbvxSinglePassQuery"), {kUserName, kSql, kWhere, kOpen, kParams});
-    C.Properties.insert(QStringLiteral("TbvxCommand"), {kUserName, {QStringLiteral("Query"), K::Sql, QString()}});
+                        QList<TrPublishedProperty>{kUserName, kForce, kSql, kWhere, kIndexes, kOpen, kParams} + ContainerBase() +
+                            QList<TrPublishedProperty>{{QStringLiteral("OnCreateFields"), K::Event, QString()}});
+    C.Properties.insert(QStringLiteral("TbvxSinglePassQuery"),
+                        QList<TrPublishedProperty>{kUserName, kSql, kWhere, kOpen, kParams} + DataSetBase());
+    C.Properties.insert(QStringLiteral("TbvxCommand"),
+                        QList<TrPublishedProperty>{kUserName, {QStringLiteral("Query"), K::Sql, QString()}} + ComponentBase());
 }
 
 TCatalogue &Catalogue()

@@ -37,13 +37,22 @@ enum class TrPropertyKind {
     TableName, // one of the program's containers
     Master,    // another container component of the template, by name
     Sql,       // edited in the SQL text dialog
+    Choice,    // one of the property's Values
+    Event,     // the name of a procedure of the report's script
 };
 
 struct TrPublishedProperty
 {
+    TrPublishedProperty() = default;
+    TrPublishedProperty(QString AName, TrPropertyKind AKind = TrPropertyKind::Text, QString ADefault = QString(),
+                        QStringList AValues = {})
+        : Name(std::move(AName)), Kind(AKind), Default(std::move(ADefault)), Values(std::move(AValues))
+    {
+    }
     QString Name;
     TrPropertyKind Kind = TrPropertyKind::Text;
     QString Default; // the stored default, as the template stores it
+    QStringList Values; // of a Choice
 };
 
 void RegisterPublishedProperties(const QString &ClassName, const QList<TrPublishedProperty> &Properties);

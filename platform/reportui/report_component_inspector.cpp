@@ -102,6 +102,7 @@ void TrComponentInspector::Refresh()
         switch (p.Kind) {
         case TrPropertyKind::Boolean:
         case TrPropertyKind::SortMode:
+        case TrPropertyKind::Choice:
         case TrPropertyKind::TableName:
         case TrPropertyKind::Master: {
             auto *c = new QComboBox;
@@ -110,6 +111,8 @@ void TrComponentInspector::Refresh()
                 values = {QStringLiteral("False"), QStringLiteral("True")};
             else if (p.Kind == TrPropertyKind::SortMode)
                 values = {QStringLiteral("asNone"), QStringLiteral("asAscending"), QStringLiteral("asDescending")};
+            else if (p.Kind == TrPropertyKind::Choice)
+                values = p.Values;
             else if (p.Kind == TrPropertyKind::TableName) {
                 values = TableNames ? TableNames() : QStringList();
                 // The private clones of TbvxContainerEx are no table to bind (the case matters).
@@ -151,6 +154,7 @@ void TrComponentInspector::Refresh()
             editor = b;
             break;
         }
+        case TrPropertyKind::Event:
         case TrPropertyKind::Text: {
             auto *e = new QLineEdit(value);
             e->setReadOnly(m_readOnly);

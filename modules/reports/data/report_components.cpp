@@ -41,6 +41,77 @@ QDateTime FromDateTime(TDateTime V)
 
 } // namespace
 
+bool TbvxDataComponent::SetBaseProperty(const QString &Name, const QString &Value, std::initializer_list<const char *> AEvents)
+{
+    const QString n = Name.toLower();
+    bool ok = true;
+    if (n == QLatin1String("name"))
+        SetComponentName(Value);
+    else if (n == QLatin1String("username"))
+        SetUserName(Value);
+    else if (n == QLatin1String("params"))
+        Params = SplitNames(Value);
+    else if (n == QLatin1String("tag"))
+        Tag = Value.trimmed().isEmpty() ? 0 : Value.trimmed().toLongLong(&ok);
+    else if (n == QLatin1String("indextag"))
+        IndexTag = Value.trimmed().isEmpty() ? 0 : Value.trimmed().toLongLong(&ok);
+    else if (n == QLatin1String("description"))
+        DescriptionText = Value;
+    else if (n == QLatin1String("enabled"))
+        Enabled = BoolText(Value);
+    else if (n == QLatin1String("rangebegin")) {
+        if (Value == QLatin1String("rbFirst"))
+            RangeBegin = rbFirst;
+        else if (Value == QLatin1String("rbCurrent"))
+            RangeBegin = rbCurrent;
+        else
+            ok = false;
+    } else if (n == QLatin1String("rangeend")) {
+        if (Value == QLatin1String("reLast"))
+            RangeEnd = reLast;
+        else if (Value == QLatin1String("reCurrent"))
+            RangeEnd = reCurrent;
+        else if (Value == QLatin1String("reCount"))
+            RangeEnd = reCount;
+        else
+            ok = false;
+    } else if (n == QLatin1String("rangeendcount")) {
+        RangeEndCount = Value.trimmed().isEmpty() ? 0 : Value.trimmed().toInt(&ok);
+        ok = ok && RangeEndCount >= 0;
+    } else {
+        for (const char *e : AEvents)
+            if (n == QString::fromLatin1(e).toLower()) {
+                // The procedure's name; an empty one means none.
+                if (Value.trimmed().isEmpty())
+                    Events.remove(QString::fromLatin1(e));
+                else
+                    Events.insert(QString::fromLatin1(e), Value.trimmed());
+                return true;
+            }
+        return false;
+    }
+    // A value the property cannot take is refused like an unknown property, naming it.
+    if (!ok)
+        throw EbvxException(QStringLiteral("%1: неверное значение свойства %2: \"%3\"").arg(m_name, Name, Value));
+    return true;
+}
+
+void TbvxDataComponent::ApplyRange(int Count, int Current, int &First, int &Length) const
+{
+    First = 0;
+    Length = 0;
+    if (!Enabled || Count <= 0)
+        return;
+    if (RangeBegin == rbCurrent && Current >= 0 && Current < Count)
+        First = Current;
+    int end = Count;
+    if (RangeEnd == reCurrent && Current >= First && Current < Count)
+        end = Current + 1;
+    else if (RangeEnd == reCount)
+        end = int(std::min<qint64>(Count, qint64(First) + RangeEndCount));
+    Length = std::max(0, end - First);
+}
+
 // ---- the base ----
 
 TbvxCustomContainer::TbvxCustomContainer(TbuDatabase *Db, QObject *Parent) : TbvxDataComponent(Parent), m_db(Db) {}
@@ -114,10 +185,10 @@ bool TbvxCustomContainer::SetProperty(const QString &Name, const QString &Value)
         OpenDataSource = BoolText(Value);
     else if (n == QLatin1String("closedatasource"))
         CloseDataSource = BoolText(Value);
-    else if (n == QLatin1String("params"))
-        Params = SplitNames(Value);
+    else if (ClassName() == QLatin1String("TbvxQuery"))
+        return SetBaseProperty(Name, Value, {"OnGetFieldType", "OnCreateFields"});
     else
-        return false;
+        return SetBaseProperty(Name, Value, {"OnGetFieldType"});
     return true;
 }
 
@@ -519,17 +590,29 @@ void TbvxCustomContainer::BuildView() const
     m_viewDirty = false;
 }
 
-int TbvxCustomContainer::RowCount() const
+void TbvxCustomContainer::ViewRange(int &First, int &Length) const
 {
     BuildView();
-    return int(m_view.size());
+    // A disabled set gives no rows; the range may start or end at the current record, looked up
+    // only when it does, or stop after a count.
+    const bool atCurrent = RangeBegin == rbCurrent || RangeEnd == reCurrent;
+    ApplyRange(int(m_view.size()), atCurrent && m_current ? int(m_view.indexOf(m_current)) : -1, First, Length);
+}
+
+int TbvxCustomContainer::RowCount() const
+{
+    int first = 0, length = 0;
+    ViewRange(first, length);
+    return length;
 }
 
 QVariant TbvxCustomContainer::Value(int Row, const QString &Field) const
 {
-    BuildView();
-    if (Row < 0 || Row >= m_view.size())
+    int first = 0, length = 0;
+    ViewRange(first, length);
+    if (Row < 0 || Row >= length)
         return QVariant();
+    Row += first;
     auto *self = const_cast<TbvxCustomContainer *>(this);
     TbuField *f = FieldByName(Field);
     const TfrxFieldType t = self->FieldType(Field);
@@ -709,7 +792,7 @@ bool TbvxCommand::SetProperty(const QString &Name, const QString &Value)
     else if (n == QLatin1String("query"))
         Query = Value;
     else
-        return false;
+        return SetBaseProperty(Name, Value);
     return true;
 }
 
@@ -916,10 +999,8 @@ bool TbvxSinglePassQuery::SetProperty(const QString &Name, const QString &Value)
         WhereCondition = Value;
     else if (n == QLatin1String("opendatasource"))
         OpenDataSource = BoolText(Value);
-    else if (n == QLatin1String("params"))
-        Params = SplitNames(Value);
     else
-        return false;
+        return SetBaseProperty(Name, Value);
     return true;
 }
 

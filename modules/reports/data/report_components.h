@@ -11,6 +11,7 @@
 
 #include "report/report_engine.h"
 
+#include <QMap>
 #include <QObject>
 #include <QPointer>
 #include <QStringList>
@@ -47,8 +48,27 @@ public:
     QStringList Params;
     std::function<QVariant(const QString &)> Variable;
 
+    // What the engine's base classes publish: the component's number and text for the template's
+    // own use, and of a data set whether it gives rows and which of them.
+    enum TRangeBegin { rbFirst, rbCurrent };
+    enum TRangeEnd { reLast, reCurrent, reCount };
+    qint64 Tag = 0, IndexTag = 0;
+    QString DescriptionText;
+    bool Enabled = true;
+    TRangeBegin RangeBegin = rbFirst;
+    TRangeEnd RangeEnd = reLast;
+    int RangeEndCount = 0;
+    // Script procedures named by the event properties ("OnGetFieldType" -> its procedure name).
+    QMap<QString, QString> Events;
+
 protected:
     using QObject::QObject;
+    // Name, UserName, Params and the base classes' properties above; false for any other name.
+    // Events takes only the names in AEvents.
+    bool SetBaseProperty(const QString &Name, const QString &Value, std::initializer_list<const char *> AEvents = {});
+    // How many of Count rows the range gives, starting at First (the current row for rbCurrent,
+    // Current being -1 when there is none).
+    void ApplyRange(int Count, int Current, int &First, int &Length) const;
     QString m_name, m_userName;
 };
 
@@ -127,6 +147,8 @@ private:
     void ResolveRelation();
     QList<TbuField *> KeyFields(QVariantList &Values);
     void BuildView() const;
+    // The rows of the view the engine gets: from First, Length of them.
+    void ViewRange(int &First, int &Length) const;
     QString m_tableName;
     QPointer<TbvxCustomContainer> m_master;
     QList<TbuField *> m_masterKeys;
@@ -199,7 +221,7 @@ public:
     QString ClassName() const override { return QStringLiteral("TbvxSinglePassQuery"); }
     QString Description() const override { return QStringLiteral("Однопроходной запрос (TbvxSinglePassQuery)"); }
     bool SetProperty(const QString &Name, const QString &Value) override;
-    void Initialize() override { if (OpenDataSource) Open(); }
+    void Initialize() override { if (OpenDataSource && Enabled) Open(); }
     void Finalize() override { Close(); }
 
     QString SQLSelect, WhereCondition;

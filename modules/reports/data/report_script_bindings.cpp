@@ -656,6 +656,49 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     RegisterReportObjectBindings(R);
 }
 
+namespace {
+
+// The script procedure an event property names, called with the component first; its error
+// stops the run with the component and the event named.
+QJSValue CallEvent(const QPointer<QJSEngine> &Js, const QString &Component, const QString &Event, const QString &Proc,
+                   const QJSValueList &Args)
+{
+    if (!Js)
+        throw EbvxException(QStringLiteral("%1.%2: сценарий отчёта уже завершён").arg(Component, Event));
+    QJSValue fn = Js->globalObject().property(Proc);
+    if (!fn.isCallable())
+        throw EbvxException(QStringLiteral("%1.%2: в сценарии нет процедуры \"%3\"").arg(Component, Event, Proc));
+    const QJSValue r = fn.call(Args);
+    if (r.isError())
+        throw EbvxException(QStringLiteral("%1.%2: %3").arg(Component, Event, r.toString()));
+    return r;
+}
+
+void EquipEvents(TrScriptBindings &B, TbvxDataComponent *C, const QJSValue &Handle)
+{
+    const QPointer<QJSEngine> js(B.Engine());
+    const QString name = C->ComponentName();
+    auto *container = dynamic_cast<TbvxCustomContainer *>(C);
+    if (!container)
+        return;
+    if (const QString proc = C->Events.value(QStringLiteral("OnGetFieldType")); !proc.isEmpty())
+        container->OnGetFieldType = [js, name, proc, Handle](const QString &Field, TfrxFieldType Default) {
+            // The type goes in and comes back through the third argument's value.
+            QJSValue type = js ? js->newObject() : QJSValue();
+            type.setProperty(QStringLiteral("value"), int(Default));
+            CallEvent(js, name, QStringLiteral("OnGetFieldType"), proc, {Handle, Field, type});
+            const int t = type.property(QStringLiteral("value")).toInt();
+            return t >= fftNumeric && t <= fftDateTime ? TfrxFieldType(t) : Default;
+        };
+    if (auto *query = dynamic_cast<TbvxQuery *>(C))
+        if (const QString proc = C->Events.value(QStringLiteral("OnCreateFields")); !proc.isEmpty())
+            query->OnCreateFields = [js, name, proc, Handle](TbvxQuery *) {
+                CallEvent(js, name, QStringLiteral("OnCreateFields"), proc, {Handle});
+            };
+}
+
+} // namespace
+
 void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComponent>> &Components,
                       std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Runner,
                       std::function<std::unique_ptr<TrDataSet>(const TrDataSetDef &, const QVariantMap &)> Cursor)
@@ -672,8 +715,11 @@ void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComp
     Engine.OnEquipScript = [before, Components](TrScriptBindings &B) {
         if (before)
             before(B);
-        for (const auto &c : Components)
-            B.SetGlobal(c->ComponentName(), B.WrapQObject(c->ClassName(), c.get()));
+        for (const auto &c : Components) {
+            const QJSValue handle = B.WrapQObject(c->ClassName(), c.get());
+            B.SetGlobal(c->ComponentName(), handle);
+            EquipEvents(B, c.get(), handle);
+        }
     };
     // Opened before the run, so that the bands and the script find their data.
     for (const auto &c : Components)

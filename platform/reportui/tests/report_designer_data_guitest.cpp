@@ -142,8 +142,19 @@ TEST(ReportDesignerData, ADroppedComponentJoinsTheDataSetsWithItsDesignerDefault
     TrComponentInspector *ins = d.Inspector(0);
     ASSERT_TRUE(ins);
     for (const char *p : {"TableName", "CheckUp", "CheckUpLookup", "ForceRefresh", "Master", "MasterPKFields", "MasterFKFields", "SortMode",
-                          "SortByFields", "Filters"})
+                          "SortByFields", "Filters", "OnGetFieldType", "Tag", "Description", "IndexTag", "Enabled", "RangeBegin",
+                          "RangeEnd", "RangeEndCount"})
         EXPECT_GE(ins->Row(p), 0) << p;
+    EXPECT_LT(ins->Row("OnCreateFields"), 0) << "a query's event only";
+    EXPECT_GE(d.Inspector(2)->Row("OnCreateFields"), 0);
+    // A choice offers its values only.
+    QComboBox *range = ins->findChild<QComboBox *>("edProp_RangeEnd");
+    ASSERT_TRUE(range);
+    EXPECT_EQ(range->currentText(), "reLast");
+    QStringList ends;
+    for (int i = 0; i < range->count(); ++i)
+        ends << range->itemText(i);
+    EXPECT_EQ(ends, QStringList({"reLast", "reCurrent", "reCount"}));
     EXPECT_LT(ins->Row("SQLSelect"), 0) << "TbvxContainer has no SQL text";
     EXPECT_LT(d.Inspector(2)->Row("CheckUp"), 0) << "TbvxQuery does not publish CheckUp";
     ins->Grid()->setCurrentCell(ins->Row("MasterFKFields"), 0);

@@ -189,6 +189,96 @@ TEST_F(ReportComponents, ValuesAreExactAndTheFieldTypeEventRunsOncePerField)
     EXPECT_EQ(calls, 3) << "once per field read, not per value";
 }
 
+// The engine's range properties choose the rows a band gets; a value a property cannot take is
+// refused with the property named.
+TEST_F(ReportComponents, EnabledAndTheRangeChooseTheRowsTheEngineGets)
+{
+    struct Case
+    {
+        const char *Name;
+        QList<QPair<QString, QString>> Props;
+        int Current; // entry_id made current before the rows are read, 0 for none
+        QList<qint64> Rows;
+    } cases[] = {
+        {"every row", {}, 0, {1, 2, 3, 4}},
+        {"disabled", {{"Enabled", "False"}}, 0, {}},
+        {"a count", {{"RangeEnd", "reCount"}, {"RangeEndCount", "2"}}, 0, {1, 2}},
+        {"a count past the end", {{"RangeEnd", "reCount"}, {"RangeEndCount", "9"}}, 0, {1, 2, 3, 4}},
+        {"from the current one", {{"RangeBegin", "rbCurrent"}}, 3, {3, 4}},
+        {"up to the current one", {{"RangeEnd", "reCurrent"}}, 2, {1, 2}},
+        {"the current one only", {{"RangeBegin", "rbCurrent"}, {"RangeEnd", "reCurrent"}}, 3, {3}},
+        {"from the current one, none current", {{"RangeBegin", "rbCurrent"}}, 0, {1, 2, 3, 4}},
+        {"two from the current one", {{"RangeBegin", "rbCurrent"}, {"RangeEnd", "reCount"}, {"RangeEndCount", "2"}}, 2, {2, 3}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.Name);
+        TbvxContainer c(&db);
+        c.SetComponentName(QStringLiteral("E"));
+        ASSERT_TRUE(c.SetProperty(QStringLiteral("TableName"), QStringLiteral("entries")));
+        c.CheckUp = false;
+        for (const auto &[n, v] : k.Props)
+            ASSERT_TRUE(c.SetProperty(n, v)) << n.toStdString();
+        c.Open();
+        if (k.Current) {
+            TbuRecord r = nullptr;
+            ASSERT_TRUE(c.Locate(QStringLiteral("entry_id"), {k.Current}, r));
+            c.SetCurrentRecord(r);
+        }
+        QList<qint64> rows;
+        for (int i = 0; i < c.RowCount(); ++i)
+            rows << c.Value(i, QStringLiteral("entry_id")).toLongLong();
+        EXPECT_EQ(rows, k.Rows);
+    }
+    TbvxContainer c(&db);
+    c.SetComponentName(QStringLiteral("E"));
+    for (const auto &[n, v] : QList<QPair<QString, QString>>{{"RangeEnd", "reSome"}, {"RangeEndCount", "-1"}, {"Tag", "x"}})
+        EXPECT_EQ(ErrorOf([&] { c.SetProperty(n, v); }), QStringLiteral("E: неверное значение свойства %1: \"%2\"").arg(n, v));
+    // The base classes' own properties are kept as stored.
+    EXPECT_TRUE(c.SetProperty(QStringLiteral("Tag"), QStringLiteral("7")));
+    EXPECT_TRUE(c.SetProperty(QStringLiteral("Description"), QStringLiteral("Проводки")));
+    EXPECT_EQ(c.Tag, 7);
+    EXPECT_EQ(c.DescriptionText, QStringLiteral("Проводки"));
+    EXPECT_FALSE(c.SetProperty(QStringLiteral("OnCreateFields"), QStringLiteral("P"))) << "a query's event only";
+}
+
+// An event property names a procedure of the template's script: it decides a field's type, and
+// a procedure the script lacks stops the run naming the component and the event.
+TEST_F(ReportComponents, TheScriptProcedureOfTheFieldTypeEventDecidesTheType)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="r" version="1.0"><variable name="Seen" type="string"></variable>
+  <dataset name="E" class="TbvxContainer"><prop name="TableName">entries</prop><prop name="CheckUp">false</prop>
+    <prop name="OnGetFieldType">EntryType</prop><prop name="Tag">3</prop></dataset>
+  <band kind="master" name="M" height="5" dataset="E"><text name="k" x="0" y="0" w="50" h="5">[E.kind]</text></band>
+  <band kind="summary" name="S" height="5"><text name="s" x="0" y="0" w="190" h="5">[Seen]</text></band></report>)");
+    t.Script = QStringLiteral(R"(
+        var seen = [];
+        function EntryType(Sender, FieldName, FieldType) {
+            seen.push(Sender.UserName + '.' + FieldName + ':' + FieldType.value);
+            if (FieldName == 'kind')
+                FieldType.value = fftBoolean;
+            Report.SetVariable('Seen', seen.join(','));
+        }
+    )");
+    TrEngine engine(t);
+    const auto components = CreateComponents(engine.Template(), &db);
+    AttachComponents(engine, components);
+    TrPreparedPages pages;
+    ASSERT_TRUE(engine.Prepare(pages));
+    const QStringList texts = pages.Page(0).Texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("E.kind:1"))) << texts.join(u'|').toStdString();
+    // Read as a Boolean the kinds are no longer their letters.
+    EXPECT_FALSE(texts.contains(QStringLiteral("a"))) << texts.join(u'|').toStdString();
+
+    TrTemplate missing = t;
+    missing.Script = QStringLiteral("var x = 1;");
+    TrEngine other(missing);
+    const auto again = CreateComponents(other.Template(), &db);
+    AttachComponents(other, again);
+    TrPreparedPages none;
+    EXPECT_TRUE(ErrorOf([&] { other.Prepare(none); }).contains(QStringLiteral("E.OnGetFieldType: в сценарии нет процедуры \"EntryType\"")));
+}
+
 TEST_F(ReportComponents, CloneAndQueryGetNamesOfTheirOwn)
 {
     TbvxContainerEx ex(&db);
