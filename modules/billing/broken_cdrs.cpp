@@ -81,7 +81,7 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
                                         QStringLiteral("Имя файла"), QStringLiteral("Строка"), QStringLiteral("Ошибка"),
                                         QStringLiteral("Дата/время звонка"), QStringLiteral("Ресурс"),
                                         QStringLiteral("Номер"), QStringLiteral("Длит./объем"),
-                                        QStringLiteral("Вх. CDR-линия"), QStringLiteral("Исх. CDR-линия"),
+                                        QStringLiteral("Вх. ресурс"), QStringLiteral("Исх. ресурс"),
                                         QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("Запись")});
     grdData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdData->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -163,6 +163,9 @@ void TframeBrokenCDRs::Refresh()
                    : cls == QLatin1String("I") ? QStringLiteral("Некорректные CDR Интернет")
                                                : QStringLiteral("Некорректные CDR"));
     FCurrentServiceClass = cls;
+    // An internet record's time is when the counters were taken.
+    grdData->horizontalHeaderItem(5)->setText(cls == QLatin1String("I") ? QStringLiteral("Дата/время съема инф.")
+                                                                        : QStringLiteral("Дата/время звонка"));
     if (TGlobalConfig *c = GlobalConfig())
         c->WriteString(QStringLiteral("TframeBrokenCDRs"), QStringLiteral("ServiceClass"), cls);
     const QSignalBlocker block(grdData);
@@ -170,7 +173,9 @@ void TframeBrokenCDRs::Refresh()
     grdData->setRowCount(int(FRecords.size()));
     for (int r = 0; r < FRecords.size(); ++r) {
         const TBrokenRecord &b = FRecords.at(r);
-        const QStringList cells{b.LoadDt, b.Source, b.FileName, QString::number(b.LineNo), b.Error, b.CallDt, b.Wire,
+        // A line whose source is gone, or was never known, still shows that it had none.
+        const QString source = b.Source.isEmpty() ? QStringLiteral("( неизв. источник )") : b.Source;
+        const QStringList cells{b.LoadDt, source, b.FileName, QString::number(b.LineNo), b.Error, b.CallDt, b.Wire,
                                 b.Phone, b.Value, b.ExtIn, b.ExtOut, b.HWA, b.Flags, b.Raw};
         for (int c = 0; c < cells.size(); ++c)
             grdData->setItem(r, c, new QTableWidgetItem(cells.at(c)));

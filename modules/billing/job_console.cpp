@@ -93,6 +93,8 @@ void TfrmJobState2::Preload(const TJobRow &ARow)
     line(job, QStringLiteral("Категория"), ARow.Category, true);
     line(job, QStringLiteral("Примечание"), ARow.Remark, true);
     line(job, QStringLiteral("Тип"), JobTypeName(ARow.JobType), true);
+    line(job, QStringLiteral("Период запуска, мин"), QString::number(ARow.Period), true);
+    line(job, QStringLiteral("Разрешено"), ARow.Enabled ? QStringLiteral("Да") : QStringLiteral("Нет"), true);
     line(job, QStringLiteral("Очередь заданий"), ARow.HasQueue ? ARow.TableName : QString(), true);
     QTreeWidgetItem *state = group(QStringLiteral("Состояние задания"), false);
     line(state, QStringLiteral("Состояние"), JobStateName(ARow.State), false);

@@ -79,7 +79,9 @@ QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &AC
             + dt.arg(QStringLiteral("j.stop_dt")) + u',' + dt.arg(QStringLiteral("j.update_dt"))
             + QStringLiteral(", ((bvx_jobs.queue_kind(j.jt_code)).kind is not null)::int,"
                              " case when cast(:1 as boolean) then coalesce(jt_code_qty(j.jt_code, j.company_id)::text, '')"
-                             " else '' end"
+                             " else '' end,"
+                             " coalesce((select c.period from jt_codes c where c.jt_code = j.jt_code), 0),"
+                             " coalesce((select c.is_enable from jt_codes c where c.jt_code = j.jt_code), 0)"
                              "  from jt_console_view j"
                              " where (cast(:2 as varchar) is null or (j.jt_code = :2 and j.company_id = cast(:3 as bigint)))"
                              " order by j.cat_seq, j.jt_cat_name, j.seq, j.jt_code, j.company_id"),
@@ -114,6 +116,8 @@ QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &AC
         j.UpdateDt = r->GetAsString(23);
         j.HasQueue = r->GetAsInteger(24) != 0;
         j.JobCount = r->GetAsString(25);
+        j.Period = r->GetAsInteger(26);
+        j.Enabled = r->GetAsInteger(27) != 0;
         out << j;
     }
     return out;

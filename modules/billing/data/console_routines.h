@@ -22,6 +22,8 @@ struct TJobRow
     QString NextDate, StartDt, StopDt, UpdateDt; // "dd.mm.yyyy hh:nn:ss", empty when none
     bool HasQueue = false;
     QString JobCount; // the queue's size when asked for
+    qint64 Period = 0; // the catalogue's period of runs, minutes
+    bool Enabled = true;
 };
 
 // A queued row of a job.

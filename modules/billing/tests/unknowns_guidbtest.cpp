@@ -301,8 +301,18 @@ TEST_F(UnknownsGui, ABrokenRecordShowsWhatItsLineGave)
         cells << grid->horizontalHeaderItem(c)->text() + u'=' + grid->item(0, c)->text();
     EXPECT_EQ(cells, (QStringList{QStringLiteral("Дата/время звонка=02.12.2026 09:00:00"), QStringLiteral("Ресурс=w-brk"),
                                   QStringLiteral("Номер="), QStringLiteral("Длит./объем=5"),
-                                  QStringLiteral("Вх. CDR-линия=IN7"), QStringLiteral("Исх. CDR-линия="),
+                                  QStringLiteral("Вх. ресурс=IN7"), QStringLiteral("Исх. ресурс="),
                                   QStringLiteral("HWA="), QStringLiteral("Флаги=FFF")}));
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("АТС Центральная"));
+    // Without a known source the line says so; an internet line's time is when its counters were taken.
+    bvxtest::exec(db.get(), "insert into broken_calls (load_dt, source_id, service_class, raw, errmsg, call_dt, wire, value)"
+                            " values ('2026-12-02 11:00', -1, 'I', 'x;y', 'Нет источника', '2026-12-02 09:30', 'w-brk', 7)");
+    broken.SetServiceClass(QStringLiteral("I"));
+    broken.Refresh();
+    ASSERT_EQ(grid->rowCount(), 1);
+    EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("( неизв. источник )"));
+    EXPECT_EQ(grid->horizontalHeaderItem(5)->text(), QStringLiteral("Дата/время съема инф."));
+    EXPECT_EQ(broken.lbCount->text(), QStringLiteral("Записей: 1"));
     bvxtest::exec(db.get(), "delete from broken_calls where wire = 'w-brk'");
 }
 
