@@ -11,6 +11,7 @@
 #include "session/global_params.h"
 #include "session/multilanguage.h"
 #include "session/permissions.h"
+#include "session/read_route.h"
 #include "session/session_p.h"
 
 #include <typeinfo>
@@ -127,9 +128,13 @@ QStringList TSessionConnector::ChildConnectionArguments() const
     TGlobalConfig *cfg = GlobalConfig();
     if (d.FConnStr.isEmpty())
         return {};
-    if (!cfg)
-        return {QStringLiteral("-cs"), PasswordlessConnectionString(d.FConnStr)};
-    return ::ChildConnectionArguments(*cfg, d.FConnStr);
+    QStringList args = cfg ? ::ChildConnectionArguments(*cfg, d.FConnStr)
+                           : QStringList{QStringLiteral("-cs"), PasswordlessConnectionString(d.FConnStr)};
+    // The child reads where its parent reads; its own session's password serves the standby.
+    const QString standby = TReadOnlyRoute(&d.q).StandbyConnectionString();
+    if (!standby.isEmpty())
+        args << QStringLiteral("-csr") << PasswordlessConnectionString(standby);
+    return args;
 }
 
 void TSessionConnector::SetConnection(std::unique_ptr<TbuDBConnection> ADB, const QString &AConnStr,

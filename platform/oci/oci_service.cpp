@@ -656,6 +656,8 @@ void TOciService::undoStatement(bool begunHere)
 
 void TOciService::afterCommit()
 {
+    if (m_tx == Tx::Write)
+        ++m_writeCommits;
     m_tx = Tx::None;
     const EOciError reason = OciLayerError(QStringLiteral("fetch out of sequence: a cursor FOR UPDATE ends with its transaction"));
     for (TOciCursor *c : std::vector<TOciCursor *>(m_cursors)) {

@@ -218,6 +218,9 @@ public:
     bool ReadOnly() const { return m_params.ReadOnly; }
     // The connected server is a hot standby.
     bool OnStandby() const { return m_onStandby; }
+    // Committed transactions that wrote, and statements the server committed itself, since
+    // the service was made: a reader elsewhere knows from it that the session wrote.
+    quint64 WriteCommits() const { return m_writeCommits; }
     // False after Disconnect and after the connection was lost.
     bool Connected() const;
     const TOciConnectParams &Params() const { return m_params; }
@@ -388,6 +391,7 @@ private:
     bool m_forceReadOnly = false;
     int m_forceStatementTimeout = 0;
     bool m_onStandby = false;
+    quint64 m_writeCommits = 0;
     int m_sid = 0;
     qint64 m_serial = 0;
     QString m_sessionUser;

@@ -281,6 +281,8 @@ qint64 TOciService::runStepsOnce(const std::vector<TOciStep> &steps, TOciParams 
             inSp = false;
         if (!bare)
             m_tx = Tx::Write;
+        else
+            ++m_writeCommits;
         any = true;
         const PGresult *r = res[mainIndex].r;
         const char *rows = PQcmdTuples(const_cast<PGresult *>(r));
