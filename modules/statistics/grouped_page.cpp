@@ -19,6 +19,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "session/read_route.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -471,7 +472,8 @@ bool TframeStats::Refresh()
     if (!FResult.Table.Columns.isEmpty())
         FColumnLayout = ColumnLayout();
     try {
-        TGroupedResult r = TGroupedStats::Load(db, p);
+        TGroupedResult r;
+        RunReadOnly([&](TbuDBConnection *R) { r = TGroupedStats::Load(R, p); });
         FParams = p;
         FResult = std::move(r);
     } catch (const std::exception &e) {
@@ -479,5 +481,7 @@ bool TframeStats::Refresh()
         return false;
     }
     ShowResult();
+    if (const QString note = ReadOnlyNote(); !note.isEmpty())
+        lblTotals->setText(lblTotals->text() + QStringLiteral("   ") + note);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "session/read_route.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -394,7 +395,9 @@ bool TframeStatNetFlow::Refresh()
     if (!CanRefresh() || !db)
         return false;
     try {
-        TStatTable t = TNetflowStats::Load(db, ControlsToParams());
+        TStatTable t;
+        const auto params = ControlsToParams();
+        RunReadOnly([&](TbuDBConnection *R) { t = TNetflowStats::Load(R, params); });
         FResult = std::move(t);
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
@@ -408,5 +411,7 @@ bool TframeStatNetFlow::Refresh()
     frameTable->setColumnHidden(1, true);
     frameTable->resizeColumnsToContents();
     lblTotals->setText(TotalsText(FResult, {QStringLiteral("value"), QStringLiteral("qty")}));
+    if (const QString note = ReadOnlyNote(); !note.isEmpty())
+        lblTotals->setText(lblTotals->text() + QStringLiteral("   ") + note);
     return true;
 }

@@ -18,6 +18,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "session/read_route.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
@@ -198,7 +199,7 @@ QDialog *TframeStats::ShowCalls(bool AModal)
         return nullptr;
     TStatTable records;
     try {
-        records = TGroupedStats::LoadDrillDown(db, FParams, FResult, SelectedRows());
+        RunReadOnly([&](TbuDBConnection *R) { records = TGroupedStats::LoadDrillDown(R, FParams, FResult, SelectedRows()); });
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return nullptr;

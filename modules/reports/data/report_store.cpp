@@ -5,6 +5,7 @@
 #include "base/db_records.h"
 #include "ground/exceptions.h"
 #include "report/report_decimal.h"
+#include "session/read_route.h"
 #include "session/session.h"
 
 #include <QFileInfo>
@@ -491,6 +492,10 @@ private:
 
 std::unique_ptr<TrDataSet> TReportStore::OpenCursor(const TrDataSetDef &Def, const QVariantMap &Params)
 {
+    std::unique_ptr<TrDataSet> routed;
+    if (!ReadsSessionTables(Def.Sql)
+        && RunReadOnly([&](TbuDBConnection *R) { routed = OpenCursorOn(*R, Def, Params); }))
+        return routed;
     return OpenCursorOn(*Db(), Def, Params);
 }
 
@@ -528,11 +533,21 @@ std::unique_ptr<TrDataSet> TReportStore::OpenCursorOn(TbuDBConnection &Connectio
 
 std::unique_ptr<TrDataSet> TReportStore::RunQuery(const TrDataSetDef &Def, const QVariantMap &Params)
 {
+    std::unique_ptr<TrDataSet> routed;
+    if (!ReadsSessionTables(Def.Sql)
+        && RunReadOnly([&](TbuDBConnection *R) { routed = RunQueryOn(*R, Def, Params); }))
+        return routed;
+    return RunQueryOn(*Db(), Def, Params);
+}
+
+std::unique_ptr<TrDataSet> TReportStore::RunQueryOn(TbuDBConnection &Connection, const TrDataSetDef &Def,
+                                                    const QVariantMap &Params)
+{
     // A template reads; it has no statements of its own.
     static const QRegularExpression select(QStringLiteral("^\\s*(select|with)\\b"), QRegularExpression::CaseInsensitiveOption);
     if (!select.match(Def.Sql).hasMatch())
         throw EbvxException(QStringLiteral("Набор данных \"%1\": запрос шаблона должен быть одним SELECT").arg(Def.Name));
-    TbuDBConnection *db = Db();
+    TbuDBConnection *db = &Connection;
     TbuBindVariables b;
     for (auto it = Params.begin(); it != Params.end(); ++it) {
         QVariant v = it.value();
