@@ -38,6 +38,62 @@ create index if not exists joper_months_client_ix on joper_months (client_id, mo
   include (payments, charges, payments_n, charges_n, run_payments_n, run_charges_n, run_balance, start_balance);
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 
+-- One month of one account, its account locked by the caller, without the sets of
+-- bvx_acc.add_joper_months (planned for many rows, they cost more than the write). The month's
+-- own row is updated by its whole key, which stops at its one live version (a range over the
+-- later months as well would read through every dead version of the row, one per payment not
+-- yet cleaned up, under the account's lock), and the same statement tells whether later months
+-- exist, which only a backdated row finds. No definer and no setting of its own, whose switch
+-- every call would pay under the lock: called only by the definer routines of the totals (by
+-- the journal's trigger as an expression, which starts no statement of its own). Returns whether
+-- the month's row was made.
+create or replace function bvx_acc.add_joper_month(a_account bigint, a_month timestamp, a_payments numeric,
+                                                   a_charges numeric, a_payments_n bigint, a_charges_n bigint)
+returns boolean
+language plpgsql
+as $$
+declare
+  v_later boolean;
+begin
+  update brovix.joper_months m
+     set payments = m.payments + a_payments, charges = m.charges + a_charges,
+         payments_n = m.payments_n + a_payments_n, charges_n = m.charges_n + a_charges_n,
+         run_payments = m.run_payments + a_payments, run_charges = m.run_charges + a_charges,
+         run_payments_n = m.run_payments_n + a_payments_n, run_charges_n = m.run_charges_n + a_charges_n
+   where m.account_id = a_account and m.month = a_month
+  returning exists (select 1 from brovix.joper_months l where l.account_id = a_account and l.month > a_month)
+    into v_later;
+  if found then
+    if v_later then
+      update brovix.joper_months m
+         set run_payments = m.run_payments + a_payments, run_charges = m.run_charges + a_charges,
+             run_payments_n = m.run_payments_n + a_payments_n, run_charges_n = m.run_charges_n + a_charges_n
+       where m.account_id = a_account and m.month > a_month;
+    end if;
+    return false;
+  end if;
+  -- A month new to its account starts from the latest month before it.
+  insert into brovix.joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
+                                   run_payments, run_charges, run_payments_n, run_charges_n)
+  select a_account, a_month, (select a.client_id from brovix.accounts a where a.account_id = a_account),
+         a_payments, a_charges, a_payments_n, a_charges_n,
+         coalesce(b.run_payments, 0) + a_payments, coalesce(b.run_charges, 0) + a_charges,
+         coalesce(b.run_payments_n, 0) + a_payments_n, coalesce(b.run_charges_n, 0) + a_charges_n
+    from (select 1) one
+    left join lateral (select p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
+                         from brovix.joper_months p
+                        where p.account_id = a_account and p.month < a_month
+                        order by p.month desc limit 1) b on true;
+  update brovix.joper_months m
+     set run_payments = m.run_payments + a_payments, run_charges = m.run_charges + a_charges,
+         run_payments_n = m.run_payments_n + a_payments_n, run_charges_n = m.run_charges_n + a_charges_n
+   where m.account_id = a_account and m.month > a_month;
+  return true;
+end
+$$;
+revoke execute on function bvx_acc.add_joper_month(bigint, timestamp, numeric, numeric, bigint, bigint)
+  from public, brovix_staff;
+
 -- Adds the changes of a statement to the totals: a_* are the changed months, in key order, with
 -- what the statement added to each (old rows negated, new rows as they are; a row whose account,
 -- date and amount stayed the same cancels out before it gets here). The accounts are locked
@@ -53,8 +109,6 @@ language plpgsql
 security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
-declare
-  v_own bigint;
 begin
   if coalesce(cardinality(a_accounts), 0) = 0 then
     return;
@@ -72,36 +126,10 @@ begin
     end if;
   end if;
   perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
-  -- One month of one account, as a payment brings it: its row and the later ones in one range
-  -- of the key, without the sets below (planned for many rows, they cost more than the write).
-  -- The update itself tells whether the month has its row: a second look-up would read through
-  -- the row's versions again under the account's lock.
+  -- One month of one account, as a payment brings it.
   if cardinality(a_accounts) = 1 then
-    with u as (
-      update joper_months m
-         set payments = m.payments + case when m.month = a_months[1] then a_payments[1] else 0 end,
-             charges = m.charges + case when m.month = a_months[1] then a_charges[1] else 0 end,
-             payments_n = m.payments_n + case when m.month = a_months[1] then a_payments_n[1] else 0 end,
-             charges_n = m.charges_n + case when m.month = a_months[1] then a_charges_n[1] else 0 end,
-             run_payments = m.run_payments + a_payments[1], run_charges = m.run_charges + a_charges[1],
-             run_payments_n = m.run_payments_n + a_payments_n[1], run_charges_n = m.run_charges_n + a_charges_n[1]
-       where m.account_id = a_accounts[1] and m.month >= a_months[1]
-      returning m.month
-    )
-    select count(*) filter (where u.month = a_months[1]) into v_own from u;
-    if v_own = 0 then
-      insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
-                                run_payments, run_charges, run_payments_n, run_charges_n)
-      select a_accounts[1], a_months[1], (select a.client_id from accounts a where a.account_id = a_accounts[1]),
-             a_payments[1], a_charges[1], a_payments_n[1], a_charges_n[1],
-             coalesce(b.run_payments, 0) + a_payments[1], coalesce(b.run_charges, 0) + a_charges[1],
-             coalesce(b.run_payments_n, 0) + a_payments_n[1], coalesce(b.run_charges_n, 0) + a_charges_n[1]
-        from (select 1) one
-        left join lateral (select p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
-                             from joper_months p
-                            where p.account_id = a_accounts[1] and p.month < a_months[1]
-                            order by p.month desc limit 1) b on true;
-    end if;
+    perform bvx_acc.add_joper_month(a_accounts[1], a_months[1], a_payments[1], a_charges[1], a_payments_n[1],
+                                    a_charges_n[1]);
     return;
   end if;
   -- The running totals move by the changes of their month and the months before it: added to
@@ -184,8 +212,8 @@ declare
   v_chg numeric[];
   v_pay_n integer[];
   v_chg_n integer[];
-  v_deferred boolean := current_setting('bvx.joper_deferred', true) = 'on';
-  v_kept boolean;
+  v_deferred boolean := coalesce(current_setting('bvx.joper_deferred', true) = 'on', false);
+  v_made boolean;
   r record;
 begin
   if tg_op = 'INSERT' then
@@ -232,13 +260,14 @@ begin
   if tg_op = 'INSERT' then
     -- The run's routine is named inside a test of the setting, so that it is looked up only
     -- when a run has switched it on.
-    if cardinality(v_acc) = 1 and v_pay_n[1] + v_chg_n[1] = 1 then
-      -- One row, as a payment brings it: its amount is its month's sum.
-      v_kept := false;
-      if v_deferred then
-        v_kept := bvx_acc.defer_balance(v_acc[1], v_pay[1] + v_chg[1]);
-      end if;
-      if not v_kept then
+    if cardinality(v_acc) = 1 and v_pay_n[1] + v_chg_n[1] = 1 and not v_deferred then
+      -- One row, as a payment brings it: its amount is its month's sum. The balance update
+      -- locks the account, so its month row follows at once, without a lock of its own.
+      update accounts a set balance = a.balance + (v_pay[1] + v_chg[1]) where a.account_id = v_acc[1];
+      v_made := bvx_acc.add_joper_month(v_acc[1], v_mon[1], v_pay[1], v_chg[1], v_pay_n[1], v_chg_n[1]);
+      return null;
+    elsif cardinality(v_acc) = 1 and v_pay_n[1] + v_chg_n[1] = 1 then
+      if not bvx_acc.defer_balance(v_acc[1], v_pay[1] + v_chg[1]) then
         update accounts a set balance = a.balance + (v_pay[1] + v_chg[1]) where a.account_id = v_acc[1];
       end if;
     else

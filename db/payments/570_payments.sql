@@ -152,6 +152,9 @@ begin
           case when coalesce(a_is_auto_reg, false) then 1 else 0 end, nullif(trim(a_transaction_no), ''),
           bvx_current_personal_id())
   returning payment_doc_id into v_id;
+  -- The receipt's template finds the payment just booked by this connection (set before the
+  -- journal row locks the account; a failed payment takes the setting back with it).
+  perform set_config('bvx.last_payment_doc_id', v_id::text, false);
   insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id, owner)
   values (a_account_id, 'I', 0, coalesce(a_payment_dt, localtimestamp(0)), v_total,
           nullif(trim(a_name), ''), v_id, bvx_current_personal_id());
@@ -166,8 +169,6 @@ begin
                   for no key update) then
     perform raise_application_error(-20585, format('Балансовый счёт %s изменён во время платежа: повторите платёж', a_account_id));
   end if;
-  -- The receipt's template finds the payment just booked by this connection.
-  perform set_config('bvx.last_payment_doc_id', v_id::text, false);
   return v_id;
 end
 $$;
@@ -198,15 +199,17 @@ begin
                             reg_payment.is_auto_reg, reg_payment.payment_code, reg_payment.is_advance,
                             reg_payment.transaction_no);
   -- Only a client with an open bill has anything to link: most payments of a file have none, and
-  -- the look-up of the new payment itself would read through the file's run's own payments.
-  if coalesce(reg_payment.is_auto_reg, false)
-     and exists (select 1 from accounts a join bills b on b.client_id = a.client_id
-                  where a.account_id = reg_payment.account_id and b.total_sum > b.payed_sum
-                 union all
-                 select 1 from accounts a join client_contracts cc on cc.client_id = a.client_id
-                   join bills b on b.contract_id = cc.contract_id and b.client_id is null
-                  where a.account_id = reg_payment.account_id and b.total_sum > b.payed_sum) then
-    perform bvx_payments.auto_link(v_id, true);
+  -- the look-up of the new payment itself would read through the file's run's own payments. The
+  -- flag is tested on its own: a payment without it, under its account's lock, starts no query.
+  if coalesce(reg_payment.is_auto_reg, false) then
+    if exists (select 1 from accounts a join bills b on b.client_id = a.client_id
+                where a.account_id = reg_payment.account_id and b.total_sum > b.payed_sum
+               union all
+               select 1 from accounts a join client_contracts cc on cc.client_id = a.client_id
+                 join bills b on b.contract_id = cc.contract_id and b.client_id is null
+                where a.account_id = reg_payment.account_id and b.total_sum > b.payed_sum) then
+      perform bvx_payments.auto_link(v_id, true);
+    end if;
   end if;
 end
 $$;

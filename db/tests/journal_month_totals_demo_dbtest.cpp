@@ -363,3 +363,43 @@ select coalesce(string_agg(d.account_id || ' ' || m.m, '; '), '')
     EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_acc.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
                                "where account_id = " + a), "1");
 }
+
+// Payments one row at a time into an account's month rows in every position: into a month that
+// has later months, into a new month between two, into the latest month, into a new first month,
+// and a zero amount into a month with later months. The month rows and the balance are the sums
+// worked out by hand, and recomputing them from the journal changes nothing.
+TEST(JournalMonthTotals, SingleRowsIntoEarlierLaterAndNewMonthsKeepTheRunningTotals)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string a = newAccount(su.get());
+    op(su.get(), a, "2026-01-10 10:00:00", "50.00");
+    op(su.get(), a, "2026-03-10 10:00:00", "-10.00");
+    op(su.get(), a, "2026-05-10 10:00:00", "5.05");
+    const struct {
+        const char *what, *dt, *sum;
+    } rows[] = {
+        {"into a month with later months", "2026-03-20 09:00:00", "7.77"},
+        {"into a new month between two", "2026-04-01 00:00:00", "-1.11"},
+        {"into the latest month", "2026-05-31 23:59:59", "0.01"},
+        {"into a new month before every other", "2025-12-31 23:59:59", "-2.00"},
+        {"a zero amount into a month with later months", "2026-01-15 00:00:00", "0.00"},
+    };
+    for (const auto &r : rows) {
+        op(su.get(), a, r.dt, r.sum);
+        EXPECT_EQ(totalsOff(su.get()), "") << r.what;
+        EXPECT_EQ(mismatches(su.get(), a), "") << r.what;
+    }
+    const std::string monthRows = "select string_agg(concat_ws(' ', to_char(month, 'YYYY-MM'), payments, charges, payments_n, "
+                                  "charges_n, run_payments, run_charges, run_payments_n, run_charges_n), '; ' order by month) "
+                                  "from joper_months where account_id = " + a;
+    const std::string byHand = "2025-12 0 -2.00 0 1 0 -2.00 0 1; "
+                               "2026-01 50.00 0.00 1 1 50.00 -2.00 1 2; "
+                               "2026-03 7.77 -10.00 1 1 57.77 -12.00 2 3; "
+                               "2026-04 0 -1.11 0 1 57.77 -13.11 2 4; "
+                               "2026-05 5.06 0 2 0 62.83 -13.11 4 4";
+    EXPECT_EQ(scalar(su.get(), monthRows), byHand);
+    EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + a), "49.72");
+    exec(su.get(), "select bvx_acc.refill_joper_months(array[" + a + "])");
+    EXPECT_EQ(scalar(su.get(), monthRows), byHand);
+    EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + a), "49.72");
+}

@@ -107,6 +107,29 @@ TEST_F(ServerStamps, RatesAreWrittenByTheCheckedRoutineOnlyWithTheOperatorAsAuth
               std::to_string(staff.id) + " 91.2345");
 }
 
+// An account's balance moves with every journal row: that is no edit of the account, whose
+// changer and time stay; an edit of the account itself is stamped.
+TEST_F(ServerStamps, ABalanceMovedByTheJournalLeavesTheAccountsStampAndAnEditSetsIt)
+{
+    const std::string client = q("insert into clients (code, name) values ('STAMP-ACC', 'Штамп') returning client_id");
+    const std::string acc = q("insert into accounts (client_id, account_cat, name, currency) select " + client
+                              + ", min(account_cat), 'Штамп', (select min(currency) from currencies) from account_cats "
+                                "returning account_id");
+    exec(su.get(), "begin");
+    exec(su.get(), "set local bvx.keep_stamps = 'on'");
+    exec(su.get(), "update accounts set changer = " + other + ", changed = '2001-02-03 04:05:06' where account_id = " + acc);
+    exec(su.get(), "commit");
+    const std::string stamp = "select concat_ws(' ', balance, changer, changed) from accounts where account_id = " + acc;
+
+    exec(su.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + acc + ", 'P', localtimestamp(0), 12.34)");
+    exec(su.get(), "update joper set qty_sum = 10.01 where account_id = " + acc);
+    EXPECT_EQ(q(stamp), "10.01 " + other + " 2001-02-03 04:05:06");
+
+    exec(su.get(), "update accounts set name = 'Штамп 2' where account_id = " + acc);
+    EXPECT_EQ(q("select changed > localtimestamp - interval '1 hour' from accounts where account_id = " + acc), "t");
+    EXPECT_EQ(q("select balance from accounts where account_id = " + acc), "10.01");
+}
+
 // Catalogue: the trigger and brovix.author_columns agree, and no author-looking column of a
 // table staff may write is left out.
 TEST_F(ServerStamps, EveryStaffWritableAuthorColumnIsCatalogedAndStamped)

@@ -77,6 +77,21 @@ insert into brovix.not_author_columns (table_name, column_name, reason) values
   ('www_users', 'www_user_id', 'the key of the web login itself'),
   ('bill_states', 'create_dt', 'the day the state took effect, chosen by the user (sent, returned on ...)')
 on conflict (table_name, column_name) do update set reason = excluded.reason;
+-- Columns that the routines move along with the rows of other tables: an update of these alone
+-- is no edit of the row and leaves its stamps as they were. An account's balance moves with
+-- every journal row under the account's lock, which the next payment onto it waits for.
+create table if not exists brovix.unstamped_columns (
+  table_name  name not null,
+  column_name name not null,
+  reason      text not null,
+  primary key (table_name, column_name)
+);
+revoke insert, update, delete, truncate on brovix.unstamped_columns from brovix_staff;
+grant select on brovix.unstamped_columns to brovix_staff;
+insert into brovix.unstamped_columns (table_name, column_name, reason) values
+  ('accounts', 'balance', 'moved by the journal''s triggers with every operation of the account')
+on conflict (table_name, column_name) do update set reason = excluded.reason;
+
 -- A column once taken for a stamp and found to be the user's own is stamped no more.
 delete from brovix.author_columns a
  using brovix.not_author_columns n
@@ -146,12 +161,22 @@ do $$
 declare
   t record;
 begin
+  -- A table with unstamped columns is stamped by an update of any of its other columns. The
+  -- trigger then depends on the columns it names: a step that drops or retypes one of them drops
+  -- the trigger first, and this pass makes it again.
   for t in
     select a.table_name,
            string_agg(format('%L, %L, %L', a.column_name,
                              case when a.kind = 'time' then 'time'
                                   when ty.typcategory = 'S' then 'login' else 'person' end,
-                             a.stamp_on), ', ' order by a.column_name) as args
+                             a.stamp_on), ', ' order by a.column_name) as args,
+           (select ' of ' || string_agg(quote_ident(c.attname), ', ' order by c.attnum)
+              from pg_catalog.pg_attribute c
+             where c.attrelid = to_regclass('brovix.' || quote_ident(a.table_name)) and c.attnum > 0
+               and not c.attisdropped
+               and not exists (select 1 from brovix.unstamped_columns u
+                                where u.table_name = a.table_name and u.column_name = c.attname)
+            having exists (select 1 from brovix.unstamped_columns u where u.table_name = a.table_name)) as cols
       from brovix.author_columns a
       join pg_catalog.pg_attribute at on at.attrelid = to_regclass('brovix.' || quote_ident(a.table_name))
                                      and at.attname = a.column_name and not at.attisdropped
@@ -159,8 +184,8 @@ begin
      group by a.table_name
   loop
     execute format('drop trigger if exists zz_server_stamp on brovix.%I', t.table_name);
-    execute format('create trigger zz_server_stamp before insert or update on brovix.%I for each row '
-                   'execute function brovix.bvx_server_stamp(%s)', t.table_name, t.args);
+    execute format('create trigger zz_server_stamp before insert or update%s on brovix.%I for each row '
+                   'execute function brovix.bvx_server_stamp(%s)', coalesce(t.cols, ''), t.table_name, t.args);
   end loop;
   -- The older stamp of the custom-parameter tables stamps the same columns: one stamp is enough.
   for t in
