@@ -7,6 +7,7 @@
 #include "base/global_config.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
+#include "session/read_route.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 
@@ -1379,10 +1380,15 @@ void TframeJTClientDebts::Refresh()
     FRows.clear();
     FDetails.clear();
     Guarded(this, [&] {
-        if (Detailed())
-            FDetails = R::Details(FDB, edFrom->date(), edTo->date(), ClientFilter());
-        else
-            FRows = R::Debtors(FDB, edFrom->date(), edTo->date(), ClientFilter());
+        // The list only reads: through the read-only route when it is the session's connection.
+        const auto read = [&](TbuDBConnection *DB) {
+            if (Detailed())
+                FDetails = R::Details(DB, edFrom->date(), edTo->date(), ClientFilter());
+            else
+                FRows = R::Debtors(DB, edFrom->date(), edTo->date(), ClientFilter());
+        };
+        if (FDB != CurrentDBConnection() || !RunReadOnly(read))
+            read(FDB);
         FDeletesOldRecords = R::DeletesOldRecords(FDB);
     });
     R::EndRead(FDB);

@@ -22,6 +22,7 @@
 #include "base/db_connection.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/read_route.h"
 #include "session/session.h"
 
 #include <QAbstractTableModel>
@@ -291,7 +292,8 @@ bool TframeCalls::Search()
             FClientName = c.Name;
         }
         TStatTable next = FResult;
-        TCallSearch::Load(db, p, next, chkAppendResult->isChecked());
+        const bool append = chkAppendResult->isChecked();
+        RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, next, append); });
         // The plain list keeps its own column layout; the grouped one shows what it was grouped by.
         if (!FGroupedShown)
             FPlainLayout = vstData->horizontalHeader()->saveState();

@@ -18,8 +18,8 @@
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
-#include "session/session.h"
 #include "session/read_route.h"
+#include "session/session.h"
 
 #include <QAbstractTableModel>
 #include <QAction>
