@@ -7,6 +7,8 @@
 #include "zones/zpc_dialogs.h"
 #include "zones/zpc_man_shared.h"
 
+#include "shell/main_form_requests.h"
+
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
@@ -280,8 +282,10 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
                              "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
                              "Для строго поиска укажите символ \\ в конце строки.\r\n\r\nПоиск осуществляется без учёта регистра."_qs);
         filter->addWidget(cmbCodeSearch, 1);
-        chkParents = new QCheckBox(u"Родители"_qs, this);
-        chkChildren = new QCheckBox(u"Потомки"_qs, this);
+        chkParents = new QCheckBox(u"Отображать родительские"_qs, this);
+        chkParents->setToolTip(u"Отображать родительские (от найденных)"_qs);
+        chkChildren = new QCheckBox(u"Отображать дочерние"_qs, this);
+        chkChildren->setToolTip(u"Отображать дочерние (от найденных)"_qs);
         chkParents->setChecked(true);
         chkChildren->setChecked(true);
         filter->addWidget(chkParents);
@@ -399,16 +403,23 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         leftBox->addWidget(caption(u"Тарифные зоны"_qs, left));
         tvMaster = NewTree(left, {u"Наименование зоны"_qs, u"Номер зоны"_qs, u"Тип направления"_qs, u"Кодов"_qs}, "tvZones");
         rightBox->addWidget(caption(u"Связанные коды направлений"_qs, right));
-        tvDetail = NewTree(right, {u"Код направления"_qs, u"Направление"_qs, u"Период связи"_qs}, "tvLinkedCodes");
+        tvDetail = NewTree(right, {u"Код направления"_qs, u"Направление"_qs, u"Период связи"_qs, u"Клиент / Договор / ГУ"_qs,
+                                   u"Дата связи с"_qs, u"Дата связи по"_qs}, "tvLinkedCodes");
         tvDetail->setRootIsDecorated(false);
     } else {
         leftBox->addWidget(caption(u"Коды направлений"_qs, left));
         tvMaster = NewTree(left, {u"Код направления"_qs, u"Направление"_qs}, "tvCodes");
         rightBox->addWidget(caption(u"Связанные тарифные зоны"_qs, right));
-        tvDetail = NewTree(right, {u"Схема зон"_qs, u"Тарифная зона"_qs, u"Период связи"_qs}, "tvLinkedZones");
+        tvDetail = NewTree(right, {u"Схема зон"_qs, u"Тарифная зона"_qs, u"Период связи"_qs, u"Клиент / Договор / ГУ"_qs,
+                                   u"Дата связи с"_qs, u"Дата связи по"_qs}, "tvLinkedZones");
         tvDetail->setRootIsDecorated(false);
     }
     tvDetail->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    // The bound links' column stands first while there are such links; the dates where links have them.
+    tvDetail->header()->moveSection(kColLinkSG, 0);
+    tvDetail->setColumnHidden(kColLinkSG, true);
+    for (int c : {kColLinkBegin, kColLinkEnd})
+        tvDetail->setColumnHidden(c, !TbvxFeatures::ZPCUseDateFields());
     // Zones and codes are deleted several at a time.
     tvMaster->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(tvDetail, &QTreeWidget::itemDoubleClicked, this, [this] { GoToLinked(); });
@@ -448,6 +459,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     button(btnUnlink, u"Удалить связь"_qs, &TfrmZPCMan::Unlink);
     btnUnlink->setToolTip(FMode == mmZones ? u"Отвязать выделенные коды"_qs : u"Отвязать выделенные зоны"_qs);
     button(btnGoToLinked, FMode == mmZones ? u"Перейти к коду"_qs : u"Перейти к зоне"_qs, &TfrmZPCMan::GoToLinked);
+    button(btnGoToClient, u"Перейти к клиенту"_qs, &TfrmZPCMan::GoToClient);
+    btnGoToClient->setVisible(false);
     buttons->addStretch();
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(u"lblStatus"_qs);
@@ -746,6 +759,8 @@ void TfrmZPCMan::UpdateActions()
     btnPeriod->setEnabled(!tvDetail->selectedItems().isEmpty());
     btnMove->setEnabled(link && one);
     btnGoToLinked->setEnabled(tvDetail->currentItem() != nullptr);
+    btnGoToClient->setEnabled(tvDetail->currentItem()
+                              && tvDetail->currentItem()->data(0, kServiceGroupRole).toLongLong() != 0);
     if (btnCopyZones)
         btnCopyZones->setEnabled(cmbZoneGroup && cmbZoneGroup->currentData().toLongLong() > 0);
     btnUnlink->setEnabled(!tvDetail->selectedItems().isEmpty());
@@ -824,15 +839,17 @@ void TfrmZPCMan::RefreshMaster()
 void TfrmZPCMan::RefreshDetail()
 {
     tvDetail->clear();
+    bool bound = false;
     const qint64 id = CurrentMasterId();
     if (id > 0) {
         try {
             const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id, ActiveDate())
                                                             : TZoneRoutines::LinksOfCode(DB(), id, ActiveDate());
             for (const TZoneLink &l : links) {
-                auto *item = FMode == mmZones
-                                 ? new QTreeWidgetItem({l.FullCode, l.CodeName, PeriodText(l.Begin, l.End)})
-                                 : new QTreeWidgetItem({l.SchemeName, l.ZoneName, PeriodText(l.Begin, l.End)});
+                const QStringList tail{PeriodText(l.Begin, l.End), l.ServiceGroupName, DateText(l.Begin), DateText(l.End)};
+                auto *item = FMode == mmZones ? new QTreeWidgetItem(QStringList{l.FullCode, l.CodeName} + tail)
+                                              : new QTreeWidgetItem(QStringList{l.SchemeName, l.ZoneName} + tail);
+                bound = bound || l.ServiceGroupId != 0;
                 item->setData(0, kIdRole, l.Id);
                 item->setData(0, kZoneRole, l.ZoneId);
                 item->setData(0, kCodeRole, l.CodeId);
@@ -847,7 +864,28 @@ void TfrmZPCMan::RefreshDetail()
             Failed(e);
         }
     }
+    tvDetail->setColumnHidden(kColLinkSG, !bound);
+    btnGoToClient->setVisible(bound);
     UpdateActions();
+}
+
+void TfrmZPCMan::GoToClient()
+{
+    QTreeWidgetItem *i = tvDetail->currentItem();
+    const qint64 group = i ? i->data(0, kServiceGroupRole).toLongLong() : 0;
+    if (group == 0) {
+        QApplication::beep();
+        return;
+    }
+    if (OnGoToServiceGroup) {
+        OnGoToServiceGroup(group);
+        return;
+    }
+    // Only the clients program goes to a client; elsewhere there is nowhere to go.
+    if (auto *main = dynamic_cast<TClientsMainFormRequests *>(frmMain.data()))
+        main->GoToObj(TGoToRec{u"sg"_qs, u"i"_qs, u"d"_qs, QString::number(group)});
+    else
+        QApplication::beep();
 }
 
 bool TfrmZPCMan::GoToId(qint64 AId)

@@ -64,6 +64,9 @@ public:
     void DeleteZone();
     // Copies the zones of another scheme into the scheme shown.
     void CopyZonesFrom();
+    // The client's service group of the current link, when it is bound to one.
+    void GoToClient();
+    std::function<void(qint64 AServiceGroupId)> OnGoToServiceGroup;
     // The linked row in the other mode's manager: the zone (with this code current in its
     // list) or the code (with this zone current).
     void GoToLinked();
@@ -127,7 +130,10 @@ public:
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
                 *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr,
-                *btnAddChildZone = nullptr, *btnCopyZones = nullptr, *btnGoToLinked = nullptr;
+                *btnAddChildZone = nullptr, *btnCopyZones = nullptr, *btnGoToLinked = nullptr,
+                *btnGoToClient = nullptr;
+    // Columns of the links' list after the two of the linked row.
+    static constexpr int kColLinkPeriod = 2, kColLinkSG = 3, kColLinkBegin = 4, kColLinkEnd = 5;
     // The detail row of this link id becomes the current one (false when it is not listed).
     bool GoToLinkOf(qint64 AZoneId, qint64 ACodeId);
     // Zones mode: the scheme of the zone is chosen and the zone made current.

@@ -81,7 +81,8 @@ qint64 Write(TbuDBConnection *DB, const std::function<void()> &Change)
 
 const QString kLinkSelect = u"select l.zpc_id, l.phone_code_id, l.zone_id, l.service_group_id, pc.full_phone_code, "
                             "pc.phone_code_name, z.zone_name, zg.name, to_char(l.begin_dt, 'YYYY-MM-DD'), "
-                            "to_char(l.end_dt, 'YYYY-MM-DD') "
+                            "to_char(l.end_dt, 'YYYY-MM-DD'), "
+                            "case when coalesce(l.service_group_id, 0) <> 0 then bvx_fmt.c_cc_sg_name(l.service_group_id) end "
                             "from zones_phone_codes l join phone_codes pc on pc.phone_code_id = l.phone_code_id "
                             "join zones z on z.zone_id = l.zone_id left join zone_groups zg on zg.zone_group_id = z.zone_group_id "_qs;
 
@@ -95,7 +96,8 @@ QList<TZoneLink> Links(TbuDBConnection *DB, const QString &Where, qint64 Id, con
     auto r = DB->Select(kLinkSelect + Where + kLinkOnDate + u" order by "_qs + Order, {}, QVariantList{Id, DateParam(OnDate)});
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsInteger(3), r->GetAsString(4),
-                    r->GetAsString(5), r->GetAsString(6), r->GetAsString(7), DateOf(*r, 8), DateOf(*r, 9)});
+                    r->GetAsString(5), r->GetAsString(6), r->GetAsString(7), DateOf(*r, 8), DateOf(*r, 9),
+                    r->GetAsString(10)});
     return out;
 }
 

@@ -88,6 +88,8 @@ struct TZoneLink
     qint64 Id = 0, CodeId = 0, ZoneId = 0, ServiceGroupId = 0;
     QString FullCode, CodeName, ZoneName, SchemeName;
     QDate Begin, End;
+    // Client / contract / service group of a bound link, empty for an unbound one.
+    QString ServiceGroupName;
 };
 
 // A zone a code falls into: Level 1 the code is linked to it (at any time), 0 it is an ancestor

@@ -1,0 +1,63 @@
+// The links' list of the zones manager over the demo scheme "Москва и область": a link bound to
+// a client's service group brings the column "Клиент / Договор / ГУ" to the front and the command
+// that goes to that client; a list with no bound link has neither.
+#include "zones/zpc_man.h"
+
+#include "client_objects_dm.h"
+
+#include "session/session.h"
+
+#include "private_home.h"
+#include "testdb.h"
+
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+
+TEST(ZPCLinks, ABoundLinkShowsItsClientFirstAndGoesToIt)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    bvxtest::PGconnPtr db = bvxtest::connectTestDb();
+    // The code 74957 of the zone Москва is bound to the demo's first service group.
+    bvxtest::exec(db.get(), "update zones_phone_codes set service_group_id = 1 where zone_id = 4502 and phone_code_id = 4503");
+    objtest::StartDM();
+    {
+        TfrmZPCMan w(mmZones, CurrentDBConnection());
+        w.cmbZoneGroup->setCurrentIndex(w.cmbZoneGroup->findText(QStringLiteral("Москва и область")));
+        QList<qint64> went;
+        w.OnGoToServiceGroup = [&](qint64 AId) { went << AId; };
+        struct Case
+        {
+            qint64 zone;
+            bool bound;
+        } cases[] = {{4502, true}, {4501, false}};
+        for (const Case &k : cases) {
+            ASSERT_TRUE(w.GoToId(k.zone));
+            EXPECT_EQ(w.tvDetail->isColumnHidden(TfrmZPCMan::kColLinkSG), !k.bound) << k.zone;
+            EXPECT_EQ(w.btnGoToClient->isHidden(), !k.bound) << k.zone;
+        }
+        ASSERT_TRUE(w.GoToId(4502));
+        EXPECT_EQ(w.tvDetail->header()->visualIndex(TfrmZPCMan::kColLinkSG), 0);
+        EXPECT_EQ(w.tvDetail->headerItem()->text(TfrmZPCMan::kColLinkSG), QStringLiteral("Клиент / Договор / ГУ"));
+        QStringList names;
+        for (int r = 0; r < w.tvDetail->topLevelItemCount(); ++r)
+            names << w.tvDetail->topLevelItem(r)->text(0) + u'=' + w.tvDetail->topLevelItem(r)->text(TfrmZPCMan::kColLinkSG);
+        EXPECT_EQ(names, (QStringList{QStringLiteral("7495="),
+                                      QStringLiteral("74957=Ромашка / Д-2019/0001 / Телефония Ромашка")}));
+        // Only the bound link goes to a client.
+        w.tvDetail->setCurrentItem(w.tvDetail->topLevelItem(0));
+        EXPECT_FALSE(w.btnGoToClient->isEnabled());
+        w.tvDetail->setCurrentItem(w.tvDetail->topLevelItem(1));
+        ASSERT_TRUE(w.btnGoToClient->isEnabled());
+        w.btnGoToClient->click();
+        EXPECT_EQ(went, QList<qint64>{1});
+    }
+    objtest::StopDM();
+    bvxtest::exec(db.get(), "update zones_phone_codes set service_group_id = 0 where zone_id = 4502 and phone_code_id = 4503");
+}
