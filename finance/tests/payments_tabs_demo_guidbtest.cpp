@@ -30,6 +30,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -393,6 +394,31 @@ TEST_F(PosPayments, AFreePaymentPutOntoAnAccountAndItsDatesSet)
                               "from payment_docs where payment_doc_id = " + id),
               "20.12.2026/-");
     EXPECT_EQ(Balance(rub2), "250.40");
+
+    // The whole rest moved asks first: No keeps the dialog and moves nothing; the date kept with
+    // "запомнить" opens the next move.
+    TPaymentLinks::TPayment p;
+    ASSERT_TRUE(TPaymentLinks::Payment(dm->DBConnection(), free, p));
+    {
+        TfrmMovePayment f(p, window.get(), dm->DBConnection());
+        f.cmbAccount->setCurrentIndex(f.cmbAccount->findData(rub));
+        f.edMovePaymentDT->setDate(QDate(2026, 12, 21));
+        f.chbSaveDate->setChecked(true);
+        bvxtest::SinkGuard sink(IDNO);
+        f.done(QDialog::Accepted);
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text,
+                  QStringLiteral("Вся оcтавшаяся сумма платежа будет перенесена на другой балансовый счет. Продолжить?"));
+        EXPECT_NE(f.result(), QDialog::Accepted);
+        f.edSum->setText(QStringLiteral("50.40"));
+        f.done(QDialog::Accepted);
+        EXPECT_EQ(f.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(Balance(rub2), "200.00");
+    EXPECT_EQ(Balance(rub), "-1249.60");
+    TfrmMovePayment next(p, window.get(), dm->DBConnection());
+    EXPECT_TRUE(next.chbSaveDate->isChecked());
+    EXPECT_EQ(next.edMovePaymentDT->date(), QDate(2026, 12, 21));
 }
 
 TEST_F(PosPayments, StornoFromTheMainMenuChoosesAmongTheClientsDocuments)

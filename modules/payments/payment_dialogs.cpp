@@ -5,6 +5,7 @@
 #include "payments/reg_payment.h"
 
 #include "base/decimal_text.h"
+#include "base/global_config.h"
 #include "base/phisical_fields.h"
 #include "session/session.h"
 #include "session/work_date.h"
@@ -475,7 +476,8 @@ TfrmNewPaymentDoc::TfrmNewPaymentDoc(qint64 AClientId, QWidget *Parent, TbuDBCon
     : QDialog(Parent), FDB(ADB ? ADB : CurrentDBConnection()), FClientId(AClientId)
 {
     setObjectName(QStringLiteral("frmNewPaymentDoc"));
-    setWindowTitle(QStringLiteral("Ввод платежа"));
+    setWindowTitle(QStringLiteral("Ввод свободного платежа"));
+    setToolTip(QStringLiteral("Занести свободный платёж"));
     auto *f = new QFormLayout(this);
     edPaymentDT = new QDateEdit(Today(), this);
     edPaymentDT->setObjectName(QStringLiteral("edPaymentDT"));
@@ -580,7 +582,15 @@ TfrmMovePayment::TfrmMovePayment(const TPaymentLinks::TPayment &APayment, QWidge
     edMovePaymentDT->setCalendarPopup(true);
     edMovePaymentDT->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
     edMovePaymentDT->setToolTip(QStringLiteral("дата переноса платежа"));
-    f->addRow(QStringLiteral("Дата переноса:"), edMovePaymentDT);
+    chbSaveDate = new QCheckBox(QStringLiteral("запомнить"), this);
+    chbSaveDate->setObjectName(QStringLiteral("chbSaveDate"));
+    chbSaveDate->setToolTip(QStringLiteral("запомнить полседнюю дату переноса"));
+    auto *dateRow = new QWidget(this);
+    auto *dh = new QHBoxLayout(dateRow);
+    dh->setContentsMargins(0, 0, 0, 0);
+    dh->addWidget(edMovePaymentDT, 1);
+    dh->addWidget(chbSaveDate);
+    f->addRow(QStringLiteral("Дата переноса:"), dateRow);
     auto *sumRow = new QWidget(this);
     auto *sh = new QHBoxLayout(sumRow);
     sh->setContentsMargins(0, 0, 0, 0);
@@ -590,6 +600,7 @@ TfrmMovePayment::TfrmMovePayment(const TPaymentLinks::TPayment &APayment, QWidge
     edSum->setToolTip(QStringLiteral("сумма переноса платежа"));
     lblCurrV = BoldLabel(sumRow, "lblCurrV");
     lblCurrV->setText(APayment.Currency);
+    lblCurrV->setToolTip(QStringLiteral("валюта суммы переноса платежа"));
     sh->addWidget(edSum, 1);
     sh->addWidget(lblCurrV);
     f->addRow(QStringLiteral("Сумма переноса:"), sumRow);
@@ -633,6 +644,17 @@ TfrmMovePayment::TfrmMovePayment(const TPaymentLinks::TPayment &APayment, QWidge
     });
     connect(edFind, &QLineEdit::returnPressed, this, &TfrmMovePayment::FillAccounts);
     setMinimumWidth(420);
+    {
+        const QSignalBlocker b(chbSameClient);
+        chbSaveDate->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("chbSaveDate"), false));
+        if (chbSaveDate->isChecked()) {
+            const QDate last = QDate::fromString(GlobalReadString(objectName(), QStringLiteral("edMovePaymentDT"), QString()), Qt::ISODate);
+            if (last.isValid())
+                edMovePaymentDT->setDate(last);
+        }
+        chbSameClient->setChecked(GlobalReadBoolean(objectName(), QStringLiteral("chbSameClient"), true));
+        edFind->setEnabled(!chbSameClient->isChecked());
+    }
     FillAccounts();
     Colour(edSum, lblCurrV, true);
 }
@@ -658,7 +680,9 @@ void TfrmMovePayment::done(int R)
         else if (sum.isEmpty() || IsNegativeText(sum))
             msg = QStringLiteral("Укажите сумму");
         else if (cmbAccount->currentIndex() < 0)
-            msg = QStringLiteral("Укажите бал. счет");
+            msg = chbSameClient->isChecked() && cmbAccount->count() == 0
+                      ? QStringLiteral("Для выбранного платежа нет подходящих балансовых счетов")
+                      : QStringLiteral("Укажите бал. счет");
         if (!msg.isEmpty()) {
             ErrorDlg(this, msg, {bvx_mbOK});
             return;
@@ -688,7 +712,19 @@ void TfrmMovePayment::done(int R)
             return;
         }
     }
+    SaveSettings();
     QDialog::done(R);
+}
+
+void TfrmMovePayment::SaveSettings()
+{
+    TGlobalConfig *config = GlobalConfig();
+    if (!config)
+        return;
+    config->WriteBoolean(objectName(), QStringLiteral("chbSaveDate"), chbSaveDate->isChecked());
+    if (chbSaveDate->isChecked())
+        config->WriteString(objectName(), QStringLiteral("edMovePaymentDT"), edMovePaymentDT->date().toString(Qt::ISODate));
+    config->WriteBoolean(objectName(), QStringLiteral("chbSameClient"), chbSameClient->isChecked());
 }
 
 // ================================================================ paying several accounts

@@ -135,10 +135,12 @@ public:
     QLineEdit *edSum = nullptr, *edFind = nullptr, *edRemarkDebet = nullptr, *edRemarkCredit = nullptr, *edTND = nullptr,
               *edTNC = nullptr;
     QLabel *lblCurrV = nullptr;
-    QCheckBox *chbSameClient = nullptr;
+    QCheckBox *chbSameClient = nullptr, *chbSaveDate = nullptr;
     QComboBox *cmbAccount = nullptr;
 
 private:
+    // "запомнить", its date and "Тот же клиент", kept for the next move.
+    void SaveSettings();
     TbuDBConnection *FDB = nullptr;
     TPaymentLinks::TPayment FPayment;
 };
