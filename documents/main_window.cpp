@@ -215,18 +215,18 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     action(acSelectAll, "acSelectAll", QStringLiteral("&Выделить все"), QStringLiteral("Выделить все документы"),
            "edit-select-all");
     acSelectAll->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_A));
-    action(acRegisterBills, "acRegisterBills", QStringLiteral("Зарегистрировать документы"),
-           QStringLiteral("Зарегистрировать выбранные документы"), "document-save");
-    action(acUnregisterBills, "acUnregisterBills", QStringLiteral("Снять регистрацию"),
-           QStringLiteral("Исключить выбранные документы из реестров"), "document-revert");
-    action(acSendToClient, "acSendToClient", QStringLiteral("Отправлено клиенту..."),
-           QStringLiteral("Отметить отправку документов клиенту"), "mail-send");
-    action(acClearSendToClient, "acClearSendToClient", QStringLiteral("Снять отметку об отправке"),
-           QStringLiteral("Снять отметку об отправке клиенту"), "");
-    action(acClientReceived, "acClientReceived", QStringLiteral("Получено клиентом..."),
-           QStringLiteral("Отметить получение документов клиентом"), "mail-mark-read");
-    action(acClearClientReceived, "acClearClientReceived", QStringLiteral("Снять отметку о получении"),
-           QStringLiteral("Снять отметку о получении клиентом"), "");
+    action(acRegisterBills, "acRegisterBills", QStringLiteral("&Регистрировать счета"),
+           QStringLiteral("Регистрировать счета"), "document-save");
+    action(acUnregisterBills, "acUnregisterBills", QStringLiteral("Отменить размещение в реестр"),
+           QStringLiteral("Отменить размещение в реестр"), "document-revert");
+    action(acSendToClient, "acSendToClient", QStringLiteral("Поставить отметку \"Отправлен клиенту\""),
+           QStringLiteral("Отправлен клиенту"), "mail-send");
+    action(acClearSendToClient, "acClearSendToClient", QStringLiteral("Снять отметку \"Отправлен клиенту\""),
+           QStringLiteral("Не отправлен клиенту"), "");
+    action(acClientReceived, "acClientReceived", QStringLiteral("Поставить отметку \"Получено клиентом\""),
+           QStringLiteral("Получено клиентом"), "mail-mark-read");
+    action(acClearClientReceived, "acClearClientReceived", QStringLiteral("Снять отметку \"Получено клиентом\""),
+           QStringLiteral("Не получено клиентом"), "");
     action(acViewLog, "acViewLog", QStringLiteral("Протоко&л выставления документа..."),
            QStringLiteral("Протокол выставления документа"), "text-x-log");
     action(acContractInfo, "acContractInfo", QStringLiteral("Информация о договоре..."),
@@ -670,10 +670,10 @@ void TfrmMain::ActionListUpdate()
     in.CorrTypeId = FCorrTypeId;
     const QHash<QString, TBillActions::TState> s = TBillActions::Apply(in);
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll, acRegisterBills, acUnregisterBills,
-                       acSendToClient, acClearSendToClient, acClientReceived, acClearClientReceived, acViewLog,
-                       acNumerateBills, acNumerateRefBills, acDuplicate, acRebill, acReplaceStornedBills, acMakeDuplicate,
-                       acCorrBill, acDoBillCorrection, acMarkReturned, acUnmarkReturned, acClearExported,
-                       acDeliveryReport, acDeliveryReport2, acPrintBill, acPreviewBill, acSendBills}) {
+                       acSendToClient, acClearSendToClient, acClientReceived, acClearClientReceived, acViewLog, acNumerateBills,
+                       acNumerateRefBills, acClearBillNumbers, acDuplicate, acRebill, acReplaceStornedBills, acMakeDuplicate,
+                       acCorrBill, acDoBillCorrection, acMarkReturned, acUnmarkReturned, acClearExported, acDeliveryReport,
+                       acDeliveryReport2, acPrintBill, acPreviewBill, acSendBills}) {
         const auto it = s.constFind(a->objectName());
         if (it != s.constEnd()) {
             a->setEnabled(it->Enabled);
@@ -681,8 +681,11 @@ void TfrmMain::ActionListUpdate()
         }
     }
     const bool focused = frameBills->CurrentBill() != nullptr;
-    acContractInfo->setEnabled(focused);
-    acByServices->setEnabled(focused);
+    for (QAction *a : {acContractInfo, acByServices, acBillInfo, miPrintPreviewList, miPrintList})
+        a->setEnabled(focused);
+    // They take the selected documents, or the focused one.
+    for (QAction *a : {acExportTo1C, acExportTo1CDos, acSendBillsJT, acMakeBillFiles})
+        a->setEnabled(focused || in.HasSelectedRows);
 }
 
 bool TfrmMain::acExportExecute()

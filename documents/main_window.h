@@ -120,6 +120,7 @@ public:
     // The operations on documents.
     bool acNumerateBillsExecute();
     bool acNumerateRefBillsExecute();
+    bool acClearBillNumbersExecute();
     bool acDuplicateExecute();
     bool acRebillExecute();
     bool acReplaceStornedBillsExecute();
@@ -156,7 +157,8 @@ public:
     // The file export or the queued mailing before it runs; tests answer its dialogs.
     std::function<void(class TBillsExporter &)> PrepareBillFiles;
     QAction *acSendBillsJT = nullptr, *acMakeBillFiles = nullptr;
-    QAction *acNumerateBills = nullptr, *acNumerateRefBills = nullptr, *acDuplicate = nullptr, *acRebill = nullptr,
+    QAction *acNumerateBills = nullptr, *acNumerateRefBills = nullptr, *acClearBillNumbers = nullptr,
+            *acDuplicate = nullptr, *acRebill = nullptr,
             *acReplaceStornedBills = nullptr, *acMakeDuplicate = nullptr, *acCorrBill = nullptr,
             *acDoBillCorrection = nullptr, *acMarkReturned = nullptr, *acUnmarkReturned = nullptr,
             *acClearExported = nullptr, *acReturnDoc = nullptr, *acDeliveryReport = nullptr,

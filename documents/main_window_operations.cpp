@@ -3,6 +3,8 @@
 // information page and printing.
 #include "main_window.h"
 
+#include "data/bill_numbers.h"
+
 #include "bills/bill_dialogs.h"
 #include "bills/bill_editor.h"
 #include "bills/bill_operations_dialogs.h"
@@ -184,6 +186,8 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     action(acNumerateBills, "acNumerateBills", QStringLiteral("Про&нумеровать документы"), QString());
     action(acNumerateRefBills, "acNumerateRefBills", QStringLiteral("&Нумеровать вторичные документы"),
            QStringLiteral("Нумеровать вторичные документы на основе выделенных"));
+    action(acClearBillNumbers, "acClearBillNumbers", QStringLiteral("С&брос номеров документов "),
+           QStringLiteral("Сбросить номера выделенных счетов"));
     action(acDuplicate, "acDuplicate", QStringLiteral("&Создать вторичные документы"),
            QStringLiteral("Создать вторичные документы на основе выделенных"));
     action(acRebill, "acRebill", QStringLiteral("Пе&ревыставить документы"), QString());
@@ -213,9 +217,26 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
 
     ADocs->addSeparator();
     QMenu *ops = ADocs->addMenu(QStringLiteral("Операции"));
-    for (QAction *a : {acNumerateBills, acNumerateRefBills, acDuplicate, acRebill, acReplaceStornedBills, acMakeDuplicate,
-                       acCorrBill, acDoBillCorrection})
+    for (QAction *a : {acNumerateBills, acNumerateRefBills, acClearBillNumbers, acDuplicate, acRebill, acReplaceStornedBills,
+                       acMakeDuplicate, acCorrBill, acDoBillCorrection})
         ops->addAction(a);
+    // The toolbar's mark editing: each pair of set and remove in a drop-down of its own, enabled
+    // with the pair.
+    const auto markMenu = [&](const char *AName, const QString &AMark, QAction *ASet, QAction *AClear) {
+        auto *m = new QMenu(AMark, this);
+        m->addAction(ASet);
+        m->addAction(AClear);
+        QAction *item = m->menuAction();
+        item->setObjectName(QString::fromLatin1(AName));
+        item->setToolTip(QStringLiteral("Редактирование отметки \"%1\"").arg(AMark));
+        const auto follow = [item, ASet, AClear] { item->setEnabled(ASet->isEnabled() || AClear->isEnabled()); };
+        connect(ASet, &QAction::changed, item, follow);
+        connect(AClear, &QAction::changed, item, follow);
+        ATools->addAction(item);
+    };
+    markMenu("TBXSubmenuItem2", QStringLiteral("Отправлен клиенту"), acSendToClient, acClearSendToClient);
+    markMenu("TBXSubmenuItem3", QStringLiteral("Получен клиентом"), acClientReceived, acClearClientReceived);
+    markMenu("tbsiMarkReturned", QStringLiteral("Возвращен"), acMarkReturned, acUnmarkReturned);
     QMenu *marks = ADocs->addMenu(QStringLiteral("Отметки"));
     for (QAction *a : {acMarkReturned, acUnmarkReturned, acClearExported})
         marks->addAction(a);
@@ -231,6 +252,7 @@ void TfrmMain::CreateOperationActions(QMenu *ADocs, QToolBar *ATools)
     };
     connect(acNumerateBills, &QAction::triggered, this, guard([this] { acNumerateBillsExecute(); }));
     connect(acNumerateRefBills, &QAction::triggered, this, guard([this] { acNumerateRefBillsExecute(); }));
+    connect(acClearBillNumbers, &QAction::triggered, this, guard([this] { acClearBillNumbersExecute(); }));
     connect(acDuplicate, &QAction::triggered, this, guard([this] { acDuplicateExecute(); }));
     connect(acRebill, &QAction::triggered, this, guard([this] { acRebillExecute(); }));
     connect(acReplaceStornedBills, &QAction::triggered, this, guard([this] { acReplaceStornedBillsExecute(); }));
@@ -352,6 +374,16 @@ bool TfrmMain::acNumerateBillsExecute()
                              GlobalReadInteger(kSetup, QStringLiteral("num_numerated"), 0) != 0,
                              GlobalReadInteger(kSetup, QStringLiteral("num_empty_bills"), 0) != 0);
     frameBills->AddBills(Ids(docs));
+    return true;
+}
+
+bool TfrmMain::acClearBillNumbersExecute()
+{
+    const QList<qint64> ids = NarrowedIds(&TBillActions::IsStornoAffected);
+    if (ids.isEmpty())
+        return false;
+    TBillNumbers::Clear(CurrentDBConnection(), ids);
+    ReselectBills();
     return true;
 }
 

@@ -380,3 +380,39 @@ begin
   return v_dt;
 end
 $$;
+
+-- Takes the numbers off documents (numbering gives them anew). A storno document and a storned
+-- one keep theirs: they stand in the books under it. The number of documents cleared.
+create or replace function bvx_bill.clear_bill_numbers(a_ids bigint[])
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  b record;
+  v_count bigint := 0;
+begin
+  perform bvx_rights.check('bills', 'E');
+  perform set_config('lock_timeout', '5s', true);
+  for b in select x.bill_id, x.bill_number, x.storno_bill_id
+             from brovix.bills x
+            where x.bill_id = any(a_ids)
+            order by x.bill_id
+              for update loop
+    if b.storno_bill_id is not null or brovix.bvx_bill_has_state(b.bill_id, 'STORNED')
+       or exists (select 1 from brovix.bills s where s.storno_bill_id = b.bill_id) then
+      perform raise_application_error(-20841, format('Документ %s сторнирован или сторнирует другой: номер не сбрасывается',
+                                                     bvx_bill.doc_name(b.bill_id)));
+    end if;
+    if b.bill_number is not null then
+      update brovix.bills set bill_number = null where bill_id = b.bill_id;
+      call bvx_make_bill.log(b.bill_id, '0', format('Сброшен номер документа %s', b.bill_number));
+      v_count := v_count + 1;
+    end if;
+  end loop;
+  return v_count;
+end
+$$;
+revoke execute on function bvx_bill.clear_bill_numbers(bigint[]) from public, brovix_staff;
+grant execute on function bvx_bill.clear_bill_numbers(bigint[]) to brovix_staff;

@@ -182,7 +182,7 @@ TEST_F(BillEditor, AManualDocumentWithThreeEntriesIsSavedRegisteredAndMarkedShot
         auto *d = qobject_cast<TfrmInputStateDate *>(&ADialog);
         if (!d)
             return false;
-        EXPECT_EQ(d->windowTitle(), QStringLiteral("Отправлено клиенту"));
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Поставить отметку \"Отправлен клиенту\""));
         d->edDate->setDate(QDate(2026, 12, 15));
         d->show();
         QApplication::processEvents();

@@ -6,6 +6,7 @@
 // information page and the copy mode. Each screen leaves its picture.
 #include "data_module.h"
 #include "main_window.h"
+#include "data/bill_numbers.h"
 #include "billpacks/bills_sender.h"
 
 #include "bills/bill_dialogs.h"
@@ -504,4 +505,40 @@ TEST_F(BillOperationsWindow, TheBillCorrectionLeavesAPaidDocumentThatNeedsNoneAs
     Sql(QStringLiteral("with d as (delete from soper o using bills b join services s on s.service_group_id = "
                        "b.service_group_id where b.bill_id = %1 and o.service_id = s.service_id and o.amount = 12.34 "
                        "and o.bill_id is null returning 1) select count(*) from d").arg(paid));
+}
+
+// "Сброс номеров документов": the numbers of the chosen documents go (the protocol says so) and
+// numbering gives them again; a second run finds nothing to clear; a storno document keeps its
+// number, also when the routine is asked directly.
+TEST_F(BillOperationsWindow, NumbersAreClearedAndGivenAgainButAStornoDocumentKeepsItsNumber)
+{
+    L()->AddBills(ids);
+    Select(ids);
+    ASSERT_TRUE(window->acNumerateBillsExecute());
+    const QString nulls = QStringLiteral("select count(*) from bills where bill_number is null and bill_id in (%1)").arg(IdText(ids));
+    ASSERT_EQ(Sql(nulls), QStringLiteral("0"));
+    Select(ids);
+    ASSERT_TRUE(window->acClearBillNumbers->isEnabled());
+    ASSERT_TRUE(window->acClearBillNumbersExecute());
+    EXPECT_EQ(Sql(nulls), QStringLiteral("3"));
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from event_log_bills where description like 'Сброшен номер документа %' and bill_id in (%1)")
+                      .arg(IdText(ids))),
+              QStringLiteral("3"));
+    EXPECT_EQ(TBillNumbers::Clear(dm->DBConnection(), ids), 0);
+    // The search reads the month again; documents without numbers may fall past its rows.
+    L()->AddBills(ids);
+    Select(ids);
+    ASSERT_TRUE(window->acNumerateBillsExecute());
+    EXPECT_EQ(Sql(nulls), QStringLiteral("0"));
+
+    // A storno document of the first one, numbered: refused by the server, nothing cleared.
+    const QString storno = Sql(QStringLiteral("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, "
+                                              "end_date, bill_date, total_sum, currency, account_id, bill_number, storno_bill_id) "
+                                              "select client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                                              "bill_date, -total_sum, currency, account_id, 'СТ-1', bill_id from bills "
+                                              "where bill_id = %1 returning bill_id").arg(ids.first()));
+    EXPECT_THROW(TBillNumbers::Clear(dm->DBConnection(), {ids[1], storno.toLongLong()}), std::exception);
+    EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills where bill_number is not null and bill_id in (%1, %2)")
+                      .arg(ids[1]).arg(storno)),
+              QStringLiteral("2"));
 }
