@@ -52,16 +52,30 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     };
     cbField = combo(QStringLiteral("Группировать по:"), "cbGraphField");
     cbMeasure = combo(QStringLiteral("Значение:"), "cbGraphMeasure");
+    cbTimeField = combo(QStringLiteral("Группировать по времени  "), "cbGraphTimeField");
     cbKind = combo(QStringLiteral("Вид:"), "cbGraphKind");
+    cbKind->setToolTip(QStringLiteral("Вид графика"));
+    cbLegend = combo(QStringLiteral("Легенда:"), "cbGraphLegend");
+    cbLegend->setToolTip(QStringLiteral("Вид отображения легенты"));
     FFilling = true;
-    cbKind->addItems({QStringLiteral("Столбцы"), QStringLiteral("Горизонтальные столбцы"), QStringLiteral("Линии"),
-                      QStringLiteral("Области"), QStringLiteral("Круговая")});
+    cbKind->addItem(QStringLiteral("Гистограмма"), int(gkBar));
+    cbKind->addItem(QStringLiteral("Линейчатая"), int(gkHorizontalBar));
+    cbKind->addItem(QStringLiteral("График"), int(gkLine));
+    cbKind->addItem(QStringLiteral("Круговая"), int(gkPie));
+    cbKind->addItem(QStringLiteral("С областями"), int(gkArea));
+    cbLegend->addItem(QStringLiteral("Автоматически"), int(lsAuto));
+    cbLegend->addItem(QStringLiteral("По названию"), int(lsSeries));
+    cbLegend->setItemData(1, QStringLiteral("По названию(по оси Z)"), Qt::ToolTipRole);
+    cbLegend->addItem(QStringLiteral("По значению"), int(lsValues));
+    cbLegend->setItemData(2, QStringLiteral("По значению(по оси X)"), Qt::ToolTipRole);
+    cbLegend->addItem(QStringLiteral("По последнему значению"), int(lsLastValues));
     FFilling = false;
-    // The kind changes the picture only: it is drawn at once.
-    connect(cbKind, &QComboBox::currentIndexChanged, this, [this] {
-        if (!FFilling && !AutoRepaint())
-            Rebuild();
-    });
+    // The kind and the legend change the picture only: they are drawn at once.
+    for (QComboBox *c : {cbKind, cbLegend})
+        connect(c, &QComboBox::currentIndexChanged, this, [this] {
+            if (!FFilling && !AutoRepaint())
+                Rebuild();
+        });
     top->addStretch(1);
     const auto tool = [&](const QString &ACaption, const char *AName, const QString &AHint, bool ACheckable) {
         auto *b = new QToolButton(this);
@@ -106,18 +120,25 @@ void TframeGraph::OfferFields()
             names << c.Name;
     if (names == FOffered)
         return;
-    const QString field = cbField->currentData().toString(), measure = cbMeasure->currentData().toString();
+    const QString field = cbField->currentData().toString(), measure = cbMeasure->currentData().toString(),
+                  time = cbTimeField->currentData().toString();
     FOffered = names;
     FFilling = true;
     cbField->clear();
     cbMeasure->clear();
+    cbTimeField->clear();
     cbMeasure->addItem(QStringLiteral("Количество"), QString());
+    cbTimeField->addItem(QStringLiteral("( нет )"), QString());
     if (FTable)
         for (const TStatColumn &c : FTable->Columns) {
             cbField->addItem(c.Caption, c.Name);
             if (c.Kind == TStatKind::Decimal)
                 cbMeasure->addItem(c.Caption, c.Name);
+            if (c.Kind == TStatKind::DateTime)
+                cbTimeField->addItem(c.Caption, c.Name);
         }
+    if (cbTimeField->findData(time) >= 0)
+        cbTimeField->setCurrentIndex(cbTimeField->findData(time));
     if (cbField->findData(field) >= 0)
         cbField->setCurrentIndex(cbField->findData(field));
     if (cbMeasure->findData(measure) >= 0)
@@ -282,7 +303,20 @@ void TframeGraph::Rebuild()
     const bool marks = btnMarks->isChecked();
     const bool rotate = GlobalReadInteger(ConfigSection(), QStringLiteral("rotatebotmaxislabels"), 1) != 0;
     chart->setTitle(cbMeasure->currentText() + QStringLiteral(" по полю «") + cbField->currentText() + u'»');
-    const int kind = cbKind->currentIndex();
+    const int kind = Kind();
+    const QString timeField = cbTimeField->currentData().toString();
+    FSpan = {};
+    if (FTable && !timeField.isEmpty() && timeField != cbField->currentData().toString() && kind != gkPie) {
+        delete chart;
+        chart = TimeChart(marks, rotate);
+        ApplyLegend(chart);
+        QChart *old = FView->chart();
+        FView->setChart(chart);
+        delete old;
+        FView->setVisible(true);
+        F3D->setVisible(false);
+        return;
+    }
     QStringList captions;
     for (const TChartPoint &p : FPoints)
         captions << p.Caption;
@@ -345,6 +379,7 @@ void TframeGraph::Rebuild()
         chart->addAxis(x, Qt::AlignTop);
         s->attachAxis(x);
     }
+    ApplyLegend(chart);
     QChart *old = FView->chart();
     FView->setChart(chart);
     delete old;

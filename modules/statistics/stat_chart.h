@@ -24,6 +24,18 @@ struct TChartPoint
     double Value = 0; // for drawing only; the exact totals are the totals grid's
 };
 
+// One group spread over time ("Группировать по времени"): its value per day of the span.
+struct TChartTimeSeries
+{
+    QString Caption;
+    QList<double> Values; // one per day of TChartTimeSpan::Days
+};
+struct TChartTimeSpan
+{
+    QStringList Days; // "dd.MM.yyyy", every day from the first to the last
+    QList<TChartTimeSeries> Series;
+};
+
 // "Настройки графиков": the settings of the charts, written on OK only.
 class TfrmGraphSetup : public QDialog
 {
@@ -42,6 +54,8 @@ public:
     explicit TframeGraph(QWidget *AParent = nullptr);
 
     enum TKind { gkBar, gkHorizontalBar, gkLine, gkArea, gkPie };
+    // "Вид отображения легенты": automatic, by series name, by value, by the last value.
+    enum TLegendStyle { lsAuto, lsSeries, lsValues, lsLastValues };
     static constexpr int kMaxGroups = 20;
     // The settings section of the charts.
     static QString ConfigSection() { return QStringLiteral("gra_default"); }
@@ -59,8 +73,14 @@ public:
     // The points of a field and measure (empty measure: the count of records).
     static QList<TChartPoint> Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure,
                                      int AMaxGroups = kMaxGroups);
+    // The largest groups of a field each spread by day of a date-time field (the rest summed into
+    // "Прочие"); days without records of a group are zero for it.
+    static TChartTimeSpan TimeSeries(const TStatTable &ATable, const QString &AField, const QString &ATimeField,
+                                     const QString &AMeasure, int AMaxGroups = kMaxGroups);
 
-    QComboBox *cbField = nullptr, *cbMeasure = nullptr, *cbKind = nullptr;
+    QComboBox *cbField = nullptr, *cbMeasure = nullptr, *cbKind = nullptr, *cbTimeField = nullptr, *cbLegend = nullptr;
+    int Kind() const;
+    const TChartTimeSpan &ShownSpan() const { return FSpan; }
     QToolButton *btnMarks = nullptr, *btnLegend = nullptr, *btnSetup = nullptr, *btnRefresh = nullptr;
     // The flat chart (built either way); the one with depth, shown instead when "view3d" is set.
     QChartView *View() const { return FView; }
@@ -73,6 +93,10 @@ protected:
 
 private:
     void OfferFields();
+    // The chart of the groups over time, flat (the projection with depth draws one series).
+    class QChart *TimeChart(bool AMarks, bool ARotate);
+    void ApplyLegend(class QChart *AChart) const;
+    TChartTimeSpan FSpan;
     const TStatTable *FTable = nullptr;
     QStringList FOffered;
     QChartView *FView = nullptr;

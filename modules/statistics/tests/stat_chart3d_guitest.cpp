@@ -1,12 +1,19 @@
 // The chart with depth: blocks stand in proportion to their values with their backs up and to
 // the right, the pie's slices share the circle by value and its rim lies under the disc, and
 // what is painted is the projection (the side of a block darker than its front).
+#include "statistics/stat_chart.h"
 #include "statistics/stat_chart3d.h"
 
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
 #include <QImage>
+#include <QLegend>
+#include <QLegendMarker>
+#include <QToolButton>
 
 namespace {
 
@@ -120,4 +127,42 @@ TEST(Chart3D, ThePaintedBlockHasADarkerSideAndALighterTopThanItsFront)
     EXPECT_EQ(disc, TChart3DView::PointColor(0, TframeGraph::gkPie));
     EXPECT_LT(rim.lightness(), disc.lightness());
     EXPECT_GT(rim.alpha(), 0);
+}
+
+// Grouped over time the sheet draws one series per group, flat, whatever "view3d" says; the
+// legend "По значению" gives each its total and "По последнему значению" its last day's value.
+TEST(ChartSheet, GroupsOverTimeAreSeriesAndTheLegendShowsTotalsOrLastValues)
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"call_dt", "Дата", TStatKind::DateTime},
+                 {"cost", "Стоимость", TStatKind::Decimal}};
+    t.Rows = {{"A", "2026-10-01 10:00:00", "1.50"}, {"B", "2026-10-02 09:00:00", "4.00"}, {"A", "2026-10-02 11:00:00", "2.25"}};
+    TframeGraph g;
+    g.resize(700, 400);
+    g.SetTable(&t);
+    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("zone")));
+    g.cbMeasure->setCurrentIndex(g.cbMeasure->findData(QStringLiteral("cost")));
+    g.cbTimeField->setCurrentIndex(g.cbTimeField->findData(QStringLiteral("call_dt")));
+    g.cbKind->setCurrentIndex(g.cbKind->findData(int(TframeGraph::gkLine)));
+    g.btnLegend->setChecked(true);
+    const auto labels = [&] {
+        QStringList out;
+        for (QLegendMarker *m : g.View()->chart()->legend()->markers())
+            out << m->label();
+        out.sort();
+        return out;
+    };
+    g.cbLegend->setCurrentIndex(g.cbLegend->findData(int(TframeGraph::lsValues)));
+    g.Rebuild();
+    ASSERT_EQ(g.View()->chart()->series().size(), 2);
+    EXPECT_FALSE(g.View3D()->isVisibleTo(&g));
+    EXPECT_EQ(labels(), QStringList({QStringLiteral("A: 3.75"), QStringLiteral("B: 4.00")}));
+    g.cbLegend->setCurrentIndex(g.cbLegend->findData(int(TframeGraph::lsLastValues)));
+    g.Rebuild();
+    EXPECT_EQ(labels(), QStringList({QStringLiteral("A: 2.25"), QStringLiteral("B: 4.00")}));
+    // Without the time field the one series of the groups is back.
+    g.cbTimeField->setCurrentIndex(0);
+    g.Rebuild();
+    EXPECT_EQ(g.View()->chart()->series().size(), 1);
+    EXPECT_TRUE(g.ShownSpan().Series.isEmpty());
 }

@@ -53,6 +53,32 @@ TEST(ChartPoints, ByDayTheDaysWithoutRecordsStayAsZeroPoints)
     EXPECT_DOUBLE_EQ(p[3].Value, 2.25);
 }
 
+// "Группировать по времени": each of the largest groups a series over every day of the span,
+// a day without its records at zero, the groups past the most drawn summed day by day.
+TEST(ChartPoints, GroupsOverTimeKeepEveryDayAndSumTheRestByDay)
+{
+    const TStatTable t = Table({{"A", 1, "2026-10-01 10:00:00", "1.50"},
+                                {"B", 1, "2026-10-03 09:00:00", "4.00"},
+                                {"A", 1, "2026-10-03 23:59:59", "2.25"},
+                                {"C", 1, "2026-10-01 08:00:00", "0.75"},
+                                {"C", 1, "2026-10-02 08:00:00", "0.25"},
+                                {"A", 1, "2026-10-01 12:00:00", "0.50"}});
+    const TChartTimeSpan s = TframeGraph::TimeSeries(t, QStringLiteral("zone"), QStringLiteral("call_dt"), QStringLiteral("cost"), 2);
+    EXPECT_EQ(s.Days, QStringList({QStringLiteral("01.10.2026"), QStringLiteral("02.10.2026"), QStringLiteral("03.10.2026")}));
+    ASSERT_EQ(s.Series.size(), 3);
+    EXPECT_EQ(s.Series[0].Caption, QStringLiteral("A")); // 4.25 in all
+    EXPECT_EQ(s.Series[0].Values, QList<double>({2.0, 0.0, 2.25}));
+    EXPECT_EQ(s.Series[1].Caption, QStringLiteral("B"));
+    EXPECT_EQ(s.Series[1].Values, QList<double>({0.0, 0.0, 4.0}));
+    EXPECT_EQ(s.Series[2].Caption, QStringLiteral("Прочие"));
+    EXPECT_EQ(s.Series[2].Values, QList<double>({0.75, 0.25, 0.0}));
+    // No measure: records are counted.
+    const TChartTimeSpan n = TframeGraph::TimeSeries(t, QStringLiteral("zone"), QStringLiteral("call_dt"), QString());
+    ASSERT_EQ(n.Series.size(), 3);
+    EXPECT_EQ(n.Series[0].Caption, QStringLiteral("A"));
+    EXPECT_EQ(n.Series[0].Values, QList<double>({2.0, 0.0, 1.0}));
+}
+
 TEST(StatPivot, RowsAndColumnsSortByValueWithTheNullFirstAndTotalsAddUp)
 {
     const TStatTable t = Table({{"Москва", 10, "2026-10-01", "1.10"},
