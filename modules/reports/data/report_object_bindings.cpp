@@ -240,6 +240,57 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                       else
                           Fail(QStringLiteral("QueueDate: ожидалась дата"));
                   });
+    // The session's connection as the script sees it: its literal formatters and whether a
+    // transaction is open. Statements run only through a command of an approved template (its
+    // own transaction), and the connection string, which may hold the password, is not handed out.
+    const QString cn = QStringLiteral("TbuDBConnection");
+    R.AddClass(cn, QStringLiteral("TObject"));
+    R.AddGlobal(QStringLiteral("Connection"), QStringLiteral("function Connection: TbuDBConnection"), QStringLiteral("Brovix"),
+                QStringLiteral("Возвращает объект, через который можно посылать запросы к БД по текущему соединению"),
+                [cn](const TrCall &C) {
+                    Db();
+                    return C.Bindings().Wrap(cn, []() -> void * { return CurrentDBConnection(); });
+                });
+    R.AddMethod(cn, QStringLiteral("InTransaction"), QStringLiteral("function InTransaction: Boolean"),
+                [](const TrCall &C) { return QJSValue(C.Self<TbuDBConnection>()->InTransaction()); });
+    // Each formatter is the global SQLFormat... of the same name.
+    const std::pair<const char *, const char *> formats[] = {
+        {"FormatTime", "function FormatTime(Dt: TDateTime): string"},
+        {"FormatDateTime", "function FormatDateTime(Dt: TDateTime; IncludeTime: Boolean): string"},
+        {"FormatDateRange", "function FormatDateRange(const FieldName: string; Dt1, Dt2: TDateTime; IncludeTime: Boolean = False): string"},
+        {"FormatDateIntersection", "function FormatDateIntersection(const BegFName, EndFName: string; FrDt, ToDt: TDateTime; "
+                                   "CheckNulls: Boolean = False; IncludeTime: Boolean = False): string"},
+        {"FormatFloat", "function FormatFloat(const Value: TbuDBFloatType): string"},
+        {"FormatString", "function FormatString(const Value: string): string"},
+        {"FormatValue", "function FormatValue(const Value: Variant; IncludeTime: Boolean): string"},
+        {"FormatChar", "function FormatChar(AChar: Char): string"},
+    };
+    for (const auto &[name, decl] : formats) {
+        const QString global = QStringLiteral("SQL") + QLatin1String(name);
+        R.AddMethod(cn, QLatin1String(name), QString::fromLatin1(decl), [global](const TrCall &C) {
+            QJSValueList args;
+            for (int i = 0; i < C.Count(); ++i)
+                args << C.Arg(i);
+            const QJSValue r = C.Engine()->globalObject().property(global).call(args);
+            if (r.isError())
+                Fail(r.property(QStringLiteral("message")).toString());
+            return r;
+        });
+    }
+    const std::pair<const char *, const char *> refused[] = {
+        {"Execute", "function Execute(const Query: string; AutoCommit: Boolean = False): Integer"},
+        {"ExecuteScript", "function ExecuteScript(Script: string; AutoCommit: Boolean = False; AddSemicolon: Boolean = True): Integer"},
+        {"StartTransaction", "procedure StartTransaction"},
+        {"Commit", "procedure Commit"},
+        {"Rollback", "procedure Rollback"},
+    };
+    for (const auto &[name, decl] : refused)
+        R.AddMethod(cn, QLatin1String(name), QString::fromLatin1(decl), [name = QString::fromLatin1(name)](const TrCall &) -> QJSValue {
+            Fail(QStringLiteral("Connection.%1: сценарий выполняет запросы к БД командой (TbvxCommand) утверждённого шаблона")
+                     .arg(name));
+        });
+    R.AddMethod(cn, QStringLiteral("ConnectionString"), QStringLiteral("function ConnectionString: String"),
+                [](const TrCall &) -> QJSValue { Fail(QStringLiteral("Connection.ConnectionString: строка соединения сценарию не выдаётся")); });
     // The run's parameter set queues it (and links it to the task of a task run).
     R.AddGlobal(QStringLiteral("PostMail"), QStringLiteral("function PostMail(Mail: TbvxMail; Params: TbvxMailQueueParams = nil): Integer"),
                 QStringLiteral("Brovix"), QStringLiteral("Ставит письмо в очередь почты; результат - номер письма"),

@@ -248,6 +248,30 @@ TEST_F(ReportStore, ScriptSqlLiteralsReadBackAsTheirValues)
     EXPECT_FALSE(ok);
 }
 
+// The script's Connection formats literals as the SQLFormat functions do and says whether a
+// transaction is open; it runs no statement and hands out no connection string.
+TEST_F(ReportStore, TheScriptsConnectionFormatsButRunsAndRevealsNothing)
+{
+    RegisterReportsBindings();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+<band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral(R"(
+        var c = Connection(), out = [];
+        out.push(c.FormatString("O'Brien") == SQLFormatString("O'Brien"));
+        out.push(c.FormatFloat('12.50'));
+        out.push(c.InTransaction());
+        for (var m of ['Execute', 'ExecuteScript', 'StartTransaction', 'Commit', 'Rollback', 'ConnectionString'])
+            try { c[m]('delete from clients'); out.push(m + ' ran'); } catch (e) { out.push(String(e).indexOf('Connection.' + m + ':') >= 0); }
+        Report.SetVariable('Out', out.join(','));
+    )");
+    const qint64 clients = CurrentDBConnection()->Select(QStringLiteral("select count(*) from clients"), QVariantList()).toLongLong();
+    TrEngine e(t);
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    EXPECT_EQ(pages.Page(0).Texts().value(0), QStringLiteral("true,12.5,false,true,true,true,true,true,true"));
+    EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select count(*) from clients"), QVariantList()).toLongLong(), clients);
+}
+
 } // namespace
 
 namespace {
