@@ -10,8 +10,10 @@ void ShowFreePhones(QWidget *Owner)
 {
     TbuDatabase *db = DM ? DM->Database() : nullptr;
     TbuDataContainer *c = db ? db->FindContainer(QStringLiteral("free_phones")) : nullptr;
-    if (!c || !c->SQLCheckUp(true, true))
+    if (!c)
         return;
+    // SQLCheckUp tells whether a lookup was loaded as well, not whether the read succeeded.
+    c->SQLCheckUp(true, true);
     TViewRecordSetExtraData extra;
     extra.Caption = QStringLiteral("Бесплатные номера");
     extra.Container = c;

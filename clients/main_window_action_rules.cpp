@@ -178,14 +178,28 @@ void TfrmMain::UpdateMenusShown()
         TBXItem45->setVisible(!GlobalReadString(QStringLiteral("server"), kBugReportSite, QString()).isEmpty());
 }
 
+// A window whose frame names itself by no caption is titled as its menu item, never by its class.
+static QString RuleCaption(const TMenuActionRule &Rule)
+{
+    if (!Rule.FramerCaption.isEmpty() || !Rule.Action)
+        return Rule.FramerCaption;
+    QString text = Rule.Action->text().remove(QLatin1Char('&'));
+    while (text.endsWith(QLatin1Char('.')))
+        text.chop(1);
+    return text.trimmed();
+}
+
 void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
 {
     switch (Rule.Open) {
     case TMenuOpen::Own:
         break;
-    case TMenuOpen::Window:
-        ShowFramer(this, RegisteredFrame(Rule.Class), Rule.DlgType, doAppWindow, {}, Rule.CallBack);
+    case TMenuOpen::Window: {
+        const TShowFramerResult shown = ShowFramer(this, RegisteredFrame(Rule.Class), Rule.DlgType, doAppWindow, {}, Rule.CallBack);
+        if (shown.Form && (shown.Form->windowTitle().isEmpty() || shown.Form->windowTitle() == Rule.Class))
+            shown.Form->setWindowTitle(RuleCaption(Rule));
         break;
+    }
     case TMenuOpen::Modal: {
         TswFrameCallBackProc callback = Rule.CallBack;
         if (!callback && !Rule.FramerCaption.isEmpty())
@@ -207,8 +221,7 @@ void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
             return w;
         });
         framer->setProperty("HelpContext", Rule.HelpContext);
-        if (!Rule.FramerCaption.isEmpty())
-            framer->setWindowTitle(Rule.FramerCaption);
+        framer->setWindowTitle(RuleCaption(Rule));
         framer->ShowModal();
         break;
     }
