@@ -98,6 +98,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     if (!dr)
         dr = new TDR(this);
     FOwnRunner = std::make_unique<TWinSrvDRRunner>(*dr);
+    FSessionDb = true;
     Init(DM ? DM->DBConnection() : nullptr, FOwnRunner.get(), WinSrvExportFolder());
 }
 
@@ -130,6 +131,9 @@ void TfrmMain::Init(TbuDBConnection *Db, TWinSrvReportRunner *Runner, const QStr
     }
     acMinimizeToTray->setChecked(GlobalReadBoolean(SectionName(), kMinimizeToTray, false));
     memLog->clear();
+    FDb = Db;
+    FRunner = Runner;
+    FExportFolder = ExportFolder;
     if (Db)
         FWinSrvMan = std::make_unique<TWinSrvMan>(*Db, *Runner, [this](const QString &T) { LogMessage(T); }, ExportFolder);
     const TWinSrvSettings s = TWinSrvSettings::Load();
@@ -180,11 +184,13 @@ void TfrmMain::SetupUi()
     acClearLog->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
 
     connect(acStartJob, &QAction::triggered, this, Guarded([this](bool) {
+                FollowSessionConnection();
                 if (FWinSrvMan)
                     FWinSrvMan->StartJob();
                 DelayedRefresh(1);
             }));
     connect(acStopJob, &QAction::triggered, this, Guarded([this](bool) {
+                FollowSessionConnection();
                 if (FWinSrvMan)
                     FWinSrvMan->StopJob();
                 DelayedRefresh(1);
@@ -198,6 +204,7 @@ void TfrmMain::SetupUi()
     connect(acReconnect, &QAction::triggered, this, Guarded([this](bool) {
                 if (DM)
                     DM->Reconnect(this);
+                FollowSessionConnection();
                 DelayedRefresh(1);
             }));
     connect(acChangePassword, &QAction::triggered, this, Guarded([](bool) {
@@ -364,8 +371,20 @@ void TfrmMain::DelayedRefresh(int Interval)
     Timer1->start();
 }
 
+void TfrmMain::FollowSessionConnection()
+{
+    TbuDBConnection *db = FSessionDb && DM ? DM->DBConnection() : FDb;
+    if (db == FDb || !FRunner || (FWinSrvMan && FWinSrvMan->State() == msProcessing))
+        return;
+    FWinSrvMan.reset();
+    FDb = db;
+    if (db)
+        FWinSrvMan = std::make_unique<TWinSrvMan>(*db, *FRunner, [this](const QString &T) { LogMessage(T); }, FExportFolder);
+}
+
 void TfrmMain::Refresh()
 {
+    FollowSessionConnection();
     if (!FWinSrvMan)
         return;
     // A task in hand or a modal window: look again in a second.

@@ -70,8 +70,15 @@ private:
     void TrayIconClick();
     void ShowSetup();
 
+    // A reconnect replaces the session's connection: the queue manager is made anew over it.
+    void FollowSessionConnection();
+
     std::unique_ptr<TWinSrvReportRunner> FOwnRunner;
     std::unique_ptr<TWinSrvMan> FWinSrvMan;
+    TbuDBConnection *FDb = nullptr;
+    TWinSrvReportRunner *FRunner = nullptr;
+    QString FExportFolder;
+    bool FSessionDb = false; // FDb is the data module's connection
     QString FLastMessage;
     QPlainTextEdit *memLog = nullptr;
     QLabel *lblMessage = nullptr;
