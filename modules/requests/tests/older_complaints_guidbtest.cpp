@@ -499,7 +499,7 @@ TEST_F(OlderComplaintsUi, CardRemarks)
     bvxtest::Boxes::answer = mrOk;
     remarks->acDelete->trigger();
     EXPECT_EQ(BoxTexts(), (QStringList{QStringLiteral("Вы действительно хотите удалить выделенные записи?"),
-                                      QStringLiteral("Удалено 2 строки.")}));
+                                      QStringLiteral("Удалено 2 строк.")}));
     EXPECT_EQ(remarks->tvList->topLevelItemCount(), had);
     card.done(QDialog::Rejected);
 
