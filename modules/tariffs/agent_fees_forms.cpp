@@ -579,7 +579,24 @@ TframeAgencyFees::TframeAgencyFees(QWidget *Parent) : TRowsWindow(kListSection +
                       {QStringLiteral("in_curr"), QStringLiteral("Валюта услуги (трафик)"), false},
                       {QStringLiteral("sg_id"), QString(), false},
                       {QStringLiteral("tr_sg_id"), QString(), false},
-                      {QStringLiteral("value"), QStringLiteral("Длительность (сек)"), false}});
+                      {QStringLiteral("value"), QStringLiteral("Длительность (сек)"), false},
+                      {QStringLiteral("in_client_name"), QStringLiteral("Клиент (трафик)"), false},
+                      {QStringLiteral("out_client_name"), QStringLiteral("Клиент (2я сторона трафика)"), false},
+                      {QStringLiteral("wire_ext"), QStringLiteral("CDR-линия (2й стороны трафика)"), false},
+                      {QStringLiteral("cost_ext"), QStringLiteral("Стоимость (2й стороны трафика)"), false},
+                      {QStringLiteral("curr_out"), QStringLiteral("Валюта (2я сторона трафика)"), false}});
+    const std::pair<const char *, QString> hints[] = {
+        {"service_name", QStringLiteral("Услуга, по тарифу которой производится пересчет")},
+        {"$call_type_name", QStringLiteral("Основной тип направления")},
+        {"$zone_name", QStringLiteral("Зона представителя")},
+        {"client_name", QStringLiteral("Клиент выбранного тарифа")},
+        {"sg_name", QStringLiteral("ГУ, по тарифам которой считаем")},
+        {"cost_out", QStringLiteral("Стоимость представителя в валюте результата")},
+        {"tr_sg_name", QStringLiteral("ГУ, от которой берем трафик")}};
+    for (int c = 0; c < grid->Columns().size(); ++c)
+        for (const auto &[name, hint] : hints)
+            if (grid->Columns().at(c).Name == QLatin1String(name))
+                grid->headerItem()->setToolTip(c, hint);
     ShowKeyInView = false;
     connect(grid, &TRowsGrid::currentRowChanged, this, [this] { UpdateActions(); });
     UpdateActions();

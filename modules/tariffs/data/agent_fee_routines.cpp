@@ -126,7 +126,8 @@ QString TAgentFeeRoutines::FeesQuery(bool OfTariffGroup, const QString &PeriodWh
                           " z.zone_name, c.name, sg.name, to_char(f.cost, 'FM999G999G990D0000'),"
                           " to_char(f.tvalue, 'FM999G999G990D0000'), to_char(f.cost_out, 'FM999G999G990D0000'),"
                           " f.cost_curr, f.wire, trc.name, trsg.name, to_char(f.cost_in, 'FM999G999G990D0000'),"
-                          " f.in_curr, f.sg_id, f.tr_sg_id, f.value"
+                          " f.in_curr, f.sg_id, f.tr_sg_id, f.value, inc.name, outc.name, f.wire_ext,"
+                          " to_char(f.cost_ext, 'FM999G999G990D0000'), f.curr_out"
                           " from agency_fees f"
                           " left join services s on s.service_id = f.service_id"
                           " left join service_types st on st.service_type_id = s.service_type_id"
@@ -139,6 +140,15 @@ QString TAgentFeeRoutines::FeesQuery(bool OfTariffGroup, const QString &PeriodWh
                           " left join service_groups trsg on trsg.service_group_id = f.tr_sg_id"
                           " left join client_contracts trcc on trcc.contract_id = trsg.contract_id"
                           " left join clients trc on trc.client_id = trcc.client_id"
+                          // The clients of the traffic's own service and of its second side.
+                          " left join services ins on ins.service_id = f.tr_service_id"
+                          " left join service_groups insg on insg.service_group_id = ins.service_group_id"
+                          " left join client_contracts incc on incc.contract_id = insg.contract_id"
+                          " left join clients inc on inc.client_id = incc.client_id"
+                          " left join services outs on outs.service_id = f.ext_service_id"
+                          " left join service_groups outsg on outsg.service_group_id = outs.service_group_id"
+                          " left join client_contracts outcc on outcc.contract_id = outsg.contract_id"
+                          " left join clients outc on outc.client_id = outcc.client_id"
                           " where ")
            + own + (PeriodWhere.isEmpty() ? QString() : QStringLiteral(" and ") + PeriodWhere)
            + QStringLiteral(" order by f.call_dt, f.agency_fee_id");

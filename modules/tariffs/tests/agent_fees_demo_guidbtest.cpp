@@ -14,6 +14,8 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/global_config.h"
+#include "base/phisical_fields.h"
+#include "ui/period_selector.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "session/features.h"
@@ -539,6 +541,49 @@ TEST_F(AgentFeesGui, TheListWarnsOfTrafficWithoutRatesAndClearsItsPeriod)
     EXPECT_EQ(Q("select count(*) from agency_fees"), "0");
     EXPECT_EQ(Q("select count(*) from soper where oper_kind = 'T'"), "0");
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+// A row names the clients of the traffic's own service and of its second side, with the second
+// side's line, cost and currency; the headers say what the tariff and traffic columns are.
+TEST_F(AgentFeesGui, TheListShowsTheSecondSideOfTheTraffic)
+{
+    Sql("call t_count_agent_fees(1, '2026-12-01', '2026-12-31', 'RUB', 1, 2)");
+    Sql("update agency_fees set ext_service_id = (select min(service_id) from services where service_group_id = 3), "
+        "wire_ext = 'trunk-b', cost_ext = 1.25, curr_out = 'USD' "
+        "where agency_fee_id = (select min(agency_fee_id) from agency_fees)");
+    const QString inClient = QString::fromStdString(
+        Q("select c.name from agency_fees f join services s on s.service_id = f.tr_service_id "
+          "join service_groups g on g.service_group_id = s.service_group_id "
+          "join client_contracts cc on cc.contract_id = g.contract_id join clients c on c.client_id = cc.client_id "
+          "where f.agency_fee_id = (select min(agency_fee_id) from agency_fees)"));
+    const QString outClient = QString::fromStdString(
+        Q("select c.name from service_groups g join client_contracts cc on cc.contract_id = g.contract_id "
+          "join clients c on c.client_id = cc.client_id where g.service_group_id = 3"));
+    ASSERT_FALSE(outClient.isEmpty());
+    bvxtest::SinkGuard sink(IDOK);
+    TframeAgencyFees *list = TCountAgentFees::ShowAgentFees(nullptr, groups, Group(1), afmSrvGrTraffic, 0, {});
+    list->FPeriod->SetPeriod(QDateTimeToDateTime(QDate(2026, 12, 1).startOfDay()),
+                             QDateTimeToDateTime(QDate(2026, 12, 31).startOfDay()));
+    list->Refresh();
+    ASSERT_GT(list->grid->RowCount(), 0);
+    int row = -1;
+    for (int r = 0; r < list->grid->RowCount(); ++r)
+        if (list->grid->Value(r, QStringLiteral("wire_ext")).toString() == QLatin1String("trunk-b"))
+            row = r;
+    ASSERT_GE(row, 0);
+    EXPECT_EQ(list->grid->Value(row, QStringLiteral("in_client_name")).toString(), inClient);
+    EXPECT_EQ(list->grid->Value(row, QStringLiteral("out_client_name")).toString(), outClient);
+    EXPECT_EQ(list->grid->Value(row, QStringLiteral("cost_ext")).toString(), QStringLiteral("1.2500"));
+    EXPECT_EQ(list->grid->Value(row, QStringLiteral("curr_out")).toString(), QStringLiteral("USD"));
+    EXPECT_EQ(list->grid->ColumnCaption(QStringLiteral("out_client_name")), QStringLiteral("Клиент (2я сторона трафика)"));
+    EXPECT_FALSE(list->grid->ColumnVisible(QStringLiteral("wire_ext"))) << "the second side is shown on demand";
+    int sgColumn = -1;
+    for (int c = 0; c < list->grid->Columns().size(); ++c)
+        if (list->grid->Columns().at(c).Name == QLatin1String("sg_name"))
+            sgColumn = c;
+    ASSERT_GE(sgColumn, 0);
+    EXPECT_EQ(list->grid->headerItem()->toolTip(sgColumn), QStringLiteral("ГУ, по тарифам которой считаем"));
+    delete list;
 }
 
 TEST_F(AgentFeesGui, CountDialogShot)
