@@ -842,11 +842,64 @@ bool TfrmTariffPlanGroup::RecountQuestion()
     return yes && SaveGroup();
 }
 
+// "Пересчитать": the group is saved, then the statistics rows the user checked are recounted;
+// "Отмена" saves nothing. True when the group was saved.
+bool TfrmTariffPlanGroup::SaveWithRecount()
+{
+    QDialog dialog(this);
+    dialog.setObjectName(QStringLiteral("frmRecountTgStat"));
+    dialog.setWindowTitle(QStringLiteral("Статистика по переключаемым тарифным планам"));
+    auto *v = new QVBoxLayout(&dialog);
+    auto *host = new QWidget(&dialog);
+    v->addWidget(host, 1);
+    auto *stat = new TframeTariffPlanGroupStat(&dialog);
+    TswDataFrame::PlaceOn(stat, host);
+    stat->PreInit(0, FGroup.Id);
+    stat->Init();
+    stat->Open();
+    stat->acRecount->setVisible(false);
+    stat->show();
+    stat->Refresh();
+    auto *buttons = new QDialogButtonBox(&dialog);
+    QPushButton *recount = buttons->addButton(QStringLiteral("Пересчитать"), QDialogButtonBox::AcceptRole);
+    recount->setObjectName(QStringLiteral("btnRecount"));
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    v->addWidget(buttons);
+    bool saved = false;
+    connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    connect(recount, &QPushButton::clicked, &dialog, [&] {
+        if (!SaveGroup()) {
+            dialog.reject();
+            return;
+        }
+        saved = true;
+        GuardedCall([stat] { stat->acRecountExecute(); });
+        dialog.accept();
+    });
+    dialog.resize(720, 420);
+    if (OnRecountDialog)
+        OnRecountDialog(&dialog, stat);
+    dialog.exec();
+    return saved;
+}
+
 void TfrmTariffPlanGroup::accept()
 {
     const bool include = FIncludePlan->isVisible() && FIncludePlan->isChecked();
-    if (!SaveGroup())
+    // Under the older statistics scheme what was counted stays as it was: the user may recount
+    // it with the change.
+    if (!FGroup.IsNew && Modified() && TframeTariffPlanGroupStat::IsOldStat()
+        && !TframeTariffPlanGroupStat::IsUnavailable()) {
+        const QString q = QStringLiteral("Вносимые вами измненения повлияют на сбор статистики.\r\n"
+                                         "Хотите пересчитать статистику?");
+        const bool recount = AskRecount ? AskRecount(q)
+                                        : ShowMessageDlg(this, QStringLiteral("Подтверждение"), q,
+                                                         {bvx_mbYes, bvx_mbNo}, ptQuestion) == mrYes;
+        if (recount ? !SaveWithRecount() : !SaveGroup())
+            return;
+    } else if (!SaveGroup()) {
         return;
+    }
     QDialog::accept();
     if (include) {
         TPlanMembership m;

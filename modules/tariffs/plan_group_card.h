@@ -234,6 +234,13 @@ public:
     // The chooser of the individual service group, before it shows (tests drive it).
     std::function<void(TfrmSelectSrvGroup *)> OnChooseServiceGroup;
     void ChooseServiceGroup();
+    // OK on a changed group under the older statistics scheme asks whether to recount;
+    // AskRecount answers it in tests (true = Yes). Yes shows the group's statistics with
+    // "Пересчитать" (save, then recount the checked rows) and "Отмена" (nothing saved);
+    // OnRecountDialog gets that dialog before it shows.
+    std::function<bool(const QString &)> AskRecount;
+    std::function<void(QDialog *, TframeTariffPlanGroupStat *)> OnRecountDialog;
+    bool SaveWithRecount();
     // The membership card of the new group's first plan, before it shows (tests drive it).
     std::function<void(TfrmTariffPlanInGroup *)> OnIncludePlan;
     void accept() override;

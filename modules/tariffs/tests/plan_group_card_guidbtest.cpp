@@ -419,6 +419,62 @@ TEST_F(PlanGroupScreens, RecountFromTheGroupCardSavesWhatChangedWhenTheUserAgree
     card.reject();
 }
 
+// OK on a changed group asks whether to recount the statistics: Yes shows them with
+// "Пересчитать" (save, then the checked rows recounted) and "Отмена" (nothing saved, the card
+// stays); No saves without a recount.
+TEST_F(PlanGroupScreens, OkOnAChangedGroupOffersTheRecountOfItsStatistics)
+{
+    const std::string row = "select tariff_plan_id || ' ' || need_rebill from tgroup_stats where tariff_plan_group_id = 8001";
+    const std::string freeTraffic = "select mv_free_trafic from tariff_plan_groups where tariff_plan_group_id = 8001";
+    // The demo's state, whatever an earlier test of the process recounted.
+    Sql("update tariff_plan_groups set mv_free_trafic = 0 where tariff_plan_group_id = 8001; "
+        "update tgroup_stats set tariff_plan_id = 4701, need_rebill = 0 where tariff_plan_group_id = 8001");
+    TPlanGroupData g;
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    {
+        TfrmTariffPlanGroup card(nullptr, g);
+        card.show();
+        card.FreeTrafficBox()->setChecked(true);
+        QStringList asked;
+        card.AskRecount = [&](const QString &Q) {
+            asked << Q;
+            return true;
+        };
+        bool recount = false;
+        card.OnRecountDialog = [&](QDialog *D, TframeTariffPlanGroupStat *Stat) {
+            EXPECT_FALSE(Stat->acRecount->isVisible());
+            QTimer::singleShot(0, D, [&, D, Stat] {
+                Stat->SetRowsChecked(TbuRecordArray(Stat->Records()->begin(), Stat->Records()->end()));
+                for (QPushButton *b : D->findChildren<QPushButton *>())
+                    if (b->text() == (recount ? QStringLiteral("Пересчитать") : QStringLiteral("Отмена")))
+                        b->click();
+            });
+        };
+        card.accept();
+        ASSERT_EQ(asked.size(), 1);
+        EXPECT_EQ(asked[0], QStringLiteral("Вносимые вами измненения повлияют на сбор статистики.\r\nХотите пересчитать статистику?"));
+        EXPECT_NE(card.result(), QDialog::Accepted) << "Отмена keeps the card open";
+        EXPECT_EQ(Q(freeTraffic), "0");
+        EXPECT_EQ(Q(row), "4701 0");
+        recount = true;
+        card.accept();
+        EXPECT_EQ(card.result(), QDialog::Accepted);
+        EXPECT_EQ(Q(freeTraffic), "1");
+        EXPECT_EQ(Q(row), "4702 1") << "recounted with the saved setting";
+    }
+    ASSERT_TRUE(TPlanGroupRoutines::Load(CurrentDBConnection(), 8001, g));
+    TfrmTariffPlanGroup card(nullptr, g);
+    card.show();
+    card.FreeTrafficBox()->setChecked(false);
+    card.AskRecount = [](const QString &) { return false; };
+    card.OnRecountDialog = [](QDialog *, TframeTariffPlanGroupStat *) { ADD_FAILURE() << "No shows no statistics"; };
+    card.accept();
+    EXPECT_EQ(card.result(), QDialog::Accepted);
+    EXPECT_EQ(Q(freeTraffic), "0");
+    EXPECT_EQ(Q(row), "4702 1") << "not recounted";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
 TEST_F(PlanGroupScreens, TheIndividualServiceGroupIsChosenAndMadeCommonAgain)
 {
     const qint64 group = std::stoll(Q(kGroup));
@@ -583,6 +639,7 @@ TEST_F(PlanGroupScreens, TheThresholdWayFollowsItsParametersAndIsSaved)
             Choose(card.UseSrvCftCombo(), QStringLiteral("учитывать количество ресурсов"));
             QApplication::processEvents();
             bvxtest::SaveShot(&card, QStringLiteral("clients_tariff_plan_group_threshold"));
+            card.AskRecount = [](const QString &) { return false; };
             card.accept();
             ASSERT_EQ(card.result(), QDialog::Accepted) << card.ErrorLabel()->text().toStdString();
             EXPECT_EQ(Q("select use_srv_cft from tariff_plan_groups where tariff_plan_group_id = 8001"), "2");
