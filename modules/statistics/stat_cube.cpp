@@ -3,12 +3,23 @@
 
 #include "treegrid/virtual_string_tree.h"
 
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
 #include <QComboBox>
+#include <QHeaderView>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QValueAxis>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -45,7 +56,13 @@ TframeCube::TframeCube(QWidget *AParent) : QWidget(AParent)
     top->addStretch(1);
     lv->addLayout(top);
 
-    FGrid = new TVirtualStringTree(this);
+    FPages = new QTabWidget(this);
+    FPages->setObjectName(QStringLiteral("TntPageControl"));
+    auto *tsCube = new QWidget(FPages);
+    tsCube->setObjectName(QStringLiteral("tsCube"));
+    auto *cubeLayout = new QVBoxLayout(tsCube);
+    cubeLayout->setContentsMargins(0, 0, 0, 0);
+    FGrid = new TVirtualStringTree(tsCube);
     FGrid->setObjectName(QStringLiteral("fcGrid"));
     FGrid->SetNodeDataSize(sizeof(CubeNodeData));
     FGrid->SetPaintOptions(FGrid->PaintOptions() | toShowHorzGridLines | toShowVertGridLines | toFullVertGridLines);
@@ -81,7 +98,85 @@ TframeCube::TframeCube(QWidget *AParent) : QWidget(AParent)
             return;
         Action = eaColor;
     };
-    lv->addWidget(FGrid, 1);
+    cubeLayout->addWidget(FGrid, 1);
+    FPages->addTab(tsCube, QStringLiteral("Кросс-таблица"));
+    FChart = new QChartView(FPages);
+    FChart->setObjectName(QStringLiteral("fcChart"));
+    FChart->setRenderHint(QPainter::Antialiasing);
+    FPages->addTab(FChart, QStringLiteral("Диаграмма"));
+    FSource = new QTableWidget(FPages);
+    FSource->setObjectName(QStringLiteral("fcSourceGrid"));
+    FSource->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FSource->verticalHeader()->setDefaultSectionSize(18);
+    FSource->horizontalHeader()->setDefaultSectionSize(80);
+    FPages->addTab(FSource, QStringLiteral("Исходные данные"));
+    lv->addWidget(FPages, 1);
+    // The chart and the records are filled when their sheet is shown.
+    connect(FPages, &QTabWidget::currentChanged, this, [this] {
+        if (FPages->currentWidget() == FChart && FChartStale)
+            FillChart();
+        if (FPages->currentWidget() == FSource && FSourceStale)
+            FillSource();
+    });
+}
+
+void TframeCube::FillChart()
+{
+    FChartStale = false;
+    auto *chart = new QChart;
+    chart->setTitle(cbMeasure->currentText());
+    const std::vector<TPivotNode> &rows = FPivot.Rows();
+    const QStringList &columns = FPivot.ColumnCaptions();
+    if (!rows.empty() && !columns.isEmpty()) {
+        // One series per column value; the total column only when there are no columns.
+        const int series = columns.size() > 1 ? int(columns.size()) - 1 : 1;
+        const bool count = FPivot.Layout().Measure.isEmpty();
+        auto *bars = new QBarSeries;
+        double top = 0;
+        for (int c = 0; c < series; ++c) {
+            auto *set = new QBarSet(columns[c]);
+            for (const TPivotNode &r : rows) {
+                const TPivotCell &cell = r.Cells[size_t(c)];
+                const double v = count ? double(cell.Count) : cell.Sum.ToString().toDouble();
+                *set << v;
+                top = std::max(top, v);
+            }
+            bars->append(set);
+        }
+        bars->setLabelsVisible(true);
+        chart->addSeries(bars);
+        auto *cat = new QBarCategoryAxis;
+        for (const TPivotNode &r : rows)
+            cat->append(r.Caption);
+        auto *val = new QValueAxis;
+        val->setRange(0, top > 0 ? top * 1.1 : 1);
+        chart->addAxis(cat, Qt::AlignBottom);
+        chart->addAxis(val, Qt::AlignLeft);
+        bars->attachAxis(cat);
+        bars->attachAxis(val);
+    }
+    QChart *old = FChart->chart();
+    FChart->setChart(chart);
+    delete old;
+}
+
+void TframeCube::FillSource()
+{
+    FSourceStale = false;
+    FSource->clear();
+    FSource->setRowCount(0);
+    FSource->setColumnCount(0);
+    if (!FTable)
+        return;
+    QStringList headers;
+    for (const TStatColumn &c : FTable->Columns)
+        headers << c.Caption;
+    FSource->setColumnCount(int(headers.size()));
+    FSource->setHorizontalHeaderLabels(headers);
+    FSource->setRowCount(int(FTable->Rows.size()));
+    for (int r = 0; r < int(FTable->Rows.size()); ++r)
+        for (int c = 0; c < int(FTable->Columns.size()); ++c)
+            FSource->setItem(r, c, new QTableWidgetItem(TStatTable::Text(FTable->Rows[size_t(r)][c], FTable->Columns[c].Kind)));
 }
 
 void TframeCube::OfferFields()
@@ -155,6 +250,11 @@ void TframeCube::Rebuild()
     else
         FPivot.Build(*FTable, Layout());
     FillGrid();
+    FChartStale = FSourceStale = true;
+    if (FPages->currentWidget() == FChart)
+        FillChart();
+    else if (FPages->currentWidget() == FSource)
+        FillSource();
 }
 
 void TframeCube::FillGrid()

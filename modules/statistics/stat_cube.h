@@ -1,13 +1,18 @@
 #pragma once
-// The "Fast Cube" sheet of a statistics page: the pivot of the page's result in the tree grid,
-// with the row, column and measure fields chosen above it. The arrangement stays when a new
+// The "Fast Cube" sheet of a statistics page: the pivot of the page's result in the tree grid
+// ("Кросс-таблица"), with the row, column and measure fields chosen above it; a bar chart of the
+// pivot ("Диаграмма": categories from the rows, series from the columns), drawn only while that
+// sheet is shown; and the records themselves ("Исходные данные"). The arrangement stays when a new
 // result with the same fields comes; an empty result empties the cube.
 
 #include "stat_pivot.h"
 
 #include <QWidget>
 
+class QChartView;
 class QComboBox;
+class QTableWidget;
+class QTabWidget;
 class TVirtualStringTree;
 
 class TframeCube : public QWidget
@@ -24,15 +29,23 @@ public:
 
     const TStatPivot &Pivot() const { return FPivot; }
     TVirtualStringTree *Grid() const { return FGrid; }
+    QTabWidget *Pages() const { return FPages; }
+    QChartView *Chart() const { return FChart; }
+    QTableWidget *SourceGrid() const { return FSource; }
     QComboBox *cbRow1 = nullptr, *cbRow2 = nullptr, *cbColumn = nullptr, *cbMeasure = nullptr;
 
 private:
     void FillGrid();
+    void FillChart();
+    void FillSource();
     void OfferFields();
 
     const TStatTable *FTable = nullptr;
     QStringList FOffered;
     TStatPivot FPivot;
     TVirtualStringTree *FGrid = nullptr;
-    bool FFilling = false;
+    QTabWidget *FPages = nullptr;
+    QChartView *FChart = nullptr;
+    QTableWidget *FSource = nullptr;
+    bool FFilling = false, FChartStale = true, FSourceStale = true;
 };

@@ -1,0 +1,56 @@
+// The cube's other sheets: the chart of the pivot has a category per row value and a series per
+// column value with the cells' sums (the count without a measure), and is drawn only once its
+// sheet is shown; the source sheet lists the records as they are.
+#include "statistics/stat_cube.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QChartView>
+#include <QComboBox>
+#include <QTabWidget>
+#include <QTableWidget>
+
+TEST(CubeSheets, TheChartFollowsThePivotAndTheSourceListsTheRecords)
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"dir", "Направление", TStatKind::Text},
+                 {"cost", "Стоимость", TStatKind::Decimal}};
+    t.Rows = {{"Москва", "Вх", "1.10"}, {"Москва", "Исх", "2.20"}, {"Тула", "Исх", "0.05"}, {"Москва", "Исх", "0.30"}};
+    TframeCube f;
+    f.resize(700, 400);
+    f.show();
+    f.SetTable(&t);
+    f.SetLayout({{QStringLiteral("zone")}, QStringLiteral("dir"), QStringLiteral("cost")});
+    f.Rebuild();
+    EXPECT_EQ(f.Chart()->chart()->series().size(), 0) << "not drawn while its sheet is hidden";
+
+    f.Pages()->setCurrentWidget(f.Chart());
+    ASSERT_EQ(f.Chart()->chart()->series().size(), 1);
+    auto *bars = qobject_cast<QBarSeries *>(f.Chart()->chart()->series().first());
+    ASSERT_TRUE(bars);
+    ASSERT_EQ(bars->count(), 2);
+    QStringList sets;
+    for (QBarSet *s : bars->barSets()) {
+        QStringList v;
+        for (int i = 0; i < s->count(); ++i)
+            v << QString::number(s->at(i), 'f', 2);
+        sets << s->label() + u'=' + v.join(u',');
+    }
+    EXPECT_EQ(sets, QStringList({QStringLiteral("Вх=1.10,0.00"), QStringLiteral("Исх=2.50,0.05")}));
+
+    // Without a measure the records are counted; the shown chart follows at once.
+    f.cbMeasure->setCurrentIndex(0);
+    bars = qobject_cast<QBarSeries *>(f.Chart()->chart()->series().first());
+    ASSERT_TRUE(bars);
+    EXPECT_DOUBLE_EQ(bars->barSets()[1]->at(0), 2.0);
+
+    f.Pages()->setCurrentWidget(f.SourceGrid());
+    ASSERT_EQ(f.SourceGrid()->rowCount(), 4);
+    ASSERT_EQ(f.SourceGrid()->columnCount(), 3);
+    EXPECT_EQ(f.SourceGrid()->horizontalHeaderItem(2)->text(), QStringLiteral("Стоимость"));
+    EXPECT_EQ(f.SourceGrid()->item(3, 2)->text(), QStringLiteral("0.30"));
+}
