@@ -1,5 +1,7 @@
 #include "billing/prints_frame.h"
 
+#include "billing/data/listing_group_routines.h"
+
 #include "reports/data/report_store.h"
 #include "reports/multi_reports.h"
 #include "ui/progress_form.h"
@@ -564,6 +566,10 @@ QList<TListingGroup> TframePrints::TickedGroups() const
             out << FGroups.at((*it)->data(0, GroupRole).toInt());
     if (out.isEmpty())
         throw EbvxException(QStringLiteral("Выберите услугу"));
+    // The titles, file names and mails of a run carry the group and client as they are now; a
+    // group gone, or left without a client, since the list was read stops the run before it starts.
+    for (TListingGroup &g : out)
+        g = ListingGroupNow(CurrentDBConnection(), g);
     return out;
 }
 

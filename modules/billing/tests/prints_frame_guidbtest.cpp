@@ -27,6 +27,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QMenu>
+#include <QDir>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
@@ -198,6 +199,39 @@ TEST_F(PrintsFrame, TickedGroupsGoToFilesAndNothingRunsWithoutAChoice)
 
     f.ToEdit()->setDate(QDate(2026, 2, 1));
     EXPECT_THROW(f.SaveToFiles(dir.path()), EbvxException) << "end before start";
+}
+
+// A run takes each group and its client as they are when it runs: a renamed group and client
+// name the files by their new names, and a group deleted since the list was read stops the run
+// with its id before any file is written.
+TEST_F(PrintsFrame, ARunTakesTheGroupsAsTheyAreNowAndStopsOnAGroupGone)
+{
+    auto c = bvxtest::connectTestDb();
+    bvxtest::exec(c.get(), "insert into service_groups (service_group_id, contract_id, name, begin_dt) values "
+                           "(9953, 9951, 'Гараж', '2026-01-01') on conflict do nothing;"
+                           "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values "
+                           "(9953, 9953, 9951, '2026-01-01', 'RUB') on conflict do nothing");
+    TframePrints f;
+    f.UpdateClient(9951);
+    March(f);
+    Focus(f, QStringLiteral("Офис"), true);
+    bvxtest::exec(c.get(), "update service_groups set name = 'Офис 2' where service_group_id = 9951;"
+                           "update clients set code = 'P9951N' where client_id = 9951");
+    QTemporaryDir dir;
+    EXPECT_EQ(f.SaveToFiles(dir.path(), QStringLiteral("{CC}"), QStringLiteral("{GN}")).Written,
+              QStringList{dir.path() + QStringLiteral("/P9951N/Офис 2.txt")});
+    Focus(f, QStringLiteral("Гараж"), true);
+    bvxtest::exec(c.get(), "delete from services where service_id = 9953; delete from service_groups where service_group_id = 9953");
+    QTemporaryDir second;
+    try {
+        f.SaveToFiles(second.path(), QStringLiteral("{CC}"), QStringLiteral("{GN}"));
+        ADD_FAILURE() << "ran without the group";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("Не найдена группа услуг ServiceGroupID=9953"));
+    }
+    EXPECT_TRUE(QDir(second.path()).isEmpty());
+    bvxtest::exec(c.get(), "update service_groups set name = 'Офис' where service_group_id = 9951;"
+                           "update clients set code = 'P9951' where client_id = 9951");
 }
 
 // bxBilling's frame has no current client: the search finds the groups of every client (all of
