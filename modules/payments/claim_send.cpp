@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDialogButtonBox>
+#include <QProgressDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -181,9 +182,20 @@ bool SendClaims(QWidget *AOwner, TbuDBConnection *ADB, const QList<qint64> &ACla
     }
     const QList<TClaimTypeRow> types = TClaims::ClaimTypes(ADB);
     QList<TClaimSendLine> lines;
+    // Cancel stops before the next claim: the claims handed over stay so.
+    QProgressDialog progress(QStringLiteral("Отсылка обращений (претензий)"), QStringLiteral("Отмена"), 0, int(AClaimIds.size()),
+                             AOwner);
+    progress.setObjectName(QStringLiteral("frmProgress"));
+    progress.setWindowTitle(QStringLiteral("Отсылка обращений (претензий)"));
+    progress.setWindowModality(Qt::WindowModal);
+    progress.setMinimumDuration(500);
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        for (qint64 id : AClaimIds) {
+        for (qsizetype i = 0; i < AClaimIds.size(); ++i) {
+            progress.setValue(int(i));
+            if (progress.wasCanceled())
+                break;
+            const qint64 id = AClaimIds[i];
             TClaim c;
             if (!TClaims::Load(ADB, id, c))
                 continue;
@@ -203,6 +215,7 @@ bool SendClaims(QWidget *AOwner, TbuDBConnection *ADB, const QList<qint64> &ACla
         ShowClaimSendPage(AOwner, lines);
         throw;
     }
+    progress.setValue(int(AClaimIds.size()));
     QApplication::restoreOverrideCursor();
     ShowClaimSendPage(AOwner, lines);
     return true;
