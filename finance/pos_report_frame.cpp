@@ -10,6 +10,7 @@
 #include "containers/record_sets.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/read_route.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
@@ -630,7 +631,21 @@ void TframePosReport::DoRefresh()
         } else {
             TPosReports::Bind(FMode, p, c->BindVariables());
             const QString select = TPosReports::SelectId(FMode, p);
-            TPosReports::ReadInSavepoint(db, [c, &select] { c->SQLCheckUp(true, true, QString(), {}, QString(), select); });
+            // The report only reads: through the read-only route, the container's own connection
+            // back afterwards (a site's view above fills parameter rows, so it stays here).
+            const auto read = [c, &select](TbuDBConnection *R) {
+                TbuDBConnection *own = c->DBConnection();
+                c->SetDBConnection(R);
+                try {
+                    TPosReports::ReadInSavepoint(R, [c, &select] { c->SQLCheckUp(true, true, QString(), {}, QString(), select); });
+                } catch (...) {
+                    c->SetDBConnection(own);
+                    throw;
+                }
+                c->SetDBConnection(own);
+            };
+            if (!RunReadOnly(read))
+                read(db);
         }
         MarkPaymentStates();
     } else {
