@@ -25,6 +25,7 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -225,11 +226,14 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
         }
     });
     connect(cmbBonusType, &QComboBox::currentIndexChanged, this, [this] { UpdateBonusControls(); });
+    connect(cmbServiceType, &QComboBox::currentIndexChanged, this, [this] { UpdateBonusControls(); });
     connect(edQty, &QLineEdit::textChanged, this, [this] { UpdateBonusControls(); });
     connect(btnAddSubscriber, &QPushButton::clicked, this, [this] {
         TAdsRoutines::TSubscriber s;
-        s.ServiceTypeId = cmbSubServiceType->currentData().toLongLong();
-        s.ServiceTypeName = cmbSubServiceType->currentText();
+        // A bonus in service units goes to the subscribers of that service: their type is the bonus's.
+        QComboBox *type = BonusTakesServiceType() ? cmbServiceType : cmbSubServiceType;
+        s.ServiceTypeId = type->currentData().toLongLong();
+        s.ServiceTypeName = type->currentText();
         s.ClientGroupId = cmbSubGroup->currentData().toLongLong();
         s.ClientGroupName = cmbSubGroup->currentText();
         if (s.ServiceTypeId > 0) {
@@ -347,7 +351,19 @@ void TfrmAdsActions::UpdateBonusControls()
     pnlServices->setVisible(c.ServicesVisible);
     pnlBonusPeriod->setVisible(c.DelayVisible);
     pnlDelay->setVisible(c.DelayVisible);
+    // The subscribers' service type follows the bonus's and cannot be chosen apart.
+    const bool locked = BonusTakesServiceType();
+    if (locked) {
+        const int i = cmbSubServiceType->findData(cmbServiceType->currentData());
+        cmbSubServiceType->setCurrentIndex(i);
+    }
+    cmbSubServiceType->setEnabled(!locked);
     FInUpdate = false;
+}
+
+bool TfrmAdsActions::BonusTakesServiceType() const
+{
+    return cmbBonusType->currentData().toString() == u"R"_qs;
 }
 
 TAdsRoutines::TAction TfrmAdsActions::Action() const
@@ -366,6 +382,18 @@ TAdsRoutines::TAction TfrmAdsActions::Action() const
     a.DelayPeriod = cmbDelayPeriod->currentData().toString();
     a.BonusServiceTypeId = cmbServiceType->currentData().toLongLong();
     a.Subscribers = FSubscribers;
+    if (BonusTakesServiceType() && a.BonusServiceTypeId > 0) {
+        // Rows taken before the bonus became one of service units take its service type; a
+        // client group then listed twice is kept once.
+        QList<TAdsRoutines::TSubscriber> rows;
+        for (TAdsRoutines::TSubscriber r : a.Subscribers) {
+            r.ServiceTypeId = a.BonusServiceTypeId;
+            r.ServiceTypeName = cmbServiceType->currentText();
+            if (std::none_of(rows.cbegin(), rows.cend(), [&](const auto &x) { return x.ClientGroupId == r.ClientGroupId; }))
+                rows << r;
+        }
+        a.Subscribers = rows;
+    }
     a.Params = FParams;
     return a;
 }

@@ -42,6 +42,8 @@ public:
     void accept() override;
     qint64 SavedId() const { return FSavedId; }
     void UpdateBonusControls();
+    // With a bonus in service units ("R") the subscribers take the bonus's service type.
+    bool BonusTakesServiceType() const;
 
     QLineEdit *edName = nullptr;
     QComboBox *cmbType = nullptr, *cmbBonusType = nullptr, *cmbBonusPeriod = nullptr, *cmbDelayPeriod = nullptr,

@@ -770,3 +770,38 @@ TEST_F(PrepaidScreens, CurrencyRatesShot)
 }
 
 } // namespace
+
+// A gift service ("R") goes to the subscribers of that service: their service type is the
+// bonus's, locked while the bonus is one of service units, also for a row taken before.
+TEST_F(PrepaidScreens, AGiftServiceActionsSubscribersTakeTheGiftsServiceType)
+{
+    TAdsRoutines::TAction a;
+    a.TypeId = 6801;
+    TfrmAdsActions card(db.get(), a);
+    card.edName->setText(u"Услуга за подключение"_qs);
+    card.edBegin->setDate(QDate(2027, 2, 1));
+    card.edEnd->setDate(QDate(2027, 2, 28));
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"C"_qs));
+    ASSERT_TRUE(card.cmbSubServiceType->isEnabled());
+    card.cmbSubServiceType->setCurrentIndex(card.cmbSubServiceType->findData(u"6801"_qs));
+    card.cmbSubGroup->setCurrentIndex(card.cmbSubGroup->findData(u"202"_qs));
+    card.btnAddSubscriber->click();
+
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"R"_qs));
+    card.cmbServiceType->setCurrentIndex(card.cmbServiceType->findData(u"6802"_qs));
+    EXPECT_FALSE(card.cmbSubServiceType->isEnabled());
+    EXPECT_EQ(card.cmbSubServiceType->currentData().toString(), u"6802"_qs);
+    card.cmbSubGroup->setCurrentIndex(0); // no group
+    card.btnAddSubscriber->click();
+    // The same group again under the gift's type would be a second row of one key: kept once.
+    card.cmbSubGroup->setCurrentIndex(card.cmbSubGroup->findData(u"202"_qs));
+    card.btnAddSubscriber->click();
+    const qint64 id = card.Save();
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(Q("select string_agg(service_type_id || ':' || coalesce(client_group_id::text, '-'), ' ' order by "
+                "client_group_id nulls first) from ads_action_subscribers where ads_action_id = " + std::to_string(id)),
+              "6802:- 6802:202");
+
+    card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"C"_qs));
+    EXPECT_TRUE(card.cmbSubServiceType->isEnabled()) << "another bonus lets the type be chosen again";
+}
