@@ -163,6 +163,7 @@ void TReadOnlyRoute::Reset()
     FOnStandby = false;
     FFellBack = false;
     FNoticeSaid = false;
+    FAgeSaid = false;
 }
 
 bool TReadOnlyRoute::OpenStandby(QString &Why)
@@ -205,6 +206,29 @@ bool TReadOnlyRoute::OpenStandby(QString &Why)
     return true;
 }
 
+void TReadOnlyRoute::Notice(const QString &Text)
+{
+    if (OnNotice)
+        OnNotice(Text);
+    else if (TBrovixConnection *s = Session())
+        s->EventMsg(Text);
+}
+
+void TReadOnlyRoute::TellAge()
+{
+    // Once while the standby stays behind; pages that show a note tell it at every read.
+    const QString note = Note();
+    if (note.isEmpty()) {
+        FAgeSaid = false;
+        return;
+    }
+    if (FAgeSaid)
+        return;
+    FAgeSaid = true;
+    Session()->SQLLog(QStringLiteral("Read-only route: ") + note);
+    Notice(note);
+}
+
 void TReadOnlyRoute::FallBack(const QString &Why)
 {
     TBrovixConnection *s = Session();
@@ -221,10 +245,7 @@ void TReadOnlyRoute::FallBack(const QString &Why)
     if (FNoticeSaid)
         return;
     FNoticeSaid = true;
-    if (OnNotice)
-        OnNotice(kFallbackNote);
-    else
-        s->EventMsg(kFallbackNote);
+    Notice(kFallbackNote);
 }
 
 TbuDBConnection *TReadOnlyRoute::Connection()
@@ -287,6 +308,7 @@ void TReadOnlyRoute::Run(const std::function<void(TbuDBConnection *DB)> &Work)
     }
     try {
         Work(db);
+        TellAge();
         return;
     } catch (const EDBError &e) {
         if (cancelledByReplay(e)) {

@@ -22,7 +22,7 @@
 //
 // How old the standby's data is: its lag (now() - pg_last_xact_replay_timestamp(), and 0 when
 // it has replayed all it received). Past [server] standby_max_lag seconds (default 60) Note()
-// gives the text a page shows beside its rows.
+// gives the text a page shows beside its rows, and the user hears it once while it lasts.
 
 #include "base/db_connection.h"
 
@@ -82,6 +82,9 @@ private:
     TBrovixConnection *Session() const;
     bool OpenStandby(QString &Why);
     void FallBack(const QString &Why);
+    void Notice(const QString &Text);
+    // Tells the user, once while it lasts, that the standby's data is older than the setting.
+    void TellAge();
     void Follow(TbuDBConnection *Primary);
     // The standby has not yet replayed the session's last commit.
     bool BehindOwnWrite(TbuDBConnection *Primary);
@@ -93,6 +96,7 @@ private:
     bool FOnStandby = false;
     bool FFellBack = false;
     bool FNoticeSaid = false;
+    bool FAgeSaid = false;
     TbuDBConnection *FFollowed = nullptr; // the primary whose commits are followed
     quint64 FSeenCommits = 0;             // its write commits when last looked at
     bool FWrote = false;                  // a commit since the last position was read

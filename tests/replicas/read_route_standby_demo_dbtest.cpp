@@ -344,6 +344,9 @@ TEST_F(ReadRoute, AStandbyBehindSaysHowOldItsDataIs)
     EXPECT_GE(lag, 2.0);
     EXPECT_TRUE(note.startsWith(QStringLiteral("Данные на "))) << note.toStdString();
     EXPECT_TRUE(note.contains(QStringLiteral("резервный сервер отстаёт на"))) << note.toStdString();
+    // The user heard it once, at the read.
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(QStringLiteral("Данные на "))) << notices[0].toStdString();
     CatchUp();
     StatsThroughRoute(inRecovery);
     EXPECT_EQ(route->Note(), QString());
