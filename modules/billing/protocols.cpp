@@ -5,6 +5,7 @@
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/features.h"
 #include "session/permissions.h"
 
 #include <QComboBox>
@@ -95,6 +96,38 @@ TfrmProtocol::TfrmProtocol(QWidget *Parent) : QDialog(Parent)
     lbServer->setObjectName(QStringLiteral("lbServer"));
     lbServer->setFont(bold);
     main->addWidget(lbServer);
+    auto *server = new QFormLayout;
+    const auto path = [server](QLineEdit *&AEdit, const char *AName, const QString &ACaption, int AMax,
+                               const QString &AHint = QString()) {
+        AEdit = new QLineEdit;
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AEdit->setMaxLength(AMax);
+        AEdit->setToolTip(AHint);
+        server->addRow(ACaption + u':', AEdit);
+    };
+    path(edRunFile, "edRunFile", QStringLiteral("Сценарий парсера"), 256);
+    path(edDataPath, "edDataPath", QStringLiteral("Каталог для временных данных"), 128);
+    path(edCdrPath, "edCdrPath", QStringLiteral("Каталог с Call Data Records"), 128);
+    path(edCdrFileExt, "edCdrFileExt", QStringLiteral("Доп. расширение CDR-файлов"), 8);
+    path(edSearchScript, "edSearchScript", QStringLiteral("Сценарий поиска по CDR"), 256);
+    path(edDataSearchScript, "edDataSearchScript",
+         QStringLiteral("Сценарий поиска по врем. каталогу (неизвестные и игнорированные)"), 256,
+         QStringLiteral("Сценарий поиска неизвестных"));
+    main->addLayout(server);
+    // The remote collector's folder and address, where the installation collects from one.
+    pnlCollector = new QWidget;
+    pnlCollector->setObjectName(QStringLiteral("pnlCollector"));
+    auto *collector = new QFormLayout(pnlCollector);
+    collector->setContentsMargins(0, 0, 0, 0);
+    edCollectorPath = new QLineEdit;
+    edCollectorPath->setObjectName(QStringLiteral("edCollectorPath"));
+    edCollectorPath->setMaxLength(256);
+    collector->addRow(QStringLiteral("Путь к файлам на удаленном сервере (коллекторе):"), edCollectorPath);
+    edCollectorIp = new QLineEdit;
+    edCollectorIp->setObjectName(QStringLiteral("edCollectorIp"));
+    edCollectorIp->setMaxLength(16);
+    collector->addRow(QStringLiteral("IP сервера-коллектора по умолчанию:"), edCollectorIp);
+    main->addWidget(pnlCollector);
     auto *file = new QFormLayout;
     cmbFormat = new QComboBox;
     cmbFormat->setObjectName(QStringLiteral("cmbFormat"));
@@ -168,6 +201,14 @@ void TfrmProtocol::Setup(TbuDBConnection *ADB, const TProtocol &AProtocol)
     cmbFormat->setCurrentIndex(std::max(0, cmbFormat->findData(FProtocol.FileFormat)));
     edDelimiter->setText(FProtocol.Delimiter);
     edSkipLines->setValue(int(FProtocol.SkipLines));
+    const std::pair<QLineEdit *, QString> server[] = {
+        {edRunFile, FProtocol.RunFile},           {edDataPath, FProtocol.DataPath},
+        {edCdrPath, FProtocol.CdrPath},           {edCdrFileExt, FProtocol.CdrFileExt},
+        {edSearchScript, FProtocol.SearchScript}, {edDataSearchScript, FProtocol.DataSearchScript},
+        {edCollectorPath, FProtocol.CollectorPath}, {edCollectorIp, FProtocol.CollectorIp}};
+    for (const auto &[edit, value] : server)
+        edit->setText(value);
+    pnlCollector->setVisible(TbvxFeatures::IsFeatureEnabled(QStringLiteral("netflow_collector_ip")));
     for (int r = 0; r < tblFields->rowCount(); ++r)
         for (const TProtocolField &f : FProtocol.Fields)
             if (f.Code == tblFields->item(r, 0)->data(Qt::UserRole).toString()) {
@@ -207,6 +248,16 @@ bool TfrmProtocol::Save()
     p.FileFormat = cmbFormat->currentData().toString();
     p.Delimiter = edDelimiter->text();
     p.SkipLines = edSkipLines->value();
+    p.RunFile = edRunFile->text();
+    p.DataPath = edDataPath->text();
+    p.CdrPath = edCdrPath->text();
+    p.CdrFileExt = edCdrFileExt->text();
+    p.SearchScript = edSearchScript->text();
+    p.DataSearchScript = edDataSearchScript->text();
+    // Hidden, the collector's settings are neither shown nor changed.
+    p.WithCollector = !pnlCollector->isHidden();
+    p.CollectorPath = edCollectorPath->text();
+    p.CollectorIp = edCollectorIp->text();
     p.Fields.clear();
     for (int r = 0; r < tblFields->rowCount(); ++r) {
         TProtocolField f;

@@ -35,6 +35,11 @@ public:
     QWidget *tsMain = nullptr, *tsWireTypes = nullptr;
     QLabel *lbServer = nullptr, *lbServiceClass = nullptr;
     QLineEdit *edCode = nullptr, *edName = nullptr, *edDelimiter = nullptr;
+    // Where the server collects and parses the records.
+    QLineEdit *edRunFile = nullptr, *edDataPath = nullptr, *edCdrPath = nullptr, *edCdrFileExt = nullptr,
+              *edSearchScript = nullptr, *edDataSearchScript = nullptr, *edCollectorPath = nullptr,
+              *edCollectorIp = nullptr;
+    QWidget *pnlCollector = nullptr;
     QComboBox *cmbFormat = nullptr;
     QSpinBox *edSkipLines = nullptr;
     QTableWidget *tblFields = nullptr;

@@ -62,7 +62,10 @@ TProtocol LoadProtocol(TbuDBConnection *ADB, const QString &ACode)
     TProtocol p;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select protocol, name, service_class, coalesce(wire_types, ''), file_format, delimiter,"
-                       " skip_lines from protocols where protocol = :1"),
+                       " skip_lines, coalesce(run_file, ''), coalesce(data_path, ''), coalesce(cdr_path, ''),"
+                       " coalesce(cdr_file_ext, ''), coalesce(search_script, ''), coalesce(data_search_script, ''),"
+                       " coalesce(collector_path, ''), coalesce(collector_ip, '')"
+                       " from protocols where protocol = :1"),
         TbuDBQueryOptions(), QVariantList{ACode});
     if (r->Eof())
         return p;
@@ -73,6 +76,14 @@ TProtocol LoadProtocol(TbuDBConnection *ADB, const QString &ACode)
     p.FileFormat = r->GetAsString(4).trimmed();
     p.Delimiter = r->GetAsString(5);
     p.SkipLines = r->GetAsInteger(6);
+    p.RunFile = r->GetAsString(7);
+    p.DataPath = r->GetAsString(8);
+    p.CdrPath = r->GetAsString(9);
+    p.CdrFileExt = r->GetAsString(10);
+    p.SearchScript = r->GetAsString(11);
+    p.DataSearchScript = r->GetAsString(12);
+    p.CollectorPath = r->GetAsString(13);
+    p.CollectorIp = r->GetAsString(14);
     p.ServiceClassName = ServiceClassName(ADB, p.ServiceClass);
     std::unique_ptr<TbuDBRecords> f = ADB->Select(
         QStringLiteral("select field_code, coalesce(col_no, 0), coalesce(start_pos, 0), coalesce(len, 0)"
@@ -136,6 +147,15 @@ void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol)
                      QVariantList{AProtocol.Code.trimmed(), AProtocol.Name.trimmed(), AProtocol.ServiceClass,
                                   AProtocol.WireTypes, AProtocol.FileFormat, AProtocol.Delimiter,
                                   AProtocol.SkipLines, ProtocolFieldsJson(AProtocol)},
+                     {});
+        const auto text = [](const QString &S) { return S.trimmed().isEmpty() ? QVariant() : QVariant(S.trimmed()); };
+        ADB->Execute(QStringLiteral("call bvx_billing.save_protocol_server(:1, :2, :3, :4, :5, :6, :7,"
+                                    " cast(:8 as boolean), :9, :10)"),
+                     QVariantList{AProtocol.Code.trimmed(), text(AProtocol.RunFile), text(AProtocol.DataPath),
+                                  text(AProtocol.CdrPath), text(AProtocol.CdrFileExt), text(AProtocol.SearchScript),
+                                  text(AProtocol.DataSearchScript),
+                                  AProtocol.WithCollector ? QStringLiteral("true") : QStringLiteral("false"),
+                                  text(AProtocol.CollectorPath), text(AProtocol.CollectorIp)},
                      {});
         if (own)
             ADB->Commit();

@@ -25,6 +25,10 @@ struct TProtocol
     QString Delimiter = QStringLiteral(";");
     qint64 SkipLines = 0;
     QList<TProtocolField> Fields;
+    // Where the server collects and parses the records; the collector's two only where the
+    // installation shows them (WithCollector), else they are left as they are.
+    QString RunFile, DataPath, CdrPath, CdrFileExt, SearchScript, DataSearchScript, CollectorPath, CollectorIp;
+    bool WithCollector = false;
 };
 
 // A resource type of a class: its letter and name, and the poll script kept for it.

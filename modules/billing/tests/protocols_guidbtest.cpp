@@ -6,10 +6,12 @@
 #include "client_objects_dm.h"
 
 #include "base/message_sink.h"
+#include "session/features.h"
 #include "session/session.h"
 
 #include "private_home.h"
 #include "shots.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -251,4 +253,57 @@ TEST_F(ProtocolsGui, DeletingAsksAndRefusesAProtocolInUse)
     EXPECT_EQ(Column(list.tvProtocols, 0), QStringList{u"A"_qs});
     EXPECT_EQ(list.lbCount->text(), u"Записей: 1"_qs);
     EXPECT_EQ(bvxtest::scalar(bvxtest::connectTestDb().get(), "select count(*) from protocols where protocol = 'Z'"), "0");
+}
+
+// The server settings are saved with the protocol and shown again; the collector's folder and
+// address only where the installation collects from one: hidden, they keep what they held.
+TEST_F(ProtocolsGui, TheServerSettingsAreSavedAndTheCollectorsOnlyWhereShown)
+{
+    auto db = bvxtest::connectTestDb();
+    const std::string stored = "select concat_ws('|', coalesce(run_file, '-'), coalesce(data_path, '-'), "
+                               "coalesce(cdr_path, '-'), coalesce(cdr_file_ext, '-'), coalesce(search_script, '-'), "
+                               "coalesce(data_search_script, '-'), coalesce(collector_path, '-'), "
+                               "coalesce(collector_ip, '-')) from protocols where protocol = 'A'";
+    bvxtest::exec(db.get(), "update protocols set collector_path = '/old', collector_ip = '10.0.0.1' where protocol = 'A'");
+    struct Case
+    {
+        bool collector;
+        const char *expected;
+    } cases[] = {
+        {false, "/opt/parse.sh|/var/tmp/a|/var/cdr|.gz|/opt/find.sh|-|/old|10.0.0.1"},
+        {true, "/opt/parse.sh|/var/tmp/a|/var/cdr|.gz|/opt/find.sh|-|/coll/in|192.0.2.7"},
+    };
+    for (const Case &k : cases) {
+        bvxtest::exec(db.get(), "delete from client_side_features where name = 'netflow_collector_ip'");
+        if (k.collector)
+            bvxtest::exec(db.get(), "insert into client_side_features (name, value) values ('netflow_collector_ip', '1')");
+        TbvxFeatures::Reset();
+        TfrmProtocol f;
+        f.Setup(CurrentDBConnection(), LoadProtocol(CurrentDBConnection(), u"A"_qs));
+        EXPECT_EQ(f.pnlCollector->isHidden(), !k.collector);
+        // Shown or not, the editor holds what is stored.
+        EXPECT_EQ(f.edCollectorPath->text(), u"/old"_qs);
+        f.edRunFile->setText(u"/opt/parse.sh"_qs);
+        f.edDataPath->setText(u"/var/tmp/a"_qs);
+        f.edCdrPath->setText(u" /var/cdr "_qs);
+        f.edCdrFileExt->setText(u".gz"_qs);
+        f.edSearchScript->setText(u"/opt/find.sh"_qs);
+        f.edDataSearchScript->setText(QString());
+        f.edCollectorPath->setText(u"/coll/in"_qs);
+        f.edCollectorIp->setText(u"192.0.2.7"_qs);
+        ASSERT_TRUE(f.Save()) << Messages.join(u'\n').toStdString();
+        EXPECT_EQ(bvxtest::scalar(db.get(), stored), k.expected) << k.collector;
+        // Read again, the editor shows what was saved.
+        TfrmProtocol again;
+        again.Setup(CurrentDBConnection(), LoadProtocol(CurrentDBConnection(), u"A"_qs));
+        EXPECT_EQ(again.edCdrPath->text(), u"/var/cdr"_qs);
+    }
+    // The database refuses a text longer than its field by the field's caption and changes nothing.
+    const auto refused = bvxtest::failure(db.get(), "call bvx_billing.save_protocol_server('A', '/x', null, null, "
+                                                    "'.123456789', null, null, false, null, null)");
+    EXPECT_EQ(refused.second, "\"Доп. расширение CDR-файлов\" длиннее 8 знаков");
+    EXPECT_EQ(bvxtest::scalar(db.get(), stored), cases[1].expected);
+    bvxtest::exec(db.get(), "delete from client_side_features where name = 'netflow_collector_ip'");
+    TbvxFeatures::Reset();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
