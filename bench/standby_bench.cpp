@@ -7,7 +7,8 @@
 // stopped when the program ends.
 //  * 1,000,000 staged records (quick: 100,000) rated by one BILLING worker while the standby
 //    loads January grouped by zone, service and day, as the statistics page does, again and
-//    again; against the same records rated with the standby idle (goal: within 1.1 times).
+//    again; against the same records rated with the standby idle, just before and just after
+//    (their mean; goal: within 1.1 times).
 //    Each run is checked: every record rated once, a second run rates nothing, the costs add up
 //    to the statistics; the records are removed again after each.
 #include <benchmark/benchmark.h>
@@ -225,6 +226,8 @@ bool Prepare()
         const std::string calls = std::to_string(JanuaryCalls());
         std::fprintf(stderr, "standby_bench: generating 10,000 resources, 50 plans and %s calls of a month...\n",
                      calls.c_str());
+        // Copied afresh once the data is there, rather than kept in the primary's WAL for it.
+        MustTool(QStringLiteral("bxdb"), {QStringLiteral("standby"), QString::fromStdString(StandbyDir()), QStringLiteral("drop")});
         std::string sql = kGenerate;
         for (size_t at; (at = sql.find("%CALLS%")) != std::string::npos;)
             sql.replace(at, 7, calls);
@@ -233,7 +236,7 @@ bool Prepare()
         Exec(c.get(), "commit");
     }
     MarkGenerated(QString::fromStdString(PrimaryHost()), kBenchDb);
-    // Made once, then started: it replays what the primary wrote since it last ran.
+    // Made once, then started: it replays what the primary wrote since it last ran (its slot kept that).
     MustTool(QStringLiteral("bxdb"), {QStringLiteral("standby"), QString::fromStdString(StandbyDir())});
     state = 1;
     return true;
@@ -413,17 +416,12 @@ void BM_StandbyStatsWhileRating(benchmark::State &state)
                 Clean(c.get());
                 return t;
             };
-            // Every other repetition rates under the reading first, so that neither side gains
-            // by coming second.
-            static int repetition = 0;
+            // Alone before and after, so that a machine that speeds up or slows down meanwhile
+            // weighs on both sides alike.
             StatsLoop loop;
-            if (repetition++ % 2 == 0) {
-                alone = rated(nullptr);
-                with = rated(&loop);
-            } else {
-                with = rated(&loop);
-                alone = rated(nullptr);
-            }
+            const double before = rated(nullptr);
+            with = rated(&loop);
+            alone = (before + rated(nullptr)) / 2;
         } catch (const std::exception &e) {
             Scalar(c.get(), "rollback");
             Clean(c.get());
@@ -432,7 +430,7 @@ void BM_StandbyStatsWhileRating(benchmark::State &state)
         }
         const double ratio = with / alone;
         std::fprintf(stderr, "standby_bench: BILLING of %ld records while the standby loaded the month %d times (%d cancelled): "
-                             "%.1f s against %.1f s alone, %.2fx (goal <= 1.10x: %s)%s%s\n",
+                             "%.1f s against %.1f s alone (mean of before and after), %.2fx (goal <= 1.10x: %s)%s%s\n",
                      n, loads, cancelled, with, alone, ratio, ratio <= 1.1 ? "met" : "NOT met",
                      wrong.empty() ? "" : "; WRONG:", wrong.c_str());
         state.SetIterationTime(with);
