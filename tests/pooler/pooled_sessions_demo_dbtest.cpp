@@ -237,7 +237,8 @@ Outcome work(const TOciConnectParams &params, int no, int lockSpace, const std::
         const int cents = 101 * no;
         TOciParams pay;
         pay.Add(QStringLiteral("acc"), TOciValue::FromInt64(std::stoll(account)));
-        pay.Add(QStringLiteral("summ"), TOciValue::FromNumeric(QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0')).toUtf8()));
+        const QString summ = QStringLiteral("%1.%2").arg(cents / 100).arg(cents % 100, 2, 10, QLatin1Char('0'));
+        pay.Add(QStringLiteral("summ"), TOciValue::FromNumeric(summ.toUtf8()));
         pay.Add(QStringLiteral("name"), TOciValue::FromText(QStringLiteral("pool-") + n));
         step = "payment";
         s.Execute(QStringLiteral("call reg_payment(:acc, timestamp '2026-12-01 10:00:00', :summ, 'RUB', '1', :name)"), &pay,
@@ -290,13 +291,14 @@ struct DriveResult {
     int mostServerSessions = 0;
 };
 
-// Sessions at once, each on a thread of its own; the server sessions of the cashier's login are
-// counted meanwhile.
 // The advisory locks of a run are those of its lock space.
 int lockSpaceOf(int run)
 {
     return int(getpid() % 1000000) + 1000000 * run;
 }
+
+// Sessions at once, each on a thread of its own; the server sessions of the cashier's login are
+// counted meanwhile.
 
 DriveResult drive(const Pooler &pooler, int sessions, const std::string &account, int lockSpace)
 {
