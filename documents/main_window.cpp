@@ -272,12 +272,12 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acExportXML = exports->addAction(QStringLiteral("Экспорт документов в &CommerceML..."));
     acExportXML->setObjectName(QStringLiteral("acExportXML"));
     connect(acExportXML, &QAction::triggered, this, [this] { DeliverCatchingExceptions([this] { return ExportToCommerceML(); }); });
-    exports->addSeparator();
-    acExportSov = exports->addAction(QStringLiteral("Экспорт документов в Совинтел..."));
+    QMenu *byOperators = exports->addMenu(QStringLiteral("Экспорт по операторам"));
+    acExportSov = byOperators->addAction(QStringLiteral("Экспорт документов в Совинтел..."));
     acExportSov->setObjectName(QStringLiteral("acExportSov"));
-    acExportArc = exports->addAction(QStringLiteral("Экспорт документов в Арктел..."));
+    acExportArc = byOperators->addAction(QStringLiteral("Экспорт документов в Арктел..."));
     acExportArc->setObjectName(QStringLiteral("acExportArc"));
-    acExportSovSummary = exports->addAction(QStringLiteral("Экспорт документов в Совинтел (суммирующий в 1 строку)..."));
+    acExportSovSummary = byOperators->addAction(QStringLiteral("Экспорт документов в Совинтел (суммирующий в 1 строку)..."));
     acExportSovSummary->setObjectName(QStringLiteral("acExportSovSummary"));
     connect(acExportSov, &QAction::triggered, this,
             [this] { DeliverCatchingExceptions([this] { return acExportOperExecute(0); }); });
