@@ -335,6 +335,9 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
                            QStringLiteral("Валюта"), QStringLiteral("Всего"), QStringLiteral("!"),
                            QStringLiteral("Платежная система")},
                    "grid");
+    grid->horizontalHeaderItem(4)->setToolTip(QStringLiteral("Кол-во записей"));
+    grid->horizontalHeaderItem(5)->setToolTip(QStringLiteral("Кол-во необработанных записей"));
+    grid->horizontalHeaderItem(6)->setToolTip(QStringLiteral("Код платежной системы"));
     framePaymentFileLines = new TframePaymentFileLines(split, FDB);
     framePaymentFileLines->OnReselectHeader = [this] {
         const qint64 id = CurrentFileId();
