@@ -30,7 +30,40 @@ TOciService::~TOciService()
     Disconnect();
 }
 
-PGconn *TOciService::openConnection(const TOciConnectParams &p)
+QList<QPair<QByteArray, QByteArray>> TOciService::sessionSettings(const TOciConnectParams &p)
+{
+    // No JIT: the programs' statements are short and join over session rows the planner cannot
+    // size, so its cost guesses would compile statements that run faster than their compilation.
+    QList<QPair<QByteArray, QByteArray>> out{{"search_path", "brovix, oracle, pg_catalog, public"},
+                                             {"DateStyle", "ISO, DMY"},
+                                             {"standard_conforming_strings", "on"},
+                                             {"jit", "off"}};
+    if (p.LockTimeout > 0)
+        out.append(qMakePair(QByteArray("lock_timeout"), QByteArray::number(p.LockTimeout)));
+    if (p.ReadOnly)
+        out.append(qMakePair(QByteArray("default_transaction_read_only"), QByteArray("on")));
+    if (p.StatementTimeout > 0)
+        out.append(qMakePair(QByteArray("statement_timeout"), QByteArray::number(p.StatementTimeout)));
+    return out;
+}
+
+PGconn *TOciService::openConnection(const TOciConnectParams &p, bool *settingsSent)
+{
+    PGconn *c = openConnectionOnce(p, true);
+    if (settingsSent)
+        *settingsSent = true;
+    // A pooler (pgbouncer) takes no "options" at the start: the settings then follow as statements.
+    if (c && PQstatus(c) != CONNECTION_OK
+        && std::strstr(PQerrorMessage(c), "unsupported startup parameter: options")) {
+        PQfinish(c);
+        c = openConnectionOnce(p, false);
+        if (settingsSent)
+            *settingsSent = false;
+    }
+    return c;
+}
+
+PGconn *TOciService::openConnectionOnce(const TOciConnectParams &p, bool withOptions)
 {
     QByteArray host = p.Host.toUtf8();
     QByteArray port = p.Port > 0 ? QByteArray::number(p.Port) : QByteArray();
@@ -54,17 +87,12 @@ PGconn *TOciService::openConnection(const TOciConnectParams &p)
             values.push_back(store.back().constData());
         }
     };
-    // No JIT: the programs' statements are short and join over session rows the planner cannot
-    // size, so its cost guesses would compile statements that run faster than their compilation.
-    QByteArray options =
-        "-c search_path=brovix,\\ oracle,\\ pg_catalog,\\ public -c DateStyle=ISO,\\ DMY "
-        "-c standard_conforming_strings=on -c jit=off";
-    if (p.LockTimeout > 0)
-        options += " -c lock_timeout=" + QByteArray::number(p.LockTimeout);
-    if (p.ReadOnly)
-        options += " -c default_transaction_read_only=on";
-    if (p.StatementTimeout > 0)
-        options += " -c statement_timeout=" + QByteArray::number(p.StatementTimeout);
+    QByteArray options;
+    if (withOptions)
+        for (const auto &[name, value] : sessionSettings(p)) {
+            QByteArray v = value;
+            options += (options.isEmpty() ? "-c " : " -c ") + name + '=' + v.replace(" ", "\\ ");
+        }
     add("service", service);
     add("host", host);
     add("port", port);
@@ -109,7 +137,8 @@ void TOciService::Connect(const TOciConnectParams &asked)
         if (m_forceStatementTimeout > 0)
             params.StatementTimeout = m_forceStatementTimeout;
     }
-    PGconn *c = openConnection(params);
+    bool settingsSent = true;
+    PGconn *c = openConnection(params, &settingsSent);
     if (!c || PQstatus(c) != CONNECTION_OK) {
         EOciError e = connectError(c);
         PQfinish(c);
@@ -143,6 +172,13 @@ void TOciService::Connect(const TOciConnectParams &asked)
     m_onStandby = standby && std::strcmp(standby, "on") == 0;
     try {
         std::vector<Cmd> cmds;
+        if (!settingsSent) {
+            // Session-wide, as the start's options would have made them; the values are ours.
+            QByteArray sql = "select ";
+            for (const auto &[name, value] : sessionSettings(params))
+                sql += (sql.size() > 7 ? ", set_config('" : "set_config('") + name + "', '" + value + "', false)";
+            cmds.push_back(simple(sql));
+        }
         if (!params.ReadOnly && !m_onStandby)
             cmds.push_back(simple("call brovix.bvx_create_temp_tables()"));
         cmds.push_back(simple("select pg_backend_pid(), session_user, current_schema(), "

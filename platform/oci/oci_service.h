@@ -383,7 +383,11 @@ private:
         if (OnDebugMessage)
             OnDebugMessage(text);
     }
-    static PGconn *openConnection(const TOciConnectParams &params);
+    // The session's settings: sent as the start's "options", or, through a pooler that refuses
+    // those, to be run once connected (*settingsSent false).
+    static QList<QPair<QByteArray, QByteArray>> sessionSettings(const TOciConnectParams &params);
+    static PGconn *openConnection(const TOciConnectParams &params, bool *settingsSent = nullptr);
+    static PGconn *openConnectionOnce(const TOciConnectParams &params, bool withOptions);
     void setAutonomous(std::shared_ptr<TOciService> side);
 
     PGconn *m_conn = nullptr;
