@@ -218,7 +218,7 @@ QWidget *TframeCalls::BuildTable()
     acMarkTraffic = pmData->addAction(QStringLiteral("Отметить на повторную тарификацию"));
     acMarkTraffic->setObjectName(QStringLiteral("acMarkTraffic"));
     acMarkTraffic->setToolTip(QStringLiteral("Отметить выделенные записи для повторной тарификации"));
-    acMarkUnknowns = pmData->addAction(QStringLiteral("Отметить на обработку неизвестных"));
+    acMarkUnknowns = pmData->addAction(QStringLiteral("Отметить для обработки неизвестных "));
     acMarkUnknowns->setObjectName(QStringLiteral("acMarkUnknowns"));
     acMarkUnknowns->setToolTip(QStringLiteral("Отметить выделенные записи для обработки в неизвестных"));
     acTariffCalc = pmData->addAction(QStringLiteral("Тарифный калькулятор..."));

@@ -11,6 +11,8 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QInputDialog>
+#include <QSpinBox>
+#include <QTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSpinBox>
@@ -74,15 +76,39 @@ QString TframeCalls::GetSearchDescription()
                  .arg(edFrom->date().toString(QStringLiteral("dd.MM.yyyy")), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
     if (!edClient->text().trimmed().isEmpty())
         lines << QStringLiteral("Клиент: ") + edClient->text().trimmed();
+    // "от A до B", "от A" or "до B" of two ends, an end at zero being no end.
+    const auto range = [](const QString &AFrom, const QString &ATo) {
+        QStringList p;
+        if (!AFrom.isEmpty())
+            p << QStringLiteral("от ") + AFrom;
+        if (!ATo.isEmpty())
+            p << QStringLiteral("до ") + ATo;
+        return p.join(u' ');
+    };
+    if (chkTimeOfDay->isChecked()) {
+        const QTime a = edTimeOfDayFrom->time(), b = edTimeOfDayTo->time();
+        const QString r = range(a > QTime(0, 0) ? a.toString(QStringLiteral("HH:mm:ss")) : QString(),
+                                b > QTime(0, 0) ? b.toString(QStringLiteral("HH:mm:ss")) : QString());
+        if (!r.isEmpty())
+            lines << QStringLiteral("Время звонка ") + r;
+    }
+    const auto seconds = [](int ASeconds) {
+        return ASeconds > 0 ? QTime(0, 0).addSecs(ASeconds).toString(QStringLiteral("HH:mm:ss")) : QString();
+    };
+    if (const QString r = range(seconds(edCallLengthFrom->value()), seconds(edCallLengthTo->value())); !r.isEmpty())
+        lines << (lines.isEmpty() ? QStringLiteral("Звонки длительностью ") : QStringLiteral("длительностью ")) + r;
+    QStringList counts;
     const qint64 s = Checked(lstSources).size(), t = Checked(lstCallTypes).size();
     if (s > 0)
-        lines << QStringLiteral("   %1 источник%2").arg(s).arg(Plural(s, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+        counts << QStringLiteral("   %1 источник%2").arg(s).arg(Plural(s, QString(), QStringLiteral("а"), QStringLiteral("ов")));
     if (t > 0)
-        lines << QStringLiteral("   %1 тип%2 направлений").arg(t).arg(Plural(t, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+        counts << QStringLiteral("   %1 тип%2 направлений").arg(t).arg(Plural(t, QString(), QStringLiteral("а"), QStringLiteral("ов")));
     if (const qint64 n = FPhoneCodeIds.size(); n > 0)
-        lines << QStringLiteral("   %1 код%2 направлений").arg(n).arg(Plural(n, QString(), QStringLiteral("а"), QStringLiteral("ов")));
+        counts << QStringLiteral("   %1 код%2 направлений").arg(n).arg(Plural(n, QString(), QStringLiteral("а"), QStringLiteral("ов")));
     if (const qint64 n = FServiceIds.size(); n > 0)
-        lines << QStringLiteral("   %1 услуг%2").arg(n).arg(Plural(n, QStringLiteral("а"), QStringLiteral("и"), QString()));
+        counts << QStringLiteral("   %1 услуг%2").arg(n).arg(Plural(n, QStringLiteral("а"), QStringLiteral("и"), QString()));
+    if (!counts.isEmpty())
+        lines << QStringLiteral("Выбрано:") << counts;
     // Each mask field given, its text cut to 40 characters.
     for (auto [label, edit] : {std::pair{chkNotPhones->isChecked() ? "Исключить номера" : "Набранные номера", edPhones},
                                std::pair{"Ресурсы", edLines}, std::pair{"Вх. CDR", edExtIn},
@@ -91,6 +117,12 @@ QString TframeCalls::GetSearchDescription()
         if (!t.isEmpty())
             lines << QString::fromUtf8(label) + QStringLiteral(": ") + (t.size() > 40 ? t.left(40) + QStringLiteral("...") : t);
     }
+    QStringList where;
+    for (QCheckBox *b : {chkSearchInTariff, chkSearchInTransit, chkSearchInUnknowns})
+        if (b->isChecked())
+            where << b->text();
+    if (!where.isEmpty())
+        lines << QStringLiteral("Искать звонки: ") + where.join(QStringLiteral(", "));
     if (cbxGroupResult->isChecked())
         lines << QStringLiteral("Группировать");
     return lines.join(QStringLiteral("\r\n"));

@@ -51,6 +51,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QTimeEdit>
 #include <QTimer>
 #include <QCloseEvent>
 #include <QKeyEvent>
@@ -469,8 +470,19 @@ TEST_F(TraforaMainWindow, TheLinesHardwareAddressAndFlagsNarrowTheSearchAndGoInt
     page->edHWA->setText(QStringLiteral("00:1A:*"));
     const QString longPhones = QStringLiteral("74951234567, 74959876543, 79161112233, 7");
     page->edPhones->setText(longPhones + QStringLiteral("9"));
+    // The time of day and the durations, only the ends given; the search kinds by their captions.
+    page->chkTimeOfDay->setChecked(true);
+    page->edTimeOfDayFrom->setTime(QTime(8, 30));
+    page->edTimeOfDayTo->setTime(QTime(0, 0));
+    page->edCallLengthFrom->setValue(0);
+    page->edCallLengthTo->setValue(3725);
+    page->chkSearchInTariff->setChecked(true);
+    page->chkSearchInUnknowns->setChecked(true);
+    page->chkSearchInTransit->setChecked(false);
     const QString d = page->GetSearchDescription();
-    for (const QString &want : {QStringLiteral("Вх. CDR: TG-IN-1"), QStringLiteral("Исх. CDR: TG-*"),
+    for (const QString &want : {QStringLiteral("Время звонка от 08:30:00"), QStringLiteral("длительностью до 01:02:05"),
+                                QStringLiteral("Искать звонки: среди протарифицированных, в неизвестных"),
+                                QStringLiteral("Вх. CDR: TG-IN-1"), QStringLiteral("Исх. CDR: TG-*"),
                                 QStringLiteral("HWA: 00:1A:*"), QStringLiteral("Флаги: L*"),
                                 QStringLiteral("Набранные номера: ") + longPhones + QStringLiteral("...")})
         EXPECT_TRUE(d.split(QStringLiteral("\r\n")).contains(want)) << want.toStdString() << "\n" << d.toStdString();
