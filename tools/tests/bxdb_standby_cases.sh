@@ -93,6 +93,7 @@ expect 0 "stopped" -- "$bxdb" standby "$sb" stop
 expect 3 "stopped" -- "$bxdb" standby "$sb" status
 psql -h "$primary" -d postgres -c "update t set who = 'later' where id <= 10" >/dev/null
 expect 0 "standby running" -- "$bxdb" standby "$sb" start
+check "the programs are told their second connect string" grep -qF -- "-csr OCI://$sb/run/brovix" "$out"
 check "the restarted standby catches up" caught_up
 expect 0 "^10$" -- psql -h "$sb/run" -d postgres -c "select count(*) from t where who = 'later'"
 
