@@ -1039,6 +1039,8 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
                 return ExportFromScript(Pages, base, F, Path);
             };
             script = std::make_unique<TrScript>(m_template.Name, m_template.Script, std::move(host), m_scriptTimeLimitMs);
+            if (OnScriptReady)
+                OnScriptReady();
         }
         // The dialog pages, in order: the script fills them when each opens and a button's
         // click runs its handler; a cancelled dialog stops the run.

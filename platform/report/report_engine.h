@@ -151,6 +151,8 @@ public:
 
     // Publishes the caller's objects (data components, parameter set) to the run's script.
     std::function<void(class TrScriptBindings &)> OnEquipScript;
+    // Called once the script's top level has run (its procedures exist), before the dialogs and bands.
+    std::function<void()> OnScriptReady;
 
     // Shows a dialog page of the template before the bands; returning false stops the run (the
     // user cancelled). Without it a run keeps what the template and the script put there.

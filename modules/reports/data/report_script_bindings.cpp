@@ -19,6 +19,7 @@
 #include "session/session.h"
 
 #include <QDate>
+#include <utility>
 #include <cmath>
 #include <QJSEngine>
 
@@ -711,15 +712,28 @@ void AttachComponents(TrEngine &Engine, const QList<std::shared_ptr<TbvxDataComp
             q->Runner = Cursor ? Cursor : Runner;
         Engine.AddDataSet(c);
     }
+    // Queries that selected before the script existed get their fields event once its
+    // procedures do; those opened later by the script get it as they open.
+    auto pending = std::make_shared<QList<QPointer<TbvxQuery>>>();
     auto before = Engine.OnEquipScript;
-    Engine.OnEquipScript = [before, Components](TrScriptBindings &B) {
+    Engine.OnEquipScript = [before, Components, pending](TrScriptBindings &B) {
         if (before)
             before(B);
         for (const auto &c : Components) {
             const QJSValue handle = B.WrapQObject(c->ClassName(), c.get());
             B.SetGlobal(c->ComponentName(), handle);
             EquipEvents(B, c.get(), handle);
+            if (auto *q = dynamic_cast<TbvxQuery *>(c.get()); q && q->OnCreateFields && !q->Fields().isEmpty())
+                pending->append(q);
         }
+    };
+    auto ready = Engine.OnScriptReady;
+    Engine.OnScriptReady = [ready, pending] {
+        if (ready)
+            ready();
+        for (const QPointer<TbvxQuery> &q : std::exchange(*pending, {}))
+            if (q && q->OnCreateFields)
+                q->OnCreateFields(q);
     };
     // Opened before the run, so that the bands and the script find their data.
     for (const auto &c : Components)

@@ -272,6 +272,30 @@ TEST_F(ReportStore, TheScriptsConnectionFormatsButRunsAndRevealsNothing)
     EXPECT_EQ(CurrentDBConnection()->Select(QStringLiteral("select count(*) from clients"), QVariantList()).toLongLong(), clients);
 }
 
+// A query's create-fields event names a procedure of the script: it runs once for the select
+// that made the fields, also when the query opened before the script had run.
+TEST_F(ReportStore, AQuerysCreateFieldsEventRunsOncePerSelect)
+{
+    RegisterReportsBindings();
+    TrTemplate t = TrTemplate::FromXml(R"(<report name="r"><variable name="Out" type="string"></variable>
+  <dataset name="Q" class="TbvxQuery"><prop name="SQLSelect">select 7 as n, 'a' as s</prop>
+    <prop name="OnCreateFields">QFields</prop></dataset>
+  <band kind="summary" name="S" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral(R"(
+        var calls = [];
+        function QFields(Sender) {
+            calls.push(Sender.UserName + ':' + Sender.Container.FieldCount);
+            Report.SetVariable('Out', calls.join(','));
+        }
+    )");
+    TrEngine e(t);
+    const auto components = CreateComponents(e.Template(), CurrentDatabase());
+    AttachComponents(e, components, &TReportStore::RunQuery, &TReportStore::OpenCursor);
+    TrPreparedPages pages;
+    ASSERT_TRUE(e.Prepare(pages));
+    EXPECT_EQ(pages.Page(0).Texts().value(0), QStringLiteral("Q:2"));
+}
+
 } // namespace
 
 namespace {
