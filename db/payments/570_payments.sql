@@ -77,6 +77,15 @@ select v.code, c.param_category_id, v.name, 'C', v.def, v.pos, v.remark
  where c.code = 'PAYMENTS'
 on conflict (param_code) do nothing;
 
+-- The VAT rate of a payment file's run, read once for all its lines: read for each line, the
+-- parameter's look-up cost the run more than the rest of a line's checks. Written by the run's
+-- routine only, for its own transaction, and gone when the run ends.
+create unlogged table if not exists payment_run_rates (
+  xact_id  xid8 primary key,
+  nds_rate numeric not null
+);
+revoke all on payment_run_rates from public, brovix_staff;
+
 -- Books one payment; for the routines only, which check the caller's right first. The account is
 -- locked from its journal row's balance move to the end of the piece of work, so that two
 -- payments onto it follow one another; a lock held too long elsewhere fails the payment instead
@@ -134,7 +143,14 @@ begin
     perform raise_application_error(-20575, format('Неизвестная платёжная система "%s"', v_code));
   end if;
   -- The sum is booked exactly as given; only the VAT taken out of it is rounded to the currency.
-  v_rate := coalesce(bvx_to_int(get_global_param('payment_nds_percent'), 20), 0);
+  -- A file's run (which puts the journal's upkeep off, as the setting hints) read the rate once;
+  -- only its own row counts, whatever the session has set.
+  if current_setting('bvx.joper_deferred', true) = 'on' then
+    select r.nds_rate into v_rate from payment_run_rates r where r.xact_id = pg_current_xact_id();
+  end if;
+  if v_rate is null then
+    v_rate := coalesce(bvx_to_int(get_global_param('payment_nds_percent'), 20), 0);
+  end if;
   if coalesce(a_summ_with_nds, true) then
     v_nds := round(a_summ * v_rate / (100 + v_rate), v_minor);
     v_sum := a_summ - v_nds;

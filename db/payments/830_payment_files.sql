@@ -204,21 +204,25 @@ begin
     select * into f from payment_files where payment_file_id = l.payment_file_id;
     select * into pc from payment_codes where payment_code = f.payment_code;
   end if;
-  if pc.check_uniq_file_name = 1 and exists (
-       select 1 from payment_files o
-        where o.payment_code = f.payment_code and o.name = f.name and o.payment_file_id < f.payment_file_id) then
-    update payment_file_lines set process_type = 'W', err_msg = 'Файл с таким именем уже импортирован'
-     where payment_file_line_id = a_line_id;
-    return;
+  -- The payment system's switches are tested on their own: a test joined to its query would
+  -- start the query for every line, switched on or not.
+  if pc.check_uniq_file_name = 1 then
+    if exists (select 1 from payment_files o
+                where o.payment_code = f.payment_code and o.name = f.name and o.payment_file_id < f.payment_file_id) then
+      update payment_file_lines set process_type = 'W', err_msg = 'Файл с таким именем уже импортирован'
+       where payment_file_line_id = a_line_id;
+      return;
+    end if;
   end if;
-  if pc.check_uniq_payment = 1 and exists (
-       select 1 from payment_file_lines o join payment_files of on of.payment_file_id = o.payment_file_id
-        where of.payment_code = f.payment_code and o.payment_file_line_id <> l.payment_file_line_id
-          and o.reestr_num = l.reestr_num and o.create_dt = l.create_dt and o.summ = l.summ
-          and o.payment_doc_id is not null) then
-    update payment_file_lines set process_type = 'w', err_msg = 'Платёж с таким номером, датой и суммой уже зачтён'
-     where payment_file_line_id = a_line_id;
-    return;
+  if pc.check_uniq_payment = 1 then
+    if exists (select 1 from payment_file_lines o join payment_files of on of.payment_file_id = o.payment_file_id
+                where of.payment_code = f.payment_code and o.payment_file_line_id <> l.payment_file_line_id
+                  and o.reestr_num = l.reestr_num and o.create_dt = l.create_dt and o.summ = l.summ
+                  and o.payment_doc_id is not null) then
+      update payment_file_lines set process_type = 'w', err_msg = 'Платёж с таким номером, датой и суммой уже зачтён'
+       where payment_file_line_id = a_line_id;
+      return;
+    end if;
   end if;
   -- The account: by its number, else the contract's account, else the client's only account.
   if a_acc_found then
@@ -290,8 +294,9 @@ revoke execute on procedure import_payments.process_line(bigint, payment_files, 
 
 -- Processes every open line of a file; the file's count of open lines follows. The lines'
 -- accounts are found by their numbers in one statement before any is booked (each line's own
--- look-up read through the versions its run's bookings left on the account), and the journal's
--- month totals and the accounts' balances are added up once when the last line is booked.
+-- look-up read through the versions its run's bookings left on the account), the VAT rate is
+-- read once for all the lines, and the journal's month totals and the accounts' balances are
+-- added up once when the last line is booked.
 create or replace procedure import_payments.process_file(a_file_id bigint)
 language plpgsql
 security definer
@@ -309,6 +314,9 @@ begin
   end if;
   select * into v_code from payment_codes where payment_code = v_file.payment_code;
   perform bvx_acc.defer_journal_upkeep();
+  insert into payment_run_rates (xact_id, nds_rate)
+  values (pg_current_xact_id(), coalesce(bvx_to_int(get_global_param('payment_nds_percent'), 20), 0))
+  on conflict (xact_id) do update set nds_rate = excluded.nds_rate;
   for r in with l as materialized (
              select l.payment_file_line_id, l.file_line_no, a.acc, coalesce(trim(l.account_no), '') <> '' as found
                from payment_file_lines l
@@ -320,6 +328,7 @@ begin
   loop
     call import_payments.process_line(r.payment_file_line_id, v_file, v_code, r.acc, r.found);
   end loop;
+  delete from payment_run_rates where xact_id = pg_current_xact_id();
   perform bvx_acc.flush_journal_upkeep();
   call import_payments.update_err_count(a_file_id);
 end

@@ -171,3 +171,32 @@ TEST(PaymentAmounts, NonFiniteAmountsAreRefusedByEveryRoutineThatBooksMoney)
               "0");
     EXPECT_EQ(billState(su.get(), bill), "0/-");
 }
+
+// A payment file's lines take the VAT rate in effect when the file is processed, read once for
+// the run; the run leaves no rate behind, so a payment booked after it reads the parameter again,
+// and processing the file a second time books nothing more.
+TEST(PaymentAmounts, AFilesPaymentsTakeTheVatRateOfTheirRunAndLeaveItBehind)
+{
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "insert into global_params (param_code, value) values ('payment_nds_percent', '10')");
+    const std::string file = scalar(su.get(), "insert into payment_files (name, payment_code, file_hash) "
+                                              "values ('nds.txt', 'BK', md5('nds.txt')) returning payment_file_id");
+    exec(su.get(), "insert into payment_file_lines (payment_file_id, account_no, summ, create_dt, reestr_num) values ("
+                       + file + ", 'ЛС-102014', 110.00, timestamp '2026-12-10 10:00:00', 'N1'), (" + file
+                       + ", 'ЛС-102014', 55.55, timestamp '2026-12-10 11:00:00', 'N2')");
+    const std::string docs = "select string_agg(d.payment_sum || '+' || d.nds_sum, ' ' order by l.reestr_num) "
+                             "from payment_file_lines l join payment_docs d on d.payment_doc_id = l.payment_doc_id "
+                             "where l.payment_file_id = " + file;
+    exec(su.get(), "call import_payments.process_file(" + file + ")");
+    EXPECT_EQ(scalar(su.get(), docs), "100.00+10.00 50.50+5.05");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from payment_run_rates"), "0");
+    exec(su.get(), "call import_payments.process_file(" + file + ")");
+    EXPECT_EQ(scalar(su.get(), docs), "100.00+10.00 50.50+5.05");
+
+    exec(su.get(), "update global_params set value = '0' where param_code = 'payment_nds_percent'");
+    const std::string acc = scalar(su.get(), "select account_id from accounts where name = 'ЛС-102014'");
+    exec(su.get(), "call reg_payment(" + acc + ", localtimestamp(0), 12.34, 'RUB', '1', 'После файла')");
+    EXPECT_EQ(scalar(su.get(), "select payment_sum || '+' || nds_sum from payment_docs where account_id = " + acc
+                                   + " order by payment_doc_id desc limit 1"),
+              "12.34+0.00");
+}
