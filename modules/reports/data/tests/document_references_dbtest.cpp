@@ -77,6 +77,11 @@ protected:
     // The operator's group given or refused one verb on an object.
     void Right(const char *object, const char *verb, bool allowed)
     {
+        // The demo may already hold the group's row for the verb: it is replaced, not added.
+        exec(su.get(), std::string("delete from app_sec s using personal_groups g, app_sec_objects o "
+                                   "where s.personal_group_id = g.personal_group_id and s.obj_id = o.obj_id "
+                                   "and s.application_id is null and g.name = 'Операторы' and o.obj_code = '")
+                           + object + "' and o.application_id is null and s.verb = '" + verb + "'");
         exec(su.get(), std::string("insert into app_sec (personal_group_id, obj_id, verb, permission) "
                                    "select g.personal_group_id, o.obj_id, '") + verb + "', " + (allowed ? "1" : "0") + " "
                        "from personal_groups g, app_sec_objects o where g.name = 'Операторы' "
