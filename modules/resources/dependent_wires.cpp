@@ -23,7 +23,34 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include <exception>
+#include <functional>
+
 namespace {
+
+// Runs the work under the progress window of its caption; an error of the work comes back to
+// the caller instead of being shown by the window.
+qint32 WithProgress(QWidget *Owner, const QString &Caption, const std::function<qint32(TfrmProgress *)> &Work)
+{
+    std::exception_ptr failed;
+    const qint32 result = ExecuteWithProgress(
+        Owner, Caption, [&](TfrmProgress *P, qint32 &Result) { Result = Work(P); },
+        [&](QObject *, const std::exception &) { failed = std::current_exception(); });
+    if (failed)
+        std::rethrow_exception(failed);
+    return result;
+}
+
+// Advances the window and tells whether the user stopped the work.
+bool Cancelled(TfrmProgress *P, int Pos)
+{
+    try {
+        P->CheckCanceled(Pos);
+    } catch (const EProgressCancelled &) {
+        return true;
+    }
+    return false;
+}
 
 QString ErrorText(const std::exception &e)
 {
@@ -198,21 +225,31 @@ bool TakeFreeWires(TbuDBConnection *ADB, QWidget *Owner, const QList<TClientWire
     S.HasCopyWire = TWireDependencies::FunctionExists(ADB, QStringLiteral("l_cpy_client_wire"));
     QString current;
     try {
-        if (!ADB->InTransaction())
-            ADB->StartTransaction();
-        LoadWireDependencies(S, Records);
-        for (const TClientWireRow &r : Records) {
-            current = r.Name;
-            const TDepsCheckResult res = CheckWireDependencies(S, r, dcmTakeFromFree, nullptr);
-            if (res == dcrCancel) {
-                ADB->Rollback();
-                return false;
+        const qint32 result = WithProgress(Owner, QStringLiteral("Создание ресурсов из списка свободных"), [&](TfrmProgress *P) {
+            P->SetMaxPos(int(Records.size()));
+            LoadWireDependencies(S, Records);
+            if (!ADB->InTransaction())
+                ADB->StartTransaction();
+            for (int i = 0; i < Records.size(); ++i) {
+                const TClientWireRow &r = Records.at(i);
+                if (Cancelled(P, i)) {
+                    ADB->Rollback();
+                    return -1;
+                }
+                current = r.Name;
+                const TDepsCheckResult res = CheckWireDependencies(S, r, dcmTakeFromFree, nullptr);
+                if (res == dcrCancel) {
+                    ADB->Rollback();
+                    return -1;
+                }
+                if (res != dcrWithDependents)
+                    AddTakeFromFreeStatements(S, r, 0, false);
             }
-            if (res != dcrWithDependents)
-                AddTakeFromFreeStatements(S, r, 0, false);
-        }
-        TWireDependencies::RunScript(ADB, S.Script);
-        ADB->Commit();
+            TWireDependencies::RunScript(ADB, S.Script);
+            ADB->Commit();
+            return 1;
+        });
+        return result == 1;
     } catch (const std::exception &e) {
         try {
             ADB->Rollback();
@@ -221,7 +258,6 @@ bool TakeFreeWires(TbuDBConnection *ADB, QWidget *Owner, const QList<TClientWire
         MsgError(Owner, ErrorText(e) + QStringLiteral("\r\nпри создании ресурса из списка новых ") + current);
         return false;
     }
-    return true;
 }
 
 bool CheckBeforeClose(TbuDBConnection *ADB, QWidget *Owner, QList<TClientWireRow> &Records)
@@ -233,18 +269,29 @@ bool CheckBeforeClose(TbuDBConnection *ADB, QWidget *Owner, QList<TClientWireRow
     S.DB = ADB;
     S.Owner = Owner;
     QString current;
+    qint32 result = 0;
     try {
-        LoadWireDependencies(S, work);
-        // Dependents added during the walk are examined in turn.
-        for (int i = 0; i < work.size(); ++i) {
-            const TClientWireRow r = work.at(i);
-            current = r.Name;
-            if (CheckWireDependencies(S, r, dcmCloseOpen, &work) == dcrCancel) {
-                ADB->Rollback();
-                return false;
+        result = WithProgress(Owner, QStringLiteral("Проверка (поиск зависимых ресурсов) перед закрытием"), [&](TfrmProgress *P) {
+            P->SetMaxPos(int(work.size()));
+            LoadWireDependencies(S, work);
+            // Dependents added during the walk are examined in turn.
+            for (int i = 0; i < work.size(); ++i) {
+                if (P->Max() < work.size())
+                    P->SetMaxPos(int(work.size()));
+                if (Cancelled(P, i)) {
+                    ADB->Rollback();
+                    return 0;
+                }
+                const TClientWireRow r = work.at(i);
+                current = r.Name;
+                if (CheckWireDependencies(S, r, dcmCloseOpen, &work) == dcrCancel) {
+                    ADB->Rollback();
+                    return 0;
+                }
             }
-        }
-        TWireDependencies::RunScript(ADB, S.Script);
+            TWireDependencies::RunScript(ADB, S.Script);
+            return 1;
+        });
     } catch (const std::exception &e) {
         try {
             ADB->Rollback();
@@ -253,6 +300,8 @@ bool CheckBeforeClose(TbuDBConnection *ADB, QWidget *Owner, QList<TClientWireRow
         throw EbvxException(ErrorText(e) + QStringLiteral("\r\nпри проверке (поиск зависимых ресурсов) перед закрытием ")
                             + current);
     }
+    if (result != 1)
+        return false;
     Records = work;
     return true;
 }

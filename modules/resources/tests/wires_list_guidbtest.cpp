@@ -12,14 +12,17 @@
 
 #include "ui/field_editors.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 #include <set>
@@ -633,6 +636,44 @@ TEST(WiresTakeFromFree, ADependentTakenFirstIsNotTakenAgainWhenItsParentMovesIts
                               " where name in ('p4', 'a4d', 'z4d') and service_group_id = " + group),
               "3/3");
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where name in ('p4', 'a4d', 'z4d')"), "3");
+}
+
+// The take runs in its progress window; stopped there, it takes nothing.
+TEST(WiresTakeFromFree, StoppedInItsProgressWindowItTakesNothing)
+{
+    SeedOnce();
+    auto c = bvxtest::connectTestDb();
+    const std::string group = scalar(c.get(), "select min(service_group_id) from service_groups where service_class = 'T'");
+    const std::string ids = scalar(c.get(), "with x as (insert into client_wires (name, source_id, wire_type, state_id, begin_dt)"
+                                            " values ('stop-a', 320, 'P', 'A', '2026-01-01'), ('stop-b', 320, 'P', 'A', '2026-01-01')"
+                                            " returning wire_id) select string_agg(wire_id::text, ',') from x");
+    auto db = bvxtest::makeConn();
+    const QList<TClientWireRow> rows = LoadClientWireRows(db.get(), u"cw.wire_id in ("_qs + QString::fromStdString(ids) + u")"_qs);
+    ASSERT_EQ(rows.size(), 2);
+    QStringList captions;
+    bool stop = false;
+    QTimer watch;
+    watch.setInterval(0);
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (auto *p = qobject_cast<TfrmProgress *>(QApplication::activeModalWidget())) {
+            if (!captions.contains(p->windowTitle()))
+                captions << p->windowTitle();
+            p->Canceled = stop;
+        }
+    });
+    watch.start();
+    stop = true;
+    EXPECT_FALSE(TakeFreeWires(db.get(), nullptr, rows, std::stoll(group), QDate(2026, 4, 1).startOfDay()));
+    EXPECT_EQ(captions, QStringList{u"Создание ресурсов из списка свободных"_qs});
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where wire_id in (" + ids + ") and service_group_id is not null"),
+              "0");
+
+    // Not stopped, both are taken.
+    stop = false;
+    captions.clear();
+    EXPECT_TRUE(TakeFreeWires(db.get(), nullptr, rows, std::stoll(group), QDate(2026, 4, 1).startOfDay()));
+    EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where wire_id in (" + ids + ") and service_group_id = " + group),
+              "2");
 }
 
 TEST(WiresCloseCheck, TakingDependentsAlongMakesTheListGrow)
