@@ -171,6 +171,18 @@ TfrmProtocol::TfrmProtocol(QWidget *Parent) : QDialog(Parent)
     lvWireTypes->setHeaderLabels({QStringLiteral("Тип ресурса"), QStringLiteral("Название сценария"),
                                   QStringLiteral("Путь запуска")});
     types->addWidget(lvWireTypes);
+    auto *scriptBar = new QHBoxLayout;
+    btnDeleteScript = new QPushButton(QStringLiteral("Удалить скрипт"));
+    btnDeleteScript->setObjectName(QStringLiteral("btnDeleteScript"));
+    btnDeleteScript->setToolTip(QStringLiteral("Удалить скрипт"));
+    scriptBar->addWidget(btnDeleteScript);
+    scriptBar->addStretch(1);
+    types->addLayout(scriptBar);
+    connect(btnDeleteScript, &QPushButton::clicked, this, &TfrmProtocol::DeleteScript);
+    connect(lvWireTypes, &QTreeWidget::currentItemChanged, this, [this] { UpdateScriptActions(); });
+    ConfirmDelete = [](QWidget *AOwner, const QString &AText) {
+        return MsgBox(AOwner, AText, QStringLiteral("Удаление"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
+    };
     // The poll scripts are commands run on the database host: kept by the owner, shown here.
     auto *note = new QLabel(QStringLiteral("Сценарии опроса оборудования ведёт администратор базы данных."));
     note->setWordWrap(true);
@@ -226,6 +238,7 @@ void TfrmProtocol::Setup(TbuDBConnection *ADB, const TProtocol &AProtocol)
     }
     for (int c = 0; c < lvWireTypes->columnCount(); ++c)
         lvWireTypes->resizeColumnToContents(c);
+    UpdateScriptActions();
     UpdateFormat();
     pcPages->setCurrentIndex(0);
     (FNew ? edCode : edName)->setFocus();
@@ -285,6 +298,27 @@ bool TfrmProtocol::Save()
     }
     FProtocol = p;
     return true;
+}
+
+void TfrmProtocol::UpdateScriptActions()
+{
+    QTreeWidgetItem *i = lvWireTypes->currentItem();
+    btnDeleteScript->setEnabled(i && !i->text(1).isEmpty()
+                                && TbvxPermissions::Allow(QStringLiteral("protocol_scripts"), avDelete, QString(), true));
+}
+
+void TfrmProtocol::DeleteScript()
+{
+    QTreeWidgetItem *i = lvWireTypes->currentItem();
+    if (!i || !btnDeleteScript->isEnabled())
+        return;
+    if (ConfirmDelete(this, QStringLiteral("Удалить информацию о сценарии?")) != IDYES)
+        return;
+    // Nothing reaches the database before OK; unticking a type alone keeps its script.
+    FProtocol.DeletedScripts += i->data(0, Qt::UserRole).toString();
+    i->setText(1, QString());
+    i->setText(2, QString());
+    UpdateScriptActions();
 }
 
 void TfrmProtocol::accept()

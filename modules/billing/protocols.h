@@ -44,9 +44,15 @@ public:
     QSpinBox *edSkipLines = nullptr;
     QTableWidget *tblFields = nullptr;
     QTreeWidget *lvWireTypes = nullptr; // column 0 checkable: the types served
+    // Deletes the current type's poll script with the protocol's OK, after the question.
+    void DeleteScript();
+    QPushButton *btnDeleteScript = nullptr;
+    // Asks before a script goes (Yes/No/Cancel); tests replace it.
+    std::function<int(QWidget *Owner, const QString &AText)> ConfirmDelete;
 
 private:
     void UpdateFormat();
+    void UpdateScriptActions();
     TbuDBConnection *FDB = nullptr;
     TProtocol FProtocol;
     bool FNew = true;

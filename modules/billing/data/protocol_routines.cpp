@@ -157,6 +157,9 @@ void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol)
                                   AProtocol.WithCollector ? QStringLiteral("true") : QStringLiteral("false"),
                                   text(AProtocol.CollectorPath), text(AProtocol.CollectorIp)},
                      {});
+        if (!AProtocol.DeletedScripts.isEmpty())
+            ADB->Select(QStringLiteral("select bvx_billing.delete_protocol_scripts(:1, :2)"),
+                        QVariantList{AProtocol.Code.trimmed(), AProtocol.DeletedScripts});
         if (own)
             ADB->Commit();
     } catch (...) {

@@ -29,6 +29,8 @@ struct TProtocol
     // installation shows them (WithCollector), else they are left as they are.
     QString RunFile, DataPath, CdrPath, CdrFileExt, SearchScript, DataSearchScript, CollectorPath, CollectorIp;
     bool WithCollector = false;
+    // The types whose poll scripts go with the save (letters).
+    QString DeletedScripts;
 };
 
 // A resource type of a class: its letter and name, and the poll script kept for it.

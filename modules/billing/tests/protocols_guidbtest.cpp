@@ -20,6 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -305,5 +306,65 @@ TEST_F(ProtocolsGui, TheServerSettingsAreSavedAndTheCollectorsOnlyWhereShown)
     EXPECT_EQ(bvxtest::scalar(db.get(), stored), cases[1].expected);
     bvxtest::exec(db.get(), "delete from client_side_features where name = 'netflow_collector_ip'");
     TbvxFeatures::Reset();
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+
+    // The server runs these scripts: a staff member who is no administrator saves the protocol
+    // as it stands, but changes none of them.
+    const std::string role = bvxtest::roleName("protocol_staff");
+    bvxtest::createRole(db.get(), role, "Protocols-pass1");
+    bvxtest::exec(db.get(), "delete from personal where user_login = upper(" + bvxtest::lit(db.get(), role) + ")");
+    bvxtest::addPerson(db.get(), role, "Протоколов",
+                       std::stoi(bvxtest::scalar(db.get(), "select personal_group_id from personal_groups "
+                                                           "where name = 'Администраторы'")));
+    bvxtest::PGconnPtr staff = bvxtest::loginAs(role, "Protocols-pass1");
+    ASSERT_TRUE(staff);
+    const std::string call = "call bvx_billing.save_protocol_server('A', '/opt/parse.sh', '/var/tmp/a', '/var/cdr', "
+                             "'.gz', '/opt/find.sh', null, true, '/coll/in', '192.0.2.7')";
+    EXPECT_EQ(bvxtest::failure(staff.get(), call).first, "") << "nothing changed";
+    const auto changed = bvxtest::failure(staff.get(), "call bvx_billing.save_protocol_server('A', '/tmp/evil.sh', "
+                                                       "'/var/tmp/a', '/var/cdr', '.gz', '/opt/find.sh', null, false, "
+                                                       "null, null)");
+    EXPECT_NE(changed.first, "");
+    EXPECT_TRUE(QString::fromStdString(changed.second).contains(u"сценари"_qs)) << changed.second;
+    EXPECT_EQ(bvxtest::scalar(db.get(), stored), cases[1].expected);
+}
+
+// A type's poll script is deleted with the protocol's OK after the question, and only then; a
+// No, or a Cancel of the editor, keeps it.
+TEST_F(ProtocolsGui, AScriptIsDeletedWithTheProtocolsOkAfterTheQuestion)
+{
+    auto db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "delete from protocol_scripts where protocol = 'A';"
+                            "insert into protocol_scripts (protocol, wire_type, name, run_string) values "
+                            "('A', 'P', 'Опрос номера', '/opt/poll {wire}')");
+    const std::string scripts = "select count(*) from protocol_scripts where protocol = 'A'";
+    struct Case
+    {
+        int answer;
+        bool ok;
+        const char *left;
+    } cases[] = {{IDNO, true, "1"}, {IDYES, false, "1"}, {IDYES, true, "0"}};
+    for (const Case &k : cases) {
+        TfrmProtocol f;
+        f.Setup(CurrentDBConnection(), LoadProtocol(CurrentDBConnection(), u"A"_qs));
+        QStringList asked;
+        f.ConfirmDelete = [&](QWidget *, const QString &AText) {
+            asked << AText;
+            return k.answer;
+        };
+        f.lvWireTypes->setCurrentItem(TypeRow(f, u"Блок номеров"_qs));
+        EXPECT_FALSE(f.btnDeleteScript->isEnabled()) << "a type without a script";
+        f.lvWireTypes->setCurrentItem(TypeRow(f, u"Телефонный номер"_qs));
+        ASSERT_TRUE(f.btnDeleteScript->isEnabled());
+        f.btnDeleteScript->click();
+        EXPECT_EQ(asked, QStringList{u"Удалить информацию о сценарии?"_qs});
+        EXPECT_EQ(TypeRow(f, u"Телефонный номер"_qs)->text(1).isEmpty(), k.answer == IDYES);
+        // Nothing is written before OK.
+        EXPECT_EQ(bvxtest::scalar(db.get(), scripts), "1");
+        if (k.ok) {
+            ASSERT_TRUE(f.Save()) << Messages.join(u'\n').toStdString();
+        }
+        EXPECT_EQ(bvxtest::scalar(db.get(), scripts), k.left) << k.answer << k.ok;
+    }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
