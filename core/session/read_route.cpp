@@ -32,11 +32,16 @@ QString textOf(const std::exception &e)
     return QString::fromLocal8Bit(e.what());
 }
 
-// A read the standby cancelled because replay needed its rows: the primary has them.
-bool cancelledByReplay(const EDBError &e)
+// A read the standby cancelled because replay needed its rows, or one that names a relation
+// the standby has not (a temporary table of the session): the primary has them.
+bool primaryHasIt(const EDBError &e)
 {
     auto *o = dynamic_cast<const EOciError *>(&e);
-    return o && (o->SqlState() == "40001" || o->SqlState() == "57P04")
+    if (!o)
+        return false;
+    if (o->SqlState() == "42P01")
+        return true;
+    return (o->SqlState() == "40001" || o->SqlState() == "57P04")
            && o->Text().contains(QLatin1String("conflict with recovery"));
 }
 
@@ -311,9 +316,9 @@ void TReadOnlyRoute::Run(const std::function<void(TbuDBConnection *DB)> &Work)
         TellAge();
         return;
     } catch (const EDBError &e) {
-        if (cancelledByReplay(e)) {
-            Session()->SQLLog(QStringLiteral("Read-only route: the standby cancelled a read for its replay; "
-                                             "the read runs on the primary\r\n")
+        if (primaryHasIt(e)) {
+            Session()->SQLLog(QStringLiteral("Read-only route: the standby could not give a read; it runs on the "
+                                             "primary\r\n")
                               + e.Message());
             FOnStandby = false;
         } else if (e.IsConnectionLost() || !FStandby->Connected()) {

@@ -57,7 +57,9 @@ public:
     // standby or when it cannot be reached, the session's. Null without a session.
     TbuDBConnection *Connection();
     // Runs Work on Connection(); when the standby is lost during it, falls back and runs Work
-    // again on the session's connection. Other errors reach the caller.
+    // again on the session's connection; a read the standby cancelled for its replay, or one
+    // naming a relation it has not (a temporary table of the session), runs again there too.
+    // Other errors reach the caller.
     void Run(const std::function<void(TbuDBConnection *DB)> &Work);
 
     // The last read ran on the standby.

@@ -22,6 +22,7 @@
 #include "ground/exceptions.h"
 #include "parameters/extra_columns.h"
 #include "session/permissions.h"
+#include "session/read_route.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
@@ -594,7 +595,21 @@ void TframeClients::DoRefresh()
     TSQLQueryOptions options;
     if (acDontClearResults->isChecked() && !FReloadingListed)
         options = TSQLQueryOptions(sqoAppend) | sqoCheckPrimary;
-    c->SQLCheckUp(true, true, where, options);
+    // The search only reads: through the read-only route, the container's own connection back
+    // afterwards for what is done with the rows.
+    const auto read = [c, &where, options](TbuDBConnection *R) {
+        TbuDBConnection *own = c->DBConnection();
+        c->SetDBConnection(R);
+        try {
+            c->SQLCheckUp(true, true, where, options);
+        } catch (...) {
+            c->SetDBConnection(own);
+            throw;
+        }
+        c->SetDBConnection(own);
+    };
+    if (ReadsSessionTables(f.ClientsTable + u' ' + f.BelongsTable + u' ' + where) || !RunReadOnly(read))
+        read(c->DBConnection());
     TswDataFrameWrapper::DoRefresh();
     ApplyHierarchy();
     vstData->FullExpand();
