@@ -118,7 +118,10 @@ QStringList RowColumns(const TTariffTableRowData &R)
                  + QStringLiteral(" ") + R.Rule.ValueType;
     return {R.ZoneName, R.DayGroupName, Period(R.Rule.StartDay, R.Rule.EndDay), Band(R.Rule), R.Cost,
             R.NoTariff ? QStringLiteral("Да") : QString(), R.CodeLines, R.Masks, values,
-            R.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"), R.PlanName};
+            R.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"), R.PlanName,
+            R.Rule.StartDay.isValid() ? R.Rule.StartDay.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
+            R.Rule.EndDay.isValid() ? R.Rule.EndDay.toString(QStringLiteral("dd.MM.yyyy")) : QString(), R.Rule.TimeStart,
+            R.Rule.TimeEnd, R.CallTypeName};
 }
 
 bool ItemMatches(const QTreeWidgetItem *I, const QString &Mask)
@@ -217,7 +220,16 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     FGrid->setHeaderLabels({QStringLiteral("Зона"), QStringLiteral("Группа дней"), QStringLiteral("Период действия"),
                             QStringLiteral("Время"), QStringLiteral("Стоимость"), QStringLiteral("Нет тарифа"),
                             QStringLiteral("Коды направлений"), QStringLiteral("Маски"), QStringLiteral("Значения"),
-                            QStringLiteral("Активна"), QStringLiteral("Название плана")});
+                            QStringLiteral("Активна"), QStringLiteral("Тар. план"), QStringLiteral("Начало действия"),
+                            QStringLiteral("Конец действия"), QStringLiteral("Время начала"), QStringLiteral("Время конца"),
+                            QStringLiteral("Тип направления")});
+    // The row's own bounds as stored, beside the period and band the grid reads out.
+    const std::pair<int, QString> hints[] = {{11, QStringLiteral("Начало действия тарифа")},
+                                             {12, QStringLiteral("Конец действия тарифа")},
+                                             {13, QStringLiteral("Время начала действия тарифа [hhmm]")},
+                                             {14, QStringLiteral("Время конца действия тарифа [hhmm]")}};
+    for (const auto &[column, hint] : hints)
+        FGrid->headerItem()->setToolTip(column, hint);
     FGrid->setColumnWidth(0, 150);
     FGrid->setColumnWidth(2, 170);
     FGrid->setColumnWidth(6, 150);

@@ -231,6 +231,28 @@ TEST_F(TariffTablesScreens, SearchWrapsRoundAndTheFilterFindsZonesByTheirCodes)
     EXPECT_FALSE(DM->DBConnection()->InTransaction()) << "the filter's read holds no transaction";
 }
 
+// A row shows, beside its period and band, the bounds as stored and its call type.
+TEST_F(TariffTablesScreens, ARowShowsItsStoredBoundsAndCallType)
+{
+    TframeTariffTables frame(nullptr, 4702);
+    frame.ParentsBox()->setChecked(true);
+    QTreeWidgetItem *row = RowOf(frame, 4703);
+    ASSERT_TRUE(row);
+    const std::string stored = bvxtest::scalar(
+        db.get(), "select to_char(t.start_dt, 'DD.MM.YYYY') || '|' || coalesce(to_char(t.end_dt, 'DD.MM.YYYY'), '') || '|' "
+                  "|| t.time_start || '|' || t.time_end || '|' || coalesce(ct.name, '') from tariff_tables t "
+                  "join zones z on z.zone_id = t.zone_id left join call_types ct on ct.call_type = z.call_type "
+                  "and ct.service_class = 'T' where t.tariff_table_id = 4703");
+    QTreeWidget *grid = frame.Grid();
+    ASSERT_EQ(grid->headerItem()->text(10), QStringLiteral("Тар. план"));
+    ASSERT_EQ(grid->headerItem()->text(13), QStringLiteral("Время начала"));
+    EXPECT_EQ(grid->headerItem()->toolTip(13), QStringLiteral("Время начала действия тарифа [hhmm]"));
+    EXPECT_EQ(QStringList({row->text(11), row->text(12), row->text(13), row->text(14), row->text(15)})
+                  .join(QLatin1Char('|'))
+                  .toStdString(),
+              stored);
+}
+
 TEST_F(TariffTablesScreens, OnlyActiveHidesRowsOutOfForceAndTheViewIsKept)
 {
     bvxtest::exec(db.get(), "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, "
