@@ -498,10 +498,15 @@ QWidget *TframeCalls::OpenInCalculator()
     const QVariantList &row = FResult.Rows[size_t(cur.row())];
     auto *calc = new TfrmTariffCalc(nullptr);
     calc->setAttribute(Qt::WA_DeleteOnClose);
+    // A call is rated against its own source only: without it the calculator would rate another.
+    const int src = row[ccSource].isValid() ? calc->SourceCombo()->findData(row[ccSource].toString()) : -1;
+    if (src < 0) {
+        delete calc;
+        MsgWarning(this, QStringLiteral("Источник не найден."));
+        return nullptr;
+    }
     calc->CallDtEdit()->setDateTime(QDateTime::fromString(row[ccCallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    const int src = calc->SourceCombo()->findData(row[ccSource].toString());
-    if (src >= 0)
-        calc->SourceCombo()->setCurrentIndex(src);
+    calc->SourceCombo()->setCurrentIndex(src);
     calc->WireInEdit()->setText(row[ccWire].toString());
     calc->PhoneEdit()->setText(row[ccPhone].toString());
     calc->ValueEdit()->setText(row[ccValue].toString());

@@ -26,6 +26,8 @@
 #include "ui/select_lines.h"
 
 #include "message_boxes.h"
+#include "tariffs/tariff_calc_window.h"
+#include "statistics/stat_grid_tools.h"
 #include "operator_dm.h"
 #include "private_home.h"
 #include "shots.h"
@@ -51,6 +53,7 @@
 #include <QTableView>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QSortFilterProxyModel>
 #include <QTimeEdit>
 #include <QTimer>
 #include <QCloseEvent>
@@ -872,4 +875,27 @@ TEST_F(TraforaMainWindow, TheViewDialogsWriteOnlyOnOkAndABuiltInValueDeletesItsK
         f.accept();
     }
     EXPECT_FALSE(cfg->ValueExists(section, QStringLiteral("1")));
+}
+
+// The calculator opens on a call with the call's own source; a call whose source the calculator
+// does not know opens nothing and says so.
+TEST_F(TraforaMainWindow, TheCalculatorTakesTheCallsSourceOrOpensNothing)
+{
+    SearchClient();
+    ASSERT_FALSE(page->Result().Rows.empty());
+    page->vstData->setCurrentIndex(page->vstData->model()->index(0, 1));
+    const QModelIndex cur = page->GridTools->Proxy()->mapToSource(page->vstData->currentIndex());
+    ASSERT_TRUE(cur.isValid());
+    const QString source = page->Result().Rows[size_t(cur.row())][ccSource].toString();
+    QWidget *w = page->OpenInCalculator();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(static_cast<TfrmTariffCalc *>(w)->SourceCombo()->currentData().toString(), source);
+    w->close();
+    QApplication::processEvents();
+
+    bvxtest::exec(c.get(), "update sources set source = source || '-X' where source = '" + source.toStdString() + "'");
+    bvxtest::SinkGuard sink(IDOK);
+    EXPECT_EQ(page->OpenInCalculator(), nullptr);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Источник не найден."));
 }
