@@ -2,8 +2,9 @@
 // folder beside the cluster, dropped at the end): the grouped statistics and a report's query
 // read there give the primary's rows once it has replayed them; a write through the route is
 // refused in the user's words and leaves nothing; a read after the session's own commit stays on
-// the primary until the standby has it; the lag shows as the data's age; a standby lost under
-// the route, or stopped, sends the reads to the primary, which the user hears once.
+// the primary until the standby has it, and so does one of the session's temporary tables; the
+// lag shows as the data's age; a standby lost under the route, or stopped, sends the reads to
+// the primary, which the user hears once.
 #include "base/global_config.h"
 #include "base/ora_connection.h"
 #include "base/xml_document.h"
@@ -318,6 +319,29 @@ TEST_F(ReadRoute, ReadsAfterTheSessionsOwnCommitWaitForTheStandbyOnThePrimary)
                TbuDBQueryOptions());
     p->Commit();
     CatchUp();
+}
+
+TEST_F(ReadRoute, AReadOfTheSessionsTemporaryRowsRunsOnTheSession)
+{
+    CatchUp();
+    TbuDBConnection *p = gSession->DB();
+    const QString temp =
+        p->Select(QStringLiteral("select min(relname::text) from pg_class where relnamespace = pg_my_temp_schema()"
+                                 " and relkind = 'r'"),
+                  QVariantList())
+            .toString();
+    ASSERT_FALSE(temp.isEmpty());
+    EXPECT_TRUE(ReadsSessionTables(QStringLiteral("select * from ") + temp.toUpper() + QStringLiteral(" t")));
+    EXPECT_FALSE(ReadsSessionTables(QStringLiteral("select * from billing_calls")));
+    // Sent the route's way all the same, the standby lacks the table: the session answers.
+    bool inRecovery = true;
+    route->Run([&](TbuDBConnection *DB) {
+        DB->Select(QStringLiteral("select count(*) from ") + temp, QVariantList());
+        inRecovery = DB->Select(QStringLiteral("select pg_is_in_recovery()"), QVariantList()).toBool();
+    });
+    EXPECT_FALSE(inRecovery);
+    EXPECT_FALSE(route->FellBack());
+    EXPECT_TRUE(notices.isEmpty());
 }
 
 TEST_F(ReadRoute, AStandbyBehindSaysHowOldItsDataIs)
