@@ -723,8 +723,8 @@ TfrmSequences::TfrmSequences(TbuDBConnection *ADB, const QList<TSequencePair> &A
     lbInfo = new QLabel(this);
     l->addWidget(lbInfo);
     OnConfirm = [this](const TSequencePair &P, const TSequenceState &S) {
-        return MsgConfirm(this, QStringLiteral("Выровнять %1 (%2->%3)").arg(P.Sequence).arg(S.Next).arg(S.Max + 1),
-                          MB_YESNO | MB_ICONQUESTION)
+        return MsgBox(this, QStringLiteral("Выровнять %1 (%2->%3)").arg(P.Sequence).arg(S.Next).arg(S.Max + 1),
+                      QStringLiteral("Выравнивание"), MB_YESNO | MB_ICONQUESTION)
                == IDYES;
     };
     connect(btCheck, &QPushButton::clicked, this, Guarded([this](bool) { Check(); }));

@@ -433,6 +433,25 @@ TEST(AdminServerPages, SequencesDialogAlignsOnConfirmationShot)
     SaveShot(&dlg, QStringLiteral("AdminSequencesShot"));
 }
 
+// The question is the window's own, captioned "Выравнивание"; No leaves the sequence untouched
+// (the check reads it without taking a value).
+TEST(AdminServerPages, SequencesDialogAsksBeforeAligningAndNoKeepsTheSequence)
+{
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "set role brovix_owner");
+    exec(su.get(), "create sequence brovix.sq_no_seq; create table brovix.sq_no_keys (id bigint); "
+                   "insert into brovix.sq_no_keys values (7); grant select on brovix.sq_no_keys to brovix_staff");
+    auto db = AdminConn();
+    TfrmSequences dlg(db.get(), {{QStringLiteral("sq_no_keys"), QStringLiteral("id"), QStringLiteral("sq_no_seq")}});
+    dlg.TntCheckBox1->setChecked(true);
+    SinkGuard boxes(IDNO);
+    dlg.Check();
+    ASSERT_EQ(Boxes::seen.size(), 1);
+    EXPECT_EQ(Boxes::seen[0].Caption, QStringLiteral("Выравнивание"));
+    EXPECT_EQ(Boxes::seen[0].Text, QStringLiteral("Выровнять sq_no_seq (1->8)"));
+    EXPECT_EQ(scalar(su.get(), "select nextval('brovix.sq_no_seq')"), "1");
+}
+
 // The two zone tables of the import and a new one the dialog creates.
 QList<TImportTableDef> ZoneTables(const QString &ACaption = QStringLiteral("Тарифные зоны"))
 {
