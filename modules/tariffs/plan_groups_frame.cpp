@@ -271,8 +271,11 @@ void TframeTariffPlanGroups::Rebuild(const QString &AServiceClass)
         I->setFont(0, f);
     };
     QHash<qint64, QTreeWidgetItem *> categories;
+    const bool bandwidth = TbvxFeatures::IsFeatureEnabled(QStringLiteral("BANDWIDTH"));
     for (const TPlanGroupRow &g : TPlanGroupRoutines::GroupRows(db, FServiceClass)) {
         if (FZoneGroupId > 0 && g.ZoneGroupId != FZoneGroupId)
+            continue;
+        if (g.PlanType == QLatin1String("B") && !bandwidth)
             continue;
         // A chooser offers the common groups and those of its own service group, whatever
         // "Общие планы" says; elsewhere that switch hides the individual groups.

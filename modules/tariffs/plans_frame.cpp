@@ -577,6 +577,7 @@ void TframeTariffPlans::Rebuild()
     QHash<qint64, TTariffPlanItem> byId;
     for (const TTariffPlanItem &p : FPlans)
         byId.insert(p.Id, p);
+    const bool bandwidth = TbvxFeatures::IsFeatureEnabled(QStringLiteral("BANDWIDTH"));
     // A plan is shown when it passes and so do its parents (a child of a hidden plan is hidden).
     std::function<bool(qint64, int)> shown = [&](qint64 Id, int Depth) {
         const auto it = byId.constFind(Id);
@@ -587,6 +588,9 @@ void TframeTariffPlans::Rebuild()
         if (ZoneGroupID > 0 && it->ZoneGroupId != ZoneGroupID)
             return false;
         if (FShowCommon->isChecked() && !it->Common)
+            return false;
+        // Bandwidth plans only where bandwidth rating is switched on.
+        if (it->PlanType == QLatin1String("B") && !bandwidth)
             return false;
         return it->ParentId == 0 || shown(it->ParentId, Depth + 1);
     };

@@ -140,7 +140,8 @@ QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QS
     QList<TPlanGroupRow> out;
     auto r = DB->Select(QStringLiteral("select g.tariff_plan_group_id, g.name, coalesce(g.currency, ''), coalesce(g.zone_group_id, 0), "
                                        "coalesce(g.private_sg_id, 0), coalesce(g.is_subtable, 0), coalesce(g.plan_category_id, 0), "
-                                       "coalesce(pc.name, '(Без категории)'), coalesce(zg.name, '(основная)'), coalesce(ci.code, '') "
+                                       "coalesce(pc.name, '(Без категории)'), coalesce(zg.name, '(основная)'), coalesce(ci.code, ''), "
+                                       "coalesce(g.tariff_plan_type, 'T') "
                                        "from tariff_plan_groups g "
                                        "left join plan_categories pc on pc.plan_category_id = g.plan_category_id "
                                        "left join zone_groups zg on zg.zone_group_id = g.zone_group_id "
@@ -159,6 +160,7 @@ QList<TPlanGroupRow> TPlanGroupRoutines::GroupRows(TbuDBConnection *DB, const QS
         g.Category = r->GetAsString(7);
         g.ZoneGroup = r->GetAsString(8);
         g.CompanyInfo = r->GetAsString(9);
+        g.PlanType = r->GetAsString(10);
         out.append(g);
     }
     return out;

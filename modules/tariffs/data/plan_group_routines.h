@@ -40,6 +40,7 @@ struct TPlanGroupRow
     QString Name, Currency, Category;
     // The scheme's name ("(основная)" for none) and the code of the company branch.
     QString ZoneGroup, CompanyInfo;
+    QString PlanType; // "B": bandwidth
     bool IsSubtable = false;
 };
 

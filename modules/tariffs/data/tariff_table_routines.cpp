@@ -102,7 +102,8 @@ QList<TTariffPlanItem> TTariffTableRoutines::Plans(TbuDBConnection *DB, const QS
         "select tp.tariff_plan_id, coalesce(tp.par_tariff_plan_id, 0), coalesce(r.plan_category_id, 0), "
         "       coalesce(pc.name, '(Без категории)'), tp.name, coalesce(zg.name, '(основная)'), tp.currency, "
         "       tp.remark, tp.begin_dt, tp.end_dt, tp.is_active, case when tp.private_sg_id is null then 1 else 0 end, "
-        "       coalesce(tp.zone_group_id, 0), coalesce(tp.need_tg_stat, 0), coalesce(ci.code, '') "
+        "       coalesce(tp.zone_group_id, 0), coalesce(tp.need_tg_stat, 0), coalesce(ci.code, ''), "
+        "       coalesce(tp.tariff_plan_type, 'T') "
         "  from tariff_plans tp "
         "  left join up on up.id = tp.tariff_plan_id and not up.is_cycle "
         "  left join tariff_plans r on r.tariff_plan_id = coalesce(up.root_id, tp.tariff_plan_id) "
@@ -129,6 +130,7 @@ QList<TTariffPlanItem> TTariffTableRoutines::Plans(TbuDBConnection *DB, const QS
         p.ZoneGroupId = rows->GetAsInteger(12);
         p.NeedStat = rows->GetAsInteger(13) != 0;
         p.CompanyInfo = rows->GetAsString(14);
+        p.PlanType = rows->GetAsString(15);
         out.append(p);
     }
     return out;

@@ -18,8 +18,8 @@ struct TTariffPlanItem
 {
     qint64 Id = 0, ParentId = 0, CategoryId = 0, ZoneGroupId = 0;
     QString Name, Category, ZoneGroup, Currency, Remark;
-    // The code of the plan's company branch (empty: none).
-    QString CompanyInfo;
+    // The code of the plan's company branch (empty: none); its type ("B": bandwidth).
+    QString CompanyInfo, PlanType;
     QDate Begin, End;
     bool Active = true, Common = true;
     // The plan's rating needs the statistics of its groups gathered first.

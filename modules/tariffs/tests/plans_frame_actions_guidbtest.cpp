@@ -6,6 +6,7 @@
 #include "client_search_fixture.h"
 
 #include "base/db_connection.h"
+#include "session/features.h"
 #include "tariffs/plan_card.h"
 #include "tariffs/plan_group_card.h"
 
@@ -170,6 +171,29 @@ TEST_F(PlansFrameActions, APlanShowsWhetherItNeedsStatisticsAndItsBranch)
     ASSERT_TRUE(frame.FocusPlan(4702));
     EXPECT_EQ(frame.Tree()->currentItem()->text(4), QString());
     EXPECT_EQ(frame.Tree()->currentItem()->text(5), QString());
+}
+
+// Bandwidth plans and groups show only while bandwidth rating is switched on.
+TEST_F(PlansFrameActions, BandwidthPlansAndGroupsNeedTheirSwitch)
+{
+    const std::string group = bvxtest::scalar(
+        db.get(), "select min(g.tariff_plan_group_id) from tariff_plan_groups g where g.service_class = 'T' "
+                  "and g.private_sg_id is null");
+    bvxtest::exec(db.get(), "update tariff_plans set tariff_plan_type = 'B' where tariff_plan_id = 4701; "
+                            "update tariff_plan_groups set tariff_plan_type = 'B' where tariff_plan_group_id = " + group);
+    for (const char *value : {"0", "1"}) {
+        SCOPED_TRACE(value);
+        bvxtest::exec(db.get(), std::string("update client_side_features set value = '") + value + "' where name = 'BANDWIDTH'");
+        TbvxFeatures::Reset();
+        TframeTariffPlans frame;
+        frame.Init();
+        frame.Open();
+        const bool on = std::string(value) == "1";
+        EXPECT_EQ(frame.FocusPlan(4701), on);
+        EXPECT_EQ(frame.FocusPlan(4702), on) << "the child goes with its parent";
+        EXPECT_EQ(frame.GroupsFrame()->Shown(std::stoll(group)), on);
+    }
+    TbvxFeatures::Reset();
 }
 
 } // namespace
