@@ -542,3 +542,25 @@ TEST_F(BillOperationsWindow, NumbersAreClearedAndGivenAgainButAStornoDocumentKee
                       .arg(ids[1]).arg(storno)),
               QStringLiteral("2"));
 }
+
+// The toolbar's mark drop-downs follow their pair of actions and say which mark they edit.
+TEST_F(BillOperationsWindow, TheMarkDropDownsFollowTheirActions)
+{
+    L()->AddBills(ids);
+    QAction *sent = nullptr;
+    for (QAction *a : window->findChildren<QAction *>())
+        if (a->objectName() == QStringLiteral("TBXSubmenuItem2"))
+            sent = a;
+    ASSERT_NE(sent, nullptr);
+    EXPECT_EQ(sent->toolTip(), QStringLiteral("Редактирование отметки \"Отправлен клиенту\""));
+    Select(ids);
+    ASSERT_TRUE(window->acSendToClient->isEnabled());
+    EXPECT_TRUE(sent->isEnabled());
+    // Both of the pair refused: the drop-down goes with them; one of them back: it comes back.
+    window->acSendToClient->setEnabled(false);
+    EXPECT_TRUE(sent->isEnabled());
+    window->acClearSendToClient->setEnabled(false);
+    EXPECT_FALSE(sent->isEnabled());
+    window->acClearSendToClient->setEnabled(true);
+    EXPECT_TRUE(sent->isEnabled());
+}
