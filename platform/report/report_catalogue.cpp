@@ -69,6 +69,12 @@ QList<TrPublishedProperty> ContainerBase()
         {QStringLiteral("Filters"), K::Lines, QString()},
         kClose,
         {QStringLiteral("OnGetFieldType"), K::Event, QString()},
+        {QStringLiteral("OnCheckEOF"), K::Event, QString()},
+        {QStringLiteral("OnFirst"), K::Event, QString()},
+        {QStringLiteral("OnNext"), K::Event, QString()},
+        {QStringLiteral("OnPrior"), K::Event, QString()},
+        {QStringLiteral("OnOpen"), K::Event, QString()},
+        {QStringLiteral("OnClose"), K::Event, QString()},
     };
 }
 

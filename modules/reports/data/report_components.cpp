@@ -186,9 +186,10 @@ bool TbvxCustomContainer::SetProperty(const QString &Name, const QString &Value)
     else if (n == QLatin1String("closedatasource"))
         CloseDataSource = BoolText(Value);
     else if (ClassName() == QLatin1String("TbvxQuery"))
-        return SetBaseProperty(Name, Value, {"OnGetFieldType", "OnCreateFields"});
+        return SetBaseProperty(Name, Value, {"OnGetFieldType", "OnCreateFields", "OnCheckEOF", "OnFirst", "OnNext", "OnPrior",
+                                             "OnOpen", "OnClose"});
     else
-        return SetBaseProperty(Name, Value, {"OnGetFieldType"});
+        return SetBaseProperty(Name, Value, {"OnGetFieldType", "OnCheckEOF", "OnFirst", "OnNext", "OnPrior", "OnOpen", "OnClose"});
     return true;
 }
 
@@ -227,6 +228,7 @@ void TbvxCustomContainer::Open()
     } catch (const std::exception &e) {
         QueryError(QString::fromUtf8(e.what()));
     }
+    Fire("OnOpen");
 }
 
 void TbvxCustomContainer::OpenEx(const QString &Where, bool GoToFirst)
@@ -387,6 +389,7 @@ void TbvxCustomContainer::First()
     m_current = m_pos >= 0 ? m_matches[0] : nullptr;
     m_eof = m_pos < 0;
     m_eofCalls = 0;
+    Fire("OnFirst");
 }
 
 void TbvxCustomContainer::Next()
@@ -398,6 +401,7 @@ void TbvxCustomContainer::Next()
     m_eof = m_pos >= m_matches.size();
     m_current = m_eof ? nullptr : m_matches[m_pos];
     m_eofCalls = 0;
+    Fire("OnNext");
 }
 
 void TbvxCustomContainer::Prior()
@@ -408,13 +412,14 @@ void TbvxCustomContainer::Prior()
     m_pos = m_prior;
     m_current = m_matches[m_pos];
     m_eof = false;
+    Fire("OnPrior");
 }
 
 bool TbvxCustomContainer::Eof()
 {
     if (++m_eofCalls > 1000)
         throw EbvxException(QStringLiteral("Выявлено зацикливание при навигации по НД \"%1\"").arg(m_name));
-    return m_eof;
+    return CheckedEof(m_eof);
 }
 
 int TbvxCustomContainer::RecordCount() const
@@ -698,6 +703,7 @@ void TbvxQuery::Open()
     }
     SetContainer(m_own.get());
     Sort();
+    Fire("OnOpen");
 }
 
 TbuField *TbvxQuery::AddBlobField(const QString &TableName, const QString &FieldName, const QString &KeyFieldName)

@@ -60,6 +60,10 @@ public:
     int RangeEndCount = 0;
     // Script procedures named by the event properties ("OnGetFieldType" -> its procedure name).
     QMap<QString, QString> Events;
+    // Set by a run whose script is there: call the procedure of a navigation event (OnOpen,
+    // OnFirst, OnNext, OnPrior, OnClose) and let OnCheckEOF decide the end.
+    std::function<void(const QString &Event)> FireEvent;
+    std::function<bool(bool Eof)> CheckEof;
 
 protected:
     using QObject::QObject;
@@ -69,6 +73,12 @@ protected:
     // How many of Count rows the range gives, starting at First (the current row for rbCurrent,
     // Current being -1 when there is none).
     void ApplyRange(int Count, int Current, int &First, int &Length) const;
+    void Fire(const char *Event)
+    {
+        if (FireEvent && Events.contains(QLatin1String(Event)))
+            FireEvent(QString::fromLatin1(Event));
+    }
+    bool CheckedEof(bool Eof) { return CheckEof && Events.contains(QStringLiteral("OnCheckEOF")) ? CheckEof(Eof) : Eof; }
     QString m_name, m_userName;
 };
 
@@ -104,7 +114,7 @@ public:
     void Initialize() override { if (OpenDataSource) Open(); }
     void Finalize() override;
     virtual void Open();
-    void Close() {}
+    void Close() { Fire("OnClose"); }
     void OpenEx(const QString &Where, bool GoToFirst = false);
     void First();
     void Next();

@@ -682,6 +682,20 @@ void EquipEvents(TrScriptBindings &B, TbvxDataComponent *C, const QJSValue &Hand
     auto *container = dynamic_cast<TbvxCustomContainer *>(C);
     if (!container)
         return;
+    // Navigation events; after the run (no script any more) they are quiet.
+    const QPointer<TbvxDataComponent> self(C);
+    C->FireEvent = [js, name, self, Handle](const QString &Event) {
+        if (js && self)
+            CallEvent(js, name, Event, self->Events.value(Event), {Handle});
+    };
+    C->CheckEof = [js, name, self, Handle](bool Eof) {
+        if (!js || !self)
+            return Eof;
+        QJSValue end = js->newObject();
+        end.setProperty(QStringLiteral("value"), Eof);
+        CallEvent(js, name, QStringLiteral("OnCheckEOF"), self->Events.value(QStringLiteral("OnCheckEOF")), {Handle, end});
+        return end.property(QStringLiteral("value")).toBool();
+    };
     if (const QString proc = C->Events.value(QStringLiteral("OnGetFieldType")); !proc.isEmpty())
         container->OnGetFieldType = [js, name, proc, Handle](const QString &Field, TfrxFieldType Default) {
             // The type goes in and comes back through the third argument's value.

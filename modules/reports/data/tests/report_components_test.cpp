@@ -279,6 +279,35 @@ TEST_F(ReportComponents, TheScriptProcedureOfTheFieldTypeEventDecidesTheType)
     EXPECT_TRUE(ErrorOf([&] { other.Prepare(none); }).contains(QStringLiteral("E.OnGetFieldType: в сценарии нет процедуры \"EntryType\"")));
 }
 
+// The navigation events call their procedures as the script walks the set; OnCheckEOF may end
+// the walk early.
+TEST_F(ReportComponents, NavigationEventsCallTheirProceduresAndTheEndCheckMayStopTheWalk)
+{
+    TrTemplate t = TrTemplate::FromXml(R"(<?xml version="1.0" encoding="UTF-8"?>
+<report name="r" version="1.0"><variable name="Out" type="string"></variable>
+  <dataset name="E" class="TbvxContainer"><prop name="TableName">entries</prop><prop name="CheckUp">false</prop>
+    <prop name="OpenDataSource">False</prop><prop name="OnOpen">EOpen</prop><prop name="OnFirst">EFirst</prop>
+    <prop name="OnNext">ENext</prop><prop name="OnCheckEOF">EEnd</prop></dataset>
+  <band kind="title" name="T" height="5"><text name="o" x="0" y="0" w="190" h="5">[Out]</text></band></report>)");
+    t.Script = QStringLiteral(R"(
+        var log = [];
+        function EOpen(S) { log.push('open:' + S.UserName); }
+        function EFirst(S) { log.push('first'); }
+        function ENext(S) { log.push('next'); }
+        function EEnd(S, End) { if (!End.value && S.AsInt64('entry_id') == 2) End.value = true; }
+        E.Open();
+        for (E.First(); !E.Eof(); E.Next())
+            log.push(E.AsInt64('entry_id'));
+        Report.SetVariable('Out', log.join(','));
+    )");
+    TrEngine engine(t);
+    const auto components = CreateComponents(engine.Template(), &db);
+    AttachComponents(engine, components);
+    TrPreparedPages pages;
+    ASSERT_TRUE(engine.Prepare(pages));
+    EXPECT_TRUE(pages.Page(0).Texts().contains(QStringLiteral("open:E,first,1,next"))) << pages.Page(0).Texts().join(u'|').toStdString();
+}
+
 TEST_F(ReportComponents, CloneAndQueryGetNamesOfTheirOwn)
 {
     TbvxContainerEx ex(&db);
