@@ -148,6 +148,11 @@ public:
     void FilterExecutors();
     // The client's representatives and method values, prepared once per client.
     void PrepareLists();
+    // The additional executors' check list in its dialog: OK keeps the new ticks, anything else
+    // puts the remembered ones back; the card shows how many are ticked.
+    void ChoosePersonalN();
+    // Shows the dialog of the check list; tests replace it. True on OK.
+    static std::function<bool(QDialog *)> &ExecPersonalN();
 
     QTabWidget *PageControl = nullptr;
     QComboBox *cmbType = nullptr, *cmbState = nullptr, *cmbWebState = nullptr, *cmbMethod = nullptr,
@@ -155,8 +160,9 @@ public:
               *cmbSubject = nullptr, *cmbValue = nullptr, *cmbPerson = nullptr, *cmbContract = nullptr,
               *cmbKnownBuilding = nullptr, *cmbClientGroup = nullptr;
     QLabel *lblValue = nullptr;
-    QLineEdit *edClient = nullptr;
-    QToolButton *btnSelectClient = nullptr;
+    QLineEdit *edClient = nullptr, *edPersonalN = nullptr;
+    QToolButton *btnSelectClient = nullptr, *btnPersonalN = nullptr;
+    QDialog *dlgPersonalN = nullptr;
     QWidget *pnlClientGroup = nullptr, *pnlClient = nullptr, *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr, *tbFiles = nullptr;
     QCheckBox *chkShowFired = nullptr;
     QDateTimeEdit *edPlanDt = nullptr;
@@ -175,6 +181,10 @@ private:
     QList<TRequestRef> FStaff;
     qint64 FMe = 0, FCurrentExecutor = 0;
     bool FPrepared = false;
+    // The additional executors as last accepted.
+    QList<qint64> FrsPersonalN;
+    void RememberPersonalN();
+    void ShowPersonalN();
 
     struct TEditedCopy
     {

@@ -271,6 +271,45 @@ TEST_F(RequestsUi, RequestCardShot)
     bvxtest::SaveShot(&card, QStringLiteral("request_card"));
 }
 
+// The additional executors are ticked in a dialog of their own: OK keeps the ticks and the card
+// counts them, Cancel puts the last kept ones back; the new request saves what was kept.
+TEST_F(RequestsUi, TheAdditionalExecutorsAreChosenInTheirDialogAndCancelKeepsTheFormerOnes)
+{
+    Open(cmByClient);
+    const auto hook = TfrmCmplnt::ExecPersonalN();
+    struct TRestore
+    {
+        std::function<bool(QDialog *)> F;
+        ~TRestore() { TfrmCmplnt::ExecPersonalN() = F; }
+    } restore{hook};
+    TfrmCmplnt card(frame.get(), 0, client);
+    ASSERT_GE(card.lstPersonalN->count(), 2);
+    EXPECT_EQ(card.edPersonalN->text(), QStringLiteral("< не выбрано >"));
+    QString caption;
+    const auto tick = [&](int Row, bool Ok) {
+        TfrmCmplnt::ExecPersonalN() = [&caption, &card, Row, Ok](QDialog *D) {
+            caption = D->windowTitle();
+            card.lstPersonalN->item(Row)->setCheckState(Qt::Checked);
+            return Ok;
+        };
+        card.btnPersonalN->click();
+    };
+    tick(0, true);
+    EXPECT_EQ(caption, QStringLiteral("Выбор: назначенные исполнители"));
+    EXPECT_EQ(card.edPersonalN->text(), QStringLiteral("выбрано: 1"));
+    tick(1, false);
+    EXPECT_EQ(card.lstPersonalN->item(1)->checkState(), Qt::Unchecked) << "cancelled";
+    EXPECT_EQ(card.edPersonalN->text(), QStringLiteral("выбрано: 1"));
+    const qint64 kept = card.lstPersonalN->item(0)->data(Qt::UserRole).toLongLong();
+    card.cmbSubject->setCurrentText(QStringLiteral("Исполнители"));
+    card.done(QDialog::Accepted);
+    ASSERT_GT(card.Id(), 0);
+    auto su = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select string_agg(personal_id::text, ',') from iz36_cmplnt_pbs where cmplnt_id = "
+                                            + std::to_string(card.Id())),
+              std::to_string(kept));
+}
+
 TEST_F(RequestsUi, AFileIsSavedInsideTheFolderAndAnEditedCopyGoesBackOnlyWhenChanged)
 {
     TbuDBConnection *db = CurrentDBConnection();
