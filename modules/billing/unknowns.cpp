@@ -247,6 +247,7 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     connect(acChange, &QAction::triggered, this, &TframeUnknowns::ChangeGroups);
     connect(acPhoneCodes, &QAction::triggered, this, &TframeUnknowns::PhoneCodes);
     connect(vstData, &QTreeWidget::itemSelectionChanged, this, &TframeUnknowns::UpdateActions);
+    connect(vstData, &QTreeWidget::currentItemChanged, this, &TframeUnknowns::UpdateActions);
     connect(vstData, &QTreeWidget::itemDoubleClicked, this, [this] {
         if (acViewCalls->isEnabled())
             ViewRecords();
@@ -389,7 +390,11 @@ void TframeUnknowns::Refresh()
 QList<TUnknownGroup> TframeUnknowns::SelectedGroups() const
 {
     QList<TUnknownGroup> out;
-    for (QTreeWidgetItem *it : vstData->selectedItems()) {
+    // With no row selected the focused one is the group.
+    QList<QTreeWidgetItem *> items = vstData->selectedItems();
+    if (items.isEmpty() && vstData->currentItem())
+        items << vstData->currentItem();
+    for (QTreeWidgetItem *it : items) {
         const int i = it->data(0, Qt::UserRole).toInt();
         if (i >= 0 && i < FGroups.size())
             out << FGroups.at(i);
@@ -426,7 +431,7 @@ QStringList TframeUnknowns::GetSelectedWiresList() const
 
 void TframeUnknowns::UpdateActions()
 {
-    const bool any = !vstData->selectedItems().isEmpty();
+    const bool any = !vstData->selectedItems().isEmpty() || vstData->currentItem() != nullptr;
     const bool edit = TbvxPermissions::Allow(QStringLiteral("unknown_calls"), avEdit, QString(), true);
     acViewCalls->setEnabled(vstData->currentItem() != nullptr);
     acProcess->setEnabled(any && edit);
@@ -638,9 +643,7 @@ void TframeUnknowns::ChangeGroups()
 
 void TframeUnknowns::ViewRecords()
 {
-    QList<TUnknownGroup> groups = SelectedGroups();
-    if (groups.isEmpty() && vstData->currentItem())
-        groups << FGroups.at(vstData->currentItem()->data(0, Qt::UserRole).toInt());
+    const QList<TUnknownGroup> groups = SelectedGroups();
     if (groups.isEmpty() || !FDB)
         return;
     // At most max_records in all, group by group; none set (or 0, or below): all of them.

@@ -511,3 +511,21 @@ TEST_F(UnknownsGui, ANumberGroupOpensTheCodesThatServeIt)
     EXPECT_EQ(sel->CurrentCodeId(), 4503);
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
+
+TEST_F(UnknownsGui, WithNoRowSelectedTheFocusedGroupIsTheOneWorkedOn)
+{
+    bvxtest::exec(db.get(), "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, call_type, reason)"
+                            " values ('2026-12-01 09:00', 201, 'T', 'w-unk-2', '113', 30, 'L', 'Ресурс не найден у источника')");
+    frame().Refresh();
+    Choose(QStringLiteral("T"), QStringLiteral("w-unk-2"));
+    // The row of w-unk-2 stays focused, the selection is emptied.
+    frame().vstData->clearSelection();
+    ASSERT_TRUE(frame().vstData->currentItem());
+    ASSERT_TRUE(frame().vstData->selectedItems().isEmpty());
+    EXPECT_TRUE(frame().acProcess->isEnabled());
+    frame().acProcess->trigger();
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select string_agg(wire || ':' || is_marked, ',' order by wire) from unknown_calls "
+                                        "where wire in ('w-unk-1', 'w-unk-2')"),
+              "w-unk-1:0,w-unk-1:0,w-unk-2:1");
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
