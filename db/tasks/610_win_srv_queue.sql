@@ -48,6 +48,9 @@ create table if not exists win_srv_queue (
 -- What pull_task scans: the waiting, enabled tasks in the order they are handed out.
 create index if not exists win_srv_queue_waiting_ix on win_srv_queue (queue_priority, queue_dt, win_srv_queue_id)
   where process_state = 'waiting' and is_enabled = 1;
+-- The runs in progress, which every pull looks over for those whose session has gone.
+create index if not exists win_srv_queue_processing_ix on win_srv_queue (win_srv_queue_id)
+  where process_state = 'processing';
 
 create or replace function bvx_win_srv_queue_changed()
 returns trigger
@@ -141,7 +144,10 @@ begin
   r.job_state := coalesce(r.job_state, 0);
   select count(*) into r.job_cnt
     from win_srv_queue q
-   where q.process_state = 'waiting' and q.is_enabled = 1 and q.queue_dt <= localtimestamp(0);
+   where (q.process_state = 'waiting' and q.is_enabled = 1 and q.queue_dt <= localtimestamp(0))
+      -- a run whose session has gone: the next pull puts it right
+      or (q.process_state = 'processing'
+          and not exists (select 1 from pg_catalog.pg_stat_activity a where a.pid = q.audsid));
   r.job_msg := case when r.job_state = 1 then 'Задание запущено' else 'Задание остановлено' end
                || ', заданий в очереди: ' || r.job_cnt;
   return r;
@@ -170,8 +176,56 @@ begin
 end
 $$;
 
+-- Runs whose session has gone (the worker died or lost its connection). Such a run committed
+-- nothing but its log lines, its mail and its script's work being one unit with its success, so
+-- the task is due again at once; when the run before was lost too, it ends as failed and waits
+-- for its next planned run instead, so that a task that brings its worker down is not retried
+-- for ever. A run whose row is locked is being pulled or ended now and is left alone. The number
+-- of runs put right.
+create or replace function bvx_win_srv_queue.recover_lost_runs()
+returns integer
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  r record;
+  v_msg constant text := 'Обработка прервана: сеанс обработки завершён';
+  v_n integer := 0;
+begin
+  for r in select q.win_srv_queue_id, q.process_seq, q.is_enabled
+             from brovix.win_srv_queue q
+            where q.process_state = 'processing'
+              and not exists (select 1 from pg_catalog.pg_stat_activity a where a.pid = q.audsid)
+              for update skip locked loop
+    v_n := v_n + 1;
+    insert into brovix.win_srv_queue_process_log (win_srv_queue_id, seq, msg)
+    values (r.win_srv_queue_id, r.process_seq, v_msg);
+    if r.is_enabled = 1
+       and not exists (select 1 from brovix.win_srv_queue_process_log l
+                        where l.win_srv_queue_id = r.win_srv_queue_id and l.seq = r.process_seq - 1
+                          and l.msg = v_msg) then
+      update brovix.win_srv_queue
+         set process_state = 'waiting', process_msg = v_msg, audsid = null,
+             queue_dt = least(queue_dt, localtimestamp(0))
+       where win_srv_queue_id = r.win_srv_queue_id;
+    else
+      update brovix.win_srv_queue
+         set process_state = 'error', process_msg = v_msg, audsid = null
+       where win_srv_queue_id = r.win_srv_queue_id;
+      if exists (select 1 from brovix.win_srv_queue_schedule s where s.win_srv_queue_id = r.win_srv_queue_id) then
+        call bvx_win_srv_queue.plan_task(r.win_srv_queue_id);
+      end if;
+    end if;
+  end loop;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_win_srv_queue.recover_lost_runs() from public, brovix_staff;
+
 -- Takes the first due task no other session holds and starts its next run. id 0 when there is
--- none (or the job is stopped). The caller commits at once, so the task is its own.
+-- none (or the job is stopped). The caller commits at once, so the task is its own. Lost runs are
+-- looked for only when nothing is due, so a long queue is not slowed by the runs in progress.
 create or replace procedure bvx_win_srv_queue.pull_task(out id bigint, out seq integer)
 language plpgsql
 security definer
@@ -179,18 +233,21 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('win_srv_queue_process', 'E');
-  update win_srv_queue q
-     set process_state = 'processing', process_seq = q.process_seq + 1, process_dt = localtimestamp(0),
-         process_msg = null, audsid = pg_backend_pid()
-   where q.win_srv_queue_id = (select w.win_srv_queue_id
-                                 from win_srv_queue w
-                                where w.process_state = 'waiting' and w.is_enabled = 1
-                                  and w.queue_dt <= localtimestamp(0)
-                                  and exists (select 1 from win_srv_queue_job j where j.is_enabled = 1)
-                                order by w.queue_priority, w.queue_dt, w.win_srv_queue_id
-                                limit 1
-                                  for update skip locked)
-  returning q.win_srv_queue_id, q.process_seq into id, seq;
+  for v_pass in 1 .. 2 loop
+    update win_srv_queue q
+       set process_state = 'processing', process_seq = q.process_seq + 1, process_dt = localtimestamp(0),
+           process_msg = null, audsid = pg_backend_pid()
+     where q.win_srv_queue_id = (select w.win_srv_queue_id
+                                   from win_srv_queue w
+                                  where w.process_state = 'waiting' and w.is_enabled = 1
+                                    and w.queue_dt <= localtimestamp(0)
+                                    and exists (select 1 from win_srv_queue_job j where j.is_enabled = 1)
+                                  order by w.queue_priority, w.queue_dt, w.win_srv_queue_id
+                                  limit 1
+                                    for update skip locked)
+    returning q.win_srv_queue_id, q.process_seq into id, seq;
+    exit when id is not null or v_pass = 2 or bvx_win_srv_queue.recover_lost_runs() = 0;
+  end loop;
   id := coalesce(id, 0);
   seq := coalesce(seq, 0);
 end

@@ -21,6 +21,8 @@
 #include <set>
 #include <thread>
 
+#include <unistd.h>
+
 using namespace bvxtest;
 
 namespace {
@@ -291,6 +293,69 @@ TEST_F(WinSrvMan, TwoWorkersRunAHundredReportTasksEachExactlyOnce)
                 "join mail_queue_files f on f.mail_queue_id = l.mail_queue_id"),
               "100/100");
     EXPECT_EQ(FilesLeft(), 0);
+}
+
+// A worker that goes away mid-run (killed, or its connection lost) leaves a run that committed
+// nothing; the next pull of any worker sees that its session has gone and runs the task again.
+// A task whose run is lost twice in a row ends as failed, so a task that kills its worker is not
+// retried for ever; a run whose session lives is never taken over.
+TEST_F(WinSrvMan, ARunWhoseSessionHasGoneIsRunAgainOnceByTheNextPull)
+{
+    const auto pullAndGo = [this](long long id) {
+        PGconnPtr lost = loginAs(staff.role, kPassword);
+        ASSERT_TRUE(lost);
+        const std::string pid = scalar(lost.get(), "select pg_backend_pid()");
+        EXPECT_EQ(scalar(lost.get(), "call bvx_win_srv_queue.pull_task(null, null)"), std::to_string(id));
+        lost.reset();
+        for (int i = 0; i < 250 && q("select count(*) from pg_stat_activity where pid = " + pid) != "0"; ++i)
+            usleep(20000);
+        ASSERT_EQ(q("select count(*) from pg_stat_activity where pid = " + pid), "0");
+    };
+    const std::string lostLine = "Обработка прервана: сеанс обработки завершён";
+
+    const long long id = AddTask();
+    pullAndGo(id);
+    man->Ping();
+    EXPECT_EQ(man->JobState().JobCnt, 1) << "the lost run is counted, so the worker pulls";
+    EXPECT_TRUE(man->ProcessIfNeeded());
+    EXPECT_EQ(State(id), "done|Успешно обработано");
+    EXPECT_EQ(q("select process_seq from win_srv_queue where win_srv_queue_id = " + std::to_string(id)), "2");
+    EXPECT_EQ(q("select string_agg(seq || ':' || msg, ',' order by seq) from win_srv_queue_process_log "
+                "where win_srv_queue_id = " + std::to_string(id) + " and msg like 'Обработка прервана%'"),
+              "1:" + lostLine);
+    EXPECT_EQ(q("select string_agg(seq::text, ',') from win_srv_queue_mails where win_srv_queue_id = " + std::to_string(id)),
+              "2")
+        << "one mail, of the run that finished";
+    PGconnPtr other = loginAs(staff.role, kPassword);
+    ASSERT_TRUE(other);
+    const auto late = failure(other.get(), "call bvx_win_srv_queue.push_task_normal(" + std::to_string(id) + ", 1, 'поздно')");
+    EXPECT_NE(late.second.find("уже не выполняется"), std::string::npos) << late.second;
+
+    // Lost twice in a row: failed, and no third run.
+    exec(su.get(), "delete from win_srv_queue; delete from mail_queue");
+    const long long twice = AddTask();
+    pullAndGo(twice);
+    man->Ping();
+    ASSERT_EQ(man->JobState().JobCnt, 1);
+    pullAndGo(twice); // the pull puts the first lost run right and takes the task again
+    EXPECT_EQ(q("select process_seq from win_srv_queue where win_srv_queue_id = " + std::to_string(twice)), "2");
+    man->Ping();
+    EXPECT_EQ(man->JobState().JobCnt, 1);
+    EXPECT_FALSE(man->ProcessIfNeeded()) << "the second lost run ends the task, nothing is left to pull";
+    EXPECT_EQ(State(twice), "error|" + lostLine);
+    EXPECT_EQ(q("select count(*) from mail_queue"), "0");
+    man->Ping();
+    EXPECT_EQ(man->JobState().JobCnt, 0);
+
+    // A live session's run stays its own.
+    exec(su.get(), "delete from win_srv_queue");
+    const long long live = AddTask();
+    EXPECT_EQ(scalar(other.get(), "call bvx_win_srv_queue.pull_task(null, null)"), std::to_string(live));
+    man->Ping();
+    EXPECT_EQ(man->JobState().JobCnt, 0);
+    EXPECT_EQ(q("select process_state || process_seq from win_srv_queue"), "processing1");
+    exec(other.get(), "call bvx_win_srv_queue.push_task_normal(" + std::to_string(live) + ", 1, 'ok')");
+    EXPECT_EQ(State(live), "done|ok");
 }
 
 } // namespace
