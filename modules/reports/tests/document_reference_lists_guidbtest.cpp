@@ -19,6 +19,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "shots.h"
 #include "staff_fixture.h"
 #include "test_connection.h"
 #include "testdb.h"
@@ -167,4 +168,15 @@ TEST_F(DocumentReferenceLists, AFileTypeInUseStaysWithTheRoutinesReason)
     EXPECT_TRUE(error.contains(QStringLiteral("Есть файлы документов этого типа"))) << error.toStdString();
     EXPECT_EQ(Count("PDF"), "1");
     EXPECT_EQ(frame->Container()->Records()->RecordCount(), shown);
+}
+
+TEST_F(DocumentReferenceLists, TemplateParameterCodesShot)
+{
+    bvxtest::exec(su.get(), "insert into template_params (templ_param_code, db_table, db_field, remark) values "
+                            "('T_CLIENT_NAME', 'clients', 'name', 'Наименование клиента'), ('T_BILL_NUM', 'bills', 'bill_number', 'Номер документа')");
+    Open("template_params");
+    frame->resize(760, 300);
+    frame->show();
+    EXPECT_GE(frame->Container()->Records()->RecordCount(), 2);
+    bvxtest::SaveShot(frame, QStringLiteral("reference_template_params"));
 }
