@@ -455,6 +455,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         connect(btnDuplicates, &QPushButton::clicked, this, [this] { ShowDupPhoneCodes(this); });
     }
     button(btnPeriod, u"Период связи..."_qs, &TfrmZPCMan::EditLinkPeriod);
+    btnPeriod->setToolTip(u"Редактировать связи"_qs);
     button(btnMove, u"Перенести в зону..."_qs, &TfrmZPCMan::MoveCode);
     button(btnUnlink, u"Удалить связь"_qs, &TfrmZPCMan::Unlink);
     btnUnlink->setToolTip(FMode == mmZones ? u"Отвязать выделенные коды"_qs : u"Отвязать выделенные зоны"_qs);
