@@ -245,10 +245,20 @@ TframeTariffPlans::TframeTariffPlans(QObject *AOwner) : TswDataFrame(AOwner)
         FRemark->setText(remark);
         FRemark->setToolTip(remark);
     });
-    connect(FTree, &QTreeWidget::currentItemChanged, this, [this] { UpdateActions(); });
-    connect(FGroups->Tree(), &QTreeWidget::currentItemChanged, this, [this] {
+    // An open view of linked services follows a plan, group or membership newly focused.
+    auto followLinked = [this] {
+        qint64 g = 0, p = 0;
+        if (FLinkedWindow && LinkedTarget(g, p))
+            static_cast<TfrmLinkedServices *>(FLinkedWindow.data())->Reload();
+    };
+    connect(FTree, &QTreeWidget::currentItemChanged, this, [this, followLinked] {
+        UpdateActions();
+        followLinked();
+    });
+    connect(FGroups->Tree(), &QTreeWidget::currentItemChanged, this, [this, followLinked] {
         UpdateActions();
         RebuildLinked();
+        followLinked();
     });
     connect(FTabs, &QTabWidget::currentChanged, this, [this] {
         UpdateViewActions();

@@ -194,23 +194,38 @@ void TframeTariffPlans::DeleteInGroups()
     Report(plan > 0 ? QStringLiteral("Тарифный план удалён из группы") : QStringLiteral("Группа тарифных планов удалена"));
 }
 
+// The group and plan whose services the view lists: a plan (any group), a group (all its plans) or
+// a plan in its group; false for any other node.
+bool TframeTariffPlans::LinkedTarget(qint64 &AGroup, qint64 &APlan) const
+{
+    AGroup = FTabs->currentIndex() == 1 ? FGroups->CurrentGroupId() : 0;
+    APlan = FTabs->currentIndex() == 1 ? FGroups->CurrentPlanId() : CurrentPlanId();
+    return AGroup > 0 || APlan > 0;
+}
+
 QDialog *TframeTariffPlans::ShowLinkedServicesInfo()
 {
-    const qint64 id = CurrentPlanId();
-    if (id <= 0)
+    if (FLinkedWindow) {
+        FLinkedWindow->raise();
+        FLinkedWindow->activateWindow();
+        return FLinkedWindow;
+    }
+    qint64 group = 0, plan = 0;
+    if (!LinkedTarget(group, plan))
         return nullptr;
-    QString name;
-    for (const TTariffPlanItem &p : FPlans)
-        if (p.Id == id)
-            name = p.Name;
+    // The view asks for the focused node at each reload, so it follows the focus.
     auto *window = new TfrmLinkedServices(
-        this, QStringLiteral("Услуги, привязанные к плану: ") + name, [id](const QDate &From, const QDate &To, bool Active) {
-            return TPlanLinkRoutines::LinkedServices(CurrentDBConnection(), QStringLiteral("TARIFF_PLANS"), 0, id, false,
-                                                     From, To, Active);
+        this, QStringLiteral("Услуги, привязанные к плану"), [this](const QDate &From, const QDate &To, bool Active) {
+            qint64 g = 0, p = 0;
+            if (!LinkedTarget(g, p))
+                return QList<TLinkedService>();
+            return TPlanLinkRoutines::LinkedServices(CurrentDBConnection(), QStringLiteral("TARIFF_PLANS"), g, p,
+                                                     false, From, To, Active);
         });
     window->setAttribute(Qt::WA_DeleteOnClose);
     window->setModal(false);
     window->show();
+    FLinkedWindow = window;
     return window;
 }
 

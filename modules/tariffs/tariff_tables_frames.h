@@ -13,6 +13,7 @@
 #include "ui/data_frame.h"
 
 #include <QDialog>
+#include <QPointer>
 
 #include <functional>
 
@@ -108,7 +109,8 @@ public:
     // period of it there), after the question and the services' confirmation; the links that
     // name them are cleared in the same piece of work.
     void DeleteInGroups();
-    // The services that use the focused plan (or its children), in a window of its own.
+    // The services that use the focused plan, group or plan in a group, in a window of its own
+    // (one at a time; it follows the focus of both trees).
     QDialog *ShowLinkedServicesInfo();
     // What the last action reported (errors and counts), also shown under the tree.
     QString LastMessage() const { return FLastMessage; }
@@ -140,6 +142,8 @@ private:
     void PositionOnChoice();
     // The category of the focused plan or category node, 0 for none.
     qint64 FocusedCategoryId() const;
+    bool LinkedTarget(qint64 &AGroup, qint64 &APlan) const;
+    QPointer<QDialog> FLinkedWindow;
     void ApplyCategoryView();
     void UpdateViewActions();
     QAction *FShowAll = nullptr, *FShowCommon = nullptr, *FByCategories = nullptr;

@@ -6,9 +6,12 @@
 #include "client_search_fixture.h"
 
 #include "base/db_connection.h"
+#include "session/session.h"
+#include "tariffs/data/plan_link_routines.h"
 #include "session/features.h"
 #include "tariffs/plan_card.h"
 #include "tariffs/plan_group_card.h"
+#include "tariffs/plan_links.h"
 
 #include <QAction>
 #include <QApplication>
@@ -194,6 +197,36 @@ TEST_F(PlansFrameActions, BandwidthPlansAndGroupsNeedTheirSwitch)
         EXPECT_EQ(frame.GroupsFrame()->Shown(std::stoll(group)), on);
     }
     TbvxFeatures::Reset();
+}
+
+// The view of linked services is one window that follows the focus: a plan lists its services,
+// a group all of its plans' services.
+TEST_F(PlansFrameActions, TheLinkedServicesViewFollowsThePlanOrGroupFocused)
+{
+    // Group 7301's services choose plan 7302; plan 7301 is used by none.
+    bvxtest::exec(db.get(), "update services set subtable_id = 7302, is_active = 1 where table_id = 7301");
+    const auto count = [](qint64 G, qint64 P) {
+        return int(TPlanLinkRoutines::LinkedServices(CurrentDBConnection(), QStringLiteral("TARIFF_PLANS"), G, P).size());
+    };
+    ASSERT_GT(count(0, 7302), 0);
+    ASSERT_EQ(count(0, 7301), 0);
+    ASSERT_GT(count(7301, 0), 0);
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(7302));
+    QDialog *view = frame.ShowLinkedServicesInfo();
+    ASSERT_TRUE(view);
+    auto *list = static_cast<TfrmLinkedServices *>(view);
+    EXPECT_EQ(list->Grid()->topLevelItemCount(), count(0, 7302));
+    EXPECT_EQ(frame.ShowLinkedServicesInfo(), view) << "one view at a time";
+    ASSERT_TRUE(frame.FocusPlan(7301));
+    EXPECT_EQ(list->Grid()->topLevelItemCount(), 0) << "the newly focused plan's services";
+    frame.Tabs()->setCurrentIndex(1);
+    frame.ShowAllAction()->trigger();
+    ASSERT_TRUE(frame.GroupsFrame()->FocusGroup(7301));
+    EXPECT_EQ(list->Grid()->topLevelItemCount(), count(7301, 0)) << "a group's services";
+    view->close();
 }
 
 } // namespace
