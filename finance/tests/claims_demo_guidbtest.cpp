@@ -24,6 +24,7 @@
 #include "session/features.h"
 #include "session/global_params.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 
 #include "mail_sink.h"
 #include "message_boxes.h"
@@ -568,10 +569,8 @@ TEST_F(PosClaims, TheClaimsTabListsAnswersAndDeletesByItsPeriod)
     window->tcFrames->setCurrentWidget(window->tsClientClaims);
     QApplication::processEvents();
     TframeClientClaims *tab = window->frameClaims;
-    tab->edFrom->setDate(QDate(2026, 12, 1));
-    tab->edTo->setDate(QDate(2026, 12, 31));
-    tab->chbFrom->setChecked(true);
-    tab->chbTo->setChecked(true);
+    tab->Period()->SetPeriod(QVariant(QDate(2026, 12, 1).startOfDay()), QVariant(QDate(2026, 12, 31).startOfDay()));
+    tab->Refresh();
     auto listed = [&] {
         QList<qint64> ids;
         for (int i = 0; i < tab->grid->rowCount(); ++i)
@@ -633,4 +632,12 @@ TEST_F(PosClaims, TheClaimsTabListsAnswersAndDeletesByItsPeriod)
                 "(select count(*) from claims_history where claim_id = " + d + ")"),
               "0/0/0");
     EXPECT_EQ(listed(), QList<qint64>({madeIn}));
+
+    // The period is kept for the next tab.
+    window.reset();
+    TframeClientClaims next(nullptr, db());
+    QVariant from, to;
+    next.Period()->GetPeriod(from, to);
+    EXPECT_EQ(from.toDateTime().date(), QDate(2026, 12, 1));
+    EXPECT_EQ(to.toDateTime().date(), QDate(2026, 12, 31));
 }

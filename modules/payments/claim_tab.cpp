@@ -9,6 +9,7 @@
 #include "base/global_config.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 #include "ui/ui_texts.h"
 
 #include <QApplication>
@@ -24,6 +25,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QTableWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace {
@@ -56,19 +58,15 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
     setObjectName(QStringLiteral("frameClientClaims"));
     auto *v = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral("Даты обращений"), this));
-    chbFrom = new QCheckBox(QStringLiteral("с"), this);
-    edFrom = new QDateEdit(QDate::currentDate().addMonths(-3), this);
-    edFrom->setObjectName(QStringLiteral("edFrom"));
-    edFrom->setCalendarPopup(true);
-    chbTo = new QCheckBox(QStringLiteral("по"), this);
-    edTo = new QDateEdit(QDate::currentDate(), this);
-    edTo->setObjectName(QStringLiteral("edTo"));
-    edTo->setCalendarPopup(true);
-    top->addWidget(chbFrom);
-    top->addWidget(edFrom);
-    top->addWidget(chbTo);
-    top->addWidget(edTo);
+    tbPeriod = new QToolBar(this);
+    tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
+    tbPeriod->addWidget(new QLabel(QStringLiteral("Даты обращений "), tbPeriod));
+    FPeriod = new TswTBPeriod(tbPeriod);
+    FPeriod->SetCanSelectAll(true);
+    FPeriod->SetDateKind(dkDate);
+    FPeriod->SetPeriod(pdAll);
+    FPeriod->LoadState(objectName(), QStringLiteral("period"));
+    top->addWidget(tbPeriod);
     top->addStretch(1);
     btnNew = new QPushButton(QStringLiteral("Создать..."), this);
     btnNew->setObjectName(QStringLiteral("btnNew"));
@@ -127,12 +125,15 @@ TframeClientClaims::TframeClientClaims(QWidget *Parent, TbuDBConnection *ADB) : 
             LoadHistory();
         UpdateActions();
     });
-    for (QCheckBox *c : {chbFrom, chbTo})
-        connect(c, &QCheckBox::toggled, this, [this] { Refresh(); });
-    for (QDateEdit *d : {edFrom, edTo})
-        connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
+    FPeriod->OnChange = [this](TswTBPeriod *) { Refresh(); };
     setEnabled(false);
     UpdateActions();
+}
+
+TframeClientClaims::~TframeClientClaims()
+{
+    if (FPeriod)
+        FPeriod->SaveState(objectName(), QStringLiteral("period"));
 }
 
 TbuDBConnection *TframeClientClaims::DB() const { return FDB ? FDB : CurrentDBConnection(); }
@@ -178,8 +179,10 @@ void TframeClientClaims::Refresh()
     FRows.clear();
     if (FClientId > 0) {
         try {
-            FRows = TClaims::ClientClaims(DB(), FClientId, chbFrom->isChecked() ? edFrom->date() : QDate(),
-                                          chbTo->isChecked() ? edTo->date() : QDate());
+            QVariant from, to;
+            FPeriod->GetPeriod(from, to);
+            FRows = TClaims::ClientClaims(DB(), FClientId, from.isNull() ? QDate() : from.toDateTime().date(),
+                                          to.isNull() ? QDate() : to.toDateTime().date());
         } catch (const std::exception &e) {
             ShowPaymentError(this, FDB, e);
         }

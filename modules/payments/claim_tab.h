@@ -18,13 +18,17 @@ class QLabel;
 class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
+class QToolBar;
 class TbuDBConnection;
+class TswTBPeriod;
 
 class TframeClientClaims : public QWidget
 {
     Q_OBJECT
 public:
     explicit TframeClientClaims(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
+    // Keeps the period for the next session.
+    ~TframeClientClaims() override;
     void UpdateClient(qint64 AClientId);
     qint64 ClientId() const { return FClientId; }
     void Refresh();
@@ -47,8 +51,9 @@ public:
     bool HistoryVisible() const;
     const QList<TClaimHistoryRow> &History() const { return FHistory; }
 
-    QCheckBox *chbFrom = nullptr, *chbTo = nullptr;
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    // "Даты обращений": the ready-made periods over two dates, kept under "period".
+    TswTBPeriod *Period() const { return FPeriod; }
+    QToolBar *tbPeriod = nullptr;
     QTableWidget *grid = nullptr, *gridHistory = nullptr;
     QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnSend = nullptr, *btnReply = nullptr,
                 *btnHistory = nullptr;
@@ -60,6 +65,7 @@ private:
     void UpdateActions();
     TbuDBConnection *DB() const;
     TbuDBConnection *FDB = nullptr;
+    TswTBPeriod *FPeriod = nullptr;
     qint64 FClientId = 0;
     QList<TClaimListRow> FRows;
     QList<TClaimHistoryRow> FHistory;
