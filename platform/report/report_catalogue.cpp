@@ -67,6 +67,7 @@ QList<TrPublishedProperty> ContainerBase()
         {QStringLiteral("SortMode"), K::SortMode, QStringLiteral("asAscending")},
         {QStringLiteral("SortByFields"), K::Text, QString()},
         {QStringLiteral("Filters"), K::Lines, QString()},
+        {QStringLiteral("FieldAliases"), K::Lines, QString()},
         kClose,
         {QStringLiteral("OnGetFieldType"), K::Event, QString()},
         {QStringLiteral("OnCheckEOF"), K::Event, QString()},

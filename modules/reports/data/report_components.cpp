@@ -13,6 +13,7 @@
 #include "report/report_bindings.h"
 
 #include <QDate>
+#include <QHash>
 #include <QDateTime>
 #include <QLocale>
 
@@ -185,6 +186,8 @@ bool TbvxCustomContainer::SetProperty(const QString &Name, const QString &Value)
         OpenDataSource = BoolText(Value);
     else if (n == QLatin1String("closedatasource"))
         CloseDataSource = BoolText(Value);
+    else if (n == QLatin1String("fieldaliases"))
+        FieldAliases = Value.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
     else if (ClassName() == QLatin1String("TbvxQuery"))
         return SetBaseProperty(Name, Value, {"OnGetFieldType", "OnCreateFields", "OnCheckEOF", "OnFirst", "OnNext", "OnPrior",
                                              "OnOpen", "OnClose"});
@@ -570,9 +573,23 @@ QStringList TbvxCustomContainer::Fields() const
     QStringList out;
     if (!m_container)
         return out;
-    for (int i = 0; i < m_container->Fields()->Count(); ++i)
-        out.append(m_container->Fields()->At(i)->Name());
+    QHash<QString, QString> aliases;
+    for (const QString &line : FieldAliases)
+        if (const qsizetype eq = line.indexOf(u'='); eq > 0 && !line.mid(eq + 1).trimmed().isEmpty())
+            aliases.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    for (int i = 0; i < m_container->Fields()->Count(); ++i) {
+        const QString name = m_container->Fields()->At(i)->Name();
+        out.append(aliases.value(name.toLower(), name));
+    }
     return out;
+}
+
+QString TbvxCustomContainer::FieldOfAlias(const QString &Name) const
+{
+    for (const QString &line : FieldAliases)
+        if (const qsizetype eq = line.indexOf(u'='); eq > 0 && line.mid(eq + 1).trimmed().compare(Name, Qt::CaseInsensitive) == 0)
+            return line.left(eq).trimmed();
+    return Name;
 }
 
 void TbvxCustomContainer::BuildView() const
@@ -619,8 +636,9 @@ QVariant TbvxCustomContainer::Value(int Row, const QString &Field) const
         return QVariant();
     Row += first;
     auto *self = const_cast<TbvxCustomContainer *>(this);
-    TbuField *f = FieldByName(Field);
-    const TfrxFieldType t = self->FieldType(Field);
+    const QString field = FieldOfAlias(Field);
+    TbuField *f = FieldByName(field);
+    const TfrxFieldType t = self->FieldType(field);
     TbuRecord r = m_view[Row];
     if (t == fftString)
         return f->IsNull(r) ? QString() : f->AsString(r);

@@ -101,6 +101,8 @@ public:
     QString SQLSelect, WhereCondition;
     QStringList Indexes;
     bool OpenDataSource = true, CloseDataSource = false;
+    // "field=alias" lines: the engine sees and reads such a field by its alias.
+    QStringList FieldAliases;
     // Lets the script decide the engine type of a field (lower-case name, default type).
     std::function<TfrxFieldType(const QString &Field, TfrxFieldType Default)> OnGetFieldType;
 
@@ -157,6 +159,8 @@ private:
     void ResolveRelation();
     QList<TbuField *> KeyFields(QVariantList &Values);
     void BuildView() const;
+    // The field an engine's name stands for: the one aliased so, or the name itself.
+    QString FieldOfAlias(const QString &Name) const;
     // The rows of the view the engine gets: from First, Length of them.
     void ViewRange(int &First, int &Length) const;
     QString m_tableName;

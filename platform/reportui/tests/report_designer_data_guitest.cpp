@@ -143,7 +143,7 @@ TEST(ReportDesignerData, ADroppedComponentJoinsTheDataSetsWithItsDesignerDefault
     ASSERT_TRUE(ins);
     for (const char *p : {"TableName", "CheckUp", "CheckUpLookup", "ForceRefresh", "Master", "MasterPKFields", "MasterFKFields", "SortMode",
                           "SortByFields", "Filters", "OnGetFieldType", "Tag", "Description", "IndexTag", "Enabled", "RangeBegin",
-                          "RangeEnd", "RangeEndCount", "OnCheckEOF", "OnFirst", "OnNext", "OnPrior", "OnOpen", "OnClose"})
+                          "RangeEnd", "RangeEndCount", "OnCheckEOF", "OnFirst", "OnNext", "OnPrior", "OnOpen", "OnClose", "FieldAliases"})
         EXPECT_GE(ins->Row(p), 0) << p;
     EXPECT_LT(ins->Row("OnCreateFields"), 0) << "a query's event only";
     EXPECT_GE(d.Inspector(2)->Row("OnCreateFields"), 0);

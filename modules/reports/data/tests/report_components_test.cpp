@@ -239,6 +239,17 @@ TEST_F(ReportComponents, EnabledAndTheRangeChooseTheRowsTheEngineGets)
     EXPECT_EQ(c.Tag, 7);
     EXPECT_EQ(c.DescriptionText, QStringLiteral("Проводки"));
     EXPECT_FALSE(c.SetProperty(QStringLiteral("OnCreateFields"), QStringLiteral("P"))) << "a query's event only";
+
+    // Aliases: the engine sees an aliased field by its alias and reads it so; others keep their names.
+    TbvxContainer a(&db);
+    a.SetComponentName(QStringLiteral("A"));
+    ASSERT_TRUE(a.SetProperty(QStringLiteral("TableName"), QStringLiteral("entries")));
+    a.CheckUp = false;
+    ASSERT_TRUE(a.SetProperty(QStringLiteral("FieldAliases"), QStringLiteral("entry_id=Номер\nkind=Вид")));
+    a.Open();
+    EXPECT_EQ(a.Fields(), QStringList({QStringLiteral("Номер"), QStringLiteral("client_id"), QStringLiteral("Вид"), QStringLiteral("amount")}));
+    EXPECT_EQ(a.Value(0, QStringLiteral("Номер")).toLongLong(), 1);
+    EXPECT_EQ(a.Value(0, QStringLiteral("Вид")).toString(), QStringLiteral("a"));
 }
 
 // An event property names a procedure of the template's script: it decides a field's type, and
