@@ -130,6 +130,10 @@ void TfrmMain::Init(TbuDBConnection *Db, TWinSrvReportRunner *Runner, const QStr
                 Guarded([this](QSystemTrayIcon::ActivationReason) { TrayIconClick(); }));
     }
     acMinimizeToTray->setChecked(GlobalReadBoolean(SectionName(), kMinimizeToTray, false));
+    FTraySwitch = new QAction(this);
+    FTraySwitch->setCheckable(true);
+    FTraySwitch->setChecked(acMinimizeToTray->isChecked());
+    connect(acMinimizeToTray, &QAction::toggled, FTraySwitch, &QAction::setChecked);
     memLog->clear();
     FDb = Db;
     FRunner = Runner;
@@ -139,8 +143,9 @@ void TfrmMain::Init(TbuDBConnection *Db, TWinSrvReportRunner *Runner, const QStr
     const TWinSrvSettings s = TWinSrvSettings::Load();
     if (s.RunPaused) {
         acPause->setChecked(true);
-    } else if (s.RunMinimized && TrayIcon) {
-        acMinimizeToTray->setChecked(true);
+    } else if (s.RunMinimized) {
+        // Without a tray the start is a plain minimise.
+        FTraySwitch->setChecked(true);
         QTimer::singleShot(0, this, [this] { showMinimized(); });
     }
     ApplySettings();
@@ -441,12 +446,18 @@ void TfrmMain::closeEvent(QCloseEvent *Event)
 void TfrmMain::changeEvent(QEvent *Event)
 {
     TswDataFormStatus::changeEvent(Event);
-    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
+    bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, FTraySwitch);
 }
 
 void TfrmMain::TrayIconClick()
 {
     bvxwin::RestoreFromTray(this, TrayIcon);
+    FTraySwitch->setChecked(acMinimizeToTray->isChecked());
+}
+
+bool TfrmMain::MinimizesToTray() const
+{
+    return FTraySwitch && FTraySwitch->isChecked();
 }
 
 void TfrmMain::ShowSetup()

@@ -52,6 +52,9 @@ public:
     // One poll step.
     void Refresh();
     void ApplySettings();
+    // Whether minimising goes into the tray now: the tray action's state, or on for a start in
+    // the tray until the icon is clicked, which leaves the stored choice as it was.
+    bool MinimizesToTray() const;
 
     QAction *acStartJob = nullptr, *acStopJob = nullptr, *acPause = nullptr, *acClearLog = nullptr,
             *acRefresh = nullptr, *acReconnect = nullptr, *acChangePassword = nullptr, *acSetup = nullptr,
@@ -84,6 +87,7 @@ private:
     QLabel *lblMessage = nullptr;
     QTimer *Timer1 = nullptr;
     QSystemTrayIcon *TrayIcon = nullptr;
+    QAction *FTraySwitch = nullptr;
     bool FCloseRequested = false;
 };
 

@@ -197,6 +197,41 @@ TEST(WorkerSettings, DefaultsAreNotStored)
     FreeGlobalConfig();
 }
 
+// A start in the tray turns minimising into the tray on for this start only: the tray action
+// and its stored choice stay as the user left them.
+TEST_F(WorkerWindow, AStartMinimizedLeavesTheStoredTrayChoiceAlone)
+{
+    w.reset();
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    FreeGlobalConfig();
+    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTrayTest")), QString());
+    TWinSrvSettings s;
+    s.RunPaused = false;
+    s.RunMinimized = true;
+    s.Save();
+    w = std::make_unique<TfrmMain>(nullptr, db, runner, folder.path());
+    const QString section = w->SectionName();
+    w->show();
+    QTRY_VERIFY_WITH_TIMEOUT(w->isMinimized(), 3000);
+    EXPECT_TRUE(w->MinimizesToTray());
+    EXPECT_FALSE(w->acMinimizeToTray->isChecked());
+    w->acMinimizeToTray->setChecked(true);
+    w->acMinimizeToTray->setChecked(false);
+    EXPECT_FALSE(w->MinimizesToTray()) << "the switch follows the action once the user sets it";
+    w.reset();
+    EXPECT_TRUE(GlobalConfig()->ValueExists(section, QStringLiteral("acMinimizeToTray")));
+    EXPECT_FALSE(GlobalReadBoolean(section, QStringLiteral("acMinimizeToTray"), true));
+
+    s.RunPaused = true;
+    s.RunMinimized = true;
+    s.Save();
+    w = std::make_unique<TfrmMain>(nullptr, db, runner, folder.path());
+    EXPECT_FALSE(w->MinimizesToTray()) << "run_minimized is ignored while the start is paused";
+    w.reset();
+    FreeGlobalConfig();
+}
+
 TEST_F(WorkerWindow, ACloseDuringATaskWaitsForItsEnd)
 {
     // The report engine's run lets the close request in while the task is in hand.
