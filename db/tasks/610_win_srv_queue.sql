@@ -343,6 +343,8 @@ declare
 begin
   perform bvx_rights.check('win_srv_queue_process', 'E');
   perform bvx_win_srv_queue.lock_current_run(a_id, a_seq);
+  -- The task's row may have been written past the card (a container, a job): checked again here.
+  perform bvx_win_srv_queue.check_mail_headers(a_sender, a_mail_list, a_copy_list, a_subject);
   select q.is_debug into v_debug from win_srv_queue q where q.win_srv_queue_id = a_id;
   call bvx_mail_queue.begin_mail(a_mail_id,
     row(a_sender, a_mail_list, a_copy_list, a_subject, a_message, null)::bvx_mail_queue.r_mail_data);

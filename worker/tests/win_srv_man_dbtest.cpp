@@ -144,6 +144,10 @@ TEST_F(WinSrvMan, EveryFailureEndsTheRunAsAnErrorWithoutMailOrFiles)
          "Export filter TfrxRTFExport not registered"},
         {"script error", "single_report", ok + ", report_params = 'fail'", "Ошибка в скрипте отчёта"},
         {"no recipients", "single_report", "report_id = 7, export_filter_name = 'TfrxPDFExport'", "Не указаны получатели письма"},
+        {"a header line break written past the card", "single_report",
+         ok + ", subject = E'Счета\\r\\nBcc: all@example.org'", "Заголовки письма не могут содержать переводов строк"},
+        {"a recipient that is no address", "single_report",
+         "report_id = 7, export_filter_name = 'TfrxPDFExport', mail_list = 'a@example.net, Иван'", "Неверный e-mail получателя: Иван"},
         {"listing without its row", "listing", "", "params for listing queue not specified"},
         {"listing without a group", "listing", "report_params = E'begin_dt=2026-10-01\\nend_dt=2026-10-31', "
                                                "mail_list = 'a@example.net'", "Не указан параметр задания sg_id"},
