@@ -457,6 +457,52 @@ TEST_F(MainWindowMenus, TheResourceStatesAreOnlyEditedAndTheContactReferencesAre
     QApplication::processEvents();
 }
 
+// The configuration of the routed requests is kept in the references browser under "Заявки":
+// the route actions only listed, the others editable; each reads the demo's rows, and a type
+// added there is a row of its table with a key from the sequence.
+TEST_F(MainWindowMenus, TheRequestsConfigurationIsKeptInTheReferences)
+{
+    window->activateWindow();
+    QApplication::processEvents();
+    QTest::keyClick(window.get(), Qt::Key_F10, Qt::ControlModifier);
+    QApplication::processEvents();
+    TfrmReferences *refs = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *r = qobject_cast<TfrmReferences *>(w); r && r->isVisible())
+            refs = r;
+    ASSERT_NE(refs, nullptr);
+    TframeReferences *list = refs->frameReferences;
+    for (const char *name : {"iz36_cmplnt_methods", "iz36_cmplnt_types", "iz36_cmplnt_states", "iz36_cmplnt_subjs",
+                             "iz36_cmplnt_srs", "iz36_cmplnt_actions", "iz36_cmplnt_routes"}) {
+        SCOPED_TRACE(name);
+        TbuRecord ref = nullptr;
+        for (TbuRecord r : *list->Records())
+            if (TbuDataContainer *c = list->RowContainer(r); c && c->Name() == QLatin1String(name))
+                ref = r;
+        ASSERT_NE(ref, nullptr);
+        EXPECT_EQ(list->RowValue(ref, "area").toString(), QStringLiteral("Заявки"));
+        const bool actions = QLatin1String(name) == QLatin1String("iz36_cmplnt_actions");
+        EXPECT_EQ(list->RowValue(ref, "can_insert").toBool(), !actions);
+        EXPECT_EQ(list->RowValue(ref, "can_delete").toBool(), !actions);
+        TbuDataContainer *c = list->RowContainer(ref);
+        c->SQLCheckUp(true, true, QString());
+        if (QLatin1String(name) != QLatin1String("iz36_cmplnt_srs")) {
+            EXPECT_GT(c->Records()->Count(), 0) << "the demo's rows read";
+        }
+    }
+    TbuDataContainer *types = dm->Database()->FindContainer(QStringLiteral("iz36_cmplnt_types"));
+    ASSERT_NE(types, nullptr);
+    TbuRecord r = types->UserInsert();
+    types->FieldByName(QStringLiteral("name"))->SetAsVariant(r, QStringLiteral("Консультация"));
+    types->FieldByName(QStringLiteral("code"))->SetAsVariant(r, QStringLiteral("advice"));
+    types->UserPost(sqoCommit);
+    EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from iz36_cmplnt_types where code = 'advice' and is_public = 0 "
+                                        "and cmplnt_type_id > 0"),
+              "1");
+    refs->close();
+    QApplication::processEvents();
+}
+
 TEST_F(MainWindowMenus, KeysOpenTheirWindows)
 {
     SetFeature("KLADR_IMPORT", "1");
