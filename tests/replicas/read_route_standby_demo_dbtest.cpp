@@ -161,9 +161,13 @@ protected:
         route->OnNotice = [this](const QString &Text) { notices << Text; };
     }
 
-    // Waits until the standby has replayed what the primary has now.
-    static void CatchUp()
+    // Waits until the standby has replayed what the primary has now. A read through the route
+    // first, so that the position it waits for after the session's own commit is taken before
+    // this one: the cluster's other work moves the primary on meanwhile.
+    void CatchUp()
     {
+        if (route)
+            route->Run([](TbuDBConnection *) {});
         PGconnPtr primary = connectTestDb();
         const std::string lsn = scalar(primary.get(), "select pg_current_wal_insert_lsn()");
         PGconnPtr s = connectStandby();
