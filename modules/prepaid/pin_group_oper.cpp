@@ -15,6 +15,7 @@
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -34,6 +35,8 @@
 #include <QTableWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 namespace {
 
@@ -267,6 +270,28 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     grid = Grid(this, {u"Номер карты"_qs, u"Тип"_qs, u"Состояние"_qs, u"Действует"_qs, u"Счет"_qs, u"Остаток"_qs,
                        u"Владелец счета"_qs});
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    grid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    auto *listBar = new QHBoxLayout;
+    const auto listAction = [&](const QString &ACaption, const char *AName, void (TframePINCardGroupOper::*AMethod)()) {
+        auto *a = new QAction(ACaption, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        connect(a, &QAction::triggered, this, [this, AMethod] { GuardedCall([this, AMethod] { (this->*AMethod)(); }); });
+        grid->addAction(a);
+        auto *b = new QToolButton(this);
+        b->setDefaultAction(a);
+        b->setAutoRaise(true);
+        listBar->addWidget(b);
+        return a;
+    };
+    acRemoveCurrent = listAction(u"Удалить карту из списка"_qs, "acRemoveCurrent", &TframePINCardGroupOper::RemoveCurrentFromList);
+    acSelectAll = listAction(u"Выделить все карты"_qs, "acSelectAll", &TframePINCardGroupOper::SelectAllCards);
+    acUnselect = listAction(u"Снять выделение"_qs, "acUnselect", &TframePINCardGroupOper::UnselectCards);
+    acInvert = listAction(u"Инвертировать выделение"_qs, "acInvert", &TframePINCardGroupOper::InvertSelection);
+    acRemoveSelected = listAction(u"Удалить из списка выделенные карты"_qs, "acRemoveSelected",
+                                  &TframePINCardGroupOper::RemoveSelectedFromList);
+    acClearList = listAction(u"Очистить список полностью"_qs, "acClearList", &TframePINCardGroupOper::ClearList);
+    listBar->addStretch(1);
+    v->addLayout(listBar);
     v->addWidget(grid, 1);
     auto *bar = new QHBoxLayout;
     btnDelete = new QPushButton(u"Удалить карты из БД"_qs, this);
@@ -386,6 +411,8 @@ void TframePINCardGroupOper::UpdateState()
     btnDelete->setEnabled(!FCards.isEmpty());
     btnReplace->setEnabled(!FCards.isEmpty());
     btnArchive->setEnabled(!FCards.isEmpty());
+    for (QAction *a : {acRemoveCurrent, acSelectAll, acUnselect, acInvert, acRemoveSelected, acClearList})
+        a->setEnabled(!FCards.isEmpty());
     const bool journal = cmbPaymentType->currentIndex() <= 0;
     chkWithNds->setVisible(!journal);
     const double sum = edSum->text().replace(u',', u'.').toDouble();
@@ -414,16 +441,75 @@ bool TframePINCardGroupOper::Search()
     if (!f.Currency.isEmpty())
         FCurrStr = f.Currency;
     FCards = TPinRoutines::Search(FDB, f);
+    ShowCards();
+    grid->resizeColumnsToContents();
+    lblCurrency->setText(FCurrStr);
+    return true;
+}
+
+void TframePINCardGroupOper::ShowCards()
+{
+    grid->clearSelection();
     grid->setRowCount(FCards.size());
     for (int r = 0; r < FCards.size(); ++r) {
         const auto &c = FCards[r];
         SetRow(grid, r, {c.DisplayName, c.TypeName, c.StateName, c.BeginDt + (c.EndDt.isEmpty() ? QString() : u" - "_qs + c.EndDt),
                          c.AccountName, c.Balance.isEmpty() ? QString() : c.Balance + u"   "_qs + c.Currency, c.Owner});
     }
-    grid->resizeColumnsToContents();
-    lblCurrency->setText(FCurrStr);
     UpdateState();
-    return true;
+}
+
+void TframePINCardGroupOper::RemoveCurrentFromList()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= FCards.size())
+        return;
+    FCards.removeAt(row);
+    ShowCards();
+    // The nearest remaining row takes the focus.
+    if (!FCards.isEmpty())
+        grid->setCurrentCell(qMin(row, int(FCards.size()) - 1), 0);
+    UpdateState();
+}
+
+void TframePINCardGroupOper::RemoveSelectedFromList()
+{
+    QList<int> rows;
+    for (const QModelIndex &i : grid->selectionModel()->selectedRows())
+        rows << i.row();
+    if (rows.isEmpty())
+        return;
+    // From the bottom up, so the rows still to go keep their numbers.
+    std::sort(rows.begin(), rows.end(), std::greater<int>());
+    for (int r : rows)
+        if (r < FCards.size())
+            FCards.removeAt(r);
+    ShowCards();
+}
+
+void TframePINCardGroupOper::ClearList()
+{
+    FCards.clear();
+    ShowCards();
+}
+
+void TframePINCardGroupOper::SelectAllCards()
+{
+    grid->setFocus();
+    grid->selectAll();
+}
+
+void TframePINCardGroupOper::UnselectCards()
+{
+    grid->clearSelection();
+}
+
+void TframePINCardGroupOper::InvertSelection()
+{
+    grid->setFocus();
+    QItemSelectionModel *m = grid->selectionModel();
+    for (int r = 0; r < grid->rowCount(); ++r)
+        m->select(grid->model()->index(r, 0), QItemSelectionModel::Toggle | QItemSelectionModel::Rows);
 }
 
 void TframePINCardGroupOper::Replace()
@@ -471,9 +557,8 @@ void TframePINCardGroupOper::Archive()
     const qint64 n = TPinRoutines::ArchiveCards(FDB, ids);
     InformationDlg(this, u"В архив перенесено %1 PIN-карт"_qs.arg(n), {bvx_mbOK});
     FCards.clear();
-    grid->setRowCount(0);
+    ShowCards();
     tabs->setCurrentIndex(0);
-    UpdateState();
 }
 
 void TframePINCardGroupOper::TopUp()

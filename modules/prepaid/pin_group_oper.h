@@ -12,6 +12,7 @@
 
 #include "prepaid/data/pin_routines.h"
 
+class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -61,6 +62,13 @@ public:
     // Moves the selected cards into the archive, after the question.
     void Archive();
     QList<qint64> SelectedIds() const;
+    // The list commands: they change only the list on screen, never the cards.
+    void RemoveCurrentFromList();
+    void RemoveSelectedFromList();
+    void ClearList();
+    void SelectAllCards();
+    void UnselectCards();
+    void InvertSelection();
     // The client chooser of the pickers: ChooseClient unless replaced (tests).
     static std::function<bool(QWidget *, qint64 &, QString &)> &ChooseClientHook();
     // The service groups the search looks in: the group chosen, else every group of the chosen
@@ -89,10 +97,13 @@ public:
     QLabel *lblCurrency = nullptr, *lblTitle = nullptr;
     QPushButton *btnSearch = nullptr, *btnReplace = nullptr, *btnDelete = nullptr, *btnTopUp = nullptr;
     QTableWidget *grid = nullptr, *results = nullptr;
+    QAction *acRemoveCurrent = nullptr, *acSelectAll = nullptr, *acUnselect = nullptr, *acInvert = nullptr,
+            *acRemoveSelected = nullptr, *acClearList = nullptr;
 
 private:
     void Fill();
     void UpdateState();
+    void ShowCards();
     void ShowResults(const QList<TPinRoutines::TTopUpResult> &AResults);
     // The cascades: an owner fills its contracts, a contract its groups, an account owner its
     // accounts; a single choice is taken at once.

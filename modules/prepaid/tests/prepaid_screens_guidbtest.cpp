@@ -23,6 +23,7 @@
 #include "ui/base_forms.h"
 #include "ui/message_dialog.h"
 
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -135,6 +136,63 @@ TEST_F(PrepaidScreens, PinCardGroupTopUpShot)
     bvxtest::Boxes::answer = IDCANCEL;
     f.TopUp();
     EXPECT_EQ(Q("select count(*) from joper where remark = 'Новогодний бонус'"), "2");
+}
+
+TEST_F(PrepaidScreens, ListCommandsTrimTheListTheOperationsThenActOnAndLeaveTheCardsAlone)
+{
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    EXPECT_FALSE(f.acClearList->isEnabled()) << "an empty list offers no list command";
+    f.edNameFrom->setText(u"100001"_qs);
+    f.edNameTo->setText(u"100005"_qs);
+    f.cmbCurrency->setCurrentIndex(f.cmbCurrency->findData(u"RUB"_qs));
+    ASSERT_TRUE(f.Search());
+    const auto names = [&] {
+        QStringList r;
+        for (int i = 0; i < f.grid->rowCount(); ++i)
+            r << Cell(f.grid, i, 0);
+        return r.join(u' ');
+    };
+    ASSERT_EQ(names(), u"00-1000-01 00-1000-02 00-1000-03 00-1000-04 00-1000-05"_qs);
+    EXPECT_TRUE(f.acClearList->isEnabled());
+
+    f.grid->setCurrentCell(1, 0);
+    f.acRemoveCurrent->trigger();
+    EXPECT_EQ(names(), u"00-1000-01 00-1000-03 00-1000-04 00-1000-05"_qs);
+    EXPECT_EQ(f.grid->currentRow(), 1) << "the next card takes the focus";
+    EXPECT_EQ(f.lblTitle->text(), u"Найденные карты [4]"_qs);
+
+    f.acUnselect->trigger();
+    f.grid->selectRow(0);
+    f.grid->selectionModel()->select(f.grid->model()->index(2, 0),
+                                     QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    f.acRemoveSelected->trigger();
+    EXPECT_EQ(names(), u"00-1000-03 00-1000-05"_qs);
+
+    // What the operations take are the cards left on screen, not the rows of the first search.
+    f.acInvert->trigger();
+    QList<qint64> ids = f.SelectedIds();
+    std::sort(ids.begin(), ids.end());
+    EXPECT_EQ(IdArray(ids).toStdString(),
+              Q("select '{' || string_agg(wire_id::text, ',' order by wire_id) || '}' from client_wires "
+                "where name in ('100003', '100005') and wire_type = 'K'"));
+    f.acInvert->trigger();
+    EXPECT_TRUE(f.SelectedIds().isEmpty());
+    f.acSelectAll->trigger();
+    EXPECT_EQ(f.SelectedIds().size(), 2);
+
+    f.grid->setCurrentCell(1, 0);
+    f.acRemoveCurrent->trigger();
+    EXPECT_EQ(names(), u"00-1000-03"_qs);
+    EXPECT_EQ(f.grid->currentRow(), 0) << "the last row gone, the one before it is focused";
+
+    f.acClearList->trigger();
+    EXPECT_EQ(f.grid->rowCount(), 0);
+    EXPECT_EQ(f.lblTitle->text(), u"Найденные карты [0]"_qs);
+    EXPECT_FALSE(f.btnDelete->isEnabled());
+    EXPECT_FALSE(f.acRemoveSelected->isEnabled());
+    EXPECT_EQ(Q("select count(*) from client_wires where name between '100001' and '100005' and wire_type = 'K'"), "5")
+        << "the list commands touch no card";
 }
 
 TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
