@@ -365,7 +365,7 @@ TfrmImportData::TfrmImportData(QWidget *AParent, TbuDBConnection *ADB)
     const QString headerHints[] = {QStringLiteral("Поле в таблице, куда производится импорт"), QString(),
                                    QStringLiteral("Поле из импортируемой таблицы в файле"),
                                    QStringLiteral("Позиция в символах, или номер поля"), QStringLiteral("Ширина поля в символах"),
-                                   QStringLiteral("Формат даты (например, DD.MM.YYYY) или выражение \"SQL:...\" над значением :1")};
+                                   ImportFormatHint()};
     for (int c = 0; c < frameFields->columnCount(); ++c)
         frameFields->horizontalHeaderItem(c)->setToolTip(headerHints[c]);
     frameFields->verticalHeader()->setVisible(false);

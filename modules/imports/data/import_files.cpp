@@ -360,6 +360,22 @@ std::optional<QDateTime> ParseDefaultDateTime(const QString &AValue)
     return QDateTime(d, t);
 }
 
+QString ImportFormatHint()
+{
+    return QStringList{QStringLiteral("Для полей типа \"дата/время\" доступны символы подстановки:"),
+                       QStringLiteral("  yyyy - год (если кол-во символов y меньше 4, то год будет некорректным)"),
+                       QStringLiteral("  mm   - месяц"), QStringLiteral("  dd   - день"), QStringLiteral("  hh   - час"),
+                       QStringLiteral("  nn   - минута"), QStringLiteral("  ss   - секунда"),
+                       QStringLiteral("В остальных случаях можно использовать SQL-выражение:"),
+                       QStringLiteral("  sql:statement(%)"),
+                       QStringLiteral("где % заменяется на значение из файла, statement должен вернуть значение"),
+                       QStringLiteral("  (функции: upper, lower, initcap, trim, ltrim, rtrim, substr, left, right, replace, "
+                                      "translate, lpad, rpad, length, concat, reverse, split_part, regexp_replace, to_number, "
+                                      "to_date, to_timestamp, to_char, round, trunc, abs, nullif, coalesce, nvl; "
+                                      "тексты в кавычках, числа, + - * / ||)")}
+        .join(QStringLiteral("\r\n"));
+}
+
 bool IsSQLFormat(const QString &AFormat)
 {
     return AFormat.size() >= 5 && AFormat.left(4).toUpper() == QStringLiteral("SQL:");

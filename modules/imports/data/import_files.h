@@ -70,6 +70,9 @@ enum class TImportFieldType { String, Integer, Decimal, Date, DateTime, Boolean,
 // Digits, a leading minus and the first decimal mark (as a point); "" when nothing is left.
 QString CleanNumber(const QString &S);
 // Positional mask of Y M D H N S letters; nullopt for an impossible date.
+// The hint of the mapping grid's format column: the mask letters and the "SQL:" expressions, whose
+// functions are a fixed list checked in the database.
+QString ImportFormatHint();
 std::optional<QDateTime> ParseDateTimeByMask(const QString &AValue, const QString &AMask);
 // dd.MM.yyyy with an optional h:mm[:ss]; nullopt when it is no such date.
 std::optional<QDateTime> ParseDefaultDateTime(const QString &AValue);

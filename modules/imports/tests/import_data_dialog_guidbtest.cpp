@@ -15,6 +15,7 @@
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
+#include "error_text.h"
 #include "message_boxes.h"
 #include "private_home.h"
 #include "shots.h"
@@ -706,6 +707,54 @@ TEST_F(ImportDataDialog, RecordsGoOnlyIntoAPlainTableName)
                  EbvxException);
     EXPECT_EQ(TImportData::InsertRecords(CurrentDBConnection(), QStringLiteral("imp_probe"), {QStringLiteral("code")}, rec), 1);
     EXPECT_EQ(Q("select string_agg(code, ',') from imp_probe"), "X");
+}
+
+TEST_F(ImportDataDialog, AComputedValueIsAnExpressionOfTheListedFunctionsAndNeverRunsOtherSql)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    Sql("insert into imp_probe (code) values ('KEEP')");
+    const std::string seqBefore = Q("select last_value from import_templates_seq");
+    // Values worked out by hand; quoted texts are data, a second "%" inside them stays text.
+    const struct
+    {
+        const char *expr;
+        QStringList in;
+        QVariantList out;
+    } good[] = {
+        {"upper(%) || '%'", {"ab", "o'k"}, {"AB%", "O'K%"}},
+        {"replace(%, ';', ',')", {"a;b"}, {"a,b"}},
+        {"substr(TRIM(%), 1, 3) || '--'", {"  abcdef "}, {"abc--"}},
+        {"round(to_number(%, '9999.99999') * 2, 2)", {"1.234"}, {"2.47"}},
+        {"nullif(%, 'x')", {"x", "y"}, {QVariant(), "y"}},
+        {"'x''); delete from imp_probe; --'", {"a"}, {"x'); delete from imp_probe; --"}},
+    };
+    for (const auto &c : good)
+        EXPECT_EQ(TImportData::ComputeValues(db, QString::fromUtf8(c.expr), c.in), c.out) << c.expr;
+    // Anything beyond the language is refused before the database runs it.
+    const struct
+    {
+        const char *expr, *message;
+    } bad[] = {
+        {"1; delete from imp_probe", "одним выражением"},
+        {"(select count(*) from imp_probe)", "недопустимое имя \"select\""},
+        {"nextval('import_templates_seq') || %", "недопустимое имя \"nextval\""},
+        {"pg_sleep(5)", "недопустимое имя \"pg_sleep\""},
+        {"code", "недопустимое имя \"code\""},
+        {"upper(%)::text", "недопустимый знак \":\""},
+        {"upper(%) -- x", "недопустимое имя \"x\""},
+        {"upper (%", "не закончено"},
+        {"upper", "не закончено"},
+        {"upper % ", "ожидается \"(\""},
+        {"'open", "не закрыта кавычка"},
+        {"upper(%))", "лишняя \")\""},
+    };
+    for (const auto &c : bad) {
+        const QString msg = bvxtest::MessageOf([&] { TImportData::ComputeValues(db, QString::fromUtf8(c.expr), {"a"}); });
+        EXPECT_TRUE(msg.contains(QString::fromUtf8(c.message))) << c.expr << ": " << msg.toStdString();
+        EXPECT_FALSE(db->InTransaction()) << c.expr;
+    }
+    EXPECT_EQ(Q("select string_agg(code, ',') from imp_probe"), "KEEP");
+    EXPECT_EQ(Q("select last_value from import_templates_seq"), seqBefore);
 }
 
 TEST_F(ImportDataDialog, AMappingRowDroppedAboveOnOrBelowAnotherTakesItsPlace)
