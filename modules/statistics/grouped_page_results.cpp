@@ -370,6 +370,10 @@ TfrmStatRecords::TfrmStatRecords(const TStatTable &ARecords, const QString &ASer
     acTariffCalc = tb->addAction(QStringLiteral("Просмотр в тарифном &калькуляторе"));
     acTariffCalc->setObjectName(QStringLiteral("acTariffCalc"));
     lv->addWidget(tb);
+    // What the records are: the calls of telephony or the traffic of Internet.
+    auto *caption = new QLabel(AServiceClass == u"I" ? QStringLiteral("Интернет-статистика") : QStringLiteral("Звонки"), this);
+    caption->setObjectName(QStringLiteral("lblRecordsCaption"));
+    lv->addWidget(caption);
     vstData = Grid(QStringLiteral("vstData"), this);
     FModel = new TStatGridModel(&FRecords, this);
     vstData->setModel(FModel);
@@ -403,7 +407,14 @@ QDialog *TfrmStatRecords::PhoneCodeSearch(bool AModal)
     if (rows.size() != 1)
         return nullptr;
     const QVariantList &r = FRecords.Rows[size_t(rows.first())];
-    const QString number = r[dcPhone].toString().trimmed();
+    // An Internet record is sought by its hardware address when that column has the focus, else
+    // by its destination address.
+    int at = dcPhone;
+    const int focused = vstData->currentIndex().isValid() ? vstData->currentIndex().column() : -1;
+    if (FServiceClass == u"I" && focused >= 0 && focused < int(FRecords.Columns.size())
+        && FRecords.Columns[focused].Name == u"hwa")
+        at = focused;
+    const QString number = r[at].toString().trimmed();
     TbuDBConnection *db = CurrentDBConnection();
     if (number.isEmpty() || !db)
         return nullptr;
@@ -434,7 +445,10 @@ QWidget *TfrmStatRecords::TariffCalc()
     const int src = calc->SourceCombo()->findText(row[dcSource].toString());
     if (src >= 0)
         calc->SourceCombo()->setCurrentIndex(src);
-    calc->WireInEdit()->setText(row[dcWire].toString());
+    // Internet traffic without a line of its own comes in on its hardware address.
+    const int hwa = FRecords.ColumnIndex(QStringLiteral("hwa"));
+    const bool noWire = row[dcWire].isNull() || row[dcWire].toString().isEmpty();
+    calc->WireInEdit()->setText(FServiceClass == u"I" && noWire && hwa >= 0 ? row[hwa].toString() : row[dcWire].toString());
     calc->PhoneEdit()->setText(row[dcPhone].toString());
     calc->ValueEdit()->setText(row[dcValue].toString());
     calc->show();

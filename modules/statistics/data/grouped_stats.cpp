@@ -845,22 +845,6 @@ TGroupedResult TGroupedStats::Compare(TGroupedResult AFirst, TGroupedResult ASec
     return out;
 }
 
-QList<TStatColumn> TGroupedStats::DrillDownColumns()
-{
-    return {{QStringLiteral("call_dt"), QStringLiteral("Дата/время"), TStatKind::DateTime},
-            {QStringLiteral("call_id"), QStringLiteral("CALL-ID"), TStatKind::Integer},
-            {QStringLiteral("source"), QStringLiteral("Источник"), TStatKind::Text},
-            {QStringLiteral("wire"), QStringLiteral("Ресурс"), TStatKind::Text},
-            {QStringLiteral("phone"), QStringLiteral("Набранный номер"), TStatKind::Text},
-            {QStringLiteral("call_type"), QStringLiteral("Тип направления"), TStatKind::Text},
-            {QStringLiteral("value"), QStringLiteral("Длительность"), TStatKind::Decimal},
-            {QStringLiteral("cost"), QStringLiteral("Стоимость"), TStatKind::Decimal},
-            {QStringLiteral("currency"), QStringLiteral("Валюта"), TStatKind::Text},
-            {QStringLiteral("zone"), QStringLiteral("Зона"), TStatKind::Text},
-            {QStringLiteral("phone_code"), QStringLiteral("Код направления"), TStatKind::Text},
-            {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer}};
-}
-
 TCallQuery TGroupedStats::BuildDrillDown(const TGroupedParams &AParams, const TGroupedResult &AResult,
                                          const QList<int> &ARows)
 {
@@ -905,15 +889,26 @@ TCallQuery TGroupedStats::BuildDrillDown(const TGroupedParams &AParams, const TG
     }
     if (arrays.isEmpty())
         return out;
+    // Internet records name their call type and protocol, and tell the volume beyond the plan's
+    // included traffic and the hardware address; the destination address is the record's number.
+    const bool inet = AParams.ServiceClass == u"I";
     out.Sql = QStringLiteral(
-                  "select to_char(bc.call_dt, 'YYYY-MM-DD HH24:MI:SS'), bc.call_id, src.name, bc.wire, bc.phone,"
-                  " bc.call_type, cast(bc.value as text), cast(bc.cost as text), bc.currency, z.zone_name,"
-                  " pc.full_phone_code, bc.service_id from billing_calls bc %1"
+                  "select to_char(bc.call_dt, 'YYYY-MM-DD HH24:MI:SS'), bc.call_id, src.name, bc.wire, bc.phone, %6,"
+                  " cast(bc.value as text), cast(bc.cost as text), bc.currency, z.zone_name,"
+                  " pc.full_phone_code, bc.service_id%7 from billing_calls bc %1"
                   " left join sources src on src.source_id = bc.source_id left join zones z on z.zone_id = bc.zone_id"
-                  " left join phone_codes pc on pc.phone_code_id = bc.phone_code_id"
+                  " left join phone_codes pc on pc.phone_code_id = bc.phone_code_id%8"
                   " where %2 and exists (select 1 from unnest(%3) k(%4) where %5) order by bc.call_dt, bc.call_id")
                   .arg(InnerJoins(atTariffPlan, needs), where.join(QStringLiteral(" and ")), arrays.join(QStringLiteral(", ")),
-                       cols.join(QStringLiteral(", ")), match.join(QStringLiteral(" and ")));
+                       cols.join(QStringLiteral(", ")), match.join(QStringLiteral(" and ")),
+                       inet ? QStringLiteral("coalesce(ict.name, '( неизв. тип )')") : QStringLiteral("bc.call_type"),
+                       inet ? QStringLiteral(", cast(greatest(bc.value - coalesce(bc.prepaid_value, 0), 0) as text), bc.hwa,"
+                                             " bc.protocol, coalesce(ipr.name, '( неизв. протокол )')")
+                            : QString(),
+                       inet ? QStringLiteral(" left join call_types ict on ict.service_class = bc.service_class"
+                                             " and ict.call_type = bc.call_type"
+                                             " left join protocols ipr on ipr.protocol = bc.protocol")
+                            : QString());
     out.Binds = b.Binds;
     return out;
 }
@@ -923,76 +918,34 @@ TStatTable TGroupedStats::LoadDrillDown(TbuDBConnection *ADB, const TGroupedPara
 {
     TStatTable t;
     t.Columns = DrillDownColumns();
+    if (AParams.ServiceClass == u"I") {
+        // The same positions as a call's, under the names of the traffic statistics.
+        const auto rename = [&t](int AAt, const QString &AName, const QString &ACaption) {
+            t.Columns[AAt].Name = AName;
+            t.Columns[AAt].Caption = ACaption;
+        };
+        rename(dcWire, QStringLiteral("wire"), QStringLiteral("wire"));
+        rename(dcPhone, QStringLiteral("dest_address"), QStringLiteral("Адрес получателя"));
+        rename(dcCallType, QStringLiteral("$call_type"), QStringLiteral("Тип направления"));
+        rename(dcValue, QStringLiteral("value"), QStringLiteral("Объём трафика, Кб"));
+        t.Columns << TStatColumn{QStringLiteral("discard_value"), QStringLiteral("Объём трафика сверх нормы, Кб"), TStatKind::Decimal}
+                  << TStatColumn{QStringLiteral("hwa"), QStringLiteral("HWA"), TStatKind::Text}
+                  << TStatColumn{QStringLiteral("protocol"), QStringLiteral("Протокол (код)"), TStatKind::Text}
+                  << TStatColumn{QStringLiteral("$protocol"), QStringLiteral("Протокол"), TStatKind::Text};
+    }
     const TCallQuery q = BuildDrillDown(AParams, AResult, ARows);
     if (q.Sql.isEmpty())
         return t;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
     for (; !r->Eof(); r->Next()) {
         QVariantList row;
-        for (int i = 0; i < dcCount; ++i)
+        for (int i = 0; i < int(t.Columns.size()); ++i)
             row << (r->IsNull(i) ? QVariant()
                     : t.Columns[i].Kind == TStatKind::Integer ? QVariant(r->GetAsInteger(i))
                                                               : QVariant(r->GetAsString(i)));
         t.Rows.push_back(std::move(row));
     }
     return t;
-}
-
-QString TGroupedStats::ServicePickerCondition(TAccountType AType, const QStringList &ACallTypes)
-{
-    QStringList parts;
-    if (AType == atTariffPlan)
-        parts << QStringLiteral("st.accounting_type = 'T'");
-    QStringList any;
-    for (const QString &t : ACallTypes) {
-        // The selector takes a condition as text: only a call type's own letter goes into it.
-        const bool letter = t.size() == 1 && t.at(0).unicode() < 128 && t.at(0).isLetterOrNumber();
-        if (!letter)
-            throw std::runtime_error(QStringLiteral("Тип направления с кодом %1 не найден.").arg(t).toStdString());
-        any << QStringLiteral("strpos(coalesce(st.call_types, ''), '%1') > 0").arg(t);
-    }
-    if (!any.isEmpty())
-        parts << u'(' + any.join(QStringLiteral(" or ")) + u')';
-    return parts.join(QStringLiteral(" and "));
-}
-
-QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)
-{
-    QList<TCallSearch::TChoice> out;
-    std::unique_ptr<TbuDBRecords> r =
-        ADB->Select(QStringLiteral("select service_class, name from service_classes order by name"), TbuDBQueryOptions(),
-                    QVariantList{});
-    for (; !r->Eof(); r->Next())
-        out << TCallSearch::TChoice{r->GetAsString(0), r->GetAsString(1)};
-    return out;
-}
-
-qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass)
-{
-    const QString number = ANumber.trimmed();
-    if (number.isEmpty())
-        return 0;
-    const QVariant v = ADB->Select(QStringLiteral("select bvx_stat.find_phone_code(:1, :2, localtimestamp(0))"),
-                                   QVariantList{number, AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
-    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
-}
-
-QString TGroupedStats::TemplateText(const TGroupedParams &P)
-{
-    QStringList l;
-    const auto dt = [](const QDateTime &D) { return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
-    QStringList days, services;
-    for (int d : P.Days)
-        days << QString::number(d);
-    for (qint64 s : P.ServiceIds)
-        services << QString::number(s);
-    l << QStringLiteral("AccountType=%1").arg(int(P.AccountType)) << QStringLiteral("Period.From=") + dt(P.PeriodFrom)
-      << QStringLiteral("Period.To=") + dt(P.PeriodTo) << QStringLiteral("Days=") + days.join(u',')
-      << QStringLiteral("ServiceClass=") + P.ServiceClass << QStringLiteral("CallTypes=") + P.CallTypes.join(QString())
-      << QStringLiteral("Services=") + services.join(u',') << QStringLiteral("Groupby=") + P.GroupFields.join(u',');
-    if (P.DiffMode)
-        l << QStringLiteral("Period2.From=") + dt(P.Period2From) << QStringLiteral("Period2.To=") + dt(P.Period2To);
-    return l.join(u'\n');
 }
 
 TGroupedParams TGroupedStats::FromTemplate(const QString &AText)

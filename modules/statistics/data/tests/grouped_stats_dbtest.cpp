@@ -341,6 +341,47 @@ TEST_F(GroupedStats, DrillDownPicksTheRecordsOfTheRowsKeysOnly)
     EXPECT_TRUE(TGroupedStats::BuildDrillDown(d, TGroupedStats::Load(s.DB(), d), {0}).Sql.isEmpty());
 }
 
+// Internet records behind a row: the traffic's own columns, names of call type and protocol
+// (or the unknown's captions), the volume beyond the included traffic; calls stay out.
+TEST_F(GroupedStats, InternetDrillDownShowsTheTrafficRecordsOfTheRow)
+{
+    s.DB()->Execute(QStringLiteral(
+                        "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, value, prepaid_value,"
+                        " cost, currency, service_class, source_id, hwa, protocol) values"
+                        " (972101, '2027-08-02 10:00:00', 51, null, 'N', '10.0.0.7', 1500, 1000, 1.5, 'RUB', 'I', 211,"
+                        " '00:11:22:33:44:55', 'N'),"
+                        " (972102, '2027-08-02 11:00:00', 51, 'eth1', 'Z', '10.0.0.8', 300, 500, 0, 'RUB', 'I', 211, null, 'Q'),"
+                        " (972103, '2027-08-02 12:00:00', 51, 'w51', 'L', '74950000103', 60, 0, 0.1, 'RUB', 'T', 211, null, null)"
+                        " on conflict do nothing"),
+                    QVariantList{}, TbuDBQueryOptions());
+    s.DB()->Commit();
+    TGroupedParams p = June({QStringLiteral("client_id")});
+    p.PeriodFrom = QDateTime(QDate(2027, 8, 1), QTime(0, 0));
+    p.PeriodTo = QDateTime(QDate(2027, 8, 31), QTime(23, 0));
+    p.ServiceClass = QStringLiteral("I");
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+    ASSERT_EQ(Rows(r, {"client_id"}), (QStringList{"2"}));
+    const TStatTable t = TGroupedStats::LoadDrillDown(s.DB(), p, r, {0});
+    QStringList rows;
+    for (const QVariantList &row : t.Rows) {
+        QStringList parts;
+        for (const char *c : {"call_id", "wire", "dest_address", "$call_type", "value", "discard_value", "hwa", "protocol", "$protocol"})
+            parts << TStatTable::Text(row[t.ColumnIndex(QString::fromLatin1(c))]);
+        rows << parts.join(u'|');
+    }
+    EXPECT_EQ(rows.join(u'\n').toStdString(), "972101||10.0.0.7|Трафик|1500|500|00:11:22:33:44:55|N|NetFlow\n"
+                                               "972102|eth1|10.0.0.8|( неизв. тип )|300|0||Q|( неизв. протокол )");
+    EXPECT_EQ(t.Columns[dcPhone].Caption, QStringLiteral("Адрес получателя"));
+    EXPECT_EQ(t.Columns[dcValue].Caption, QStringLiteral("Объём трафика, Кб"));
+
+    // The calls of the same row are the telephony's, with its columns.
+    p.ServiceClass = QStringLiteral("T");
+    const TStatTable calls = TGroupedStats::LoadDrillDown(s.DB(), p, TGroupedStats::Load(s.DB(), p), {0});
+    ASSERT_EQ(calls.Rows.size(), 1u);
+    EXPECT_EQ(calls.Rows[0][dcCallId].toString(), QStringLiteral("972103"));
+    EXPECT_EQ(calls.ColumnIndex(QStringLiteral("dest_address")), -1);
+}
+
 TEST_F(GroupedStats, OperationsCountWholeDaysAndFilterByTheirServicesClass)
 {
     s.DB()->Execute(QStringLiteral("insert into soper (service_id, oper_dt, oper_kind, amount) values"

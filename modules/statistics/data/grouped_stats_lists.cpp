@@ -1,0 +1,81 @@
+// Grouped statistics: the lists beside the query (the drill-down's columns, the services selector's
+// condition, the service classes, a number's code) and the search template's text.
+#include "statistics/data/grouped_stats.h"
+
+#include "base/db_connection.h"
+#include "base/db_records.h"
+
+#include <stdexcept>
+
+QList<TStatColumn> TGroupedStats::DrillDownColumns()
+{
+    return {{QStringLiteral("call_dt"), QStringLiteral("Дата/время"), TStatKind::DateTime},
+            {QStringLiteral("call_id"), QStringLiteral("CALL-ID"), TStatKind::Integer},
+            {QStringLiteral("source"), QStringLiteral("Источник"), TStatKind::Text},
+            {QStringLiteral("wire"), QStringLiteral("Ресурс"), TStatKind::Text},
+            {QStringLiteral("phone"), QStringLiteral("Набранный номер"), TStatKind::Text},
+            {QStringLiteral("call_type"), QStringLiteral("Тип направления"), TStatKind::Text},
+            {QStringLiteral("value"), QStringLiteral("Длительность"), TStatKind::Decimal},
+            {QStringLiteral("cost"), QStringLiteral("Стоимость"), TStatKind::Decimal},
+            {QStringLiteral("currency"), QStringLiteral("Валюта"), TStatKind::Text},
+            {QStringLiteral("zone"), QStringLiteral("Зона"), TStatKind::Text},
+            {QStringLiteral("phone_code"), QStringLiteral("Код направления"), TStatKind::Text},
+            {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer}};
+}
+
+QString TGroupedStats::ServicePickerCondition(TAccountType AType, const QStringList &ACallTypes)
+{
+    QStringList parts;
+    if (AType == atTariffPlan)
+        parts << QStringLiteral("st.accounting_type = 'T'");
+    QStringList any;
+    for (const QString &t : ACallTypes) {
+        // The selector takes a condition as text: only a call type's own letter goes into it.
+        const bool letter = t.size() == 1 && t.at(0).unicode() < 128 && t.at(0).isLetterOrNumber();
+        if (!letter)
+            throw std::runtime_error(QStringLiteral("Тип направления с кодом %1 не найден.").arg(t).toStdString());
+        any << QStringLiteral("strpos(coalesce(st.call_types, ''), '%1') > 0").arg(t);
+    }
+    if (!any.isEmpty())
+        parts << u'(' + any.join(QStringLiteral(" or ")) + u')';
+    return parts.join(QStringLiteral(" and "));
+}
+
+QList<TCallSearch::TChoice> TGroupedStats::ServiceClasses(TbuDBConnection *ADB)
+{
+    QList<TCallSearch::TChoice> out;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select service_class, name from service_classes order by name"), TbuDBQueryOptions(),
+                    QVariantList{});
+    for (; !r->Eof(); r->Next())
+        out << TCallSearch::TChoice{r->GetAsString(0), r->GetAsString(1)};
+    return out;
+}
+
+qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber, const QString &AServiceClass)
+{
+    const QString number = ANumber.trimmed();
+    if (number.isEmpty())
+        return 0;
+    const QVariant v = ADB->Select(QStringLiteral("select bvx_stat.find_phone_code(:1, :2, localtimestamp(0))"),
+                                   QVariantList{number, AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
+    return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
+}
+
+QString TGroupedStats::TemplateText(const TGroupedParams &P)
+{
+    QStringList l;
+    const auto dt = [](const QDateTime &D) { return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    QStringList days, services;
+    for (int d : P.Days)
+        days << QString::number(d);
+    for (qint64 s : P.ServiceIds)
+        services << QString::number(s);
+    l << QStringLiteral("AccountType=%1").arg(int(P.AccountType)) << QStringLiteral("Period.From=") + dt(P.PeriodFrom)
+      << QStringLiteral("Period.To=") + dt(P.PeriodTo) << QStringLiteral("Days=") + days.join(u',')
+      << QStringLiteral("ServiceClass=") + P.ServiceClass << QStringLiteral("CallTypes=") + P.CallTypes.join(QString())
+      << QStringLiteral("Services=") + services.join(u',') << QStringLiteral("Groupby=") + P.GroupFields.join(u',');
+    if (P.DiffMode)
+        l << QStringLiteral("Period2.From=") + dt(P.Period2From) << QStringLiteral("Period2.To=") + dt(P.Period2To);
+    return l.join(u'\n');
+}
