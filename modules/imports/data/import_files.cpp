@@ -417,6 +417,53 @@ QString RoundDecimalText(const QString &ANumber, int APlaces)
 
 } // namespace
 
+namespace {
+
+// A result of a "SQL:" expression (the database's text of it) as a value of the target field;
+// a result the field cannot hold ends the run, as the database would refuse it on writing.
+QVariant ComputedValue(const QVariant &AResult, const TImportTargetField &AField)
+{
+    if (!AResult.isValid() || AResult.isNull())
+        return QVariant();
+    const QString text = AResult.toString();
+    static const QRegularExpression number(QStringLiteral("^-?\\d+(\\.\\d+)?$"));
+    const auto refuse = [&] {
+        return EbvxException(QStringLiteral("Выражение формата \"SQL:\" для поля \"%1\" дало значение \"%2\" не того типа")
+                                 .arg(AField.Name, text));
+    };
+    switch (AField.Type) {
+    case TImportFieldType::String:
+        return AField.MaxSize > 0 ? text.left(AField.MaxSize) : text;
+    case TImportFieldType::Decimal:
+    case TImportFieldType::Currency:
+    case TImportFieldType::Integer:
+    case TImportFieldType::Boolean: {
+        if (!number.match(text).hasMatch())
+            throw refuse();
+        if (AField.Type == TImportFieldType::Decimal)
+            return text;
+        if (AField.Type == TImportFieldType::Currency)
+            return RoundDecimalText(text, 4);
+        const qint64 whole = RoundDecimalText(text, 0).toLongLong();
+        if (AField.Type == TImportFieldType::Boolean)
+            return whole != 0;
+        return whole;
+    }
+    case TImportFieldType::Date:
+    case TImportFieldType::DateTime: {
+        QDateTime dt = QDateTime::fromString(text.left(19).replace(u' ', u'T'), Qt::ISODate);
+        if (!dt.isValid())
+            dt = QDateTime(QDate::fromString(text.left(10), Qt::ISODate), QTime(0, 0));
+        if (!dt.isValid())
+            throw refuse();
+        return AField.Type == TImportFieldType::Date ? QVariant(dt.date()) : QVariant(dt);
+    }
+    }
+    return QVariant();
+}
+
+} // namespace
+
 QVariant ConvertImportValue(const QString &AValue, const QString &AFormat, TImportFieldType AType, int AMaxSize)
 {
     if (AValue.isEmpty())
@@ -519,9 +566,7 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
                 if (!m.DefaultValue.isEmpty())
                     value = ConvertImportValue(m.DefaultValue, QString(), f.Type, f.MaxSize);
             } else if (IsSQLFormat(m.Format)) {
-                value = computed.value(k).value(text.toLower());
-                if (value.isValid() && value.isNull())
-                    value = QVariant();
+                value = ComputedValue(computed.value(k).value(text.toLower()), f);
             } else if (AHook && AHook(f, text, value)) {
                 // the descendant's conversion
             } else {

@@ -263,6 +263,47 @@ TEST(ImportFiles, MappingFillsRecordsDropsRowsWithBadMaskedDatesAndComputesEachD
     EXPECT_THROW(MapImportRows(t, map, fields, {}), EbvxException);
 }
 
+TEST(ImportFiles, ComputedResultsTakeTheTypeOfTheirField)
+{
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffTXTCSV;
+    const TImportTable t = ReadImportBytes(QByteArray("v\n"), o);
+    // The database's text of a result, as each kind of field stores it.
+    const struct
+    {
+        TImportFieldType type;
+        int maxSize;
+        const char *result;
+        QVariant expected;
+    } cases[] = {
+        {TImportFieldType::Currency, 0, "1.23456", QStringLiteral("1.2346")},
+        {TImportFieldType::Currency, 0, "-0.00005", QStringLiteral("-0.0001")},
+        {TImportFieldType::Decimal, 0, "1.23456", QStringLiteral("1.23456")},
+        {TImportFieldType::Integer, 0, "2.5", qint64(3)},
+        {TImportFieldType::Boolean, 0, "0", false},
+        {TImportFieldType::Boolean, 0, "1", true},
+        {TImportFieldType::String, 3, "abcdef", QStringLiteral("abc")},
+        {TImportFieldType::Date, 0, "2021-02-01", QDate(2021, 2, 1)},
+        {TImportFieldType::DateTime, 0, "2021-02-01 10:15:00", QDateTime(QDate(2021, 2, 1), QTime(10, 15))},
+    };
+    const QList<TImportMapping> map = {{QStringLiteral("f"), QStringLiteral("#1"), QStringLiteral("sql:upper(%)"), {}, true}};
+    for (const auto &c : cases) {
+        const auto sql = [&](const QString &, const QStringList &, TImportFieldType) {
+            return QVariantList{QString::fromUtf8(c.result)};
+        };
+        const TImportResult r = MapImportRows(t, map, {{QStringLiteral("f"), c.type, c.maxSize}}, {}, sql);
+        ASSERT_EQ(r.Records.size(), 1) << c.result;
+        EXPECT_EQ(r.Records[0].value(QStringLiteral("f")), c.expected) << c.result;
+    }
+    // A null result leaves the field unset; a text for a number ends the run.
+    const auto none = [](const QString &, const QStringList &, TImportFieldType) { return QVariantList{QVariant()}; };
+    EXPECT_FALSE(MapImportRows(t, map, {{QStringLiteral("f"), TImportFieldType::Currency, 0}}, {}, none)
+                     .Records.value(0)
+                     .contains(QStringLiteral("f")));
+    const auto word = [](const QString &, const QStringList &, TImportFieldType) { return QVariantList{QStringLiteral("abc")}; };
+    EXPECT_THROW(MapImportRows(t, map, {{QStringLiteral("f"), TImportFieldType::Currency, 0}}, {}, word), EbvxException);
+}
+
 TEST(ImportFiles, TemplateOptionsRoundTrip)
 {
     TImportReadOptions o;
