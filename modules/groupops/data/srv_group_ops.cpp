@@ -156,6 +156,27 @@ QList<TSrvGroupDeleteResult> DeleteSrvGroups(TbuDBConnection *ADB, const QList<q
     return out;
 }
 
+QList<TSrvGroupCreateResult> CreateSrvGroups(TbuDBConnection *ADB, const TSrvGroupCreate &AValues)
+{
+    auto id = [](qint64 AId) { return AId > 0 ? QVariant(AId) : QVariant(QMetaType(QMetaType::LongLong)); };
+    auto dt = [](const QDateTime &ADt) { return ADt.isValid() ? QVariant(ADt) : QVariant(QMetaType(QMetaType::QDateTime)); };
+    ADB->Execute(QStringLiteral("savepoint bvx_groupops"), QVariantList{}, TbuDBQueryOptions());
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select object_id, service_group_id, message from bvx_groupops.create_service_groups("
+                       "cast(:1 as bigint), cast(:2 as bigint[]), cast(:3 as varchar), cast(:4 as varchar),"
+                       " cast(:5 as bigint), cast(:6 as bigint), cast(:7 as bigint), cast(:8 as timestamp),"
+                       " cast(:9 as timestamp), cast(:10 as bigint))"),
+        TbuDBQueryOptions(),
+        QVariantList{AValues.Objects == TSrvGroupParents::ServiceGroups ? 1 : 0, IdArray(AValues.Ids), AValues.Name,
+                     AValues.ServiceClass.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(AValues.ServiceClass),
+                     id(AValues.TypeId), id(AValues.ZoneGroupId), id(AValues.AgentParentId), dt(AValues.BeginDt),
+                     dt(AValues.EndDt), id(AValues.TariffPackageId)});
+    QList<TSrvGroupCreateResult> out;
+    for (; !r->Eof(); r->Next())
+        out << TSrvGroupCreateResult{r->GetAsInteger(0), IdOr0(*r, 1), r->IsNull(2) ? QString() : r->GetAsString(2)};
+    return out;
+}
+
 QList<TNamedId> ZoneGroups(TbuDBConnection *ADB)
 {
     return Named(ADB, QStringLiteral("select zone_group_id, name from zone_groups order by name"));

@@ -1,7 +1,7 @@
 #pragma once
-// Group operations on service groups: the search over chosen contracts or parent groups and the
-// bulk delete of what nothing uses. The search only reads; the delete works in the caller's
-// transaction, so that the screen asks the re-billing question before its one commit.
+// Group operations on service groups: the search over chosen contracts or parent groups, the bulk
+// creation and the bulk delete of what nothing uses. The search only reads; creation and delete
+// work in the caller's transaction, so that the screen finishes its work before its one commit.
 
 #include <QDateTime>
 #include <QList>
@@ -42,6 +42,23 @@ struct TSrvGroupDeleteResult {
     QString Message;
 };
 QList<TSrvGroupDeleteResult> DeleteSrvGroups(TbuDBConnection *ADB, const QList<qint64> &AIds);
+
+// Bulk creation: one group in each chosen contract, or one sub-group under each chosen parent in
+// the parent's contract, all with the same values; in the caller's transaction, so that the
+// package's services are generated before its one commit. Null fields / <= 0 ids = none.
+struct TSrvGroupCreate {
+    TSrvGroupParents Objects = TSrvGroupParents::Contracts;
+    QList<qint64> Ids;
+    QString Name, ServiceClass;
+    qint64 TypeId = 0, ZoneGroupId = 0, AgentParentId = 0, TariffPackageId = 0;
+    QDateTime BeginDt, EndDt; // the package is linked for this period
+};
+struct TSrvGroupCreateResult {
+    qint64 ObjectId = 0;
+    qint64 ServiceGroupId = 0; // 0: none made, Message says why
+    QString Message;
+};
+QList<TSrvGroupCreateResult> CreateSrvGroups(TbuDBConnection *ADB, const TSrvGroupCreate &AValues);
 
 struct TNamedId {
     qint64 Id = 0;

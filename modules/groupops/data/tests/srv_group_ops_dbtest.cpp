@@ -5,6 +5,7 @@
 #include "groupops/data/srv_group_ops.h"
 
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 #include "staff_fixture.h"
 #include "test_connection.h"
 #include "testdb.h"
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 
 using namespace groupops;
 
@@ -80,6 +82,9 @@ protected:
     void TearDown() override
     {
         Sql(R"(
+          update app_sec s set permission = 1 from app_sec_objects o
+           where o.obj_id = s.obj_id and o.obj_code = 'service_gr_group_operations' and s.verb = 'C';
+          delete from service_groups where name like 'ГУН-%';
           delete from services where service_group_id between 8100101 and 8100109;
           delete from service_group_packages where service_group_id between 8100101 and 8100109;
           delete from tariff_packages where name like 'ГУП-%';
@@ -270,6 +275,98 @@ TEST_F(SrvGroupOps, DeleteTakesOnlyUnusedGroupsAndAListedSubGroupFirst)
     ASSERT_TRUE(res.value(0).Deleted);
     db->Rollback();
     EXPECT_EQ(Q("select count(*) from service_groups where service_group_id = 8100104"), "1");
+}
+
+TEST_F(SrvGroupOps, BulkCreationMakesOneGroupPerContractOrUnderEachParent)
+{
+    Sql("insert into tariff_packages (name) values ('ГУП-создание')");
+    const qint64 package = std::stoll(Q("select tariff_package_id from tariff_packages where name = 'ГУП-создание'"));
+    auto db = Login();
+    TSrvGroupCreate v;
+    v.Name = QStringLiteral("  ГУН-Телефон ");
+    v.ServiceClass = QStringLiteral("T");
+    v.AgentParentId = 8100105;
+    v.TariffPackageId = package;
+    v.BeginDt = QDateTime(QDate(2026, 2, 1), QTime(0, 0));
+    // A contract chosen twice makes one group; an unknown one says so and makes none.
+    v.Ids = {8100172, 8100171, 8100172, 8100179};
+    QList<TSrvGroupCreateResult> res = CreateSrvGroups(db.get(), v);
+    ASSERT_EQ(res.size(), 3);
+    for (const TSrvGroupCreateResult &r : res) {
+        SCOPED_TRACE(r.ObjectId);
+        EXPECT_EQ(r.ServiceGroupId > 0, r.ObjectId != 8100179) << r.Message.toStdString();
+        if (r.ObjectId == 8100179) {
+            EXPECT_EQ(r.Message, QStringLiteral("Договор не найден"));
+        }
+    }
+    // Under parents: each sub-group takes its parent's contract.
+    v.Objects = TSrvGroupParents::ServiceGroups;
+    v.Ids = {8100103, 8100106};
+    v.TariffPackageId = 0;
+    ASSERT_EQ(CreateSrvGroups(db.get(), v).size(), 2);
+    db->Commit();
+    EXPECT_EQ(Q("select string_agg(concat_ws('/', contract_id, inner_par_service_group_id, par_service_group_id, name,"
+                " service_class, to_char(begin_dt, 'YYYY-MM-DD')), ',' order by contract_id, inner_par_service_group_id nulls first)"
+                " from service_groups where name like 'ГУН-%'"),
+              "8100171/8100105/ГУН-Телефон/T/2026-02-01,8100171/8100103/8100105/ГУН-Телефон/T/2026-02-01,"
+              "8100172/8100105/ГУН-Телефон/T/2026-02-01,8100172/8100106/8100105/ГУН-Телефон/T/2026-02-01");
+    EXPECT_EQ(Q("select string_agg(g.contract_id || '@' || to_char(p.begin_dt, 'YYYY-MM-DD') || '-' || coalesce(p.end_dt::text, ''), ','"
+                " order by g.contract_id) from service_group_packages p join service_groups g using (service_group_id)"
+                " where g.name like 'ГУН-%'"),
+              "8100171@2026-02-01-,8100172@2026-02-01-")
+        << "only the contracts' run links the package, from the period's start";
+}
+
+TEST_F(SrvGroupOps, BulkCreationRefusesBadCommonValuesAndAMissingRight)
+{
+    const std::string before = Q("select count(*) from service_groups");
+    auto db = Login();
+    TSrvGroupCreate ok;
+    ok.Name = QStringLiteral("ГУН-Проверка");
+    ok.Ids = {8100171};
+    struct Case {
+        const char *what;
+        std::function<void(TSrvGroupCreate &)> spoil;
+        const char *message;
+    };
+    const Case cases[] = {
+        {"no name", [](TSrvGroupCreate &v) { v.Name = QStringLiteral("  "); }, "Введите название группы услуг!"},
+        {"no objects", [](TSrvGroupCreate &v) { v.Ids.clear(); }, "Выберите контракт(ы)"},
+        {"unknown class", [](TSrvGroupCreate &v) { v.ServiceClass = QStringLiteral("~"); }, "Класс услуги не найден"},
+        {"unknown zone scheme", [](TSrvGroupCreate &v) { v.ZoneGroupId = 8100199; }, "Схема зон не найдена"},
+        {"end before begin",
+         [](TSrvGroupCreate &v) {
+             v.BeginDt = QDateTime(QDate(2026, 2, 1), QTime(0, 0));
+             v.EndDt = QDateTime(QDate(2026, 1, 31), QTime(0, 0));
+         },
+         "Окончание группы услуг раньше ее начала"},
+        {"package without a start", [](TSrvGroupCreate &v) { v.TariffPackageId = 8100199; },
+         "Укажите дату начала периода действия тарификационного пакета!"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        TSrvGroupCreate v = ok;
+        c.spoil(v);
+        try {
+            CreateSrvGroups(db.get(), v);
+            ADD_FAILURE() << "accepted";
+        } catch (const Exception &e) {
+            EXPECT_TRUE(e.Message().contains(QString::fromUtf8(c.message))) << e.Message().toStdString();
+        }
+        db->Rollback();
+    }
+    // The database refuses a user without the right, whatever the program's buttons say.
+    Sql("update app_sec s set permission = 0 from app_sec_objects o"
+        " where o.obj_id = s.obj_id and o.obj_code = 'service_gr_group_operations' and s.verb = 'C'");
+    auto denied = Login();
+    try {
+        CreateSrvGroups(denied.get(), ok);
+        ADD_FAILURE() << "created without the right";
+    } catch (const Exception &e) {
+        EXPECT_TRUE(e.Message().contains(QStringLiteral("Недостаточно прав"))) << e.Message().toStdString();
+    }
+    denied->Rollback();
+    EXPECT_EQ(Q("select count(*) from service_groups"), before);
 }
 
 } // namespace
