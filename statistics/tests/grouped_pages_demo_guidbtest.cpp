@@ -7,6 +7,7 @@
 #include "statistics/grouped_page.h"
 #include "statistics/stat_chart.h"
 #include "statistics/stat_cube.h"
+#include "tariffs/tariff_calc_window.h"
 #include "zones/zpc_man.h"
 
 #include "base/global_config.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QToolButton>
@@ -230,6 +232,32 @@ TEST_F(TraforaGroupedPages, TraforaDrillDownShot)
     EXPECT_EQ(selector->CurrentCodeId(), served);
     codes->close();
     d->close();
+}
+
+// An Internet record without a line of its own goes to the calculator on its hardware address;
+// a record with a line keeps the line. The traffic's captions head the viewer.
+TEST_F(TraforaGroupedPages, InternetRecordsGoToTheCalculatorOnTheirLineOrHardwareAddress)
+{
+    TStatTable t;
+    t.Columns = TGroupedStats::DrillDownColumns();
+    t.Columns << TStatColumn{QStringLiteral("discard_value"), QStringLiteral("Объём трафика сверх нормы, Кб"), TStatKind::Decimal}
+              << TStatColumn{QStringLiteral("hwa"), QStringLiteral("HWA"), TStatKind::Text};
+    const auto row = [](const QVariant &AWire, const QString &AHwa) {
+        return QVariantList{QStringLiteral("2028-09-02 10:00:00"), 1, QString(), AWire, QStringLiteral("10.0.0.7"), QString(),
+                            QStringLiteral("1500"), QStringLiteral("0"), QStringLiteral("RUB"), QString(), QString(), 1,
+                            QStringLiteral("0"), AHwa};
+    };
+    t.Rows = {row(QVariant(), QStringLiteral("00:11:22:33:44:55")), row(QStringLiteral("eth1"), QStringLiteral("00:aa"))};
+    TfrmStatRecords view(t, QStringLiteral("I"));
+    EXPECT_EQ(view.findChild<QLabel *>(QStringLiteral("lblRecordsCaption"))->text(), QStringLiteral("Интернет-статистика"));
+    for (const auto &[at, wire] : {std::pair{0, "00:11:22:33:44:55"}, std::pair{1, "eth1"}}) {
+        view.vstData->selectRow(at);
+        auto *calc = qobject_cast<TfrmTariffCalc *>(view.TariffCalc());
+        ASSERT_NE(calc, nullptr);
+        EXPECT_EQ(calc->WireInEdit()->text(), QString::fromLatin1(wire));
+        EXPECT_EQ(calc->PhoneEdit()->text(), QStringLiteral("10.0.0.7"));
+        calc->close();
+    }
 }
 
 TEST_F(TraforaGroupedPages, TraforaNetFlowShot)
