@@ -207,6 +207,13 @@ void TOciService::Connect(const TOciConnectParams &asked)
 void TOciService::Disconnect()
 {
     setAutonomous(nullptr);
+    // An answer sent ahead is read first: closed mid-answer, a pooler drops its server session.
+    if (m_conn && !m_pendingCmds.empty() && PQstatus(m_conn) == CONNECTION_OK) {
+        try {
+            collectPending();
+        } catch (...) {
+        }
+    }
     {
         std::lock_guard lock(m_aheadMutex);
         if (m_pending)

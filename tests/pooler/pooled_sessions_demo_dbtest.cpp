@@ -271,10 +271,6 @@ Outcome work(const TOciConnectParams &params, int no, int lockSpace, const std::
         check("same server session", one(s, QStringLiteral("select pg_backend_pid()")), QString::number(out.backend));
         check("unlock", one(s, QStringLiteral("select pg_advisory_unlock(%1, %2)::int").arg(lockSpace).arg(n)),
               QStringLiteral("1"));
-        // The layer's disconnect leaves the end of its last read unanswered, and pgbouncer then
-        // drops that server session instead of handing it on: the round trip lets the next
-        // client get it, and what it finds there is the point.
-        s.Ping();
         s.Disconnect();
     } catch (const EOciError &e) {
         if (out.wrong.empty())
