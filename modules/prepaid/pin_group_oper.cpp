@@ -7,6 +7,9 @@
 
 #include "clientcard/all_clients.h"
 #include "payments/data/payment_routines.h"
+#include "resources/data/pin_card_routines.h"
+#include "resources/pin_card_info.h"
+#include "resources/wire_card.h"
 #include "shell/simple_text_viewer.h"
 
 #include "base/db_connection.h"
@@ -283,6 +286,12 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
         listBar->addWidget(b);
         return a;
     };
+    acInfo = listAction(u"Информация о карте"_qs, "acInfo", &TframePINCardGroupOper::ShowCardInfo);
+    acEdit = listAction(u"Редактировать карту"_qs, "acEdit", &TframePINCardGroupOper::EditCard);
+    QFont bold = acEdit->font();
+    bold.setBold(true);
+    acEdit->setFont(bold);
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { GuardedCall([this] { ShowCardInfo(); }); });
     acRemoveCurrent = listAction(u"Удалить карту из списка"_qs, "acRemoveCurrent", &TframePINCardGroupOper::RemoveCurrentFromList);
     acSelectAll = listAction(u"Выделить все карты"_qs, "acSelectAll", &TframePINCardGroupOper::SelectAllCards);
     acUnselect = listAction(u"Снять выделение"_qs, "acUnselect", &TframePINCardGroupOper::UnselectCards);
@@ -334,8 +343,12 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
 void TframePINCardGroupOper::SetConnection(TbuDBConnection *ADB)
 {
     FDB = ADB;
+    FMaySeeCards = false;
     if (FDB)
-        GuardedCall([this] { Fill(); });
+        GuardedCall([this] {
+            Fill();
+            FMaySeeCards = TPinCardRoutines::Allowed(FDB, u"pincodes"_qs, u"B"_qs);
+        });
     UpdateState();
 }
 
@@ -411,7 +424,8 @@ void TframePINCardGroupOper::UpdateState()
     btnDelete->setEnabled(!FCards.isEmpty());
     btnReplace->setEnabled(!FCards.isEmpty());
     btnArchive->setEnabled(!FCards.isEmpty());
-    for (QAction *a : {acRemoveCurrent, acSelectAll, acUnselect, acInvert, acRemoveSelected, acClearList})
+    acInfo->setEnabled(!FCards.isEmpty() && FMaySeeCards);
+    for (QAction *a : {acEdit, acRemoveCurrent, acSelectAll, acUnselect, acInvert, acRemoveSelected, acClearList})
         a->setEnabled(!FCards.isEmpty());
     const bool journal = cmbPaymentType->currentIndex() <= 0;
     chkWithNds->setVisible(!journal);
@@ -457,6 +471,52 @@ void TframePINCardGroupOper::ShowCards()
                          c.AccountName, c.Balance.isEmpty() ? QString() : c.Balance + u"   "_qs + c.Currency, c.Owner});
     }
     UpdateState();
+}
+
+std::function<void(QWidget *, const QString &)> &TframePINCardGroupOper::CardInfoHook()
+{
+    static std::function<void(QWidget *, const QString &)> hook = ShowPINCardInfo;
+    return hook;
+}
+
+std::function<bool(QWidget *, TbuDBConnection *, qint64)> &TframePINCardGroupOper::EditCardHook()
+{
+    static std::function<bool(QWidget *, TbuDBConnection *, qint64)> hook = [](QWidget *AOwner, TbuDBConnection *ADB,
+                                                                             qint64 AWireId) {
+        TfrmClientWire card(AOwner);
+        card._DisableDeps = true;
+        card._DisableAllWires = true;
+        card.SetupEdit(ADB, AWireId);
+        return card.exec() == QDialog::Accepted;
+    };
+    return hook;
+}
+
+void TframePINCardGroupOper::ShowCardInfo()
+{
+    const int row = grid->currentRow();
+    // Asked again: the right may have been taken since the list was shown.
+    if (row < 0 || row >= FCards.size() || !TPinCardRoutines::Allowed(FDB, u"pincodes"_qs, u"B"_qs))
+        return;
+    CardInfoHook()(this, FCards[row].Name);
+}
+
+void TframePINCardGroupOper::EditCard()
+{
+    const int row = grid->currentRow();
+    if (row < 0 || row >= FCards.size() || !EditCardHook()(this, FDB, FCards[row].WireId))
+        return;
+    TPinRoutines::TFilter f;
+    f.WireIds = {FCards[row].WireId};
+    const QList<TPinRoutines::TCard> again = TPinRoutines::Search(FDB, f);
+    // A card that is no PIN card any more leaves the list.
+    if (again.isEmpty())
+        FCards.removeAt(row);
+    else
+        FCards[row] = again.first();
+    ShowCards();
+    if (!FCards.isEmpty())
+        grid->setCurrentCell(qMin(row, int(FCards.size()) - 1), 0);
 }
 
 void TframePINCardGroupOper::RemoveCurrentFromList()

@@ -69,6 +69,13 @@ public:
     void SelectAllCards();
     void UnselectCards();
     void InvertSelection();
+    // The focused card: its information (under the right to see PIN cards) and its resource
+    // card; an edit that was saved re-reads the card into its row.
+    void ShowCardInfo();
+    void EditCard();
+    // The information window and the resource card: the real ones unless replaced (tests).
+    static std::function<void(QWidget *, const QString &)> &CardInfoHook();
+    static std::function<bool(QWidget *, TbuDBConnection *, qint64)> &EditCardHook();
     // The client chooser of the pickers: ChooseClient unless replaced (tests).
     static std::function<bool(QWidget *, qint64 &, QString &)> &ChooseClientHook();
     // The service groups the search looks in: the group chosen, else every group of the chosen
@@ -97,7 +104,7 @@ public:
     QLabel *lblCurrency = nullptr, *lblTitle = nullptr;
     QPushButton *btnSearch = nullptr, *btnReplace = nullptr, *btnDelete = nullptr, *btnTopUp = nullptr;
     QTableWidget *grid = nullptr, *results = nullptr;
-    QAction *acRemoveCurrent = nullptr, *acSelectAll = nullptr, *acUnselect = nullptr, *acInvert = nullptr,
+    QAction *acInfo = nullptr, *acEdit = nullptr, *acRemoveCurrent = nullptr, *acSelectAll = nullptr, *acUnselect = nullptr, *acInvert = nullptr,
             *acRemoveSelected = nullptr, *acClearList = nullptr;
 
 private:
@@ -114,6 +121,7 @@ private:
     TbuDBConnection *FDB = nullptr;
     QList<TPinRoutines::TCard> FCards;
     QString FCurrStr; // the currency of the last search that had one
+    bool FMaySeeCards = false;
 };
 
 class TfrmPINCodeGenReport : public QDialog

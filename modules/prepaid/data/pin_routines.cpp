@@ -68,7 +68,7 @@ bool TPinRoutines::TFilter::IsEmpty() const
 {
     return Currency.isEmpty() && AccountRemark.isEmpty() && StateId.isEmpty() && WireType.isEmpty()
            && NameFrom.trimmed().isEmpty() && NameTo.trimmed().isEmpty() && AccountOwnerId <= 0 && AccountId <= 0
-           && !EndFrom.isValid() && !EndTo.isValid() && ServiceGroupIds.isEmpty();
+           && !EndFrom.isValid() && !EndTo.isValid() && ServiceGroupIds.isEmpty() && WireIds.isEmpty();
 }
 
 QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFilter &F)
@@ -98,13 +98,15 @@ QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFil
         " and (cast(:9 as date) is null or cw.end_dt < cast(:9 as date) + 1)"
         " and (cast(:10 as bigint) is null or cw.account_id = :10)"
         " and (cast(:11 as bigint[]) is null or cw.service_group_id = any (cast(:11 as bigint[])))"
+        " and (cast(:12 as bigint[]) is null or cw.wire_id = any (cast(:12 as bigint[])))"
         " order by cw.name, cw.wire_id"_qs,
         TbuDBQueryOptions(),
         QVariantList{TextOrNull(F.Currency), TextOrNull(F.AccountRemark), IdOrNull(F.AccountOwnerId),
                      TextOrNull(F.StateId), TextOrNull(F.WireType), TextOrNull(F.NameFrom), TextOrNull(F.NameTo),
                      DateOrNull(F.EndFrom), DateOrNull(F.EndTo), IdOrNull(F.AccountId),
                      F.ServiceGroupIds.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                 : QVariant(IdArray(F.ServiceGroupIds))});
+                                                 : QVariant(IdArray(F.ServiceGroupIds)),
+                     F.WireIds.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(IdArray(F.WireIds))});
     QList<TCard> r;
     for (; !c->Eof(); c->Next()) {
         TCard k;

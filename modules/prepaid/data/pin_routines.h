@@ -26,6 +26,7 @@ public:
         qint64 AccountOwnerId = 0, AccountId = 0;
         QDate EndFrom, EndTo; // either may be invalid (open)
         QList<qint64> ServiceGroupIds;
+        QList<qint64> WireIds; // these cards only (a card re-read after its edit)
         bool IsEmpty() const;
     };
     struct TCard

@@ -195,6 +195,72 @@ TEST_F(PrepaidScreens, ListCommandsTrimTheListTheOperationsThenActOnAndLeaveTheC
         << "the list commands touch no card";
 }
 
+TEST_F(PrepaidScreens, AnEditedCardIsReadAgainIntoItsRowAndItsInformationNeedsTheRight)
+{
+    // The real windows come back however the test ends.
+    struct Restore
+    {
+        std::remove_reference_t<decltype(TframePINCardGroupOper::CardInfoHook())> info = TframePINCardGroupOper::CardInfoHook();
+        std::remove_reference_t<decltype(TframePINCardGroupOper::EditCardHook())> edit = TframePINCardGroupOper::EditCardHook();
+        ~Restore()
+        {
+            TframePINCardGroupOper::CardInfoHook() = info;
+            TframePINCardGroupOper::EditCardHook() = edit;
+        }
+    } restore;
+    QStringList shown;
+    TframePINCardGroupOper::CardInfoHook() = [&](QWidget *, const QString &AKey) { shown << AKey; };
+    bool saved = true;
+    TframePINCardGroupOper::EditCardHook() = [&](QWidget *, TbuDBConnection *, qint64 AWireId) {
+        Q("update client_wires set end_dt = date '2031-05-31' where wire_id = " + std::to_string(AWireId) + " returning 1");
+        return saved;
+    };
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    f.cmbCurrency->setCurrentIndex(f.cmbCurrency->findData(u"RUB"_qs));
+    f.edNameFrom->setText(u"100001"_qs);
+    f.edNameTo->setText(u"100003"_qs);
+    ASSERT_TRUE(f.Search());
+    f.grid->setCurrentCell(0, 0);
+    f.acRemoveCurrent->trigger();
+    ASSERT_EQ(f.grid->rowCount(), 2);
+    f.grid->setCurrentCell(1, 0);
+    f.acEdit->trigger();
+    EXPECT_TRUE(Cell(f.grid, 1, 3).endsWith(u" - 31.05.2031"_qs)) << Cell(f.grid, 1, 3).toStdString();
+    EXPECT_EQ(f.grid->rowCount(), 2) << "the card taken out stays out";
+    EXPECT_EQ(Cell(f.grid, 0, 0), u"00-1000-02"_qs);
+    EXPECT_EQ(f.grid->currentRow(), 1);
+
+    // Closed without saving: the row is not read again.
+    saved = false;
+    f.grid->setCurrentCell(0, 0);
+    Q("update client_wires set end_dt = date '2032-01-31' where name = '100002' and wire_type = 'K' returning 1");
+    f.acEdit->trigger();
+    EXPECT_FALSE(Cell(f.grid, 0, 3).contains(u"2032"_qs));
+
+    ASSERT_TRUE(f.acInfo->isEnabled());
+    f.acInfo->trigger();
+    f.grid->setCurrentCell(1, 0); // as the double click does
+    emit f.grid->cellDoubleClicked(1, 0);
+    EXPECT_EQ(shown.join(u' '), u"100002 100003"_qs) << "the stored number, not the shown one";
+
+    auto operatorDb = bvxtest::makeIdleConn();
+    operatorDb->SetUser(QStringLiteral("ivanov"));
+    operatorDb->SetPassword(QStringLiteral("Ivanov2026"));
+    operatorDb->Connect();
+    TframePINCardGroupOper op;
+    op.SetConnection(operatorDb.get());
+    op.edNameFrom->setText(u"100001"_qs);
+    op.edNameTo->setText(u"100003"_qs);
+    ASSERT_TRUE(op.Search());
+    ASSERT_GT(op.grid->rowCount(), 0);
+    op.grid->setCurrentCell(0, 0);
+    EXPECT_FALSE(op.acInfo->isEnabled()) << "no right to see PIN cards";
+    shown.clear();
+    emit op.grid->cellDoubleClicked(0, 0);
+    EXPECT_TRUE(shown.isEmpty());
+}
+
 TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
 {
     const QString pin = QString::fromStdString(Q("select bvx_pincards.clear_pin(w.wire_id) from client_wires w "
