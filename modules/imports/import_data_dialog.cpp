@@ -835,7 +835,17 @@ bool TfrmImportData::LoadFileRows()
 
 void TfrmImportData::ShowFileInfo()
 {
-    lblInfo->setText(QStringLiteral("Полей: %1, записей: %2").arg(FTable.Fields.size()).arg(FTable.Rows.size()));
+    QStringList text, hint;
+    if (!FTable.Fields.isEmpty()) {
+        text << QStringLiteral("Полей %1").arg(FTable.Fields.size());
+        hint << QStringLiteral("Полей в файле %1").arg(FTable.Fields.size());
+    }
+    if (!FTable.Rows.isEmpty()) {
+        text << QStringLiteral("Строк %1").arg(FTable.Rows.size());
+        hint << QStringLiteral("Всего строк в файле %1").arg(FTable.Rows.size());
+    }
+    lblInfo->setText(text.join(QStringLiteral(" / ")));
+    lblInfo->setToolTip(hint.join(QStringLiteral(" / ")));
 }
 
 QStringList TfrmImportData::FileFields()

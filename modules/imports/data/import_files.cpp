@@ -54,8 +54,10 @@ QStringList CsvRecords(const QStringList &ALines)
     return records;
 }
 
-// The bank client's 1C exchange text: one payment per "СекцияДокумент=" ... "КонецДокумента"
-// block of Key=Value lines; fields are the keys met, in order of first appearance.
+// The bank client's 1C exchange text: one row per payment order, a "СекцияДокумент=Платежное
+// поручение" ... "КонецДокумента" block of Key=Value lines (documents of other kinds give
+// nothing); fields are the keys met, letter case aside, in order of first appearance; a key of
+// an empty value is not a field; the last document without its end still counts.
 TImportTable ReadKlTo1C(const QStringList &ALines)
 {
     TImportTable t;
@@ -63,41 +65,48 @@ TImportTable ReadKlTo1C(const QStringList &ALines)
     QMap<int, QString> current;
     bool inDoc = false;
     int docLine = 0;
+    const auto flush = [&] {
+        if (current.isEmpty())
+            return;
+        TImportTable::TRow row;
+        row.LineNo = docLine;
+        for (auto it = current.cbegin(); it != current.cend(); ++it) {
+            while (row.Values.size() <= it.key())
+                row.Values << QString();
+            row.Values[it.key()] = it.value();
+        }
+        t.Rows << row;
+        current.clear();
+    };
     for (int i = 0; i < ALines.size(); ++i) {
-        const QString line = ALines[i].trimmed();
-        if (line.startsWith(QStringLiteral("СекцияДокумент"))) {
-            inDoc = true;
-            docLine = i + 1;
-            current.clear();
+        QString line = ALines[i];
+        while (line.endsWith(u'\r') || line.endsWith(u'\n'))
+            line.chop(1);
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = eq < 0 ? line : line.left(eq);
+        const QString value = eq < 0 ? QString() : line.mid(eq + 1);
+        if (key == QStringLiteral("СекцияДокумент")) {
+            if (value == QStringLiteral("Платежное поручение")) {
+                inDoc = true;
+                docLine = i + 1;
+            }
             continue;
         }
-        if (line == QStringLiteral("КонецДокумента")) {
-            if (inDoc) {
-                TImportTable::TRow row;
-                row.LineNo = docLine;
-                for (auto it = current.cbegin(); it != current.cend(); ++it) {
-                    while (row.Values.size() <= it.key())
-                        row.Values << QString();
-                    row.Values[it.key()] = it.value();
-                }
-                t.Rows << row;
-            }
+        if (key == QStringLiteral("КонецДокумента")) {
+            flush();
             inDoc = false;
             continue;
         }
-        if (!inDoc)
+        if (!inDoc || value.isEmpty())
             continue;
-        const qsizetype eq = line.indexOf(u'=');
-        if (eq <= 0)
-            continue;
-        const QString key = line.left(eq);
-        auto it = index.find(key);
+        auto it = index.find(key.toLower());
         if (it == index.end()) {
-            it = index.insert(key, t.Fields.size());
+            it = index.insert(key.toLower(), t.Fields.size());
             t.Fields << key;
         }
-        current[it.value()] = line.mid(eq + 1);
+        current[it.value()] = value;
     }
+    flush();
     for (auto &row : t.Rows)
         while (row.Values.size() < t.Fields.size())
             row.Values << QString();

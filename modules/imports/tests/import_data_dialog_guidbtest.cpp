@@ -696,6 +696,22 @@ TEST_F(ImportDataDialog, TheFilePageFollowsTheFormatAndTheCounts)
     EXPECT_THROW(d.SetImportFields({QStringLiteral("nope")}), EbvxException);
 }
 
+TEST_F(ImportDataDialog, TheFileInfoCountsTheFieldsAndRowsOfTheFileRead)
+{
+    TProbeImport d;
+    d.cmbFileFormat->setCurrentIndex(int(TFileFormat::ffTXTCSV));
+    d.edHeaderInLine->setValue(1);
+    d.SetFileName(File("info.csv", "Код;Сумма;Дата\r\nA-1;1;01.12.2026\r\nA-2;2;02.12.2026\r\n"));
+    d.FileFields();
+    EXPECT_EQ(d.lblInfo->text(), QStringLiteral("Полей 3 / Строк 2"));
+    EXPECT_EQ(d.lblInfo->toolTip(), QStringLiteral("Полей в файле 3 / Всего строк в файле 2"));
+    // An empty file has neither.
+    d.SetFileName(File("empty.csv", ""));
+    d.FileFields();
+    EXPECT_EQ(d.lblInfo->text(), QString());
+    EXPECT_EQ(d.lblInfo->toolTip(), QString());
+}
+
 TEST_F(ImportDataDialog, RecordsGoOnlyIntoAPlainTableName)
 {
     const QList<QVariantMap> rec{{{QStringLiteral("code"), QStringLiteral("X")}}};

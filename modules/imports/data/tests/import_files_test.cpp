@@ -59,6 +59,19 @@ TEST(ImportFiles, PositionalTextBankClientTextAndDbf)
     EXPECT_EQ(t.Value(t.Rows[0], QStringLiteral("Сумма")), QStringLiteral("1200.00"));
     EXPECT_EQ(t.Value(t.Rows[1], QStringLiteral("ИНН")), QStringLiteral("7701"));
     EXPECT_EQ(t.Value(t.Rows[1], QStringLiteral("Сумма")), QString());
+    // Only payment orders give rows; a key first met in a later document is the last field and
+    // empty before it; a key in another letter case is the same field; an empty value is no field;
+    // a last document without its end still counts.
+    t = ReadImportBytes(ToAnsi(QStringLiteral("1CClientBankExchange\r\nСекцияРасчСчет\r\nРасчСчет=40702\r\n"
+                                              "КонецРасчСчет\r\nСекцияДокумент=Платежное требование\r\nНомер=1\r\n"
+                                              "Сумма=5.00\r\nКонецДокумента\r\nСекцияДокумент=Платежное поручение\r\n"
+                                              "Номер=2\r\nКПП=\r\nКонецДокумента\r\nСекцияДокумент=Платежное поручение\r\n"
+                                              "номер=3\r\nСумма=7.50\r\n")),
+                        o);
+    EXPECT_EQ(t.Fields, (QStringList{QStringLiteral("Номер"), QStringLiteral("Сумма")}));
+    ASSERT_EQ(t.Rows.size(), 2);
+    EXPECT_EQ(t.Rows[0].Values, (QStringList{QStringLiteral("2"), QString()}));
+    EXPECT_EQ(t.Rows[1].Values, (QStringList{QStringLiteral("3"), QStringLiteral("7.50")}));
 
     // A dBASE file of two fields, one record deleted.
     QByteArray dbf(32, '\0');
