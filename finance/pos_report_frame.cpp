@@ -328,7 +328,7 @@ void TframePosReport::DoInit()
     tbDebtsByPeriods->setVisible(FMode == prAllDebtsByPeriods);
 
     tbNotificationType = bar("tbNotificationType");
-    tbNotificationType->addWidget(new QLabel(u"Вид уведомления: "_qs, tbNotificationType));
+    tbNotificationType->addWidget(new QLabel(u"Тип уведомления: "_qs, tbNotificationType));
     cmbNotificationType = new QComboBox(tbNotificationType);
     cmbNotificationType->setObjectName(u"cmbNotificationType"_qs);
     cmbNotificationType->addItem(u"( все )"_qs, -1);
@@ -467,8 +467,19 @@ void TframePosReport::DoLoadData()
         for (const auto &g : TPosReports::ClientGroups(CurrentDBConnection()))
             cmbClientGroup->addItem(g.second, g.first);
     }
-    if (HasCompanyFilter() && !FwrCompanyInfo)
+    if (HasCompanyFilter() && !FwrCompanyInfo) {
         FwrCompanyInfo = MakeList(this, u"company_info"_qs, "company_info_id", "code", btnCompanyInfoFilter);
+        // The branch button tells its choice; its hint stays the name of the filter.
+        if (FwrCompanyInfo) {
+            FwrCompanyInfo->CallBack = [this](TfrmMultiselectWrapper *W) {
+                QString caption, hint;
+                W->GetCaption(caption, hint);
+                btnCompanyInfoFilter->setText(caption);
+                btnCompanyInfoFilter->setToolTip(u"Филиал\\Реквизиты компании"_qs);
+            };
+            FwrCompanyInfo->CallBack(FwrCompanyInfo.get());
+        }
+    }
     // The balances by account types only where the installation switches it on.
     if (FMode == prAllBalance && !FwrAccountType && TbvxFeatures::IsFeatureEnabled(u"AC_TYPE_FLTR_ON_ALL_BALANCES"_qs))
         FwrAccountType = MakeList(this, u"account_types"_qs, "account_type", "name", btnAccountTypeFilter);

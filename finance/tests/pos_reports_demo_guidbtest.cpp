@@ -421,6 +421,10 @@ TEST_F(PosReportsWindow, PrepaymentHistoryAndTheBranchFilter)
     ASSERT_EQ(only.size(), 1u);
     f->CompanyInfoList()->SetCheckedList(only);
     EXPECT_EQ(f->Params().CompanyInfos, QList<qint64>{other});
+    // The button names the one branch (as after a check in the list); its hint still names the filter.
+    f->CompanyInfoList()->CallBack(f->CompanyInfoList());
+    EXPECT_EQ(f->btnCompanyInfoFilter->text(), f->CompanyInfoList()->GetDisplayText(only.front()));
+    EXPECT_EQ(f->btnCompanyInfoFilter->toolTip(), u"Филиал\\Реквизиты компании"_qs);
     f->Refresh();
     EXPECT_FALSE(RecordOf(f, "payment_doc_id", pay));
     exec(c.get(), "delete from company_info where company_info_id = 93601");
