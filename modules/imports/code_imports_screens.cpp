@@ -224,7 +224,13 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
     sbNewTariffPlan->setText(QStringLiteral("Новый"));
     sbNewTariffPlan->setToolTip(QStringLiteral("Создать новый тар. план"));
     sbNewTariffPlan->setCheckable(true);
+    cbTariffPlan->setToolTip(QStringLiteral("Выбрать тар. план"));
+    sbClearTariffPlan = new QToolButton(this);
+    sbClearTariffPlan->setObjectName(QStringLiteral("sbClearTariffPlan"));
+    sbClearTariffPlan->setText(QStringLiteral("Отвязать"));
+    sbClearTariffPlan->setToolTip(QStringLiteral("Отвязать от тар. плана"));
     tp->addWidget(cbTariffPlan, 1);
+    tp->addWidget(sbClearTariffPlan);
     tp->addWidget(sbNewTariffPlan);
     kind->addRow(QStringLiteral("Тарифный план:"), tp);
 
@@ -289,6 +295,11 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { RefreshPreview(); }); });
     connect(sbNewZoneGroup, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
     connect(sbNewTariffPlan, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
+    // The lines then belong to no plan: neither a chosen one nor a new one.
+    connect(sbClearTariffPlan, &QToolButton::clicked, this, [this] {
+        sbNewTariffPlan->setChecked(false);
+        cbTariffPlan->setCurrentIndex(cbTariffPlan->findData(qint64(0)));
+    });
     connect(btnSelectFile, &QPushButton::clicked, this, [this] {
         const QString f = ImportFileChooser()(this, FFileName);
         if (!f.isEmpty())

@@ -63,7 +63,7 @@ public:
     void done(int R) override;
 
     QComboBox *cmbImportKind = nullptr, *cbZoneGroup = nullptr, *cbTariffPlan = nullptr, *cmbTemplate = nullptr;
-    QToolButton *sbNewZoneGroup = nullptr, *sbNewTariffPlan = nullptr;
+    QToolButton *sbNewZoneGroup = nullptr, *sbNewTariffPlan = nullptr, *sbClearTariffPlan = nullptr;
     QLineEdit *edFileName = nullptr, *edName = nullptr;
     QPushButton *btnSelectFile = nullptr, *btnImport = nullptr, *btnOptions = nullptr;
     QCheckBox *chkAutoProcess = nullptr, *chkGoToFile = nullptr;

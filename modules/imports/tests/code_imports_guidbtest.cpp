@@ -155,6 +155,25 @@ TEST_F(CodeImportsUi, ImportOptionsAndDialogsShot)
     bvxtest::SaveShot(&card, QStringLiteral("imports_opc_file_options"));
 }
 
+TEST_F(CodeImportsUi, AFileUnboundFromItsTariffPlanIsImportedWithoutOne)
+{
+    ImportFileChooser() = [](QWidget *, const QString &) { return Demo("agent_codes_2026-12.csv"); };
+    TfrmImportTariffCodes d;
+    d.show();
+    d.btnSelectFile->click();
+    QApplication::processEvents();
+    ASSERT_GT(d.cbTariffPlan->count(), 1);
+    d.cbTariffPlan->setCurrentIndex(1);
+    d.sbNewTariffPlan->setChecked(true);
+    d.sbClearTariffPlan->click();
+    EXPECT_FALSE(d.sbNewTariffPlan->isChecked());
+    EXPECT_EQ(d.cbTariffPlan->currentData().toLongLong(), 0);
+    ASSERT_TRUE(d.RunImport()) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(Q("select coalesce(tariff_plan_id::text, 'null') || '|' || coalesce(tariff_plan, '') from tariff_codes_files "
+                "where tariff_codes_file_id = " + std::to_string(d.FileId())),
+              "null|");
+}
+
 TEST_F(CodeImportsUi, AGroupChangeSetsTheTickedFieldsOnTheSelectedLinesAndCountsTheChangedOnes)
 {
     TbuDBConnection *db = CurrentDBConnection();
