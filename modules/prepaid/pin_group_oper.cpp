@@ -469,6 +469,9 @@ void TframePINCardGroupOper::ShowCards()
         const auto &c = FCards[r];
         SetRow(grid, r, {c.DisplayName, c.TypeName, c.StateName, c.BeginDt + (c.EndDt.isEmpty() ? QString() : u" - "_qs + c.EndDt),
                          c.AccountName, c.Balance.isEmpty() ? QString() : c.Balance + u"   "_qs + c.Currency, c.Owner});
+        if (c.BelowLimit)
+            for (int col = 0; col < grid->columnCount(); ++col)
+                grid->item(r, col)->setForeground(Qt::red);
     }
     UpdateState();
 }

@@ -80,7 +80,7 @@ QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFil
         " coalesce(st.name, cw.state_id::text), to_char(cw.begin_dt, 'DD.MM.YYYY'),"
         " coalesce(to_char(cw.end_dt, 'DD.MM.YYYY'), ''), coalesce(cw.account_id, 0),"
         " coalesce(a.name, a.remark, ''), coalesce(a.balance::text, ''), coalesce(a.currency, ''),"
-        " coalesce(oc.name, ''), coalesce(cw.service_group_id, 0)"
+        " coalesce(oc.name, ''), coalesce(cw.service_group_id, 0), case when a.balance < a.val_limit then 1 else 0 end"
         " from client_wires cw join wire_types wt on wt.wire_type = cw.wire_type and wt.can_gen_pincode = 1"
         " left join wire_type_states st on st.state_id = cw.state_id"
         " left join wire_gen_log g on g.gen_id = cw.gen_log_id"
@@ -125,6 +125,7 @@ QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFil
         k.Currency = c->GetAsString(12);
         k.Owner = c->GetAsString(13);
         k.ServiceGroupId = c->GetAsInteger(14);
+        k.BelowLimit = c->GetAsInteger(15) == 1;
         r << k;
     }
     return r;

@@ -34,6 +34,7 @@ public:
         qint64 WireId = 0, AccountId = 0, ServiceGroupId = 0;
         QString Name, DisplayName, WireType, TypeName, StateId, StateName, BeginDt, EndDt, AccountName, Balance,
             Currency, Owner;
+        bool BelowLimit = false; // the account's balance is under its money limit
     };
     // The PIN cards meeting every condition, by number.
     static QList<TCard> Search(TbuDBConnection *ADB, const TFilter &AFilter);

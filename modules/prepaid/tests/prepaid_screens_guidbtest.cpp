@@ -156,6 +156,15 @@ TEST_F(PrepaidScreens, ListCommandsTrimTheListTheOperationsThenActOnAndLeaveTheC
     ASSERT_EQ(names(), u"00-1000-01 00-1000-02 00-1000-03 00-1000-04 00-1000-05"_qs);
     EXPECT_TRUE(f.acClearList->isEnabled());
 
+    // An account under its money limit paints its card red; one at the limit does not.
+    Q("update accounts set val_limit = balance + 0.01 where account_id = (select account_id from client_wires "
+      "where name = '100001' and wire_type = 'K') returning 1");
+    Q("update accounts set val_limit = balance where account_id = (select account_id from client_wires "
+      "where name = '100002' and wire_type = 'K') returning 1");
+    ASSERT_TRUE(f.Search());
+    EXPECT_EQ(f.grid->item(0, 5)->foreground().color(), QColor(Qt::red));
+    EXPECT_NE(f.grid->item(1, 5)->foreground().color(), QColor(Qt::red));
+
     f.grid->setCurrentCell(1, 0);
     f.acRemoveCurrent->trigger();
     EXPECT_EQ(names(), u"00-1000-01 00-1000-03 00-1000-04 00-1000-05"_qs);
