@@ -659,6 +659,16 @@ TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(A
                              QStringLiteral("Направление"), QStringLiteral("Новый тариф "), QStringLiteral("Валюта"),
                              QStringLiteral("Группа дней"), QStringLiteral("Время начала [hhmm]"),
                              QStringLiteral("Время конца [hhmm]"), QStringLiteral("Ошибка обработки")});
+    const auto hints = [](QTreeWidget *ATree, const QList<std::pair<int, QString>> &AHints) {
+        for (const auto &[col, hint] : AHints)
+            ATree->headerItem()->setToolTip(col, hint);
+    };
+    hints(tvFiles, {{5, QStringLiteral("К-во записей")}, {6, QStringLiteral("К-во обработанных (за последнее обращение)")},
+                    {7, QStringLiteral("К-во успешно обработанных записей")}});
+    hints(tvCodeLines, {{1, QStringLiteral("действия новых кодов")}, {2, QStringLiteral("зона агентского прейскуранта")},
+                        {6, QStringLiteral("если заполнен, не выделяем из перечисления кодов")}});
+    hints(tvTariffLines, {{1, QStringLiteral("действия условной стоимости")}, {2, QStringLiteral("агентского прейскуранта")},
+                          {4, QStringLiteral("непосредственно значение условной стоимости")}});
     for (auto *t : {tvCodeLines, tvTariffLines}) {
         t->header()->resizeSection(0, 130);
         t->header()->resizeSection(2, 150);
