@@ -338,8 +338,11 @@ double TReadOnlyRoute::Lag()
     if (!FOnStandby || !FStandby || !FStandby->Connected())
         return 0;
     const QVariant v = FStandby->Select(
-        QStringLiteral("select greatest(case when pg_last_wal_receive_lsn() is not distinct from "
-                       "pg_last_wal_replay_lsn() then 0 else coalesce(extract(epoch from now() - "
+        // Caught up when replay is at or past what was received: a restarted standby receives
+        // nothing until it streams again, and then from its segment's beginning, behind what it
+        // has replayed; the time of its last replayed commit says nothing of that.
+        QStringLiteral("select greatest(case when coalesce(pg_last_wal_receive_lsn() <= "
+                       "pg_last_wal_replay_lsn(), true) then 0 else coalesce(extract(epoch from now() - "
                        "pg_last_xact_replay_timestamp()), 0) end, 0)::float8"),
         QVariantList());
     return v.toDouble();
