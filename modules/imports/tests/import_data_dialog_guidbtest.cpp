@@ -771,6 +771,18 @@ TEST_F(ImportDataDialog, AComputedValueIsAnExpressionOfTheListedFunctionsAndNeve
     }
     EXPECT_EQ(Q("select string_agg(code, ',') from imp_probe"), "KEEP");
     EXPECT_EQ(Q("select last_value from import_templates_seq"), seqBefore);
+    // In a run, a refused expression ends it with the reason before any row is written.
+    bvxtest::Boxes::seen.clear();
+    TProbeImport d;
+    d.show();
+    QApplication::processEvents();
+    d.SetFileName(File("computed.csv", "a-1;1\r\nb-2;2\r\n"));
+    d.Map(0, QStringLiteral("#1"), QStringLiteral("sql:upper(%) || current_user"));
+    d.Map(1, QStringLiteral("#2"));
+    d.btnOk->click();
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_TRUE(Messages().join(u'|').contains(QStringLiteral("недопустимое имя \"current_user\""))) << Messages().join(u'|').toStdString();
+    EXPECT_EQ(Q("select string_agg(code, ',') from imp_probe"), "KEEP");
 }
 
 TEST_F(ImportDataDialog, AMappingRowDroppedAboveOnOrBelowAnotherTakesItsPlace)
