@@ -110,7 +110,15 @@ protected:
         const std::string db = testDatabaseName();
         gStandby = clusterFolder() + QStringLiteral("-standby-%1").arg(::getpid());
         QString out;
-        ASSERT_EQ(bxdb({QStringLiteral("standby"), gStandby}, out), 0) << out.toStdString();
+        // The copy streams from a cluster that the other tests use meanwhile, some of which end
+        // server sessions on purpose: a copy cut off so is made again (bxdb leaves nothing of it).
+        int made = 1;
+        for (int attempt = 0; attempt < 3 && made != 0; ++attempt) {
+            made = bxdb({QStringLiteral("standby"), gStandby}, out);
+            if (made != 0 && !out.contains(QStringLiteral("terminat")))
+                break;
+        }
+        ASSERT_EQ(made, 0) << out.toStdString();
         ASSERT_NO_THROW(connectStandby()) << out.toStdString();
 
         const QString ini = gHome->filePath(QStringLiteral("bxTest.ini"));
@@ -414,7 +422,9 @@ TEST_F(ReadRoute, AStandbyLostOrStoppedSendsTheReadsToThePrimaryAndSaysSoOnce)
     EXPECT_EQ(StatsThroughRoute(inRecovery), want);
     EXPECT_TRUE(inRecovery);
     EXPECT_FALSE(route->FellBack());
-    EXPECT_EQ(route->Note(), QString());
+    // Nothing said once it is back; a restarted standby may be a moment behind the cluster's
+    // other work (the test's limit is one second), so its age may show until it has replayed.
+    EXPECT_TRUE(WaitFor([&] { return route->Note().isEmpty(); }, 30000)) << route->Note().toStdString();
 }
 
 } // namespace
