@@ -23,7 +23,7 @@ set(BROVIX_TEST_DEFINITIONS
   BVX_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
 
 function(bvx_add_test name)
-  cmake_parse_arguments(T "GUI;DATABASE;DEMO" "RESOURCE_LOCK" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(T "GUI;DATABASE;DEMO;SERIAL" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${T_SOURCES})
   if(T_GUI)
     # Widget tests drive the widgets with Qt Test's key and mouse events.
@@ -47,9 +47,10 @@ function(bvx_add_test name)
   if(T_DEMO)
     list(APPEND props ENVIRONMENT BROVIX_TEST_TEMPLATE=brovix_demo)
   endif()
-  # Cases that share something of the cluster's that is scarce (its WAL senders) run one at a time.
-  if(T_RESOURCE_LOCK)
-    list(APPEND props RESOURCE_LOCK ${T_RESOURCE_LOCK})
+  # Cases that copy the whole cluster and time its replay (a standby of it) run alone: other
+  # tests' writes and new databases meanwhile would make their waits and lags those of the run.
+  if(T_SERIAL)
+    list(APPEND props RUN_SERIAL TRUE)
   endif()
   # Parametrised cases are named by their index or their own name, not by the bytes of the value.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST

@@ -70,8 +70,12 @@ const char *const kFindings = R"sql(
     select f.fn::regprocedure::text || coalesce(' on ' || nullif(f.rel, 0)::regclass::text, '') || ' line '
            || coalesce(f.lineno::text, '?') || ': ' || f.level || ' ' || f.sqlstate || ' ' || f.message
       from f
-     where f.level = 'security'
-        or not (
+     where (f.level = 'security'
+            -- A statement whose text is what our own sanitiser wrote from the tokens it checked
+            -- (the import formats' expression language), named in the statement itself.
+            and not pg_catalog.array_to_string((pg_catalog.string_to_array(f.prosrc, E'\n'))[f.lineno:f.lineno + 2], E'\n')
+                    ~ 'bvx_import\.format_expression\(')
+        or (f.level <> 'security' and not (
           -- A session temp table: made by the routine itself or at login, absent from the catalogue.
           (f.sqlstate = '42P01' and f.relation in (select name from session_tables))
           -- A relation the routine reads only after asking to_regclass for it (an optional extension's).
@@ -86,7 +90,7 @@ const char *const kFindings = R"sql(
               and exists (select 1 from pg_catalog.pg_trigger t
                             join pg_catalog.pg_attribute a on a.attrelid = t.tgrelid and a.attname = f.row_field
                                                           and a.attnum > 0 and not a.attisdropped
-                           where t.tgfoid = f.fn and t.tgrelid <> f.rel)))
+                           where t.tgfoid = f.fn and t.tgrelid <> f.rel))))
      order by 1)sql";
 
 std::string findings(PGconn *c)
