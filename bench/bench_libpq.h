@@ -68,18 +68,30 @@ inline std::string Value(PGconn *C, const std::string &Sql)
     return v;
 }
 
-// The stamp of a benchmark's generated data: its source file (the generator is in it) and the
-// sizes of the run. Unreadable source: a stamp of its own each run, so the data is made again.
-inline std::string GeneratorStamp(const char *Source)
+// The whole of a file, or false when it cannot be read.
+inline bool ReadWholeFile(const std::string &Path, std::string &Text)
 {
-    std::FILE *f = std::fopen(Source, "rb");
+    std::FILE *f = std::fopen(Path.c_str(), "rb");
     if (!f)
-        return "unknown-" + std::to_string(std::time(nullptr));
-    std::string text;
+        return false;
     char buf[65536];
     for (size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;)
-        text.append(buf, n);
+        Text.append(buf, n);
     std::fclose(f);
+    return true;
+}
+
+// The stamp of a benchmark's generated data: its source file (the generator is in it), the
+// shared generators beside it (bench_fixtures.h) and the sizes of the run. Unreadable source: a
+// stamp of its own each run, so the data is made again.
+inline std::string GeneratorStamp(const char *Source)
+{
+    std::string text;
+    const std::string source(Source);
+    const size_t slash = source.find_last_of('/');
+    const std::string fixtures = (slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + "bench_fixtures.h";
+    if (!ReadWholeFile(source, text) || !ReadWholeFile(fixtures, text))
+        return "unknown-" + std::to_string(std::time(nullptr));
     // FNV-1a: a change of the file, not an attacker, is what it must notice.
     unsigned long long h = 1469598103934665603ULL;
     for (unsigned char ch : text)

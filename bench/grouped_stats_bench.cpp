@@ -12,6 +12,7 @@
 
 #include "bench_goals.h"
 
+#include "bench_fixtures.h"
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -27,29 +28,15 @@ using namespace bvxbench;
 
 const char *kBenchDb = "bvx_grouped_bench";
 
-const char *kGenerate = R"(
+const std::string kGenerate = std::string(R"(
 set session_replication_role = replica;
-insert into sources (source_id, name, service_class, source) values (86201, 'Бенч группировки', 'T', 'group-bench');
-insert into zone_groups (zone_group_id, name) values (86201, 'Бенч группировки');
-insert into zones (zone_id, zone_group_id, zone_name) select 86200 + z, 86201, 'Зона ' || z from generate_series(1, 50) z;
-insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
-select 9720000 + g, '87' || lpad(g::text, 4, '0'), 'Код ' || g from generate_series(0, 4999) g;
-insert into clients (client_id, code, name) values (86201, 'GROUP-BENCH', 'Бенч группировки');
-insert into client_contracts (contract_id, client_id, ident) values (86201, 86201, 'GROUP-BENCH');
-insert into service_types (service_type_id, name, accounting_type, service_class) values (86201, 'Бенч группировки', 'T', 'T');
-insert into service_groups (service_group_id, contract_id, name, service_class, begin_dt)
-select 9720000 + i, 86201, 'Бенч ' || i, 'T', '2020-01-01' from generate_series(0, 1999) i;
-insert into services (service_id, service_group_id, service_type_id, begin_dt, currency)
-select 9720000 + i, 9720000 + i, 86201, '2020-01-01', 'RUB' from generate_series(0, 1999) i;
+)") +
+    kGroupedFixtureSql +
+    std::string(R"(
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-03-31');
-insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, phone_code_id, zone_id, value,
-                           rated_value, cost, currency, service_class, source_id)
-select 972000000000 + g, timestamp '2026-01-01' + (g * 2678000 / %CALLS%) * interval '1 second',
-       9720000 + g % 2000, '4972' || lpad((g % 2000)::text, 6, '0'), (array['L', 'M', 'I'])[1 + g % 3],
-       '87' || lpad(((g * 7919) % 5000)::text, 4, '0') || lpad((g % 100000)::text, 5, '0'),
-       9720000 + (g * 7919) % 5000, 86201 + g % 50, 1 + g % 600, 60 * (1 + g % 10), round((1 + g % 600) * 0.0125, 4),
-       'RUB', 'T', 86201
-  from generate_series(0::bigint, %CALLS% - 1) g;
+)") +
+    kGroupedJanuarySql +
+    std::string(R"(
 insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, phone_code_id, zone_id, value,
                            rated_value, cost, currency, service_class, source_id)
 select 973000000000 + m * 1000000 + g, timestamp '2026-02-01' + make_interval(months => m, days => (g / 5000)::int, hours => 9),
@@ -57,7 +44,7 @@ select 973000000000 + m * 1000000 + g, timestamp '2026-02-01' + make_interval(mo
        9720000 + g % 5000, 86201 + g % 50, 1 + (g + m) % 600, 60, round((1 + (g + m) % 600) * 0.0125, 4), 'RUB', 'T', 86201
   from generate_series(0, 1) m cross join generate_series(0::bigint, 99999) g;
 analyze billing_calls;
-)";
+)");
 
 long long JanuaryCalls() { return Sized(1000000LL, 10000000LL); }
 

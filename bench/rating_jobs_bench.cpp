@@ -25,6 +25,7 @@
 
 #include "bench_goals.h"
 
+#include "bench_fixtures.h"
 #include "bench_libpq.h"
 #include "bench_target.h"
 
@@ -67,44 +68,20 @@ std::string LinesCounts()
 
 using namespace bvxbench;
 
-const char *kGenerate = R"(
+const std::string kGenerate = std::string(R"(
 set session_replication_role = replica;
-insert into protocols (protocol, name, service_class, file_format, delimiter) values ('B', 'Бенч', 'T', 'D', ';');
-insert into protocol_fields (protocol, field_code, col_no) values
-  ('B', 'wire', 1), ('B', 'phone', 2), ('B', 'call_dt', 3), ('B', 'value', 4), ('B', 'call_type', 5);
-insert into sources (source_id, name, service_class, protocol, source) values (95501, 'Бенч', 'T', 'B', 'bench');
-insert into zone_groups (zone_group_id, name) values (95501, 'Бенч');
-insert into zones (zone_id, zone_group_id, zone_name) select 95500 + z, 95501, 'Зона ' || z from generate_series(1, 50) z;
-insert into phone_codes (phone_code_id, full_phone_code, phone_code_name)
-select 9550000 + g, '89' || lpad(g::text, 4, '0'), 'Код ' || g from generate_series(0, 4999) g;
-insert into zones_phone_codes (phone_code_id, zone_id, zone_group_id)
-select 9550000 + g, 95501 + g % 50, 95501 from generate_series(0, 4999) g;
-insert into day_groups (day_group_id, name, weekdays) values (95501, 'Все дни бенча', 127);
-insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
-                          begin_dt, is_active)
-select 95500 + p, 'Бенч ' || p, 'RUB', 'T', 95501, 60, 2, '2020-01-01', 1 from generate_series(1, 50) p;
-insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class)
-select 95500 + p, 'Бенч ' || p, 'RUB', 'T' from generate_series(1, 50) p;
-insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt)
-select 95500 + p, 95500 + p, '2020-01-01' from generate_series(1, 50) p;
-insert into service_types (service_type_id, name, accounting_type, service_class) values (95501, 'Бенч', 'T', 'T');
-insert into service_groups (service_group_id, contract_id, name, service_class, begin_dt)
-select 9550000 + i, (select min(contract_id) from client_contracts), 'Бенч ' || i, 'T', '2020-01-01'
-  from generate_series(1, 10000) i;
-insert into services (service_id, service_group_id, service_type_id, begin_dt, table_id, currency)
-select 9550000 + i, 9550000 + i, 95501, '2020-01-01', 95501 + i % 50, 'RUB' from generate_series(1, 10000) i;
-insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id)
-select 9550000 + i, '49580' || lpad(i::text, 5, '0'), 95501, 'P', '2020-01-01', 'A' from generate_series(1, 10000) i;
+)") +
+    kRatingFixtureSql +
+    std::string(R"(
 set session_replication_role = origin;
 -- The rows' triggers derive the ranges the rating matches on.
-insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
-                           qty_units, is_active)
-select 9550000 + p * 100 + z, 95500 + p, 95500 + z, 95501, '2020-01-01', '0000', '2400', 1 + (p + z) / 100.0, 1
-  from generate_series(1, 50) p, generate_series(1, 50) z;
+)") +
+    kRatingPricesSql +
+    std::string(R"(
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-03-31');
 call bvx_billing.ensure_months('unknown_calls', '2026-01-01', '2026-03-31');
 analyze;
-)";
+)");
 
 bool Prepare(QString &Host)
 {
