@@ -114,6 +114,14 @@ as $$
   select upper(relname) from pg_class where oid = a_rel
 $$;
 
+create or replace function archiver.table_name_of(a_rel oid)
+returns name
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select relname from pg_class where oid = a_rel
+$$;
+
 -- A table of the schema by the name a screen knows it under (any case); null when there is none.
 create or replace function archiver.table_oid(a_table varchar)
 returns oid
@@ -150,7 +158,7 @@ begin
   end if;
   create temp table if not exists arc_rows (
     node_id bigint primary key, tbl oid not null, key jsonb not null, row jsonb not null,
-    depth int not null, parent_node bigint, state smallint not null default 0
+    depth int not null, parent_node bigint, state smallint not null default 0, stay varchar
   ) on commit drop;
   create temp table if not exists arc_links (child bigint not null, parent bigint not null, con oid not null)
     on commit drop;
@@ -203,17 +211,34 @@ begin
     v_depth := v_depth + 1;
     exit when not exists (select 1 from arc_rows where depth = v_depth);
   end loop;
+  -- Rows the archive never takes: those of tables the user may not delete from himself (money
+  -- is written only by its routines, so no charge, payment or bill goes) and accounts that hold
+  -- money. They stay, and so do the rows they refer to.
+  for f in select distinct r.tbl from arc_rows r loop
+    if not bvx_rights.may_write(f.tbl, 'DELETE') then
+      update arc_rows r set stay =
+             case when exists (select 1 from guarded_tables g where g.table_name = archiver.table_name_of(f.tbl)
+                                                                and g.obj_code is null)
+                  then format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl))
+                  else format('Нет права удалять записи таблицы %s', archiver.table_code(f.tbl)) end
+       where r.tbl = f.tbl;
+    end if;
+  end loop;
+  update arc_rows r set stay = 'Остаток на счёте не равен нулю'
+   where r.tbl = 'brovix.accounts'::regclass and r.stay is null
+     and coalesce((r.row->>'balance')::numeric, 0) <> 0;
   return (select count(*) from arc_rows);
 end
 $$;
 revoke execute on function archiver.collect(varchar, jsonb, boolean) from public, brovix_staff;
 
 -- The dependency tree of the rows a_keys of a_table, for the archive dialog: every row once,
--- with each of its parents (a row reached along two paths has two links) and whether its link
--- can be cut (every column of that key nullable). Reads only.
+-- with each of its parents (a row reached along two paths has two links), whether its link
+-- can be cut (every column of that key nullable) and why it must stay, when it must. Reads only.
+drop function if exists archiver.dependency_tree(varchar, jsonb);
 create or replace function archiver.dependency_tree(a_table varchar, a_keys jsonb)
 returns table (node_id bigint, parent_node_id bigint, table_name varchar, row_key jsonb, row_data jsonb,
-               depth int, can_unlink boolean)
+               depth int, can_unlink boolean, stay varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -226,6 +251,8 @@ begin
          coalesce((select bool_and(not a.attnotnull) from pg_constraint k
                      join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
                     where k.oid = l.con), false)
+         and bvx_rights.may_write(r.tbl, 'UPDATE'),
+         r.stay
     from arc_rows r left join arc_links l on l.child = r.node_id
    order by r.node_id, l.parent;
 end
@@ -269,6 +296,7 @@ begin
   perform archiver.mark(a_unlink, 1);
   perform archiver.mark(a_keep, 2);
   update arc_rows set state = 0 where depth = 0 and state = 1;
+  update arc_rows set state = 2 where stay is not null;
   -- A row that stays, linked, needs its parents to stay.
   loop
     update arc_rows p set state = 2
@@ -277,15 +305,15 @@ begin
     get diagnostics v_n = row_count;
     exit when v_n = 0;
   end loop;
-  -- The archive deletes and updates only where the user may do so himself.
-  with touched as materialized (
-    select distinct x.tbl, x.state from arc_rows x where x.state in (0, 1)
-  ), refused as (
-    select d.tbl, d.state from touched d
-     where not bvx_rights.may_write(d.tbl, case d.state when 0 then 'DELETE' else 'UPDATE' end)
-  )
+  if not exists (select 1 from arc_rows where state = 0) then
+    perform raise_application_error(-20005, format('Архивировать нечего: %s',
+      coalesce((select r.stay from arc_rows r where r.stay is not null order by r.node_id limit 1),
+               'все записи остаются')));
+  end if;
+  -- A link is cut only where the user may update the row himself (deletes were settled above).
   select archiver.table_code(r.tbl) into v_table
-    from arc_rows r join refused f on f.tbl = r.tbl and f.state = r.state
+    from arc_rows r
+   where r.state = 1 and not bvx_rights.may_write(r.tbl, 'UPDATE')
    order by r.node_id limit 1;
   if found then
     perform raise_application_error(-20004, format('Нет права архивировать записи таблицы %s', v_table));

@@ -159,16 +159,36 @@ void TframeClients::BuildUi()
     acAddColumns->setToolTip(u"Добавить столбцы параметров и классификаторов"_qs);
     acAddColumns->setVisible(false);
     acAddColumns->setEnabled(false);
+    // The current client goes to the archive with what depends on it; archived clients come
+    // back from the list of operations. Offered where the group operations are plugged in.
     act(acRestore, "acRestore", u"Восстановить"_qs);
     act(acArchive, "acArchive", u"Архивировать"_qs);
-    for (TbvxAction *a : {acRestore, acArchive}) {
-        a->setVisible(false);
-        a->setEnabled(false);
-        a->OnUpdate = [](TbvxAction *A) {
-            A->setVisible(false);
-            A->setEnabled(false);
-        };
-    }
+    acArchive->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            TbuRecord r = CurrentRecord();
+            if (r && TArchiveRoutines::Archive(this, u"clients"_qs, u"client_id"_qs,
+                                               TArchiveRoutines::Ids(Container(), {r}, u"client_id"_qs), u"клиентов"_qs,
+                                               TArchiveRoutines::Names(Container(), {r}, u"name"_qs)))
+                Refresh();
+        });
+    };
+    acArchive->OnUpdate = [this](TbvxAction *A) {
+        A->setVisible(TArchiveRoutines::ArchiveOffered());
+        A->setEnabled(DataLoaded() && TArchiveRoutines::AllowArchive(u"clients"_qs, TArchiveRoutines::Ids(Container(),
+                                                                     {CurrentRecord()}, u"client_id"_qs)));
+    };
+    acRestore->OnExecute = [this](TbvxAction *) {
+        GuardedCall([this] {
+            if (TArchiveRoutines::Restore(this, u"clients"_qs) && DataLoaded())
+                Refresh();
+        });
+    };
+    acRestore->OnUpdate = [](TbvxAction *A) {
+        A->setVisible(TArchiveRoutines::RestoreOffered());
+        A->setEnabled(TArchiveRoutines::AllowRestore());
+    };
+    for (TbvxAction *a : {acRestore, acArchive})
+        a->OnUpdate(a);
 
     auto *v = qobject_cast<QVBoxLayout *>(layout());
     auto bar = [this](const char *Name) {

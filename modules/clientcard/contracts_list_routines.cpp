@@ -746,6 +746,51 @@ void TClientWireRoutines::CheckUseTime()
     }
 }
 
+// ---- archive
+
+bool TArchiveRoutines::AllowArchive(const QString &Table, const QList<qint64> &Ids)
+{
+    return ArchiveHook && !Ids.isEmpty() && Can(QStringLiteral("archive"), avDelete) && Can(Table, avDelete);
+}
+
+bool TArchiveRoutines::AllowRestore()
+{
+    return RestoreHook && Can(QStringLiteral("archive"), avNew);
+}
+
+bool TArchiveRoutines::Archive(QWidget *Owner, const QString &Table, const QString &KeyField, const QList<qint64> &Ids,
+                               const QString &Caption, const QString &Remark)
+{
+    return AllowArchive(Table, Ids) && ArchiveHook(Owner, Table, KeyField, Ids, Caption, Remark);
+}
+
+bool TArchiveRoutines::Restore(QWidget *Owner, const QString &Table)
+{
+    return AllowRestore() && RestoreHook(Owner, Table.toUpper());
+}
+
+QList<qint64> TArchiveRoutines::Ids(TbuDataContainer *Container, const TRecordList &List, const QString &Field)
+{
+    QList<qint64> out;
+    TbuField *f = Container ? Container->FindField(Field) : nullptr;
+    if (f)
+        for (TbuRecord r : List)
+            if (r && !f->IsNull(r))
+                out << f->AsInt64(r);
+    return out;
+}
+
+QString TArchiveRoutines::Names(TbuDataContainer *Container, const TRecordList &List, const QString &Field)
+{
+    QStringList out;
+    TbuField *f = Container ? Container->FindField(Field) : nullptr;
+    if (f)
+        for (TbuRecord r : List)
+            if (r && !f->IsNull(r) && !f->AsString(r).trimmed().isEmpty())
+                out << f->AsString(r).trimmed();
+    return out.join(QStringLiteral(", "));
+}
+
 // ---- clients
 
 namespace {

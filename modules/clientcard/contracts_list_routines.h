@@ -156,6 +156,38 @@ public:
     static void CheckUseTime();
 };
 
+// The cascade archive of rows with everything that depends on them and the restore of the
+// archive operations of a kind, for the lists of a client's objects; the group operations
+// module plugs them in (without it the lists offer neither). Table is the table the rows go
+// from; its name in upper case is the kind of the operation ("CLIENT_CONTRACTS").
+class TArchiveRoutines
+{
+public:
+    TArchiveRoutines() = delete;
+
+    // True when the archive ran (the caller refreshes).
+    static inline std::function<bool(QWidget *Owner, const QString &Table, const QString &KeyField,
+                                     const QList<qint64> &Ids, const QString &Caption, const QString &Remark)>
+        ArchiveHook;
+    // True when an operation was restored.
+    static inline std::function<bool(QWidget *Owner, const QString &OperationType)> RestoreHook;
+
+    // Plugged in: the actions are shown.
+    static bool ArchiveOffered() { return bool(ArchiveHook); }
+    static bool RestoreOffered() { return bool(RestoreHook); }
+    // Rows chosen, the right to archive ("archive", delete) and to delete the table's rows.
+    static bool AllowArchive(const QString &Table, const QList<qint64> &Ids);
+    // The right to restore ("archive", create).
+    static bool AllowRestore();
+    static bool Archive(QWidget *Owner, const QString &Table, const QString &KeyField, const QList<qint64> &Ids,
+                        const QString &Caption, const QString &Remark);
+    static bool Restore(QWidget *Owner, const QString &Table);
+    // The non-null values of an id field of the listed records, in list order.
+    static QList<qint64> Ids(TbuDataContainer *Container, const TRecordList &List, const QString &Field);
+    // The texts of a field of the listed records, ", " between: the remark proposed.
+    static QString Names(TbuDataContainer *Container, const TRecordList &List, const QString &Field);
+};
+
 class TClientRoutines
 {
 public:

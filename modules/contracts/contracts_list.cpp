@@ -74,11 +74,22 @@ void TframeContracts1::BuildActions()
         A->OnUpdate = [Enabled](TbvxAction *Self) { Self->setEnabled(Self->isVisible() && Enabled()); };
         FOwnActions.push_back(A);
     };
-    auto never = [] { return false; };
     make(acNewAdditionalContract, "acNewAdditionalContract", u"Создать доп. соглашение..."_qs,
          [this] { acNewAdditionalContractExecute(); },
          [this] { return TContractRoutines::AllowNewSubContr(Container(), Current()); });
-    make(acArcContract, "acArcContract", u"Архивировать"_qs, [] {}, never);
+    // The current contract goes to the archive with what depends on it.
+    make(acArcContract, "acArcContract", u"Архивировать"_qs, [this] {
+        TbuRecord r = Current();
+        if (r && TArchiveRoutines::Archive(this, u"client_contracts"_qs, u"contract_id"_qs,
+                                           TArchiveRoutines::Ids(Container(), {r}, u"contract_id"_qs), u"договоров"_qs,
+                                           TArchiveRoutines::Names(Container(), {r}, u"name"_qs))) {
+            FSelRecList.clear();
+            RefreshRequest();
+        }
+    }, [this] {
+        return TArchiveRoutines::AllowArchive(u"client_contracts"_qs,
+                                              TArchiveRoutines::Ids(Container(), {Current()}, u"contract_id"_qs));
+    });
     make(acContrPayPlans, "acContrPayPlans", u"Условия оплаты"_qs,
          [this] { TContractRoutines::PayPlans(Container(), Current(), this); },
          [this] { return TContractRoutines::AllowPayPlans(Current()); });
@@ -102,10 +113,19 @@ void TframeContracts1::BuildActions()
     });
     make(acRenewContract, "acRenewContract", u"Перезаключить..."_qs, [this] { acRenewContractExecute(); },
          [this] { return TContractRoutines::AllowRenew(Container(), FSelRecList); });
-    make(acRestoreContract, "acRestoreContract", u"Восстановление договоров..."_qs, [] {}, never);
-    make(acRestoreSG, "acRestoreSG", u"Восстановление групп услуг..."_qs, [] {}, never);
-    make(acRestoreService, "acRestoreService", u"Восстановление услуг..."_qs, [] {}, never);
-    make(acRestoreWire, "acRestoreWire", u"Восстановление ресурсов..."_qs, [] {}, never);
+    // The archive operations of each kind of row, restored from the list of operations.
+    const std::pair<TbvxAction **, std::tuple<const char *, QString, QString>> restores[] = {
+        {&acRestoreContract, {"acRestoreContract", u"Восстановление договоров..."_qs, u"client_contracts"_qs}},
+        {&acRestoreSG, {"acRestoreSG", u"Восстановление групп услуг..."_qs, u"service_groups"_qs}},
+        {&acRestoreService, {"acRestoreService", u"Восстановление услуг..."_qs, u"services"_qs}},
+        {&acRestoreWire, {"acRestoreWire", u"Восстановление ресурсов..."_qs, u"client_wires"_qs}}};
+    for (const auto &[slot, what] : restores) {
+        const QString table = std::get<2>(what);
+        make(*slot, std::get<0>(what), std::get<1>(what), [this, table] {
+            if (TArchiveRoutines::Restore(this, table))
+                RefreshRequest();
+        }, [] { return TArchiveRoutines::AllowRestore(); });
+    }
     make(acShowActiveOnly, "acShowActiveOnly", u"Только активные..."_qs, [this] { Refresh(); }, [] { return true; });
     acShowActiveOnly->setCheckable(true);
     acShowActiveOnly->SetAutoCheck(true);
@@ -165,6 +185,9 @@ void TframeContracts1::DoInit()
     for (TbvxAction *a : {acCloseRes, acMoveContracts, acMoveChildContract, acCopyContract, acRenewContract})
         more->addAction(a);
     more->addSeparator();
+    for (TbvxAction *a : {acArcContract, acRestoreContract, acRestoreSG, acRestoreService, acRestoreWire})
+        more->addAction(a);
+    more->addSeparator();
     more->addAction(acWWWResetPassword);
     more->addSeparator();
     more->addAction(acCreateContractsByWizard);
@@ -172,9 +195,11 @@ void TframeContracts1::DoInit()
     tbData->addAction(more->menuAction());
     tbData->addSeparator();
     tbData->addAction(acShowActiveOnly);
-    // Never available: archive and restore; the wizards only with their feature.
-    for (TbvxAction *a : {acArcContract, acRestoreContract, acRestoreSG, acRestoreService, acRestoreWire})
-        a->setVisible(false);
+    // The archive and the restores where the group operations are plugged in; the wizards only
+    // with their feature.
+    acArcContract->setVisible(TArchiveRoutines::ArchiveOffered());
+    for (TbvxAction *a : {acRestoreContract, acRestoreSG, acRestoreService, acRestoreWire})
+        a->setVisible(TArchiveRoutines::RestoreOffered());
     const bool wizard = TbvxFeatures::IsFeatureEnabled(u"CREATE_CLIENT_WIZARD"_qs);
     acCreateContractsByWizard->setVisible(wizard);
     acCreateSrvGroupsByWizard->setVisible(wizard);
@@ -243,6 +268,7 @@ void TframeContracts1::DoLoadData()
     const bool ro = ReadOnly();
     for (TbvxAction *a : {acNew, acNewAdditionalContract, acEdit, acDelete, acEntryGroups, acContrPayPlans})
         a->setVisible(!ro);
+    acArcContract->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
     tbData->setVisible(!ro);
 }
 

@@ -45,7 +45,17 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
                                          [this] { acCreateByTariffPackageExecute(); }, [this] {
         return TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()) && IsClassAvailable("TfrmSrvGrOperParams");
     });
-    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
+    // The marked groups go to the archive with what depends on them.
+    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [this] {
+        if (TArchiveRoutines::Archive(this, u"service_groups"_qs, u"service_group_id"_qs,
+                                      TArchiveRoutines::Ids(Container(), SelectedRecordList(), u"service_group_id"_qs),
+                                      u"групп услуг"_qs, TArchiveRoutines::Names(Container(), SelectedRecordList(), u"name"_qs)))
+            RequestRefresh();
+    }, [this] {
+        return !ReadOnly() && TArchiveRoutines::AllowArchive(u"service_groups"_qs,
+                                                             TArchiveRoutines::Ids(Container(), SelectedRecordList(),
+                                                                                   u"service_group_id"_qs));
+    });
     acLockSrvGroup = MakeAction("acLockSrvGroup", u"Блокировка"_qs, [this] {
         if (ShowLockService(this, Container(), SelectedRecordList(), laCreate))
             RequestRefresh();
@@ -158,8 +168,8 @@ void TframeSrvGroups::DoInit()
     pmData->insertMenu(before, del);
     pmData->insertAction(before, acLockSrvGroup);
     pmData->insertMenu(before, more);
-    for (TbvxAction *a : {acArchive, acSrvZones})
-        a->setVisible(false);
+    acArchive->setVisible(TArchiveRoutines::ArchiveOffered());
+    acSrvZones->setVisible(false);
     acCreateWiresByWizard->setVisible(ClientWizardOffered());
 }
 
@@ -170,8 +180,8 @@ void TframeSrvGroups::DoLoadData()
     for (TbvxAction *a : {acNew, acSrvTemplate, acCreateByTariffPackage, acEdit, acDelete, acLockSrvGroup,
                           acShowFilter, acRestrictRowNum, acGroupPayPlans, acCopyServices, acCloseGrpRes, acSetActive})
         a->setVisible(!ro);
-    for (TbvxAction *a : {acArchive, acSrvZones})
-        a->setVisible(false);
+    acArchive->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
+    acSrvZones->setVisible(false);
 }
 
 void TframeSrvGroups::DoLoadState()

@@ -28,13 +28,22 @@
 TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
 {
     setObjectName(QStringLiteral("frameServices1"));
-    auto never = [] { return false; };
     auto selected = [this] { return !SelectedRecordList().isEmpty(); };
     // Creation from a template needs its dialog; not offered before.
     acNewByTemplate = MakeAction("acNewByTemplate", u"Создать услуги по шаблону..."_qs, [] {}, [this] {
         return ActiveServiceGroupId() > 0 && CanDo(u"services"_qs, avNew) && IsClassAvailable("TfrmSelectSrvTemplate");
     });
-    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
+    // The marked services go to the archive with what depends on them.
+    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [this] {
+        if (TArchiveRoutines::Archive(this, u"services"_qs, u"service_id"_qs,
+                                      TArchiveRoutines::Ids(Container(), SelectedRecordList(), u"service_id"_qs),
+                                      u"услуг"_qs,
+                                      TArchiveRoutines::Names(Container(), SelectedRecordList(), u"$service_type_name"_qs)))
+            RequestRefresh();
+    }, [this] {
+        return !ReadOnly() && TArchiveRoutines::AllowArchive(u"services"_qs, TArchiveRoutines::Ids(Container(),
+                                                             SelectedRecordList(), u"service_id"_qs));
+    });
     acCalls = MakeAction("acCalls", u"Звонки/Трафик..."_qs, [this] { ShowCalls(); },
                          [this] { return TServiceRoutines::AllowCalls(Container(), SelectedRecordList()); });
     acSoper = MakeAction("acSoper", u"Журнал операционного счета..."_qs, [this] { ShowSoper(); }, [this, selected] {
@@ -326,7 +335,7 @@ void TframeServices1::DoInit()
     pmData->insertMenu(before, order);
     tbData->addAction(order->menuAction());
     pmData->insertAction(order->menuAction(), acGroupServices);
-    acArchive->setVisible(false);
+    acArchive->setVisible(TArchiveRoutines::ArchiveOffered());
 }
 
 void TframeServices1::DoLoadData()
@@ -343,7 +352,7 @@ void TframeServices1::DoLoadData()
                           acSoper, acCloseOpen, acSetActive, acUnlockConditions, acUnlockConditionsLog, acServiceBonuses,
                           acShowSortOrder, acMoveUp, acMoveDown})
         a->setVisible(!ro);
-    acArchive->setVisible(false);
+    acArchive->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
 }
 
 QString TframeServices1::GetWhereClause() { return MembersWhereClause(TContractsPaneRoutines::ServicesOfChosenGroupsCondition()); }

@@ -340,4 +340,5 @@ void RegisterGroupOpsClasses()
     RegisterSrvGrGroupOpsClasses();
     RegisterWireGroupOpsClasses();
     RegisterContractGroupOpsClasses();
+    RegisterArchiveHooks();
 }

@@ -148,6 +148,10 @@ public:
     groupops::TArcState State(QTreeWidgetItem *AItem) const;
     void done(int r) override;
     qint64 OperationId() const { return FOperationId; }
+    // Whether some rows of the tree cannot be archived (charges, payments, bills, money on an
+    // account, or rows the user may not delete): they stay, and so do the rows they refer to.
+    bool MustStay() const;
+    void PopupFor(QTreeWidgetItem *AItem);
 
     QTreeWidget *vstData = nullptr;
     QLineEdit *ERemark = nullptr;
@@ -157,7 +161,7 @@ public:
 
 private:
     void Paint(QTreeWidgetItem *AItem);
-    void PopupFor(QTreeWidgetItem *AItem);
+    void ApplyStays();
     bool Run();
     TbuDBConnection *FDB;
     QString FTable;
@@ -214,6 +218,8 @@ bool ArchiveRecords(QWidget *AOwner, TbuDataContainer *AContainer, const QList<T
 bool ArchiveRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, const QString &ARemark);
 // Lists the archive operations of a type ("*": all) for restore; true when one was restored.
 bool SelectArchiveOperation(QWidget *AOwner, const QString &AOperationType);
+// Plugs the archive and the restore into the lists of a client's objects.
+void RegisterArchiveHooks();
 
 // The ticks of a dialog's option boxes in the settings store: its section, one key per box name.
 void LoadCheckBoxStates(QWidget *ADialog, const QList<QCheckBox *> &ABoxes);

@@ -94,12 +94,19 @@ TfrDeleteTreeDialog::TfrDeleteTreeDialog(QWidget *AParent, TbuDBConnection *ADB)
     act(NNotDeleteAll, "NNotDeleteAll", QStringLiteral("Не архивировать всю ветку"));
     act(NBreakLink, "NBreakLink", QStringLiteral("Разорвать связь с родителем"));
     act(NBreakLinkAll, "NBreakLinkAll", QStringLiteral("Разорвать связь с родителем и не архивировать всю ветку"));
-    connect(NDelete, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Archive, true, true); });
-    connect(NDeleteAll, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Archive, true, true); });
-    connect(NNotDelete, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Keep, false, true); });
-    connect(NNotDeleteAll, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Keep, true, true); });
-    connect(NBreakLink, &QAction::triggered, this, [this] { SetNodeState(FSelected, TArcState::Unlink, false, true); });
-    connect(NBreakLinkAll, &QAction::triggered, this, [this] {
+    // After each change the rows that must stay keep what they refer to again.
+    auto on = [this](QAction *A, std::function<void()> AChange) {
+        connect(A, &QAction::triggered, this, [this, AChange] {
+            AChange();
+            ApplyStays();
+        });
+    };
+    on(NDelete, [this] { SetNodeState(FSelected, TArcState::Archive, true, true); });
+    on(NDeleteAll, [this] { SetNodeState(FSelected, TArcState::Archive, true, true); });
+    on(NNotDelete, [this] { SetNodeState(FSelected, TArcState::Keep, false, true); });
+    on(NNotDeleteAll, [this] { SetNodeState(FSelected, TArcState::Keep, true, true); });
+    on(NBreakLink, [this] { SetNodeState(FSelected, TArcState::Unlink, false, true); });
+    on(NBreakLinkAll, [this] {
         SetNodeState(FSelected, TArcState::Keep, true, false);
         SetNodeState(FSelected, TArcState::Unlink, false, false);
     });
@@ -148,6 +155,8 @@ void TfrDeleteTreeDialog::Init(const QString &ATable, const QStringList &AKeys, 
         QString text = n.TableName + QStringLiteral("  ") + n.KeyText;
         if (!n.Name.isEmpty())
             text += QStringLiteral("  \"%1\"").arg(n.Name);
+        if (!n.Stay.isEmpty())
+            text += QStringLiteral("   — остаётся: ") + n.Stay;
         auto *it = AParent ? new QTreeWidgetItem(AParent, {text}) : new QTreeWidgetItem(vstData, {text});
         it->setData(0, Qt::UserRole, AId);
         FItems[AId] << it;
@@ -159,7 +168,24 @@ void TfrDeleteTreeDialog::Init(const QString &ATable, const QStringList &AKeys, 
     };
     for (qint64 r : roots)
         add(nullptr, r, {});
+    ApplyStays();
     vstData->expandAll();
+}
+
+void TfrDeleteTreeDialog::ApplyStays()
+{
+    for (auto it = FNodes.cbegin(); it != FNodes.cend(); ++it)
+        if (!it.value().Stay.isEmpty())
+            for (QTreeWidgetItem *place : FItems.value(it.key()))
+                SetNodeState(place, TArcState::Keep, false, true);
+}
+
+bool TfrDeleteTreeDialog::MustStay() const
+{
+    for (const TArcNode &n : FNodes)
+        if (!n.Stay.isEmpty())
+            return true;
+    return false;
 }
 
 TArcState TfrDeleteTreeDialog::State(QTreeWidgetItem *AItem) const
@@ -180,8 +206,10 @@ void TfrDeleteTreeDialog::SetNodeState(QTreeWidgetItem *AItem, TArcState AState,
     if (!AItem)
         return;
     const qint64 id = AItem->data(0, Qt::UserRole).toLongLong();
-    // Only a row below another can be cut loose.
+    // Only a row below another can be cut loose; a row that must stay stays as it is.
     if (AState == TArcState::Unlink && (!AItem->parent() || !FNodes[id].CanUnlink))
+        return;
+    if (AState != TArcState::Keep && !FNodes[id].Stay.isEmpty())
         return;
     FStates[id] = AState;
     for (QTreeWidgetItem *place : FItems.value(id))
@@ -206,11 +234,14 @@ void TfrDeleteTreeDialog::PopupFor(QTreeWidgetItem *AItem)
     FSelected = AItem;
     const TArcState s = State(AItem);
     const bool top = AItem->parent() == nullptr;
-    const bool can = FNodes[AItem->data(0, Qt::UserRole).toLongLong()].CanUnlink;
-    NDelete->setEnabled(s != TArcState::Archive);
-    NNotDelete->setEnabled(s != TArcState::Keep);
-    NBreakLink->setEnabled(s != TArcState::Unlink && !top && can);
-    NBreakLinkAll->setEnabled(!top && can);
+    const TArcNode &n = FNodes[AItem->data(0, Qt::UserRole).toLongLong()];
+    const bool free = n.Stay.isEmpty();
+    NDelete->setEnabled(free && s != TArcState::Archive);
+    NDeleteAll->setEnabled(free);
+    NNotDelete->setEnabled(free && s != TArcState::Keep);
+    NNotDeleteAll->setEnabled(true);
+    NBreakLink->setEnabled(free && s != TArcState::Unlink && !top && n.CanUnlink);
+    NBreakLinkAll->setEnabled(free && !top && n.CanUnlink);
 }
 
 void TfrDeleteTreeDialog::done(int r)
@@ -275,6 +306,18 @@ bool ArchiveRecords(QWidget *AOwner, TbuDataContainer *AContainer, const QList<T
 bool ArchiveRecord(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, const QString &ARemark)
 {
     return ArchiveRecords(AOwner, AContainer, QList<TbuRecord>{ARecord}, ARemark);
+}
+
+void RegisterArchiveHooks()
+{
+    TArchiveRoutines::ArchiveHook = [](QWidget *Owner, const QString &Table, const QString &KeyField,
+                                       const QList<qint64> &Ids, const QString &Caption, const QString &Remark) {
+        QStringList keys;
+        for (qint64 id : Ids)
+            keys << KeyOf(KeyField, id);
+        return !keys.isEmpty() && ArchiveRecords(Owner, Table, keys, Caption, Remark);
+    };
+    TArchiveRoutines::RestoreHook = [](QWidget *Owner, const QString &Type) { return SelectArchiveOperation(Owner, Type); };
 }
 
 // ---- Archive operations and restore ------------------------------------------------------------

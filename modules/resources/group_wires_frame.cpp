@@ -34,7 +34,6 @@
 TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
 {
     setObjectName(QStringLiteral("frameWires1"));
-    auto never = [] { return false; };
     auto selected = [this] { return !SelectedRecordList().isEmpty(); };
     // A command is offered only where its dialog's class is registered in the program.
     acNewFromList = MakeAction("acNewFromList", u"Из списка свободных..."_qs, [this] {
@@ -44,7 +43,16 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         return ActiveServiceGroupId() > 0 && CanDo(u"create_from_free_wires"_qs, avNew)
                && IsClassAvailable("TfrmSelectFreeWires");
     });
-    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [] {}, never);
+    // The marked resources go to the archive with what depends on them.
+    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [this] {
+        if (TArchiveRoutines::Archive(this, u"client_wires"_qs, u"wire_id"_qs,
+                                      TArchiveRoutines::Ids(Container(), SelectedRecordList(), u"wire_id"_qs),
+                                      u"ресурсов"_qs, TArchiveRoutines::Names(Container(), SelectedRecordList(), u"name"_qs)))
+            RequestRefresh();
+    }, [this] {
+        return !ReadOnly() && TArchiveRoutines::AllowArchive(u"client_wires"_qs, TArchiveRoutines::Ids(Container(),
+                                                             SelectedRecordList(), u"wire_id"_qs));
+    });
     auto lockable = [this, selected] {
         return selected() && CanDo(u"locked_client_wires"_qs, avNew) && IsClassAvailable("TfrmLockService");
     };
@@ -215,7 +223,7 @@ void TframeWires1::DoInit()
     pmData->insertMenu(before, lock);
     pmData->insertMenu(before, more);
     pmData->insertAction(before, acPINCardInfo);
-    acArchive->setVisible(false);
+    acArchive->setVisible(TArchiveRoutines::ArchiveOffered());
 }
 
 void TframeWires1::DoLoadData()
@@ -225,7 +233,7 @@ void TframeWires1::DoLoadData()
     for (TbvxAction *a : {acNew, acNewFromList, acEdit, acDelete, acCloseOpen, acWireLock, acWireLockHistory,
                           acWiresMove, acFreeWire, acShowFilter, acWireStateLog, acWiresStates, acRestrictRowNum})
         a->setVisible(!ro);
-    acArchive->setVisible(false);
+    acArchive->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
     acStaticIpOn_v2->setVisible(TbvxFeatures::ClientIsOrvantel() && DM && DM->DBMetainfo()
                                 && DM->DBMetainfo()->IsFunctionExists(u"orvtl_wires.turn_on_static_ip"_qs));
 }

@@ -326,7 +326,7 @@ QList<TArcNode> DependencyTree(TbuDBConnection *ADB, const QString &ATable, cons
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select node_id, parent_node_id, table_name, row_key::text, depth, cast(can_unlink as int),"
                        " (select string_agg(key || ': ' || value, ', ') from jsonb_each_text(row_key)),"
-                       " coalesce(row_data->>'name', row_data->>'ident', row_data->>'last_name')"
+                       " coalesce(row_data->>'name', row_data->>'ident', row_data->>'last_name'), stay"
                        " from archiver.dependency_tree(:1, cast(:2 as jsonb))"),
         TbuDBQueryOptions(), QVariantList{ATable, JsonList(AKeys)});
     QList<TArcNode> out;
@@ -340,6 +340,7 @@ QList<TArcNode> DependencyTree(TbuDBConnection *ADB, const QString &ATable, cons
         n.CanUnlink = r->GetAsInteger(5) != 0;
         n.KeyText = r->GetAsString(6);
         n.Name = r->GetAsString(7);
+        n.Stay = r->GetAsString(8);
         out << n;
     }
     return out;

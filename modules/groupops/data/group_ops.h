@@ -113,6 +113,7 @@ struct TArcNode {
     QString Name;                        // the row's name or ident, when it has one
     int Depth = 0;
     bool CanUnlink = false;
+    QString Stay;                        // why the row cannot be archived (money, rights); empty when it can
 };
 // AKeys: the key objects of the rows to archive as json text, e.g. {"client_id": 5}.
 QList<TArcNode> DependencyTree(TbuDBConnection *ADB, const QString &ATable, const QStringList &AKeys);

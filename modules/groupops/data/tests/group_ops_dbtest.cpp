@@ -13,6 +13,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QMap>
+
 #include <functional>
 
 using namespace groupops;
@@ -442,11 +444,17 @@ TEST_F(ArchiveRun, KeptAndUnlinkedRowsStayAndTheRightsDecide)
     auto out = Login(outsider);
     EXPECT_FALSE(Refusal([&] { Archive(out.get(), QStringLiteral("clients"), key, {}, QString()); }).isEmpty());
     out->Rollback();
-    // Rows the user may not delete himself (a bill) refuse the whole archive.
+    // A bill is never archived: it stays, and so do its contract and client; the groups and
+    // services below them still go.
     Sql("insert into bills (bill_id, contract_id, doc_type_id, begin_date, end_date, bill_date) "
         "select 8100041, 8100012, (select min(doc_type_id) from doc_types), current_date, current_date, current_date");
-    EXPECT_TRUE(Refusal([&] { Archive(db.get(), QStringLiteral("clients"), key, {}, QString()); })
-                    .contains(QStringLiteral("BILLS")));
+    EXPECT_GT(Archive(db.get(), QStringLiteral("clients"), key, {}, QString()), 0);
+    EXPECT_EQ(db->Select(QStringLiteral("select (select count(*) from bills where bill_id = 8100041) || '/' ||"
+                                        " (select count(*) from client_contracts where contract_id = 8100012) || '/' ||"
+                                        " (select count(*) from services where service_group_id between 8100022 and 8100023)"),
+                         QVariantList{})
+                  .toString(),
+              QStringLiteral("1/1/0"));
     db->Rollback();
     Sql("delete from bills where bill_id = 8100041");
     EXPECT_EQ(Q("select count(*) from services where service_group_id between 8100021 and 8100023"), "3");
@@ -511,6 +519,201 @@ TEST_F(ArchiveRun, CompositeKeysAreFollowedWholeLoopsEndAndMissingParentsAreRepo
     EXPECT_EQ(back[0].State, QStringLiteral("restored"));
     EXPECT_EQ(back[1].State, QStringLiteral("restored"));
     EXPECT_EQ(Q("select a.b_id || '/' || b.a_id from brovix.t_arc_a a, brovix.t_arc_b b"), "2/1");
+}
+
+// A client with two contracts, three groups, five services (one of them charged), three
+// resources and two accounts (one holding 150.25 by its journal), for the archive of each list.
+class ArchiveLists : public GroupOps
+{
+protected:
+    void SetUp() override
+    {
+        Sql(R"(
+          delete from joper where account_id in (8100151, 8100152);
+          delete from soper where service_id between 8100131 and 8100139;
+          delete from accounts where account_id in (8100151, 8100152);
+          delete from client_wires where wire_id between 8100141 and 8100149;
+          delete from services where service_id between 8100131 and 8100139;
+          delete from service_groups where service_group_id between 8100121 and 8100129;
+          delete from client_contracts where contract_id between 8100111 and 8100119;
+          delete from clients where client_id = 8100101;
+          delete from arc_operations where remark like 'Архив-лист%';
+          insert into clients (client_id, name) values (8100101, 'Архив-1');
+          insert into client_contracts (contract_id, client_id, ident) values (8100111, 8100101, 'А-1'), (8100112, 8100101, 'А-2');
+          insert into service_groups (service_group_id, contract_id, name, service_class) values
+            (8100121, 8100111, 'АГ-1', 'T'), (8100122, 8100111, 'АГ-2', 'T'), (8100123, 8100112, 'АГ-3', 'T');
+          insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id)
+          select w, g, 'А' || w, (select min(source_id) from sources), (select min(wire_type) from wire_types),
+                 (select min(state_id) from wire_type_states)
+            from (values (8100141, 8100122), (8100142, 8100122), (8100143, 8100121)) x(w, g);
+          insert into accounts (account_id, client_id, contract_id, currency, name)
+          select a, 8100101, 8100111, (select min(currency) from currencies), 'Счёт ' || a
+            from (values (8100151), (8100152)) x(a);
+          insert into joper (account_id, oper_dt, amount, oper_type) values
+            (8100151, '2026-02-01', 100.00, 'P'), (8100151, '2026-02-15', 50.25, 'P');
+        )");
+        for (auto [id, group] : {std::pair{8100131, 8100121}, {8100132, 8100121}, {8100133, 8100122}, {8100134, 8100122},
+                                 {8100135, 8100123}})
+            Sql("insert into services (service_id, service_group_id, service_type_id, currency, qty) values ("
+                + std::to_string(id) + ", " + std::to_string(group) + ", " + typeT + ", '" + currency + "', 2.5)");
+        Sql("insert into soper (service_id, oper_dt, amount, date_from, date_to) values "
+            "(8100131, '2026-02-01', 100.10, '2026-02-01', '2026-02-28'), "
+            "(8100131, '2026-03-01', 23.35, '2026-03-01', '2026-03-31')");
+    }
+    // Every row of the client's objects and money, as one digest.
+    static std::string Rows()
+    {
+        return Q("select md5(concat_ws('|',"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by client_id) from clients x where client_id = 8100101),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by contract_id) from client_contracts x where client_id = 8100101),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by service_group_id) from service_groups x"
+                 "   where service_group_id between 8100121 and 8100129),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by service_id) from services x"
+                 "   where service_id between 8100131 and 8100139),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by wire_id) from client_wires x"
+                 "   where wire_id between 8100141 and 8100149),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by account_id) from accounts x where client_id = 8100101),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by soper_id) from soper x where service_id = 8100131),"
+                 " (select string_agg(to_jsonb(x)::text, ',' order by joper_id) from joper x where account_id = 8100151)))");
+    }
+    // The money of the client: charges, journal and balance, as written by hand above.
+    static std::string Money()
+    {
+        return Q("select (select sum(amount) from soper where service_id = 8100131) || '/' ||"
+                 " (select sum(amount) from joper where account_id = 8100151) || '/' ||"
+                 " (select balance from accounts where account_id = 8100151)");
+    }
+};
+
+// Each list archives its marked rows with what depends on them and the restore gives back the
+// very rows; a second restore of the same operation changes nothing.
+TEST_F(ArchiveLists, EachListsRowsGoAndComeBackExactly)
+{
+    struct Case
+    {
+        const char *table, *key;
+        std::vector<qint64> ids;
+        const char *gone; // rows that must be missing after the archive
+    };
+    const Case cases[] = {
+        {"client_contracts", "contract_id", {8100112},
+         "(select count(*) from client_contracts where contract_id = 8100112)"
+         " + (select count(*) from service_groups where service_group_id = 8100123)"
+         " + (select count(*) from services where service_id = 8100135)"},
+        {"service_groups", "service_group_id", {8100122, 8100123},
+         "(select count(*) from service_groups where service_group_id in (8100122, 8100123))"
+         " + (select count(*) from services where service_id in (8100133, 8100134, 8100135))"
+         " + (select count(*) from client_wires where wire_id in (8100141, 8100142))"},
+        {"services", "service_id", {8100132, 8100134}, "(select count(*) from services where service_id in (8100132, 8100134))"},
+        {"client_wires", "wire_id", {8100141, 8100143}, "(select count(*) from client_wires where wire_id in (8100141, 8100143))"},
+    };
+    auto db = Login(op);
+    const std::string before = Rows();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        QStringList keys;
+        for (qint64 id : c.ids)
+            keys << KeyOf(QString::fromLatin1(c.key), id);
+        const QString remark = QStringLiteral("Архив-лист ") + QString::fromLatin1(c.table);
+        const qint64 opId = Archive(db.get(), QString::fromLatin1(c.table), keys, {}, remark);
+        db->Commit();
+        EXPECT_EQ(Q(std::string("select ") + c.gone), "0");
+        EXPECT_EQ(Money(), "123.45/150.25/150.25");
+        // The list's restore finds the operation under its table's name.
+        const QList<TArcOperation> ops = ArcOperations(db.get(), QString::fromLatin1(c.table).toUpper());
+        db->Rollback();
+        ASSERT_FALSE(ops.isEmpty());
+        EXPECT_EQ(ops[0].Id, opId);
+        EXPECT_EQ(ops[0].Remark, remark);
+        for (const TRestoreResult &r : Restore(db.get(), opId, false))
+            EXPECT_EQ(r.State, QStringLiteral("restored")) << r.TableName.toStdString() << r.Message.toStdString();
+        db->Commit();
+        EXPECT_EQ(Rows(), before);
+        EXPECT_TRUE(Refusal([&] { Restore(db.get(), opId, false); }).contains(QStringLiteral("не найдена")));
+        db->Rollback();
+        EXPECT_EQ(Rows(), before);
+    }
+}
+
+// Nothing billed is lost: charges, the journal and an account holding money never go, nor the
+// rows they refer to; the archive takes the rest and the money stays as it was, to the kopeck.
+TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
+{
+    const std::string before = Rows();
+    auto db = Login(op);
+    const QStringList key{KeyOf(QStringLiteral("client_id"), 8100101)};
+    const QList<TArcNode> tree = DependencyTree(db.get(), QStringLiteral("clients"), key);
+    db->Rollback();
+    QMap<QString, QString> stays;
+    for (const TArcNode &n : tree)
+        if (!n.Stay.isEmpty())
+            stays.insert(n.TableName + u' ' + n.KeyText, n.Stay);
+    EXPECT_EQ(stays.value(QStringLiteral("SOPER soper_id: ") + QString::fromStdString(
+                              Q("select min(soper_id) from soper where service_id = 8100131"))),
+              QStringLiteral("Деньги: записи таблицы SOPER не архивируются"));
+    EXPECT_EQ(stays.value(QStringLiteral("ACCOUNTS account_id: 8100151")), QStringLiteral("Остаток на счёте не равен нулю"));
+    EXPECT_FALSE(stays.contains(QStringLiteral("ACCOUNTS account_id: 8100152")));
+    EXPECT_FALSE(stays.contains(QStringLiteral("SERVICES service_id: 8100132")));
+
+    const qint64 opId = Archive(db.get(), QStringLiteral("clients"), key, {}, QStringLiteral("Архив-лист клиент"));
+    db->Commit();
+    // What the charge and the money refer to stays: the client, its first contract, the charged
+    // service's group and the account with the journal.
+    EXPECT_EQ(Q("select (select count(*) from clients where client_id = 8100101) || '/' ||"
+                " (select string_agg(contract_id::text, ',') from client_contracts where client_id = 8100101) || '/' ||"
+                " (select string_agg(service_group_id::text, ',') from service_groups where service_group_id between 8100121 and 8100129) || '/' ||"
+                " (select string_agg(service_id::text, ',') from services where service_id between 8100131 and 8100139) || '/' ||"
+                " coalesce((select string_agg(wire_id::text, ',') from client_wires where wire_id between 8100141 and 8100149), '-') || '/' ||"
+                " (select string_agg(account_id::text, ',') from accounts where client_id = 8100101)"),
+              "1/8100111/8100121/8100131/-/8100151");
+    EXPECT_EQ(Money(), "123.45/150.25/150.25");
+    EXPECT_EQ(Q("select count(*) from arc_actions where arc_operation_id = " + std::to_string(opId)
+                + " and table_name in ('SOPER', 'JOPER')"),
+              "0");
+    for (const TRestoreResult &r : Restore(db.get(), opId, false))
+        EXPECT_EQ(r.State, QStringLiteral("restored")) << r.TableName.toStdString() << r.Message.toStdString();
+    db->Commit();
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(Money(), "123.45/150.25/150.25");
+
+    // A charged service on its own: nothing can go, the archive says why and writes nothing.
+    const std::string ops = Q("select count(*) from arc_operations");
+    EXPECT_TRUE(Refusal([&] {
+                    Archive(db.get(), QStringLiteral("services"), {KeyOf(QStringLiteral("service_id"), 8100131)}, {}, QString());
+                }).startsWith(QStringLiteral("Архивировать нечего: Деньги: записи таблицы SOPER не архивируются")));
+    db->Rollback();
+    EXPECT_EQ(Q("select count(*) from arc_operations"), ops);
+    EXPECT_EQ(Rows(), before);
+}
+
+// Without the right to archive nothing moves and the refusal is in the event log; without the
+// right to restore the operation stays in the log and its rows stay away.
+TEST_F(ArchiveLists, ARefusedRightWritesNothing)
+{
+    const std::string before = Rows();
+    const std::string ops = Q("select count(*) from arc_operations");
+    auto out = Login(outsider);
+    const QStringList key{KeyOf(QStringLiteral("contract_id"), 8100112)};
+    EXPECT_TRUE(Refusal([&] { Archive(out.get(), QStringLiteral("client_contracts"), key, {}, QString()); })
+                    .contains(QStringLiteral("Недостаточно прав: archive")));
+    out->Rollback();
+    EXPECT_EQ(Rows(), before);
+    EXPECT_EQ(Q("select count(*) from arc_operations"), ops);
+    EXPECT_EQ(Q("select count(*) > 0 from event_log where event_code = 'RIGHT_REFUSED' and user_login = upper('" + outsider
+                + "') and description like '%archive%'"),
+              "t");
+
+    auto db = Login(op);
+    const qint64 opId = Archive(db.get(), QStringLiteral("client_contracts"), key, {}, QStringLiteral("Архив-лист отказ"));
+    db->Commit();
+    const std::string archived = Rows();
+    EXPECT_TRUE(Refusal([&] { Restore(out.get(), opId, false); }).contains(QStringLiteral("Недостаточно прав: archive")));
+    out->Rollback();
+    EXPECT_EQ(Rows(), archived);
+    EXPECT_EQ(Q("select count(*) from arc_actions where arc_operation_id = " + std::to_string(opId)), "3");
+    Restore(db.get(), opId, false);
+    db->Commit();
+    EXPECT_EQ(Rows(), before);
 }
 
 } // namespace
