@@ -1,10 +1,12 @@
 // Document templates over the demo database, as the demo operator: groups and templates kept,
-// bodies loaded from and saved to files byte for byte, a file that is not UTF-8 text refused,
-// an empty text stored as an empty body, and the parameter codes put at the selection. Shot.
+// bodies loaded from and saved to files byte for byte in any code page, edited as their text
+// and saved back in their own code page and line ends, an empty text stored as an empty body,
+// and the parameter codes put at the selection. Shot.
 #include "data_module.h"
 
 #include "billpacks/doc_templates_window.h"
 #include "clientcard/client_templates.h"
+#include "clientcard/client_templates_editor.h"
 #include "parameters/entity_params.h"
 
 #include "base/global_config.h"
@@ -20,7 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
+#include <QMenu>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -136,18 +140,12 @@ TEST_F(DocTemplates, GroupsAndTemplatesAreKeptAndAGroupCannotGoBelowItselfShot)
     EXPECT_EQ(Q("select coalesce(parent_id, 0) from doc_template_groups where doc_template_group_id = 9501"), "0");
 }
 
-TEST_F(DocTemplates, BodiesTravelByteForByteAndANonUtf8FileIsRefused)
+TEST_F(DocTemplates, BodiesTravelByteForByteInAnyCodePage)
 {
     TfrmDocTemplates w;
     w.tvGroups->setCurrentItem(Group(w, QStringLiteral("Счета")));
     ASSERT_EQ(w.CurrentTemplateID(), 9501);
-    const QByteArray body = QStringLiteral("\\documentclass{article}\r\nСчёт № <bill_num>\n\tконец\n").toUtf8();
     const QString in = home.filePath(QStringLiteral("in.tex")), out = home.filePath(QStringLiteral("out.tex"));
-    {
-        QFile f(in);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(body);
-    }
     QString proposed, filter;
     w.OpenFileName = [&](const QString &, const QString &F, const QString &P) {
         filter = F;
@@ -155,70 +153,161 @@ TEST_F(DocTemplates, BodiesTravelByteForByteAndANonUtf8FileIsRefused)
         return in;
     };
     w.SaveFileName = [&](const QString &, const QString &, const QString &) { return out; };
-    w.btnLoad->click();
+    // UTF-8, the ANSI code page (CP1251: "Счёт"), UTF-16 with its mark, and bytes that are no text.
+    const QByteArray bodies[] = {QStringLiteral("\\documentclass{article}\r\nСчёт № <bill_num>\n\tконец\n").toUtf8(),
+                                 QByteArray("\xd1\xf7\xb8\xf2 <bill_num>\r\n"),
+                                 QByteArray("\xff\xfe\x21\x04\x0a\x00", 6), QByteArray("a\0\x98" "b", 4)};
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.toHex().toStdString());
+        {
+            QFile f(in);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write(body);
+        }
+        bvxtest::Boxes::seen.clear();
+        w.btnLoad->click();
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_EQ(TDocTemplatesData::Body(dm->DBConnection(), 9501), body);
+        EXPECT_EQ(Q("select length(body) from doc_templates where doc_template_id = 9501"), std::to_string(body.size()));
+        QFile::remove(out);
+        w.btnSave->click();
+        QFile f(out);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        EXPECT_EQ(f.readAll(), body);
+    }
     EXPECT_EQ(proposed, QStringLiteral("Счёт TeX (старый).tex"));
     EXPECT_EQ(filter, QStringLiteral("Файлы TEX (*.tex);;Все файлы (*.*)"));
-    w.btnSave->click();
-    QFile f(out);
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), body);
+}
 
-    // A file in another code page would lose its letters: refused, the body stays.
+// The editor shows a body as its text whatever its code page, and saving writes it back in the
+// same code page, mark and line ends; a letter the code page lacks refuses the save, and bytes
+// that are no text do not open.
+TEST_F(DocTemplates, ABodyIsEditedInItsOwnCodePage)
+{
+    TfrmDocTemplates w;
+    w.tvGroups->setCurrentItem(Group(w, QStringLiteral("Счета")));
+    ASSERT_EQ(w.CurrentTemplateID(), 9501);
+    const struct
     {
-        QFile bad(in);
-        ASSERT_TRUE(bad.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        bad.write("\xd1\xf7\xb8\xf2");
+        const char *Name;
+        QByteArray Stored;
+        QString Shown, Typed;
+        QByteArray Saved; // worked out by hand
+    } cases[] = {
+        {"CP1251 with CR LF", QByteArray("\xd1\xf7\xb8\xf2 <n>\r\n"), QStringLiteral("Счёт <n>\n"), QStringLiteral("ёж"),
+         QByteArray("\xd1\xf7\xb8\xf2 <n>\r\n\xb8\xe6")},
+        {"UTF-16LE with its mark", QByteArray("\xff\xfe\x16\x04\x0a\x00", 6), QStringLiteral("Ж\n"), QStringLiteral("ё"),
+         QByteArray("\xff\xfe\x16\x04\x0a\x00\x51\x04", 8)},
+        {"UTF-8 with its mark", QByteArray("\xef\xbb\xbf" "A\n"), QStringLiteral("A\n"), QStringLiteral("я"),
+         QByteArray("\xef\xbb\xbf" "A\n\xd1\x8f")},
+        {"UTF-8", QByteArray("A\n"), QStringLiteral("A\n"), QStringLiteral("中"), QByteArray("A\n\xe4\xb8\xad")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TDocTemplatesData::SetBody(dm->DBConnection(), 9501, c.Stored);
+        QString shown;
+        w.ShowEditor = [&](TfrmDocTemplateEditorW &E) {
+            E.show();
+            shown = E.mmEditor->toPlainText();
+            QTextCursor cur = E.mmEditor->textCursor();
+            cur.movePosition(QTextCursor::End);
+            E.mmEditor->setTextCursor(cur);
+            E.mmEditor->insertPlainText(c.Typed);
+            E.acSave->trigger();
+            E.close();
+        };
+        bvxtest::Boxes::seen.clear();
+        w.btnEditDoc->click();
+        EXPECT_EQ(shown, c.Shown);
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_EQ(TDocTemplatesData::Body(dm->DBConnection(), 9501).toHex(), c.Saved.toHex());
     }
+
+    // "中" has no place in CP1251: the save is refused, the body and the editor keep their texts.
+    const QByteArray cp1251("\xd1\xf7\xb8\xf2");
+    TDocTemplatesData::SetBody(dm->DBConnection(), 9501, cp1251);
+    bool stayed = false;
+    w.ShowEditor = [&](TfrmDocTemplateEditorW &E) {
+        E.show();
+        E.mmEditor->insertPlainText(QStringLiteral("中"));
+        E.acSave->trigger();
+        stayed = E.FModified;
+        E.FModified = false;
+        E.close();
+    };
     bvxtest::Boxes::seen.clear();
-    w.btnLoad->click();
+    w.btnEditDoc->click();
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
-    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("UTF-8")));
-    EXPECT_EQ(TDocTemplatesData::Body(dm->DBConnection(), 9501), body);
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("Windows-1251")));
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("中")));
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(TDocTemplatesData::Body(dm->DBConnection(), 9501), cp1251);
+
+    // A body that is no text is kept, not opened.
+    TDocTemplatesData::SetBody(dm->DBConnection(), 9501, QByteArray("a\0b", 3));
+    bool opened = false;
+    w.ShowEditor = [&](TfrmDocTemplateEditorW &) { opened = true; };
+    bvxtest::Boxes::seen.clear();
+    w.btnEditDoc->click();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(QStringLiteral("не является текстом")));
+    EXPECT_EQ(TDocTemplatesData::Body(dm->DBConnection(), 9501), QByteArray("a\0b", 3));
 }
 
 TEST_F(DocTemplates, TheEditorSavesItsTextAndPutsCodesAtTheSelection)
 {
-    Sql("update doc_templates set body = 'Счёт № <bill_num> от bill_date' where doc_template_id = 9501");
+    Sql("update doc_templates set body = convert_to('Счёт № <bill_num> от bill_date', 'UTF8') where doc_template_id = 9501");
     TfrmDocTemplates w;
     w.tvGroups->setCurrentItem(Group(w, QStringLiteral("Счета")));
     QString shownCaption;
     QStringList proposed;
-    w.ShowText = [&](TfrmDocTemplateText &D) {
-        shownCaption = D.windowTitle();
-        D.PickParam = [&](QString &Code) {
-            proposed << Code;
-            Code = QStringLiteral("client_name");
-            return true;
-        };
-        QTextCursor c = D.edText->textCursor();
-        const QString text = D.edText->toPlainText();
+    w.PickParam = [&](qint64 Id, QString &Code) {
+        EXPECT_EQ(Id, 9501);
+        proposed << Code;
+        Code = QStringLiteral("client_name");
+        return true;
+    };
+    const auto insert = [](TfrmDocTemplateEditorW &E) {
+        for (QAction *a : E.mnEditor->actions())
+            if (a->text() == u"Вставить параметр...")
+                a->trigger();
+    };
+    w.ShowEditor = [&](TfrmDocTemplateEditorW &E) {
+        shownCaption = E.windowTitle();
+        E.show();
+        QPlainTextEdit *ed = E.mmEditor;
+        QTextCursor c = ed->textCursor();
+        const QString text = ed->toPlainText();
         c.setPosition(int(text.indexOf(u'<')));
         c.setPosition(int(text.indexOf(u'>')) + 1, QTextCursor::KeepAnchor);
-        D.edText->setTextCursor(c);
-        D.btnInsert->click();
-        c = D.edText->textCursor();
-        c.setPosition(int(D.edText->toPlainText().indexOf(QStringLiteral("bill_date"))));
-        c.setPosition(int(D.edText->toPlainText().size()), QTextCursor::KeepAnchor);
-        D.edText->setTextCursor(c);
-        D.btnInsert->click();
+        ed->setTextCursor(c);
+        insert(E);
+        c = ed->textCursor();
+        c.setPosition(int(ed->toPlainText().indexOf(QStringLiteral("bill_date"))));
+        c.setPosition(int(ed->toPlainText().size()), QTextCursor::KeepAnchor);
+        ed->setTextCursor(c);
+        insert(E);
         c.movePosition(QTextCursor::End);
-        D.edText->setTextCursor(c);
-        D.btnInsert->click();
-        D.btnSave->click();
-        // An empty text is an empty body.
-        D.edText->clear();
+        ed->setTextCursor(c);
+        insert(E);
+        E.acSave->trigger();
+        E.close();
     };
     w.btnEditDoc->click();
     EXPECT_EQ(shownCaption, QStringLiteral("Редактирование шаблона: Счёт TeX (старый)"));
     EXPECT_EQ(proposed, (QStringList{QStringLiteral("bill_num"), QStringLiteral("bill_date"), QString()}));
-    EXPECT_EQ(Q("select body from doc_templates where doc_template_id = 9501"),
+    EXPECT_EQ(Q("select convert_from(body, 'UTF8') from doc_templates where doc_template_id = 9501"),
               "Счёт № <client_name> от client_name<client_name>");
-    w.ShowText = [](TfrmDocTemplateText &D) {
-        D.edText->clear();
-        D.btnSave->click();
+    // An empty text is an empty body.
+    w.ShowEditor = [](TfrmDocTemplateEditorW &E) {
+        E.show();
+        E.mmEditor->clear();
+        E.acSave->trigger();
+        E.close();
     };
     w.btnEditDoc->click();
-    EXPECT_EQ(Q("select coalesce(body, 'null') from doc_templates where doc_template_id = 9501"), "");
+    EXPECT_EQ(Q("select coalesce(length(body)::text, 'null') from doc_templates where doc_template_id = 9501"), "0");
 }
 
 TEST_F(DocTemplates, ATemplateLinksToAReportTemplateAndKeepsItsAdditionalParameters)

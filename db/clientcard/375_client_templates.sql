@@ -25,7 +25,8 @@ create sequence if not exists doc_templates_seq;
 create table if not exists doc_templates (
   doc_template_id bigint primary key default nextval('doc_templates_seq'),
   name            varchar(256) not null,
-  body            text
+  -- The bytes of the template's file, in whatever code page it was written.
+  body            bytea
 );
 
 -- doc_template_params, defined with 823_doc_templates.sql, refers to doc_templates.

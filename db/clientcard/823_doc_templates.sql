@@ -81,7 +81,8 @@ begin
 end
 $$;
 
-create or replace procedure bvx_doc_templates.set_body(a_id bigint, a_body text)
+-- The body as the bytes of its file: any code page, kept exactly.
+create or replace procedure bvx_doc_templates.set_body(a_id bigint, a_body bytea)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -89,7 +90,7 @@ as $$
 begin
   perform bvx_rights.check('doc_templates', 'E');
   -- An empty text is an empty body, not a missing one.
-  update doc_templates set body = coalesce(a_body, '') where doc_template_id = a_id;
+  update doc_templates set body = coalesce(a_body, ''::bytea) where doc_template_id = a_id;
   if not found then
     perform raise_application_error(-20833, format('Шаблон %s не найден', a_id));
   end if;

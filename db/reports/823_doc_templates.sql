@@ -1,6 +1,6 @@
 -- Document templates: text bodies kept in the database, in a tree of groups, with their file
 -- extension, remark and an optional report template; and the parameter codes bodies use.
--- The body stays text: a body is UTF-8 text, a file that is not is refused when loaded.
+-- The body is kept as the bytes of its file (UTF-8, UTF-16 or the ANSI code page).
 
 create sequence if not exists doc_template_groups_seq;
 create table if not exists doc_template_groups (

@@ -1,10 +1,13 @@
 #include "billpacks/doc_templates_window.h"
 
 #include "clientcard/client_templates.h"
+#include "clientcard/client_templates_editor.h"
 #include "containers/container_database.h"
 #include "parameters/entity_params.h"
 
 #include "base/message_sink.h"
+#include "base/wait_cursor.h"
+#include "ui/data_module.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 
@@ -167,48 +170,6 @@ void TfrmDocTemplate::done(int R)
     QDialog::done(R);
 }
 
-// ---- body editor ----
-
-TfrmDocTemplateText::TfrmDocTemplateText(const QString &ACaption, const QString &AText, QWidget *AParent) : QDialog(AParent)
-{
-    setWindowTitle(ACaption);
-    auto *lay = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
-    btnSave = new QPushButton(QStringLiteral("Сохранить"), this);
-    btnInsert = new QPushButton(QStringLiteral("Вставить параметр..."), this);
-    auto *close = new QPushButton(QStringLiteral("Закрыть"), this);
-    bar->addWidget(btnSave);
-    bar->addWidget(btnInsert);
-    bar->addStretch();
-    bar->addWidget(close);
-    lay->addLayout(bar);
-    edText = new QPlainTextEdit(AText, this);
-    edText->setLineWrapMode(QPlainTextEdit::NoWrap);
-    QFont mono(QStringLiteral("DejaVu Sans Mono"));
-    mono.setStyleHint(QFont::Monospace);
-    edText->setFont(mono);
-    lay->addWidget(edText);
-    connect(btnSave, &QPushButton::clicked, this, [this] {
-        Guarded(this, [this] {
-            if (OnSave)
-                OnSave(edText->toPlainText());
-            edText->document()->setModified(false);
-        });
-    });
-    connect(btnInsert, &QPushButton::clicked, this, [this] { Guarded(this, [this] { InsertParam(); }); });
-    connect(close, &QPushButton::clicked, this, &QDialog::accept);
-    resize(720, 520);
-}
-
-void TfrmDocTemplateText::InsertParam()
-{
-    const QString selected = edText->textCursor().selectedText();
-    QString code = TDocTemplatesData::ParamOfSelection(selected);
-    if (!PickParam || !PickParam(code) || code.isEmpty())
-        return;
-    edText->textCursor().insertText(TDocTemplatesData::ParamInsertion(selected, code));
-}
-
 // ---- the window ----
 
 TfrmDocTemplates::TfrmDocTemplates(QWidget *AParent) : QDialog(AParent)
@@ -272,7 +233,8 @@ TfrmDocTemplates::TfrmDocTemplates(QWidget *AParent) : QDialog(AParent)
         return ok;
     };
     ShowTemplate = [](TfrmDocTemplate &D) { return D.exec() == QDialog::Accepted; };
-    ShowText = [](TfrmDocTemplateText &D) { D.exec(); };
+    ShowEditor = [](TfrmDocTemplateEditorW &E) { E.ShowModal(); };
+    PickParam = [this](qint64 ATemplateId, QString &Code) { return PickTemplateParam(ATemplateId, Code); };
     OpenFileName = [this](const QString &C, const QString &F, const QString &P) {
         return QFileDialog::getOpenFileName(this, C, P, F);
     };
@@ -469,49 +431,76 @@ void TfrmDocTemplates::acEditDoc()
     if (!t)
         return;
     const qint64 id = t->Id;
-    const QByteArray body = TDocTemplatesData::Body(CurrentDBConnection(), id);
-    TfrmDocTemplateText dlg(QStringLiteral("Редактирование шаблона: ") + t->Name, QString::fromUtf8(body), this);
-    dlg.OnSave = [id](const QString &Text) { TDocTemplatesData::SetBody(CurrentDBConnection(), id, Text.toUtf8()); };
-    dlg.PickParam = [this, id](QString &Code) {
-        const auto params = TDocTemplatesData::Params(CurrentDBConnection(), id);
-        QDialog pick(this);
-        pick.setWindowTitle(QStringLiteral("Выбор параметра шаблона"));
-        auto *lay = new QVBoxLayout(&pick);
-        auto *list = new QTableWidget(int(params.size()), 2, &pick);
-        list->setObjectName(QStringLiteral("vstParams"));
-        list->setHorizontalHeaderLabels({QStringLiteral("Параметр шаблона"), QStringLiteral("Описание")});
-        list->verticalHeader()->hide();
-        list->horizontalHeader()->setStretchLastSection(true);
-        list->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        list->setSelectionBehavior(QAbstractItemView::SelectRows);
-        list->setSelectionMode(QAbstractItemView::SingleSelection);
-        for (int i = 0; i < params.size(); ++i) {
-            list->setItem(i, 0, new QTableWidgetItem(params[i].Code));
-            list->setItem(i, 1, new QTableWidgetItem(params[i].Remark));
-            if (params[i].Code == Code)
-                list->selectRow(i);
-        }
-        list->resizeColumnToContents(0);
-        lay->addWidget(list);
-        auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &pick);
-        // Without a chosen row the picker stays open.
-        const auto take = [&pick, list] {
-            if (list->currentRow() >= 0)
-                pick.accept();
-        };
-        connect(b, &QDialogButtonBox::accepted, &pick, take);
-        connect(b, &QDialogButtonBox::rejected, &pick, &QDialog::reject);
-        connect(list, &QTableWidget::cellDoubleClicked, &pick, take);
-        lay->addWidget(b);
-        pick.resize(520, 360);
-        if (!ShowPicker ? pick.exec() != QDialog::Accepted : !ShowPicker(pick))
-            return false;
-        if (list->currentRow() < 0)
-            return false;
-        Code = list->item(list->currentRow(), 0)->text();
-        return true;
+    TDocTemplatesData::TBodyText body;
+    {
+        TWaitCursorGuard wait;
+        body = TDocTemplatesData::DecodeBody(TDocTemplatesData::Body(CurrentDBConnection(), id));
+    }
+    TfrmDocTemplateEditorW editor(this);
+    QString caption = QStringLiteral("Редактирование шаблона: ") + t->Name;
+    if (DM && DM->DebugEnabled() && CurrentDBConnection())
+        caption += QStringLiteral(" @") + CurrentDBConnection()->Database();
+    editor.setWindowTitle(caption);
+    editor.Text = body.Text;
+    // Saved in the body's own code page and line ends, so the file it came from stays as it was.
+    editor.FOnSave = [id, body](TfrmDocTemplateEditorW *, const QString &AText) {
+        TDocTemplatesData::SetBody(CurrentDBConnection(), id, TDocTemplatesData::EncodeBody(AText, body));
     };
-    ShowText(dlg);
+    editor.AddAction(QStringLiteral("Вставить параметр..."),
+                     [this, id](QPlainTextEdit *AEditor, int) { InsertTemplateParam(AEditor, id); }, 0);
+    ShowEditor(editor);
+}
+
+void TfrmDocTemplates::InsertTemplateParam(QPlainTextEdit *AEditor, qint64 ATemplateId)
+{
+    if (!AEditor || ATemplateId <= 0)
+        return;
+    const QString selected = AEditor->textCursor().selectedText();
+    QString code = TDocTemplatesData::ParamOfSelection(selected);
+    if (!PickParam || !PickParam(ATemplateId, code) || code.isEmpty())
+        return;
+    AEditor->textCursor().insertText(TDocTemplatesData::ParamInsertion(selected, code));
+}
+
+bool TfrmDocTemplates::PickTemplateParam(qint64 ATemplateId, QString &Code)
+{
+    const auto params = TDocTemplatesData::Params(CurrentDBConnection(), ATemplateId);
+    QDialog pick(this);
+    pick.setWindowTitle(QStringLiteral("Выбор параметра шаблона"));
+    auto *lay = new QVBoxLayout(&pick);
+    auto *list = new QTableWidget(int(params.size()), 2, &pick);
+    list->setObjectName(QStringLiteral("vstParams"));
+    list->setHorizontalHeaderLabels({QStringLiteral("Параметр шаблона"), QStringLiteral("Описание")});
+    list->verticalHeader()->hide();
+    list->horizontalHeader()->setStretchLastSection(true);
+    list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list->setSelectionMode(QAbstractItemView::SingleSelection);
+    for (int i = 0; i < params.size(); ++i) {
+        list->setItem(i, 0, new QTableWidgetItem(params[i].Code));
+        list->setItem(i, 1, new QTableWidgetItem(params[i].Remark));
+        if (params[i].Code == Code)
+            list->selectRow(i);
+    }
+    list->resizeColumnToContents(0);
+    lay->addWidget(list);
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &pick);
+    // Without a chosen row the picker stays open.
+    const auto take = [&pick, list] {
+        if (list->currentRow() >= 0)
+            pick.accept();
+    };
+    connect(b, &QDialogButtonBox::accepted, &pick, take);
+    connect(b, &QDialogButtonBox::rejected, &pick, &QDialog::reject);
+    connect(list, &QTableWidget::cellDoubleClicked, &pick, take);
+    lay->addWidget(b);
+    pick.resize(520, 360);
+    if (!ShowPicker ? pick.exec() != QDialog::Accepted : !ShowPicker(pick))
+        return false;
+    if (list->currentRow() < 0)
+        return false;
+    Code = list->item(list->currentRow(), 0)->text();
+    return true;
 }
 
 void TfrmDocTemplates::acLoadFromFile()

@@ -1,7 +1,8 @@
 #pragma once
 // "Шаблоны документов": the tree of template groups, the templates of the chosen group, their
 // properties, their bodies loaded from and saved to files byte for byte, and the body editor
-// with the picker of parameter codes.
+// with the picker of parameter codes. A body keeps its code page: the editor reads it as its
+// bytes tell (UTF-8, UTF-16 or the ANSI code page) and saves it back the same way.
 
 #include "billpacks/data/doc_templates_data.h"
 
@@ -18,6 +19,7 @@ class QTableWidget;
 class QTreeWidget;
 class QTabWidget;
 class TEntityParamsEditor;
+class TfrmDocTemplateEditorW;
 
 // "Свойства шаблона": the template's fields, its link to a report template, and on a second page
 // the values of its additional parameters (the page is absent where none are defined).
@@ -48,23 +50,6 @@ private:
     TEntityParamsEditor *FEntityParams = nullptr;
 };
 
-// The body editor: "Сохранить" stores the text, "Вставить параметр..." puts a code at the
-// selection.
-class TfrmDocTemplateText : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmDocTemplateText(const QString &ACaption, const QString &AText, QWidget *AParent = nullptr);
-    void InsertParam();
-
-    std::function<void(const QString &Text)> OnSave;
-    // Chooses a code (in: the proposed one); false cancels. Tests answer it.
-    std::function<bool(QString &Code)> PickParam;
-
-    QPlainTextEdit *edText = nullptr;
-    QPushButton *btnSave = nullptr, *btnInsert = nullptr;
-};
-
 class TfrmDocTemplates : public QDialog
 {
     Q_OBJECT
@@ -88,9 +73,13 @@ public:
     // Seams for tests: the name of a group, the dialogs, the file names (empty: cancelled).
     std::function<bool(QString &Name)> AskGroupName;
     std::function<bool(TfrmDocTemplate &)> ShowTemplate;
-    std::function<void(TfrmDocTemplateText &)> ShowText;
-    // The parameter picker of the text editor ("Выбор параметра шаблона"); unset: shown modally.
+    std::function<void(TfrmDocTemplateEditorW &)> ShowEditor;
+    // Chooses a parameter code for the template (in: the proposed one); false cancels. By
+    // default the picker "Выбор параметра шаблона", shown through ShowPicker (unset: modally).
+    std::function<bool(qint64 TemplateId, QString &Code)> PickParam;
     std::function<bool(QDialog &)> ShowPicker;
+    // The editor's "Вставить параметр...": the chosen code replaces the selection.
+    void InsertTemplateParam(QPlainTextEdit *AEditor, qint64 ATemplateId);
     std::function<QString(const QString &Caption, const QString &Filter, const QString &Proposed)> OpenFileName,
         SaveFileName;
 
@@ -101,6 +90,7 @@ public:
                 *btnLoad = nullptr, *btnSave = nullptr, *btnParams = nullptr;
 
 private:
+    bool PickTemplateParam(qint64 ATemplateId, QString &Code);
     void ShowTemplates(qint64 ASelect = 0);
     void UpdateActions();
     const TDocTemplate *Current() const;

@@ -123,11 +123,8 @@ void TfrmDocTemplateEditorW::BuildUi()
         if (!Key.isEmpty())
             A->setShortcut(Key);
         A->setShortcutContext(Qt::WindowShortcut);
+        // The action runs its handler once when triggered (only while enabled).
         A->OnExecute = [Run](TbvxAction *) { GuardedCall(Run); };
-        connect(A, &QAction::triggered, this, [A] {
-            if (A->isEnabled() && A->OnExecute)
-                A->OnExecute(A);
-        });
         addAction(A);
     };
     make(acSave, "acSave", u"Сохранить"_qs, QString(), QKeySequence(u"Ctrl+S"_qs), [this] { acSaveExecute(); });

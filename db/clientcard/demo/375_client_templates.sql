@@ -21,7 +21,7 @@ on conflict do nothing;
 select setval('reports_seq', greatest((select max(report_id) from reports), 1));
 
 insert into doc_templates (doc_template_id, name, body) values
-  (9501, 'Счёт TeX (старый)', E'\\documentclass{article}\n\\begin{document}\nСчёт № {bill_num}\n\\end{document}\n')
+  (9501, 'Счёт TeX (старый)', convert_to(E'\\documentclass{article}\n\\begin{document}\nСчёт № {bill_num}\n\\end{document}\n', 'UTF8'))
 on conflict do nothing;
 select setval('doc_templates_seq', greatest((select max(doc_template_id) from doc_templates), 1));
 

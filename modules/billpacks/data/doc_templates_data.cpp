@@ -2,9 +2,12 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "ground/codepage.h"
 #include "ground/exceptions.h"
 
+#include <QSet>
 #include <QStringDecoder>
+#include <QStringEncoder>
 
 #include <memory>
 
@@ -102,21 +105,98 @@ QByteArray TDocTemplatesData::Body(TbuDBConnection *ADB, qint64 AId)
 {
     // Hex keeps the bytes exactly as stored.
     const QVariant v = ADB->Select(
-        QStringLiteral("select encode(convert_to(coalesce(body, ''), 'UTF8'), 'hex') from doc_templates "
-                       " where doc_template_id = :1"),
+        QStringLiteral("select encode(coalesce(body, ''::bytea), 'hex') from doc_templates where doc_template_id = :1"),
         QVariantList{AId});
     return QByteArray::fromHex(v.toString().toLatin1());
 }
 
-void TDocTemplatesData::SetBody(TbuDBConnection *ADB, qint64 AId, const QByteArray &AUtf8)
+void TDocTemplatesData::SetBody(TbuDBConnection *ADB, qint64 AId, const QByteArray &ABytes)
 {
-    if (!IsUtf8Text(AUtf8))
-        throw EbvxException(QStringLiteral("Файл не является текстом в кодировке UTF-8: шаблон не изменён"));
     InUnit(ADB, [&] {
-        ADB->Execute(QStringLiteral("call bvx_doc_templates.set_body(:1, convert_from(decode(:2, 'hex'), 'UTF8'))"),
-                     QVariantList{AId, QString::fromLatin1(AUtf8.toHex())}, TbuDBQueryOptions());
+        ADB->Execute(QStringLiteral("call bvx_doc_templates.set_body(:1, decode(:2, 'hex'))"),
+                     QVariantList{AId, QString::fromLatin1(ABytes.toHex())}, TbuDBQueryOptions());
         return 0;
     });
+}
+
+QString TDocTemplatesData::EncodingName(TBodyEncoding AEncoding)
+{
+    switch (AEncoding) {
+    case TBodyEncoding::Utf8:
+        return QStringLiteral("UTF-8");
+    case TBodyEncoding::Utf8Bom:
+        return QStringLiteral("UTF-8 (BOM)");
+    case TBodyEncoding::Utf16LE:
+        return QStringLiteral("UTF-16LE");
+    case TBodyEncoding::Utf16BE:
+        return QStringLiteral("UTF-16BE");
+    case TBodyEncoding::Ansi:
+        break;
+    }
+    return QStringLiteral("Windows-1251");
+}
+
+TDocTemplatesData::TBodyText TDocTemplatesData::DecodeBody(const QByteArray &ABytes)
+{
+    TBodyText out;
+    if (ABytes.startsWith("\xEF\xBB\xBF")) {
+        out.Encoding = TBodyEncoding::Utf8Bom;
+        out.Text = QString::fromUtf8(ABytes.mid(3));
+    } else if (ABytes.startsWith("\xFF\xFE") || ABytes.startsWith("\xFE\xFF")) {
+        const bool le = ABytes.startsWith("\xFF\xFE");
+        out.Encoding = le ? TBodyEncoding::Utf16LE : TBodyEncoding::Utf16BE;
+        QStringDecoder d(le ? QStringDecoder::Utf16LE : QStringDecoder::Utf16BE);
+        out.Text = d(ABytes.mid(2));
+    } else if (IsUtf8Text(ABytes)) {
+        out.Text = QString::fromUtf8(ABytes);
+    } else {
+        out.Encoding = TBodyEncoding::Ansi;
+        out.Text = FromAnsi(ABytes);
+    }
+    if (out.Text.contains(QChar(0)))
+        throw EbvxException(QStringLiteral("Тело шаблона не является текстом: его можно сохранить в файл, но не "
+                                           "изменить в редакторе"));
+    out.CrLf = out.Text.contains(QStringLiteral("\r\n"));
+    if (out.CrLf)
+        out.Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return out;
+}
+
+QByteArray TDocTemplatesData::EncodeBody(const QString &AText, const TBodyText &AAs)
+{
+    QString text = AText;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    if (AAs.CrLf)
+        text.replace(u'\n', QStringLiteral("\r\n"));
+    switch (AAs.Encoding) {
+    case TBodyEncoding::Utf8:
+        return text.toUtf8();
+    case TBodyEncoding::Utf8Bom:
+        return QByteArray("\xEF\xBB\xBF") + text.toUtf8();
+    case TBodyEncoding::Utf16LE:
+    case TBodyEncoding::Utf16BE: {
+        const bool le = AAs.Encoding == TBodyEncoding::Utf16LE;
+        QStringEncoder e(le ? QStringEncoder::Utf16LE : QStringEncoder::Utf16BE);
+        return QByteArray(le ? "\xFF\xFE" : "\xFE\xFF") + QByteArray(e(text));
+    }
+    case TBodyEncoding::Ansi:
+        break;
+    }
+    // The code page lacks some letters: writing them as "?" would lose them.
+    QString lacking;
+    QSet<char32_t> seen;
+    for (const char32_t c : text.toUcs4()) {
+        if (c < 0x80 || seen.contains(c))
+            continue;
+        seen.insert(c);
+        const QString one = QString::fromUcs4(&c, 1);
+        if (FromAnsi(ToAnsi(one)) != one)
+            lacking += one;
+    }
+    if (!lacking.isEmpty())
+        throw EbvxException(QStringLiteral("В кодировке шаблона (%1) нет символов: %2. Шаблон не сохранён")
+                                .arg(EncodingName(AAs.Encoding), lacking));
+    return ToAnsi(text);
 }
 
 QList<TDocTemplatesData::TParam> TDocTemplatesData::Params(TbuDBConnection *ADB, qint64 ATemplateId)

@@ -32,9 +32,25 @@ void DeleteGroup(TbuDBConnection *ADB, qint64 AId);
 // AWithin runs inside the template's unit with its id (its additional parameters).
 qint64 SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &ATemplate, const std::function<void(qint64)> &AWithin = {});
 void DeleteTemplate(TbuDBConnection *ADB, qint64 AId);
-// The body as UTF-8 bytes; storing refuses bytes that are not UTF-8 text.
+// The body as the bytes of its file, whatever their code page.
 QByteArray Body(TbuDBConnection *ADB, qint64 AId);
-void SetBody(TbuDBConnection *ADB, qint64 AId, const QByteArray &AUtf8);
+void SetBody(TbuDBConnection *ADB, qint64 AId, const QByteArray &ABytes);
+
+// A body's text and how its bytes write it: a byte-order mark of UTF-8 or UTF-16, else UTF-8
+// where the bytes are UTF-8 text, else the ANSI code page (CP1251). The text's lines end with
+// "\n"; CrLf says the body's own lines ended with CR LF.
+enum class TBodyEncoding { Utf8, Utf8Bom, Utf16LE, Utf16BE, Ansi };
+struct TBodyText
+{
+    QString Text;
+    TBodyEncoding Encoding = TBodyEncoding::Utf8;
+    bool CrLf = false;
+};
+// Raises for bytes that are no text (a NUL outside UTF-16): such a body is kept, not edited.
+TBodyText DecodeBody(const QByteArray &ABytes);
+// The text written back as the body was; raises, naming them, when the code page lacks characters.
+QByteArray EncodeBody(const QString &AText, const TBodyText &AAs);
+QString EncodingName(TBodyEncoding AEncoding);
 // The parameter codes a template may use (its own and those of any template), by code.
 struct TParam
 {

@@ -2,6 +2,7 @@
 // no print code, in code order with their descriptions; the chosen one replaces the selection
 // with its brackets, and OK without a row chosen keeps the picker open.
 #include "billpacks/doc_templates_window.h"
+#include "clientcard/client_templates_editor.h"
 
 #include "client_objects_dm.h"
 
@@ -11,7 +12,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QDialogButtonBox>
+#include <QMenu>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
@@ -42,7 +45,7 @@ protected:
                       "insert into doc_templates (doc_template_id, name) values (9598, 'Другой шаблон теста');"
                       "insert into doc_template_params (templ_param_code, doc_template_id, doc_print_code) values "
                       "('tp_b', 9501, null), ('tp_a', null, null), ('tp_other', 9598, null), ('tp_print', 9501, 'BILL');"
-                      "update doc_templates set body = 'Счёт <old>' where doc_template_id = 9501");
+                      "update doc_templates set body = convert_to('Счёт <old>', 'UTF8') where doc_template_id = 9501");
         objtest::StartDM();
         sink = std::make_unique<bvxtest::SinkGuard>(IDOK);
     }
@@ -88,14 +91,19 @@ TEST_F(DocTemplatePicker, ListsTheTemplatesCodesAndPutsTheChosenOneAtTheSelectio
         return D.result() == QDialog::Accepted;
     };
     QString text;
-    w.ShowText = [&](TfrmDocTemplateText &D) {
-        QTextCursor cur = D.edText->textCursor();
-        const QString body = D.edText->toPlainText();
+    w.ShowEditor = [&](TfrmDocTemplateEditorW &E) {
+        E.show();
+        QTextCursor cur = E.mmEditor->textCursor();
+        const QString body = E.mmEditor->toPlainText();
         cur.setPosition(int(body.indexOf(u'<')));
         cur.setPosition(int(body.indexOf(u'>')) + 1, QTextCursor::KeepAnchor);
-        D.edText->setTextCursor(cur);
-        D.btnInsert->click();
-        text = D.edText->toPlainText();
+        E.mmEditor->setTextCursor(cur);
+        for (QAction *a : E.mnEditor->actions())
+            if (a->text() == u"Вставить параметр...")
+                a->trigger();
+        text = E.mmEditor->toPlainText();
+        E.FModified = false;
+        E.close();
     };
     w.btnEditDoc->click();
     EXPECT_EQ(headers, (QStringList{QStringLiteral("Параметр шаблона"), QStringLiteral("Описание")}));

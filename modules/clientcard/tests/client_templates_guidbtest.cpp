@@ -23,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QFile>
@@ -753,6 +754,15 @@ TEST_F(DocTemplateEditorUi, OwnerActionsJoinTheMenuAndTheFontIsKept)
     EXPECT_EQ(item->text(), u"Вставить параметр..."_qs);
     item->trigger();
     EXPECT_EQ(e.mmEditor->toPlainText(), u"{p7}"_qs);
+    // The toolbar's commands run once per use: one save, one paste.
+    int saves = 0;
+    e.FOnSave = [&](TfrmDocTemplateEditorW *, const QString &) { ++saves; };
+    e.acSave->trigger();
+    EXPECT_EQ(saves, 1);
+    QApplication::clipboard()->setText(u"ab"_qs);
+    e.mmEditor->moveCursor(QTextCursor::End);
+    e.acPaste->trigger();
+    EXPECT_EQ(e.mmEditor->toPlainText(), u"{p7}ab"_qs);
     e.acFontExecute();
     e.FModified = false;
     e.hide();
