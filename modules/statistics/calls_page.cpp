@@ -63,7 +63,7 @@ class TStatTableModel : public QAbstractTableModel
 {
 public:
     TStatTableModel(const TStatTable *ATable, const TframeCalls *APage)
-        : QAbstractTableModel(const_cast<TframeCalls *>(APage)), FTable(ATable), FPage(APage)
+        : QAbstractTableModel(const_cast<TframeCalls *>(APage)), FTable(ATable), FPage(APage), FCols(*ATable)
     {
     }
     int rowCount(const QModelIndex &AParent) const override
@@ -78,12 +78,12 @@ public:
         const QVariant &v = FTable->Rows[size_t(AIndex.row())][AIndex.column()];
         const TStatKind k = FTable->Columns[AIndex.column()].Kind;
         if (ARole == Qt::DisplayRole) {
-            if (AIndex.column() == ccKind) {
+            if (AIndex.column() == FCols.Kind) {
                 const QString s = v.toString();
                 return s == u"B" ? QStringLiteral("Тарифицирован") : s == u"U" ? QStringLiteral("Неизвестный")
                                                                    : QStringLiteral("Транзитный");
             }
-            if (AIndex.column() == ccValue && v.isValid())
+            if (IsDuration(AIndex.column()) && v.isValid())
                 return FPage->ShownValue(v.toString());
             return TStatTable::Text(v, k);
         }
@@ -92,7 +92,7 @@ public:
         if (ARole == StatValueRole)
             return v;
         // The duration or volume is shown in the chosen unit but sorts by its value.
-        if (ARole == StatSortRole && AIndex.column() == ccValue && v.isValid())
+        if (ARole == StatSortRole && IsDuration(AIndex.column()) && v.isValid())
             return v.toString().toDouble();
         return QVariant();
     }
@@ -103,22 +103,31 @@ public:
                 return FTable->Columns[ASection].Caption;
             // The kind and the duration or volume go to a workbook as the grid shows them.
             if (ARole == StatKindRole)
-                return int(ASection == ccKind || ASection == ccValue ? TStatKind::Text : FTable->Columns[ASection].Kind);
+                return int(ASection == FCols.Kind || IsDuration(ASection) ? TStatKind::Text : FTable->Columns[ASection].Kind);
+            if (ARole == StatHiddenRole)
+                return FTable->Columns[ASection].Hidden;
         }
         return QAbstractTableModel::headerData(ASection, AOrientation, ARole);
     }
     void Begin() { beginResetModel(); }
-    void End() { endResetModel(); }
+    void End()
+    {
+        FCols = TCallColumns(*FTable);
+        endResetModel();
+    }
 
     void Repaint()
     {
         if (rowCount(QModelIndex()) > 0)
-            emit dataChanged(index(0, ccValue), index(rowCount(QModelIndex()) - 1, ccValue));
+            emit dataChanged(index(0, 0), index(rowCount(QModelIndex()) - 1, columnCount(QModelIndex()) - 1));
     }
 
 private:
+    // The duration and the rounded one (a volume for internet records) show in the chosen unit.
+    bool IsDuration(int AColumn) const { return AColumn == FCols.Value || AColumn == FCols.RatedValue; }
     const TStatTable *FTable;
     const TframeCalls *FPage;
+    TCallColumns FCols;
 };
 
 TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidget(AParent), FServiceClass(AServiceClass)
@@ -177,7 +186,8 @@ QWidget *TframeCalls::BuildTable()
     cbTotalsGroup = new QComboBox(tb);
     cbTotalsGroup->setObjectName(QStringLiteral("cbTotalsGroup"));
     for (const TStatColumn &c : FResult.Columns)
-        if (c.Kind == TStatKind::Text && c.Name != u"reason")
+        // Totals by a text, or by a day or a cut of the call time.
+        if ((c.Kind == TStatKind::Text && c.Name != u"reason") || (c.Kind == TStatKind::DateTime && c.Name != u"call_dt"))
             cbTotalsGroup->addItem(c.Caption, c.Name);
     cbTotalsGroup->setCurrentIndex(cbTotalsGroup->findData(QStringLiteral("zone")));
     tb->addWidget(cbTotalsGroup);
@@ -199,6 +209,9 @@ QWidget *TframeCalls::BuildTable()
     vstData->setAlternatingRowColors(true);
     vstData->horizontalHeader()->setStretchLastSection(true);
     vstData->setContextMenuPolicy(Qt::CustomContextMenu);
+    // The cuts of the call time are there for grouping and charts; the grid shows them when asked.
+    for (int c = 0; c < FResult.Columns.size(); ++c)
+        vstData->setColumnHidden(c, FResult.Columns[c].Hidden);
     vstTotals = new QTableWidget(split);
     vstTotals->setObjectName(QStringLiteral("vstTotals"));
     vstTotals->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -302,9 +315,9 @@ bool TframeCalls::Search()
         FModel->End();
         FGroupedShown = p.GroupResult;
         if (p.GroupResult) {
-            const QList<int> shown = TCallSearch::GroupedColumns(p);
+            const QStringList shown = TCallSearch::GroupedColumns(p);
             for (int c = 0; c < FResult.Columns.size(); ++c)
-                vstData->setColumnHidden(c, !shown.contains(c));
+                vstData->setColumnHidden(c, !shown.contains(FResult.Columns[c].Name));
         } else if (!FPlainLayout.isEmpty()) {
             vstData->horizontalHeader()->restoreState(FPlainLayout);
         }
@@ -382,9 +395,10 @@ void TframeCalls::UpdateTotals()
             rows.push_back(r);
     // A grouped row stands for its calls.
     const bool grouped = IsGrouped();
-    QList<int> sums{ccValue, ccCost};
+    const TCallColumns cols(FResult);
+    QList<int> sums{cols.Value, cols.Cost};
     if (grouped)
-        sums << ccCallsCount;
+        sums << cols.CallsCount;
     std::vector<TStatGroupTotal> groups = StatGroupTotals(FResult, {group}, sums, rows, all);
     if (grouped)
         for (TStatGroupTotal &g : groups)
@@ -444,11 +458,12 @@ qint64 TframeCalls::MarkSelectedForRebill()
         return -1;
     }
     QList<QPair<QDateTime, qint64>> calls;
+    const TCallColumns c(FResult);
     for (int r : SelectedRows()) {
         const QVariantList &row = FResult.Rows[size_t(r)];
-        if (row[ccKind].toString() == u"B")
-            calls << qMakePair(QDateTime::fromString(row[ccCallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")),
-                               row[ccCallId].toLongLong());
+        if (row[c.Kind].toString() == u"B")
+            calls << qMakePair(QDateTime::fromString(row[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")),
+                               row[c.CallId].toLongLong());
     }
     if (calls.isEmpty()) {
         MsgWarning(this, QStringLiteral("Среди выделенных записей нет протарифицированных звонков"));
@@ -471,10 +486,11 @@ qint64 TframeCalls::MarkSelectedUnknowns()
         return -1;
     }
     QList<qint64> ids;
+    const TCallColumns c(FResult);
     for (int r : SelectedRows()) {
         const QVariantList &row = FResult.Rows[size_t(r)];
-        if (row[ccKind].toString() == u"U")
-            ids << row[ccCallId].toLongLong();
+        if (row[c.Kind].toString() == u"U")
+            ids << row[c.CallId].toLongLong();
     }
     if (ids.isEmpty()) {
         MsgWarning(this, QStringLiteral("Среди выделенных записей нет неизвестных"));
@@ -496,23 +512,24 @@ QWidget *TframeCalls::OpenInCalculator()
     if (!cur.isValid() || size_t(cur.row()) >= FResult.Rows.size() || IsGrouped())
         return nullptr;
     const QVariantList &row = FResult.Rows[size_t(cur.row())];
+    const TCallColumns c(FResult);
     auto *calc = new TfrmTariffCalc(nullptr);
     calc->setAttribute(Qt::WA_DeleteOnClose);
     // A call is rated against its own source only: without it the calculator would rate another.
-    const int src = row[ccSource].isValid() ? calc->SourceCombo()->findData(row[ccSource].toString()) : -1;
+    const int src = row[c.Source].isValid() ? calc->SourceCombo()->findData(row[c.Source].toString()) : -1;
     if (src < 0) {
         delete calc;
         MsgWarning(this, QStringLiteral("Источник не найден."));
         return nullptr;
     }
-    calc->CallDtEdit()->setDateTime(QDateTime::fromString(row[ccCallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    calc->CallDtEdit()->setDateTime(QDateTime::fromString(row[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
     calc->SourceCombo()->setCurrentIndex(src);
-    calc->WireInEdit()->setText(row[ccWire].toString());
-    calc->PhoneEdit()->setText(row[ccPhone].toString());
-    calc->ValueEdit()->setText(row[ccValue].toString());
+    calc->WireInEdit()->setText(row[c.Wire].toString());
+    calc->PhoneEdit()->setText(row[c.Phone].toString());
+    calc->ValueEdit()->setText(row[c.Value].toString());
     // What the source told of the call beside its number rates it as it was rated.
-    calc->HwaEdit()->setText(row[ccHwa].toString());
-    calc->FlagsEdit()->setText(row[ccFlags].toString());
+    calc->HwaEdit()->setText(row[c.Hwa].toString());
+    calc->FlagsEdit()->setText(row[c.Flags].toString());
     calc->show();
     return calc;
 }
@@ -525,9 +542,13 @@ QWidget *TframeCalls::FindPhoneCode()
         return nullptr;
     // On a line's column the line is looked up, else the dialled number.
     const QVariantList &rec = FResult.Rows[size_t(cur.row())];
-    QString number = (cur.column() == ccExtIn || cur.column() == ccExtOut) ? rec[cur.column()].toString().trimmed() : QString();
+    const TCallColumns c(FResult);
+    // A line's own part (before the delimiter) is a number too.
+    const QString col = FResult.Columns[cur.column()].Name;
+    const bool line = cur.column() == c.ExtIn || cur.column() == c.ExtOut || col == u"ext_in_a" || col == u"ext_out_a";
+    QString number = line ? rec[cur.column()].toString().trimmed() : QString();
     if (number.isEmpty())
-        number = rec[ccPhone].toString().trimmed();
+        number = rec[c.Phone].toString().trimmed();
     if (number.isEmpty())
         return nullptr;
     auto *d = new TfrmCodeSelector(db, this);

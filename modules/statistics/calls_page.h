@@ -80,7 +80,7 @@ public:
     qint64 MarkSelectedForRebill();
     qint64 MarkSelectedUnknowns();
     // The result holds groups of calls rather than calls.
-    bool IsGrouped() const { return FResult.Columns.size() > ccCallsCount; }
+    bool IsGrouped() const { return FResult.ColumnIndex(QStringLiteral("calls_count")) >= 0; }
     bool HasMarks() const { return FMarkedRebill || FMarkedUnknowns; }
     bool MarkedRebill() const { return FMarkedRebill; }
     bool MarkedUnknowns() const { return FMarkedUnknowns; }

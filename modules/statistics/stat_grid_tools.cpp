@@ -131,7 +131,7 @@ TStatGridTools::TStatGridTools(QTableView *AView, QAbstractItemModel *AModel, QT
     connect(acFResetAll, &QAction::triggered, this, [this] {
         FView->horizontalHeader()->restoreState(FInitialLayout);
         for (int c = 0; c < FModel->columnCount(); ++c)
-            FView->setColumnHidden(c, false);
+            FView->setColumnHidden(c, FModel->headerData(c, Qt::Horizontal, StatHiddenRole).toBool());
         FView->resizeColumnsToContents();
     });
     connect(acCancelSort, &QAction::triggered, this, [this] { FView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });

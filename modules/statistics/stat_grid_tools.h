@@ -29,6 +29,9 @@ inline constexpr int StatValueRole = 0x0100 + 22; // Qt::UserRole + 22
 // What a column sorts by (a number for numbers, the shown text otherwise); StatValueRole's
 // value when the model gives none.
 inline constexpr int StatSortRole = 0x0100 + 23;
+// A column the grid shows only when asked (true in the horizontal header); "Восстановить колонки"
+// hides it again.
+inline constexpr int StatHiddenRole = 0x0100 + 24;
 
 class TStatGridTools : public QObject
 {

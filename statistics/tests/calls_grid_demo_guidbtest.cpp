@@ -35,6 +35,17 @@
 
 namespace {
 
+// A column of a call page's result by its name (a grouped result only adds "calls_count" at the end).
+int CallCol(const char *AName)
+{
+    const QList<TStatColumn> cols = TCallSearch::Columns(true);
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].Name == QLatin1String(AName))
+            return i;
+    ADD_FAILURE() << AName;
+    return 0;
+}
+
 using bvxtest::scalar;
 using OperatorDM = bvxtest::TOperatorDM<TDM>;
 
@@ -175,42 +186,46 @@ TEST_F(TraforaCallsGrid, TheGridHasTheToolsInItsToolbarAndMenuAndAColumnIsHidden
     emit columns->aboutToShow();
     QAction *wire = nullptr;
     for (QAction *a : columns->actions())
-        if (a->text() == Header(ccWire))
+        if (a->text() == Header(CallCol("wire")))
             wire = a;
     ASSERT_NE(wire, nullptr);
     EXPECT_EQ(columns->actions().size(), page->vstData->model()->columnCount());
     wire->setChecked(false);
-    EXPECT_TRUE(page->vstData->isColumnHidden(ccWire));
+    EXPECT_TRUE(page->vstData->isColumnHidden(CallCol("wire")));
     emit columns->aboutToShow();
     for (QAction *a : columns->actions())
-        if (a->text() == Header(ccWire))
+        if (a->text() == Header(CallCol("wire")))
             a->setChecked(true);
-    EXPECT_FALSE(page->vstData->isColumnHidden(ccWire));
+    EXPECT_FALSE(page->vstData->isColumnHidden(CallCol("wire")));
 
     // Copying everything gives the header and one line a record, in the grid's texts.
     const QString all = page->GridTools->ShownText(false, true);
     const QStringList lines = all.split(u'\n');
     ASSERT_EQ(lines.size(), int(page->Result().Rows.size()) + 1);
-    EXPECT_TRUE(lines[0].split(u'\t').contains(Header(ccCost)));
-    EXPECT_EQ(lines[1].split(u'\t').value(ccCost), page->vstData->model()->index(0, ccCost).data().toString());
+    // The columns hidden at first (the cuts of the call time) are not copied.
+    const QStringList heads = lines[0].split(u'\t');
+    EXPECT_TRUE(heads.contains(Header(CallCol("cost"))));
+    EXPECT_FALSE(heads.contains(Header(CallCol("$call_time10m"))));
+    EXPECT_EQ(lines[1].split(u'\t').value(int(heads.indexOf(Header(CallCol("cost"))))),
+              page->vstData->model()->index(0, CallCol("cost")).data().toString());
 }
 
 TEST_F(TraforaCallsGrid, SortedByCostTheViewStillActsOnThePagesOwnRecords)
 {
     const TStatTable &res = page->Result();
     QTableView *v = page->vstData;
-    v->sortByColumn(ccCost, Qt::DescendingOrder);
+    v->sortByColumn(CallCol("cost"), Qt::DescendingOrder);
     const int n = v->model()->rowCount();
     ASSERT_EQ(n, int(res.Rows.size()));
     // Costs go down the view, compared as numbers, not as texts.
     for (int r = 1; r < n; ++r)
-        EXPECT_GE(v->model()->index(r - 1, ccCost).data(StatValueRole).toString().toDouble(),
-                  v->model()->index(r, ccCost).data(StatValueRole).toString().toDouble())
+        EXPECT_GE(v->model()->index(r - 1, CallCol("cost")).data(StatValueRole).toString().toDouble(),
+                  v->model()->index(r, CallCol("cost")).data(StatValueRole).toString().toDouble())
             << "row " << r;
     // A record the sort moved: selected by its own row it is the one selected, viewed and counted.
     int moved = -1;
     for (int order : {Qt::DescendingOrder, Qt::AscendingOrder}) {
-        v->sortByColumn(ccCost, Qt::SortOrder(order));
+        v->sortByColumn(CallCol("cost"), Qt::SortOrder(order));
         for (int r = 0; r < n && moved < 0; ++r)
             if (page->GridTools->SourceRow(r) != r)
                 moved = r;
@@ -227,14 +242,14 @@ TEST_F(TraforaCallsGrid, SortedByCostTheViewStillActsOnThePagesOwnRecords)
     page->acSumSelOnly->setChecked(true);
     EXPECT_EQ(page->vstTotals->item(page->vstTotals->rowCount() - 1, 1)->text(), QStringLiteral("1"));
     EXPECT_DOUBLE_EQ(page->vstTotals->item(page->vstTotals->rowCount() - 1, 3)->text().toDouble(),
-                     res.Rows[size_t(own)][ccCost].toString().toDouble());
+                     res.Rows[size_t(own)][CallCol("cost")].toString().toDouble());
     page->acSumSelOnly->setChecked(false);
-    v->setCurrentIndex(v->model()->index(moved, ccPhone));
+    v->setCurrentIndex(v->model()->index(moved, CallCol("phone")));
     QWidget *view = page->ViewRecord(false);
     ASSERT_NE(view, nullptr);
     auto *fields = view->findChild<QTableWidget *>(QStringLiteral("vstRecord"));
     ASSERT_NE(fields, nullptr);
-    EXPECT_EQ(fields->item(ccCallId, 1)->text(), res.Rows[size_t(own)][ccCallId].toString());
+    EXPECT_EQ(fields->item(CallCol("call_id"), 1)->text(), res.Rows[size_t(own)][CallCol("call_id")].toString());
     view->close();
     // Without the sort the view is in the result's order again.
     page->GridTools->acCancelSort->trigger();
@@ -246,10 +261,10 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
 {
     const TStatTable &res = page->Result();
     QTableView *v = page->vstData;
-    v->setColumnHidden(ccWire, true);
+    v->setColumnHidden(CallCol("wire"), true);
     // The cost moved to the front, the rows sorted by it, highest first.
-    v->horizontalHeader()->moveSection(v->horizontalHeader()->visualIndex(ccCost), 0);
-    v->sortByColumn(ccCost, Qt::DescendingOrder);
+    v->horizontalHeader()->moveSection(v->horizontalHeader()->visualIndex(CallCol("cost")), 0);
+    v->sortByColumn(CallCol("cost"), Qt::DescendingOrder);
     QTemporaryDir out;
     ASSERT_TRUE(out.isValid());
     const QString file = out.filePath(QStringLiteral("calls.xlsx"));
@@ -263,8 +278,8 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
     for (int vi = 0; vi < v->horizontalHeader()->count(); ++vi)
         if (const int col = v->horizontalHeader()->logicalIndex(vi); !v->isColumnHidden(col))
             shown << Header(col);
-    ASSERT_EQ(shown.first(), Header(ccCost));
-    EXPECT_FALSE(shown.contains(Header(ccWire)));
+    ASSERT_EQ(shown.first(), Header(CallCol("cost")));
+    EXPECT_FALSE(shown.contains(Header(CallCol("wire"))));
     const QMap<QString, QString> head = RowCells(sheet, 2);
     ASSERT_EQ(head.size(), shown.size());
     for (int i = 0; i < shown.size(); ++i)
@@ -272,7 +287,7 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
 
     // One row a record, in the view's order; the cost a number equal to the record's, the date a
     // date value, the client a text; nothing after the last record.
-    const int phone = int(shown.indexOf(Header(ccPhone))), when = int(shown.indexOf(Header(ccCallDt)));
+    const int phone = int(shown.indexOf(Header(CallCol("phone")))), when = int(shown.indexOf(Header(CallCol("call_dt"))));
     ASSERT_GE(phone, 0);
     ASSERT_GE(when, 0);
     for (int r = 0; r < int(res.Rows.size()); ++r) {
@@ -281,8 +296,8 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
         const QMap<QString, QString> cells = RowCells(sheet, r + 3);
         const QString cost = cells.value(QStringLiteral("A"));
         EXPECT_FALSE(cost.contains(QStringLiteral("t=\"inlineStr\"")) || cost.contains(QStringLiteral("t=\"s\"")));
-        EXPECT_DOUBLE_EQ(CellText(cost).toDouble(), rec[ccCost].toString().toDouble());
-        EXPECT_EQ(CellText(cells.value(Letters(phone))), rec[ccPhone].toString());
+        EXPECT_DOUBLE_EQ(CellText(cost).toDouble(), rec[CallCol("cost")].toString().toDouble());
+        EXPECT_EQ(CellText(cells.value(Letters(phone))), rec[CallCol("phone")].toString());
         const QString stamp = cells.value(Letters(when));
         EXPECT_FALSE(stamp.contains(QStringLiteral("t=\"")));
         EXPECT_GT(CellText(stamp).toDouble(), 40000.0);

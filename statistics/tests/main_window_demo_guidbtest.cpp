@@ -70,6 +70,17 @@
 
 namespace {
 
+// A column of a call page's result by its name (a grouped result only adds "calls_count" at the end).
+int CallCol(const char *AName)
+{
+    const QList<TStatColumn> cols = TCallSearch::Columns(true);
+    for (int i = 0; i < cols.size(); ++i)
+        if (cols[i].Name == QLatin1String(AName))
+            return i;
+    ADD_FAILURE() << AName;
+    return 0;
+}
+
 using bvxtest::scalar;
 
 // Answers the job start dialog once it is shown.
@@ -187,7 +198,7 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
     SearchClient();
     ASSERT_EQ(qint64(page->Result().Rows.size()), expected);
     for (const QVariantList &r : page->Result().Rows)
-        EXPECT_EQ(r[ccClient].toString(), clientName);
+        EXPECT_EQ(r[CallCol("client")].toString(), clientName);
     // Totals by zone: the groups add up to the records, the last row is the total.
     QTableWidget *t = page->vstTotals;
     ASSERT_GE(t->rowCount(), 2);
@@ -228,7 +239,7 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
     EXPECT_EQ(page->MarkSelectedForRebill(), 2);
     EXPECT_EQ(page->MarkSelectedForRebill(), 0);
     const QVariantList &r0 = page->Result().Rows[0];
-    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rebill_calls where call_id = " + r0[ccCallId].toString().toStdString()),
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rebill_calls where call_id = " + r0[CallCol("call_id")].toString().toStdString()),
               "1");
     EXPECT_FALSE(dm->DBConnection()->InTransaction());
 
@@ -406,7 +417,7 @@ TEST_F(TraforaMainWindow, DestinationCodesAndServicesNarrowTheSearchAndGoIntoThe
     ASSERT_TRUE(page->Search());
     EXPECT_EQ(qint64(page->Result().Rows.size()), byService);
     for (const QVariantList &r : page->Result().Rows)
-        EXPECT_EQ(r[ccService].toLongLong(), service);
+        EXPECT_EQ(r[CallCol("service_id")].toLongLong(), service);
 
     // Both go into the template and its description, and come back from it.
     page->SetPhoneCodeIds({code});
@@ -457,7 +468,7 @@ TEST_F(TraforaMainWindow, TheLinesHardwareAddressAndFlagsNarrowTheSearchAndGoInt
     ASSERT_TRUE(page->Search());
     EXPECT_EQ(qint64(page->Result().Rows.size()), byLine);
     for (const QVariantList &r : page->Result().Rows)
-        EXPECT_EQ(r[ccExtIn].toString().toStdString(), line);
+        EXPECT_EQ(r[CallCol("ext_in")].toString().toStdString(), line);
     page->edExtIn->clear();
     page->edExtOut->setText(QStringLiteral("TG-*"));
     page->edFlags->setText(QStringLiteral("L*"));
@@ -527,7 +538,7 @@ TEST_F(TraforaMainWindow, TheLinesHardwareAddressAndFlagsNarrowTheSearchAndGoInt
     page->edFlags->clear();
     ASSERT_TRUE(page->Search());
     ASSERT_FALSE(page->Result().Rows.empty());
-    page->vstData->scrollTo(page->vstData->model()->index(0, ccFlags));
+    page->vstData->scrollTo(page->vstData->model()->index(0, CallCol("flags")));
     QApplication::processEvents();
     bvxtest::SaveShot(page, QStringLiteral("trafora_call_list_lines"));
 }
@@ -543,8 +554,8 @@ TEST_F(TraforaMainWindow, ARecordIsViewedFieldByFieldAndItsCodeFoundInTheManager
     ASSERT_NE(grid, nullptr);
     EXPECT_EQ(grid->rowCount(), page->vstData->model()->columnCount());
     // Shown as the grid shows it: the duration in the chosen format.
-    EXPECT_EQ(grid->item(ccValue, 1)->text(), page->vstData->model()->index(0, ccValue).data().toString());
-    EXPECT_EQ(grid->item(ccPhone, 1)->text(), page->Result().Rows[0][ccPhone].toString());
+    EXPECT_EQ(grid->item(CallCol("value"), 1)->text(), page->vstData->model()->index(0, CallCol("value")).data().toString());
+    EXPECT_EQ(grid->item(CallCol("phone"), 1)->text(), page->Result().Rows[0][CallCol("phone")].toString());
     bvxtest::SaveShot(w, QStringLiteral("trafora_record_view"));
     delete w;
     auto *d = qobject_cast<TfrmCodeSelector *>(page->FindPhoneCode());
@@ -552,7 +563,7 @@ TEST_F(TraforaMainWindow, ARecordIsViewedFieldByFieldAndItsCodeFoundInTheManager
     QApplication::processEvents();
     // The code whose full digits begin the number.
     ASSERT_GT(d->CurrentCodeId(), 0);
-    EXPECT_EQ(scalar(c.get(), "select position(full_phone_code in '" + page->Result().Rows[0][ccPhone].toString().toStdString()
+    EXPECT_EQ(scalar(c.get(), "select position(full_phone_code in '" + page->Result().Rows[0][CallCol("phone")].toString().toStdString()
                                   + "') from phone_codes where phone_code_id = " + std::to_string(d->CurrentCodeId())),
               "1");
     delete d;
@@ -670,7 +681,7 @@ TEST_F(TraforaMainWindow, AGroupedResultCountsTheCallsAndThePlainListComesBackAs
     const qint64 plainRows = qint64(page->Result().Rows.size());
     ASSERT_GE(plainRows, 2);
     // The plain list's own layout: the resource column hidden by the user.
-    page->vstData->setColumnHidden(ccWire, true);
+    page->vstData->setColumnHidden(CallCol("wire"), true);
     page->chkAppendResult->setChecked(true);
     page->cbxGroupResult->setChecked(true);
     EXPECT_FALSE(page->chkAppendResult->isEnabled());
@@ -679,15 +690,15 @@ TEST_F(TraforaMainWindow, AGroupedResultCountsTheCallsAndThePlainListComesBackAs
     ASSERT_TRUE(page->IsGrouped());
     qint64 calls = 0;
     for (const QVariantList &r : page->Result().Rows) {
-        EXPECT_EQ(r[ccClient].toString(), clientName);
-        EXPECT_GE(r[ccCallsCount].toLongLong(), 1);
-        calls += r[ccCallsCount].toLongLong();
+        EXPECT_EQ(r[CallCol("client")].toString(), clientName);
+        EXPECT_GE(r[CallCol("calls_count")].toLongLong(), 1);
+        calls += r[CallCol("calls_count")].toLongLong();
     }
     EXPECT_EQ(calls, plainRows);
     EXPECT_EQ(page->vstTotals->item(page->vstTotals->rowCount() - 1, 1)->text().toLongLong(), plainRows);
-    EXPECT_TRUE(page->vstData->isColumnHidden(ccCallDt));
-    EXPECT_FALSE(page->vstData->isColumnHidden(ccPhone));
-    EXPECT_FALSE(page->vstData->isColumnHidden(ccCallsCount));
+    EXPECT_TRUE(page->vstData->isColumnHidden(CallCol("call_dt")));
+    EXPECT_FALSE(page->vstData->isColumnHidden(CallCol("phone")));
+    EXPECT_FALSE(page->vstData->isColumnHidden(CallCol("calls_count")));
     QApplication::processEvents();
     bvxtest::SaveShot(page, QStringLiteral("trafora_call_list_grouped"));
     {
@@ -711,8 +722,8 @@ TEST_F(TraforaMainWindow, AGroupedResultCountsTheCallsAndThePlainListComesBackAs
     ASSERT_TRUE(page->Search());
     EXPECT_FALSE(page->IsGrouped());
     EXPECT_EQ(qint64(page->Result().Rows.size()), plainRows);
-    EXPECT_TRUE(page->vstData->isColumnHidden(ccWire));
-    EXPECT_FALSE(page->vstData->isColumnHidden(ccCallDt));
+    EXPECT_TRUE(page->vstData->isColumnHidden(CallCol("wire")));
+    EXPECT_FALSE(page->vstData->isColumnHidden(CallCol("call_dt")));
     bvxtest::exec(c.get(), "delete from search_templates where template_id = " + std::to_string(id));
 }
 
@@ -788,8 +799,8 @@ TEST_F(TraforaMainWindow, TheDurationFormatChosenShowsInTheGridAndTheTotalsAndIs
 {
     SearchClient();
     ASSERT_FALSE(page->Result().Rows.empty());
-    const QString seconds = page->Result().Rows[0][ccValue].toString();
-    const auto shown = [this] { return page->vstData->model()->index(0, ccValue).data().toString(); };
+    const QString seconds = page->Result().Rows[0][CallCol("value")].toString();
+    const auto shown = [this] { return page->vstData->model()->index(0, CallCol("value")).data().toString(); };
     QAction *inSeconds = nullptr, *inHours = nullptr;
     for (QAction *a : window->tbxDurationOutputFormat->actions()) {
         if (!a->isCheckable())
@@ -809,7 +820,7 @@ TEST_F(TraforaMainWindow, TheDurationFormatChosenShowsInTheGridAndTheTotalsAndIs
     QTableWidget *t = page->vstTotals;
     qint64 total = 0;
     for (const QVariantList &r : page->Result().Rows)
-        total += r[ccValue].toLongLong();
+        total += r[CallCol("value")].toLongLong();
     EXPECT_EQ(t->item(t->rowCount() - 1, 2)->text(), FormatDuration(QString::number(total), dofHours));
     // A new window reads the choice back; a value that matches no item changes nothing.
     window.reset();
@@ -850,7 +861,7 @@ TEST_F(TraforaMainWindow, TheViewDialogsWriteOnlyOnOkAndABuiltInValueDeletesItsK
 
     // The minutes text of the user's own takes effect at once; reset to the built-in one, its key goes.
     SearchClient();
-    const QString seconds = page->Result().Rows[0][ccValue].toString();
+    const QString seconds = page->Result().Rows[0][CallCol("value")].toString();
     const QString section = window->DurationFormatsSection();
     {
         TfrmTimeFormat f(section, window.get());
@@ -859,7 +870,7 @@ TEST_F(TraforaMainWindow, TheViewDialogsWriteOnlyOnOkAndABuiltInValueDeletesItsK
         f.accept();
     }
     window->LoadDurationFormats();
-    EXPECT_EQ(page->vstData->model()->index(0, ccValue).data().toString(),
+    EXPECT_EQ(page->vstData->model()->index(0, CallCol("value")).data().toString(),
               FormatDuration(seconds, dofMinutes, QStringLiteral("MM мин SS с")));
     EXPECT_TRUE(cfg->ValueExists(section, QStringLiteral("1")));
     {
@@ -886,7 +897,7 @@ TEST_F(TraforaMainWindow, TheCalculatorTakesTheCallsSourceOrOpensNothing)
     page->vstData->setCurrentIndex(page->vstData->model()->index(0, 1));
     const QModelIndex cur = page->GridTools->Proxy()->mapToSource(page->vstData->currentIndex());
     ASSERT_TRUE(cur.isValid());
-    const QString source = page->Result().Rows[size_t(cur.row())][ccSource].toString();
+    const QString source = page->Result().Rows[size_t(cur.row())][CallCol("source")].toString();
     QWidget *w = page->OpenInCalculator();
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(static_cast<TfrmTariffCalc *>(w)->SourceCombo()->currentData().toString(), source);

@@ -125,49 +125,118 @@ QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes, bo
 
 QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
 {
-    QList<TStatColumn> cols{{QStringLiteral("kind"), QStringLiteral("Вид"), TStatKind::Text},
-            {QStringLiteral("call_dt"), QStringLiteral("Дата и время"), TStatKind::DateTime},
-            {QStringLiteral("call_id"), QStringLiteral("Номер записи"), TStatKind::Integer},
-            {QStringLiteral("source"), QStringLiteral("Источник"), TStatKind::Text},
-            {QStringLiteral("wire"), QStringLiteral("Ресурс"), TStatKind::Text},
-            {QStringLiteral("phone"), QStringLiteral("Набранный номер"), TStatKind::Text},
-            {QStringLiteral("call_type"), QStringLiteral("Тип"), TStatKind::Text},
-            {QStringLiteral("value"), QStringLiteral("Длительность"), TStatKind::Decimal},
-            {QStringLiteral("cost"), QStringLiteral("Стоимость"), TStatKind::Decimal},
-            {QStringLiteral("currency"), QStringLiteral("Валюта"), TStatKind::Text},
-            {QStringLiteral("zone"), QStringLiteral("Зона"), TStatKind::Text},
-            {QStringLiteral("phone_code"), QStringLiteral("Код направления"), TStatKind::Text},
-            {QStringLiteral("client"), QStringLiteral("Клиент"), TStatKind::Text},
-            {QStringLiteral("service_id"), QStringLiteral("Услуга"), TStatKind::Integer},
-            {QStringLiteral("reason"), QStringLiteral("Причина"), TStatKind::Text},
-            {QStringLiteral("ext_in"), QStringLiteral("Вх. CDR-линия"), TStatKind::Text},
-            {QStringLiteral("ext_out"), QStringLiteral("Исх. CDR-линия"), TStatKind::Text},
-            {QStringLiteral("hwa"), QStringLiteral("HWA"), TStatKind::Text},
-            {QStringLiteral("flags"), QStringLiteral("Флаги"), TStatKind::Text}};
+    const auto col = [](const char *AName, const char *ACaption, TStatKind AKind, bool AHidden = false, int AStep = 0) {
+        return TStatColumn{QLatin1String(AName), QString::fromUtf8(ACaption), AKind, AHidden, AStep};
+    };
+    const TStatKind text = TStatKind::Text, dt = TStatKind::DateTime, dec = TStatKind::Decimal, num = TStatKind::Integer;
+    QList<TStatColumn> cols{col("kind", "Вид", text),
+                            col("call_dt", "Дата и время", dt),
+                            col("$call_date", "Дата звонка", dt, false, 1440),
+                            col("$call_time", "Время звонка", text),
+                            col("$call_time10m", "Время (по 10 мин)", dt, true, 10),
+                            col("$call_time30m", "Время (по 30 мин)", dt, true, 30),
+                            col("$call_time1h", "Время (по 1 ч)", dt, true, 60),
+                            col("$call_time1d", "Время (по дням)", dt, true, 1440),
+                            col("$call_time7d", "Время (по неделям)", dt, true, 10080),
+                            col("call_id", "Номер записи", num),
+                            col("source", "Источник", text),
+                            col("wire", "Ресурс", text),
+                            col("phone", "Набранный номер", text),
+                            col("call_type", "Тип", text),
+                            col("value", "Длительность", dec),
+                            col("rated_value", "Округлённая длительность", dec),
+                            col("cost", "Стоимость", dec),
+                            col("cost_value_sum_in", "Стоимость общей вх. длительности", dec),
+                            col("currency", "Валюта", text),
+                            col("zone", "Зона", text),
+                            col("phone_code", "Код направления", text),
+                            col("client", "Клиент", text),
+                            col("service_id", "Услуга", num),
+                            col("reason", "Причина", text),
+                            col("ext_in", "Вх. CDR-линия", text),
+                            col("ext_in_a", "Вх. линия/транк", text),
+                            col("ext_in_b", "Вх. ресурс", text),
+                            col("ext_out", "Исх. CDR-линия", text),
+                            col("ext_out_a", "Исх. линия/транк", text),
+                            col("ext_out_b", "Исх. ресурс", text),
+                            col("hwa", "HWA", text),
+                            col("flags", "Флаги", text)};
     if (AGrouped)
-        cols << TStatColumn{QStringLiteral("calls_count"), QStringLiteral("Кол-во звонков"), TStatKind::Integer};
+        cols << col("calls_count", "Кол-во звонков", num);
     return cols;
 }
 
-QList<int> TCallSearch::GroupedColumns(const TCallSearchParams &AParams)
+TCallColumns::TCallColumns(const TStatTable &T)
+    : Kind(T.ColumnIndex(QStringLiteral("kind"))), CallDt(T.ColumnIndex(QStringLiteral("call_dt"))),
+      CallId(T.ColumnIndex(QStringLiteral("call_id"))), Source(T.ColumnIndex(QStringLiteral("source"))),
+      Wire(T.ColumnIndex(QStringLiteral("wire"))), Phone(T.ColumnIndex(QStringLiteral("phone"))),
+      CallType(T.ColumnIndex(QStringLiteral("call_type"))), Value(T.ColumnIndex(QStringLiteral("value"))),
+      RatedValue(T.ColumnIndex(QStringLiteral("rated_value"))), Cost(T.ColumnIndex(QStringLiteral("cost"))),
+      Currency(T.ColumnIndex(QStringLiteral("currency"))), Zone(T.ColumnIndex(QStringLiteral("zone"))),
+      Client(T.ColumnIndex(QStringLiteral("client"))), Service(T.ColumnIndex(QStringLiteral("service_id"))),
+      Reason(T.ColumnIndex(QStringLiteral("reason"))), ExtIn(T.ColumnIndex(QStringLiteral("ext_in"))),
+      ExtOut(T.ColumnIndex(QStringLiteral("ext_out"))), Hwa(T.ColumnIndex(QStringLiteral("hwa"))),
+      Flags(T.ColumnIndex(QStringLiteral("flags"))), CallsCount(T.ColumnIndex(QStringLiteral("calls_count")))
 {
-    QList<int> out{ccKind};
+}
+
+QStringList TCallSearch::GroupedColumns(const TCallSearchParams &AParams)
+{
+    QStringList out{QStringLiteral("kind")};
     if (!AParams.SourceIds.isEmpty())
-        out << ccSource;
+        out << QStringLiteral("source");
     if (!AParams.Phones.isEmpty())
-        out << ccPhone;
+        out << QStringLiteral("phone");
     // Codes chosen under the call types already say the type.
     if (!AParams.CallTypes.isEmpty() && AParams.PhoneCodeIds.isEmpty())
-        out << ccCallType;
-    out << ccValue << ccCost << ccCurrency << ccClient << ccService;
+        out << QStringLiteral("call_type");
+    out << QStringLiteral("value") << QStringLiteral("rated_value") << QStringLiteral("cost")
+        << QStringLiteral("cost_value_sum_in") << QStringLiteral("currency") << QStringLiteral("client")
+        << QStringLiteral("service_id");
     if (AParams.UseUnknownCalls)
-        out << ccReason;
+        out << QStringLiteral("reason");
     if (!AParams.HWA.isEmpty())
-        out << ccHwa;
+        out << QStringLiteral("hwa");
     if (!AParams.Flags.isEmpty())
-        out << ccFlags;
-    out << ccCallsCount;
+        out << QStringLiteral("flags");
+    out << QStringLiteral("calls_count");
     return out;
+}
+
+QString TCallSearch::ExtPart(const QString &AText, const QString &ADelimiter, int APart)
+{
+    const qsizetype p = ADelimiter.isEmpty() ? -1 : AText.indexOf(ADelimiter);
+    if (APart == 1)
+        return p < 0 ? AText : AText.left(p);
+    if (APart == 2)
+        return p < 0 ? QString() : AText.mid(p + ADelimiter.size());
+    return QString();
+}
+
+QString TCallSearch::ExtDelimiter(TbuDBConnection *ADB)
+{
+    const QString d = ADB->Select(QStringLiteral("select coalesce((select g.value from global_params g"
+                                                 " where g.param_code = 'ext_delimiter' order by g.global_param_id limit 1),"
+                                                 " (select t.def_value from parameter_types t where t.param_code = 'ext_delimiter'))"),
+                                  QVariantList{})
+                          .toString();
+    return d.isEmpty() ? QStringLiteral(":") : d;
+}
+
+QDateTime TCallSearch::RoundTime(const QDateTime &ADt, int AMinutes, int ADays)
+{
+    if (!ADt.isValid())
+        return QDateTime();
+    if (ADays > 0) {
+        static const QDate origin(1899, 12, 30);
+        const qint64 n = origin.daysTo(ADt.date());
+        // Cut toward the earlier multiple also before the origin.
+        const qint64 cut = n >= 0 ? n / ADays * ADays : -((-n + ADays - 1) / ADays * ADays);
+        return QDateTime(origin.addDays(cut), QTime(0, 0));
+    }
+    const int step = std::max(AMinutes, 1);
+    const int m = ADt.time().hour() * 60 + ADt.time().minute();
+    return QDateTime(ADt.date(), QTime(0, 0).addSecs(qint64(m / step * step) * 60));
 }
 
 QStringList TCallSearch::SplitMasks(const QString &AText)
@@ -211,14 +280,17 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                      "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
                      " c.source_id, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
                      " cast(c.cost as text) as cost, c.currency, c.zone_id, c.phone_code_id, c.service_id as client,"
-                     " c.service_id, cast(null as text) as reason, c.ext_in, c.ext_out, c.hwa, c.flags"
+                     " c.service_id, cast(null as text) as reason, c.ext_in, c.ext_out, c.hwa, c.flags,"
+                     " cast(c.rated_value as text) as rated_value,"
+                     // The cost of the whole duration when the rating rounded it.
+                     " cast(round(c.value * c.cost / nullif(c.rated_value, 0), 4) as text) as cost_value_sum_in"
                      " from billing_calls c where ")
                  + Conditions(AParams, b, true, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
                      "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags"
+                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null"
                      " from staged_calls c where ")
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
@@ -227,7 +299,8 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags from unknown_calls c where ")
+                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null"
+                     " from unknown_calls c where ")
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "));
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all "));
@@ -236,22 +309,26 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         // The searched values stay apart in the group key (never joined into one text).
         QStringList keys{QStringLiteral("kind"), QStringLiteral("client"), QStringLiteral("service_id"),
                          QStringLiteral("currency"), QStringLiteral("reason")};
-        const QList<int> g = GroupedColumns(AParams);
-        const auto col = [&g, &keys](int AColumn, const char *AName, const char *AType) {
-            if (!g.contains(AColumn))
+        const QStringList g = GroupedColumns(AParams);
+        const auto col = [&g, &keys](const char *AColumn, const char *AName, const char *AType) {
+            if (!g.contains(QLatin1String(AColumn)))
                 return QStringLiteral("cast(null as %1)").arg(QLatin1String(AType));
             keys << QLatin1String(AName);
             return QLatin1String(AName) + QString();
         };
-        const QString src = col(ccSource, "source_id", "bigint");
-        const QString phone = col(ccPhone, "phone", "text");
-        const QString ct = col(ccCallType, "call_type", "text");
-        const QString hwa = col(ccHwa, "hwa", "text");
-        const QString flags = col(ccFlags, "flags", "text");
+        const QString src = col("source", "source_id", "bigint");
+        const QString phone = col("phone", "phone", "text");
+        const QString ct = col("call_type", "call_type", "text");
+        const QString hwa = col("hwa", "hwa", "text");
+        const QString flags = col("flags", "flags", "text");
+        // The cost of the whole duration of a group: from its sums, as for one call.
         q.Sql = QStringLiteral("select kind, cast(null as text), cast(null as bigint), %1, cast(null as text), %2, %3,"
                                " cast(sum(cast(value as numeric)) as text), cast(sum(cast(cost as numeric)) as text),"
                                " currency, cast(null as bigint), cast(null as bigint), client, service_id, reason,"
                                " cast(null as text), cast(null as text), %4, %5,"
+                               " cast(sum(cast(rated_value as numeric)) as text),"
+                               " cast(round(sum(cast(value as numeric)) * sum(cast(cost as numeric))"
+                               " / nullif(sum(cast(rated_value as numeric)), 0), 4) as text),"
                                " count(*) from (%6) q group by %7 order by %7")
                     .arg(src, phone, ct, hwa, flags, q.Sql, keys.join(QStringLiteral(", ")));
     }
@@ -259,6 +336,16 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
 }
 
 namespace {
+
+// The columns of the query, in the order it selects them (the table's own order differs).
+enum TQueryColumn {
+    qKind, qCallDt, qCallId, qSource, qWire, qPhone, qCallType, qValue, qCost, qCurrency, qZone, qPhoneCode, qClient,
+    qService, qReason, qExtIn, qExtOut, qHwa, qFlags, qRatedValue, qCostValueSum, qCallsCount
+};
+const char *const kQueryNames[] = {"kind", "call_dt", "call_id", "source", "wire", "phone", "call_type", "value",
+                                   "cost", "currency", "zone", "phone_code", "client", "service_id", "reason",
+                                   "ext_in", "ext_out", "hwa", "flags", "rated_value", "cost_value_sum_in",
+                                   "calls_count"};
 
 // Names of the ids loaded, by one query per kind.
 QHash<qint64, QString> Names(TbuDBConnection *ADB, const QString &ASql, const QSet<qint64> &AIds)
@@ -272,9 +359,14 @@ QHash<qint64, QString> Names(TbuDBConnection *ADB, const QString &ASql, const QS
     return out;
 }
 
-QString Key(const QVariantList &ARow)
+QString Key(const QVariantList &ARow, const TCallColumns &C)
 {
-    return ARow[ccKind].toString() + ARow[ccCallDt].toString() + u'#' + ARow[ccCallId].toString();
+    return ARow[C.Kind].toString() + ARow[C.CallDt].toString() + u'#' + ARow[C.CallId].toString();
+}
+
+QVariant DtCell(const QDateTime &ADt)
+{
+    return ADt.isValid() ? QVariant(ADt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
 }
 
 } // namespace
@@ -283,17 +375,18 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
 {
     const TCallQuery q = BuildQuery(AParams);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
-    const QList<TStatColumn> cols = Columns(AParams.GroupResult);
-    static const int kIdColumns[] = {ccSource, ccZone, ccPhoneCode, ccClient};
-    std::vector<QVariantList> rows;
+    const int queryColumns = AParams.GroupResult ? qCallsCount + 1 : qCallsCount;
+    static const int kIdColumns[] = {qSource, qZone, qPhoneCode, qClient};
+    std::vector<QVariantList> raw;
     QSet<qint64> ids[4];
     for (; !r->Eof(); r->Next()) {
         QVariantList row;
-        row.reserve(cols.size());
-        for (int i = 0; i < cols.size(); ++i) {
+        row.reserve(queryColumns);
+        for (int i = 0; i < queryColumns; ++i) {
             if (r->IsNull(i))
                 row << QVariant();
-            else if (cols[i].Kind == TStatKind::Integer || i == ccSource || i == ccZone || i == ccPhoneCode || i == ccClient)
+            else if (i == qCallId || i == qService || i == qCallsCount || i == qSource || i == qZone || i == qPhoneCode
+                     || i == qClient)
                 row << QVariant(r->GetAsInteger(i));
             else
                 row << QVariant(r->GetAsString(i));
@@ -301,7 +394,7 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         for (int k = 0; k < 4; ++k)
             if (row[kIdColumns[k]].isValid())
                 ids[k].insert(row[kIdColumns[k]].toLongLong());
-        rows.push_back(std::move(row));
+        raw.push_back(std::move(row));
     }
     const QHash<qint64, QString> names[4] = {
         Names(ADB, QStringLiteral("select source_id, coalesce(source, name) from sources where source_id = any (cast(:1 as bigint[]))"), ids[0]),
@@ -313,7 +406,7 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
                                   " join client_contracts cc on cc.contract_id = g.contract_id"
                                   " join clients cl on cl.client_id = cc.client_id"
                                   " where s.service_id = any (cast(:1 as bigint[]))"), ids[3])};
-    for (QVariantList &row : rows)
+    for (QVariantList &row : raw)
         for (int k = 0; k < 4; ++k) {
             QVariant &v = row[kIdColumns[k]];
             if (v.isValid()) {
@@ -321,6 +414,57 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
                 v = it == names[k].constEnd() ? QVariant() : QVariant(*it);
             }
         }
+
+    // The table's rows by column name: the query's fields where they go, then the calculated ones.
+    TStatTable fresh;
+    fresh.Columns = Columns(AParams.GroupResult);
+    const TCallColumns c(fresh);
+    int place[qCallsCount + 1];
+    for (int i = 0; i <= qCallsCount; ++i)
+        place[i] = fresh.ColumnIndex(QLatin1String(kQueryNames[i]));
+    const int date = fresh.ColumnIndex(QStringLiteral("$call_date")), time = fresh.ColumnIndex(QStringLiteral("$call_time"));
+    struct TCut
+    {
+        int Column, Minutes, Days;
+    };
+    const TCut cuts[] = {{fresh.ColumnIndex(QStringLiteral("$call_time10m")), 10, 0},
+                         {fresh.ColumnIndex(QStringLiteral("$call_time30m")), 30, 0},
+                         {fresh.ColumnIndex(QStringLiteral("$call_time1h")), 60, 0},
+                         {fresh.ColumnIndex(QStringLiteral("$call_time1d")), 0, 1},
+                         {fresh.ColumnIndex(QStringLiteral("$call_time7d")), 0, 7}};
+    struct TSplit
+    {
+        int Column, Source, Part;
+    };
+    const TSplit splits[] = {{fresh.ColumnIndex(QStringLiteral("ext_in_a")), c.ExtIn, 1},
+                             {fresh.ColumnIndex(QStringLiteral("ext_in_b")), c.ExtIn, 2},
+                             {fresh.ColumnIndex(QStringLiteral("ext_out_a")), c.ExtOut, 1},
+                             {fresh.ColumnIndex(QStringLiteral("ext_out_b")), c.ExtOut, 2}};
+    bool anyLine = false;
+    for (const QVariantList &row : raw)
+        anyLine = anyLine || row[qExtIn].isValid() || row[qExtOut].isValid();
+    // The delimiter is asked only when there is a line to split.
+    const QString delimiter = anyLine ? ExtDelimiter(ADB) : QString();
+    std::vector<QVariantList> rows;
+    rows.reserve(raw.size());
+    for (QVariantList &in : raw) {
+        QVariantList row(fresh.Columns.size());
+        for (int i = 0; i < queryColumns; ++i)
+            row[place[i]] = std::move(in[i]);
+        const QDateTime dt = QDateTime::fromString(row[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        if (dt.isValid()) {
+            row[date] = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
+            row[time] = dt.time().toString(QStringLiteral("HH:mm:ss"));
+            for (const TCut &k : cuts)
+                row[k.Column] = DtCell(RoundTime(dt, k.Minutes, k.Days));
+        }
+        for (const TSplit &k : splits)
+            if (row[k.Source].isValid())
+                row[k.Column] = ExtPart(row[k.Source].toString(), delimiter, k.Part);
+        rows.push_back(std::move(row));
+    }
+    raw.clear();
+
     // In time order, then by record; a grouped result comes in the order of its keys.
     if (!AParams.GroupResult) {
         // The keys taken out of the variants once, not at every comparison.
@@ -333,10 +477,10 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         std::vector<TKey> keys;
         keys.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
-            keys.push_back({rows[i][ccCallDt].toString(), rows[i][ccCallId].toLongLong(), i});
+            keys.push_back({rows[i][c.CallDt].toString(), rows[i][c.CallId].toLongLong(), i});
         std::sort(keys.begin(), keys.end(), [](const TKey &A, const TKey &B) {
-            const int c = QString::compare(A.Dt, B.Dt);
-            return c != 0 ? c < 0 : A.Id < B.Id;
+            const int cmp = QString::compare(A.Dt, B.Dt);
+            return cmp != 0 ? cmp < 0 : A.Id < B.Id;
         });
         std::vector<QVariantList> sorted;
         sorted.reserve(rows.size());
@@ -345,18 +489,20 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         rows = std::move(sorted);
     }
 
-    TStatTable fresh;
-    fresh.Columns = cols;
     QSet<QString> have;
-    if (AAppend && !AParams.GroupResult && ATable.Columns.size() == fresh.Columns.size()) {
+    // Rows of a result of other columns (grouped, or an older layout) are not mixed in.
+    const bool same = ATable.Columns.size() == fresh.Columns.size()
+                      && std::equal(ATable.Columns.begin(), ATable.Columns.end(), fresh.Columns.begin(),
+                                    [](const TStatColumn &A, const TStatColumn &B) { return A.Name == B.Name; });
+    if (AAppend && !AParams.GroupResult && same) {
         fresh.Rows = std::move(ATable.Rows);
         for (const QVariantList &row : fresh.Rows)
-            have.insert(Key(row));
+            have.insert(Key(row, c));
     }
     qint64 added = 0;
     fresh.Rows.reserve(fresh.Rows.size() + rows.size());
     for (QVariantList &row : rows) {
-        if (!have.isEmpty() && have.contains(Key(row)))
+        if (!have.isEmpty() && have.contains(Key(row, c)))
             continue;
         fresh.Rows.push_back(std::move(row));
         ++added;

@@ -54,11 +54,14 @@ class TCallSearch
 public:
     TCallSearch() = delete;
 
-    // The columns of a result, in the order the query selects them.
-    // A grouped result has one more column, ccCallsCount.
+    // The columns of a result, in the order the grid shows them; readers find them by name
+    // (TCallColumns). Beside the record's own fields: its date and time of day, its time cut to
+    // 10 and 30 minutes, an hour, a day and a week (hidden at first), the line and the resource
+    // of each CDR line split at the "ext_delimiter" parameter, and the cost of the whole duration
+    // (duration x cost / rounded duration). A grouped result has one more column, "calls_count".
     static QList<TStatColumn> Columns(bool AGrouped = false);
-    // The columns a grouped search of the parameters fills (the others stay empty).
-    static QList<int> GroupedColumns(const TCallSearchParams &AParams);
+    // The names of the columns a grouped search of the parameters fills (the others stay empty).
+    static QStringList GroupedColumns(const TCallSearchParams &AParams);
     // The query of the parameters; none of the three tables chosen means the rated calls.
     static TCallQuery BuildQuery(const TCallSearchParams &AParams);
     // Loads the records into ATable (appended when AAppend and the search is not grouped, a record already there by its kind,
@@ -70,6 +73,16 @@ public:
     static QStringList SplitMasks(const QString &AText);
     // A mask as a LIKE pattern ("*" -> "%", "?" -> "_", the LIKE characters themselves escaped).
     static QString LikePattern(const QString &AMask);
+
+    // The parts of a CDR line: 1 the line or trunk before the first delimiter (the whole text
+    // without one), 2 the resource after it (empty without one); other parts are empty.
+    static QString ExtPart(const QString &AText, const QString &ADelimiter, int APart);
+    // The delimiter of a line and its resource: the "ext_delimiter" parameter, its type's default
+    // when it has no value, ":" when that is empty.
+    static QString ExtDelimiter(TbuDBConnection *ADB);
+    // A time cut down to a multiple of AMinutes within its day, or of ADays counted from the
+    // date origin 30.12.1899 (so weeks start on a Saturday).
+    static QDateTime RoundTime(const QDateTime &ADt, int AMinutes, int ADays = 0);
 
     // The services of the client with the code or name given (exact code first, else names
     // containing the text); ClientId 0 when none is found.
@@ -98,9 +111,10 @@ public:
     static qint64 MarkUnknowns(TbuDBConnection *ADB, const QString &AServiceClass, const QList<qint64> &AUnknownIds);
 };
 
-// Column positions of a call search result.
-enum TCallColumn {
-    ccKind, ccCallDt, ccCallId, ccSource, ccWire, ccPhone, ccCallType, ccValue, ccCost, ccCurrency,
-    ccZone, ccPhoneCode, ccClient, ccService, ccReason, ccExtIn, ccExtOut, ccHwa, ccFlags, ccCount,
-    ccCallsCount = ccCount // grouped results only
+// Where the columns the pages read are in a result, found by name (-1: the result has none).
+struct TCallColumns
+{
+    explicit TCallColumns(const TStatTable &ATable);
+    int Kind, CallDt, CallId, Source, Wire, Phone, CallType, Value, RatedValue, Cost, Currency, Zone, Client, Service,
+        Reason, ExtIn, ExtOut, Hwa, Flags, CallsCount;
 };

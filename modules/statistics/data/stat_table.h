@@ -17,6 +17,10 @@ struct TStatColumn
 {
     QString Name, Caption;
     TStatKind Kind = TStatKind::Text;
+    bool Hidden = false; // not shown in the grid until the user asks for it
+    // A date-time column whose values are cut to steps of this many minutes (a chart spreads
+    // over those steps); 0: a plain time, spread by day.
+    int StepMinutes = 0;
 };
 
 struct TStatTable

@@ -16,6 +16,13 @@
 
 namespace {
 
+int Col(const TStatTable &t, const char *AName)
+{
+    const int i = t.ColumnIndex(QLatin1String(AName));
+    EXPECT_GE(i, 0) << AName;
+    return std::max(i, 0);
+}
+
 class CallSearch : public ::testing::Test
 {
 protected:
@@ -73,7 +80,7 @@ protected:
     {
         QStringList out;
         for (const QVariantList &r : t.Rows)
-            out << r[ccKind].toString() + r[ccCallId].toString();
+            out << r[Col(t, "kind")].toString() + r[Col(t, "call_id")].toString();
         return out;
     }
     QStringList Found(const TCallSearchParams &p)
@@ -179,13 +186,13 @@ TEST_F(CallSearch, EachFilterNarrowsTheRecordsAsAsked)
     EXPECT_TRUE(found.contains("B964002") && found.contains("B964003"));
     TStatTable t;
     TCallSearch::Load(s.DB(), April(), t);
-    EXPECT_EQ(t.Rows[0][ccCost].toString(), QStringLiteral("1.50"));
-    EXPECT_EQ(t.Rows[0][ccCallDt].toString(), QStringLiteral("2027-04-01 00:30:00"));
+    EXPECT_EQ(t.Rows[0][Col(t, "cost")].toString(), QStringLiteral("1.50"));
+    EXPECT_EQ(t.Rows[0][Col(t, "call_dt")].toString(), QStringLiteral("2027-04-01 00:30:00"));
     // Names come for the ids loaded: the source's code and the service's client.
-    EXPECT_EQ(t.Rows[0][ccSource].toString(), Q("select coalesce(source, name) from sources where source_id = 201"));
-    EXPECT_EQ(t.Rows[0][ccClient].toString(),
+    EXPECT_EQ(t.Rows[0][Col(t, "source")].toString(), Q("select coalesce(source, name) from sources where source_id = 201"));
+    EXPECT_EQ(t.Rows[0][Col(t, "client")].toString(),
               Q(QStringLiteral("select name from clients where client_id = %1").arg(client)));
-    EXPECT_FALSE(t.Rows[0][ccZone].isValid());
+    EXPECT_FALSE(t.Rows[0][Col(t, "zone")].isValid());
     EXPECT_FALSE(s.DB()->InWriteTransaction());
 }
 
@@ -296,21 +303,21 @@ TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
     // Appending does not mix groups into a plain list.
     TCallSearch::Load(s.DB(), April(), t);
     TCallSearch::Load(s.DB(), p, t, true);
-    ASSERT_EQ(t.Columns.size(), ccCallsCount + 1);
-    EXPECT_EQ(t.Columns[ccCallsCount].Name, QStringLiteral("calls_count"));
+    ASSERT_EQ(t.Columns.size(), TCallSearch::Columns().size() + 1);
+    EXPECT_EQ(t.Columns.back().Name, QStringLiteral("calls_count"));
     const auto rows = [&t] {
         QStringList out;
         for (const QVariantList &r : t.Rows)
-            out << QStringList{r[ccKind].toString(), r[ccService].toString(), r[ccPhone].toString(),
-                               r[ccValue].toString(), r[ccCost].toString(), r[ccCallsCount].toString()}
+            out << QStringList{r[Col(t, "kind")].toString(), r[Col(t, "service_id")].toString(), r[Col(t, "phone")].toString(),
+                               r[Col(t, "value")].toString(), r[Col(t, "cost")].toString(), r[Col(t, "calls_count")].toString()}
                        .join(u'|');
         return out;
     };
     EXPECT_EQ(rows(), (QStringList{"B|51||125|2.40|2", "B|52||125|2.25|1"}));
     // The source searched is a column of the group, with its name; the call's own fields stay empty.
-    EXPECT_EQ(t.Rows[0][ccSource].toString(), Q("select coalesce(source, name) from sources where source_id = 201"));
-    EXPECT_FALSE(t.Rows[0][ccCallDt].isValid());
-    EXPECT_FALSE(t.Rows[0][ccCallId].isValid());
+    EXPECT_EQ(t.Rows[0][Col(t, "source")].toString(), Q("select coalesce(source, name) from sources where source_id = 201"));
+    EXPECT_FALSE(t.Rows[0][Col(t, "call_dt")].isValid());
+    EXPECT_FALSE(t.Rows[0][Col(t, "call_id")].isValid());
 
     // Numbers searched split the groups by number (kept whole, never joined with other keys);
     // unknown records group by their reason.
@@ -320,9 +327,9 @@ TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
     QStringList want{"B|51|74951234567|95|1.50|1", "B|51|79161112233|30|0.90|1", "U||74951234567|40||1",
                      "U||79160000000|40||1"};
     EXPECT_EQ(rows(), want);
-    EXPECT_EQ(t.Rows[2][ccReason].toString(), QStringLiteral("Нет услуги"));
-    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains(ccReason));
-    EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains(ccCallDt));
+    EXPECT_EQ(t.Rows[2][Col(t, "reason")].toString(), QStringLiteral("Нет услуги"));
+    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains("reason"));
+    EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains("call_dt"));
 
     // A hardware address or flags searched are keys of their own; the lines are not.
     p.Phones.clear();
@@ -332,14 +339,83 @@ TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
     TCallSearch::Load(s.DB(), p, t);
     QStringList hwa;
     for (const QVariantList &r : t.Rows)
-        hwa << r[ccHwa].toString() + u'|' + r[ccCallsCount].toString() + u'|' + r[ccExtIn].toString();
+        hwa << r[Col(t, "hwa")].toString() + u'|' + r[Col(t, "calls_count")].toString() + u'|' + r[Col(t, "ext_in")].toString();
     EXPECT_EQ(hwa, (QStringList{"00:1A:01|1|", "00:1B:02|1|"}));
-    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains(ccHwa));
-    EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains(ccExtIn));
+    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains("hwa"));
+    EXPECT_FALSE(TCallSearch::GroupedColumns(p).contains("ext_in"));
     p.HWA.clear();
     p.Flags = {"*"};
     TCallSearch::Load(s.DB(), p, t);
     ASSERT_EQ(t.Rows.size(), 2u);
-    EXPECT_EQ(t.Rows[0][ccFlags].toString() + t.Rows[1][ccFlags].toString(), QStringLiteral("0FA"));
+    EXPECT_EQ(t.Rows[0][Col(t, "flags")].toString() + t.Rows[1][Col(t, "flags")].toString(), QStringLiteral("0FA"));
     EXPECT_FALSE(s.DB()->InWriteTransaction());
+}
+
+// A call over a trunk with its resource behind the "ext_delimiter", rounded by the rating from
+// 95 to 120 seconds at 2.00: its date and time, the cuts of its time, the parts of both lines
+// and the cost of the whole duration (95 x 2.00 / 120), worked out by hand; a grouped result
+// takes that cost from its sums.
+TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDuration)
+{
+    s.DB()->StartTransaction();
+    s.DB()->Execute(QStringLiteral(
+                        "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, value, rated_value,"
+                        " cost, currency, service_class, source_id, ext_in, ext_out) values"
+                        " (964301, '2027-03-17 12:47:31', 51, '4957003001', 'L', '74951234567', 95, 120, 2.00, 'RUB', 'T',"
+                        " 201, 'TRK7#4957003001', 'TG:CITY'),"
+                        " (964302, '2027-03-17 23:05:00', 51, '4957003001', 'L', '74951234567', 40, 60, 1.00, 'RUB', 'T',"
+                        " 201, null, 'TG-MOB'),"
+                        " (964303, '2027-03-17 23:06:00', 52, '4957003002', 'L', '74951234567', 10, 0, 0, 'RUB', 'T',"
+                        " 201, null, null)"),
+                    QVariantList{}, TbuDBQueryOptions());
+    TCallSearchParams p;
+    p.PeriodFrom = QDateTime(QDate(2027, 3, 17), QTime(0, 0));
+    p.PeriodTo = QDateTime(QDate(2027, 3, 18), QTime(0, 0));
+    p.SourceIds = {201};
+    const auto cells = [&](const TStatTable &t, size_t ARow, const QStringList &ANames) {
+        QStringList out;
+        for (const QString &n : ANames) {
+            const int i = t.ColumnIndex(n);
+            out << (i < 0 ? QStringLiteral("<none>") : t.Rows[ARow][i].isValid() ? t.Rows[ARow][i].toString()
+                                                                                  : QStringLiteral("<null>"));
+        }
+        return out;
+    };
+    const QStringList times{"$call_date", "$call_time", "$call_time10m", "$call_time30m", "$call_time1h",
+                            "$call_time1d", "$call_time7d"};
+    const QStringList lines{"ext_in_a", "ext_in_b", "ext_out_a", "ext_out_b"};
+    TStatTable t;
+    TCallSearch::Load(s.DB(), p, t);
+    ASSERT_EQ(t.Rows.size(), 3u);
+    EXPECT_EQ(cells(t, 0, times),
+              (QStringList{"2027-03-17", "12:47:31", "2027-03-17 12:40:00", "2027-03-17 12:30:00", "2027-03-17 12:00:00",
+                           "2027-03-17 00:00:00", "2027-03-13 00:00:00"}));
+    // The parameter has no value: its type's "#" splits the trunk from the resource; a line
+    // without it is all trunk.
+    EXPECT_EQ(cells(t, 0, lines), (QStringList{"TRK7", "4957003001", "TG:CITY", ""}));
+    EXPECT_EQ(cells(t, 1, lines), (QStringList{"<null>", "<null>", "TG-MOB", ""}));
+    EXPECT_EQ(cells(t, 0, {"value", "rated_value", "cost", "cost_value_sum_in"}),
+              (QStringList{"95", "120", "2.00", "1.5833"}));
+    EXPECT_EQ(cells(t, 1, {"cost_value_sum_in"}), QStringList{"0.6667"});
+    // Nothing rounded, nothing to price.
+    EXPECT_EQ(cells(t, 2, {"cost_value_sum_in"}), QStringList{"<null>"});
+    // The hidden cuts are marked so; the date and the split lines are shown.
+    EXPECT_TRUE(t.Columns[t.ColumnIndex("$call_time7d")].Hidden);
+    EXPECT_FALSE(t.Columns[t.ColumnIndex("ext_in_a")].Hidden);
+
+    // An empty value of the parameter means ":".
+    s.DB()->Execute(QStringLiteral("insert into global_params (param_code, value) values ('ext_delimiter', '')"),
+                    QVariantList{}, TbuDBQueryOptions());
+    TCallSearch::Load(s.DB(), p, t);
+    EXPECT_EQ(cells(t, 0, lines), (QStringList{"TRK7#4957003001", "", "TG", "CITY"}));
+
+    // Service 51's two calls: (95 + 40) x (2.00 + 1.00) / (120 + 60) = 2.25.
+    p.GroupResult = true;
+    p.ServiceIds = {51};
+    TCallSearch::Load(s.DB(), p, t);
+    ASSERT_EQ(t.Rows.size(), 1u);
+    EXPECT_EQ(cells(t, 0, {"value", "rated_value", "cost", "cost_value_sum_in", "calls_count", "$call_date", "ext_in_a"}),
+              (QStringList{"135", "180", "3.00", "2.2500", "2", "<null>", "<null>"}));
+    EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains("cost_value_sum_in"));
+    s.DB()->Rollback();
 }

@@ -144,6 +144,25 @@ TEST(CallSearchText, MasksAreSplitAndTheirLikeCharactersEscaped)
     EXPECT_EQ(TCallSearch::LikePattern(QStringLiteral("74_5%*?")), QStringLiteral("74\\_5\\%%_"));
 }
 
+// A line's parts split at the first delimiter only, whatever its length; parts other than 1 and 2
+// are empty.
+TEST(CallSearchText, ALineSplitsAtItsFirstDelimiter)
+{
+    struct Case
+    {
+        const char *Text, *Delimiter;
+        int Part;
+        const char *Want;
+    };
+    const Case cases[] = {{"TRK1#7001#2", "#", 1, "TRK1"}, {"TRK1#7001#2", "#", 2, "7001#2"}, {"#7001", "#", 1, ""},
+                          {"#7001", "#", 2, "7001"},       {"TRK1", "#", 2, ""},          {"TRK1", "#", 1, "TRK1"},
+                          {"A::B", "::", 2, "B"},          {"A#B", "#", 3, ""},           {"A#B", "", 1, "A#B"}};
+    for (const Case &c : cases)
+        EXPECT_EQ(TCallSearch::ExtPart(QString::fromUtf8(c.Text), QString::fromUtf8(c.Delimiter), c.Part),
+                  QString::fromUtf8(c.Want))
+            << c.Text << " part " << c.Part;
+}
+
 TEST(CallSearchQuery, EveryValueIsABindAndNoTableMeansTheRatedCalls)
 {
     TCallSearchParams p;
