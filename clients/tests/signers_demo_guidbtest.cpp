@@ -202,6 +202,9 @@ TEST_F(Signers, KnownPostsAreTheDistinctValuesSortedAtMostTwentyThree)
 
 TEST_F(Signers, ASigningDocumentKeepsItsClientContractOperatorRequisitesAndClassifiersShot)
 {
+    Sql("insert into companies (company_id, name) values (9850, 'Другой филиал подписей') on conflict do nothing; "
+        "insert into company_info (company_info_id, company_id, code) values (9850, 9850, 'Реквизиты другого филиала'), "
+        "(9851, null, 'Реквизиты без филиала') on conflict do nothing");
     const std::string client = Q("select client_id from client_contracts where contract_id = 2");
     const std::string clientCode = Q("select code from clients where client_id = " + client);
     const QString contractName = QString::fromStdString(Q("select bvx_fmt.contract_name(2)"));
@@ -222,9 +225,13 @@ TEST_F(Signers, ASigningDocumentKeepsItsClientContractOperatorRequisitesAndClass
             D.cbContract->setCurrentIndex(c);
             D.cbOper->setCurrentIndex(1);
             D.edDocNo->setValue(7);
-            // Requisites follow the company.
+            // Requisites follow the company: its own and those of no company, not another's.
             D.cbCompany->setCurrentIndex(D.cbCompany->findData(QStringLiteral("201")));
-            EXPECT_EQ(D.cbCompanyInfo->count(), 2);
+            QStringList infos;
+            for (int i = 0; i < D.cbCompanyInfo->count(); ++i)
+                infos << D.cbCompanyInfo->itemText(i);
+            EXPECT_EQ(infos, (QStringList{QStringLiteral("( нет )"), QStringLiteral("Бровикс Телеком"),
+                                          QStringLiteral("Реквизиты без филиала")}));
             D.cbCompanyInfo->setCurrentIndex(D.cbCompanyInfo->findData(QStringLiteral("201")));
             // The classifier page appears with the box, and its checks are stored with the document.
             EXPECT_TRUE(D.chkUseClassifier->isVisibleTo(&D));

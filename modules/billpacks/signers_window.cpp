@@ -203,13 +203,13 @@ void TfrmSignDoc::RefreshContracts(qint64 ASelect)
 
 void TfrmSignDoc::RefreshCompanyInfos(qint64 ASelect)
 {
-    // Only the requisites of the chosen company; without a company, any.
+    // The requisites of the chosen company and those of none; without a company, any.
     const QString company = cbCompany->currentData().toString();
     const QString keep = ASelect ? QString::number(ASelect) : cbCompanyInfo->currentData().toString();
     cbCompanyInfo->clear();
     cbCompanyInfo->addItem(QStringLiteral("( нет )"), QString());
     for (const auto &i : FInfos)
-        if (company.isEmpty() || i.Extra == company)
+        if (company.isEmpty() || i.Extra.isEmpty() || i.Extra == company)
             cbCompanyInfo->addItem(i.Name, i.Code);
     cbCompanyInfo->setCurrentIndex(std::max(0, cbCompanyInfo->findData(keep)));
 }
