@@ -43,6 +43,8 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QToolButton>
+#include <QKeyEvent>
 
 namespace {
 
@@ -321,7 +323,9 @@ TEST_F(BillPacks, TheReportParametersDialogEditsEachTypeAsTextShot)
     auto *stamp = qobject_cast<QCheckBox *>(dlg.vstParams->cellWidget(1, 1));
     ASSERT_TRUE(sum && stamp);
     ASSERT_TRUE(qobject_cast<QDateEdit *>(dlg.vstParams->cellWidget(2, 1)));
-    ASSERT_TRUE(qobject_cast<QPlainTextEdit *>(dlg.vstParams->cellWidget(3, 1)));
+    auto *note = dlg.vstParams->cellWidget(3, 1)->findChild<QPlainTextEdit *>(QStringLiteral("mmValue"));
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isReadOnly()) << "a memo changes through its dialog only";
     EXPECT_FALSE(stamp->isChecked());
     EXPECT_EQ(stamp->text(), QStringLiteral(" Нет "));
     stamp->click();
@@ -336,6 +340,31 @@ TEST_F(BillPacks, TheReportParametersDialogEditsEachTypeAsTextShot)
     EXPECT_EQ(out[1].Value, QStringLiteral("1"));
     EXPECT_EQ(out[2].Value, QStringLiteral("2026-12-10"));
     EXPECT_EQ(out[3].Value, QStringLiteral("строка 1\nстрока 2"));
+    // A typed letter opens the memo's dialog with the value and the description as its prompt;
+    // Backspace empties the value; a cancelled dialog keeps it.
+    const auto keptMemo = TframeAskRepParams::AskMemo;
+    QStringList asked;
+    bool answer = true;
+    TframeAskRepParams::AskMemo = [&](QWidget *, const TReportParam &P, QString &T) {
+        asked << P.Description + u'|' + T;
+        T = QStringLiteral("новый\nтекст");
+        return answer;
+    };
+    const auto key = [&](int AKey, const QString &AText) {
+        QKeyEvent e(QEvent::KeyPress, AKey, Qt::NoModifier, AText);
+        QApplication::sendEvent(note, &e);
+    };
+    key(Qt::Key_A, QStringLiteral("a"));
+    EXPECT_EQ(asked, QStringList{QStringLiteral("Примечание|строка 1\nстрока 2")});
+    EXPECT_EQ(dlg.Params()[3].Value, QStringLiteral("новый\nтекст"));
+    key(Qt::Key_Backspace, QString());
+    EXPECT_EQ(dlg.Params()[3].Value, QString());
+    answer = false;
+    dlg.vstParams->cellWidget(3, 1)->findChild<QToolButton *>(QStringLiteral("btnEdit"))->click();
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(dlg.Params()[3].Value, QString());
+    TframeAskRepParams::AskMemo = keptMemo;
+    note->setPlainText(QStringLiteral("строка 1\nстрока 2"));
     dlg.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&dlg, QStringLiteral("billpacks_report_params"));

@@ -7,6 +7,7 @@
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "ui/input_value.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -15,6 +16,7 @@
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -23,6 +25,7 @@
 #include <QTimeEdit>
 #include <QSpinBox>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 // ---- report parameters ----
@@ -31,6 +34,60 @@ namespace {
 
 const QString kDateFormat = QStringLiteral("yyyy-MM-dd");
 const QString kTimeFormat = QStringLiteral("HH:mm:ss");
+
+// A memo value is shown (three lines at most) and changed only through its dialog: the "..."
+// button or any typed key opens it; Delete and Backspace empty the value.
+class TMemoParamEdit : public QWidget
+{
+public:
+    TMemoParamEdit(const TReportParam &AParam, QWidget *AParent) : QWidget(AParent), FParam(AParam)
+    {
+        auto *lay = new QHBoxLayout(this);
+        lay->setContentsMargins(0, 0, 0, 0);
+        lay->setSpacing(0);
+        mmValue = new QPlainTextEdit(AParam.Value, this);
+        mmValue->setObjectName(QStringLiteral("mmValue"));
+        mmValue->setReadOnly(true);
+        mmValue->setFrameShape(QFrame::NoFrame);
+        mmValue->installEventFilter(this);
+        lay->addWidget(mmValue);
+        btnEdit = new QToolButton(this);
+        btnEdit->setObjectName(QStringLiteral("btnEdit"));
+        btnEdit->setText(QStringLiteral("..."));
+        lay->addWidget(btnEdit);
+        QObject::connect(btnEdit, &QToolButton::clicked, this, [this] { Edit(); });
+    }
+    QString Value() const { return mmValue->toPlainText(); }
+    void Edit()
+    {
+        QString text = Value();
+        if (TframeAskRepParams::AskMemo(window(), FParam, text))
+            mmValue->setPlainText(text);
+    }
+
+    QPlainTextEdit *mmValue = nullptr;
+    QToolButton *btnEdit = nullptr;
+
+protected:
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override
+    {
+        if (AWatched != mmValue || AEvent->type() != QEvent::KeyPress)
+            return QWidget::eventFilter(AWatched, AEvent);
+        auto *k = static_cast<QKeyEvent *>(AEvent);
+        if (k->key() == Qt::Key_Delete || k->key() == Qt::Key_Backspace) {
+            mmValue->clear();
+            return true;
+        }
+        if (!k->text().isEmpty() && k->text().at(0).isPrint()) {
+            Edit();
+            return true;
+        }
+        return QWidget::eventFilter(AWatched, AEvent);
+    }
+
+private:
+    TReportParam FParam;
+};
 
 // The editor of a value by its type letter; numbers are typed as text so no digit is lost.
 QWidget *ParamEditor(const TReportParam &AParam, QWidget *AParent)
@@ -59,11 +116,8 @@ QWidget *ParamEditor(const TReportParam &AParam, QWidget *AParent)
         QObject::connect(e, &QCheckBox::toggled, e, caption);
         return e;
     }
-    if (t == u"M") {
-        auto *e = new QPlainTextEdit(AParent);
-        e->setPlainText(AParam.Value);
-        return e;
-    }
+    if (t == u"M")
+        return new TMemoParamEdit(AParam, AParent);
     auto *e = new QLineEdit(AParam.Value, AParent);
     QString pattern;
     if (t == u"I")
@@ -87,8 +141,8 @@ QString ParamText(const TReportParam &AParam, QWidget *AEditor)
         return e->time().toString(kTimeFormat);
     if (auto *e = qobject_cast<QCheckBox *>(AEditor))
         return e->isChecked() ? QStringLiteral("1") : QStringLiteral("0");
-    if (auto *e = qobject_cast<QPlainTextEdit *>(AEditor))
-        return e->toPlainText();
+    if (auto *e = dynamic_cast<TMemoParamEdit *>(AEditor))
+        return e->Value();
     if (auto *e = qobject_cast<QLineEdit *>(AEditor)) {
         QString v = e->text().trimmed();
         // One decimal point for every locale.
@@ -133,6 +187,22 @@ TframeAskRepParams::TframeAskRepParams(const QList<TReportParam> &AParams, QWidg
     lay->addWidget(buttons);
     resize(600, 320);
 }
+
+std::function<bool(QWidget *, const TReportParam &, QString &)> TframeAskRepParams::AskMemo =
+    [](QWidget *AOwner, const TReportParam &AParam, QString &AText) {
+        TfrmInputValue dlg(AOwner);
+        dlg.SetInputType(itMemo);
+        dlg.SetPrompt(AParam.Description + u':');
+        dlg.SetCanEmpty(true);
+        dlg.SetNoTrim(true);
+        dlg.setSizeGripEnabled(true);
+        dlg.SetText(AText);
+        dlg.PrepareControls(AParam.Name);
+        if (dlg.exec() != QDialog::Accepted)
+            return false;
+        AText = dlg.Text();
+        return true;
+    };
 
 QList<TReportParam> TframeAskRepParams::Params() const
 {

@@ -29,6 +29,9 @@ public:
     explicit TframeAskRepParams(const QList<TReportParam> &AParams, QWidget *AParent = nullptr);
     // The parameters with the values as entered.
     QList<TReportParam> Params() const;
+    // The dialog of a memo ("M") value, prompt: its description and ":"; false keeps the value.
+    // Tests answer it.
+    static std::function<bool(QWidget *Owner, const TReportParam &Param, QString &Text)> AskMemo;
 
     QTableWidget *vstParams = nullptr;
 
