@@ -37,9 +37,11 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTimeEdit>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -766,6 +768,100 @@ TEST_F(JobParamsWindow, TheCallFilterNamesWhatWasChosen)
     EXPECT_EQ(got.join(u','), ids);
     EXPECT_EQ(p.CallTypes, QStringList{type});
     exec("delete from sources where source_id = 990063");
+}
+
+// The destination codes offered are the telephony codes of the chosen call types (those without
+// a call type serve any); one chosen code is named with its code, one that has gone since as "?",
+// several by their count; the label's hint is its text.
+TEST_F(JobParamsWindow, TheCallFilterOffersAndNamesTheDestinationCodes)
+{
+    TframeCallListParams f(nullptr, dm->DBConnection());
+    f.Init(QStringLiteral("T"));
+    QStringList offered;
+    PickJobParamItems = [&](QWidget *, const QString &, const QList<QPair<QString, QString>> &AItems, QStringList &Ids,
+                            QString *) {
+        offered.clear();
+        for (const auto &[id, name] : AItems)
+            offered << id;
+        Ids = picked;
+        return true;
+    };
+    struct Case
+    {
+        QStringList callTypes, pick;
+        QStringList offered;
+        const char *label;
+    } cases[] = {
+        // Local calls: Moscow's codes and those of no class or type; not Russia, St Petersburg,
+        // the mobile code of long distance or the internet one.
+        {{QStringLiteral("L")}, {QStringLiteral("4503")},
+         {QStringLiteral("4301"), QStringLiteral("4502"), QStringLiteral("4503"), QStringLiteral("4302"), QStringLiteral("4704")},
+         "Москва, центр [74957]"},
+        {{}, {QStringLiteral("4501"), QStringLiteral("4504")},
+         {QStringLiteral("4501"), QStringLiteral("4301"), QStringLiteral("4502"), QStringLiteral("4503"), QStringLiteral("4504"),
+          QStringLiteral("4302"), QStringLiteral("4505"), QStringLiteral("4704")},
+         "Направлений: 2"},
+        {{}, {}, {}, "( все )"},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.label);
+        f.FCallTypes = k.callTypes;
+        picked = k.pick;
+        f.lbPhoneCode->click();
+        if (!k.offered.isEmpty()) {
+            QStringList got = offered, want = k.offered;
+            got.sort();
+            want.sort();
+            EXPECT_EQ(got, want);
+        }
+        EXPECT_EQ(f.lbPhoneCode->text(), QString::fromUtf8(k.label));
+        EXPECT_EQ(f.lbPhoneCode->toolTip(), f.lbPhoneCode->text());
+    }
+    // A code chosen and deleted before the label is drawn again.
+    exec("insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, service_class)"
+         " values (990064, '74959', 'Уходящий код', 'T')");
+    picked = {QStringLiteral("990064")};
+    f.lbPhoneCode->click();
+    EXPECT_EQ(f.lbPhoneCode->text(), QStringLiteral("Уходящий код [74959]"));
+    exec("delete from phone_codes where phone_code_id = 990064");
+    f.RefreshLabels();
+    EXPECT_EQ(f.lbPhoneCode->text(), QStringLiteral("?"));
+    TCallsListParams p;
+    f.ControlsToParams(p);
+    EXPECT_EQ(p.PhoneCodesIDs, QList<qint64>{990064});
+}
+
+// Enter in a mask edit opens its lines dialog with the edit's own caption as the prompt, one
+// mask a line; the lines come back comma-joined, empty ones dropped.
+TEST_F(JobParamsWindow, EnterInAMaskEditOpensItsLines)
+{
+    TframeCallListParams f(nullptr, dm->DBConnection());
+    f.show();
+    struct Case
+    {
+        QLineEdit *edit;
+        const char *prompt;
+    } cases[] = {{f.edHWA, "HWA:"}, {f.edPhones, "Телефонные номера"}, {f.edLines, "Линии"}, {f.edFlags, "Флаги:"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.prompt);
+        k.edit->setText(QStringLiteral("a1, b2"));
+        QString title, lines;
+        QTimer::singleShot(0, [&] {
+            auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget());
+            ASSERT_TRUE(d);
+            title = d->windowTitle();
+            auto *text = d->findChild<QPlainTextEdit *>();
+            ASSERT_TRUE(text);
+            lines = text->toPlainText();
+            text->setPlainText(QStringLiteral("a1\n\n c3 \n"));
+            d->accept();
+        });
+        QKeyEvent enter(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+        QApplication::sendEvent(k.edit, &enter);
+        EXPECT_EQ(title, QString::fromUtf8(k.prompt));
+        EXPECT_EQ(lines, QStringLiteral("a1\nb2"));
+        EXPECT_EQ(k.edit->text(), QStringLiteral("a1, c3"));
+    }
 }
 
 TEST_F(JobParamsWindow, TheConsoleViewsAndClearsTheQueuesOfTheParameterJobs)

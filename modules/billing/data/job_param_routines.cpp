@@ -314,9 +314,6 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
                              "  left join client_contracts k on k.contract_id = g.contract_id"
                              "  left join clients c on c.client_id = k.client_id"
                              " where cast(:1 as varchar) is null or st.service_class = :1 order by 2, 1");
-    else if (AWhat == u"phone_codes")
-        sql = QStringLiteral("select phone_code_id::text, coalesce(phone_code_name, '') || ' [' || phone_code || ']'"
-                             "  from phone_codes order by phone_code");
     else
         return {};
     // Only the lists of a class take the class.
@@ -381,4 +378,33 @@ void SetNotificationMarks(TbuDBConnection *ADB, const QList<qint64> &AIds, bool 
         }
         throw;
     }
+}
+
+QList<QPair<QString, QString>> PhoneCodeChoices(TbuDBConnection *ADB, const QString &AServiceClass,
+                                                const QStringList &ACallTypes)
+{
+    // A code without a call type, or one that may change it, serves any of them.
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select phone_code_id::text, coalesce(phone_code_name, '') || ' [' || full_phone_code || ']'"
+                       "  from phone_codes"
+                       " where (service_class is null or service_class = cast(:1 as char(1)))"
+                       "   and (cardinality(cast(:2 as text[])) = 0 or call_type is null or can_change_call_type = 1"
+                       "        or call_type::text = any (cast(:2 as text[])))"
+                       " order by full_phone_code, phone_code_id"),
+        TbuDBQueryOptions(), QVariantList{AServiceClass, TextArray(ACallTypes)});
+    QList<QPair<QString, QString>> out;
+    for (; !r->Eof(); r->Next())
+        out << qMakePair(r->GetAsString(0), r->GetAsString(1));
+    return out;
+}
+
+QPair<QString, QString> PhoneCodeNameAndCode(TbuDBConnection *ADB, qint64 APhoneCodeId)
+{
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select coalesce(phone_code_name, ''), full_phone_code from phone_codes"
+                                   " where phone_code_id = :1"),
+                    TbuDBQueryOptions(), QVariantList{APhoneCodeId});
+    if (r->Eof())
+        return {};
+    return {r->GetAsString(0), r->GetAsString(1)};
 }

@@ -108,6 +108,13 @@ QList<TDocTypeItem> DocTypesForMakeBills(TbuDBConnection *ADB);
 QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QString &AWhat,
                                                 const QString &AServiceClass = QString());
 
+// Id and "name [code]" pairs of the destination codes of a class for the call filter: those of the
+// chosen call types, or of any call type when none is chosen.
+QList<QPair<QString, QString>> PhoneCodeChoices(TbuDBConnection *ADB, const QString &AServiceClass,
+                                                const QStringList &ACallTypes);
+// A destination code's name and full code; both null when there is no such code.
+QPair<QString, QString> PhoneCodeNameAndCode(TbuDBConnection *ADB, qint64 APhoneCodeId);
+
 // The client notification job: this user's marked client notifications queued under his id
 // (the number newly queued), and taken out again (the number taken).
 qint64 QueueNotifyClients(TbuDBConnection *ADB);
