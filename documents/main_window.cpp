@@ -12,6 +12,7 @@
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "bills/numerators.h"
 #include "docoutput/bill_imports_screens.h"
 #include "docoutput/c1_export_dialog.h"
 #include "docoutput/rostele_export_dialog.h"
@@ -193,6 +194,17 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     N5 = menuBar()->addMenu(QStringLiteral("Справочники"));
     N5->setObjectName(QStringLiteral("N5"));
     N5->addAction(acReferences);
+    N5->addSeparator();
+    // The numerators of payment documents (the clients program keeps those of contracts too).
+    acNumerators = N5->addAction(QStringLiteral("&Нумераторы..."));
+    acNumerators->setObjectName(QStringLiteral("acNumerators"));
+    acNumerators->setEnabled(TbvxPermissions::Allow(QStringLiteral("numerators"), avView, QString(), true));
+    connect(acNumerators, &QAction::triggered, this, [] {
+        DeliverCatchingExceptions([] {
+            ShowNumerators(CurrentDBConnection(), TNumObjectType::numBill);
+            return true;
+        });
+    });
     QMenu *docs = menuBar()->addMenu(QStringLiteral("&Документы"));
     QToolBar *tools = addToolBar(QStringLiteral("Документы"));
     tools->setObjectName(QStringLiteral("tbMain"));

@@ -9,6 +9,7 @@
 #include "billing/prints_frame.h"
 #include "bills/bills_list.h"
 #include "bills/bills_search_params.h"
+#include "bills/numerators.h"
 #include "reports/report_module.h"
 #include "reportui/report_preview.h"
 
@@ -789,6 +790,32 @@ TEST_F(BillMainWindow, ThePrintFrameOpensInAWindowOfItsOwnOverEveryClientShot)
     QApplication::processEvents();
     EXPECT_EQ(frames().size(), 1);
     host->close();
+    QApplication::processEvents();
+}
+
+// "Справочники" holds the numerators of payment documents, in one window however often asked.
+TEST_F(BillMainWindow, TheReferencesMenuOpensTheNumeratorsOfPaymentDocuments)
+{
+    QMenu *refs = window->menuBar()->findChild<QMenu *>(QStringLiteral("N5"));
+    ASSERT_NE(refs, nullptr);
+    auto *numerators = window->findChild<QAction *>(QStringLiteral("acNumerators"));
+    ASSERT_NE(numerators, nullptr);
+    EXPECT_TRUE(refs->actions().contains(numerators));
+    EXPECT_EQ(numerators->text(), QStringLiteral("&Нумераторы..."));
+    const auto shown = [] {
+        QList<TfrmNumerators *> out;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *n = qobject_cast<TfrmNumerators *>(w); n && n->isVisible())
+                out << n;
+        return out;
+    };
+    numerators->trigger();
+    numerators->trigger();
+    QApplication::processEvents();
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_EQ(shown().first()->Kind(), TNumObjectType::numBill);
+    EXPECT_EQ(shown().first()->windowTitle(), QStringLiteral("Нумераторы документов"));
+    shown().first()->close();
     QApplication::processEvents();
 }
 
