@@ -100,6 +100,7 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     connect(btnLegend, &QToolButton::toggled, this, [this] { Rebuild(); });
     connect(btnSetup, &QToolButton::clicked, this, [this] { ShowSetup(); });
     connect(btnRefresh, &QToolButton::clicked, this, [this] { Rebuild(); });
+    AddPrintTools(top);
     lv->addLayout(top);
     FView = new QChartView(this);
     FView->setObjectName(QStringLiteral("chartView"));
@@ -246,32 +247,9 @@ QList<TChartPoint> TframeGraph::Points(const TStatTable &ATable, const QString &
         return ACount ? double(G.Count) : G.Sums[0].ToString().toDouble();
     };
     const bool count = measure < 0;
-    if (ATable.Columns[field].Kind == TStatKind::DateTime) {
-        // By day, every day of the span, the empty ones at zero.
-        std::map<QDate, TExactSum> days;
-        std::map<QDate, qint64> counts;
-        for (const QVariantList &r : ATable.Rows) {
-            if (!r[field].isValid())
-                continue;
-            const QDate d = QDate::fromString(r[field].toString().left(10), QStringLiteral("yyyy-MM-dd"));
-            if (!d.isValid())
-                continue;
-            ++counts[d];
-            if (!count && r[measure].isValid())
-                days[d].Add(r[measure].toString());
-        }
-        if (counts.empty())
-            return out;
-        for (QDate d = counts.begin()->first; d <= counts.rbegin()->first; d = d.addDays(1)) {
-            TChartPoint p;
-            p.Caption = d.toString(QStringLiteral("dd.MM.yyyy"));
-            const auto c = counts.find(d);
-            if (c != counts.end())
-                p.Value = count ? double(c->second) : days[d].ToString().toDouble();
-            out << p;
-        }
-        return out;
-    }
+    // By day (or by the steps the column is cut to), every step of the span, the empty ones at zero.
+    if (ATable.Columns[field].Kind == TStatKind::DateTime)
+        return StepPoints(ATable, field, count ? -1 : measure);
     std::vector<TStatGroupTotal> groups = StatGroupTotals(ATable, {field}, {count ? field : measure});
     std::vector<std::pair<double, size_t>> order;
     for (size_t i = 0; i < groups.size(); ++i)
@@ -313,8 +291,12 @@ void TframeGraph::Rebuild()
         QChart *old = FView->chart();
         FView->setChart(chart);
         delete old;
-        FView->setVisible(true);
-        F3D->setVisible(false);
+        // One row of blocks or one ribbon per group, one behind the other.
+        const bool depth = Is3D();
+        F3D->SetSeries(FSpan.Days, FSpan.Series, kind, chart->title(), marks, rotate,
+                       btnLegend->isChecked() ? LegendEntries(FSpan.Series) : QStringList());
+        FView->setVisible(!depth);
+        F3D->setVisible(depth);
         return;
     }
     QStringList captions;
@@ -384,7 +366,11 @@ void TframeGraph::Rebuild()
     FView->setChart(chart);
     delete old;
     const bool depth = Is3D();
-    F3D->SetChart(FPoints, kind, chart->title(), marks, rotate, btnLegend->isChecked());
+    TChartTimeSeries one{cbMeasure->currentText(), {}};
+    for (const TChartPoint &p : FPoints)
+        one.Values << p.Value;
+    F3D->SetSeries(captions, {one}, kind, chart->title(), marks, rotate,
+                   btnLegend->isChecked() && kind != gkPie ? LegendEntries({one}) : QStringList());
     FView->setVisible(!depth);
     F3D->setVisible(depth);
 }

@@ -4,17 +4,20 @@
 // projection when "Трехмерный вид" is set (TChart3DView). The twenty largest groups are
 // drawn and the rest summed into "Прочие"; a date-time field groups by day, in date order, and
 // keeps the days that have nothing as zero points so that a gap is never made up. The chart is
-// built when the sheet is shown (deferred), not while painting.
+// built when the sheet is shown (deferred), not while painting. "Печать" shows the chart on a
+// page to print, "PDF" writes that page to a file; both draw what the sheet shows.
 
 #include "statistics/data/stat_table.h"
 
 #include <QDialog>
+#include <QRectF>
 #include <QWidget>
 
 class QChartView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPainter;
 class QToolButton;
 class TChart3DView;
 
@@ -32,7 +35,7 @@ struct TChartTimeSeries
 };
 struct TChartTimeSpan
 {
-    QStringList Days; // "dd.MM.yyyy", every day from the first to the last
+    QStringList Days; // the steps' captions ("dd.MM.yyyy", "dd.MM.yyyy HH:mm" for steps within a day)
     QList<TChartTimeSeries> Series;
 };
 
@@ -73,15 +76,26 @@ public:
     // The points of a field and measure (empty measure: the count of records).
     static QList<TChartPoint> Points(const TStatTable &ATable, const QString &AField, const QString &AMeasure,
                                      int AMaxGroups = kMaxGroups);
-    // The largest groups of a field each spread by day of a date-time field (the rest summed into
-    // "Прочие"); days without records of a group are zero for it.
+    // The largest groups of a field each spread by day of a date-time field, or by the steps of a
+    // column cut to steps (the rest summed into "Прочие"); steps without records of a group are
+    // zero for it.
     static TChartTimeSpan TimeSeries(const TStatTable &ATable, const QString &AField, const QString &ATimeField,
                                      const QString &AMeasure, int AMaxGroups = kMaxGroups);
 
     QComboBox *cbField = nullptr, *cbMeasure = nullptr, *cbKind = nullptr, *cbTimeField = nullptr, *cbLegend = nullptr;
     int Kind() const;
     const TChartTimeSpan &ShownSpan() const { return FSpan; }
-    QToolButton *btnMarks = nullptr, *btnLegend = nullptr, *btnSetup = nullptr, *btnRefresh = nullptr;
+    QToolButton *btnMarks = nullptr, *btnLegend = nullptr, *btnSetup = nullptr, *btnRefresh = nullptr,
+                *btnPrint = nullptr, *btnPdf = nullptr;
+    // The chart as shown, fitted into APage of a painter (a printed page, a PDF, an image).
+    void PaintPage(QPainter &APainter, const QRectF &APage) const;
+    // Writes the chart on an A4 landscape page; false (with the reason) when the file cannot be written.
+    bool WritePdf(const QString &AFileName, QString *AError = nullptr) const;
+    // The print preview of the chart, shown; printing goes from there.
+    class QPrintPreviewDialog *ShowPrintPreview();
+    // The legend entries of series as the legend style asks: the name, with its total or its
+    // last value.
+    QStringList LegendEntries(const QList<TChartTimeSeries> &ASeries) const;
     // The flat chart (built either way); the one with depth, shown instead when "view3d" is set.
     QChartView *View() const { return FView; }
     TChart3DView *View3D() const { return F3D; }
@@ -93,8 +107,11 @@ protected:
 
 private:
     void OfferFields();
-    // The chart of the groups over time, flat (the projection with depth draws one series).
+    // The points of a date-time field: its records counted or summed per step (AMeasure -1: counted).
+    static QList<TChartPoint> StepPoints(const TStatTable &ATable, int AField, int AMeasure);
+    // The chart of the groups over time, flat (the projection with depth draws it from FSpan).
     class QChart *TimeChart(bool AMarks, bool ARotate);
+    void AddPrintTools(class QHBoxLayout *ATop);
     void ApplyLegend(class QChart *AChart) const;
     TChartTimeSpan FSpan;
     const TStatTable *FTable = nullptr;

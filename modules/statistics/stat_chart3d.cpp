@@ -1,6 +1,7 @@
 // The chart drawn with depth (see the header).
 #include "stat_chart3d.h"
 
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QLinearGradient>
 #include <QPainter>
@@ -43,7 +44,21 @@ TChart3DView::TChart3DView(QWidget *AParent) : QWidget(AParent)
 void TChart3DView::SetChart(const QList<TChartPoint> &APoints, int AKind, const QString &ATitle, bool AMarks,
                             bool ARotateLabels, bool ALegend)
 {
-    FPoints = APoints;
+    QStringList categories;
+    TChartTimeSeries one;
+    for (const TChartPoint &p : APoints) {
+        categories << p.Caption;
+        one.Values << p.Value;
+    }
+    one.Caption = ATitle.section(QStringLiteral(" по полю"), 0, 0);
+    SetSeries(categories, {one}, AKind, ATitle, AMarks, ARotateLabels, ALegend ? QStringList{one.Caption} : QStringList());
+}
+
+void TChart3DView::SetSeries(const QStringList &ACategories, const QList<TChartTimeSeries> &ASeries, int AKind,
+                             const QString &ATitle, bool AMarks, bool ARotateLabels, const QStringList &ALegend)
+{
+    FCategories = ACategories;
+    FSeries = ASeries;
     FKind = AKind;
     FTitle = ATitle;
     FMarks = AMarks;
@@ -52,16 +67,27 @@ void TChart3DView::SetChart(const QList<TChartPoint> &APoints, int AKind, const 
     update();
 }
 
-QColor TChart3DView::PointColor(int AIndex, int AKind)
+QList<TChartPoint> TChart3DView::FirstPoints() const
 {
-    return AKind == TframeGraph::gkPie ? kPalette[AIndex % kPaletteSize] : kPalette[1];
+    QList<TChartPoint> out;
+    for (int i = 0; i < FCategories.size(); ++i)
+        out << TChartPoint{FCategories[i], FSeries.isEmpty() ? 0.0 : FSeries[0].Values.value(i)};
+    return out;
 }
 
-TChart3DLayout TChart3DView::Layout() const
+QColor TChart3DView::PointColor(int AIndex, int AKind)
+{
+    return AKind == TframeGraph::gkPie ? kPalette[AIndex % kPaletteSize] : SeriesColor(0);
+}
+
+QColor TChart3DView::SeriesColor(int AIndex) { return kPalette[(1 + AIndex) % kPaletteSize]; }
+
+TChart3DLayout TChart3DView::Layout(const QSizeF &ASize) const
 {
     TChart3DLayout l;
-    const QRectF r = QRectF(rect()).adjusted(6, 6, -6, -6);
-    const int n = std::max<int>(FPoints.size(), 1);
+    const QRectF r = QRectF(QPointF(0, 0), ASize).adjusted(6, 6, -6, -6);
+    const int n = std::max<int>(FCategories.size(), 1);
+    const QList<TChartPoint> first = FirstPoints();
     if (FKind == TframeGraph::gkPie) {
         const double legend = std::min(r.width() * 0.35, 220.0);
         const QRectF a(r.left(), r.top() + kTitle, r.width() - legend - 10, r.height() - kTitle);
@@ -70,11 +96,11 @@ TChart3DLayout TChart3DView::Layout() const
         l.Rim = w * 0.1;
         l.Disc = QRectF(a.center().x() - w / 2, a.top() + (a.height() - w * 0.55 - l.Rim) / 2, w, w * 0.55);
         double total = 0;
-        for (const TChartPoint &p : FPoints)
+        for (const TChartPoint &p : first)
             total += std::max(0.0, p.Value);
         // Clockwise from the top, as a pie is read.
         double start = 90;
-        for (const TChartPoint &p : FPoints) {
+        for (const TChartPoint &p : first) {
             const double span = total > 0 ? -360.0 * std::max(0.0, p.Value) / total : 0;
             l.Slices << qMakePair(start, span);
             start += span;
@@ -82,10 +108,11 @@ TChart3DLayout TChart3DView::Layout() const
         return l;
     }
     double lo = 0, hi = 0;
-    for (const TChartPoint &p : FPoints) {
-        lo = std::min(lo, p.Value);
-        hi = std::max(hi, p.Value);
-    }
+    for (const TChartTimeSeries &s : FSeries)
+        for (double v : s.Values) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
     // The value axis ends on a round step (1, 2 or 5 times a power of ten), five or so of them.
     if (hi - lo <= 0)
         hi = lo + 1;
@@ -98,14 +125,21 @@ TChart3DLayout TChart3DView::Layout() const
     const bool horizontal = FKind == TframeGraph::gkHorizontalBar;
     QFontMetricsF fm(font());
     double longest = 0;
-    for (const TChartPoint &p : FPoints)
-        longest = std::max(longest, fm.horizontalAdvance(p.Caption));
+    for (const QString &c : FCategories)
+        longest = std::max(longest, fm.horizontalAdvance(c));
     const double captions = std::min(longest + 8, (horizontal ? r.width() : r.height()) / 3);
     const double left = horizontal ? captions : 56, bottom = horizontal || !FRotate ? fm.height() + 8 : captions;
-    // The depth follows the room of one point, within a few pixels and a block's gap.
+    // The depth of a row follows the room of one point, within a few pixels and a block's gap;
+    // all the rows together take at most a third of the picture's height.
+    const int rows = std::max<int>(FSeries.size(), 1);
     const double axis = horizontal ? r.height() - kTitle - bottom : r.width() - left;
-    const double d = std::clamp(axis / n * 0.4, 4.0, 18.0);
-    l.Depth = QPointF(d * M_SQRT1_2, -d * M_SQRT1_2);
+    double d = std::clamp(axis / n * 0.4, 4.0, 18.0);
+    if (rows > 1)
+        d = std::max(3.0, std::min(d * 1.5, (r.height() - kTitle - bottom) / 3 / rows));
+    l.Row = QPointF(d * M_SQRT1_2, -d * M_SQRT1_2);
+    l.Depth = l.Row * rows;
+    // One series fills its row; rows of several keep a gap between them.
+    l.Block = rows > 1 ? l.Row * 0.7 : l.Row;
     // Marks over the tallest block need a line of their own under the title.
     const double head = kTitle + (FMarks && !horizontal ? fm.height() + 4 : 0);
     l.Plot = QRectF(r.left() + left, r.top() + head - l.Depth.y(), r.width() - left - l.Depth.x() - 8,
@@ -115,32 +149,53 @@ TChart3DLayout TChart3DView::Layout() const
         return horizontal ? p.left() + (V - lo) / (hi - lo) * p.width() : p.bottom() - (V - lo) / (hi - lo) * p.height();
     };
     const double slot = (horizontal ? p.height() : p.width()) / n;
-    for (int i = 0; i < FPoints.size(); ++i) {
-        const double v = FPoints[i].Value, a = pos(std::min(v, 0.0)), b = pos(std::max(v, 0.0));
-        if (FKind == TframeGraph::gkBar)
-            l.Faces << QRectF(p.left() + i * slot + slot * 0.2, b, slot * 0.6, a - b);
-        else if (horizontal)
-            l.Faces << QRectF(a, p.top() + i * slot + slot * 0.2, b - a, slot * 0.6);
-        else
-            l.Points << QPointF(p.left() + (i + 0.5) * slot, pos(v));
+    for (int k = 0; k < FSeries.size(); ++k) {
+        const QPointF shift = l.Row * k;
+        QList<QRectF> faces;
+        QList<QPointF> points;
+        for (int i = 0; i < FCategories.size(); ++i) {
+            const double v = FSeries[k].Values.value(i), a = pos(std::min(v, 0.0)), b = pos(std::max(v, 0.0));
+            if (FKind == TframeGraph::gkBar)
+                faces << QRectF(p.left() + i * slot + slot * 0.2, b, slot * 0.6, a - b).translated(shift);
+            else if (horizontal)
+                faces << QRectF(a, p.top() + i * slot + slot * 0.2, b - a, slot * 0.6).translated(shift);
+            else
+                points << QPointF(p.left() + (i + 0.5) * slot, pos(v)) + shift;
+        }
+        l.SeriesFaces << faces;
+        l.SeriesPoints << points;
     }
-    l.Top = hi;
+    if (!l.SeriesFaces.isEmpty()) {
+        l.Faces = l.SeriesFaces.front();
+        l.Points = l.SeriesPoints.front();
+    }
     return l;
 }
 
 void TChart3DView::paintEvent(QPaintEvent *)
 {
     QPainter g(this);
+    Paint(g, QSizeF(size()));
+}
+
+void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
+{
+    const double width = ASize.width(), height = ASize.height();
+    g.save();
     g.setRenderHint(QPainter::Antialiasing);
-    g.fillRect(rect(), Qt::white);
-    const TChart3DLayout l = Layout();
-    QFont bold = font();
+    g.fillRect(QRectF(QPointF(0, 0), ASize), Qt::white);
+    const TChart3DLayout l = Layout(ASize);
+    // Sized in pixels of the picture, so that a page scaled from it keeps the proportions.
+    QFont base = font();
+    base.setPixelSize(std::max(1, QFontInfo(font()).pixelSize()));
+    QFont bold = base;
     bold.setBold(true);
     g.setFont(bold);
     g.setPen(Qt::black);
-    g.drawText(QRectF(0, 4, width(), kTitle), Qt::AlignHCenter | Qt::AlignTop, FTitle);
-    g.setFont(font());
+    g.drawText(QRectF(0, 4, width, kTitle), Qt::AlignHCenter | Qt::AlignTop, FTitle);
+    g.setFont(base);
     const QFontMetricsF fm(font());
+    const QList<TChartPoint> first = FirstPoints();
 
     if (FKind == TframeGraph::gkPie) {
         // The rim first, layer by layer from its foot up, then the top over it.
@@ -152,7 +207,7 @@ void TChart3DView::paintEvent(QPaintEvent *)
                 g.drawPie(l.Disc.translated(0, k), qRound(l.Slices[i].first * 16), qRound(l.Slices[i].second * 16));
             }
         double total = 0;
-        for (const TChartPoint &p : FPoints)
+        for (const TChartPoint &p : first)
             total += std::max(0.0, p.Value);
         g.setPen(QPen(Qt::white, 1));
         for (int i = 0; i < l.Slices.size(); ++i) {
@@ -167,7 +222,7 @@ void TChart3DView::paintEvent(QPaintEvent *)
                 const double a = qDegreesToRadians(l.Slices[i].first + l.Slices[i].second / 2);
                 const QPointF at(l.Disc.center().x() + l.Disc.width() / 2 * 0.7 * std::cos(a),
                                  l.Disc.center().y() - l.Disc.height() / 2 * 0.7 * std::sin(a));
-                const QString t = MarkText(FPoints[i].Value);
+                const QString t = MarkText(first[i].Value);
                 const QRectF box(at.x() - fm.horizontalAdvance(t) / 2 - 2, at.y() - fm.height() / 2, fm.horizontalAdvance(t) + 4,
                                  fm.height());
                 g.fillRect(box, QColor(0xff, 0xff, 0xcc));
@@ -177,19 +232,20 @@ void TChart3DView::paintEvent(QPaintEvent *)
         // The legend: each slice's caption with its share.
         double y = l.Disc.top();
         const double x = l.Disc.right() + 20;
-        for (int i = 0; i < FPoints.size(); ++i, y += fm.height() + 2) {
+        for (int i = 0; i < first.size(); ++i, y += fm.height() + 2) {
             g.fillRect(QRectF(x, y + 2, 15, fm.height() - 4), PointColor(i, FKind));
-            const double share = total > 0 ? std::max(0.0, FPoints[i].Value) * 100 / total : 0;
+            const double share = total > 0 ? std::max(0.0, first[i].Value) * 100 / total : 0;
             g.setPen(Qt::black);
-            g.drawText(QRectF(x + 20, y, width() - x - 26, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
-                       FPoints[i].Caption + QStringLiteral("  ") + QString::number(share, 'f', 1).replace(QStringLiteral(".0"), QString())
+            g.drawText(QRectF(x + 20, y, width - x - 26, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+                       first[i].Caption + QStringLiteral("  ") + QString::number(share, 'f', 1).replace(QStringLiteral(".0"), QString())
                            + QStringLiteral(" %"));
         }
+        g.restore();
         return;
     }
 
     const QRectF &p = l.Plot;
-    const QPointF d = l.Depth;
+    const QPointF d = l.Depth, b = l.Block;
     const bool horizontal = FKind == TframeGraph::gkHorizontalBar;
     // The walls: the back one with the grid, the floor and the side wall in front of the axis.
     QLinearGradient wall(p.bottomLeft(), p.topLeft());
@@ -221,59 +277,76 @@ void TChart3DView::paintEvent(QPaintEvent *)
             g.drawText(QRectF(p.left() - 56, y - fm.height() / 2, 52, fm.height()), Qt::AlignRight | Qt::AlignVCenter, t);
         }
     }
-    const int n = std::max<int>(FPoints.size(), 1);
+    const int n = std::max<int>(FCategories.size(), 1);
     const double slot = (horizontal ? p.height() : p.width()) / n;
-    const QColor c = PointColor(0, FKind);
-    g.setPen(QPen(c.darker(200), 1));
-    if (FKind == TframeGraph::gkBar || horizontal) {
-        // Each block: its top and its side behind the front face.
-        for (const QRectF &f : l.Faces) {
-            g.setBrush(c.lighter(135));
-            g.drawPolygon(Quad(f.topLeft(), f.topRight(), f.topRight() + d, f.topLeft() + d));
-            g.setBrush(c.darker(140));
-            g.drawPolygon(Quad(f.topRight(), f.bottomRight(), f.bottomRight() + d, f.topRight() + d));
-            g.setBrush(c);
-            g.drawRect(f);
+    // The rows from the back one to the front, so that a nearer row covers the one behind it.
+    for (int k = int(FSeries.size()) - 1; k >= 0; --k) {
+        const QColor c = SeriesColor(k);
+        const QList<QRectF> &faces = l.SeriesFaces[k];
+        const QList<QPointF> &points = l.SeriesPoints[k];
+        const double floor = p.bottom() + (l.Row * k).y();
+        g.setPen(QPen(c.darker(200), 1));
+        if (FKind == TframeGraph::gkBar || horizontal) {
+            // Each block: its top and its side behind the front face.
+            for (int i = 0; i < faces.size(); ++i) {
+                const QRectF &f = faces[i];
+                // A row behind another shows the days it has something on, not a flat lid.
+                if (FSeries.size() > 1 && FSeries[k].Values.value(i) == 0)
+                    continue;
+                g.setBrush(c.lighter(135));
+                g.drawPolygon(Quad(f.topLeft(), f.topRight(), f.topRight() + b, f.topLeft() + b));
+                g.setBrush(c.darker(140));
+                g.drawPolygon(Quad(f.topRight(), f.bottomRight(), f.bottomRight() + b, f.topRight() + b));
+                g.setBrush(c);
+                g.drawRect(f);
+            }
+        } else if (!points.isEmpty()) {
+            // The ribbon along the line; an area fills its front down to the floor.
+            for (int i = 0; i + 1 < points.size(); ++i) {
+                g.setBrush(c.lighter(135));
+                g.drawPolygon(Quad(points[i], points[i + 1], points[i + 1] + b, points[i] + b));
+            }
+            if (FKind == TframeGraph::gkArea) {
+                QPolygonF front;
+                front << QPointF(points.front().x(), floor) << points << QPointF(points.back().x(), floor);
+                g.setBrush(c);
+                g.drawPolygon(front);
+                g.setBrush(c.darker(140));
+                g.drawPolygon(Quad(points.back(), QPointF(points.back().x(), floor), QPointF(points.back().x(), floor) + b,
+                                   points.back() + b));
+            } else {
+                g.setPen(QPen(c.darker(160), 2));
+                g.drawPolyline(QPolygonF(points));
+            }
         }
-    } else if (!l.Points.isEmpty()) {
-        // The ribbon along the line; an area fills its front down to the floor.
-        for (int i = 0; i + 1 < l.Points.size(); ++i) {
-            g.setBrush(c.lighter(135));
-            g.drawPolygon(Quad(l.Points[i], l.Points[i + 1], l.Points[i + 1] + d, l.Points[i] + d));
-        }
-        if (FKind == TframeGraph::gkArea) {
-            QPolygonF front;
-            front << QPointF(l.Points.front().x(), p.bottom()) << l.Points << QPointF(l.Points.back().x(), p.bottom());
-            g.setBrush(c);
-            g.drawPolygon(front);
-            g.setBrush(c.darker(140));
-            g.drawPolygon(Quad(l.Points.back(), QPointF(l.Points.back().x(), p.bottom()),
-                               QPointF(l.Points.back().x(), p.bottom()) + d, l.Points.back() + d));
-        } else {
-            g.setPen(QPen(c.darker(160), 2));
-            g.drawPolyline(QPolygonF(l.Points));
-        }
-    }
-    // Marks over each point, and the captions along the category axis.
-    g.setPen(Qt::black);
-    for (int i = 0; i < FPoints.size(); ++i) {
-        const double mid = (horizontal ? p.top() : p.left()) + (i + 0.5) * slot;
-        if (FMarks) {
-            const QString t = MarkText(FPoints[i].Value);
+        // Marks over each point of the row (rows of several mark what they have).
+        if (!FMarks)
+            continue;
+        g.setPen(Qt::black);
+        for (int i = 0; i < FCategories.size(); ++i) {
+            const double v = FSeries[k].Values.value(i);
+            if (FSeries.size() > 1 && v == 0)
+                continue;
+            const QString t = MarkText(v);
             const double w = fm.horizontalAdvance(t) + 4;
             QPointF at;
             if (FKind == TframeGraph::gkBar || horizontal) {
-                const QRectF &f = l.Faces[i];
-                at = horizontal ? QPointF(f.right() + d.x() + w / 2 + 2, f.center().y() + d.y() / 2)
-                                : QPointF(f.center().x() + d.x() / 2, f.top() + d.y() - fm.height() / 2 - 2);
+                const QRectF &f = faces[i];
+                at = horizontal ? QPointF(f.right() + b.x() + w / 2 + 2, f.center().y() + b.y() / 2)
+                                : QPointF(f.center().x() + b.x() / 2, f.top() + b.y() - fm.height() / 2 - 2);
             } else {
-                at = l.Points[i] + d / 2 - QPointF(0, fm.height());
+                at = points[i] + b / 2 - QPointF(0, fm.height());
             }
             const QRectF box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
             g.fillRect(box, QColor(0xff, 0xff, 0xcc));
             g.drawText(box, Qt::AlignCenter, t);
         }
-        const QString &cap = FPoints[i].Caption;
+    }
+    // The captions along the category axis.
+    g.setPen(Qt::black);
+    for (int i = 0; i < FCategories.size(); ++i) {
+        const double mid = (horizontal ? p.top() : p.left()) + (i + 0.5) * slot;
+        const QString &cap = FCategories[i];
         if (horizontal) {
             g.drawText(QRectF(6, mid - fm.height() / 2, p.left() - 10, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                        fm.elidedText(cap, Qt::ElideRight, p.left() - 10));
@@ -281,7 +354,7 @@ void TChart3DView::paintEvent(QPaintEvent *)
             g.save();
             g.translate(mid, p.bottom() + 4);
             g.rotate(-90);
-            const double room = height() - p.bottom() - 10;
+            const double room = height - p.bottom() - 10;
             g.drawText(QRectF(-room, -fm.height() / 2, room, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                        fm.elidedText(cap, Qt::ElideRight, room));
             g.restore();
@@ -290,14 +363,22 @@ void TChart3DView::paintEvent(QPaintEvent *)
                        fm.elidedText(cap, Qt::ElideRight, slot));
         }
     }
-    if (FLegend) {
-        const QString t = FTitle.section(QStringLiteral(" по полю"), 0, 0);
-        const QRectF box(width() - fm.horizontalAdvance(t) - 40, 6 + kTitle / 2, fm.horizontalAdvance(t) + 30, fm.height() + 4);
+    if (!FLegend.isEmpty()) {
+        // One entry per series with its colour, in the top right corner.
+        double widest = 0;
+        for (const QString &t : FLegend)
+            widest = std::max(widest, fm.horizontalAdvance(t));
+        const double line = fm.height() + 2;
+        const QRectF box(width - widest - 40, 6 + kTitle / 2, widest + 30, line * FLegend.size() + 4);
         g.setPen(QColor(0xa0, 0xa0, 0xa0));
         g.setBrush(Qt::white);
         g.drawRect(box);
-        g.fillRect(QRectF(box.left() + 4, box.top() + 4, 15, box.height() - 8), c);
-        g.setPen(Qt::black);
-        g.drawText(box.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, t);
+        for (int i = 0; i < FLegend.size(); ++i) {
+            const QRectF row(box.left(), box.top() + 2 + line * i, box.width(), line);
+            g.fillRect(QRectF(row.left() + 4, row.top() + 3, 15, row.height() - 6), SeriesColor(i));
+            g.setPen(Qt::black);
+            g.drawText(row.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FLegend[i]);
+        }
     }
+    g.restore();
 }

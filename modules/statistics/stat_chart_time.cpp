@@ -23,8 +23,75 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 
 int TframeGraph::Kind() const { return cbKind->currentIndex() >= 0 ? cbKind->currentData().toInt() : int(gkBar); }
+
+namespace {
+
+// A chart spreads a date-time over steps: a plain time by its day, a column cut to steps by them.
+int StepOf(const TStatColumn &AColumn) { return AColumn.StepMinutes > 0 ? AColumn.StepMinutes : 1440; }
+
+QDateTime StepKey(const QVariant &AValue, int AStep)
+{
+    const QString t = AValue.toString();
+    if (AStep >= 1440)
+        return QDateTime(QDate::fromString(t.left(10), QStringLiteral("yyyy-MM-dd")), QTime(0, 0));
+    return QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+}
+
+// Every step from the first key to the last; a span of too many steps keeps the keys it has, so
+// that a long period in ten-minute steps does not draw thousands of empty points.
+QList<QDateTime> Steps(const std::set<QDateTime> &AKeys, int AStep)
+{
+    QList<QDateTime> out;
+    if (AKeys.empty())
+        return out;
+    const qint64 span = AKeys.begin()->secsTo(*AKeys.rbegin()) / 60 / AStep;
+    if (span > 2000) {
+        out = QList<QDateTime>(AKeys.begin(), AKeys.end());
+        return out;
+    }
+    for (QDateTime d = *AKeys.begin(); d <= *AKeys.rbegin(); d = d.addSecs(qint64(AStep) * 60))
+        out << d;
+    return out;
+}
+
+QString StepCaption(const QDateTime &AStep, int AMinutes)
+{
+    return AStep.toString(AMinutes >= 1440 ? QStringLiteral("dd.MM.yyyy") : QStringLiteral("dd.MM.yyyy HH:mm"));
+}
+
+} // namespace
+
+QList<TChartPoint> TframeGraph::StepPoints(const TStatTable &ATable, int AField, int AMeasure)
+{
+    QList<TChartPoint> out;
+    const int step = StepOf(ATable.Columns[AField]);
+    std::map<QDateTime, TExactSum> sums;
+    std::map<QDateTime, qint64> counts;
+    std::set<QDateTime> keys;
+    for (const QVariantList &r : ATable.Rows) {
+        if (!r[AField].isValid())
+            continue;
+        const QDateTime d = StepKey(r[AField], step);
+        if (!d.isValid())
+            continue;
+        keys.insert(d);
+        ++counts[d];
+        if (AMeasure >= 0 && r[AMeasure].isValid())
+            sums[d].Add(r[AMeasure].toString());
+    }
+    for (const QDateTime &d : Steps(keys, step)) {
+        TChartPoint p;
+        p.Caption = StepCaption(d, step);
+        const auto c = counts.find(d);
+        if (c != counts.end())
+            p.Value = AMeasure < 0 ? double(c->second) : sums[d].ToString().toDouble();
+        out << p;
+    }
+    return out;
+}
 
 TChartTimeSpan TframeGraph::TimeSeries(const TStatTable &ATable, const QString &AField, const QString &ATimeField,
                                        const QString &AMeasure, int AMaxGroups)
@@ -34,12 +101,13 @@ TChartTimeSpan TframeGraph::TimeSeries(const TStatTable &ATable, const QString &
     if (field < 0 || time < 0)
         return out;
     const int measure = ATable.ColumnIndex(AMeasure);
-    // Exact per group and day; only the drawing turns the sums into doubles.
-    std::map<QString, std::map<QDate, TExactSum>> sums;
+    const int step = StepOf(ATable.Columns[time]);
+    // Exact per group and step; only the drawing turns the sums into doubles.
+    std::map<QString, std::map<QDateTime, TExactSum>> sums;
     std::map<QString, TExactSum> totals;
-    QDate first, last;
+    std::set<QDateTime> keys;
     for (const QVariantList &r : ATable.Rows) {
-        const QDate d = QDate::fromString(r[time].toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        const QDateTime d = StepKey(r[time], step);
         if (!d.isValid())
             continue;
         const QString key = r[field].toString();
@@ -51,28 +119,25 @@ TChartTimeSpan TframeGraph::TimeSeries(const TStatTable &ATable, const QString &
             sums[key][d];
             totals[key];
         }
-        first = !first.isValid() || d < first ? d : first;
-        last = !last.isValid() || d > last ? d : last;
+        keys.insert(d);
     }
-    if (!first.isValid())
+    const QList<QDateTime> steps = Steps(keys, step);
+    if (steps.isEmpty())
         return out;
-    QList<QDate> days;
-    for (QDate d = first; d <= last; d = d.addDays(1)) {
-        days << d;
-        out.Days << d.toString(QStringLiteral("dd.MM.yyyy"));
-    }
+    for (const QDateTime &d : steps)
+        out.Days << StepCaption(d, step);
     std::vector<std::pair<double, QString>> order;
     for (const auto &t : totals)
         order.emplace_back(t.second.ToString().toDouble(), t.first);
     std::stable_sort(order.begin(), order.end(), [](const auto &A, const auto &B) { return A.first > B.first; });
-    TChartTimeSeries rest{QStringLiteral("Прочие"), QList<double>(days.size(), 0.0)};
+    TChartTimeSeries rest{QStringLiteral("Прочие"), QList<double>(steps.size(), 0.0)};
     bool hasRest = false;
     for (size_t i = 0; i < order.size(); ++i) {
-        const auto &byDay = sums[order[i].second];
+        const auto &byStep = sums[order[i].second];
         TChartTimeSeries s{order[i].second, {}};
-        for (const QDate &d : days) {
-            const auto it = byDay.find(d);
-            s.Values << (it == byDay.end() ? 0.0 : it->second.ToString().toDouble());
+        for (const QDateTime &d : steps) {
+            const auto it = byStep.find(d);
+            s.Values << (it == byStep.end() ? 0.0 : it->second.ToString().toDouble());
         }
         if (int(i) < AMaxGroups) {
             out.Series << s;

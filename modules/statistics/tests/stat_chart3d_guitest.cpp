@@ -4,13 +4,18 @@
 #include "statistics/stat_chart.h"
 #include "statistics/stat_chart3d.h"
 
+#include "shots.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
+#include <QFile>
 #include <QImage>
+#include <QPainter>
+#include <QTemporaryDir>
 #include <QLegend>
 #include <QLegendMarker>
 #include <QToolButton>
@@ -129,8 +134,9 @@ TEST(Chart3D, ThePaintedBlockHasADarkerSideAndALighterTopThanItsFront)
     EXPECT_GT(rim.alpha(), 0);
 }
 
-// Grouped over time the sheet draws one series per group, flat, whatever "view3d" says; the
-// legend "По значению" gives each its total and "По последнему значению" its last day's value.
+// Grouped over time the sheet draws one series per group, with depth as "view3d" (on by default)
+// asks and in the flat chart beneath; the legend "По значению" gives each its total and "По
+// последнему значению" its last day's value, in both.
 TEST(ChartSheet, GroupsOverTimeAreSeriesAndTheLegendShowsTotalsOrLastValues)
 {
     TStatTable t;
@@ -155,8 +161,12 @@ TEST(ChartSheet, GroupsOverTimeAreSeriesAndTheLegendShowsTotalsOrLastValues)
     g.cbLegend->setCurrentIndex(g.cbLegend->findData(int(TframeGraph::lsValues)));
     g.Rebuild();
     ASSERT_EQ(g.View()->chart()->series().size(), 2);
-    EXPECT_FALSE(g.View3D()->isVisibleTo(&g));
+    EXPECT_TRUE(g.View3D()->isVisibleTo(&g));
+    EXPECT_EQ(g.View3D()->SeriesCount(), 2);
     EXPECT_EQ(labels(), QStringList({QStringLiteral("A: 3.75"), QStringLiteral("B: 4.00")}));
+    QStringList entries = g.LegendEntries(g.ShownSpan().Series);
+    entries.sort();
+    EXPECT_EQ(entries, labels());
     g.cbLegend->setCurrentIndex(g.cbLegend->findData(int(TframeGraph::lsLastValues)));
     g.Rebuild();
     EXPECT_EQ(labels(), QStringList({QStringLiteral("A: 2.25"), QStringLiteral("B: 4.00")}));
@@ -165,4 +175,132 @@ TEST(ChartSheet, GroupsOverTimeAreSeriesAndTheLegendShowsTotalsOrLastValues)
     g.Rebuild();
     EXPECT_EQ(g.View()->chart()->series().size(), 1);
     EXPECT_TRUE(g.ShownSpan().Series.isEmpty());
+}
+
+namespace {
+
+// Two zones over three days: A in front, B in the row behind it.
+TStatTable TwoZonesOverThreeDays()
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"call_dt", "Дата", TStatKind::DateTime},
+                 {"cost", "Стоимость", TStatKind::Decimal}};
+    t.Rows = {{"A", "2026-10-01 10:00:00", "3.00"}, {"B", "2026-10-01 11:00:00", "1.00"},
+              {"B", "2026-10-02 09:00:00", "4.50"}, {"A", "2026-10-03 11:00:00", "2.00"},
+              {"B", "2026-10-03 12:00:00", "2.00"}};
+    return t;
+}
+
+int CountColour(const QImage &AImage, const QColor &AColour)
+{
+    int n = 0;
+    for (int y = 0; y < AImage.height(); ++y)
+        for (int x = 0; x < AImage.width(); ++x)
+            n += AImage.pixelColor(x, y) == AColour;
+    return n;
+}
+
+} // namespace
+
+// Several series stand in rows one behind the other, each in its own colour: the front row's
+// blocks and the back row's where the front one has nothing are painted in their series' colour,
+// and a block of the back row is the front row's moved one row deeper.
+TEST(Chart3D, SeriesStandInRowsOfTheirOwnColours)
+{
+    TChart3DView v;
+    const QStringList days{"01.10.2026", "02.10.2026", "03.10.2026"};
+    const QList<TChartTimeSeries> series{{"A", {3, 0, 2}}, {"B", {1, 4.5, 2}}};
+    for (const int kind : {int(TframeGraph::gkBar), int(TframeGraph::gkHorizontalBar)}) {
+        SCOPED_TRACE(kind);
+        v.SetSeries(days, series, kind, QStringLiteral("t"), false, false, {"A", "B"});
+        const QImage img = Paint(v);
+        const TChart3DLayout l = v.Layout();
+        ASSERT_EQ(l.SeriesFaces.size(), 2);
+        EXPECT_NEAR(l.Depth.x(), 2 * l.Row.x(), 1e-9);
+        EXPECT_LT(l.Block.x(), l.Row.x());
+        // Equal values: the same block one row back.
+        const QRectF front = l.SeriesFaces[0][2], back = l.SeriesFaces[1][2];
+        EXPECT_NEAR(back.left(), front.left() + l.Row.x(), 0.01);
+        EXPECT_NEAR(back.top(), front.top() + l.Row.y(), 0.01);
+        EXPECT_EQ(img.pixelColor(front.center().toPoint()), TChart3DView::SeriesColor(0));
+        EXPECT_EQ(img.pixelColor(l.SeriesFaces[1][1].center().toPoint()), TChart3DView::SeriesColor(1));
+        EXPECT_NE(TChart3DView::SeriesColor(0), TChart3DView::SeriesColor(1));
+        // The back row and its depth stay inside the picture.
+        for (const QRectF &f : l.SeriesFaces[1])
+            EXPECT_TRUE(QRectF(v.rect()).contains(f.translated(l.Block))) << f.x() << "," << f.y();
+    }
+    // Lines: one ribbon per series, the back one in its own (lighter) colour.
+    v.SetSeries(days, {{"A", {1, 1, 1}}, {"B", {4, 4, 4}}}, TframeGraph::gkLine, QStringLiteral("t"), false, false, {});
+    const QImage lines = Paint(v);
+    const TChart3DLayout l = v.Layout();
+    for (int k = 0; k < 2; ++k) {
+        const QPointF mid = (l.SeriesPoints[k][0] + l.SeriesPoints[k][1]) / 2 + l.Block / 2;
+        EXPECT_EQ(lines.pixelColor(mid.toPoint()).rgb(), TChart3DView::SeriesColor(k).lighter(135).rgb()) << k;
+    }
+}
+
+// The page that is printed or written to a PDF is the picture of the sheet: both series' colours
+// are on it, and the PDF is written.
+TEST(ChartSheet, ThePrintedPageAndThePdfCarryEverySeries)
+{
+    const TStatTable t = TwoZonesOverThreeDays();
+    TframeGraph g;
+    g.resize(900, 500);
+    g.SetTable(&t);
+    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("zone")));
+    g.cbMeasure->setCurrentIndex(g.cbMeasure->findData(QStringLiteral("cost")));
+    g.cbTimeField->setCurrentIndex(g.cbTimeField->findData(QStringLiteral("call_dt")));
+    g.btnLegend->setChecked(true);
+    g.Rebuild();
+    ASSERT_EQ(g.View3D()->SeriesCount(), 2);
+    QImage page(1754, 1240, QImage::Format_ARGB32);
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        g.PaintPage(p, QRectF(40, 40, 1674, 1160));
+    }
+    EXPECT_GT(CountColour(page, TChart3DView::SeriesColor(0)), 500);
+    EXPECT_GT(CountColour(page, TChart3DView::SeriesColor(1)), 500);
+    // Nothing is drawn outside the page's frame.
+    EXPECT_EQ(page.pixelColor(20, 20), QColor(Qt::white));
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("chart.pdf"));
+    ASSERT_TRUE(g.WritePdf(file));
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(f.read(5) == "%PDF-");
+    QString error;
+    EXPECT_FALSE(g.WritePdf(dir.filePath(QStringLiteral("no/such/folder/chart.pdf")), &error));
+    EXPECT_FALSE(error.isEmpty());
+}
+
+// The sheet grouped over time with depth, as the user sees it.
+TEST(ChartSheet, TwoSeriesWithDepthShot)
+{
+    const TStatTable t = TwoZonesOverThreeDays();
+    TframeGraph g;
+    g.resize(1000, 560);
+    g.SetTable(&t);
+    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("zone")));
+    g.cbMeasure->setCurrentIndex(g.cbMeasure->findData(QStringLiteral("cost")));
+    g.cbTimeField->setCurrentIndex(g.cbTimeField->findData(QStringLiteral("call_dt")));
+    g.btnLegend->setChecked(true);
+    g.show();
+    g.Rebuild();
+    QApplication::processEvents();
+    ASSERT_TRUE(g.View3D()->isVisible());
+    bvxtest::SaveShot(&g, QStringLiteral("chart3d_two_series"));
+    // The page it prints, beside the picture.
+    if (const QByteArray dir = qgetenv("BROVIX_SHOTS_DIR"); !dir.isEmpty()) {
+        EXPECT_TRUE(g.WritePdf(QString::fromLocal8Bit(dir) + QStringLiteral("/chart3d_two_series.pdf")));
+    }
+    g.cbKind->setCurrentIndex(g.cbKind->findData(int(TframeGraph::gkArea)));
+    g.Rebuild();
+    QApplication::processEvents();
+    EXPECT_EQ(g.View3D()->SeriesCount(), 2);
+    bvxtest::SaveShot(&g, QStringLiteral("chart3d_two_series_area"));
+    g.cbKind->setCurrentIndex(g.cbKind->findData(int(TframeGraph::gkHorizontalBar)));
+    g.Rebuild();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&g, QStringLiteral("chart3d_two_series_horizontal"));
 }

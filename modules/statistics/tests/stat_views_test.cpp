@@ -79,6 +79,28 @@ TEST(ChartPoints, GroupsOverTimeKeepEveryDayAndSumTheRestByDay)
     EXPECT_EQ(n.Series[0].Values, QList<double>({2.0, 0.0, 1.0}));
 }
 
+// A column of call times cut to half hours spreads over half hours: the empty one between two
+// calls stays a zero point, and a plain time column still goes by day. A span of more steps
+// than a chart can show keeps only the steps that have records.
+TEST(ChartPoints, ACutTimeColumnSpreadsOverItsSteps)
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"t30", "Время (по 30 мин)", TStatKind::DateTime, true, 30},
+                 {"cost", "Стоимость", TStatKind::Decimal}};
+    t.Rows = {{"A", "2026-10-01 10:00:00", "1.50"}, {"B", "2026-10-01 11:00:00", "4.00"}, {"A", "2026-10-01 10:00:00", "0.25"}};
+    const TChartTimeSpan s = TframeGraph::TimeSeries(t, QStringLiteral("zone"), QStringLiteral("t30"), QStringLiteral("cost"));
+    EXPECT_EQ(s.Days, QStringList({"01.10.2026 10:00", "01.10.2026 10:30", "01.10.2026 11:00"}));
+    ASSERT_EQ(s.Series.size(), 2);
+    EXPECT_EQ(s.Series[0].Values, QList<double>({0.0, 0.0, 4.0}));
+    EXPECT_EQ(s.Series[1].Values, QList<double>({1.75, 0.0, 0.0}));
+    const QList<TChartPoint> p = TframeGraph::Points(t, QStringLiteral("t30"), QString());
+    ASSERT_EQ(p.size(), 3);
+    EXPECT_DOUBLE_EQ(p[0].Value, 2.0);
+    EXPECT_DOUBLE_EQ(p[1].Value, 0.0);
+    t.Rows.push_back({"A", "2026-12-01 10:00:00", "1.00"});
+    EXPECT_EQ(TframeGraph::Points(t, QStringLiteral("t30"), QString()).size(), 3);
+}
+
 TEST(StatPivot, RowsAndColumnsSortByValueWithTheNullFirstAndTotalsAddUp)
 {
     const TStatTable t = Table({{"Москва", 10, "2026-10-01", "1.10"},
