@@ -1,0 +1,179 @@
+// The archive commands of the lists of a client's objects, with the group operations plugged in:
+// each list offers "Архивировать" on its marked rows by the rights, the dialog shows the rows
+// with what depends on them, the rows leave the database and the list; the contracts list's
+// restore brings an operation of its kind back.
+#include "groupops/group_operations.h"
+
+#include "../../contracts/tests/contracts_workspace_fixture.h"
+#include "next_modal.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+class ArchiveLists : public ContractsWorkspace
+{
+protected:
+    void SetUp() override
+    {
+        // Plugged in before the panes load, as the program does at its start.
+        RegisterArchiveHooks();
+        ContractsWorkspace::SetUp();
+    }
+    void TearDown() override
+    {
+        if (list)
+            list->Done();
+        list.reset();
+        TArchiveRoutines::ArchiveHook = {};
+        TArchiveRoutines::RestoreHook = {};
+        ContractsWorkspace::TearDown();
+    }
+    // The contracts list of the seeded client, the contract ACurrent focused.
+    TframeContracts1 *ContractsList(qint64 ACurrent)
+    {
+        list = std::make_unique<TframeContracts1>(host.get());
+        list->SetClientId(9201);
+        list->Init();
+        list->Open();
+        list->Refresh();
+        TPKIntArray a({ACurrent});
+        list->Wrapper()->SelectIDs(a, list->Container()->FieldByName(u"contract_id"_qs));
+        list->vstData->SetFocusedNode(list->vstData->GetFirstSelected());
+        QApplication::processEvents();
+        list->UpdateActions();
+        return list.get();
+    }
+    // Runs the archive dialog's "Архивировать", keeping its title, remark and first row.
+    void ArchiveOnShow(const char *AShot)
+    {
+        bvxtest::OnNextModal<TfrDeleteTreeDialog>(true, [this, AShot](TfrDeleteTreeDialog *d) {
+            title = d->windowTitle();
+            remark = d->ERemark->text();
+            top = d->vstData->topLevelItemCount() ? d->vstData->topLevelItem(0)->text(0) : QString();
+            bvxtest::SaveShot(d, QString::fromLatin1(AShot));
+            d->btOK->click();
+        });
+    }
+    std::unique_ptr<TframeContracts1> list;
+    QString title, remark, top;
+};
+
+// Each pane offers the archive on marked rows only, with the right to archive and to delete its
+// table's rows, and hides it when read-only.
+TEST_F(ArchiveLists, ThePanesOfferTheArchiveByTheRightsAndTheMarks)
+{
+    ShowContracts({9201});
+    struct Case
+    {
+        const char *name;
+        std::initializer_list<qint64> services;
+        const char *denied;
+        bool groups, servicesOn, wiresOn;
+    };
+    const Case cases[] = {
+        {"marked rows in every pane", {9201}, "", true, true, true},
+        {"no service marked", {}, "", true, false, true},
+        {"no right to archive", {9201}, "archive", false, false, false},
+        {"no right to delete services", {9201}, "services", true, false, true},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        const QString denied = QString::fromLatin1(row.denied);
+        TbvxPermissions::ObjectFeatureCheck() = denied.isEmpty() ? std::function<bool(const QString &)>()
+                                                                 : [denied](const QString &n) { return n != denied; };
+        Select(groups, {9201});
+        Select(services, row.services);
+        Select(wires, {9201});
+        for (TframeContractsChild *f : {(TframeContractsChild *)groups, (TframeContractsChild *)services,
+                                        (TframeContractsChild *)wires})
+            f->UpdateActions();
+        EXPECT_TRUE(services->acArchive->isVisible());
+        EXPECT_EQ(groups->acArchive->isEnabled(), row.groups);
+        EXPECT_EQ(services->acArchive->isEnabled(), row.servicesOn);
+        EXPECT_EQ(wires->acArchive->isEnabled(), row.wiresOn);
+    }
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    // Without the group operations plugged in the lists offer no archive.
+    TArchiveRoutines::ArchiveHook = {};
+    auto plain = std::make_unique<TframeServices1>(host.get());
+    plain->Init();
+    plain->Open();
+    EXPECT_FALSE(plain->acArchive->isVisible());
+    plain->Done();
+}
+
+// The marked services and resources leave the database and their panes; the contracts list
+// restores each kind from its own list of operations.
+TEST_F(ArchiveLists, MarkedServicesAndResourcesGoAndTheContractsListRestoresThemShot)
+{
+    const std::string before = Q("select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) from services s "
+                                 "where service_id between 9200 and 9299");
+    Replies replies({mrYes});
+    ShowContracts({9201});
+    Select(groups, {9201});
+    Select(services, {9201, 9202});
+    ArchiveOnShow("archive_services");
+    services->acArchive->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(title, u"Архивирование услуг"_qs);
+    EXPECT_EQ(remark, u"Абонентская плата, Абонентская плата"_qs);
+    EXPECT_TRUE(top.startsWith(u"SERVICES"_qs)) << top.toStdString();
+    EXPECT_TRUE(replies.Texts.contains(u"Архивация завершена"_qs)) << replies.Texts.join(u'|').toStdString();
+    EXPECT_EQ(Q("select count(*) from services where service_id in (9201, 9202)"), "0");
+    EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{}));
+
+    Select(wires, {9201});
+    ArchiveOnShow("archive_wires");
+    wires->acArchive->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(replies.Texts.count(u"Архивация завершена"_qs), 2) << replies.Texts.join(u'|').toStdString();
+    EXPECT_EQ(remark, u"4950201"_qs);
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9201"), "0");
+    EXPECT_EQ(Shown(wires, "wire_id"), (QList<qint64>{9202}));
+
+    // "Восстановление услуг..." lists only the services' operation and restores it.
+    TframeContracts1 *l = ContractsList(9201);
+    ASSERT_TRUE(l->acRestoreService->isVisible());
+    ASSERT_TRUE(l->acRestoreService->isEnabled());
+    int listed = -1;
+    bvxtest::OnNextModal<TfrmSelectArcOperation>(true, [&](TfrmSelectArcOperation *w) {
+        listed = w->vstData->topLevelItemCount();
+        bvxtest::SaveShot(w, u"archive_services_operations"_qs);
+        bvxtest::OnNextModal<TfrRestoreDialog>(true, [](TfrRestoreDialog *d) { d->btOK->click(); });
+        w->btShowClick();
+        w->btClose->click();
+    });
+    l->acRestoreService->trigger();
+    EXPECT_EQ(listed, 1);
+    EXPECT_EQ(Q("select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) from services s "
+                "where service_id between 9200 and 9299"),
+              before);
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_id = 9201"), "0") << "the resources' operation waits";
+    EXPECT_EQ(Q("select count(*) from arc_operations where operation_type = 'CLIENT_WIRES'"), "1");
+}
+
+// The contracts list archives its current contract with its groups, services and resources.
+TEST_F(ArchiveLists, TheCurrentContractGoesWithWhatItHolds)
+{
+    Replies replies({mrYes});
+    TframeContracts1 *l = ContractsList(9202);
+    ASSERT_TRUE(l->acArcContract->isVisible());
+    ASSERT_TRUE(l->acArcContract->isEnabled());
+    ArchiveOnShow("archive_contract");
+    l->acArcContract->trigger();
+    EXPECT_TRUE(replies.Texts.contains(u"Архивация завершена"_qs)) << replies.Texts.join(u'|').toStdString();
+    EXPECT_EQ(title, u"Архивирование договоров"_qs);
+    EXPECT_EQ(remark, u"Р-2"_qs);
+    EXPECT_EQ(Q("select (select count(*) from client_contracts where contract_id = 9202) + (select count(*) from "
+                "service_groups where service_group_id = 9204) + (select count(*) from client_wires where wire_id = 9203)"),
+              "0");
+    EXPECT_EQ(Q("select count(*) from client_contracts where contract_id = 9201"), "1");
+    EXPECT_EQ(Q("select count(*) from arc_actions a join arc_operations o using (arc_operation_id) "
+                "where o.operation_type = 'CLIENT_CONTRACTS' and o.remark = 'Р-2'"),
+              "4");
+}
+
+} // namespace
