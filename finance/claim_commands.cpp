@@ -3,8 +3,8 @@
 #include "debtor_windows.h"
 
 #include "main_window.h"
+#include "pos_reports_menu.h"
 
-#include "payments/charges_window.h"
 #include "payments/claim_editor.h"
 #include "payments/contract_info_window.h"
 #include "payments/claim_tab.h"
@@ -195,19 +195,8 @@ void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain)
                [AMain] { return CreateClaimsForClients(AMain, ctNotification); });
     forClients("acCreateNotificationsForClients", QStringLiteral("Создать оповещения для клиентов..."),
                QStringLiteral("Создать оповещения для клиентов..."), [AMain] { return CreateNotificationsForClients(AMain); });
-    QAction *acAllClaims = AMenu->addAction(QStringLiteral("Обращения всех клиентов..."));
-    acAllClaims->setObjectName(QStringLiteral("acAllClaims"));
-    QObject::connect(acAllClaims, &QAction::triggered, AMain, [AMain] {
-        static QPointer<TfrmAllClaims> window;
-        if (!window) {
-            window = new TfrmAllClaims(AMain, CurrentDBConnection());
-            window->setAttribute(Qt::WA_DeleteOnClose);
-            window->OnGoToClient = [AMain](qint64 AClientId) { AMain->GoToClient(AClientId); };
-        }
-        window->show();
-        window->raise();
-        window->Reload();
-    });
+    // The claims of all clients are a report of the financial report frame.
+    AddPosReportAction(AMenu, AMain, prAllClaims);
 }
 
 QAction *AddContractInfoAction(QMenu *AMenu, TfrmMain *AMain)
@@ -221,21 +210,4 @@ QAction *AddContractInfoAction(QMenu *AMenu, TfrmMain *AMain)
         f.exec();
     });
     return acContractInfo;
-}
-
-QAction *AddAllChargesAction(QMenu *AMenu, TfrmMain *AMain)
-{
-    QAction *acAllCharges = AMenu->addAction(QStringLiteral("Сводная по начислениям..."));
-    acAllCharges->setObjectName(QStringLiteral("acAllCharges"));
-    QObject::connect(acAllCharges, &QAction::triggered, AMain, [AMain] {
-        static QPointer<TfrmAllCharges> window;
-        if (!window) {
-            window = new TfrmAllCharges(AMain, CurrentDBConnection());
-            window->setAttribute(Qt::WA_DeleteOnClose);
-        }
-        window->show();
-        window->raise();
-        window->Reload();
-    });
-    return acAllCharges;
 }

@@ -29,9 +29,8 @@ public:
 // Adds the claim commands to the menu: a claim for the main window's current client, the submenu
 // for many clients and the window of all clients' claims.
 void BuildClaimsMenu(QMenu *AMenu, TfrmMain *AMain);
-// The contract page of the current client, and the charges of all clients.
+// The contract page of the current client.
 QAction *AddContractInfoAction(QMenu *AMenu, TfrmMain *AMain);
-QAction *AddAllChargesAction(QMenu *AMenu, TfrmMain *AMain);
 
 // "Претензии" (claim type 0: the detail by contracts or balance accounts asked first) and
 // addresses (type 1) for the clients or accounts chosen in the selection window (the last choice

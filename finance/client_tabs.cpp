@@ -1,6 +1,6 @@
 // The main window's sheets whose frames come from the modules and are made on their first show:
 // the client report ("Инфо") and the client's notifications ("Оповещения"); the list of all
-// clients' notifications and the jumps to a notification.
+// clients' notifications and the jumps to a notification or a claim.
 #include "main_window.h"
 #include "payments/reg_payment.h"
 
@@ -262,6 +262,28 @@ bool TfrmMain::GoToNotification(qint64 AClientId, qint64 ANotificationId)
         return false;
     }
     return GoToClient(AClientId) && GoToNotification(ANotificationId);
+}
+
+bool TfrmMain::GoToClaim(qint64 AClaimId)
+{
+    if (!ActivateTab(tsClientClaims) || !frameClaims)
+        return false;
+    frameClaims->UpdateClient(FClientID);
+    if (!frameClaims->GoToClaim(AClaimId))
+        return false;
+    frameClaims->grid->setFocus();
+    return true;
+}
+
+bool TfrmMain::GoToClaim(qint64 AClientId, qint64 AClaimId)
+{
+    // A hidden tab leaves the client as it was.
+    const int i = tcFrames->indexOf(tsClientClaims);
+    if (i < 0 || !tcFrames->isTabVisible(i)) {
+        QApplication::beep();
+        return false;
+    }
+    return GoToClient(AClientId) && GoToClaim(AClaimId);
 }
 
 TframeNotifications *TfrmMain::ShowNotifications()

@@ -786,8 +786,8 @@ void TfrmMain::BuildAdditionalMenu()
     for (TPosReport k : {prAllPaySums, prAllBillSums, prAllPayments, prAllBills, prAllPaymentsByBills, prAllPaymentsByPeriods,
                          prAllDebtsByPeriods})
         report(k);
-    acAllCharges = AddAllChargesAction(smiAdditional, this);
-    FReportActions.insert(prAllCharges, acAllCharges);
+    report(prAllCharges);
+    acAllCharges = ReportAction(prAllCharges);
     for (TPosReport k : {prAllBalance, prAllAccountBalance, prAllPrepayments})
         report(k);
     smiAdditional->addSeparator();

@@ -85,6 +85,11 @@ public:
     enum { RoleClientName = Qt::UserRole + 2, RoleTbl, RoleObjectId };
     bool GoToNotification(qint64 ANotificationId);
     bool GoToNotification(qint64 AClientId, qint64 ANotificationId);
+    // The claim of the current client on "Обращения" (read by its key when not listed; a beep
+    // when it is not the client's); the two-argument form makes the client current first, unless
+    // the tab is hidden.
+    bool GoToClaim(qint64 AClaimId);
+    bool GoToClaim(qint64 AClientId, qint64 AClaimId);
     // "Оповещения клиентов...": the notifications of all clients in a window of their own (an
     // open one is reused); its go-to comes back here.
     TframeNotifications *ShowNotifications();

@@ -102,6 +102,15 @@ void TframePosReport::ShowFromDate(bool AVisible)
         }
 }
 
+QToolBar *TframePosReport::AddBar(const char *AName)
+{
+    auto *tb = new QToolBar(this);
+    tb->setObjectName(QString::fromLatin1(AName));
+    if (auto *v = qobject_cast<QVBoxLayout *>(layout()))
+        v->insertWidget(FBarAt++, tb);
+    return tb;
+}
+
 TframePosReport::TframePosReport(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 {
     setObjectName(u"framePosReport"_qs);
@@ -190,6 +199,9 @@ void TframePosReport::DoInit()
     acGoToBill = AddGoTo("acGoToBill", u"Перейти к счету"_qs, "bill_id",
                          [this](qint64 C, qint64 Id) { if (OnGoToBill) OnGoToBill(C, Id); });
     acGoToBill->setVisible(FMode == prAllPaymentsByBills);
+    acGoToClaim = AddGoTo("acGoToClaim", u"Перейти к обращению"_qs, "claim_id",
+                          [this](qint64 C, qint64 Id) { if (OnGoToClaim && C > 0) OnGoToClaim(C, Id); });
+    acGoToClaim->setVisible(FMode == prAllClaims);
     switch (FMode) {
     case prAllPayments:
         SetDefaultAction(acGoToPayment);
@@ -200,20 +212,17 @@ void TframePosReport::DoInit()
     case prAllPaymentsByBills:
         SetDefaultAction(acGoToBill);
         break;
+    case prAllClaims:
+        SetDefaultAction(acGoToClaim);
+        break;
     default:
         if (all)
             SetDefaultAction(acGoToClient);
     }
 
     auto *v = qobject_cast<QVBoxLayout *>(layout());
-    int at = 0;
-    const auto bar = [&](const char *AName) {
-        auto *tb = new QToolBar(this);
-        tb->setObjectName(QString::fromLatin1(AName));
-        if (v)
-            v->insertWidget(at++, tb);
-        return tb;
-    };
+    FBarAt = 0;
+    const auto bar = [this](const char *AName) { return AddBar(AName); };
 
     tbPeriod = bar("tbPeriod");
     lblPeriod = new QLabel(u"Период "_qs, tbPeriod);
@@ -236,6 +245,8 @@ void TframePosReport::DoInit()
         items({u"платежа", u"операции", u"поступления"});
     else if (FMode == prAllPaymentsByBills)
         items({u"платежа", u"выставления счета"});
+    else if (FMode == prAllClaims)
+        items({u"обращения", u"создания"});
     connect(cmbPeriod, &QComboBox::currentIndexChanged, this,
             [this] { cmbPeriod->setToolTip(lblPeriod->text() + cmbPeriod->currentText()); });
     if (FMode == prAllBalance || FMode == prAllAccountBalance)
@@ -282,6 +293,7 @@ void TframePosReport::DoInit()
     tbClientsFilter->addWidget(lblPersonalCommMan)->setVisible(false);
     tbClientsFilter->addWidget(btnPersonalCommManFilter)->setVisible(false);
     tbClientsFilter->setVisible(all);
+    BuildKindBars();
 
     tbBalanceOptions = bar("tbBalanceOptions");
     chbByContracts = new QCheckBox(u"В разрезе договоров"_qs, tbBalanceOptions);
@@ -485,6 +497,7 @@ void TframePosReport::DoLoadData()
         FwrAccountType = MakeList(this, u"account_types"_qs, "account_type", "name", btnAccountTypeFilter);
     if (FMode == prAllBillSums && !FwrPersonalCommMan && TbvxFeatures::IsFeatureEnabled(u"COMM_MAN_FLTR_ON_ALL_BILL_SUMS"_qs))
         FwrPersonalCommMan = MakeList(this, u"_pos_managers"_qs, "personal_id", "fullname", btnPersonalCommManFilter);
+    LoadKindData();
     for (QAction *a : tbClientsFilter->actions()) {
         QWidget *w = tbClientsFilter->widgetForAction(a);
         if (w == lblCompanyInfo || w == btnCompanyInfoFilter)
@@ -540,6 +553,7 @@ void TframePosReport::DoLoadState()
             cmbDebtsByPeriodsMode->setCurrentIndex(mode == 1 ? 1 : 0);
         }
     }
+    LoadKindState(s);
     FStateLoaded = true;
     cmbDebtsByPeriodsModeChange();
     chbByContractsClick();
@@ -575,6 +589,7 @@ void TframePosReport::DoSaveState()
         g->WriteString(s, u"SelPersonalCommMans"_qs, CheckedIds(FwrPersonalCommMan.get()).join(u','));
     if (FMode == prAllDebtsByPeriods)
         g->WriteInteger(s, u"cmbDebtsByPeriodsMode"_qs, cmbDebtsByPeriodsMode->currentIndex());
+    SaveKindState(s);
 }
 
 TPosReportParams TframePosReport::Params() const
@@ -608,6 +623,7 @@ TPosReportParams TframePosReport::Params() const
     p.DebtsMode = cmbDebtsByPeriodsMode->currentIndex() == 1 ? 1 : 0;
     p.CalcDebtMode = FCalcDebtMode;
     p.NotificationType = cmbNotificationType->currentData().toInt();
+    KindParams(p);
     return p;
 }
 
@@ -659,6 +675,8 @@ void TframePosReport::DoRefresh()
                 read(db);
         }
         MarkPaymentStates();
+        if (FMode == prAllCharges)
+            DistributeCharges();
     } else {
         c->Clear();
         if (TPosReports::IsSupported(FMode) && !client && Beep)

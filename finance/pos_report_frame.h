@@ -42,6 +42,9 @@ public:
     // The options as they stand on the toolbars.
     TPosReportParams Params() const;
     TswTBPeriod *Period() const { return FPeriod; }
+    // The charges kind: the payments' period and the charged-for period.
+    TswTBPeriod *PaymPeriod() const { return FPaymPeriod; }
+    TswTBPeriod *BillPeriod() const { return FBillPeriod; }
     QString TotalText() const;
 
     // Jumps into the main window (set by it; tests replace them).
@@ -49,19 +52,25 @@ public:
     std::function<void(qint64 ClientId, qint64 AccountId)> OnGoToAccount;
     std::function<void(qint64 ClientId, qint64 PaymentDocId)> OnGoToPayment;
     std::function<void(qint64 ClientId, qint64 BillId)> OnGoToBill;
+    std::function<void(qint64 ClientId, qint64 ClaimId)> OnGoToClaim;
+    // Mails the chosen claims (the claims kind); true when the run reached its end.
+    std::function<bool(const QList<qint64> &ClaimIds)> SendClaims;
     // The question before a distribution over several months; true goes on.
     std::function<bool(const QString &Text)> Confirm;
     // Sounds when a report cannot run for its dates.
     std::function<void()> Beep;
 
     QToolBar *tbPeriod = nullptr, *tbClientsFilter = nullptr, *tbBalanceOptions = nullptr, *tbPrepayments = nullptr,
-             *tbDebtsByPeriods = nullptr, *tbNotificationType = nullptr, *tbxRealTime = nullptr;
-    QLabel *lblPeriod = nullptr, *lblTotal = nullptr;
+             *tbDebtsByPeriods = nullptr, *tbNotificationType = nullptr, *tbxRealTime = nullptr, *tbPaymPeriod = nullptr,
+             *tbBillPeriod = nullptr, *tbUsersFilter = nullptr, *tbClaims = nullptr, *tbPaymentOptions = nullptr;
+    QLabel *lblPeriod = nullptr, *lblTotal = nullptr, *lblSumFreePaymentsOnAccount = nullptr, *lblChanger = nullptr;
     QWidget *pnlTotal = nullptr;
     QComboBox *cmbPeriod = nullptr, *cmbClientGroup = nullptr, *cmbClientType = nullptr,
-              *cmbDebtsByPeriodsMode = nullptr, *cmbNotificationType = nullptr;
+              *cmbDebtsByPeriodsMode = nullptr, *cmbNotificationType = nullptr, *cbSumPaymentsOnAccount = nullptr,
+              *cmbChanger = nullptr;
     QCheckBox *chbByContracts = nullptr, *chbOnPeriod = nullptr, *chbOnlyPaydSumNull = nullptr,
-              *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr, *chbRealTime = nullptr;
+              *chbPrepaymentHistory = nullptr, *chbOnlyPaid = nullptr, *chbHavePaid = nullptr, *chbRealTime = nullptr,
+              *chbPrepayment = nullptr, *chbAcTypeOnPeriod = nullptr, *chbAcTypeBePayed = nullptr;
     class QTimer *tmRealTime = nullptr;
     QLabel *lblCompanyInfo = nullptr, *lblAccountType = nullptr, *lblPersonalCommMan = nullptr;
     QToolButton *btnCompanyInfoFilter = nullptr, *btnAccountTypeFilter = nullptr, *btnPersonalCommManFilter = nullptr;
@@ -77,7 +86,10 @@ public:
     QString StateText(TbuRecord R) const;
     // The colour of a client state's rows (invalid: the grid's own).
     QColor StateColor(qint64 AClientState) const { return FStateColors.value(AClientState); }
-    TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr;
+    TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr,
+               *acGoToClaim = nullptr, *acSendClaims = nullptr;
+    // The claims of the grid's selected rows.
+    QList<qint64> SelectedClaimIds();
 
     qint64 CurrentId(const char *AField) const;
 
@@ -90,6 +102,15 @@ protected:
 
 private:
     void ShowFromDate(bool AVisible);
+    QToolBar *AddBar(const char *AName);
+    // The toolbars and actions of the payments' service types, the claims and the charges.
+    void BuildKindBars();
+    void LoadKindData();
+    void LoadKindState(const QString &ASection);
+    void SaveKindState(const QString &ASection);
+    void KindParams(TPosReportParams &AParams) const;
+    // The charges kind: the payments distributed over the charges once per load (in memory).
+    void DistributeCharges();
     void UpdateTitle();
     void UpdateTotals();
     void MarkPaymentStates();
@@ -104,7 +125,8 @@ private:
     TPosReport FMode = prAllBalance;
     qint64 FClientID = 0;
     QString FClientName;
-    TswTBPeriod *FPeriod = nullptr;
+    TswTBPeriod *FPeriod = nullptr, *FPaymPeriod = nullptr, *FBillPeriod = nullptr;
+    int FBarAt = 0;
     bool FShowNullBalances = false, FShowAccountsWithNullBalances = true;
     int FSumDecimalPlaces = 0;
     int FCalcDebtMode = 0;

@@ -82,6 +82,7 @@ QAction *AddPosReportAction(QMenu *AMenu, TfrmMain *AMain, TPosReport AKind)
                 F->OnGoToAccount = [main](qint64 C, qint64 A) { if (main) main->GoToAccount(C, A); };
                 F->OnGoToPayment = [main](qint64 C, qint64 P) { if (main) main->GoToPayment(C, P); };
                 F->OnGoToBill = [main](qint64 C, qint64 B) { if (main) main->GoToBill(C, B); };
+                F->OnGoToClaim = [main](qint64 C, qint64 Id) { if (main) main->GoToClaim(C, Id); };
             });
         });
     });

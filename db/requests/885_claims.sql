@@ -583,6 +583,25 @@ as $$
                   bvx_send_bills.client_email(a_client_id))
 $$;
 
+-- Why the claim is not mailed to its client again (null: it may be): it is marked sent (its mail
+-- was delivered, or the mark was set by hand), or its mail still waits for the mail sender. A
+-- test run to a typed address counts for neither.
+create or replace function bvx_claims.sent_note(a_claim_id bigint)
+returns varchar language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select case
+           when cl.state = 1 then format('Обращение %s уже отослано%s', a_claim_id,
+                                         ' ' || (select to_char(max(h.action_date), 'DD.MM.YYYY HH24:MI') from claims_history h
+                                                  where h.claim_id = cl.claim_id and h.type = 1))
+           when exists (select 1 from claim_mails m join mail_queue q on q.mail_queue_id = m.mail_queue_id
+                         where m.claim_id = a_claim_id and m.is_override = 0 and q.process_state in ('open', 'queued'))
+             then format('Письмо обращения %s уже ждёт отправки', a_claim_id)
+         end
+    from client_claims cl
+   where cl.claim_id = a_claim_id
+$$;
+
 -- Queues the mail of a claim with its form as the attachment, in the caller's transaction; the
 -- mail sender takes it only once that is committed. The mail's id.
 create or replace function bvx_claims.queue_mail(a_claim_id bigint, a_email_to varchar, a_is_override bigint,
@@ -604,6 +623,10 @@ begin
   if a_body is null or length(a_body) = 0 then
     perform raise_application_error(-20893, 'Нет файла обращения');
   end if;
+  -- A claim goes to its client once (see sent_note).
+  if coalesce(a_is_override, 0) <> 1 then
+    perform raise_application_error(-20894, n) from (select bvx_claims.sent_note(a_claim_id) n) x where n is not null;
+  end if;
   call bvx_mail_queue.begin_mail(v_id, row(t.reply_email, btrim(a_email_to), null, t.mail_header, t.mail_text, 0)::bvx_mail_queue.r_mail_data);
   call bvx_mail_queue.attach_file(v_id, coalesce(nullif(a_file_name, ''), 'claims.pdf'), a_body);
   call bvx_mail_queue.end_mail(v_id, row(0, null, null, format('Обращение %s', a_claim_id))::bvx_mail_queue.r_mail_queue_params);
@@ -624,6 +647,10 @@ begin
     from claim_mails m
    where m.mail_queue_id = new.mail_queue_id and m.is_override = 0
   on conflict (mail_queue_id) where mail_queue_id is not null do nothing;
+  -- Delivered to the client: the claim is sent (the mark is cleared by hand to send it again).
+  update client_claims cl set state = 1
+   where cl.state <> 1
+     and cl.claim_id in (select m.claim_id from claim_mails m where m.mail_queue_id = new.mail_queue_id and m.is_override = 0);
   return null;
 end
 $$;

@@ -10,8 +10,8 @@
 #include "debtor_windows.h"
 #include "data_module.h"
 #include "main_window.h"
+#include "pos_report_frame.h"
 
-#include "payments/charges_window.h"
 #include "payments/claim_editor.h"
 #include "payments/claim_send.h"
 #include "payments/claim_tab.h"
@@ -21,6 +21,11 @@
 #include "reportui/report_preview.h"
 
 #include "base/global_config.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
+#include "containers/record_sets.h"
+#include "ui/data_form.h"
+#include "ui/vst_wrapper.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "ui/message_dialog.h"
@@ -46,6 +51,7 @@
 #include <QInputDialog>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -110,6 +116,12 @@ protected:
     void TearDown() override
     {
         TDR::OnShowPreview() = nullptr;
+        QList<QPointer<QWidget>> forms;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (qobject_cast<TswDataForm *>(w) && w != window.get())
+                forms << w;
+        for (const QPointer<QWidget> &w : forms)
+            delete w.data();
         SetMessageBoxHandler(oldHandler);
         window.reset();
         if (dm) {
@@ -145,6 +157,35 @@ protected:
     }
     std::string Q(const std::string &sql) { return scalar(c.get(), sql); }
     TbuDBConnection *db() { return dm->DBConnection(); }
+    // The report window of the kind for the period (the hook sets the kind's other options first).
+    TframePosReport *Report(TPosReport AKind, const QDate &AFrom, const QDate &ATo,
+                            const std::function<void(TframePosReport *)> &AOptions = {})
+    {
+        RegisterPosReportClasses();
+        QPointer<TswDataForm> form = ShowPosReport(window.get(), AKind, 0, QString(), [this](TframePosReport *F) {
+            F->OnGoToClaim = [this](qint64 C, qint64 Id) { window->GoToClaim(C, Id); };
+        });
+        auto *f = form ? qobject_cast<TframePosReport *>(form->Frame()) : nullptr;
+        if (!f)
+            return nullptr;
+        f->Period()->SetPeriod(QVariant(QDateTime(AFrom, QTime())), QVariant(QDateTime(ATo, QTime())));
+        if (AOptions)
+            AOptions(f);
+        f->Refresh();
+        return f;
+    }
+    static TbuRecord RecordOf(TframePosReport *F, const char *AField, qint64 AValue)
+    {
+        TbuDataContainer *d = F->Container();
+        for (int i = 0; i < d->Records()->Count(); ++i)
+            if (d->FieldByName(QString::fromLatin1(AField))->AsInt64(d->Records()->At(i)) == AValue)
+                return d->Records()->At(i);
+        return nullptr;
+    }
+    static QString Text(TframePosReport *F, TbuRecord R, const char *AField)
+    {
+        return F->Container()->FieldByName(QString::fromLatin1(AField))->AsString(R);
+    }
     qint64 ClaimOf(qint64 AClient) { return std::stoll(Q("select max(claim_id) from client_claims where client_id = " + std::to_string(AClient))); }
 
     QTemporaryDir home;
@@ -258,37 +299,90 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     EXPECT_EQ(tab->grid->item(0, 8)->text(), QStringLiteral("Оплатим до 31.12"));
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_claims_tab"));
 
-    // Every claim in the list of all clients.
-    TfrmAllClaims all(window.get(), db());
-    all.edFrom->setDate(QDate(2026, 12, 20));
-    all.edTo->setDate(QDate(2026, 12, 20));
-    all.Reload();
+    // Every claim in the list of all clients, by the claim's day.
+    TframePosReport *all = Report(prAllClaims, QDate(2026, 12, 20), QDate(2026, 12, 20));
+    ASSERT_TRUE(all);
     QStringList rows;
-    for (int i = 0; i < all.grid->rowCount(); ++i)
-        if (all.grid->item(i, 1)->text().startsWith(QStringLiteral("Должник")))
-            rows << all.grid->item(i, 1)->text() + u'|' + all.grid->item(i, 6)->text() + u'|' + all.grid->item(i, 10)->text();
-    EXPECT_EQ(rows, QStringList({QStringLiteral("Должник 1 <& Ко>|100.50|"), QStringLiteral("Должник 2 <& Ко>|200.50|Оплатим до 31.12"),
-                                 QStringLiteral("Должник 3 <& Ко>|300.50|")}));
-    all.show();
+    TbuDataContainer *claims = all->Container();
+    for (int i = 0; i < claims->Records()->Count(); ++i)
+        if (TbuRecord r = claims->Records()->At(i); Text(all, r, "client_name").startsWith(QStringLiteral("Должник")))
+            rows << Text(all, r, "client_name") + u'|' + Text(all, r, "claim_sum") + u'|' + Text(all, r, "state_name") + u'|'
+                        + Text(all, r, "claim_type");
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Должник 1 <& Ко>|100.5|Создано|Претензия"),
+                                 QStringLiteral("Должник 2 <& Ко>|200.5|Отослано|Претензия"),
+                                 QStringLiteral("Должник 3 <& Ко>|300.5|Отослано|Претензия")}));
+    all->window()->resize(1100, 360);
+    all->window()->show();
     QApplication::processEvents();
-    bvxtest::SaveShot(&all, QStringLiteral("pos_all_claims"));
+    bvxtest::SaveShot(all->window(), QStringLiteral("pos_all_claims"));
+
+    // A claim delivered is not mailed again; one not yet sent is, once: a second send while its
+    // mail waits queues nothing more.
+    const auto select = [&](std::initializer_list<qint64> AClients) {
+        all->SetCurrentRecord(RecordOf(all, "claim_id", ClaimOf(*AClients.begin())));
+        for (qint64 client : AClients)
+            all->vstData->SetSelected(all->Wrapper()->NodeOfRecord(RecordOf(all, "claim_id", ClaimOf(client))), true);
+    };
+    const auto send = [&] {
+        QString shown;
+        WhenModal(QStringLiteral("frmSendClaimParams"), [](QDialog *d) { d->reject(); });
+        WhenModal(QStringLiteral("frmClaimSendResult"), [&](QDialog *d) {
+            shown = d->findChild<QTextBrowser *>(QStringLiteral("htmlView"))->toPlainText();
+            d->accept();
+        });
+        bvxtest::SinkGuard boxes(IDOK);
+        all->acSendClaims->Update();
+        EXPECT_TRUE(all->acSendClaims->isEnabled());
+        all->acSendClaims->Execute();
+        return shown;
+    };
+    select({clients[1], clients[0]});
+    EXPECT_EQ(all->SelectedClaimIds(), QList<qint64>({ClaimOf(clients[0]), ClaimOf(clients[1])}));
+    QString result = send();
+    EXPECT_TRUE(result.contains(QStringLiteral("Обращение %1 уже отослано").arg(ClaimOf(clients[1])))) << result.toStdString();
+    EXPECT_TRUE(result.contains(QStringLiteral("debtor1@client.example"))) << result.toStdString();
+    select({clients[0]});
+    result = send();
+    EXPECT_TRUE(result.contains(QStringLiteral("Письмо обращения %1 уже ждёт отправки").arg(ClaimOf(clients[0]))))
+        << result.toStdString();
+    EXPECT_EQ(Q("select string_agg(c.client_id::text || ':' || (select count(*) from claim_mails m where m.claim_id = c.claim_id), ',' "
+                "order by c.client_id) from client_claims c where c.client_id in (" + std::to_string(clients[0]) + ", "
+                + std::to_string(clients[1]) + ")"),
+              std::to_string(clients[0]) + ":1," + std::to_string(clients[1]) + ":1");
+    // The mail of the second run did go; its delivery marks the claim sent, once.
+    bvxtest::RunMailSender(sink);
+    EXPECT_EQ(Q("select state || ':' || (select count(*) from claims_history h where h.claim_id = c.claim_id and h.type = 1) "
+                "from client_claims c where c.claim_id = " + std::to_string(ClaimOf(clients[0]))),
+              "1:1");
+
+    // From the list to the claim on the client's claims tab.
+    all->SetCurrentRecord(RecordOf(all, "claim_id", ClaimOf(clients[2])));
+    all->acGoToClaim->Update();
+    ASSERT_TRUE(all->acGoToClaim->isEnabled());
+    all->acGoToClaim->Execute();
+    QApplication::processEvents();
+    EXPECT_EQ(window->ClientID(), clients[2]);
+    EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientClaims);
+    ASSERT_TRUE(window->frameClaims);
+    EXPECT_EQ(window->frameClaims->CurrentClaimId(), ClaimOf(clients[2]));
 
     // The charges of the debtors: nothing paid, everything to pay.
-    TfrmAllCharges charges(window.get(), db());
-    charges.edFrom->setDate(QDate(2026, 12, 1));
-    charges.edTo->setDate(QDate(2026, 12, 1));
-    charges.edPayFrom->setDate(QDate(2026, 12, 1));
-    charges.edPayTo->setDate(QDate(2026, 12, 31));
-    charges.Reload();
+    TframePosReport *charges = Report(prAllCharges, QDate(2026, 12, 1), QDate(2026, 12, 1), [](TframePosReport *F) {
+        F->PaymPeriod()->SetPeriod(QVariant(QDateTime(QDate(2026, 12, 1), QTime())), QVariant(QDateTime(QDate(2026, 12, 31), QTime())));
+        F->BillPeriod()->SetPeriod(QVariant(), QVariant());
+    });
+    ASSERT_TRUE(charges);
     QStringList owed;
-    for (int i = 0; i < charges.grid->rowCount(); ++i)
-        if (charges.grid->item(i, 0)->text().startsWith(QStringLiteral("Должник")))
-            owed << charges.grid->item(i, 3)->text() + u'|' + charges.grid->item(i, 10)->text();
+    TbuDataContainer *rowsOfCharges = charges->Container();
+    for (int i = 0; i < rowsOfCharges->Records()->Count(); ++i)
+        if (TbuRecord r = rowsOfCharges->Records()->At(i); Text(charges, r, "client_name_long").startsWith(QStringLiteral("Должник")))
+            owed << Text(charges, r, "charge_count_name") + u'|' + Text(charges, r, "rest_sum");
     owed.sort();
-    EXPECT_EQ(owed, QStringList({QStringLiteral("ДЛЖ-С1|100.50"), QStringLiteral("ДЛЖ-С2|200.50"), QStringLiteral("ДЛЖ-С3|300.50")}));
-    charges.show();
+    EXPECT_EQ(owed, QStringList({QStringLiteral("ДЛЖ-С1|100.5"), QStringLiteral("ДЛЖ-С2|200.5"), QStringLiteral("ДЛЖ-С3|300.5")}));
+    charges->window()->resize(1100, 360);
+    charges->window()->show();
     QApplication::processEvents();
-    bvxtest::SaveShot(&charges, QStringLiteral("pos_all_charges"));
+    bvxtest::SaveShot(charges->window(), QStringLiteral("pos_all_charges"));
 }
 
 // "Претензии" by balance accounts: the detail asked, the accounts ticked in the selection window,

@@ -144,6 +144,12 @@ void QueueClaimMail(TbuDBConnection *ADB, const TClaim &AClaim, const QList<TCla
                                                    "обращения %1.")
                                         .arg(t->Name)};
     const QString who = u'\'' + (AClaim.ClientCode.isEmpty() ? AClaim.ClientName : AClaim.ClientCode) + u'\'';
+    // A claim goes to its client once; a test run to a typed address may repeat.
+    if (AOverride.isEmpty())
+        if (const QString note = TClaims::SentNote(ADB, AClaim.ClaimId); !note.isEmpty()) {
+            ALines << TClaimSendLine{2, QStringLiteral("%1 (клиент %2): повторно не отсылается").arg(note, who)};
+            return;
+        }
     const QString address = AOverride.isEmpty() ? TClaims::ClientEmail(ADB, AClaim.ClientId) : AOverride;
     if (address.isEmpty()) {
         ALines << TClaimSendLine{1, QStringLiteral("Для клиента %1 не задан e-mail").arg(who)};

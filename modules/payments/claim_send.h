@@ -15,8 +15,8 @@ class QLineEdit;
 class QTimer;
 class TbuDBConnection;
 
-// Kinds of result lines: 0 handed over, 1 no address, 3 type not usable or general error,
-// 4 not handed over, 5 form not made.
+// Kinds of result lines: 0 handed over, 1 no address, 2 sent before (not sent again), 3 type not
+// usable or general error, 4 not handed over, 5 form not made.
 struct TClaimSendLine
 {
     int Kind = 0;

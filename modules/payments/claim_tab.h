@@ -1,7 +1,6 @@
 #pragma once
 // The claims of the current client ("Обращения"): the list of those made or dated in the period, new/edit/delete (a sent claim is kept), mailing the chosen claims, and under the list
-// the history of the current claim with the replies recorded on its rows. Also the list of all
-// clients' claims ("Обращения всех клиентов").
+// the history of the current claim with the replies recorded on its rows.
 
 #include "payments/data/claims.h"
 
@@ -83,22 +82,4 @@ public:
     QPlainTextEdit *memReplyText = nullptr;
     QDateTimeEdit *edReplyDate = nullptr;
     QCheckBox *chbCurrentDateTime = nullptr;
-};
-
-// "Обращения всех клиентов": the claims of a period over all clients.
-class TfrmAllClaims : public QDialog
-{
-    Q_OBJECT
-public:
-    explicit TfrmAllClaims(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr);
-    void Reload();
-    std::function<void(qint64 AClientId)> OnGoToClient;
-
-    QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    QComboBox *cmbPeriod = nullptr, *cmbPhysical = nullptr;
-    QTableWidget *grid = nullptr;
-    QLabel *lblTotal = nullptr;
-
-private:
-    TbuDBConnection *FDB = nullptr;
 };

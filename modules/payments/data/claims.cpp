@@ -436,3 +436,8 @@ QString TClaims::MailState(TbuDBConnection *ADB, qint64 AMailQueueId)
                        QVariantList{AMailQueueId})
         .toString();
 }
+
+QString TClaims::SentNote(TbuDBConnection *ADB, qint64 AClaimId)
+{
+    return ADB->Select(QStringLiteral("select coalesce(bvx_claims.sent_note(:1), '')"), QVariantList{AClaimId}).toString();
+}

@@ -150,6 +150,9 @@ public:
     // id. An override address is a test of the form, not a send of the claim.
     static qint64 QueueMail(TbuDBConnection *ADB, qint64 AClaimId, const QString &AEmailTo, bool AOverride,
                             const QString &AFileName, const QByteArray &APdf);
+    // Why the claim is not mailed to its client again (empty: it may be): it is marked sent, or
+    // its mail still waits for the mail sender.
+    static QString SentNote(TbuDBConnection *ADB, qint64 AClaimId);
     // The state of a queued mail: open, queued, sent or error.
     static QString MailState(TbuDBConnection *ADB, qint64 AMailQueueId);
 };

@@ -92,6 +92,8 @@ bool TPosReports::IsSupported(TPosReport AKind)
     case prAllPaymentsByBills:
     case prAllPaymentsByPeriods:
     case prAllDebtsByPeriods:
+    case prAllClaims:
+    case prAllCharges:
     case prAllBills:
     case prAllClientDebtsNotifications:
         return true;
@@ -159,8 +161,28 @@ void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVaria
         B->Add(u"date_from"_qs, Moment(P.From));
         B->Add(u"date_to"_qs, After(P.To));
         B->Add(u"date_kind"_qs, QVariant(qint64(qBound(0, P.DateKind, AKind == prAllPaymentsByBills ? 1 : 2))));
-        if (AKind == prAllPayments)
+        if (AKind == prAllPayments) {
             B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+            // The service types of the whole period, or of its last day only.
+            B->Add(u"srv_from"_qs, Moment(P.AcTypeOnPeriod ? P.From : QDate()));
+            B->Add(u"be_payed_only"_qs, Flag(P.AcTypeBePayed));
+        }
+        break;
+    case prAllClaims:
+        // Both days included: the function reads dates.
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, Moment(P.To));
+        B->Add(u"by_create"_qs, Flag(P.DateKind == 1));
+        break;
+    case prAllCharges:
+        B->Add(u"date_from"_qs, Moment(P.From));
+        B->Add(u"date_to"_qs, Moment(P.To));
+        B->Add(u"pay_from"_qs, Moment(P.PayFrom));
+        B->Add(u"pay_to"_qs, Moment(P.PayTo));
+        B->Add(u"bill_from"_qs, Moment(P.BillFrom));
+        B->Add(u"bill_to"_qs, Moment(P.BillTo));
+        B->Add(u"changer"_qs, IdOrNull(P.ChangerId));
+        B->Add(u"prepayment"_qs, Flag(P.Prepayment));
         break;
     case prAllBillSums:
     case prAllBills:
@@ -243,7 +265,7 @@ QString TPosReports::PrepareView(TbuDBConnection *ADB, TPosReport AKind, const T
     ADB->Execute(u"call bvx_pos_reports.fill_view_params(:1, cast(:2 as timestamp), cast(:3 as timestamp), :4, :5, "
                  u":6, :7, :8, :9, cast(:10 as varchar[]), cast(:11 as bigint[]))"_qs,
                  QVariantList{qint64(AKind), Moment(P.From), to, IdOrNull(P.ClientGroupId), physical,
-                              qint64(qBound(0, P.DateKind, 2)), Flag(P.From.isValid()), Flag(false), flags,
+                              qint64(qBound(0, P.DateKind, 2)), Flag(P.AcTypeOnPeriod), Flag(P.AcTypeBePayed), flags,
                               balances ? CodeArray(P.AccountTypes) : CodeArray({}), IdArray(P.CompanyInfos)},
                  TbuDBQueryOptions());
     QString select = u"select * from "_qs + relation;

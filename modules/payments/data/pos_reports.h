@@ -61,6 +61,12 @@ struct TPosReportParams
     int CalcDebtMode = 0;         // the balance beside debts: by documents (0) or by the journal (1)
     qint64 ClientId = 0;          // the client of the client kinds
     int NotificationType = -1;    // debtor notifications: 0 calls, 1 letters, -1 both
+    bool AcTypeOnPeriod = false;  // payments: the service types in force within the period, not only on its last day
+    bool AcTypeBePayed = false;   // payments: only the service types that ask for payment
+    QDate PayFrom, PayTo;         // charges: the payments of these days
+    QDate BillFrom, BillTo;       // charges: the documents whose period meets these days
+    bool Prepayment = false;      // charges: an advance payment dated by the day it was offset
+    qint64 ChangerId = 0;         // charges: the payments of this staff member only (0: anybody's)
 };
 
 class TPosReports

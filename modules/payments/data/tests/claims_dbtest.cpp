@@ -171,14 +171,15 @@ TEST_F(Claims, TheEditorsWorkIsUndoneByCancelAndANotificationRunsNoRoutine)
 
 TEST_F(Claims, ASendIsRecordedOnlyWhenTheMailWasDelivered)
 {
-    const TContract k = Contract(client, "ОБР-П", "2026-01-01");
+    const TContract k = Contract(client, "ОБР-П", "2026-01-01"), k2 = Contract(client, "ОБР-П2", "2026-02-01");
     Bill(client, k, "2026-10-01", "60.00");
+    Bill(client, k2, "2026-10-01", "70.00");
     exec(c.get(), "insert into client_params (client_id, param_code, value) values (" + S(client)
                       + ", 'EMAIL', 'debtor@client.example')");
     EXPECT_EQ(TClaims::ClientEmail(db.get(), client), QStringLiteral("debtor@client.example"));
     const QList<qint64> ids = TClaims::CreateClaims(db.get(), {client}, On("2026-12-15"), ctClaim, cmContract);
-    ASSERT_EQ(ids.size(), 1);
-    const qint64 claim = ids[0];
+    ASSERT_EQ(ids.size(), 2);
+    const qint64 claim = ids[0], other = ids[1];
 
     bvxtest::TMailSink sink(QStringLiteral("refused"));
     // Queued inside the editor's transaction: nothing reaches the sender before the commit.
@@ -187,8 +188,10 @@ TEST_F(Claims, ASendIsRecordedOnlyWhenTheMailWasDelivered)
                                            QStringLiteral("claims.pdf"), QByteArray("%PDF-1.4 test"));
     const qint64 test = TClaims::QueueMail(db.get(), claim, QStringLiteral("operator@brovix.example"), true,
                                            QStringLiteral("claims.pdf"), QByteArray("%PDF-1.4 test"));
-    const qint64 refused = TClaims::QueueMail(db.get(), claim, QStringLiteral("refused@client.example"), false,
+    const qint64 refused = TClaims::QueueMail(db.get(), other, QStringLiteral("refused@client.example"), false,
                                               QStringLiteral("claims.pdf"), QByteArray("%PDF-1.4 test"));
+    // Its client's mail waits: the claim is not queued for the client a second time.
+    EXPECT_EQ(TClaims::SentNote(db.get(), claim), u"Письмо обращения %1 уже ждёт отправки"_qs.arg(claim));
     bvxtest::RunMailSender(sink);
     EXPECT_TRUE(sink.Mails().isEmpty());
     EXPECT_EQ(TClaims::History(db.get(), claim).size(), 1); // creation only: queued is not sent
@@ -208,6 +211,29 @@ TEST_F(Claims, ASendIsRecordedOnlyWhenTheMailWasDelivered)
     EXPECT_EQ(h[1].MailTo, QStringLiteral("debtor@client.example"));
     if (db->InTransaction())
         db->Rollback();
+    // Delivered, the claim is marked sent and refuses another mail to its client; the test
+    // address may still get it, and the claim whose mail failed may be mailed again.
+    EXPECT_EQ(Q("select state from client_claims where claim_id = " + S(claim)), "1");
+    EXPECT_EQ(Q("select state from client_claims where claim_id = " + S(other)), "0");
+    EXPECT_TRUE(TClaims::SentNote(db.get(), claim).startsWith(u"Обращение %1 уже отослано "_qs.arg(claim)))
+        << TClaims::SentNote(db.get(), claim).toStdString();
+    EXPECT_EQ(TClaims::SentNote(db.get(), other), QString());
+    TClaims::BeginWork(db.get());
+    const QString again = bvxtest::MessageOf([&] {
+        TClaims::QueueMail(db.get(), claim, QStringLiteral("debtor@client.example"), false, QStringLiteral("claims.pdf"),
+                           QByteArray("%PDF-1.4 test"));
+    });
+    EXPECT_TRUE(again.contains(u"уже отослано"_qs)) << again.toStdString();
+    db->Rollback();
+    TClaims::BeginWork(db.get());
+    EXPECT_GT(TClaims::QueueMail(db.get(), claim, QStringLiteral("operator@brovix.example"), true, QStringLiteral("claims.pdf"),
+                                 QByteArray("%PDF-1.4 test")),
+              0);
+    EXPECT_GT(TClaims::QueueMail(db.get(), other, QStringLiteral("debtor@client.example"), false, QStringLiteral("claims.pdf"),
+                                 QByteArray("%PDF-1.4 test")),
+              0);
+    db->Rollback();
+    EXPECT_EQ(Q("select count(*) from claims_history where type = 1 and claim_id = " + S(claim)), "1");
 
     // A sent claim keeps its history; a reply is recorded on a row by the operator.
     const QString error = bvxtest::MessageOf([&] { TClaims::Delete(db.get(), claim); });

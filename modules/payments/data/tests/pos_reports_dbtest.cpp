@@ -477,7 +477,7 @@ protected:
         exec(c.get(), "create view pos_fixture_payments_view as select ('группа ' || coalesce(client_group_id::text, '-') "
                       "|| ' тип ' || coalesce(client_type::text, '-') || ' с ' || coalesce(to_char(begin_dt, 'dd.mm.yyyy'), "
                       "'-') || ' по ' || coalesce(to_char(end_dt, 'dd.mm.yyyy'), '-') || ' дата ' || paym_date_chk_mode || "
-                      "' за период ' || ac_type_on_period || ' филиалы ' || coalesce((select string_agg(b::text, ',' order by "
+                      "' за период ' || ac_type_on_period || ' оплата ' || ac_type_be_payed || ' филиалы ' || coalesce((select string_agg(b::text, ',' order by "
                       "b) from bvx_pos_reports.view_company_infos() b), '-'))::varchar client_name "
                       "from bvx_pos_reports.view_payment_params()");
         db = bvxtest::makeConn();
@@ -533,7 +533,12 @@ TEST_F(PosReportViews, TheViewSeesTheOptionsOfItsReadOnly)
     p.Physical = 0;
     p.CompanyInfos = {5};
     EXPECT_EQ(Read(prAllPayments, p, u"pos_fixture_payments_view"_qs),
-              u"группа 77 тип 0 с 01.05.2027 по 31.05.2027 дата 2 за период 1 филиалы 5"_qs);
+              u"группа 77 тип 0 с 01.05.2027 по 31.05.2027 дата 2 за период 0 оплата 0 филиалы 5"_qs);
+    // The service-type options go to the view as they are checked.
+    p.AcTypeOnPeriod = true;
+    p.AcTypeBePayed = true;
+    EXPECT_EQ(Read(prAllPayments, p, u"pos_fixture_payments_view"_qs),
+              u"группа 77 тип 0 с 01.05.2027 по 31.05.2027 дата 2 за период 1 оплата 1 филиалы 5"_qs);
 
     // The rows are gone once the read is over, inside the session's own transaction too.
     EXPECT_FALSE(db->InTransaction());
