@@ -230,6 +230,12 @@ create table if not exists unknown_calls (
   primary key (unknown_id, call_dt)
 ) partition by range (call_dt);
 create table if not exists unknown_calls_default partition of unknown_calls default;
+-- How far the rating got with a record: its resource, the plan of its service and the destination
+-- code found (null where it did not get there); the viewer names them.
+alter table unknown_calls
+  add column if not exists wire_id        bigint,
+  add column if not exists tariff_plan_id bigint,
+  add column if not exists phone_code_id  bigint;
 drop index if exists unknown_calls_marked_ix;
 create index if not exists unknown_calls_marked_bucket_ix on unknown_calls (service_class, (hashtext(wire::text) & 63), unknown_id)
   where is_marked = 1;
@@ -908,9 +914,10 @@ begin
   end if;
   if v_unpriced > 0 then
     insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags)
+                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags, wire_id,
+                                      tariff_plan_id, phone_code_id)
     select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
-           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags
+           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.wire_id, w.tariff_plan_id, w.phone_code_id
       from brovix.billing_rate_work w
      where w.batch_id = a_batch_id and w.cost is null;
   end if;

@@ -290,9 +290,10 @@ begin
    where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
   -- No partition is made here (bvx_billing.store_work): a month without one waits in the default partition.
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                    call_type, service_id, reason, ext_in, ext_out, hwa, flags)
+                                    call_type, service_id, reason, ext_in, ext_out, hwa, flags, wire_id,
+                                    tariff_plan_id, phone_code_id)
   select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
-         n.service_id, n.reason, n.ext_in, n.ext_out, n.hwa, n.flags
+         n.service_id, n.reason, n.ext_in, n.ext_out, n.hwa, n.flags, n.wire_id, n.tariff_plan_id, n.phone_code_id
     from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
   -- The included traffic is shared out again where calls changed, came or went: once over the
   -- group-months of both batches (a share-out is recounted whole, so twice gave the same).

@@ -115,13 +115,18 @@ drop function if exists bvx_billing.unknown_records(char, varchar, bigint, bigin
 -- The record's id leads since its viewer works on chosen records.
 drop function if exists bvx_billing.unknown_records(char, varchar, bigint, bigint, timestamp, timestamp, boolean, text,
                                                     bigint, boolean);
+-- Beside the record: its class, the direction of its call type, the destination code, and the
+-- resource's type, service, client and group and plan as far as the rating found them (the
+-- resource of the record's name in force at its time where the rating kept none).
 create function bvx_billing.unknown_records(a_class char, a_reason varchar, a_source_id bigint,
                                                        a_mode bigint, a_d1 timestamp, a_d2 timestamp,
                                                        a_skip_zero boolean, a_group_value text, a_max bigint,
                                                        a_deleted boolean default false)
 returns table (unknown_id bigint, call_dt timestamp(0), source_name varchar, wire varchar, phone varchar,
                value numeric, call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar,
-               ext_out varchar, hwa varchar, flags varchar, is_deleted smallint, source_id bigint, call_type char(1))
+               ext_out varchar, hwa varchar, flags varchar, is_deleted smallint, source_id bigint, call_type char(1),
+               service_class_name varchar, direction_name varchar, phone_code_name varchar, wire_type_name varchar,
+               service_name varchar, service_group_name varchar, tariff_plan_name varchar)
 language plpgsql stable parallel safe
 as $$
 declare
@@ -129,12 +134,31 @@ declare
 begin
   return query
   select u.unknown_id, u.call_dt, s.name, u.wire, u.phone, u.value, coalesce(ct.name, u.call_type::varchar), u.reason,
-         u.is_marked, u.ext_in, u.ext_out, u.hwa, u.flags, u.is_deleted, u.source_id, u.call_type
+         u.is_marked, u.ext_in, u.ext_out, u.hwa, u.flags, u.is_deleted, u.source_id, u.call_type,
+         sc.name, d.name,
+         case when pc.phone_code_id is not null
+              then (coalesce(pc.phone_code_name, '') || ' [' || pc.full_phone_code || ']')::varchar end,
+         wt.name, (st.name || ' (' || sv.service_id || ')')::varchar,
+         bvx_fmt.c_cc_sg_name(coalesce(sv.service_group_id, kw.service_group_id, nw.service_group_id)), tp.name
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                    a_deleted) k
     join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt
     left join brovix.sources s on s.source_id = u.source_id
     left join brovix.call_types ct on ct.call_type = u.call_type
+    left join brovix.service_classes sc on sc.service_class = u.service_class
+    left join brovix.directions d on d.direction = ct.direction
+    left join brovix.phone_codes pc on pc.phone_code_id = u.phone_code_id
+    left join brovix.client_wires kw on kw.wire_id = u.wire_id
+    left join lateral (select c.wire_type, c.service_group_id
+                         from brovix.client_wires c
+                        where u.wire_id is null and c.source_id = u.source_id and c.name = u.wire
+                          and c.begin_dt <= u.call_dt and (c.end_dt is null or c.end_dt > u.call_dt)
+                        order by c.begin_dt desc, c.wire_id
+                        limit 1) nw on true
+    left join brovix.wire_types wt on wt.wire_type = coalesce(kw.wire_type, nw.wire_type)
+    left join brovix.services sv on sv.service_id = u.service_id
+    left join brovix.service_types st on st.service_type_id = sv.service_type_id
+    left join brovix.tariff_plans tp on tp.tariff_plan_id = u.tariff_plan_id
    where k.group_value is not distinct from a_group_value
    order by u.call_dt, u.unknown_id
    limit a_max;

@@ -16,6 +16,7 @@
 #include <QAction>
 
 #include <algorithm>
+#include <vector>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -680,34 +681,55 @@ void TframeUnknowns::ViewRecords()
     d.setObjectName(QStringLiteral("frmUnknownRecords"));
     d.setWindowTitle(QStringLiteral("Неизвестные звонки: %1")
                          .arg(groups.size() == 1 ? groups.first().Name : QStringLiteral("групп %1").arg(groups.size())));
-    d.resize(860, 420);
+    d.resize(1100, 440);
     auto *l = new QVBoxLayout(&d);
-    auto *t = new QTableWidget(0, 13, &d);
+    // The record's columns: caption, hint and text.
+    struct TColumn
+    {
+        const char *Caption, *Hint;
+        std::function<QString(const TUnknownRecord &)> Text;
+    };
+    const auto yes = [](bool B) { return B ? QStringLiteral("Да") : QString(); };
+    const std::vector<TColumn> columns{
+        {"Время звонка", "", [](const TUnknownRecord &R) { return R.CallDt; }},
+        {"Класс услуг", "", [](const TUnknownRecord &R) { return R.ServiceClassName; }},
+        {"Источник", "", [](const TUnknownRecord &R) { return R.Source; }},
+        {"Линия/ресурс", "", [](const TUnknownRecord &R) { return R.Wire; }},
+        {"Входящая линия/транк", "", [](const TUnknownRecord &R) { return R.ExtIn; }},
+        {"Исходящая линия/транк", "", [](const TUnknownRecord &R) { return R.ExtOut; }},
+        {"Тип направления", "", [](const TUnknownRecord &R) { return R.CallType; }},
+        {"Направление", "", [](const TUnknownRecord &R) { return R.Direction; }},
+        {"Причины", "", [](const TUnknownRecord &R) { return R.Reason; }},
+        {"Номер", "", [](const TUnknownRecord &R) { return R.Phone; }},
+        {"Длит./объем", "", [](const TUnknownRecord &R) { return R.Value; }},
+        {"HWA", "Hardware Address", [](const TUnknownRecord &R) { return R.HWA; }},
+        {"Флаги", "", [](const TUnknownRecord &R) { return R.Flags; }},
+        {"Тел. код", "", [](const TUnknownRecord &R) { return R.PhoneCode; }},
+        {"Вх. тип линии", "", [](const TUnknownRecord &R) { return R.WireType; }},
+        {"Вх. услуга", "", [](const TUnknownRecord &R) { return R.Service; }},
+        {"Вх. клиент/группа", "", [](const TUnknownRecord &R) { return R.ServiceGroup; }},
+        {"Вх. тарифный план", "", [](const TUnknownRecord &R) { return R.TariffPlan; }},
+        {"К обработке", "Звонок помечен для обработки", [yes](const TUnknownRecord &R) { return yes(R.Marked); }},
+        {"На удаление", "Звонок помечен на удаление", [yes](const TUnknownRecord &R) { return yes(R.MarkedDeleted); }},
+    };
+    auto *t = new QTableWidget(0, int(columns.size()), &d);
     t->setObjectName(QStringLiteral("grdRecords"));
-    t->setHorizontalHeaderLabels({QStringLiteral("Время звонка"), QStringLiteral("Источник"), QStringLiteral("Линия/ресурс"),
-                                  QStringLiteral("Номер"), QStringLiteral("Длит./объем"), QStringLiteral("Тип направления"),
-                                  QStringLiteral("Причины"), QStringLiteral("К обработке"),
-                                  QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
-                                  QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("На удаление")});
-    t->horizontalHeaderItem(7)->setToolTip(QStringLiteral("Звонок помечен для обработки"));
-    t->horizontalHeaderItem(10)->setToolTip(QStringLiteral("Hardware Address"));
-    t->horizontalHeaderItem(12)->setToolTip(QStringLiteral("Звонок помечен на удаление"));
+    for (int c = 0; c < int(columns.size()); ++c) {
+        auto *head = new QTableWidgetItem(QString::fromUtf8(columns[c].Caption));
+        head->setToolTip(QString::fromUtf8(columns[c].Hint));
+        t->setHorizontalHeaderItem(c, head);
+    }
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->verticalHeader()->hide();
-    const auto fill = [t, &recs] {
+    const auto fill = [t, &recs, &columns] {
         const QSignalBlocker block(t);
         t->clearContents();
         t->setRowCount(int(recs.size()));
-        for (int i = 0; i < recs.size(); ++i) {
-            const TUnknownRecord &r = recs.at(i);
-            const QStringList cells{r.CallDt, r.Source, r.Wire, r.Phone, r.Value, r.CallType, r.Reason,
-                                    r.Marked ? QStringLiteral("Да") : QString(), r.ExtIn, r.ExtOut, r.HWA, r.Flags,
-                                    r.MarkedDeleted ? QStringLiteral("Да") : QString()};
-            for (int c = 0; c < cells.size(); ++c)
-                t->setItem(i, c, new QTableWidgetItem(cells.at(c)));
-        }
+        for (int i = 0; i < recs.size(); ++i)
+            for (int c = 0; c < int(columns.size()); ++c)
+                t->setItem(i, c, new QTableWidgetItem(columns[c].Text(recs.at(i))));
         t->resizeColumnsToContents();
     };
     fill();

@@ -69,6 +69,9 @@ struct TUnknownRecord
     bool MarkedDeleted = false;
     qint64 SourceId = 0;
     QString CallTypeCode, CallDtIso; // the code and "yyyy-MM-dd HH:mm:ss"
+    // The class, the call type's direction, and how far the rating got: the destination code, the
+    // resource's type, its service, client and group, the service's plan ("" where unknown).
+    QString ServiceClassName, Direction, PhoneCode, WireType, Service, ServiceGroup, TariffPlan;
 };
 // Runs a mark, unmark, deletion mark or unmark, or a change (TUnknownOp) on chosen records in a
 // unit of work of its own; the number changed.

@@ -1,8 +1,8 @@
 // The group change of unrated records: the dialog asks for the flags (the hardware address of
 // internet records) and the call type, OK only while one of them is ticked; what it chose is
 // written into the records of the chosen groups, which go to the next UNKNOWN run; the records'
-// viewer shows their lines, address and flags; records are marked for deletion apart from the
-// others; a broken record shows what its line gave.
+// viewer shows their lines, address and flags and how far the rating got; records are marked for
+// deletion apart from the others; a broken record shows what its line gave.
 #include "billing/unknowns.h"
 #include "billing/broken_cdrs.h"
 
@@ -42,6 +42,15 @@ int Sink(TMessageBoxRequest &r)
 {
     Messages << r.Text;
     return IDOK;
+}
+
+// The column of the records' table under the caption, -1 when there is none.
+int Column(QTableWidget *T, const QString &ACaption)
+{
+    for (int c = 0; c < T->columnCount(); ++c)
+        if (T->horizontalHeaderItem(c)->text() == ACaption)
+            return c;
+    return -1;
 }
 
 class UnknownsGui : public ::testing::Test
@@ -213,15 +222,73 @@ TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
         auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
         ASSERT_TRUE(t);
         ASSERT_EQ(t->rowCount(), 2);
-        for (int c = 8; c < 12; ++c) {
-            heads << t->horizontalHeaderItem(c)->text();
+        for (const char *head : {"Входящая линия/транк", "Исходящая линия/транк", "HWA", "Флаги"}) {
+            const int c = Column(t, QString::fromUtf8(head));
+            ASSERT_GE(c, 0) << head;
+            heads << t->horizontalHeaderItem(c)->toolTip();
             first << t->item(0, c)->text();
         }
     };
     frame().acViewCalls->trigger();
-    EXPECT_EQ(heads, (QStringList{QStringLiteral("Входящая линия/транк"), QStringLiteral("Исходящая линия/транк"),
-                                  QStringLiteral("HWA"), QStringLiteral("Флаги")}));
+    EXPECT_EQ(heads, (QStringList{QString(), QString(), QStringLiteral("Hardware Address"), QString()}));
     EXPECT_EQ(first, (QStringList{QStringLiteral("TG-IN-1"), QStringLiteral("TG-OUT-1"), QString(), QStringLiteral("A")}));
+}
+
+// A record the rating priced no further than the plan keeps the resource, service and plan it
+// found, and the viewer names them with the class, the call type's direction and the
+// destination code; a record of an unknown resource shows them empty.
+TEST_F(UnknownsGui, TheRecordsNameHowFarTheRatingGot)
+{
+    // The demo's file rated: its call of 5 November to a number outside the plan's zones.
+    bvxtest::exec(db.get(), "call bvx_jobs.run('BILLING', 0, null, false)");
+    ASSERT_EQ(bvxtest::scalar(db.get(), "select count(*) from unknown_calls u join client_wires w on w.wire_id = u.wire_id"
+                                        " where u.call_dt = '2026-11-05 12:00' and u.tariff_plan_id is not null"),
+              "1");
+    bvxtest::exec(db.get(), "update unknown_calls set phone_code_id = 4503 where wire = 'w-unk-1' and phone = '111'");
+    const QStringList heads{QStringLiteral("Класс услуг"),   QStringLiteral("Направление"),
+                            QStringLiteral("Тел. код"),      QStringLiteral("Вх. тип линии"),
+                            QStringLiteral("Вх. услуга"),    QStringLiteral("Вх. клиент/группа"),
+                            QStringLiteral("Вх. тарифный план")};
+    QStringList row;
+    frame().ShowDialog = [&](QDialog *D) {
+        auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
+        ASSERT_TRUE(t);
+        ASSERT_GE(t->rowCount(), 1);
+        row.clear();
+        for (const QString &h : heads) {
+            const int c = Column(t, h);
+            ASSERT_GE(c, 0) << h.toStdString();
+            row << t->item(0, c)->text();
+        }
+    };
+    struct Case
+    {
+        QDate day;
+        const char *reason;
+        bool nullGroup;
+        const char *group;
+        QStringList row;
+    } cases[] = {
+        {QDate(2026, 11, 5), "Направление не найдено в схеме зон плана", false, "74951234567",
+         {QStringLiteral("Телефония"), QStringLiteral("Исходящее"), QString(), QStringLiteral("Телефонный номер"),
+          QStringLiteral("Местная связь (50)"), QStringLiteral("Ромашка / Д-2019/0001 / Телефония Ромашка"),
+          QStringLiteral("Агентский 2026")}},
+        {QDate(2026, 12, 1), "Ресурс не найден у источника", false, "w-unk-1",
+         {QStringLiteral("Телефония"), QStringLiteral("Исходящее"), QStringLiteral("Москва, центр [74957]"), QString(),
+          QString(), QString(), QString()}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.reason);
+        frame().edDateFrom->setDate(k.day);
+        frame().edDateTo->setDate(k.day);
+        frame().SetServiceClass(QStringLiteral("T"));
+        ASSERT_TRUE(frame().SetReason(QString::fromUtf8(k.reason)));
+        frame().Refresh();
+        ASSERT_TRUE(frame().SelectGroup(QString::fromUtf8(k.group), k.nullGroup));
+        frame().acViewCalls->trigger();
+        EXPECT_EQ(row, k.row);
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
 
 TEST_F(UnknownsGui, RecordsMarkedForDeletionAreListedApartAndDeletedOnlyWhenAskedTwice)
@@ -343,7 +410,7 @@ TEST_F(UnknownsGui, TheChosenRecordsOfTheViewerAreMarkedAndChangedAlone)
         trigger("acMarkToProcess");
         EXPECT_EQ(Records("w-unk-1"), "A|L|0 -|L|1");
         ASSERT_EQ(t->rowCount(), 2);
-        EXPECT_EQ(t->item(1, 7)->text(), QStringLiteral("Да"));
+        EXPECT_EQ(t->item(1, Column(t, QStringLiteral("К обработке")))->text(), QStringLiteral("Да"));
         // Marked for deletion, the record leaves the viewer as it leaves the list of the others.
         t->selectRow(1);
         trigger("acMarkDeletedCall");
@@ -351,7 +418,7 @@ TEST_F(UnknownsGui, TheChosenRecordsOfTheViewerAreMarkedAndChangedAlone)
         t->selectRow(0);
         trigger("acGroupParamsSetting");
         EXPECT_EQ(Records("w-unk-1"), "QQ|L|1 -|L|1");
-        EXPECT_EQ(t->item(0, 11)->text(), QStringLiteral("QQ"));
+        EXPECT_EQ(t->item(0, Column(t, QStringLiteral("Флаги")))->text(), QStringLiteral("QQ"));
         t->selectAll();
         trigger("acUnmarkToProcess");
         EXPECT_EQ(Records("w-unk-1"), "QQ|L|0 -|L|1");
@@ -417,7 +484,7 @@ TEST_F(UnknownsGui, TheViewerShowsTheRecordsOfEveryChosenGroupUpToTheLimit)
         auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
         ASSERT_TRUE(t);
         for (int r = 0; r < t->rowCount(); ++r)
-            phones << t->item(r, 3)->text();
+            phones << t->item(r, Column(t, QStringLiteral("Номер")))->text();
     };
     // No limit set: all three; a limit of two stops in the second group; 0 is no limit again.
     struct Case
