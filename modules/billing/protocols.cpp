@@ -9,6 +9,7 @@
 #include "session/permissions.h"
 
 #include <QComboBox>
+#include <algorithm>
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -61,6 +62,82 @@ enum { pcCode, pcName, pcTypes, pcFormat };
 } // namespace
 
 // ---- the editor ----
+
+TfrmProtocolScriptCard::TfrmProtocolScriptCard(QWidget *Parent, const QString &AProtocolName,
+                                               const QString &AWireTypeName, const TProtocolScriptEdit &AScript)
+    : QDialog(Parent), FScript(AScript)
+{
+    setObjectName(QStringLiteral("frmProtocolScriptCard"));
+    setWindowTitle(QStringLiteral("Сценарий опроса оборудования")
+                   + (AScript.Id > 0 || !AScript.Name.isEmpty() ? QStringLiteral(" (редактировать)")
+                                                                : QStringLiteral(" (создать)")));
+    setMinimumWidth(600);
+    auto *l = new QVBoxLayout(this);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("Протокол"), new QLabel(AProtocolName, this));
+    form->addRow(QStringLiteral("Тип ресурса"), new QLabel(AWireTypeName, this));
+    const auto edit = [&](QLineEdit *&AEdit, const char *AName, const QString &ACaption, const QString &AValue,
+                          int AMax, const QString &AHint = QString()) {
+        AEdit = new QLineEdit(AValue, this);
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AEdit->setMaxLength(AMax);
+        AEdit->setToolTip(AHint);
+        form->addRow(ACaption, AEdit);
+    };
+    edit(edName, "edName", QStringLiteral("Название сценария"), AScript.Name, 64);
+    edit(edRunString, "edRunString", QStringLiteral("Путь запуска"), AScript.RunString, 256);
+    edit(edRunOnWireState, "edRunOnWireState", QStringLiteral("Скрипт, вызываемый при изменении состояния ресурса"),
+         AScript.RunOnWireState, 512);
+    edit(edActionList, "edActionList", QStringLiteral("Список событий"), AScript.ActionList, 128,
+         QStringLiteral("Список обрабатываемых событий (через точку с запятой)"));
+    edit(edActionScriptUp, "edActionScriptUp", QStringLiteral("Скрипт включения"), AScript.ActionScriptUp, 512);
+    edit(edActionScriptDown, "edActionScriptDown", QStringLiteral("Скрипт отключения"), AScript.ActionScriptDown, 512);
+    edit(edActionScriptGet, "edActionScriptGet", QStringLiteral("Скрипт запроса состояния"), AScript.ActionScriptGet, 512);
+    edit(edActionScriptSpeed, "edActionScriptSpeed", QStringLiteral("Скрипт для изменения скорости"),
+         AScript.ActionScriptSpeed, 512);
+    edit(edActionScriptGetSpeed, "edActionScriptGetSpeed", QStringLiteral("Скрипт для получения текущей скорости"),
+         AScript.ActionScriptGetSpeed, 512);
+    l->addLayout(form);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
+    connect(buttons, &QDialogButtonBox::accepted, this, &TfrmProtocolScriptCard::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    l->addWidget(buttons);
+}
+
+TProtocolScriptEdit TfrmProtocolScriptCard::Script() const
+{
+    TProtocolScriptEdit s = FScript;
+    const std::pair<QString *, QLineEdit *> fields[] = {
+        {&s.Name, edName},
+        {&s.RunString, edRunString},
+        {&s.RunOnWireState, edRunOnWireState},
+        {&s.ActionList, edActionList},
+        {&s.ActionScriptUp, edActionScriptUp},
+        {&s.ActionScriptDown, edActionScriptDown},
+        {&s.ActionScriptGet, edActionScriptGet},
+        {&s.ActionScriptSpeed, edActionScriptSpeed},
+        {&s.ActionScriptGetSpeed, edActionScriptGetSpeed}};
+    for (const auto &[value, edit] : fields)
+        *value = edit->text().trimmed();
+    return s;
+}
+
+void TfrmProtocolScriptCard::accept()
+{
+    // As the database asks, said here before the protocol's OK.
+    if (edName->text().trimmed().isEmpty()) {
+        MsgError(this, QStringLiteral("Укажите название сценария"));
+        edName->setFocus();
+        return;
+    }
+    if (edRunString->text().trimmed().isEmpty()) {
+        MsgError(this, QStringLiteral("Укажите путь запуска"));
+        edRunString->setFocus();
+        return;
+    }
+    QDialog::accept();
+}
 
 TfrmProtocol::TfrmProtocol(QWidget *Parent) : QDialog(Parent)
 {
@@ -172,6 +249,14 @@ TfrmProtocol::TfrmProtocol(QWidget *Parent) : QDialog(Parent)
                                   QStringLiteral("Путь запуска")});
     types->addWidget(lvWireTypes);
     auto *scriptBar = new QHBoxLayout;
+    btnEditScript = new QPushButton(QStringLiteral("Изменить скрипт"));
+    btnEditScript->setObjectName(QStringLiteral("btnEditScript"));
+    btnEditScript->setToolTip(QStringLiteral("Изменить скрипт"));
+    scriptBar->addWidget(btnEditScript);
+    connect(btnEditScript, &QPushButton::clicked, this, &TfrmProtocol::EditScript);
+    connect(lvWireTypes, &QTreeWidget::itemDoubleClicked, this, [this] { EditScript(); });
+    connect(lvWireTypes, &QTreeWidget::itemChanged, this, [this] { UpdateScriptActions(); });
+    ShowScriptCard = [](TfrmProtocolScriptCard *D) { return D->exec() == QDialog::Accepted; };
     btnDeleteScript = new QPushButton(QStringLiteral("Удалить скрипт"));
     btnDeleteScript->setObjectName(QStringLiteral("btnDeleteScript"));
     btnDeleteScript->setToolTip(QStringLiteral("Удалить скрипт"));
@@ -183,8 +268,9 @@ TfrmProtocol::TfrmProtocol(QWidget *Parent) : QDialog(Parent)
     ConfirmDelete = [](QWidget *AOwner, const QString &AText) {
         return MsgBox(AOwner, AText, QStringLiteral("Удаление"), MB_YESNOCANCEL | MB_ICONQUESTION | MB_DEFBUTTON2);
     };
-    // The poll scripts are commands run on the database host: kept by the owner, shown here.
-    auto *note = new QLabel(QStringLiteral("Сценарии опроса оборудования ведёт администратор базы данных."));
+    // The poll scripts are commands run on the database host: the database writes them for its
+    // administrators only.
+    auto *note = new QLabel(QStringLiteral("Сценарии опроса оборудования сохраняет только администратор."));
     note->setWordWrap(true);
     types->addWidget(note);
     pcPages->addTab(tsWireTypes, QStringLiteral("Типы ресурсов"));
@@ -303,8 +389,39 @@ bool TfrmProtocol::Save()
 void TfrmProtocol::UpdateScriptActions()
 {
     QTreeWidgetItem *i = lvWireTypes->currentItem();
+    btnEditScript->setEnabled(i && i->checkState(0) == Qt::Checked
+                              && TbvxPermissions::Allow(QStringLiteral("protocol_scripts"), avEdit, QString(), true));
     btnDeleteScript->setEnabled(i && !i->text(1).isEmpty()
                                 && TbvxPermissions::Allow(QStringLiteral("protocol_scripts"), avDelete, QString(), true));
+}
+
+void TfrmProtocol::EditScript()
+{
+    QTreeWidgetItem *i = lvWireTypes->currentItem();
+    if (!i || !btnEditScript->isEnabled())
+        return;
+    const QString type = i->data(0, Qt::UserRole).toString();
+    // What this editor holds already, else the database's (none once deleted here).
+    TProtocolScriptEdit script;
+    script.WireType = type;
+    const auto held = std::find_if(FProtocol.EditedScripts.begin(), FProtocol.EditedScripts.end(),
+                                   [&](const TProtocolScriptEdit &E) { return E.WireType == type; });
+    if (held != FProtocol.EditedScripts.end())
+        script = *held;
+    else if (!FNew && !FProtocol.DeletedScripts.contains(type))
+        script = ProtocolScriptOf(FDB, FProtocol.Code, type);
+    const QString name = edName->text().trimmed().isEmpty() ? edCode->text().trimmed() : edName->text().trimmed();
+    TfrmProtocolScriptCard card(this, name, i->text(0), script);
+    if (!ShowScriptCard(&card))
+        return;
+    script = card.Script();
+    if (held != FProtocol.EditedScripts.end())
+        *held = script;
+    else
+        FProtocol.EditedScripts << script;
+    i->setText(1, script.Name);
+    i->setText(2, script.RunString);
+    UpdateScriptActions();
 }
 
 void TfrmProtocol::DeleteScript()
@@ -315,7 +432,10 @@ void TfrmProtocol::DeleteScript()
     if (ConfirmDelete(this, QStringLiteral("Удалить информацию о сценарии?")) != IDYES)
         return;
     // Nothing reaches the database before OK; unticking a type alone keeps its script.
-    FProtocol.DeletedScripts += i->data(0, Qt::UserRole).toString();
+    const QString type = i->data(0, Qt::UserRole).toString();
+    FProtocol.EditedScripts.removeIf([&](const TProtocolScriptEdit &E) { return E.WireType == type; });
+    if (!FProtocol.DeletedScripts.contains(type))
+        FProtocol.DeletedScripts += type;
     i->setText(1, QString());
     i->setText(2, QString());
     UpdateScriptActions();

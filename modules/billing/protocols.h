@@ -19,6 +19,24 @@ class QTabWidget;
 class QTreeWidget;
 class TbuDBConnection;
 
+// "Сценарий опроса оборудования" of one resource type of a protocol, both fixed; OK takes what was
+// typed into the protocol editor, which writes it with its own OK.
+class TfrmProtocolScriptCard : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmProtocolScriptCard(QWidget *Parent, const QString &AProtocolName, const QString &AWireTypeName,
+                           const TProtocolScriptEdit &AScript);
+    TProtocolScriptEdit Script() const;
+    void accept() override;
+    QLineEdit *edName = nullptr, *edRunString = nullptr, *edRunOnWireState = nullptr, *edActionList = nullptr,
+              *edActionScriptUp = nullptr, *edActionScriptDown = nullptr, *edActionScriptGet = nullptr,
+              *edActionScriptSpeed = nullptr, *edActionScriptGetSpeed = nullptr;
+
+private:
+    TProtocolScriptEdit FScript;
+};
+
 // The editor of one protocol. OK saves it; a refusal shows its message and the dialog stays open.
 class TfrmProtocol : public QDialog
 {
@@ -44,9 +62,13 @@ public:
     QSpinBox *edSkipLines = nullptr;
     QTableWidget *tblFields = nullptr;
     QTreeWidget *lvWireTypes = nullptr; // column 0 checkable: the types served
+    // Changes (or gives) the current type's poll script in its card; written with the protocol's OK.
+    void EditScript();
     // Deletes the current type's poll script with the protocol's OK, after the question.
     void DeleteScript();
-    QPushButton *btnDeleteScript = nullptr;
+    QPushButton *btnEditScript = nullptr, *btnDeleteScript = nullptr;
+    // Shows the script card modally; true on OK. Tests replace it.
+    std::function<bool(TfrmProtocolScriptCard *)> ShowScriptCard;
     // Asks before a script goes (Yes/No/Cancel); tests replace it.
     std::function<int(QWidget *Owner, const QString &AText)> ConfirmDelete;
 

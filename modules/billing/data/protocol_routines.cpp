@@ -116,6 +116,29 @@ QList<TProtocolWireType> ProtocolWireTypes(TbuDBConnection *ADB, const QString &
     return out;
 }
 
+TProtocolScriptEdit ProtocolScriptOf(TbuDBConnection *ADB, const QString &AProtocol, const QString &AWireType)
+{
+    TProtocolScriptEdit e;
+    e.WireType = AWireType;
+    // The one the list shows, should there be more.
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select protocol_script_id, name, coalesce(run_string, ''), coalesce(run_on_wire_state, ''),"
+                       " coalesce(action_list, ''), coalesce(action_script_up, ''), coalesce(action_script_down, ''),"
+                       " coalesce(action_script_get, ''), coalesce(action_script_speed, ''),"
+                       " coalesce(action_script_get_speed, '')"
+                       "  from protocol_scripts where protocol = :1 and wire_type = :2"
+                       " order by protocol_script_id limit 1"),
+        TbuDBQueryOptions(), QVariantList{AProtocol, AWireType});
+    if (r->Eof())
+        return e;
+    e.Id = r->GetAsInteger(0);
+    QString *texts[] = {&e.Name, &e.RunString, &e.RunOnWireState, &e.ActionList, &e.ActionScriptUp,
+                        &e.ActionScriptDown, &e.ActionScriptGet, &e.ActionScriptSpeed, &e.ActionScriptGetSpeed};
+    for (int i = 0; i < 9; ++i)
+        *texts[i] = r->GetAsString(i + 1);
+    return e;
+}
+
 QString ProtocolFieldsJson(const TProtocol &AProtocol)
 {
     QJsonArray fields;
@@ -160,6 +183,16 @@ void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol)
         if (!AProtocol.DeletedScripts.isEmpty())
             ADB->Select(QStringLiteral("select bvx_billing.delete_protocol_scripts(:1, :2)"),
                         QVariantList{AProtocol.Code.trimmed(), AProtocol.DeletedScripts});
+        // The owner's routine checks that the login may write scripts and logs each one; their
+        // links with sources stay as they are.
+        const auto value = [](const QString &S) { return S.trimmed().isEmpty() ? QVariant() : QVariant(S.trimmed()); };
+        for (const TProtocolScriptEdit &e : AProtocol.EditedScripts)
+            ADB->Select(QStringLiteral("select bvx_hardware.save_protocol_script(cast(:1 as bigint), :2, :3, :4, :5, :6,"
+                                       " :7, :8, :9, :10, :11, :12, cast(:13 as varchar))"),
+                        QVariantList{e.Id > 0 ? QVariant(e.Id) : QVariant(), AProtocol.Code.trimmed(), e.WireType,
+                                     value(e.Name), value(e.RunString), value(e.RunOnWireState), value(e.ActionList),
+                                     value(e.ActionScriptUp), value(e.ActionScriptDown), value(e.ActionScriptGet),
+                                     value(e.ActionScriptSpeed), value(e.ActionScriptGetSpeed), QVariant()});
         if (own)
             ADB->Commit();
     } catch (...) {

@@ -17,6 +17,14 @@ struct TProtocolField
     int Col = 0, Start = 0, Len = 0;
 };
 
+// A resource type's poll script as the protocol editor changes it; Id 0 for a new one.
+struct TProtocolScriptEdit
+{
+    qint64 Id = 0;
+    QString WireType, Name, RunString, RunOnWireState, ActionList, ActionScriptUp, ActionScriptDown, ActionScriptGet,
+        ActionScriptSpeed, ActionScriptGetSpeed;
+};
+
 struct TProtocol
 {
     QString Code, Name, ServiceClass, ServiceClassName;
@@ -29,8 +37,10 @@ struct TProtocol
     // installation shows them (WithCollector), else they are left as they are.
     QString RunFile, DataPath, CdrPath, CdrFileExt, SearchScript, DataSearchScript, CollectorPath, CollectorIp;
     bool WithCollector = false;
-    // The types whose poll scripts go with the save (letters).
+    // The types whose poll scripts go with the save (letters), and the scripts written with it
+    // (after those deletions).
     QString DeletedScripts;
+    QList<TProtocolScriptEdit> EditedScripts;
 };
 
 // A resource type of a class: its letter and name, and the poll script kept for it.
@@ -51,7 +61,9 @@ QString ServiceClassName(TbuDBConnection *ADB, const QString &AServiceClass);
 // The resource types of the class, by name, with the protocol's poll script of each.
 QList<TProtocolWireType> ProtocolWireTypes(TbuDBConnection *ADB, const QString &AServiceClass,
                                            const QString &AProtocol);
-// Saves the protocol with its fields in a unit of work of its own; the database's refusal is
+// The poll script kept for the protocol's resource type; Id 0 (with the type) when there is none.
+TProtocolScriptEdit ProtocolScriptOf(TbuDBConnection *ADB, const QString &AProtocol, const QString &AWireType);
+// Saves the protocol with its fields and its scripts' changes in a unit of work of its own; the database's refusal is
 // raised and nothing stays written.
 void SaveProtocol(TbuDBConnection *ADB, const TProtocol &AProtocol);
 // The fields as the save routine takes them (a JSON array).

@@ -368,3 +368,91 @@ TEST_F(ProtocolsGui, AScriptIsDeletedWithTheProtocolsOkAfterTheQuestion)
     }
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
 }
+
+// "Изменить скрипт": the card shows the type's script (empty for a type without one), needs a
+// name and a run string, and what it takes is written only with the protocol's OK, as a change
+// of the kept script or as a new one; a script changed and then deleted in one session goes.
+TEST_F(ProtocolsGui, AScriptIsChangedInItsCardAndWrittenWithTheProtocolsOk)
+{
+    auto db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "delete from protocol_scripts where protocol = 'A';"
+                            "insert into protocol_scripts (protocol, wire_type, name, run_string, action_list) values "
+                            "('A', 'P', 'Опрос номера', '/opt/poll {wire}', 'up;down')");
+    const std::string id = bvxtest::scalar(db.get(), "select protocol_script_id from protocol_scripts where protocol = 'A'");
+    const std::string stored = "select string_agg(concat_ws('|', protocol_script_id = " + id
+                               + ", wire_type, name, run_string, action_list), ' ' order by wire_type)"
+                                 " from protocol_scripts where protocol = 'A'";
+    const std::string before = "t|P|Опрос номера|/opt/poll {wire}|up;down";
+    struct Case
+    {
+        const char *type;  // the row's name
+        bool tick;         // ticked before the edit
+        const char *name, *run;
+        bool deleteAfter, save;
+        const char *seenName; // what the card showed
+        std::string after;
+    } cases[] = {
+        {"Телефонный номер", false, "Опрос номера 2", "/opt/poll2 {wire}", false, true, "Опрос номера",
+         "t|P|Опрос номера 2|/opt/poll2 {wire}|up;down"},
+        {"Телефонный номер", false, "Опрос номера 2", "/opt/poll2 {wire}", false, false, "Опрос номера", before},
+        {"Телефонный номер", false, "Опрос номера 2", "/opt/poll2 {wire}", true, true, "Опрос номера", ""},
+        {"Блок номеров", true, "Опрос блока", "/opt/block {wire}", false, true, "", {}},
+    };
+    for (const Case &k : cases) {
+        SCOPED_TRACE(std::string(k.type) + (k.save ? " saved" : " cancelled") + (k.deleteAfter ? " deleted" : ""));
+        bvxtest::exec(db.get(), "delete from protocol_scripts where protocol = 'A';"
+                                "insert into protocol_scripts (protocol_script_id, protocol, wire_type, name, run_string,"
+                                " action_list) values (" + id + ", 'A', 'P', 'Опрос номера', '/opt/poll {wire}', 'up;down')");
+        TfrmProtocol f;
+        f.Setup(CurrentDBConnection(), LoadProtocol(CurrentDBConnection(), u"A"_qs));
+        f.ConfirmDelete = [](QWidget *, const QString &) { return IDYES; };
+        QTreeWidgetItem *row = TypeRow(f, QString::fromUtf8(k.type));
+        ASSERT_TRUE(row);
+        f.lvWireTypes->setCurrentItem(row);
+        if (k.tick) {
+            row->setCheckState(0, Qt::Unchecked);
+            EXPECT_FALSE(f.btnEditScript->isEnabled()) << "an unticked type";
+            row->setCheckState(0, Qt::Checked);
+        }
+        ASSERT_TRUE(f.btnEditScript->isEnabled());
+        QString seen;
+        QStringList refusals;
+        f.ShowScriptCard = [&](TfrmProtocolScriptCard *C) {
+            seen = C->edName->text();
+            C->edName->setText(QString::fromUtf8(k.name));
+            // Without a run string the card stays open.
+            C->edRunString->clear();
+            Messages.clear();
+            C->accept();
+            refusals = Messages;
+            Messages.clear();
+            if (C->result() == QDialog::Accepted)
+                return false;
+            C->edRunString->setText(QString::fromUtf8(k.run));
+            C->accept();
+            return C->result() == QDialog::Accepted;
+        };
+        f.btnEditScript->click();
+        EXPECT_EQ(seen, QString::fromUtf8(k.seenName));
+        EXPECT_EQ(refusals, QStringList{u"Укажите путь запуска"_qs});
+        EXPECT_EQ(row->text(1), QString::fromUtf8(k.name));
+        EXPECT_EQ(bvxtest::scalar(db.get(), stored), before) << "nothing is written before OK";
+        if (k.deleteAfter)
+            f.btnDeleteScript->click();
+        if (k.save) {
+            ASSERT_TRUE(f.Save()) << Messages.join(u'\n').toStdString();
+        }
+        if (k.tick) {
+            // A new script of its own beside the kept one.
+            const std::string letter = row->data(0, Qt::UserRole).toString().toStdString();
+            EXPECT_EQ(bvxtest::scalar(db.get(), "select concat_ws('|', count(*), min(name), min(run_string))"
+                                                " from protocol_scripts where protocol = 'A' and wire_type = '"
+                                                    + letter + "'"),
+                      "1|Опрос блока|/opt/block {wire}");
+            EXPECT_EQ(bvxtest::scalar(db.get(), stored + " and wire_type = 'P'"), before);
+        } else {
+            EXPECT_EQ(bvxtest::scalar(db.get(), stored), k.after);
+        }
+    }
+    EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
