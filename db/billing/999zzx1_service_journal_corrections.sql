@@ -21,7 +21,7 @@ alter table soper drop constraint if exists soper_oper_subtype_ck;
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint k where k.conrelid = 'soper'::regclass and k.conname = 'soper_oper_subtype_ck') then
-    alter table soper add constraint soper_oper_subtype_ck check (oper_subtype in ('D', 'C', 'F', 'B', 't', 'R', 'U', 'H'));
+    alter table soper add constraint soper_oper_subtype_ck check (oper_subtype in ('D', 'C', 'F', 'B', 't', 'R', 'U', 'H', 'Q', 'Y'));
   end if;
 end
 $$;

@@ -226,8 +226,8 @@ TEST_F(DiscountMinimumCharges, AMethodThatCannotBeComputedWritesNothingAndSaysSo
         {"update discount_methods set ufunc_name = 'step_discount' where discount_method_id = 95101; "
          "update discount_plans set discount_method_params = '400;пять' where discount_plan_id = 95101",
          "план 95101: параметр 2 не является числом: \"пять\""},
-        {"update discount_plan_groups set period = 'Q' where discount_plan_group_id = 95101",
-         "период группы планов 95101 не месяц"},
+        {"update discount_plan_groups set period = 'ANY' where discount_plan_group_id = 95101",
+         "группа планов 95101 без периода расчёта"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setup);

@@ -1,0 +1,376 @@
+-- The calculation periods of discount and minimum-payment plans. A month's run computes the
+-- month's plans, and in the last month of a quarter or a year, once it is over, the plans of
+-- that quarter or year: over the whole period's statistics, booked once on each service as an
+-- operation of subtype 'Q' or 'Y' (date_from and date_to the period's bounds, oper_dt the first
+-- day of its last month, so that the bill of that month carries it). Discounts counted by the
+-- day (period "DD", or the month's charge type -2) or by the week (period "W") compute every
+-- day or week on its own from the charges and rated records dated in it, and the month's
+-- operation is the sum of the days and of the weeks that end in the month.
+
+insert into soper_subtypes (oper_kind, oper_subtype, name)
+values ('D', 'Q', 'за квартал'), ('D', 'Y', 'за год'), ('N', 'Q', 'за квартал'), ('N', 'Y', 'за год')
+on conflict (oper_kind, oper_subtype) do update set name = excluded.name;
+
+-- The periods whose plans the run of a month computes: the month itself, and the quarter and
+-- the year that end with it. kind 'M', 'Q' or 'Y'; subtype the operations' subtype (null for the
+-- month); [f, n) the period.
+create or replace function bvx_periodic.plan_periods(a_month timestamp)
+returns table (kind char, subtype char, f timestamp, n timestamp)
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+  select 'M'::char, null::char, date_trunc('month', a_month), date_trunc('month', a_month) + interval '1 month'
+  union all
+  select 'Q', 'Q', date_trunc('quarter', a_month), date_trunc('month', a_month) + interval '1 month'
+   where extract(month from a_month)::int % 3 = 0
+  union all
+  select 'Y', 'Y', date_trunc('year', a_month), date_trunc('month', a_month) + interval '1 month'
+   where extract(month from a_month)::int = 12
+$$;
+
+-- How the operations and the event log name a period: nothing for the month, " за 1 квартал
+-- 2026", " за 2026 год".
+create or replace function bvx_periodic.period_label(a_kind char, a_from timestamp)
+returns text
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+  select case a_kind when 'Q' then format(' за %s квартал %s', extract(quarter from a_from), extract(year from a_from))
+                     when 'Y' then format(' за %s год', extract(year from a_from))
+                     else '' end
+$$;
+
+-- The statistics of a discount plan's collected ('0') service types over [a_from, a_next) of a
+-- service group's services in a currency, combined by group_func; null when the plan collects
+-- no type. From the journal ('S': charges P and U; 'M': the usage's volume) or, a_by_day, from
+-- what is dated in the period itself: periodic charges by their date and rated records by their
+-- time (their cost rounded to kopecks per type, or their volume).
+create or replace function bvx_periodic.discount_stat(a_group bigint, a_currency varchar, a_plan_id bigint, a_stat char,
+                                                      a_group_func char, a_from timestamp, a_next timestamp,
+                                                      a_by_day boolean)
+returns numeric
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+    from (select case when not a_by_day then
+                   coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
+                               from brovix.services ts
+                               join brovix.soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
+                                                  and o.oper_dt < a_next
+                                                  and (o.oper_kind = 'U' or (a_stat = 'S' and o.oper_kind = 'P'))
+                              where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
+                                and ts.currency = a_currency), 0)
+                 else
+                   coalesce((select sum(o.amount)
+                               from brovix.services ts
+                               join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
+                                                  and o.oper_dt >= a_from and o.oper_dt < a_next
+                              where a_stat = 'S' and ts.service_group_id = a_group
+                                and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
+                   + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
+                                 from brovix.services ts
+                                 join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
+                                                            and c.call_dt < a_next
+                                where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
+                                  and ts.currency = a_currency), 0)
+                 end as val
+            from brovix.discount_service_types dt
+           where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t
+$$;
+
+-- What each service (in a_sids' order) is charged over [a_from, a_next), which caps the discount
+-- it can take: from the journal its charges after promotion bonuses, less the discounts of
+-- shorter periods dated inside (a quarter's discount lands on what the months' left); a_by_day
+-- its periodic charges dated in the period and its rated records' cost.
+create or replace function bvx_periodic.discount_caps(a_sids bigint[], a_from timestamp, a_next timestamp,
+                                                      a_by_day boolean)
+returns numeric[]
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select coalesce(array_agg(greatest(
+           case when not a_by_day then
+             coalesce((select sum(o.amount) from brovix.soper o
+                        where o.service_id = u.sid and o.oper_dt >= a_from and o.oper_dt < a_next
+                          and (o.oper_kind in ('P', 'U', 'B')
+                               or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
+                                   and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0)
+           else
+             coalesce((select sum(o.amount) from brovix.soper o
+                        where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
+                          and o.oper_dt < a_next), 0)
+             + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
+                          where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0)
+           end, 0) order by u.i), '{}')
+    from unnest(a_sids) with ordinality u(sid, i)
+$$;
+
+-- The discounts of one service group over the period [a_from, a_next) of kind a_kind (the month,
+-- 'Q' or 'Y'), from the discount services whose plan group is of that period (the month's run
+-- takes the groups of the month, the day and the week): sids the group's charged services,
+-- wants what each is to be discounted, plans the plans that gave something. A plan that cannot
+-- be computed stops the group: problem says why. waits: a group computed by job whose
+-- calculation day after the period has not come yet. The plan group of a service is the one it
+-- has on the month's first day in force, for a quarter or a year on the period's last day in
+-- force; its plan the latest one in force in the period (for a day or a week, in that day or
+-- week). Each service gets at most what it is charged in the period (and in the day or week)
+-- less what earlier discount services of the group gave it.
+create or replace function bvx_periodic.group_discounts(a_group bigint, a_from timestamp, a_next timestamp, a_kind char,
+                                                        out sids bigint[], out wants numeric[], out plans text,
+                                                        out problem text, out waits boolean)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_end timestamp := a_next - interval '1 day';
+  v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
+  v_caps numeric[];
+  v_part_caps numeric[];
+  v_idx int[];
+  v_parts numeric[];
+  v_room numeric[];
+  v_keys text[] := '{}';
+  v_taken numeric[] := '{}';
+  v_key text;
+  v_pos int;
+  d record;
+  w record;
+  p record;
+  v_stat char(1);
+  v_daily boolean;
+  v_by_day boolean;
+  v_x numeric;
+  v_total numeric;
+  k int;
+begin
+  waits := false;
+  select coalesce(array_agg(x.service_id order by x.service_id), '{}') into sids
+    from (select distinct o.service_id
+            from services s
+            join soper o on o.service_id = s.service_id and o.oper_kind in ('P', 'U', 'B')
+                        and o.oper_dt >= a_from and o.oper_dt < a_next
+           where s.service_group_id = a_group) x;
+  v_caps := bvx_periodic.discount_caps(sids, a_from, a_next, false);
+  wants := array_fill(0::numeric, array[cardinality(sids)]);
+  for d in
+    select s.service_id, s.begin_dt, s.end_dt, coalesce(g.currency, s.currency) as currency, g.discount_plan_group_id,
+           g.stat_type, g.period, g.private_sg_id, g.is_auto, g.calc_day, src.plan_id
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'DISCOUNT_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(
+             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
+                  else greatest(least(v_end, coalesce(date_trunc('day', s.end_dt), v_end)), date_trunc('day', s.begin_dt))
+             end) src
+      join discount_plan_groups g on g.discount_plan_group_id = src.group_id
+     where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from)
+       and case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
+     order by s.service_id
+  loop
+    v_stat := coalesce(d.stat_type, 'S');
+    problem := case
+      when d.period = 'ANY' then format('группа планов %s без периода расчёта', d.discount_plan_group_id)
+      when v_stat not in ('S', 'M') then format('тип статистики "%s" группы планов %s не считается',
+                                                v_stat, d.discount_plan_group_id)
+      when d.private_sg_id is not null and d.private_sg_id <> a_group then
+        format('группа планов %s индивидуальна для группы услуг %s', d.discount_plan_group_id, d.private_sg_id)
+    end;
+    exit when problem is not null;
+    waits := a_kind <> 'M' and d.is_auto = 1 and d.calc_day between 1 and 31
+             and a_next + (least(d.calc_day, v_next_days) - 1) * interval '1 day' > localtimestamp(0);
+    exit when waits;
+    v_daily := d.period = 'DD' or (d.is_auto = 1 and d.calc_day = -2);
+    v_by_day := v_daily or d.period = 'W';
+    -- The parts the plan computes on their own: the days, the weeks that end in the month, or
+    -- the whole period; each only while the discount service is in force.
+    for w in
+      select x.f, x.n
+        from (select g as f, g + interval '1 day' as n
+                from generate_series(a_from, v_end, interval '1 day') g
+               where v_daily
+              union all
+              select g, g + interval '7 days'
+                from generate_series(date_trunc('week', a_from), v_end, interval '7 days') g
+               where not v_daily and d.period = 'W' and g + interval '6 days' <= v_end
+              union all
+              select a_from, a_next where not v_by_day) x
+       where d.begin_dt < x.n and (d.end_dt is null or d.end_dt >= x.f)
+       order by x.f
+    loop
+      select pl.discount_plan_id, pl.discount_method_id, pl.discount_method_params, pl.group_func, pl.sort_type,
+             mt.value_type
+        into p
+        from discount_plans pl
+        left join discount_methods mt on mt.discount_method_id = pl.discount_method_id
+       where pl.discount_plan_group_id = d.discount_plan_group_id
+         and (coalesce(d.plan_id, 0) = 0 or pl.discount_plan_id = d.plan_id)
+         and pl.begin_dt < w.n and (pl.end_dt is null or pl.end_dt >= w.f)
+       order by pl.begin_dt desc, pl.discount_plan_id desc
+       limit 1;
+      continue when not found;
+      v_x := bvx_periodic.discount_stat(a_group, d.currency, p.discount_plan_id, v_stat, p.group_func, w.f, w.n, v_by_day);
+      if v_stat = 'M' then
+        v_x := v_x / bvx_tariff.unit_factor(p.value_type);
+      end if;
+      begin
+        if v_x is null then
+          raise exception 'у плана нет типов услуг для сбора статистики' using errcode = '22023';
+        end if;
+        v_total := greatest(round(bvx_periodic.discount_value(p.discount_method_id, v_x, p.discount_method_params), 2), 0);
+      exception when data_exception then
+        problem := format('план %s: %s', p.discount_plan_id, sqlerrm);
+      end;
+      exit when problem is not null;
+      continue when v_total = 0;
+      select coalesce(array_agg(u.i order by u.i), '{}') into v_idx
+        from unnest(sids) with ordinality u(sid, i)
+        join services ts on ts.service_id = u.sid
+       where ts.currency = d.currency
+         and ts.service_type_id in (select dt.service_type_id from discount_service_types dt
+                                     where dt.discount_plan_id = p.discount_plan_id and dt.is_disc_srv_type = '1');
+      v_room := array(select v_caps[u.i] - wants[u.i] from unnest(v_idx) with ordinality u(i, n) order by u.n);
+      if v_by_day then
+        -- A day or a week takes at most its own charges, less what other plans took of them.
+        v_part_caps := bvx_periodic.discount_caps(array(select sids[u.i] from unnest(v_idx) with ordinality u(i, n)
+                                                         order by u.n), w.f, w.n, true);
+        for k in 1 .. cardinality(v_idx) loop
+          v_pos := array_position(v_keys, w.f || '@' || sids[v_idx[k]]);
+          v_room[k] := least(v_room[k], v_part_caps[k] - coalesce(v_taken[v_pos], 0));
+        end loop;
+      end if;
+      v_parts := bvx_periodic.spread_discount(v_total, v_room, p.sort_type);
+      for k in 1 .. cardinality(v_idx) loop
+        wants[v_idx[k]] := wants[v_idx[k]] + v_parts[k];
+        if v_by_day and v_parts[k] > 0 then
+          v_key := w.f || '@' || sids[v_idx[k]];
+          v_pos := array_position(v_keys, v_key);
+          if v_pos is null then
+            v_keys := v_keys || v_key;
+            v_taken := v_taken || v_parts[k];
+          else
+            v_taken[v_pos] := v_taken[v_pos] + v_parts[k];
+          end if;
+        end if;
+      end loop;
+      if strpos(', ' || coalesce(plans, '') || ', ', ', ' || p.discount_plan_id || ', ') = 0 then
+        plans := concat_ws(', ', plans, p.discount_plan_id);
+      end if;
+    end loop;
+    exit when problem is not null;
+  end loop;
+end
+$$;
+
+-- The minimum-payment top-ups of one service group over the period [a_from, a_next) of kind
+-- a_kind (the month, 'Q' or 'Y') that is over, from the minimum-payment services whose plan
+-- group is of that period: osid/oamt the operations' services and amounts (a service may come
+-- more than once; they add up). Each minimum is the plan's sum times the service's quantity and
+-- price coefficient, and with resource counting times the number of the group's resources of
+-- the counted types on the period's (or the service's) first day. The period's charges of each
+-- covered service type (kinds P, U and D, net of stornos, of the group's services in the plan's
+-- currency) are combined by the plan's group_func. Below the minimum, charge type 'M' tops the
+-- shortfall up on the minimum-payment service; 'F' charges the whole minimum there and takes
+-- the covered services' charges off them. A later minimum service of the group sees what
+-- earlier ones took off. The plan group of a service and its plan are found as the discounts'
+-- are. problem and waits as there.
+create or replace function bvx_periodic.group_minimums(a_group bigint, a_from timestamp, a_next timestamp, a_kind char,
+                                                       out osid bigint[], out oamt numeric[], out plans text,
+                                                       out problem text, out waits boolean)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_end timestamp := a_next - interval '1 day';
+  v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
+  d record;
+  v_csid bigint[];
+  v_camt numeric[];
+  v_min numeric;
+  v_x numeric;
+begin
+  osid := '{}';
+  oamt := '{}';
+  waits := false;
+  for d in
+    select s.service_id, coalesce(s.qty, 1) * s.price_cft as k, s.begin_dt, coalesce(g.currency, s.currency) as currency,
+           g.minpaymt_plan_group_id, g.period, g.private_sg_id, g.is_auto, g.calc_day, g.charge_type, g.use_wires,
+           g.wire_type_list, p.minpaymt_plan_id, p.qty_sum, p.group_func
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'MINPAYMT_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(
+             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
+                  else greatest(least(v_end, coalesce(date_trunc('day', s.end_dt), v_end)), date_trunc('day', s.begin_dt))
+             end) src
+      join minpaymt_plan_groups g on g.minpaymt_plan_group_id = src.group_id
+      join lateral (select p.*
+                      from minpaymt_plans p
+                     where p.minpaymt_plan_group_id = g.minpaymt_plan_group_id
+                       and (coalesce(src.plan_id, 0) = 0 or p.minpaymt_plan_id = src.plan_id)
+                       and p.begin_dt < a_next and (p.end_dt is null or p.end_dt >= a_from)
+                     order by p.begin_dt desc, p.minpaymt_plan_id desc
+                     limit 1) p on true
+     where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from)
+       and case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
+     order by s.service_id
+  loop
+    problem := case
+      when d.period = 'ANY' then format('группа планов %s без периода расчёта', d.minpaymt_plan_group_id)
+      when d.period in ('DD', 'W') then format('период группы планов %s короче месяца', d.minpaymt_plan_group_id)
+      when d.private_sg_id is not null and d.private_sg_id <> a_group then
+        format('группа планов %s индивидуальна для группы услуг %s', d.minpaymt_plan_group_id, d.private_sg_id)
+      when not exists (select 1 from minpaymt_service_types mst where mst.minpaymt_plan_id = d.minpaymt_plan_id) then
+        format('у плана %s нет типов услуг', d.minpaymt_plan_id)
+    end;
+    exit when problem is not null;
+    waits := d.is_auto = 1 and a_next + (least(d.calc_day, v_next_days) - 1) * interval '1 day' > localtimestamp(0);
+    exit when waits;
+    v_min := round(d.qty_sum * d.k
+                   * case when d.use_wires = 1
+                          then bvx_periodic.counted_wires(a_group, d.wire_type_list, null,
+                                                          greatest(a_from, date_trunc('day', d.begin_dt)))
+                          else 1 end, 2);
+    with cov as materialized (
+      select ts.service_id, ts.service_type_id,
+             coalesce((select sum(o.amount) from soper o
+                        where o.service_id = ts.service_id and o.oper_kind in ('P', 'U', 'D')
+                          and o.oper_dt >= a_from and o.oper_dt < a_next), 0)
+             + coalesce((select sum(w.amt) from unnest(osid, oamt) w(sid, amt) where w.sid = ts.service_id), 0)
+               as charged
+        from services ts
+       where ts.service_group_id = a_group and ts.currency = d.currency and ts.service_id <> d.service_id
+         and ts.service_type_id in (select mst.service_type_id from minpaymt_service_types mst
+                                     where mst.minpaymt_plan_id = d.minpaymt_plan_id))
+    select (select case d.group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+              from (select coalesce((select sum(c.charged) from cov c where c.service_type_id = mst.service_type_id), 0)
+                             as val
+                      from minpaymt_service_types mst where mst.minpaymt_plan_id = d.minpaymt_plan_id) t),
+           array(select c.service_id from cov c where c.charged > 0 order by c.service_id),
+           array(select c.charged from cov c where c.charged > 0 order by c.service_id)
+      into v_x, v_csid, v_camt;
+    continue when v_x >= v_min;
+    if d.charge_type = 'F' then
+      osid := osid || d.service_id || v_csid;
+      oamt := oamt || v_min || array(select -a from unnest(v_camt) a);
+    else
+      osid := osid || d.service_id;
+      oamt := oamt || (v_min - v_x);
+    end if;
+    if strpos(', ' || coalesce(plans, '') || ', ', ', ' || d.minpaymt_plan_id || ', ') = 0 then
+      plans := concat_ws(', ', plans, d.minpaymt_plan_id);
+    end if;
+  end loop;
+end
+$$;
+
+revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.period_label(char, timestamp),
+                           bvx_periodic.discount_stat(bigint, varchar, bigint, char, char, timestamp, timestamp, boolean),
+                           bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),
+                           bvx_periodic.group_discounts(bigint, timestamp, timestamp, char),
+                           bvx_periodic.group_minimums(bigint, timestamp, timestamp, char)
+  from public, brovix_staff;
