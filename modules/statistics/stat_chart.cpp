@@ -22,6 +22,7 @@
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineSeries>
 #include <QPieSeries>
@@ -53,6 +54,8 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     cbField = combo(QStringLiteral("Группировать по:"), "cbGraphField");
     cbMeasure = combo(QStringLiteral("Значение:"), "cbGraphMeasure");
     cbTimeField = combo(QStringLiteral("Группировать по времени  "), "cbGraphTimeField");
+    // Delete in the time list drops the grouping over time.
+    cbTimeField->installEventFilter(this);
     cbKind = combo(QStringLiteral("Вид:"), "cbGraphKind");
     cbKind->setToolTip(QStringLiteral("Вид графика"));
     cbLegend = combo(QStringLiteral("Легенда:"), "cbGraphLegend");
@@ -111,6 +114,21 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     lv->addWidget(F3D, 1);
 }
 
+bool TframeGraph::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == cbTimeField && AEvent->type() == QEvent::KeyPress
+        && static_cast<QKeyEvent *>(AEvent)->key() == Qt::Key_Delete) {
+        if (cbTimeField->currentIndex() != 0) {
+            FFilling = true;
+            cbTimeField->setCurrentIndex(0);
+            FFilling = false;
+            Rebuild();
+        }
+        return true;
+    }
+    return QWidget::eventFilter(AWatched, AEvent);
+}
+
 bool TframeGraph::Is3D() const { return GlobalReadInteger(ConfigSection(), QStringLiteral("view3d"), 1) != 0; }
 
 void TframeGraph::OfferFields()
@@ -133,7 +151,8 @@ void TframeGraph::OfferFields()
     if (FTable)
         for (const TStatColumn &c : FTable->Columns) {
             cbField->addItem(c.Caption, c.Name);
-            if (c.Kind == TStatKind::Decimal)
+            // Sums, and the counts of a grouped result (the calls a group stands for).
+            if (c.Kind == TStatKind::Decimal || (c.Kind == TStatKind::Integer && c.Name.endsWith(u"count")))
                 cbMeasure->addItem(c.Caption, c.Name);
             if (c.Kind == TStatKind::DateTime)
                 cbTimeField->addItem(c.Caption, c.Name);

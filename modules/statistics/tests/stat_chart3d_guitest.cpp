@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -170,9 +171,9 @@ TEST(ChartSheet, GroupsOverTimeAreSeriesAndTheLegendShowsTotalsOrLastValues)
     g.cbLegend->setCurrentIndex(g.cbLegend->findData(int(TframeGraph::lsLastValues)));
     g.Rebuild();
     EXPECT_EQ(labels(), QStringList({QStringLiteral("A: 2.25"), QStringLiteral("B: 4.00")}));
-    // Without the time field the one series of the groups is back.
-    g.cbTimeField->setCurrentIndex(0);
-    g.Rebuild();
+    // Delete in the time list: the one series of the groups is back.
+    QTest::keyClick(g.cbTimeField, Qt::Key_Delete);
+    EXPECT_EQ(g.cbTimeField->currentIndex(), 0);
     EXPECT_EQ(g.View()->chart()->series().size(), 1);
     EXPECT_TRUE(g.ShownSpan().Series.isEmpty());
 }
@@ -303,4 +304,24 @@ TEST(ChartSheet, TwoSeriesWithDepthShot)
     g.Rebuild();
     QApplication::processEvents();
     bvxtest::SaveShot(&g, QStringLiteral("chart3d_two_series_horizontal"));
+}
+
+// A grouped result stands for its calls: the chart sums the calls of each group, and the ids of
+// the result are not offered as values to sum.
+TEST(ChartSheet, AGroupedResultIsChartedByTheCallsOfItsGroups)
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"service_id", "Услуга", TStatKind::Integer},
+                 {"calls_count", "Кол-во звонков", TStatKind::Integer}};
+    t.Rows = {{"A", qint64(51), qint64(3)}, {"B", qint64(52), qint64(1)}, {"A", qint64(53), qint64(2)}};
+    TframeGraph g;
+    g.SetTable(&t);
+    EXPECT_LT(g.cbMeasure->findData(QStringLiteral("service_id")), 0);
+    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("zone")));
+    g.cbMeasure->setCurrentIndex(g.cbMeasure->findData(QStringLiteral("calls_count")));
+    g.Rebuild();
+    ASSERT_EQ(g.Shown().size(), 2);
+    EXPECT_EQ(g.Shown()[0].Caption, QStringLiteral("A"));
+    EXPECT_DOUBLE_EQ(g.Shown()[0].Value, 5.0);
+    EXPECT_DOUBLE_EQ(g.Shown()[1].Value, 1.0);
 }
