@@ -419,6 +419,8 @@ TEST_F(ProtocolsGui, AScriptIsChangedInItsCardAndWrittenWithTheProtocolsOk)
         QStringList refusals;
         f.ShowScriptCard = [&](TfrmProtocolScriptCard *C) {
             seen = C->edName->text();
+            if (k.save && !k.deleteAfter && !k.tick)
+                bvxtest::SaveShot(C, QStringLiteral("billing_protocol_script_card"));
             C->edName->setText(QString::fromUtf8(k.name));
             // Without a run string the card stays open.
             C->edRunString->clear();

@@ -260,6 +260,8 @@ TEST_F(UnknownsGui, TheRecordsNameHowFarTheRatingGot)
             ASSERT_GE(c, 0) << h.toStdString();
             row << t->item(0, c)->text();
         }
+        if (row.last() == QStringLiteral("Агентский 2026"))
+            bvxtest::SaveShot(D, QStringLiteral("billing_unknown_records"));
     };
     struct Case
     {
