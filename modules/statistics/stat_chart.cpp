@@ -151,8 +151,7 @@ void TframeGraph::OfferFields()
     if (FTable)
         for (const TStatColumn &c : FTable->Columns) {
             cbField->addItem(c.Caption, c.Name);
-            // Sums, and the counts of a grouped result (the calls a group stands for).
-            if (c.Kind == TStatKind::Decimal || (c.Kind == TStatKind::Integer && c.Name.endsWith(u"count")))
+            if (IsStatMeasure(c))
                 cbMeasure->addItem(c.Caption, c.Name);
             if (c.Kind == TStatKind::DateTime)
                 cbTimeField->addItem(c.Caption, c.Name);

@@ -197,7 +197,7 @@ void TframeCube::OfferFields()
     cbMeasure->addItem(QStringLiteral("Количество"), QString());
     if (FTable)
         for (const TStatColumn &c : FTable->Columns) {
-            if (c.Kind == TStatKind::Decimal)
+            if (IsStatMeasure(c))
                 cbMeasure->addItem(c.Caption, c.Name);
             cbRow1->addItem(c.Caption, c.Name);
             cbRow2->addItem(c.Caption, c.Name);

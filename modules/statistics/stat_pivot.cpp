@@ -100,7 +100,7 @@ void TStatPivot::Build(const TStatTable &ATable, const TPivotLayout &ALayout)
     if (colCol >= 0)
         FLayout.ColumnField = ALayout.ColumnField;
     const int measure = ATable.ColumnIndex(ALayout.Measure);
-    if (measure >= 0 && ATable.Columns[measure].Kind == TStatKind::Decimal)
+    if (measure >= 0 && IsStatMeasure(ATable.Columns[measure]))
         FLayout.Measure = ALayout.Measure;
 
     // The column values, sorted; each gets its position.

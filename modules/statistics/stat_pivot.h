@@ -17,7 +17,7 @@ struct TPivotLayout
 {
     QStringList RowFields;  // one or two
     QString ColumnField;    // empty: totals only
-    QString Measure;        // a decimal column, or empty for the count of records
+    QString Measure;        // a decimal column or a count, or empty for the count of records
     bool operator==(const TPivotLayout &) const = default;
 };
 

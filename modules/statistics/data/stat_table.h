@@ -23,6 +23,13 @@ struct TStatColumn
     int StepMinutes = 0;
 };
 
+// A column a chart or a cube may sum: an amount or volume, or the count of records a row of a
+// grouped result stands for.
+inline bool IsStatMeasure(const TStatColumn &AColumn)
+{
+    return AColumn.Kind == TStatKind::Decimal || (AColumn.Kind == TStatKind::Integer && AColumn.Name.endsWith(u"count"));
+}
+
 struct TStatTable
 {
     QList<TStatColumn> Columns;

@@ -54,3 +54,20 @@ TEST(CubeSheets, TheChartFollowsThePivotAndTheSourceListsTheRecords)
     EXPECT_EQ(f.SourceGrid()->horizontalHeaderItem(2)->text(), QStringLiteral("Стоимость"));
     EXPECT_EQ(f.SourceGrid()->item(3, 2)->text(), QStringLiteral("0.30"));
 }
+
+// A grouped call list in the cube: its measure may be the calls of the groups, summed exactly.
+TEST(CubeSheets, AGroupedResultSumsTheCallsOfItsGroups)
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"service_id", "Услуга", TStatKind::Integer},
+                 {"calls_count", "Кол-во звонков", TStatKind::Integer}};
+    t.Rows = {{"A", qint64(51), qint64(3)}, {"B", qint64(52), qint64(1)}, {"A", qint64(53), qint64(2)}};
+    TframeCube f;
+    f.SetTable(&t);
+    EXPECT_LT(f.cbMeasure->findData(QStringLiteral("service_id")), 0);
+    f.SetLayout(TPivotLayout{{QStringLiteral("zone")}, QString(), QStringLiteral("calls_count")});
+    f.Rebuild();
+    ASSERT_EQ(f.Pivot().Rows().size(), 2u);
+    EXPECT_EQ(f.Pivot().CellText(f.Pivot().Rows()[0].Cells.back()), QStringLiteral("5"));
+    EXPECT_EQ(f.Pivot().CellText(f.Pivot().Total().Cells.back()), QStringLiteral("6"));
+}
