@@ -19,6 +19,7 @@
 #include "bills/data/bill_edit.h"
 #include "payments/contract_info_window.h"
 #include "references/reference_browser.h"
+#include "references/reference_frame.h"
 #include "reports/report_module.h"
 #include "report/report_decimal.h"
 #include "report/report_engine.h"
@@ -202,6 +203,20 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     connect(acNumerators, &QAction::triggered, this, [] {
         DeliverCatchingExceptions([] {
             ShowNumerators(CurrentDBConnection(), TNumObjectType::numBill);
+            return true;
+        });
+    });
+    N5->addSeparator();
+    acReportParams = N5->addAction(QStringLiteral("&Параметры отчетов..."));
+    acReportParams->setObjectName(QStringLiteral("acReportParams"));
+    connect(acReportParams, &QAction::triggered, this, [this] {
+        DeliverCatchingExceptions([this] {
+            TbuDataContainer *params = DM && DM->Database() ? DM->Database()->FindContainer(QStringLiteral("report_params"))
+                                                            : nullptr;
+            if (!params)
+                throw EbvxException(QStringLiteral("Справочник \"Параметры отчетов\" не описан в метаданных"));
+            params->SQLCheckUp(true, true);
+            ShowReference(this, params);
             return true;
         });
     });

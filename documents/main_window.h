@@ -51,7 +51,7 @@ public:
     QSplitter *swSplitter = nullptr;
     QMenu *tbiRun = nullptr;
     QAction *acRefresh = nullptr, *acAppendResult = nullptr, *acShowQuery = nullptr, *acResetFilter = nullptr,
-            *acSetup = nullptr, *acMinimizeToTray = nullptr, *acReferences = nullptr, *acNumerators = nullptr, *miAbout = nullptr, *TBXItem12 = nullptr,
+            *acSetup = nullptr, *acMinimizeToTray = nullptr, *acReferences = nullptr, *acNumerators = nullptr, *acReportParams = nullptr, *miAbout = nullptr, *TBXItem12 = nullptr,
             *miShowDatabase = nullptr;
     QMenu *N5 = nullptr; // "Справочники"
     // The extra columns of the list ("Дополнительные столбцы..."); a change requeries the list

@@ -9,3 +9,7 @@ create table if not exists report_params (
   default_value varchar(4000)
 );
 comment on table report_params is 'Параметры отчетов';
+
+-- bxBill's reference "Параметры отчетов" writes the table after the right on it.
+insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('report_params', 'report_params', 'CED', 1)
+on conflict do nothing;

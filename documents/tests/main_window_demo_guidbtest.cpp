@@ -793,7 +793,8 @@ TEST_F(BillMainWindow, ThePrintFrameOpensInAWindowOfItsOwnOverEveryClientShot)
     QApplication::processEvents();
 }
 
-// "Справочники" holds the numerators of payment documents, in one window however often asked.
+// "Справочники" holds the numerators of payment documents, in one window however often asked,
+// and the report parameters, which the operator may add to.
 TEST_F(BillMainWindow, TheReferencesMenuOpensTheNumeratorsOfPaymentDocuments)
 {
     QMenu *refs = window->menuBar()->findChild<QMenu *>(QStringLiteral("N5"));
@@ -817,6 +818,33 @@ TEST_F(BillMainWindow, TheReferencesMenuOpensTheNumeratorsOfPaymentDocuments)
     EXPECT_EQ(shown().first()->windowTitle(), QStringLiteral("Нумераторы документов"));
     shown().first()->close();
     QApplication::processEvents();
+
+    // "Параметры отчетов..." shows their reference; the operator adds one there.
+    bvxtest::exec(c.get(), "delete from report_params where var_name = 'pay_till_t'");
+    auto *reportParams = window->findChild<QAction *>(QStringLiteral("acReportParams"));
+    ASSERT_NE(reportParams, nullptr);
+    EXPECT_TRUE(refs->actions().contains(reportParams));
+    reportParams->trigger();
+    QApplication::processEvents();
+    TbuDataContainer *params = nullptr;
+    QWidget *host = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *f = qobject_cast<TswDataForm *>(w); f && f->isVisible() && f->Frame())
+            if (TbuDataContainer *c = f->Frame()->Container(); c && c->Name() == u"report_params") {
+                params = c;
+                host = f;
+            }
+    ASSERT_NE(params, nullptr) << "the reference window";
+    TbuRecord r = params->UserInsert();
+    params->FieldByName(QStringLiteral("var_name"))->SetAsString(r, QStringLiteral("pay_till_t"));
+    params->FieldByName(QStringLiteral("var_type"))->SetAsString(r, QStringLiteral("D"));
+    params->FieldByName(QStringLiteral("description"))->SetAsString(r, QStringLiteral("Оплатить до"));
+    params->UserPost(sqoCommit);
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select var_type || ':' || description from report_params where var_name = 'pay_till_t'"),
+              "D:Оплатить до");
+    host->close();
+    QApplication::processEvents();
+    bvxtest::exec(c.get(), "delete from report_params where var_name = 'pay_till_t'");
 }
 
 // The list's "Основание" and "Бал. счет" columns show each document's base and its account's
