@@ -122,6 +122,22 @@ as $$
   select relname from pg_class where oid = a_rel
 $$;
 
+-- Whether a table holds money or what is worked out from it: the tables only their routines
+-- write (charges, the journal, payments, bills, rated records; a partition as its whole table),
+-- the journal's month totals, the cash desk's receipts and the netting balance.
+create or replace function archiver.money_table(a_rel oid)
+returns boolean
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select exists (select 1 from guarded_tables g
+                  where g.table_name = archiver.table_name_of(coalesce(pg_partition_root(a_rel::regclass), a_rel))
+                    and g.obj_code is null)
+      or archiver.table_name_of(a_rel) in ('joper_months', 'joper_months_pending', 'account_balance_pending',
+                                           'fiscal_docs', 'netting_start_balances', 'netting_bills_b',
+                                           'netting_payments', 'billing_calls_arc', 'billing_calls_arc_default')
+$$;
+
 -- A table of the schema by the name a screen knows it under (any case); null when there is none.
 create or replace function archiver.table_oid(a_table varchar)
 returns oid
@@ -211,16 +227,16 @@ begin
     v_depth := v_depth + 1;
     exit when not exists (select 1 from arc_rows where depth = v_depth);
   end loop;
-  -- Rows the archive never takes: those of tables the user may not delete from himself (money
-  -- is written only by its routines, so no charge, payment or bill goes) and accounts that hold
-  -- money. They stay, and so do the rows they refer to.
+  -- Rows the archive never takes, whoever asks: money (the tables that only their routines
+  -- write: charges, the journal, payments, bills, rated records) and accounts that hold money;
+  -- and rows of tables the user may not delete from himself. They stay, and so do the rows they
+  -- refer to.
   for f in select distinct r.tbl from arc_rows r loop
-    if not bvx_rights.may_write(f.tbl, 'DELETE') then
-      update arc_rows r set stay =
-             case when exists (select 1 from guarded_tables g where g.table_name = archiver.table_name_of(f.tbl)
-                                                                and g.obj_code is null)
-                  then format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl))
-                  else format('Нет права удалять записи таблицы %s', archiver.table_code(f.tbl)) end
+    if archiver.money_table(f.tbl) then
+      update arc_rows r set stay = format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl))
+       where r.tbl = f.tbl;
+    elsif not bvx_rights.may_write(f.tbl, 'DELETE') then
+      update arc_rows r set stay = format('Нет права удалять записи таблицы %s', archiver.table_code(f.tbl))
        where r.tbl = f.tbl;
     end if;
   end loop;

@@ -176,4 +176,48 @@ TEST_F(ArchiveLists, TheCurrentContractGoesWithWhatItHolds)
               "4");
 }
 
+// An account holding money stays with its journal, and so does the contract it belongs to,
+// whatever the user picks; the rest of the contract goes, and the money does not move.
+TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
+{
+    Sql("insert into accounts (account_id, client_id, contract_id, currency, name) values (9201, 9201, 9201, 'RUB', 'Счёт Р-1');"
+        "insert into joper (account_id, oper_dt, amount, oper_type) values (9201, '2026-02-01', 10.05, 'P')");
+    Replies replies({mrYes});
+    TframeContracts1 *l = ContractsList(9201);
+    QString accountText;
+    bvxtest::OnNextModal<TfrDeleteTreeDialog>(true, [&](TfrDeleteTreeDialog *d) {
+        EXPECT_TRUE(d->MustStay());
+        QTreeWidgetItem *top = d->vstData->topLevelItem(0);
+        QTreeWidgetItem *account = nullptr;
+        for (int i = 0; i < top->childCount(); ++i)
+            if (top->child(i)->text(0).startsWith(u"ACCOUNTS"_qs))
+                account = top->child(i);
+        ASSERT_NE(account, nullptr);
+        accountText = account->text(0);
+        EXPECT_EQ(d->State(account), groupops::TArcState::Keep);
+        EXPECT_EQ(d->State(top), groupops::TArcState::Keep);
+        // Nothing in the menu moves the account; archiving the whole branch keeps it and the contract.
+        d->PopupFor(account);
+        EXPECT_FALSE(d->NDelete->isEnabled());
+        EXPECT_FALSE(d->NBreakLink->isEnabled());
+        d->PopupFor(top);
+        d->NDeleteAll->trigger();
+        EXPECT_EQ(d->State(top), groupops::TArcState::Keep);
+        EXPECT_EQ(d->State(account), groupops::TArcState::Keep);
+        d->resize(640, 420);
+        bvxtest::SaveShot(d, u"archive_money_stays"_qs);
+        d->btOK->click();
+    });
+    l->acArcContract->trigger();
+    EXPECT_TRUE(accountText.contains(u"остаётся: Деньги: записи таблицы JOPER"_qs)
+                || accountText.contains(u"остаётся: Остаток на счёте не равен нулю"_qs))
+        << accountText.toStdString();
+    EXPECT_TRUE(replies.Texts.contains(u"Архивация завершена"_qs)) << replies.Texts.join(u'|').toStdString();
+    EXPECT_EQ(Q("select (select count(*) from client_contracts where contract_id = 9201) || '/' ||"
+                " (select balance from accounts where account_id = 9201) || '/' ||"
+                " (select sum(amount) from joper where account_id = 9201) || '/' ||"
+                " (select count(*) from service_groups where contract_id = 9201)"),
+              "1/10.05/10.05/0");
+}
+
 } // namespace

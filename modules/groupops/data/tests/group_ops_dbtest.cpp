@@ -576,12 +576,14 @@ protected:
                  " (select string_agg(to_jsonb(x)::text, ',' order by soper_id) from soper x where service_id = 8100131),"
                  " (select string_agg(to_jsonb(x)::text, ',' order by joper_id) from joper x where account_id = 8100151)))");
     }
-    // The money of the client: charges, journal and balance, as written by hand above.
+    // The money of the client: charges, journal, balance and the journal's month totals, as
+    // written by hand above.
     static std::string Money()
     {
         return Q("select (select sum(amount) from soper where service_id = 8100131) || '/' ||"
                  " (select sum(amount) from joper where account_id = 8100151) || '/' ||"
-                 " (select balance from accounts where account_id = 8100151)");
+                 " (select balance from accounts where account_id = 8100151) || '/' ||"
+                 " (select sum(payments) || '+' || sum(charges) from joper_months where account_id = 8100151)");
     }
 };
 
@@ -618,7 +620,7 @@ TEST_F(ArchiveLists, EachListsRowsGoAndComeBackExactly)
         const qint64 opId = Archive(db.get(), QString::fromLatin1(c.table), keys, {}, remark);
         db->Commit();
         EXPECT_EQ(Q(std::string("select ") + c.gone), "0");
-        EXPECT_EQ(Money(), "123.45/150.25/150.25");
+        EXPECT_EQ(Money(), "123.45/150.25/150.25/150.25+0");
         // The list's restore finds the operation under its table's name.
         const QList<TArcOperation> ops = ArcOperations(db.get(), QString::fromLatin1(c.table).toUpper());
         db->Rollback();
@@ -666,7 +668,7 @@ TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
                 " coalesce((select string_agg(wire_id::text, ',') from client_wires where wire_id between 8100141 and 8100149), '-') || '/' ||"
                 " (select string_agg(account_id::text, ',') from accounts where client_id = 8100101)"),
               "1/8100111/8100121/8100131/-/8100151");
-    EXPECT_EQ(Money(), "123.45/150.25/150.25");
+    EXPECT_EQ(Money(), "123.45/150.25/150.25/150.25+0");
     EXPECT_EQ(Q("select count(*) from arc_actions where arc_operation_id = " + std::to_string(opId)
                 + " and table_name in ('SOPER', 'JOPER')"),
               "0");
@@ -674,7 +676,7 @@ TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
         EXPECT_EQ(r.State, QStringLiteral("restored")) << r.TableName.toStdString() << r.Message.toStdString();
     db->Commit();
     EXPECT_EQ(Rows(), before);
-    EXPECT_EQ(Money(), "123.45/150.25/150.25");
+    EXPECT_EQ(Money(), "123.45/150.25/150.25/150.25+0");
 
     // A charged service on its own: nothing can go, the archive says why and writes nothing.
     const std::string ops = Q("select count(*) from arc_operations");
@@ -683,6 +685,16 @@ TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
                 }).startsWith(QStringLiteral("Архивировать нечего: Деньги: записи таблицы SOPER не архивируются")));
     db->Rollback();
     EXPECT_EQ(Q("select count(*) from arc_operations"), ops);
+    EXPECT_EQ(Rows(), before);
+    // Not even the schema's owner archives money.
+    auto su = bvxtest::connectTestDb();
+    std::string refusal;
+    try {
+        bvxtest::exec(su.get(), "select archiver.archive('services', '[{\"service_id\": 8100131}]', '[]', '[]', '')");
+    } catch (const std::runtime_error &e) {
+        refusal = e.what();
+    }
+    EXPECT_NE(refusal.find("Архивировать нечего"), std::string::npos) << refusal;
     EXPECT_EQ(Rows(), before);
 }
 
