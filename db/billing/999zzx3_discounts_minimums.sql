@@ -39,8 +39,6 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
-  m_next timestamp := date_trunc('month', a_month) + interval '1 month';
-  m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
   v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(a_month) pp);
   v_group bigint := a_service_group_id;
   v_groups bigint[];
@@ -54,21 +52,7 @@ begin
   if a_month is null then
     perform raise_application_error(-20995, 'Не задан месяц скидок');
   end if;
-  v_groups := array(
-    select s.service_group_id
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'DISCOUNT_PLANS'
-     where s.is_active = 1 and s.begin_dt < m_next and (s.end_dt is null or s.end_dt >= v_first)
-       and (v_group is null or s.service_group_id = v_group)
-    union
-    select s.service_group_id
-      from soper o
-      join services s on s.service_id = o.service_id
-     where o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
-       and ((o.oper_subtype is null and o.date_from = m) or (o.oper_subtype in ('Q', 'Y') and o.date_to = m_end))
-       and (v_group is null or s.service_group_id = v_group)
-     order by 1);
+  v_groups := bvx_periodic.plan_groups(m, v_first, v_group, 'DISCOUNT_PLANS', 'D');
   -- Two runs over one group and month would each spread its discount; 256 buckets keep the lock
   -- table small on a run over all groups, taken in one order.
   perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_discounts'), b.bucket)
@@ -140,8 +124,6 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
-  m_next timestamp := date_trunc('month', a_month) + interval '1 month';
-  m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
   v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(a_month) pp);
   v_groups bigint[];
   sg bigint;
@@ -155,24 +137,10 @@ begin
     perform raise_application_error(-20995, 'Не задан месяц минимальных платежей');
   end if;
   -- The shortfall of a month is known only once its charges are whole.
-  if m_next > localtimestamp(0) then
+  if m + interval '1 month' > localtimestamp(0) then
     return 0;
   end if;
-  v_groups := array(
-    select s.service_group_id
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'MINPAYMT_PLANS'
-     where s.is_active = 1 and s.begin_dt < m_next and (s.end_dt is null or s.end_dt >= v_first)
-       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
-    union
-    select s.service_group_id
-      from soper o
-      join services s on s.service_id = o.service_id
-     where o.oper_kind = 'N' and o.storno_of is null and o.storned_by is null
-       and ((o.oper_subtype is null and o.date_from = m) or (o.oper_subtype in ('Q', 'Y') and o.date_to = m_end))
-       and (a_service_group_id is null or s.service_group_id = a_service_group_id)
-     order by 1);
+  v_groups := bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'MINPAYMT_PLANS', 'N');
   perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_minimums'), b.bucket)
      from (select distinct hashtext(g || '@' || m) & 255 as bucket from unnest(v_groups) g) b
     order by b.bucket;

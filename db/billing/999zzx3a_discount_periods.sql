@@ -40,6 +40,60 @@ as $$
                      else '' end
 $$;
 
+-- The plan services of a service group in force in the period [a_from, a_next) whose service
+-- types' accounting type names the plan kind a_table ('DISCOUNT_PLANS', 'MINPAYMT_PLANS'), with
+-- the plan group and plan their service or its group's package gives them: on the month's first
+-- day in force, for a quarter or a year (a_kind 'Q', 'Y') on the period's last day in force.
+create or replace function bvx_periodic.plan_services(a_group bigint, a_table varchar, a_from timestamp,
+                                                      a_next timestamp, a_kind char)
+returns table (service_id bigint, group_id bigint, plan_id bigint)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select s.service_id, src.group_id, src.plan_id
+    from brovix.services s
+    join brovix.service_types st on st.service_type_id = s.service_type_id
+    join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
+    cross join lateral bvx_tar_pack.plan_source(
+           s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+           case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
+                else greatest(least(a_next - interval '1 day',
+                                    coalesce(date_trunc('day', s.end_dt), a_next - interval '1 day')),
+                              date_trunc('day', s.begin_dt))
+           end) src
+   where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
+     and (s.end_dt is null or s.end_dt >= a_from)
+$$;
+
+-- The service groups (all, or a_group) a month's run of kind a_oper_kind ('D' discounts, 'N'
+-- minimum top-ups) looks at: those with plan services of a_table in force in [a_first, the
+-- month's end], and those with live operations of the month or of a period that ends with it.
+create or replace function bvx_periodic.plan_groups(a_month timestamp, a_first timestamp, a_group bigint,
+                                                    a_table varchar, a_oper_kind char)
+returns bigint[]
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select array(
+    select s.service_group_id
+      from brovix.services s
+      join brovix.service_types st on st.service_type_id = s.service_type_id
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
+     where s.is_active = 1 and s.begin_dt < date_trunc('month', a_month) + interval '1 month'
+       and (s.end_dt is null or s.end_dt >= a_first)
+       and (a_group is null or s.service_group_id = a_group)
+    union
+    select s.service_group_id
+      from brovix.soper o
+      join brovix.services s on s.service_id = o.service_id
+     where o.oper_kind = a_oper_kind and o.storno_of is null and o.storned_by is null
+       and ((o.oper_subtype is null and o.date_from = date_trunc('month', a_month))
+            or (o.oper_subtype in ('Q', 'Y')
+                and o.date_to = date_trunc('month', a_month) + interval '1 month' - interval '1 day'))
+       and (a_group is null or s.service_group_id = a_group)
+     order by 1)
+$$;
+
 -- The statistics of a discount plan's collected ('0') service types over [a_from, a_next) of a
 -- service group's services in a currency, combined by group_func; null when the plan collects
 -- no type. From the journal ('S': charges P and U; 'M': the usage's volume) or, a_by_day, from
@@ -155,19 +209,11 @@ begin
   wants := array_fill(0::numeric, array[cardinality(sids)]);
   for d in
     select s.service_id, s.begin_dt, s.end_dt, coalesce(g.currency, s.currency) as currency, g.discount_plan_group_id,
-           g.stat_type, g.period, g.private_sg_id, g.is_auto, g.calc_day, src.plan_id
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'DISCOUNT_PLANS'
-      cross join lateral bvx_tar_pack.plan_source(
-             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
-             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
-                  else greatest(least(v_end, coalesce(date_trunc('day', s.end_dt), v_end)), date_trunc('day', s.begin_dt))
-             end) src
-      join discount_plan_groups g on g.discount_plan_group_id = src.group_id
-     where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
-       and (s.end_dt is null or s.end_dt >= a_from)
-       and case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
+           g.stat_type, g.period, g.private_sg_id, g.is_auto, g.calc_day, ps.plan_id
+      from bvx_periodic.plan_services(a_group, 'DISCOUNT_PLANS', a_from, a_next, a_kind) ps
+      join services s on s.service_id = ps.service_id
+      join discount_plan_groups g on g.discount_plan_group_id = ps.group_id
+     where case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
      order by s.service_id
   loop
     v_stat := coalesce(d.stat_type, 'S');
@@ -283,7 +329,6 @@ language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_end timestamp := a_next - interval '1 day';
   v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
   d record;
   v_csid bigint[];
@@ -298,25 +343,17 @@ begin
     select s.service_id, coalesce(s.qty, 1) * s.price_cft as k, s.begin_dt, coalesce(g.currency, s.currency) as currency,
            g.minpaymt_plan_group_id, g.period, g.private_sg_id, g.is_auto, g.calc_day, g.charge_type, g.use_wires,
            g.wire_type_list, p.minpaymt_plan_id, p.qty_sum, p.group_func
-      from services s
-      join service_types st on st.service_type_id = s.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'MINPAYMT_PLANS'
-      cross join lateral bvx_tar_pack.plan_source(
-             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
-             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
-                  else greatest(least(v_end, coalesce(date_trunc('day', s.end_dt), v_end)), date_trunc('day', s.begin_dt))
-             end) src
-      join minpaymt_plan_groups g on g.minpaymt_plan_group_id = src.group_id
+      from bvx_periodic.plan_services(a_group, 'MINPAYMT_PLANS', a_from, a_next, a_kind) ps
+      join services s on s.service_id = ps.service_id
+      join minpaymt_plan_groups g on g.minpaymt_plan_group_id = ps.group_id
       join lateral (select p.*
                       from minpaymt_plans p
                      where p.minpaymt_plan_group_id = g.minpaymt_plan_group_id
-                       and (coalesce(src.plan_id, 0) = 0 or p.minpaymt_plan_id = src.plan_id)
+                       and (coalesce(ps.plan_id, 0) = 0 or p.minpaymt_plan_id = ps.plan_id)
                        and p.begin_dt < a_next and (p.end_dt is null or p.end_dt >= a_from)
                      order by p.begin_dt desc, p.minpaymt_plan_id desc
                      limit 1) p on true
-     where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
-       and (s.end_dt is null or s.end_dt >= a_from)
-       and case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
+     where case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
      order by s.service_id
   loop
     problem := case
@@ -369,6 +406,8 @@ end
 $$;
 
 revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.period_label(char, timestamp),
+                           bvx_periodic.plan_services(bigint, varchar, timestamp, timestamp, char),
+                           bvx_periodic.plan_groups(timestamp, timestamp, bigint, varchar, char),
                            bvx_periodic.discount_stat(bigint, varchar, bigint, char, char, timestamp, timestamp, boolean),
                            bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),
                            bvx_periodic.group_discounts(bigint, timestamp, timestamp, char),

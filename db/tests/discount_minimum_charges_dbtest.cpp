@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "testdb.h"
+#include "plan_journal_fixture.h"
 
 using namespace bvxtest;
 
@@ -19,14 +19,6 @@ namespace {
 // 15% from 1000. Group 95102: charges 80 (95121) and calls 15.50 (95122); minimum-payment service
 // 95129 on plan 95101, 150 over both types. March 2026.
 const char *kFixture = R"(
-insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
-insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
-insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
-insert into accounting_types (accounting_type, name, table_name, def_period) values
-  ('C', 'Периодические', 'CHARGE_PLANS', 'MM'), ('T', 'Трафик', null, null), ('D', 'Скидки', 'DISCOUNT_PLANS', null),
-  ('A', 'Минимальный платёж', 'MINPAYMT_PLANS', null)
-  on conflict (accounting_type) do update set table_name = excluded.table_name;
-insert into stat_types (stat_type, name) values ('S', 'Сумма начислений') on conflict do nothing;
 insert into service_types (service_type_id, name, service_class, accounting_type) values
   (95101, 'Абонентская плата', 'T', 'C'), (95102, 'Звонки', 'T', 'T'), (95103, 'Скидка', 'T', 'D'),
   (95104, 'Минимальный платёж', 'T', 'A');
@@ -74,14 +66,8 @@ create function bvx_discount_fn.noisy(x numeric, p numeric[]) returns numeric
   language sql volatile as $f$ select x $f$;
 )";
 
-struct DiscountMinimumCharges : ::testing::Test {
-    void SetUp() override
-    {
-        exec(db.get(), "begin");
-        exec(db.get(), kFixture);
-    }
-    void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
-    std::string q(const std::string &sql) { return scalar(db.get(), sql); }
+struct DiscountMinimumCharges : PlanJournalTest {
+    DiscountMinimumCharges() : PlanJournalTest(kFixture) {}
     std::string discounts() { return q("select bvx_periodic.apply_discounts('2026-03-01', null, null)"); }
     std::string minimums() { return q("select bvx_periodic.apply_minimums('2026-03-01', null)"); }
     // The live operations of a kind in March, "service:amount" by service.
@@ -102,13 +88,6 @@ struct DiscountMinimumCharges : ::testing::Test {
         return q(std::string("select coalesce(sum(amount), 0) from soper where oper_kind = '") + kind
                  + "' and oper_dt >= '2026-03-01' and oper_dt < '2026-04-01'");
     }
-    std::string lastEvent(const char *code)
-    {
-        return q(std::string("select coalesce(max(event_level || ':' || description), '-') from event_log "
-                             "where event_log_id = (select max(event_log_id) from event_log where event_code = '")
-                 + code + "')");
-    }
-    PGconnPtr db = connectTestDb();
 };
 
 TEST_F(DiscountMinimumCharges, PercentageDiscountIsSpreadByTheSortOrder)

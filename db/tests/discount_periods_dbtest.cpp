@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "testdb.h"
+#include "plan_journal_fixture.h"
 
 using namespace bvxtest;
 
@@ -19,14 +19,6 @@ namespace {
 // records of March 2026 are 4 + 8 on the 3rd, 9.99 on the 10th, 10 on the 15th and 30 on the 31st;
 // discount service 95229 on plan 95202 by job "each day apart", half of a day's calls from 10 up.
 const char *kFixture = R"(
-insert into currencies (currency, name) values ('RUB', 'руб.') on conflict do nothing;
-insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
-insert into service_classes (service_class, name) values ('T', 'Телефония') on conflict do nothing;
-insert into accounting_types (accounting_type, name, table_name, def_period) values
-  ('C', 'Периодические', 'CHARGE_PLANS', 'MM'), ('T', 'Трафик', null, null), ('D', 'Скидки', 'DISCOUNT_PLANS', null),
-  ('A', 'Минимальный платёж', 'MINPAYMT_PLANS', null)
-  on conflict (accounting_type) do update set table_name = excluded.table_name;
-insert into stat_types (stat_type, name) values ('S', 'Сумма начислений') on conflict do nothing;
 insert into service_types (service_type_id, name, service_class, accounting_type) values
   (95201, 'Абонентская плата', 'T', 'C'), (95202, 'Звонки', 'T', 'T'), (95203, 'Скидка', 'T', 'D'),
   (95204, 'Минимальный платёж', 'T', 'A');
@@ -66,14 +58,8 @@ insert into bills (bill_id, contract_id, service_group_id, doc_type_id, begin_da
   (95201, 95201, 95201, 95201, '2026-03-01', '2026-03-31', '2026-04-01');
 )";
 
-struct DiscountPeriods : ::testing::Test {
-    void SetUp() override
-    {
-        exec(db.get(), "begin");
-        exec(db.get(), kFixture);
-    }
-    void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
-    std::string q(const std::string &sql) { return scalar(db.get(), sql); }
+struct DiscountPeriods : PlanJournalTest {
+    DiscountPeriods() : PlanJournalTest(kFixture) {}
     std::string discounts(const char *month, const char *group)
     {
         return q(std::string("select bvx_periodic.apply_discounts('") + month + "', " + group + ", null)");
@@ -99,13 +85,6 @@ struct DiscountPeriods : ::testing::Test {
         return q(std::string("select coalesce(sum(amount), 0) from soper where oper_kind = '") + kind
                  + "' and service_id in (select service_id from services where service_group_id = " + group + ")");
     }
-    std::string lastEvent(const char *code)
-    {
-        return q(std::string("select coalesce(max(event_level || ':' || description), '-') from event_log "
-                             "where event_log_id = (select max(event_log_id) from event_log where event_code = '")
-                 + code + "')");
-    }
-    PGconnPtr db = connectTestDb();
 };
 
 TEST_F(DiscountPeriods, AQuarterPlanIsBookedOnceForTheWholeQuarter)
