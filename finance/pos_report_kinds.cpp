@@ -114,6 +114,9 @@ void TframePosReport::BuildKindBars()
                                       u"Не учитывать свободные платежи как оплату "_qs,
                                       u"Не связывать платежи с начислениями (вывод платежей)"_qs});
     cbSumPaymentsOnAccount->setCurrentIndex(0);
+    // The long items would push the box off the toolbar.
+    cbSumPaymentsOnAccount->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbSumPaymentsOnAccount->setMinimumContentsLength(28);
     tbPaymPeriod->addWidget(cbSumPaymentsOnAccount);
     tbPaymPeriod->setVisible(FMode == prAllCharges);
 

@@ -14,6 +14,7 @@
 #include "setup_dialog.h"
 
 #include "base/global_config.h"
+#include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
@@ -107,6 +108,16 @@ protected:
         }
         FreeGlobalConfig();
         exec(c.get(), "delete from joper where account_id = " + S(account));
+        // What a test's own contract brought, also when it stopped half way.
+        exec(c.get(), "delete from payment_bill_links where bill_id in (select bill_id from bills where client_id = " + S(client) + ")");
+        exec(c.get(), "delete from bills where client_id = " + S(client));
+        exec(c.get(), "delete from accounts_services where account_id = " + S(account));
+        exec(c.get(), "update accounts set contract_id = null where account_id = " + S(account));
+        exec(c.get(), "delete from services where service_group_id in (select sg.service_group_id from service_groups sg join "
+                      "client_contracts cc on cc.contract_id = sg.contract_id where cc.client_id = " + S(client) + ")");
+        exec(c.get(), "delete from service_groups where contract_id in (select contract_id from client_contracts where client_id = "
+                      + S(client) + ")");
+        exec(c.get(), "delete from client_contracts where client_id = " + S(client));
         exec(c.get(), "delete from payment_docs where client_id = " + S(client));
         exec(c.get(), "delete from accounts where client_id = " + S(client));
         exec(c.get(), "delete from clients where client_id = " + S(client));
@@ -428,6 +439,173 @@ TEST_F(PosReportsWindow, PrepaymentHistoryAndTheBranchFilter)
     f->Refresh();
     EXPECT_FALSE(RecordOf(f, "payment_doc_id", pay));
     exec(c.get(), "delete from company_info where company_info_id = 93601");
+}
+
+// The charges of the period with the payments of the payment period given over to them once per
+// read: a free payment of 60.00 against a document of 100.00, one of 30.00 linked to the document
+// of 50.00; the three ways to count the payments, the cashier, the charged-for period (the
+// payments' surplus stays on their rows) and an advance payment dated by its offset.
+TEST_F(PosReportsWindow, ChargesTakeThePaymentsOncePerReadByTheChosenWay)
+{
+    const qint64 contract = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + S(client)
+                               + ", 'ОТЧ-Д1', '2026-01-01') returning contract_id");
+    const qint64 sg = Id("insert into service_groups (contract_id, name) values (" + S(contract) + ", 'Связь') returning service_group_id");
+    exec(c.get(), "update accounts set contract_id = " + S(contract) + " where account_id = " + S(account));
+    const auto bill = [&](const char *ANumber, const char *ABegin, const char *AEnd, const char *ADate, const char *ASum) {
+        return Id("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum, "
+                  "nds_sum, currency, account_id, bill_number) values (" + S(client) + ", " + S(contract) + ", " + S(sg) + ", 201, '"
+                  + ABegin + "', '" + AEnd + "', '" + ADate + "', " + ASum + ", 0, 'RUB', " + S(account) + ", '" + ANumber
+                  + "') returning bill_id");
+    };
+    const auto pay = [&](const char *ADate, const char *ASum, int AOwner, int AAdvance) {
+        return Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                  "rest_payment_sum, owner, is_advance) values (" + S(account) + ", " + S(client) + ", '" + ADate + "', " + ASum
+                  + ", 0, 'RUB', (select min(payment_type) from payment_types), 0, " + S(AOwner) + ", " + S(AAdvance)
+                  + ") returning payment_doc_id");
+    };
+    const qint64 january = bill("ОТЧ-Я", "2027-01-01", "2027-01-31", "2027-02-05", "100.00");
+    const qint64 february = bill("ОТЧ-Ф", "2027-02-01", "2027-02-28", "2027-02-06", "50.00");
+    pay("2027-02-10", "60.00", 1, 0);
+    const qint64 linked = pay("2027-02-12", "30.00", 2, 0);
+    const qint64 advance = pay("2027-01-20", "25.00", 2, 1);
+    exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum) values (" + S(february) + ", " + S(linked) + ", 30)");
+    exec(c.get(), "insert into payment_bill_links (bill_id, payment_doc_id, link_sum, link_dt) values (" + S(january) + ", " + S(advance)
+                      + ", 25, '2027-02-15 10:00')");
+
+    TframePosReport *f = Open(prAllCharges, QDate(2027, 2, 1), QDate(2027, 2, 28));
+    ASSERT_TRUE(f);
+    EXPECT_EQ(f->lblPeriod->text(), u"Дата начисления "_qs);
+    // The client's rows as "document paid/to pay day", a payment's as "+paid day".
+    const auto rows = [&] {
+        QStringList out;
+        TbuDataContainer *d = f->Container();
+        for (int i = 0; i < d->Records()->Count(); ++i) {
+            TbuRecord r = d->Records()->At(i);
+            if (d->FieldByName(u"client_id"_qs)->AsInt64(r) != client)
+                continue;
+            const QString day = d->FieldByName(u"payment_date"_qs)->AsVariant(r).toDate().toString(u"dd.MM"_qs);
+            if (d->FieldByName(u"total_charge_sum"_qs)->IsNull(r))
+                out << u'+' + Text(f, r, "paid_sum") + u' ' + day;
+            else
+                out << Text(f, r, "charge_count_name") + u' ' + Text(f, r, "paid_sum") + u'/' + Text(f, r, "rest_sum") + u' ' + day;
+        }
+        return out.join(u" | "_qs);
+    };
+    const auto run = [&](int AWay) {
+        f->cbSumPaymentsOnAccount->setCurrentIndex(AWay);
+        f->Refresh();
+        const QString first = rows();
+        // A second read gives the same: the payments are not given over twice.
+        f->Refresh();
+        EXPECT_EQ(rows(), first) << AWay;
+        return first;
+    };
+    f->PaymPeriod()->SetPeriod(QVariant(QDateTime(QDate(2027, 2, 1), QTime())), QVariant(QDateTime(QDate(2027, 2, 28), QTime())));
+    f->BillPeriod()->SetPeriod(QVariant(), QVariant());
+    // The free 60.00 pays 60.00 of the January document (40.00 left), the linked 30.00 pays
+    // 30.00 of February's (20.00 left); neither payment is left over.
+    EXPECT_EQ(run(0), u"ОТЧ-Я 60/40 10.02 | ОТЧ-Ф 30/20 12.02"_qs);
+    // A free payment is no payment of the documents: it is neither shown nor given over.
+    EXPECT_EQ(run(1), u"ОТЧ-Я /100  | ОТЧ-Ф 30/20 12.02"_qs);
+    // No distribution: every payment on its own row with all of it.
+    EXPECT_EQ(run(2), u"ОТЧ-Я /100  | ОТЧ-Ф /50  | +60 10.02 | +30 12.02"_qs);
+
+    // Only the payments Иванов took.
+    const int ivanov = f->cmbChanger->findData(qint64(2));
+    ASSERT_GE(ivanov, 1);
+    EXPECT_EQ(f->cmbChanger->itemText(0), u"( все )"_qs);
+    f->cmbChanger->setCurrentIndex(ivanov);
+    EXPECT_EQ(run(0), u"ОТЧ-Я /100  | ОТЧ-Ф 30/20 12.02"_qs);
+    f->cmbChanger->setCurrentIndex(0);
+
+    // Charged for February only: the free payment covers the rest of February's document and
+    // keeps its surplus of 10.00; the linked one finds nothing left and keeps all of it.
+    f->BillPeriod()->SetPeriod(QVariant(QDateTime(QDate(2027, 2, 1), QTime())), QVariant(QDateTime(QDate(2027, 2, 28), QTime())));
+    EXPECT_EQ(run(0), u"ОТЧ-Ф 50/ 10.02 | +10 10.02 | +30 12.02"_qs);
+
+    // The advance of January counts on the day it was offset, 15.02, with the option only.
+    f->BillPeriod()->SetPeriod(QVariant(), QVariant());
+    f->chbPrepayment->setChecked(true);
+    EXPECT_EQ(run(2), u"ОТЧ-Я /100  | ОТЧ-Ф /50  | +60 10.02 | +30 12.02 | +25 15.02"_qs);
+    EXPECT_EQ(run(0), u"ОТЧ-Я 85/15 15.02 | ОТЧ-Ф 30/20 12.02"_qs);
+    f->window()->resize(1100, 420);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_13_charges"_qs);
+
+}
+
+// The payments' service types: those of the account in force on the last day, or within the
+// period; only those that ask for payment (the periodic ones, all of them while in debt).
+TEST_F(PosReportsWindow, PaymentsNameTheServiceTypesOfTheirAccountByTheOptions)
+{
+    const qint64 contract = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + S(client)
+                               + ", 'ОТЧ-Д2', '2026-01-01') returning contract_id");
+    const qint64 sg = Id("insert into service_groups (contract_id, name) values (" + S(contract) + ", 'Связь') returning service_group_id");
+    // 201 periodic, 202 by tariff, 203 periodic that ended in the middle of February.
+    for (const char *service : {"201, '2026-01-01', null", "202, '2026-01-01', null", "203, '2026-01-01', '2027-02-15'"})
+        exec(c.get(), "with s as (insert into services (service_group_id, service_type_id, begin_dt, end_dt, currency) values ("
+                          + S(sg) + ", " + service + ", 'RUB') returning service_id) insert into accounts_services (service_id, "
+                          "account_id) select service_id, " + S(account) + " from s");
+    const qint64 p = Id("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type, "
+                        "rest_payment_sum) values (" + S(account) + ", " + S(client) + ", '2027-02-10', 10, 0, 'RUB', "
+                        "(select min(payment_type) from payment_types), 0) returning payment_doc_id");
+    exec(c.get(), "insert into joper (account_id, oper_type, oper_dt, amount, qty_sum, payment_doc_id) values (" + S(account)
+                      + ", 'I', '2027-02-10', 10, 10, " + S(p) + ")");
+    TframePosReport *f = Open(prAllPayments, QDate(2027, 2, 1), QDate(2027, 2, 28));
+    ASSERT_TRUE(f);
+    EXPECT_TRUE(f->tbPaymentOptions->isVisibleTo(f));
+    const auto types = [&](bool AOnPeriod, bool ABePayed) {
+        f->chbAcTypeOnPeriod->setChecked(AOnPeriod);
+        f->chbAcTypeBePayed->setChecked(ABePayed);
+        f->Refresh();
+        TbuRecord r = RecordOf(f, "payment_doc_id", p);
+        return r ? Text(f, r, "service_type_name") : u"(нет платежа)"_qs;
+    };
+    const QString phone = u"Абонентская плата за телефон"_qs, local = u"Местная связь"_qs, inet = u"Доступ в Интернет"_qs;
+    // The account is in debt (the fixture's journal): every type asks for payment.
+    EXPECT_EQ(types(false, false), phone + u", "_qs + local);
+    EXPECT_EQ(types(true, false), phone + u", "_qs + inet + u", "_qs + local);
+    EXPECT_EQ(types(true, true), phone + u", "_qs + inet + u", "_qs + local);
+    // Out of debt only the periodic ones do.
+    exec(c.get(), "update accounts set balance = 5 where account_id = " + S(account));
+    EXPECT_EQ(types(true, true), phone + u", "_qs + inet);
+    EXPECT_EQ(types(false, true), phone);
+}
+
+// The payment systems as a reference: a new one is offered at the manual payments by default and
+// not hidden from the import; its bank and its fiscal details (kept as text) are named.
+TEST_F(PosReportsWindow, APaymentSystemIsEnteredWithItsDefaultsAndShowsItsBankAndDetails)
+{
+    TbuDataContainer *codes = CurrentDatabase()->FindContainer(u"payment_codes"_qs);
+    ASSERT_TRUE(codes);
+    EXPECT_TRUE(codes->Caption().startsWith(u"Коды систем платежей"_qs)) << codes->Caption().toStdString();
+    EXPECT_EQ(codes->FieldByName(u"is_visible"_qs)->Caption(), u"Отображать в списках при оплате вручную"_qs);
+    const qint64 bank = Id("insert into banks (name, bik) values ('Банк системы', '044525999') returning bank_id");
+    codes->SQLCheckUp(true, false);
+    TbuRecord r = codes->UserInsert();
+    codes->FieldByName(u"payment_code"_qs)->SetAsString(r, u"Щ"_qs);
+    codes->FieldByName(u"name"_qs)->SetAsString(r, u"Система Щ"_qs);
+    codes->FieldByName(u"bank_id"_qs)->SetAsInt64(r, bank);
+    codes->FieldByName(u"fiscal_ciid"_qs)->SetAsString(r, u"201"_qs);
+    codes->UserPost();
+    ASSERT_TRUE(CurrentDBConnection()->InTransaction());
+    CurrentDBConnection()->Commit();
+    EXPECT_EQ(scalar(c.get(), "select is_visible || '/' || is_private || '/' || check_uniq_payment || '/' || fiscal_ciid "
+                              "from payment_codes where payment_code = 'Щ'"),
+              "1/0/0/201");
+    codes->SQLCheckUp(true, true);
+    codes->SQLCheckUpLookup();
+    TbuRecord back = nullptr;
+    for (int i = 0; i < codes->Records()->Count(); ++i)
+        if (codes->FieldByName(u"payment_code"_qs)->AsString(codes->Records()->At(i)) == u"Щ"_qs)
+            back = codes->Records()->At(i);
+    ASSERT_TRUE(back);
+    EXPECT_EQ(codes->FieldByName(u"$bank_name"_qs)->AsString(back), u"Банк системы"_qs);
+    EXPECT_EQ(codes->FieldByName(u"$fiscal_ciid_name"_qs)->AsString(back),
+              QString::fromStdString(scalar(c.get(), "select code from company_info where company_info_id = 201")));
+    exec(c.get(), "delete from payment_codes where payment_code = 'Щ'");
+    exec(c.get(), "delete from banks where bank_id = " + S(bank));
 }
 
 TEST_F(PosReportsWindow, ADistributionOverSeveralMonthsAsksAndACancelKeepsTheRows)
