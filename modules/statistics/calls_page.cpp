@@ -56,6 +56,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <map>
+
 using namespace CallsPage;
 
 // The records of the result for the grid; rows are read from the table as they are painted.
@@ -185,11 +187,12 @@ QWidget *TframeCalls::BuildTable()
     tb->addWidget(new QLabel(QStringLiteral(" Итоги по: "), tb));
     cbTotalsGroup = new QComboBox(tb);
     cbTotalsGroup->setObjectName(QStringLiteral("cbTotalsGroup"));
+    cbTotalsGroup->addItem(QStringLiteral("Тип направления, валюта"), QStringLiteral("call_type,currency"));
     for (const TStatColumn &c : FResult.Columns)
         // Totals by a text, or by a day or a cut of the call time.
         if ((c.Kind == TStatKind::Text && c.Name != u"reason") || (c.Kind == TStatKind::DateTime && c.Name != u"call_dt"))
             cbTotalsGroup->addItem(c.Caption, c.Name);
-    cbTotalsGroup->setCurrentIndex(cbTotalsGroup->findData(QStringLiteral("zone")));
+    cbTotalsGroup->setCurrentIndex(0);
     tb->addWidget(cbTotalsGroup);
     lv->addWidget(tb);
 
@@ -387,7 +390,17 @@ void TframeCalls::UpdateTotals()
     vstTotals->setRowCount(0);
     if (!acSum->isChecked() || FResult.Rows.empty())
         return;
-    const int group = FResult.ColumnIndex(cbTotalsGroup->currentData().toString());
+    const TCallColumns cols(FResult);
+    // The group fields of the choice (one, or the call type with the currency).
+    QList<int> keys;
+    for (const QString &f : cbTotalsGroup->currentData().toString().split(u',', Qt::SkipEmptyParts))
+        keys << FResult.ColumnIndex(f);
+    keys.removeAll(-1);
+    // Money of two currencies is never added up: each group is of one currency, shown when the
+    // result has several.
+    const bool byCurrency = cols.Currency >= 0 && !keys.contains(cols.Currency);
+    if (byCurrency)
+        keys << cols.Currency;
     std::vector<int> rows;
     const bool all = !acSumSelOnly->isChecked();
     if (!all)
@@ -395,33 +408,57 @@ void TframeCalls::UpdateTotals()
             rows.push_back(r);
     // A grouped row stands for its calls.
     const bool grouped = IsGrouped();
-    const TCallColumns cols(FResult);
     QList<int> sums{cols.Value, cols.Cost};
     if (grouped)
         sums << cols.CallsCount;
-    std::vector<TStatGroupTotal> groups = StatGroupTotals(FResult, {group}, sums, rows, all);
-    if (grouped)
-        for (TStatGroupTotal &g : groups)
+    std::vector<TStatGroupTotal> groups = StatGroupTotals(FResult, keys, sums, rows, all);
+    std::map<QString, TStatGroupTotal> perCurrency;
+    for (TStatGroupTotal &g : groups) {
+        if (grouped)
             g.Count = g.Sums[2].ToString().toLongLong();
-    TStatGroupTotal total;
-    total.Caption = QStringLiteral("Итого");
-    total.Sums = {TExactSum(), TExactSum()};
-    for (const TStatGroupTotal &g : groups) {
-        total.Count += g.Count;
-        total.Sums[0].Add(g.Sums[0]);
-        total.Sums[1].Add(g.Sums[1]);
+        const QVariant currency = g.Key.value(keys.indexOf(cols.Currency));
+        TStatGroupTotal &t = perCurrency[currency.isValid() ? currency.toString() : QString()];
+        t.Sums.resize(2);
+        t.Count += g.Count;
+        t.Sums[0].Add(g.Sums[0]);
+        t.Sums[1].Add(g.Sums[1]);
     }
-    groups.push_back(total);
-    vstTotals->setRowCount(int(groups.size()));
-    for (int i = 0; i < int(groups.size()); ++i) {
-        const TStatGroupTotal &g = groups[size_t(i)];
-        const QStringList cells{g.Caption, QString::number(g.Count), ShownValue(g.Sums[0].ToString()),
-                                g.Sums[1].ToString()};
+    const bool several = perCurrency.size() > 1;
+    if (byCurrency && !several)
+        for (TStatGroupTotal &g : groups)
+            g.Caption = StatGroupCaption(g.Key.mid(0, g.Key.size() - 1));
+    struct TLine
+    {
+        QString Caption;
+        qint64 Count;
+        QString Value, Cost;
+        bool Total;
+    };
+    std::vector<TLine> lines;
+    for (const TStatGroupTotal &g : groups)
+        lines.push_back({g.Caption, g.Count, g.Sums[0].ToString(), g.Sums[1].ToString(), false});
+    TStatGroupTotal total;
+    total.Sums.resize(1);
+    for (const auto &[currency, t] : perCurrency) {
+        total.Count += t.Count;
+        total.Sums[0].Add(t.Sums[0]);
+        if (several)
+            lines.push_back({QStringLiteral("Итого, ") + (currency.isEmpty() ? QStringLiteral("(нет)") : currency), t.Count,
+                             t.Sums[0].ToString(), t.Sums[1].ToString(), true});
+    }
+    // The grand total counts every call; its cost only when all are of one currency.
+    lines.push_back({QStringLiteral("Итого"), total.Count, total.Sums[0].ToString(),
+                     several ? QString() : perCurrency.empty() ? TExactSum().ToString() : perCurrency.begin()->second.Sums[1].ToString(),
+                     true});
+    vstTotals->setRowCount(int(lines.size()));
+    for (int i = 0; i < int(lines.size()); ++i) {
+        const TLine &g = lines[size_t(i)];
+        const QStringList cells{g.Caption, QString::number(g.Count), ShownValue(g.Value), g.Cost};
         for (int c = 0; c < cells.size(); ++c) {
             auto *it = new QTableWidgetItem(cells[c]);
             if (c > 0)
                 it->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
-            if (i == int(groups.size()) - 1) {
+            if (g.Total) {
                 QFont f = it->font();
                 f.setBold(true);
                 it->setFont(f);

@@ -22,6 +22,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QComboBox>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -303,4 +304,40 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
         EXPECT_GT(CellText(stamp).toDouble(), 40000.0);
     }
     EXPECT_TRUE(RowCells(sheet, int(res.Rows.size()) + 3).isEmpty());
+}
+
+// Totals never add up money of two currencies: by call type and currency at first, each group is
+// of one currency, each currency has its total and the last line counts every call without a cost;
+// grouped by a zone, the groups split by currency too. Worked out by hand for three calls.
+TEST_F(TraforaCallsGrid, TotalsKeepEachCurrencyApart)
+{
+    bvxtest::exec(c.get(),
+                  "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, value, cost, currency,"
+                  " service_class, source_id) values"
+                  " (965001, '2027-06-15 10:00:00', 51, '4957003001', 'L', '74951230001', 60, 1.50, 'RUB', 'T', 201),"
+                  " (965002, '2027-06-15 11:00:00', 51, '4957003001', 'L', '74951230002', 30, 0.25, 'USD', 'T', 201),"
+                  " (965003, '2027-06-15 12:00:00', 51, '4957003001', 'M', '79161230003', 90, 2.10, 'RUB', 'T', 201)"
+                  " on conflict do nothing");
+    page->edFrom->setDate(QDate(2027, 6, 15));
+    page->edTo->setDate(QDate(2027, 6, 15));
+    ASSERT_TRUE(page->Search());
+    const auto lines = [this] {
+        QStringList out;
+        QTableWidget *t = page->vstTotals;
+        for (int r = 0; r < t->rowCount(); ++r)
+            out << QStringList{t->item(r, 0)->text(), t->item(r, 1)->text(), t->item(r, 2)->text(), t->item(r, 3)->text()}
+                       .join(u'|');
+        return out;
+    };
+    EXPECT_EQ(page->cbTotalsGroup->currentText(), QStringLiteral("Тип направления, валюта"));
+    EXPECT_EQ(lines(), (QStringList{"L, RUB|1|1:00|1.50", "L, USD|1|0:30|0.25", "M, RUB|1|1:30|2.10",
+                                    "Итого, RUB|2|2:30|3.60", "Итого, USD|1|0:30|0.25", "Итого|3|3:00|"}));
+    page->SetTotalsGroup(QStringLiteral("zone"));
+    EXPECT_EQ(lines(), (QStringList{"(нет), RUB|2|2:30|3.60", "(нет), USD|1|0:30|0.25", "Итого, RUB|2|2:30|3.60",
+                                    "Итого, USD|1|0:30|0.25", "Итого|3|3:00|"}));
+    // One currency: no currency lines, and the total has its cost.
+    page->acSumSelOnly->setChecked(true);
+    page->SelectRows({0, 2});
+    EXPECT_EQ(lines(), (QStringList{"(нет)|2|2:30|3.60", "Итого|2|2:30|3.60"}));
+    page->acSumSelOnly->setChecked(false);
 }
