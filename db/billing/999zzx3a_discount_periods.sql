@@ -94,6 +94,26 @@ as $$
      order by 1)
 $$;
 
+-- The parts of the period [a_from, a_next) that a plan computes on their own: its days
+-- (a_daily), the weeks (Monday to Sunday) that end in it (a_weekly), or the whole period.
+create or replace function bvx_periodic.plan_parts(a_from timestamp, a_next timestamp, a_daily boolean,
+                                                   a_weekly boolean)
+returns table (f timestamp, n timestamp)
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+  select g, g + interval '1 day'
+    from generate_series(a_from, a_next - interval '1 day', interval '1 day') g
+   where a_daily
+  union all
+  select g, g + interval '7 days'
+    from generate_series(date_trunc('week', a_from), a_next - interval '1 day', interval '7 days') g
+   where not a_daily and a_weekly and g + interval '7 days' <= a_next
+  union all
+  select a_from, a_next where not a_daily and not a_weekly
+  order by 1
+$$;
+
 -- The statistics of a discount plan's collected ('0') service types over [a_from, a_next) of a
 -- service group's services in a currency, combined by group_func; null when the plan collects
 -- no type. From the journal ('S': charges P and U; 'M': the usage's volume) or, a_by_day, from
@@ -177,7 +197,6 @@ language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_end timestamp := a_next - interval '1 day';
   v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
   v_caps numeric[];
   v_part_caps numeric[];
@@ -234,17 +253,8 @@ begin
     -- the whole period; each only while the discount service is in force.
     for w in
       select x.f, x.n
-        from (select g as f, g + interval '1 day' as n
-                from generate_series(a_from, v_end, interval '1 day') g
-               where v_daily
-              union all
-              select g, g + interval '7 days'
-                from generate_series(date_trunc('week', a_from), v_end, interval '7 days') g
-               where not v_daily and d.period = 'W' and g + interval '6 days' <= v_end
-              union all
-              select a_from, a_next where not v_by_day) x
+        from bvx_periodic.plan_parts(a_from, a_next, v_daily, d.period = 'W') x
        where d.begin_dt < x.n and (d.end_dt is null or d.end_dt >= x.f)
-       order by x.f
     loop
       select pl.discount_plan_id, pl.discount_method_id, pl.discount_method_params, pl.group_func, pl.sort_type,
              mt.value_type
@@ -317,7 +327,9 @@ $$;
 -- price coefficient, and with resource counting times the number of the group's resources of
 -- the counted types on the period's (or the service's) first day. The period's charges of each
 -- covered service type (kinds P, U and D, net of stornos, of the group's services in the plan's
--- currency) are combined by the plan's group_func. Below the minimum, charge type 'M' tops the
+-- currency) are combined by the plan's group_func; a plan of the day or the week tops up each
+-- day or each week that ends in the month on its own, from the periodic charges and the rated
+-- records' cost dated in it, the month's operation their sum. Below the minimum, charge type 'M' tops the
 -- shortfall up on the minimum-payment service; 'F' charges the whole minimum there and takes
 -- the covered services' charges off them. A later minimum service of the group sees what
 -- earlier ones took off. The plan group of a service and its plan are found as the discounts'
@@ -331,76 +343,118 @@ as $$
 declare
   v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
   d record;
-  v_csid bigint[];
-  v_camt numeric[];
+  w record;
+  p record;
+  v_by_day boolean;
+  v_cov bigint[];
+  v_types bigint[];
+  v_charged numeric[];
+  v_add_sid bigint[];
+  v_add_amt numeric[];
+  v_keys text[] := '{}';
+  v_adj numeric[] := '{}';
+  v_pos int;
   v_min numeric;
   v_x numeric;
+  k int;
 begin
   osid := '{}';
   oamt := '{}';
   waits := false;
   for d in
-    select s.service_id, coalesce(s.qty, 1) * s.price_cft as k, s.begin_dt, coalesce(g.currency, s.currency) as currency,
-           g.minpaymt_plan_group_id, g.period, g.private_sg_id, g.is_auto, g.calc_day, g.charge_type, g.use_wires,
-           g.wire_type_list, p.minpaymt_plan_id, p.qty_sum, p.group_func
+    select s.service_id, coalesce(s.qty, 1) * s.price_cft as k, s.begin_dt, s.end_dt,
+           coalesce(g.currency, s.currency) as currency, g.minpaymt_plan_group_id, g.period, g.private_sg_id, g.is_auto,
+           g.calc_day, g.charge_type, g.use_wires, g.wire_type_list, ps.plan_id
       from bvx_periodic.plan_services(a_group, 'MINPAYMT_PLANS', a_from, a_next, a_kind) ps
       join services s on s.service_id = ps.service_id
       join minpaymt_plan_groups g on g.minpaymt_plan_group_id = ps.group_id
-      join lateral (select p.*
-                      from minpaymt_plans p
-                     where p.minpaymt_plan_group_id = g.minpaymt_plan_group_id
-                       and (coalesce(ps.plan_id, 0) = 0 or p.minpaymt_plan_id = ps.plan_id)
-                       and p.begin_dt < a_next and (p.end_dt is null or p.end_dt >= a_from)
-                     order by p.begin_dt desc, p.minpaymt_plan_id desc
-                     limit 1) p on true
      where case a_kind when 'Q' then g.period = 'Q' when 'Y' then g.period = 'YYYY' else g.period not in ('Q', 'YYYY') end
      order by s.service_id
   loop
     problem := case
       when d.period = 'ANY' then format('группа планов %s без периода расчёта', d.minpaymt_plan_group_id)
-      when d.period in ('DD', 'W') then format('период группы планов %s короче месяца', d.minpaymt_plan_group_id)
       when d.private_sg_id is not null and d.private_sg_id <> a_group then
         format('группа планов %s индивидуальна для группы услуг %s', d.minpaymt_plan_group_id, d.private_sg_id)
-      when not exists (select 1 from minpaymt_service_types mst where mst.minpaymt_plan_id = d.minpaymt_plan_id) then
-        format('у плана %s нет типов услуг', d.minpaymt_plan_id)
     end;
     exit when problem is not null;
     waits := d.is_auto = 1 and a_next + (least(d.calc_day, v_next_days) - 1) * interval '1 day' > localtimestamp(0);
     exit when waits;
-    v_min := round(d.qty_sum * d.k
-                   * case when d.use_wires = 1
-                          then bvx_periodic.counted_wires(a_group, d.wire_type_list, null,
-                                                          greatest(a_from, date_trunc('day', d.begin_dt)))
-                          else 1 end, 2);
-    with cov as materialized (
-      select ts.service_id, ts.service_type_id,
-             coalesce((select sum(o.amount) from soper o
-                        where o.service_id = ts.service_id and o.oper_kind in ('P', 'U', 'D')
-                          and o.oper_dt >= a_from and o.oper_dt < a_next), 0)
-             + coalesce((select sum(w.amt) from unnest(osid, oamt) w(sid, amt) where w.sid = ts.service_id), 0)
-               as charged
+    v_by_day := d.period in ('DD', 'W');
+    for w in
+      select x.f, x.n
+        from bvx_periodic.plan_parts(a_from, a_next, d.period = 'DD', d.period = 'W') x
+       where d.begin_dt < x.n and (d.end_dt is null or d.end_dt >= x.f)
+    loop
+      select pl.minpaymt_plan_id, pl.qty_sum, pl.group_func
+        into p
+        from minpaymt_plans pl
+       where pl.minpaymt_plan_group_id = d.minpaymt_plan_group_id
+         and (coalesce(d.plan_id, 0) = 0 or pl.minpaymt_plan_id = d.plan_id)
+         and pl.begin_dt < w.n and (pl.end_dt is null or pl.end_dt >= w.f)
+       order by pl.begin_dt desc, pl.minpaymt_plan_id desc
+       limit 1;
+      continue when not found;
+      if not exists (select 1 from minpaymt_service_types mst where mst.minpaymt_plan_id = p.minpaymt_plan_id) then
+        problem := format('у плана %s нет типов услуг', p.minpaymt_plan_id);
+        exit;
+      end if;
+      v_min := round(p.qty_sum * d.k
+                     * case when d.use_wires = 1
+                            then bvx_periodic.counted_wires(a_group, d.wire_type_list, null,
+                                                            greatest(w.f, date_trunc('day', d.begin_dt)))
+                            else 1 end, 2);
+      -- What the covered services are charged in the part, with what earlier minimum services
+      -- of the group added or took off.
+      select coalesce(array_agg(ts.service_id order by ts.service_id), '{}'),
+             coalesce(array_agg(ts.service_type_id order by ts.service_id), '{}')
+        into v_cov, v_types
         from services ts
        where ts.service_group_id = a_group and ts.currency = d.currency and ts.service_id <> d.service_id
          and ts.service_type_id in (select mst.service_type_id from minpaymt_service_types mst
-                                     where mst.minpaymt_plan_id = d.minpaymt_plan_id))
-    select (select case d.group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
-              from (select coalesce((select sum(c.charged) from cov c where c.service_type_id = mst.service_type_id), 0)
-                             as val
-                      from minpaymt_service_types mst where mst.minpaymt_plan_id = d.minpaymt_plan_id) t),
-           array(select c.service_id from cov c where c.charged > 0 order by c.service_id),
-           array(select c.charged from cov c where c.charged > 0 order by c.service_id)
-      into v_x, v_csid, v_camt;
-    continue when v_x >= v_min;
-    if d.charge_type = 'F' then
-      osid := osid || d.service_id || v_csid;
-      oamt := oamt || v_min || array(select -a from unnest(v_camt) a);
-    else
-      osid := osid || d.service_id;
-      oamt := oamt || (v_min - v_x);
-    end if;
-    if strpos(', ' || coalesce(plans, '') || ', ', ', ' || d.minpaymt_plan_id || ', ') = 0 then
-      plans := concat_ws(', ', plans, d.minpaymt_plan_id);
-    end if;
+                                     where mst.minpaymt_plan_id = p.minpaymt_plan_id);
+      if v_by_day then
+        v_charged := bvx_periodic.discount_caps(v_cov, w.f, w.n, true);
+        for k in 1 .. cardinality(v_cov) loop
+          v_charged[k] := v_charged[k] + coalesce(v_adj[array_position(v_keys, w.f || '@' || v_cov[k])], 0);
+        end loop;
+      else
+        v_charged := array(select coalesce((select sum(o.amount) from soper o
+                                             where o.service_id = u.sid and o.oper_kind in ('P', 'U', 'D')
+                                               and o.oper_dt >= w.f and o.oper_dt < w.n), 0)
+                                  + coalesce((select sum(x.amt) from unnest(osid, oamt) x(sid, amt) where x.sid = u.sid), 0)
+                             from unnest(v_cov) with ordinality u(sid, i)
+                            order by u.i);
+      end if;
+      select case p.group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end into v_x
+        from (select coalesce((select sum(c.amt) from unnest(v_types, v_charged) c(tid, amt)
+                                where c.tid = mst.service_type_id), 0) as val
+                from minpaymt_service_types mst where mst.minpaymt_plan_id = p.minpaymt_plan_id) t;
+      continue when v_x >= v_min;
+      if d.charge_type = 'F' then
+        v_add_sid := d.service_id || array(select c.sid from unnest(v_cov, v_charged) c(sid, amt) where c.amt > 0);
+        v_add_amt := v_min || array(select -c.amt from unnest(v_cov, v_charged) c(sid, amt) where c.amt > 0);
+      else
+        v_add_sid := array[d.service_id];
+        v_add_amt := array[v_min - v_x];
+      end if;
+      osid := osid || v_add_sid;
+      oamt := oamt || v_add_amt;
+      if v_by_day then
+        for k in 1 .. cardinality(v_add_sid) loop
+          v_pos := array_position(v_keys, w.f || '@' || v_add_sid[k]);
+          if v_pos is null then
+            v_keys := v_keys || (w.f || '@' || v_add_sid[k]);
+            v_adj := v_adj || v_add_amt[k];
+          else
+            v_adj[v_pos] := v_adj[v_pos] + v_add_amt[k];
+          end if;
+        end loop;
+      end if;
+      if strpos(', ' || coalesce(plans, '') || ', ', ', ' || p.minpaymt_plan_id || ', ') = 0 then
+        plans := concat_ws(', ', plans, p.minpaymt_plan_id);
+      end if;
+    end loop;
+    exit when problem is not null;
   end loop;
 end
 $$;
@@ -408,6 +462,7 @@ $$;
 revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.period_label(char, timestamp),
                            bvx_periodic.plan_services(bigint, varchar, timestamp, timestamp, char),
                            bvx_periodic.plan_groups(timestamp, timestamp, bigint, varchar, char),
+                           bvx_periodic.plan_parts(timestamp, timestamp, boolean, boolean),
                            bvx_periodic.discount_stat(bigint, varchar, bigint, char, char, timestamp, timestamp, boolean),
                            bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),
                            bvx_periodic.group_discounts(bigint, timestamp, timestamp, char),

@@ -184,13 +184,13 @@ TEST_F(DiscountPeriods, AQuarterMinimumSeesTheQuarterDiscount)
     EXPECT_EQ(minimums("2026-03-01", "95201"), "3");
     EXPECT_EQ(live("N", "95201"), "95211:-270.00 95212:-225.00 95217:500.00");
     EXPECT_EQ(net("N", "95201"), "5.00");
-    // A minimum of the day or the week is not computed, and the log says so; the quarter's
-    // top-ups go with the quarter plan.
-    exec(db.get(), "update minpaymt_plan_groups set period = 'W'");
+    // A group without a period is not computed, and the log says so; the quarter's top-ups go
+    // with the quarter plan.
+    exec(db.get(), "update minpaymt_plan_groups set period = 'ANY'");
     EXPECT_EQ(minimums("2026-03-01", "95201"), "3");
     EXPECT_EQ(live("N", "95201"), "");
     EXPECT_EQ(lastEvent("MINIMUMS"), "1:Доплаты до минимального платежа за 03.2026 не рассчитаны для 1 групп услуг: "
-                                     "группа услуг 95201 (период группы планов 95201 короче месяца)");
+                                     "группа услуг 95201 (группа планов 95201 без периода расчёта)");
 }
 
 TEST_F(DiscountPeriods, ADayByDayDiscountSumsTheDaysComputedApart)
@@ -236,6 +236,52 @@ TEST_F(DiscountPeriods, ADayByDayDiscountSumsTheDaysComputedApart)
                   "01.03-31.03 01.03")
             << "one operation for the month";
         EXPECT_EQ(discounts("2026-03-01", "95202"), "0") << "a second run changes nothing";
+        exec(db.get(), "rollback to savepoint c");
+    }
+}
+
+TEST_F(DiscountPeriods, ADayOrWeekMinimumTopsUpEachOnItsOwn)
+{
+    // 10 a day over the calls of March: the 10th's 9.99 is 0.01 short and the 27 days without
+    // calls 10 each, while the 3rd, the 15th and the 31st reach it: 270.01 (the month as one, 310
+    // against 61.99, tops up 248.01). 'F' charges 10 on each day short (280.00) and takes the
+    // 10th's 9.99 off the calls: again 270.01 net. 20 a week, for the weeks that end in March:
+    // 20 (23 February - 1 March), 8 (2-8), 0.01 (9-15), 20 (16-22) and 20 (23-29): 68.01.
+    exec(db.get(), "insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency, stat_type, period, "
+                   "charge_type, calc_day) values (95202, 'Минимум за день', 'RUB', 'S', 'DD', 'M', 1); "
+                   "insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, qty_sum, group_func) "
+                   "values (95202, 95202, '2025-01-01', 10, 'S'); "
+                   "insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (95202, 95202); "
+                   "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) "
+                   "values (95227, 95202, 95204, '2025-01-01', 'RUB', 95202)");
+    ASSERT_EQ(q("select bvx_periodic.post_usage('2026-03-01', 95202, null)"), "1");
+    const struct {
+        const char *setup;
+        const char *expected;
+        const char *net;
+    } cases[] = {
+        {"select 1", "95227:270.01", "270.01"},
+        {"update minpaymt_plan_groups set charge_type = 'F' where minpaymt_plan_group_id = 95202",
+         "95222:-9.99 95227:280.00", "270.01"},
+        {"update minpaymt_plan_groups set period = 'MM' where minpaymt_plan_group_id = 95202; "
+         "update minpaymt_plans set qty_sum = 310 where minpaymt_plan_id = 95202",
+         "95227:248.01", "248.01"},
+        {"update minpaymt_plan_groups set period = 'W' where minpaymt_plan_group_id = 95202; "
+         "update minpaymt_plans set qty_sum = 20 where minpaymt_plan_id = 95202",
+         "95227:68.01", "68.01"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        minimums("2026-03-01", "95202");
+        EXPECT_EQ(live("N", "95202"), c.expected);
+        EXPECT_EQ(net("N", "95202"), c.net);
+        EXPECT_EQ(q("select string_agg(distinct to_char(date_from, 'DD.MM') || '-' || to_char(date_to, 'DD.MM'), ' ') "
+                    "from soper where oper_kind = 'N'"),
+                  "01.03-31.03")
+            << "one operation for the month";
+        EXPECT_EQ(minimums("2026-03-01", "95202"), "0") << "a second run changes nothing";
         exec(db.get(), "rollback to savepoint c");
     }
 }
