@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "debtors_job.h"
 #include "main_window.h"
 
 #include "billing/file_jobs.h"
@@ -143,6 +144,9 @@ void RegisterBillingClasses()
     // The console's dialog of the PIN card job lives in the prepaid module above it.
     RegisterJobParamsDialog(QStringLiteral("GEN_PINCODES"),
                             [](QWidget *Parent, TbuDBConnection *ADB) { return new TframePINCardGen(Parent, ADB); });
+    // The debtor list of the notification job is the payments module's, above the console.
+    RegisterJobParamsDialog(QStringLiteral("NOTIFY_CLIENT_DEBTS"),
+                            [](QWidget *Parent, TbuDBConnection *ADB) { return new TfrmJTClientDebtsJob(Parent, ADB); });
     // The listing mailing asks its period and address in the document packs' dialog.
     AskMailingParams = [](QWidget *Owner, QString &APeriod, QString &AEmail, QDateTime &AStart) {
         TfrmEmailParams d(Owner);

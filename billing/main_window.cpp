@@ -12,6 +12,7 @@
 #include "dbtools/lg_tables.h"
 #include "dbtools/segment_usage.h"
 #include "groupops/limit_sets.h"
+#include "payments/debtor_list.h"
 #include "reports/report_module.h"
 #include "resources/ip_pool_names.h"
 #include "billpacks/doc_templates_window.h"
@@ -156,6 +157,9 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
             MsgError(this, QString::fromLocal8Bit(e.what()));
         }
     });
+    tools->addSeparator();
+    // The debtor list that the job NOTIFY_CLIENT_DEBTS notifies, also outside the console.
+    acJTClientDebts = AddDebtorListAction(tools, this);
     QMenu *stats = menuBar()->addMenu(QStringLiteral("&Статистика"));
     acSegmentUsage = stats->addAction(QStringLiteral("Использование памяти таблицами"));
     acSegmentUsage->setObjectName(QStringLiteral("acSegmentUsage"));
@@ -255,6 +259,8 @@ void TfrmMain::ApplyFeatureSwitches()
     const auto on = [](const char *AFeature) { return TbvxFeatures::IsFeatureEnabled(QString::fromLatin1(AFeature)); };
     acUnknowns->setVisible(on("INTERNET") || on("TELE"));
     acRADSessions->setVisible(on("RADIUS_SERVER"));
+    acJTClientDebts->setVisible(on("CLIENT_DEBTS"));
+    acJTClientDebts->setEnabled(TbvxPermissions::Allow(QStringLiteral("jt_client_debts"), avView, QString(), true));
     acIPPoolNames->setVisible(on("RADIUS_SERVER") && on("IP_POOL_NAMES"));
     acIPPoolNames->setEnabled(TbvxPermissions::Allow(QStringLiteral("ip_pool_names"), avView, QString(), true));
     acDocTemplates->setVisible(TbvxGlobalParams::GetBoolean(QStringLiteral("Tex_templates"), false));

@@ -46,7 +46,7 @@ public:
     QAction *acStart = nullptr, *acUnknowns = nullptr, *acRefresh = nullptr, *acBrokenCDRs = nullptr, *acFileSources = nullptr, *acSources = nullptr,
             *acProtocols = nullptr, *acLimits = nullptr, *acExit = nullptr, *acEvents = nullptr, *acSetup = nullptr,
             *acLgTables = nullptr, *acLgHistory = nullptr, *acDBALocks = nullptr, *acDBASessions = nullptr,
-            *acSegmentUsage = nullptr, *acCompanyInfo = nullptr;
+            *acSegmentUsage = nullptr, *acCompanyInfo = nullptr, *acJTClientDebts = nullptr;
     QMenu *tbiRun = nullptr;
     // The session, view, references, resources and help items.
     QAction *acReconnect = nullptr, *acChangePassword = nullptr, *acRefreshAll = nullptr, *acMinimizeToTray = nullptr,

@@ -328,6 +328,17 @@ TEST_F(BillingDbTools, TheOperatorWatchesABlockingSession)
     EXPECT_EQ(locks->Locks()[locks->CurrentLock()].Sid, hp);
     EXPECT_EQ(locks->Locks()[locks->CurrentLock()].Block, 1);
     bvxtest::SaveShot(locks, QStringLiteral("billing_dba_locks"));
+    // The record viewer shows every column of the blocker's lock, its transaction's seq too.
+    ASSERT_TRUE(locks->acView->isEnabled());
+    QDialog *view = locks->ShowRecord();
+    ASSERT_TRUE(view);
+    QStringList fields;
+    for (QTreeWidgetItem *f : view->findChild<QTreeWidget *>(QStringLiteral("grid"))->findItems(QString(), Qt::MatchContains))
+        fields << f->text(0) + u'=' + f->text(1);
+    EXPECT_TRUE(fields.contains(QStringLiteral("ID сессии=%1").arg(hp))) << fields.join(u';').toStdString();
+    EXPECT_TRUE(fields.contains(QStringLiteral("Seq транзакции=%1").arg(locks->Locks()[locks->CurrentLock()].Seq)));
+    EXPECT_TRUE(fields.contains(QStringLiteral("Блокировка=1")));
+    view->close();
     TframeDBASessions *sessions = locks->ShowCurrentSession();
     ASSERT_TRUE(sessions);
     ASSERT_GE(sessions->Current(), 0);

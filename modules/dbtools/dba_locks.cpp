@@ -5,6 +5,8 @@
 
 #include <QAction>
 #include <QColor>
+#include <QDialogButtonBox>
+#include <QPushButton>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -56,21 +58,24 @@ TfrmDBALocks::TfrmDBALocks(QWidget *Parent) : QDialog(Parent)
     acRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     acShowSession = tb->addAction(QStringLiteral("Показать текущую сессию"));
     acGoToBlocker = tb->addAction(QStringLiteral("Перейти к блокирующей записи"));
+    acView = tb->addAction(QStringLiteral("&Просмотр записи..."));
     l->addWidget(tb);
     pcPages = new QTabWidget(this);
     frameDBALocks = Grid(pcPages, {QStringLiteral("ID сессии"), QStringLiteral("SERIAL#"), QStringLiteral("Пользователь"),
                                    QStringLiteral("Компьютер"), QStringLiteral("Приложение"), QStringLiteral("Действие"),
                                    QStringLiteral("Тип блокировки"), QStringLiteral("Id1 транзакции"),
-                                   QStringLiteral("Имя объекта"), QStringLiteral("Режим блокировки"),
+                                   QStringLiteral("Seq транзакции"), QStringLiteral("Имя объекта"), QStringLiteral("Режим блокировки"),
                                    QStringLiteral("Запрос блокировки"), QStringLiteral("Блокировка"),
                                    QStringLiteral("ID ожидающей сессии"), QStringLiteral("Текст SQL-запроса")});
     pcPages->addTab(frameDBALocks, QStringLiteral("Все"));
     auto *pairs = new QSplitter(Qt::Vertical, pcPages);
     frameDBASelfLocks = Grid(pairs, {QStringLiteral("Блокировщик"), QStringLiteral("ID сессии блокировщика"),
-                                     QStringLiteral("Компьютер блокировщика"), QStringLiteral("Приложение блокировщика"),
+                                     QStringLiteral("SERIAL# блокировщика"), QStringLiteral("Компьютер блокировщика"),
+                                     QStringLiteral("Приложение блокировщика"), QStringLiteral("Действие блокировщика"),
                                      QStringLiteral("Блокируемый"), QStringLiteral("ID сессии блокируемого"),
-                                     QStringLiteral("Компьютер блокируемого"), QStringLiteral("Запрос блокировки блокируемого"),
-                                     QStringLiteral("Имя объекта")});
+                                     QStringLiteral("SERIAL# блокируемого"), QStringLiteral("Компьютер блокируемого"),
+                                     QStringLiteral("Приложение блокируемого"), QStringLiteral("Действие блокируемого"),
+                                     QStringLiteral("Запрос блокировки блокируемого"), QStringLiteral("Имя объекта")});
     auto *texts = new QSplitter(Qt::Horizontal, pairs);
     reSqlBlocker = new QPlainTextEdit(texts);
     reSqlBlocked = new QPlainTextEdit(texts);
@@ -99,6 +104,9 @@ TfrmDBALocks::TfrmDBALocks(QWidget *Parent) : QDialog(Parent)
         UpdateActions();
     });
     connect(acShowSession, &QAction::triggered, this, [this] { Guarded(this, [this] { ShowCurrentSession(); }); });
+    connect(acView, &QAction::triggered, this, [this] { ShowRecord(); });
+    for (QTreeWidget *t : {frameDBALocks, frameDBASelfLocks})
+        connect(t, &QTreeWidget::itemDoubleClicked, this, [this] { ShowRecord(); });
     connect(acGoToBlocker, &QAction::triggered, this, [this] {
         const int r = CurrentPair();
         if (r >= 0)
@@ -137,7 +145,7 @@ void TfrmDBALocks::FillLocks()
     frameDBALocks->clear();
     for (const TDbLock &k : FLocks) {
         auto *it = new QTreeWidgetItem({QString::number(k.Sid), QString::number(k.Serial), k.UserName, k.Machine, k.Module,
-                                        k.Action, k.Type, k.Id1, k.ObjectName, k.LMode, k.Request,
+                                        k.Action, k.Type, k.Id1, QString::number(k.Seq), k.ObjectName, k.LMode, k.Request,
                                         QString::number(k.Block), k.WaitSid ? QString::number(k.WaitSid) : QString(),
                                         k.SqlText.simplified()});
         if (k.Block == 1)
@@ -145,7 +153,7 @@ void TfrmDBALocks::FillLocks()
                 it->setBackground(c, QColor(0xFF, 0xB0, 0xB0));
         frameDBALocks->addTopLevelItem(it);
     }
-    for (int c = 0; c < 13; ++c)
+    for (int c = 0; c < 14; ++c)
         frameDBALocks->resizeColumnToContents(c);
     UpdateActions();
 }
@@ -155,9 +163,10 @@ void TfrmDBALocks::FillPairs()
     frameDBASelfLocks->clear();
     for (const TDbBlockPair &p : FPairs)
         frameDBASelfLocks->addTopLevelItem(new QTreeWidgetItem(
-            {p.Blocker, QString::number(p.SidBlocker), p.MachineBlocker, p.ModuleBlocker, p.Blocked,
-             QString::number(p.SidBlocked), p.MachineBlocked, p.RequestBlocked, p.ObjectBlocked}));
-    for (int c = 0; c < 9; ++c)
+            {p.Blocker, QString::number(p.SidBlocker), QString::number(p.SerialBlocker), p.MachineBlocker,
+             p.ModuleBlocker, p.ActionBlocker, p.Blocked, QString::number(p.SidBlocked), QString::number(p.SerialBlocked),
+             p.MachineBlocked, p.ModuleBlocked, p.ActionBlocked, p.RequestBlocked, p.ObjectBlocked}));
+    for (int c = 0; c < 14; ++c)
         frameDBASelfLocks->resizeColumnToContents(c);
     if (!FPairs.isEmpty())
         frameDBASelfLocks->setCurrentItem(frameDBASelfLocks->topLevelItem(0));
@@ -169,6 +178,35 @@ void TfrmDBALocks::UpdateActions()
     const bool all = pcPages->currentIndex() == 0;
     acShowSession->setEnabled(all && CurrentLock() >= 0);
     acGoToBlocker->setEnabled(!all && CurrentPair() >= 0);
+    acView->setEnabled(all ? CurrentLock() >= 0 : CurrentPair() >= 0);
+}
+
+QDialog *TfrmDBALocks::ShowRecord()
+{
+    QTreeWidget *t = pcPages->currentIndex() == 0 ? frameDBALocks : frameDBASelfLocks;
+    QTreeWidgetItem *row = t->currentItem();
+    if (!row)
+        return nullptr;
+    // "Значение записи": each column of the row with its value, read-only.
+    auto *d = new QDialog(this);
+    d->setObjectName(QStringLiteral("TfrmViewRecordW"));
+    d->setWindowTitle(QStringLiteral("Значение записи"));
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *l = new QVBoxLayout(d);
+    auto *fields = Grid(d, {QStringLiteral("Поле"), QStringLiteral("Значение")});
+    fields->setObjectName(QStringLiteral("grid"));
+    for (int c = 0; c < t->columnCount(); ++c)
+        fields->addTopLevelItem(new QTreeWidgetItem({t->headerItem()->text(c), row->text(c)}));
+    fields->resizeColumnToContents(0);
+    l->addWidget(fields, 1);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Close, d);
+    bb->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
+    connect(bb, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    l->addWidget(bb);
+    d->resize(560, 420);
+    d->setWindowModality(Qt::WindowModal);
+    d->show();
+    return d;
 }
 
 int TfrmDBALocks::CurrentLock() const { return Row(frameDBALocks); }

@@ -31,11 +31,13 @@ public:
     int CurrentLock() const;
     int CurrentPair() const;
     bool SelectPair(qint64 ABlockedSid);
+    // "Значение записи" of the current row of the page shown (window modal, freed on close).
+    QDialog *ShowRecord();
 
     QTabWidget *pcPages = nullptr;
     QTreeWidget *frameDBALocks = nullptr, *frameDBASelfLocks = nullptr;
     QPlainTextEdit *reSqlBlocker = nullptr, *reSqlBlocked = nullptr;
-    QAction *acRefresh = nullptr, *acShowSession = nullptr, *acGoToBlocker = nullptr;
+    QAction *acRefresh = nullptr, *acShowSession = nullptr, *acGoToBlocker = nullptr, *acView = nullptr;
 
 private:
     void FillLocks();

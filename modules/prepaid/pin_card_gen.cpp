@@ -270,7 +270,7 @@ TframePINCardGen::TframePINCardGen(QWidget *Parent, TbuDBConnection *ADB) : Tfrm
         QStringList checked;
         if (ServiceGroupId)
             checked << QString::number(ServiceGroupId);
-        if (PickJobParamItems(this, QStringLiteral("Выбор группы услуг"), items, checked, nullptr))
+        if (PickJobParamItems(this, QStringLiteral("Выбор услуг"), items, checked, nullptr))
             ChooseServiceGroup(checked.isEmpty() ? 0 : checked.first().toLongLong());
     });
     connect(btnAccountOwner, &QToolButton::clicked, this, [this] {

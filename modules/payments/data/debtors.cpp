@@ -373,8 +373,30 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
     const QJsonArray rows = JsonRows(
         ADB,
         QStringLiteral("select d.jt_client_debts_id id, d.client_id, d.checked, d.state, d.type, c.code, d.phones, d.mails,"
-                       "       d.address, d.text, d.debt::text debt, d.date_on, d.date_from, d.date_disconnect"
-                       "  from jt_client_debts d join clients c on c.client_id = d.client_id")
+                       "       d.address, d.text, d.debt::text debt, d.date_on, d.date_from, d.date_disconnect,"
+                       "       c.name client_name, ct.name client_type, ci.name company_info, c.remark client_remark,"
+                       "       c.inn, (select string_agg(p.value, ', ' order by p.value) from client_params p"
+                       "                where p.client_id = c.client_id and p.param_code = 'C_KPP'"
+                       "                  and (p.begin_date is null or p.begin_date <= d.date_on)"
+                       "                  and (p.end_date is null or p.end_date >= d.date_on)) kpp,"
+                       "       bvx_fmt.client_group_names_by_client(c.client_id) client_groups,"
+                       "       case when c.physical = 1 then 'Физ. лицо' else 'Юр. лицо' end client_form,"
+                       "       w.names wires, w.remarks wire_remarks, cs.color state_color,"
+                       "       coalesce(nullif(get_global_param('MSG_CL_DEBT'), ''),"
+                       "                nullif(get_global_param('debts_notify_text_mail'), '')) text_default,"
+                       "       bvx_fmt.personal(d.owner) owner_name, bvx_fmt.personal(d.changer) changer_name,"
+                       "       d.create_dt, d.changed, s.start_debt_date, s.pay_delay"
+                       "  from jt_client_debts d join clients c on c.client_id = d.client_id"
+                       "  left join client_types ct on ct.client_type_id = c.client_type_id"
+                       "  left join company_info ci on ci.company_info_id = c.company_info_id"
+                       "  left join client_state_types cs on cs.client_state_id = c.state_id"
+                       "  left join lateral (select string_agg(cw.name, ', ' order by cw.name) names,"
+                       "                            string_agg(nullif(cw.remark, ''), ', ' order by cw.name) remarks"
+                       "                       from client_wires cw join service_groups sg on sg.service_group_id = cw.service_group_id"
+                       "                      where sg.contract_id = get_contract_by_client(c.client_id)"
+                       "                        and (cw.begin_dt is null or cw.begin_dt < d.date_on + 1)"
+                       "                        and (cw.end_dt is null or cw.end_dt >= d.date_on)) w on true"
+                       "  left join lateral bvx_debtors.debt_start(d.client_id, d.date_on, d.date_from) s on true")
             + QLatin1String(DebtorsWhere) + QStringLiteral(" order by c.code, d.date_on, d.jt_client_debts_id"),
         DebtorsBinds(AFrom, ATo, F));
     QList<TDebtor> out;
@@ -395,6 +417,24 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
         d.DateOn = D(o.value(u"date_on"));
         d.DateFrom = D(o.value(u"date_from"));
         d.DateDisconnect = D(o.value(u"date_disconnect"));
+        d.ClientName = o.value(u"client_name").toString();
+        d.ClientType = o.value(u"client_type").toString();
+        d.CompanyInfo = o.value(u"company_info").toString();
+        d.ClientRemark = o.value(u"client_remark").toString();
+        d.Inn = o.value(u"inn").toString();
+        d.Kpp = o.value(u"kpp").toString();
+        d.ClientGroups = o.value(u"client_groups").toString();
+        d.ClientForm = o.value(u"client_form").toString();
+        d.Wires = o.value(u"wires").toString();
+        d.WireRemarks = o.value(u"wire_remarks").toString();
+        d.TextDefault = o.value(u"text_default").toString();
+        d.OwnerName = o.value(u"owner_name").toString();
+        d.ChangerName = o.value(u"changer_name").toString();
+        d.ClientStateColor = o.value(u"state_color").isNull() ? -1 : o.value(u"state_color").toVariant().toLongLong();
+        d.CreateDt = Dt(o.value(u"create_dt"));
+        d.Changed = Dt(o.value(u"changed"));
+        d.StartDebtDate = D(o.value(u"start_debt_date"));
+        d.PayDelay = o.value(u"pay_delay").toInt();
         out << d;
     }
     return out;

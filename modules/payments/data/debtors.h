@@ -74,6 +74,16 @@ public:
         int State = 0, Type = 0;
         QString ClientCode, Phones, Mails, Address, Text, Debt;
         QDate DateOn, DateFrom, DateDisconnect;
+        // What the list shows of the client and of its contract's resources on the debt date.
+        QString ClientName, ClientType, CompanyInfo, ClientRemark, Inn, Kpp, ClientGroups, ClientForm, Wires,
+            WireRemarks, TextDefault, OwnerName, ChangerName;
+        qint64 ClientStateColor = -1; // the client state's colour, -1: none
+        QDateTime CreateDt, Changed;
+        // When the debt arose and the days granted to pay it (the bills owed on the debt date).
+        QDate StartDebtDate;
+        int PayDelay = 0;
+        // Days the debt is overdue on its date; -1 when no owed bill tells when it arose.
+        int DebtLength() const { return StartDebtDate.isValid() ? int(StartDebtDate.daysTo(DateOn)) - PayDelay : -1; }
     };
     // Which clients a list or a recalculation covers (0 / -1: any).
     struct TClientFilter
