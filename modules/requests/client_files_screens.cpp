@@ -125,7 +125,7 @@ void TframeClientFiles::AttachFile()
 {
     if (!Allow(avNew))
         return;
-    const QString path = TfrmCmplnt::ChooseFile()(this);
+    const QString path = TframeFiles::ChooseFile()(this, QString());
     if (path.isEmpty())
         return;
     const QFileInfo info(path);
@@ -150,7 +150,7 @@ void TframeClientFiles::OpenFile()
     const QByteArray content = TOlderComplaints::FileContent(DB(), fileId);
     const QString copy = WriteStoredFileCopy(fileId, item->data(Qt::UserRole + 1).toString(), content);
     OpenStoredFileCopy(copy, content.left(512), [this](const QString &Name) { return AskExecutable(this, Name); },
-                       TfrmCmplnt::OpenLocalFile());
+                       TframeFiles::OpenLocal());
 }
 
 std::function<QString(QWidget *, const QString &)> &TframeClientFiles::ChooseFolder()
@@ -382,7 +382,7 @@ void TframeClientDocuments2::acViewExecute()
     if (f.open(QIODevice::ReadOnly))
         head = f.read(512);
     OpenStoredFileCopy(info.absoluteFilePath(), head, [this](const QString &Name) { return AskExecutable(this, Name); },
-                       TfrmCmplnt::OpenLocalFile());
+                       TframeFiles::OpenLocal());
 }
 
 // ---------------------------------------------------------------- document dialog

@@ -2,6 +2,7 @@
 // The older complaints (contacts with clients) on screen: the list of one client's complaints on
 // the client page, or of all clients' in a window of its own, as a tree of threads.
 
+#include "requests/stored_files_frame.h"
 #include "requests/data/older_complaints.h"
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
@@ -77,10 +78,6 @@ public:
     void SelectClient();
     void SetClient(qint64 ClientId, const QString &Name);
     void SelectClientPerson();
-    // Files of a stored complaint: add (the chooser gives the path), open a copy, delete.
-    void AttachFile();
-    void OpenFile();
-    void DetachFile();
     // The client chooser and the representative chooser; tests replace them. False on Cancel.
     static std::function<bool(QWidget *, qint64 &Id, QString &Name)> &ChooseClientOf();
     static std::function<bool(QWidget *, qint64 ClientId, QString &Name)> &ChoosePerson();
@@ -99,9 +96,8 @@ public:
     QToolButton *btnSelectClient = nullptr, *btnSelectClientPerson = nullptr;
     QPlainTextEdit *memMessage = nullptr;
     TframeComplaintRemarks *frameComplaintRemarks1 = nullptr;
-    QToolBar *tbFiles = nullptr;
-    QAction *acAttachFile = nullptr, *acOpenFile = nullptr, *acDetachFile = nullptr;
-    QListWidget *lstFiles = nullptr;
+    // The complaint's files, loaded when their page opens.
+    TframeFiles *frameFiles = nullptr;
     // "Протокол": the complaint's logged changes; nil while inserting or without a log.
     TframeChangeInfo *frameHistory = nullptr;
 
@@ -116,7 +112,6 @@ private:
     TComplaintAccess FAccess;
     QList<TComplaintMethod> FMethods;
     bool FPrepared = false, FRemarksOpened = false, FFilesOpened = false;
-    QStringList FViewed;
 };
 
 enum class TComplaintsMode { cmDefault, cmByClient };

@@ -46,37 +46,6 @@ using namespace RequestScreens;
 
 // ================================================================ card
 
-std::function<QString(QWidget *)> &TfrmCmplnt::ChooseFile()
-{
-    static std::function<QString(QWidget *)> f = [](QWidget *P) {
-        QFileDialog d(P);
-        d.setOption(QFileDialog::DontUseNativeDialog);
-        d.setFileMode(QFileDialog::ExistingFile);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
-    };
-    return f;
-}
-
-std::function<QString(QWidget *)> &TfrmCmplnt::ChooseFolder()
-{
-    static std::function<QString(QWidget *)> f = [](QWidget *P) {
-        QFileDialog d(P, u"Выберите каталог для сохранения"_qs);
-        d.setOption(QFileDialog::DontUseNativeDialog);
-        d.setFileMode(QFileDialog::Directory);
-        d.setOption(QFileDialog::ShowDirsOnly);
-        return d.exec() == QDialog::Accepted && !d.selectedFiles().isEmpty() ? d.selectedFiles().first() : QString();
-    };
-    return f;
-}
-
-std::function<bool(const QString &)> &TfrmCmplnt::OpenLocalFile()
-{
-    static std::function<bool(const QString &)> f = [](const QString &Path) {
-        return QDesktopServices::openUrl(QUrl::fromLocalFile(Path));
-    };
-    return f;
-}
-
 TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 ParentId, bool View)
     : QDialog(Parent), FId(Id), FClientId(ClientId), FParentId(ParentId), FView(View && Id > 0)
 {
@@ -208,19 +177,8 @@ TfrmCmplnt::TfrmCmplnt(QWidget *Parent, qint64 Id, qint64 ClientId, qint64 Paren
 
     tsFiles = new QWidget(PageControl);
     auto *fl = new QVBoxLayout(tsFiles);
-    auto *fileBar = new QToolBar(tsFiles);
-    fileBar->addAction(u"Открыть"_qs, this, [this] { GuardedCall([this] { OpenFile(); }); });
-    fileBar->addAction(u"Сохранить как..."_qs, this, [this] { GuardedCall([this] { SaveFileTo(); }); });
-    fl->addWidget(fileBar);
-    auto *editBar = new QToolBar(tsFiles);
-    tbFiles = editBar;
-    editBar->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AttachFile(); }); });
-    editBar->addAction(u"Открыть для редактирования"_qs, this, [this] { GuardedCall([this] { EditFile(); }); });
-    editBar->addAction(u"Сохранить изменения"_qs, this, [this] { GuardedCall([this] { StoreEdited(); }); });
-    editBar->addAction(u"Удалить"_qs, this, [this] { GuardedCall([this] { DetachFile(); }); });
-    fl->addWidget(editBar);
-    lstFiles = new QListWidget(tsFiles);
-    fl->addWidget(lstFiles, 1);
+    frameFiles = new TframeFiles(tsFiles);
+    fl->addWidget(frameFiles, 1);
     PageControl->addTab(tsFiles, u"Вложения"_qs);
 
     tsHistory = new QWidget(PageControl);
@@ -326,7 +284,7 @@ void TfrmCmplnt::Load()
                                                        cmbDepartment, cmbPGroup, cmbPersonal, edPlanDt, lstPersonalN,
                                                        chkShowFired, edPersonalN, btnPersonalN, cmbSubject, memMessage})
         w->setEnabled(!FReadOnly);
-    for (QWidget *w : std::initializer_list<QWidget *>{cmbState, cmbWebState, cmbValue, cmbKnownBuilding, tbFiles})
+    for (QWidget *w : std::initializer_list<QWidget *>{cmbState, cmbWebState, cmbValue, cmbKnownBuilding})
         w->setEnabled(!FView);
     tbRemarks->setEnabled(!FView);
     // Comments, files and history exist only once the request does.
@@ -510,13 +468,11 @@ void TfrmCmplnt::LoadPages()
         item->setData(Qt::UserRole + 1, r.Message);
         item->setData(Qt::UserRole + 2, r.IsPublic);
     }
-    lstFiles->clear();
-    for (const TRequestFile &f : TRequestRoutines::Files(DB(), FId)) {
-        auto *item = new QListWidgetItem(u"%1 (%2 байт, %3)"_qs.arg(f.FileName).arg(f.FileSize).arg(DtText(f.FileDate)), lstFiles);
-        item->setData(Qt::UserRole, f.FileId);
-        item->setData(Qt::UserRole + 1, f.FileName);
-        item->setData(Qt::UserRole + 2, f.FileDate);
-        item->setData(Qt::UserRole + 3, f.Remark);
+    if (!frameFiles->property("bound").toBool()) {
+        frameFiles->setProperty("bound", true);
+        frameFiles->SetOwner(FilesOwner(), FView);
+    } else {
+        frameFiles->Refresh();
     }
     tvHistory->clear();
     for (const TRequestHistoryRow &h : TRequestRoutines::History(DB(), FId))
@@ -572,160 +528,35 @@ void TfrmCmplnt::done(int R)
 {
     if (R == QDialog::Accepted && !FView) {
         bool ok = false;
-        // A refused save keeps the card open with the user's input; a copy edited in the
-        // desktop program goes back with OK.
+        // A refused save keeps the card open with the user's input.
         GuardedCall([&] {
             Save();
-            if (!FEdited.isEmpty())
-                StoreEdited();
             ok = true;
         });
         if (!ok)
             return;
     }
-    RemoveCopies();
     QDialog::done(R);
 }
 
-void TfrmCmplnt::RemoveCopies()
+TStoredFilesOwner TfrmCmplnt::FilesOwner() const
 {
-    for (const QString &path : std::as_const(FViewed))
-        RemoveStoredFileCopy(path);
-    FViewed.clear();
-    // An edited copy whose change was not stored stays, so that the user's work is not lost.
-    for (auto it = FEdited.begin(); it != FEdited.end();) {
-        if (TStoredCopyState::Of(it->Path) == it->State) {
-            RemoveStoredFileCopy(it->Path);
-            it = FEdited.erase(it);
-        } else {
-            ++it;
-        }
-    }
-}
-
-void TfrmCmplnt::AttachFile()
-{
-    if (FId <= 0)
-        return;
-    const QString path = ChooseFile()(this);
-    if (path.isEmpty())
-        return;
-    CheckStoredFileSize(path, QFileInfo(path).size());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(u"Не удалось открыть файл %1"_qs.arg(path));
-    const QByteArray content = file.readAll();
-    TRequestRoutines::AttachFile(DB(), FId, QFileInfo(path).fileName(), QFileInfo(path).lastModified(), QString(), content);
-    LoadPages();
-}
-
-void TfrmCmplnt::OpenFile()
-{
-    OpenCopy(false);
-}
-
-void TfrmCmplnt::SaveFileTo()
-{
-    QListWidgetItem *item = lstFiles->currentItem();
-    if (!item)
-        return;
-    const QString folder = ChooseFolder()(this);
-    if (folder.isEmpty())
-        return;
-    const qint64 fileId = item->data(Qt::UserRole).toLongLong();
-    // The stored name is data: only its last part is used, inside the chosen folder.
-    const QString target = StoredFileSaveTarget(folder, item->data(Qt::UserRole + 1).toString());
-    if (QFileInfo::exists(target)) {
-        const int answer = WarningDlg(this, u"Файл с именем \"%1\" уже существует. Заменить?"_qs.arg(QFileInfo(target).fileName()),
-                                      {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
-        if (answer != mrYes)
-            return;
-    }
-    const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
-    QFile f(target);
-    if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        throw Exception(u"Не удалось создать файл %1: %2"_qs.arg(target, f.errorString()));
-    if (f.write(content) != content.size()) {
-        const QString error = f.errorString();
-        f.close();
-        QFile::remove(target);
-        throw Exception(u"Не удалось записать файл %1: %2"_qs.arg(target, error));
-    }
-    // Written out first, so that closing does not move the time again.
-    f.flush();
-    f.setFileTime(item->data(Qt::UserRole + 2).toDateTime(), QFileDevice::FileModificationTime);
-    f.close();
-}
-
-void TfrmCmplnt::EditFile()
-{
-    OpenCopy(true);
-}
-
-void TfrmCmplnt::OpenCopy(bool ForEdit)
-{
-    QListWidgetItem *item = lstFiles->currentItem();
-    if (!item)
-        return;
-    const qint64 fileId = item->data(Qt::UserRole).toLongLong();
-    const QString name = item->data(Qt::UserRole + 1).toString();
-    QString copy;
-    QByteArray head;
-    if (auto it = FEdited.constFind(fileId); it != FEdited.constEnd() && QFileInfo::exists(it->Path)) {
-        // A copy open for editing is opened again as it is: its changes are the user's work.
-        copy = it->Path;
-        QFile f(copy);
-        if (f.open(QIODevice::ReadOnly))
-            head = f.read(512);
-    } else {
-        const QByteArray content = TRequestRoutines::FileContent(DB(), fileId);
-        copy = WriteStoredFileCopy(fileId, name, content);
-        head = content.left(512);
-        if (ForEdit) {
-            FEdited.insert(fileId, {copy, name, item->data(Qt::UserRole + 3).toString(), TStoredCopyState::Of(copy)});
-            FViewed.removeAll(copy);
-        } else if (!FViewed.contains(copy)) {
-            FViewed << copy;
-        }
-    }
-    OpenStoredFileCopy(copy, head,
-                       [this](const QString &Name) {
-                           return ConfirmationDlg(this,
-                                                  u"Файл \"%1\" может оказаться программой. Открыть его?"_qs.arg(Name),
-                                                  {bvx_mbYes, bvx_mbNo})
-                                  == mrYes;
-                       },
-                       OpenLocalFile());
-}
-
-void TfrmCmplnt::StoreEdited()
-{
-    // Only a copy that changed goes back; an unchanged one leaves the stored bytes alone.
-    for (auto it = FEdited.begin(); it != FEdited.end(); ++it) {
-        const TStoredCopyState now = TStoredCopyState::Of(it->Path);
-        if (now.Size < 0)
-            throw Exception(u"Файл %1 не найден"_qs.arg(it->Path));
-        if (now == it->State)
-            continue;
-        CheckStoredFileSize(it->Path, now.Size);
-        QFile f(it->Path);
-        if (!f.open(QIODevice::ReadOnly))
-            throw Exception(u"Не удалось открыть файл %1"_qs.arg(it->Path));
-        TRequestRoutines::UpdateFile(DB(), FId, it.key(), it->Name, QFileInfo(it->Path).lastModified(), it->Remark, f.readAll());
-        it->State = now;
-    }
-    LoadPages();
-}
-
-void TfrmCmplnt::DetachFile()
-{
-    QListWidgetItem *item = lstFiles->currentItem();
-    if (!item)
-        return;
-    if (ConfirmationDlg(this, u"Вы действительно хотите удалить файл?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
-        return;
-    TRequestRoutines::DetachFile(DB(), FId, item->data(Qt::UserRole).toLongLong());
-    LoadPages();
+    const qint64 id = FId;
+    TStoredFilesOwner o;
+    o.Files = [id] {
+        QList<TStoredFile> out;
+        for (const TRequestFile &f : TRequestRoutines::Files(DB(), id))
+            out << TStoredFile{f.FileId, f.FileName, f.Remark, f.FileSize, f.FileDate};
+        return out;
+    };
+    o.Content = [](qint64 FileId) { return TRequestRoutines::FileContent(DB(), FileId); };
+    o.Add = [id](const QString &Name, const QDateTime &Date, const QString &Remark, const QByteArray &Content) {
+        return TRequestRoutines::AttachFile(DB(), id, Name, Date, Remark, Content);
+    };
+    o.Update = [id](qint64 FileId, const QString &Name, const QString &Remark, const std::optional<QByteArray> &Content,
+                    const QDateTime &Date) { TRequestRoutines::UpdateFile(DB(), id, FileId, Name, Date, Remark, Content); };
+    o.Remove = [id](qint64 FileId) { TRequestRoutines::DetachFile(DB(), id, FileId); };
+    return o;
 }
 
 std::function<bool(QWidget *, QString &)> &TfrmCmplnt::EditRemarkText()

@@ -5,7 +5,7 @@
 // (TfrmCmplntRouteExec). All database work goes through the module's routines.
 
 #include "requests/data/request_routines.h"
-#include "requests/data/stored_files.h"
+#include "requests/stored_files_frame.h"
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 
@@ -118,25 +118,12 @@ public:
     void Save();
     void done(int R) override;
 
-    // Attachments: add a file (the chooser gives its path), open a copy, delete.
-    void AttachFile();
-    void OpenFile();
-    void DetachFile();
-    // Saves the current file into a folder (the chooser gives it), asking before replacing.
-    void SaveFileTo();
-    // Opens a copy of the current file to edit; StoreEdited puts it back when it changed.
-    void EditFile();
-    void StoreEdited();
     // A new comment; Quote: the current one quoted into it.
     void AddRemark(bool Quote = false);
     void EditRemark();
     // The comment dialog; tests replace it. Gives false on Cancel.
     static std::function<bool(QWidget *, QString &)> &EditRemarkText();
 
-    // The file chooser and the desktop opener; tests replace them.
-    static std::function<QString(QWidget *)> &ChooseFile();
-    static std::function<bool(const QString &)> &OpenLocalFile();
-    static std::function<QString(QWidget *)> &ChooseFolder();
     // The client chooser (the suite's one by default); tests replace it. False on Cancel.
     static std::function<bool(QWidget *, qint64 &Id, QString &Name)> &ChooseClientOf();
     // Chooses the client of a request that has none yet; its lists follow.
@@ -163,10 +150,12 @@ public:
     QLineEdit *edClient = nullptr, *edPersonalN = nullptr;
     QToolButton *btnSelectClient = nullptr, *btnPersonalN = nullptr;
     QDialog *dlgPersonalN = nullptr;
-    QWidget *pnlClientGroup = nullptr, *pnlClient = nullptr, *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr, *tbFiles = nullptr;
+    QWidget *pnlClientGroup = nullptr, *pnlClient = nullptr, *pnlContract = nullptr, *pnlPerson = nullptr, *tbRemarks = nullptr;
+    // The request's attachments.
+    TframeFiles *frameFiles = nullptr;
     QCheckBox *chkShowFired = nullptr;
     QDateTimeEdit *edPlanDt = nullptr;
-    QListWidget *lstPersonalN = nullptr, *lstRemarks = nullptr, *lstFiles = nullptr;
+    QListWidget *lstPersonalN = nullptr, *lstRemarks = nullptr;
     QPlainTextEdit *memMessage = nullptr;
     QTreeWidget *tvHistory = nullptr;
     QWidget *tsRemarks = nullptr, *tsFiles = nullptr, *tsHistory = nullptr;
@@ -186,17 +175,8 @@ private:
     void RememberPersonalN();
     void ShowPersonalN();
 
-    struct TEditedCopy
-    {
-        QString Path, Name, Remark;
-        TStoredCopyState State;
-    };
-    QHash<qint64, TEditedCopy> FEdited;
-    // Copies opened only to look at; they go when the card closes.
-    QStringList FViewed;
-    void RemoveCopies();
-    // A copy of the current file opened in the desktop program, to look at or to edit.
-    void OpenCopy(bool ForEdit);
+    // The attachments' writes, each a unit with its link to the request.
+    TStoredFilesOwner FilesOwner() const;
     qint64 FId = 0, FClientId = 0, FParentId = 0;
     bool FReadOnly = false, FView = false;
 };

@@ -69,7 +69,7 @@ protected:
         host.reset();
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
-        TfrmCmplnt::ChooseFile() = oldChooseFile;
+        TframeFiles::ChooseFile() = oldChooseFile;
         TframeClientFiles::ChooseFolder() = oldChooseFolder;
         TframeClientDocuments2::ShowDialog() = [](QDialog &D) { return D.exec(); };
         Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'client_documents'");
@@ -95,7 +95,7 @@ protected:
     std::unique_ptr<TframeClientFilesAndDocuments> frame;
     qint64 client = 0, other = 0, me = 0;
     TMessageBoxHandler oldHandler;
-    std::function<QString(QWidget *)> oldChooseFile = TfrmCmplnt::ChooseFile();
+    std::function<QString(QWidget *, const QString &)> oldChooseFile = TframeFiles::ChooseFile();
     std::function<QString(QWidget *, const QString &)> oldChooseFolder = TframeClientFiles::ChooseFolder();
 };
 
@@ -116,7 +116,7 @@ TEST_F(ClientFilesUi, StoredFilesAndDocuments)
     ASSERT_TRUE(local.open(QIODevice::WriteOnly));
     local.write("содержимое");
     local.close();
-    TfrmCmplnt::ChooseFile() = [&](QWidget *) { return local.fileName(); };
+    TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return local.fileName(); };
     frame->FShared->acNew->trigger();
     ASSERT_EQ(frame->FShared->lstFiles->count(), 1);
     const qint64 file = Id("select file_id from client_files where client_id = " + std::to_string(client));
@@ -184,7 +184,7 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
         local.write(QByteArray("stored ") + name);
         local.setFileTime(stamp, QFileDevice::FileModificationTime);
         local.close();
-        TfrmCmplnt::ChooseFile() = [&](QWidget *) { return local.fileName(); };
+        TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return local.fileName(); };
         files->acNew->trigger();
     }
     ASSERT_EQ(files->lstFiles->count(), 3);

@@ -376,7 +376,7 @@ TEST_F(OlderComplaintsUi, OwnerRulesAndNoClient)
         EXPECT_FALSE(Card.cmbState->isEnabled());
         EXPECT_TRUE(Card.memMessage->isReadOnly());
         EXPECT_FALSE(Card.btnSelectClientPerson->isVisibleTo(&Card));
-        EXPECT_FALSE(Card.acAttachFile->isEnabled());
+        EXPECT_FALSE(Card.frameFiles->acNew->isEnabled());
         EXPECT_TRUE(Card.frameComplaintRemarks1->ReadOnly());
         Card.done(QDialog::Accepted);
     });

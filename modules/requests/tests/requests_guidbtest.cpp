@@ -4,11 +4,13 @@
 #include "client_objects_dm.h"
 
 #include "requests/requests_screens.h"
+#include "requests/stored_files_frame.h"
 #include "requests/data/request_routines.h"
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "requests/data/stored_files.h"
+#include "ui/application.h"
 #include "ui/period_selector.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
@@ -92,6 +94,38 @@ protected:
         QApplication::processEvents();
         return frame.get();
     }
+    qint64 NewRequest()
+    {
+        return TRequestRoutines::Save(CurrentDBConnection(), 0,
+                                      {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
+                                       {u"cmplnt_method_id"_qs, 6001}, {u"client_id"_qs, client}});
+    }
+    static void Write(const QString &Path, const QByteArray &Data)
+    {
+        QFile f(Path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(Data);
+    }
+    static QByteArray Read(const QString &Path)
+    {
+        QFile f(Path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Puts the desktop seams of the file screens back as they were.
+    struct FileSeams
+    {
+        std::function<QString(QWidget *, const QString &)> choose = TframeFiles::ChooseFile(),
+                                                           folder = TframeFiles::ChooseFolder();
+        std::function<bool(const QString &)> open = TframeFiles::OpenLocal();
+        std::function<int(TfrmEditFile &)> show = TframeFiles::ShowDialog();
+        ~FileSeams()
+        {
+            TframeFiles::ChooseFile() = choose;
+            TframeFiles::ChooseFolder() = folder;
+            TframeFiles::OpenLocal() = open;
+            TframeFiles::ShowDialog() = show;
+        }
+    };
     QStringList RouteNames() const
     {
         QStringList out;
@@ -175,23 +209,28 @@ TEST_F(RequestsUi, AUserOpensRoutesAttachesRepliesAndClosesARequest)
         f.write("#!/bin/sh\necho hi\n");
     }
     QString opened;
-    TfrmCmplnt::ChooseFile() = [&](QWidget *) { return local; };
-    TfrmCmplnt::OpenLocalFile() = [&](const QString &Path) {
+    const FileSeams seams;
+    TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return local; };
+    TframeFiles::OpenLocal() = [&](const QString &Path) {
         opened = Path;
         return true;
     };
+    TframeFiles::ShowDialog() = [](TfrmEditFile &D) {
+        D.ChooseFile();
+        D.done(QDialog::Accepted);
+        return D.result();
+    };
     {
         TfrmCmplnt card(frame.get(), id);
-        card.AttachFile();
-        ASSERT_EQ(card.lstFiles->count(), 1);
-        card.lstFiles->setCurrentRow(0);
+        card.frameFiles->acNewExecute();
+        ASSERT_EQ(card.frameFiles->Files().size(), 1);
         bvxtest::Boxes::seen.clear();
         bvxtest::Boxes::answer = mrNo;
-        card.OpenFile();
+        card.frameFiles->acViewExecute();
         EXPECT_TRUE(opened.isEmpty()) << "a script is opened only when the user agrees";
         EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
         bvxtest::Boxes::answer = mrYes;
-        card.OpenFile();
+        card.frameFiles->acViewExecute();
         ASSERT_FALSE(opened.isEmpty());
         struct stat st{};
         ASSERT_EQ(::stat(QFile::encodeName(opened).constData(), &st), 0);
@@ -310,67 +349,215 @@ TEST_F(RequestsUi, TheAdditionalExecutorsAreChosenInTheirDialogAndCancelKeepsThe
               std::to_string(kept));
 }
 
-TEST_F(RequestsUi, AFileIsSavedInsideTheFolderAndAnEditedCopyGoesBackOnlyWhenChanged)
+TEST_F(RequestsUi, FilesAreSavedInsideTheFolderAskingForEachOneThatExists)
 {
     TbuDBConnection *db = CurrentDBConnection();
-    const qint64 id = TRequestRoutines::Save(db, 0,
-                                             {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
-                                              {u"cmplnt_method_id"_qs, 6001}, {u"client_id"_qs, client}});
+    const qint64 id = NewRequest();
     const QDateTime stamp(QDate(2026, 3, 4), QTime(5, 6, 8));
-    const qint64 file = TRequestRoutines::AttachFile(db, id, u"../../акт сверки.txt"_qs, stamp, u"исходник"_qs, "v1");
+    // A stored name with a path is data: the file lands inside the chosen folder.
+    TRequestRoutines::AttachFile(db, id, u"../../а.txt"_qs, stamp, {}, "a1");
+    TRequestRoutines::AttachFile(db, id, u"б.txt"_qs, stamp, {}, "b1");
+    TRequestRoutines::AttachFile(db, id, u"в.txt"_qs, stamp, {}, "c1");
+    QTemporaryDir folder;
+    const FileSeams seams;
+    TframeFiles::ChooseFolder() = [&](QWidget *, const QString &) { return folder.path(); };
+    TfrmCmplnt card(nullptr, id);
+    TframeFiles *files = card.frameFiles;
+    ASSERT_EQ(files->Files().size(), 3);
+    files->tvFiles->selectAll();
+    const QString a = folder.path() + u"/а.txt"_qs, b = folder.path() + u"/б.txt"_qs, c = folder.path() + u"/в.txt"_qs;
+    auto reset = [&] {
+        for (const QString &p : {a, c})
+            QFile::remove(p);
+        Write(b, "local");
+    };
+    struct Case
+    {
+        const char *name;
+        int answer;
+        QByteArray a, b, c; // empty: not written
+    };
+    const Case cases[] = {
+        {"No skips only the file that exists", mrNo, "a1", "local", "c1"},
+        {"Yes replaces it", mrYes, "a1", "b1", "c1"},
+        {"Cancel stops the rest too", mrCancel, "a1", "local", ""},
+    };
+    for (const Case &row : cases) {
+        SCOPED_TRACE(row.name);
+        reset();
+        bvxtest::Boxes::seen.clear();
+        bvxtest::Boxes::answer = row.answer;
+        files->acSaveExecute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen[0].Text, u"Файл с именем \"б.txt\" уже существует. Заменить?"_qs);
+        EXPECT_EQ(Read(a), row.a);
+        EXPECT_EQ(Read(b), row.b);
+        EXPECT_EQ(Read(c), row.c);
+    }
+    EXPECT_EQ(QFileInfo(a).lastModified(), stamp) << "the copy bears the stored file's date";
+    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files).size(), 2);
+    card.done(QDialog::Rejected);
+}
+
+TEST_F(RequestsUi, TheFileDialogStoresAnEditedCopyOnlyWhenItChanged)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = NewRequest();
+    const QDateTime stamp(QDate(2026, 3, 4), QTime(5, 6, 8));
+    const qint64 file = TRequestRoutines::AttachFile(db, id, u"акт сверки.txt"_qs, stamp, u"исходник"_qs, "v1");
     const std::string sf = std::to_string(file);
-    QTemporaryDir folder, elsewhere;
-    TfrmCmplnt::ChooseFolder() = [&](QWidget *) { return folder.path(); };
     QString opened;
-    TfrmCmplnt::OpenLocalFile() = [&](const QString &Path) {
+    const FileSeams seams;
+    TframeFiles::OpenLocal() = [&](const QString &Path) {
         opened = Path;
         return true;
     };
     TfrmCmplnt card(nullptr, id);
-    ASSERT_EQ(card.lstFiles->count(), 1);
-    card.lstFiles->setCurrentRow(0);
-
-    // Saved into the chosen folder under the name's last part, with the stored date.
-    const QString target = folder.path() + u"/акт сверки.txt"_qs;
-    card.SaveFileTo();
-    auto read = [](const QString &Path) {
-        QFile f(Path);
-        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    auto stored = [&] {
+        return Q("select convert_from(rawdata, 'UTF8') || '/' || file_size || '/' || coalesce(remark, '') from files where file_id = "
+                 + sf);
     };
-    EXPECT_EQ(read(target), QByteArray("v1"));
-    EXPECT_EQ(QFileInfo(target).lastModified(), stamp);
-    EXPECT_EQ(QDir(folder.path()).entryList(QDir::Files), QStringList{u"акт сверки.txt"_qs});
-    // An existing file: No keeps it, Yes replaces it.
-    {
-        QFile f(target);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("local");
-    }
-    bvxtest::Boxes::seen.clear();
-    bvxtest::Boxes::answer = mrNo;
-    card.SaveFileTo();
-    EXPECT_EQ(read(target), QByteArray("local"));
-    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
-    EXPECT_TRUE(bvxtest::Boxes::seen[0].Text.contains(u"уже существует. Заменить?"_qs));
-    bvxtest::Boxes::answer = mrYes;
-    card.SaveFileTo();
-    EXPECT_EQ(read(target), QByteArray("v1"));
+    auto date = [&] { return Q("select file_date from files where file_id = " + sf); };
+    // Opened, left as it was, OK ("Сохранить"): the remark changes, the bytes and the date stay.
+    TframeFiles::ShowDialog() = [&](TfrmEditFile &D) {
+        EXPECT_EQ(D.windowTitle(), u"Правка файла"_qs);
+        D.OpenForEdit();
+        EXPECT_EQ(D.windowTitle(), u"Файл открыт для редактирования"_qs);
+        EXPECT_EQ(D.btnOk->text(), u"Сохранить"_qs);
+        EXPECT_FALSE(D.edFileName->isEnabled());
+        D.memRemark->setPlainText(u"сверено"_qs);
+        D.done(QDialog::Accepted);
+        return D.result();
+    };
+    card.frameFiles->acEditExecute();
+    EXPECT_EQ(stored(), "v1/2/сверено");
+    EXPECT_EQ(date(), "2026-03-04 05:06:08");
+    EXPECT_EQ(QFileInfo(opened).absolutePath().section(u'/', -1), QString::fromStdString(sf)) << "a folder per stored file";
+    EXPECT_FALSE(QFileInfo::exists(opened)) << "an unchanged copy goes with the dialog";
+    // Changed in the desktop program: the new bytes, their size and the copy's time are stored.
+    TframeFiles::ShowDialog() = [&](TfrmEditFile &D) {
+        D.OpenForEdit();
+        Write(opened, "v2 longer");
+        D.done(QDialog::Accepted);
+        return D.result();
+    };
+    card.frameFiles->acEditExecute();
+    EXPECT_EQ(stored(), "v2 longer/9/сверено");
+    EXPECT_NE(date(), "2026-03-04 05:06:08") << "the copy's time";
+    // A change left unstored at Cancel stays on disk as the user's work.
+    TframeFiles::ShowDialog() = [&](TfrmEditFile &D) {
+        D.OpenForEdit();
+        Write(opened, "draft");
+        D.done(QDialog::Rejected);
+        return D.result();
+    };
+    card.frameFiles->acEditExecute();
+    EXPECT_EQ(stored(), "v2 longer/9/сверено");
+    EXPECT_TRUE(QFileInfo::exists(opened));
+    QFile::remove(opened);
+    card.done(QDialog::Rejected);
+}
 
-    // Opened for editing: an untouched copy changes nothing, a changed one is stored with its size.
-    card.EditFile();
-    ASSERT_FALSE(opened.isEmpty());
-    EXPECT_EQ(QFileInfo(opened).absolutePath().section(u'/', -1), QString::fromStdString(sf));
-    card.StoreEdited();
-    EXPECT_EQ(Q("select file_date from files where file_id = " + sf), "2026-03-04 05:06:08");
+TEST_F(RequestsUi, TheNewFileDialogNeedsAFileAndRefusesOneOverTheLimit)
+{
+    const qint64 id = NewRequest();
+    QTemporaryDir dir;
+    const QString small = dir.path() + u"/заявление.txt"_qs, big = dir.path() + u"/big.iso"_qs;
+    Write(small, "text");
     {
-        QFile f(opened);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write("v2");
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(kStoredFileSizeLimit + 1)); // sparse: nothing is written
     }
-    card.StoreEdited();
-    EXPECT_EQ(Q("select convert_from(rawdata, 'UTF8') || '/' || file_size || '/' || remark from files where file_id = " + sf),
-              "v2/2/исходник");
-    EXPECT_NE(Q("select file_date from files where file_id = " + sf), "2026-03-04 05:06:08");
+    QString chosen, opened;
+    const FileSeams seams;
+    TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return chosen; };
+    TframeFiles::OpenLocal() = [&](const QString &Path) {
+        opened = Path;
+        return true;
+    };
+    TfrmCmplnt card(nullptr, id);
+    TfrmEditFile d(&card, {}, TfrmEditFile::fmInsert);
+    EXPECT_EQ(d.windowTitle(), u"Новый файл"_qs);
+    EXPECT_FALSE(d.lblOpen->isVisibleTo(&d));
+    bvxtest::Boxes::seen.clear();
+    d.done(QDialog::Accepted);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, u"Не выбран файл"_qs);
+    EXPECT_EQ(d.result(), 0) << "the dialog stays open";
+
+    // Through the list: a file over the limit is refused and the earlier choice stays.
+    TframeFiles::ShowDialog() = [&](TfrmEditFile &D) {
+        chosen = small;
+        D.ChooseFile();
+        chosen = big;
+        bvxtest::Boxes::seen.clear();
+        GuardedCall([&] { D.ChooseFile(); });
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(D.edFileName->text(), u"заявление.txt"_qs);
+        D.done(QDialog::Accepted);
+        return D.result();
+    };
+    card.frameFiles->acNewExecute();
+    ASSERT_EQ(card.frameFiles->Files().size(), 1);
+    EXPECT_EQ(card.frameFiles->Files()[0].FileName, u"заявление.txt"_qs);
+    EXPECT_EQ(card.frameFiles->Files()[0].FileSize, 4);
+
+    // A file chosen anew and then opened is the local one, not the stored content.
+    TframeFiles::ShowDialog() = [&](TfrmEditFile &D) {
+        chosen = small;
+        D.ChooseFile();
+        D.OpenForEdit();
+        D.done(QDialog::Rejected);
+        return D.result();
+    };
+    card.frameFiles->acEditExecute();
+    EXPECT_EQ(opened, small);
+    card.done(QDialog::Rejected);
+}
+
+TEST_F(RequestsUi, DeletingAsksWithTheCountAndKeepsTheNeighbourCurrent)
+{
+    struct Case
+    {
+        int count;
+        const char16_t *text;
+    };
+    for (const Case &c : {Case{1, u"файл"}, Case{3, u"3 файла"}, Case{5, u"5 файлов"}, Case{21, u"21 файл"},
+                          Case{111, u"111 файлов"}, Case{12, u"12 файлов"}, Case{22, u"22 файла"}})
+        EXPECT_EQ(StoredFilesCountText(c.count), QString::fromUtf16(c.text)) << c.count;
+
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = NewRequest();
+    QList<qint64> ids;
+    for (const char *name : {"1.txt", "2.txt", "3.txt", "4.txt"})
+        ids << TRequestRoutines::AttachFile(db, id, QString::fromLatin1(name), {}, {}, "x");
+    TfrmCmplnt card(nullptr, id);
+    TframeFiles *files = card.frameFiles;
+    std::vector<std::pair<qint64, TFileChangeTrigger>> told;
+    files->OnChange = [&](qint64 F, TFileChangeTrigger T) { told.emplace_back(F, T); };
+    files->SelectFile(ids[1]);
+    files->tvFiles->currentItem()->setSelected(true);
+    files->tvFiles->topLevelItem(2)->setSelected(true);
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = mrCancel;
+    files->acDeleteExecute();
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, u"Вы действительно хотите удалить 2 файла?"_qs);
+    EXPECT_EQ(files->Files().size(), 4) << "Cancel deletes nothing";
+    bvxtest::Boxes::answer = mrOk;
+    files->acDeleteExecute();
+    const std::string sid = std::to_string(id);
+    EXPECT_EQ(Q("select string_agg(f.file_name, ',' order by f.file_name) from files f join iz36_cmplnt_files l using (file_id) "
+                "where l.cmplnt_id = " + sid),
+              "1.txt,4.txt");
+    EXPECT_EQ(Q("select count(*) from files where file_id in (" + std::to_string(ids[1]) + "," + std::to_string(ids[2]) + ")"), "0")
+        << "a file goes with its last link";
+    ASSERT_EQ(told.size(), 4u);
+    EXPECT_EQ(told[0], std::make_pair(ids[1], fctBeforeDelete));
+    EXPECT_EQ(told[1], std::make_pair(ids[1], fctAfterDelete));
+    ASSERT_TRUE(files->tvFiles->currentItem());
+    EXPECT_EQ(files->tvFiles->currentItem()->text(0), u"4.txt"_qs);
     card.done(QDialog::Rejected);
 }
 
@@ -511,8 +698,11 @@ TEST_F(RequestsUi, TheWindowOfAllRequestsLeadsToTheClientAndShowsWithoutEditing)
     TfrmCmplnt card(nullptr, 6052, 0, 0, true);
     for (QWidget *w : std::initializer_list<QWidget *>{card.cmbState, card.cmbWebState, card.cmbValue, card.cmbPerson,
                                                        card.cmbManager, card.cmbPersonal, card.memMessage, card.lstPersonalN,
-                                                       card.tbFiles, card.tbRemarks})
+                                                       card.tbRemarks})
         EXPECT_FALSE(w->isEnabled()) << w->metaObject()->className();
+    // Its files are only looked at.
+    for (QAction *a : {card.frameFiles->acNew, card.frameFiles->acEdit, card.frameFiles->acDelete})
+        EXPECT_FALSE(a->isEnabled()) << a->text().toStdString();
     card.memMessage->setPlainText(u"чужая правка"_qs);
     card.done(QDialog::Accepted);
     EXPECT_EQ(card.result(), int(QDialog::Accepted));
@@ -608,83 +798,22 @@ TEST_F(RequestsUi, TheCardOffersTheClientsPeopleValuesContractsAndTheTypesSubjec
     }
 }
 
-TEST_F(RequestsUi, CopiesGoWhenTheCardClosesUnlessTheirChangeWasNotStored)
+TEST_F(RequestsUi, ACopyOpenedToLookAtGoesWhenTheCardCloses)
 {
-    TbuDBConnection *db = CurrentDBConnection();
-    const qint64 id = TRequestRoutines::Save(db, 0,
-                                             {{u"cmplnt_type_id"_qs, 6011}, {u"cmplnt_state_id"_qs, 6021},
-                                              {u"cmplnt_method_id"_qs, 6001}, {u"client_id"_qs, client}});
-    const qint64 viewed = TRequestRoutines::AttachFile(db, id, u"a.txt"_qs, {}, {}, "a1");
-    const qint64 edited = TRequestRoutines::AttachFile(db, id, u"b.txt"_qs, {}, {}, "b1");
+    const qint64 id = NewRequest();
+    TRequestRoutines::AttachFile(CurrentDBConnection(), id, u"a.txt"_qs, {}, {}, "a1");
     QString opened;
-    TfrmCmplnt::OpenLocalFile() = [&](const QString &Path) {
+    const FileSeams seams;
+    TframeFiles::OpenLocal() = [&](const QString &Path) {
         opened = Path;
         return true;
     };
-    auto row = [](TfrmCmplnt &Card, qint64 File) {
-        for (int i = 0; i < Card.lstFiles->count(); ++i)
-            if (Card.lstFiles->item(i)->data(Qt::UserRole).toLongLong() == File)
-                Card.lstFiles->setCurrentRow(i);
-    };
-    auto write = [](const QString &Path, const QByteArray &Data) {
-        QFile f(Path);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        f.write(Data);
-    };
-    auto content = [&](qint64 File) { return Q("select convert_from(rawdata, 'UTF8') from files where file_id = " + std::to_string(File)); };
-    QString viewCopy, editCopy;
     {
         TfrmCmplnt card(nullptr, id);
-        row(card, viewed);
-        card.OpenFile();
-        viewCopy = opened;
-        row(card, edited);
-        card.EditFile();
-        editCopy = opened;
-        write(editCopy, "b2");
-        // Opening the file again shows the copy being edited, not the stored bytes.
-        card.OpenFile();
-        EXPECT_EQ(opened, editCopy);
-        QFile f(editCopy);
-        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-        EXPECT_EQ(f.readAll(), QByteArray("b2"));
-        f.close();
-        // OK stores the edited copy; then both copies and their folders are gone.
-        card.done(QDialog::Accepted);
+        card.frameFiles->acViewExecute();
+        ASSERT_TRUE(QFileInfo::exists(opened));
+        EXPECT_EQ(Read(opened), QByteArray("a1"));
     }
-    EXPECT_EQ(content(edited), "b2");
-    EXPECT_FALSE(QFileInfo::exists(viewCopy));
-    EXPECT_FALSE(QFileInfo::exists(editCopy));
-    EXPECT_FALSE(QFileInfo::exists(QFileInfo(editCopy).absolutePath()));
-    {
-        // A change left unstored at Cancel stays on disk for the user.
-        TfrmCmplnt card(nullptr, id);
-        row(card, edited);
-        card.EditFile();
-        write(opened, "draft");
-        card.done(QDialog::Rejected);
-    }
-    EXPECT_EQ(content(edited), "b2");
-    EXPECT_TRUE(QFileInfo::exists(opened));
-    QFile::remove(opened);
-
-    // A file over the limit is refused before it is read.
-    QTemporaryDir dir;
-    const QString big = dir.path() + u"/big.iso"_qs;
-    {
-        QFile f(big);
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        ASSERT_TRUE(f.resize(kStoredFileSizeLimit + 1)); // sparse: nothing is written
-    }
-    TfrmCmplnt::ChooseFile() = [&](QWidget *) { return big; };
-    TfrmCmplnt card(nullptr, id);
-    const int before = card.lstFiles->count();
-    try {
-        card.AttachFile();
-        ADD_FAILURE() << "a file over the limit was stored";
-    } catch (const Exception &e) {
-        EXPECT_TRUE(e.Message().contains(u"слишком велик"_qs)) << e.Message().toStdString();
-    }
-    EXPECT_EQ(card.lstFiles->count(), before);
-    card.done(QDialog::Rejected);
+    EXPECT_FALSE(QFileInfo::exists(opened));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(opened).absolutePath()));
 }
