@@ -271,6 +271,17 @@ TbvxAction *TframeContractsChild::MakeAction(const char *Name, const QString &Ca
     return a;
 }
 
+TbvxAction *TframeContractsChild::MakeArchiveAction(const QString &ATable, const QString &AKeyField,
+                                                    const QString &ACaption, const QString &ANameField)
+{
+    auto ids = [this, AKeyField] { return TArchiveRoutines::Ids(Container(), SelectedRecordList(), AKeyField); };
+    return MakeAction("acArchive", u"Архивировать"_qs, [=, this] {
+        if (TArchiveRoutines::Archive(this, ATable, AKeyField, ids(), ACaption,
+                                      TArchiveRoutines::Names(Container(), SelectedRecordList(), ANameField)))
+            RequestRefresh();
+    }, [=, this] { return !ReadOnly() && TArchiveRoutines::AllowArchive(ATable, ids()); });
+}
+
 QMenu *TframeContractsChild::MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault, std::function<QString()> AWhyNot)
 {
     auto *m = new QMenu(Caption, this);

@@ -190,6 +190,10 @@ protected:
     // A pane action: guarded, enabled by its test while visible.
     TbvxAction *MakeAction(const char *Name, const QString &Caption, std::function<void()> Exec,
                            std::function<bool()> Enabled);
+    // "Архивировать": the marked rows of ATable (keys in AKeyField) go to the archive with what
+    // depends on them, the remark proposed from ANameField; the pane refreshes after it.
+    TbvxAction *MakeArchiveAction(const QString &ATable, const QString &AKeyField, const QString &ACaption,
+                                  const QString &ANameField);
     // A submenu for the data toolbar whose face runs ADefault; its arrow opens the other items.
     // When ADefault cannot run, the face says why (AWhyNot's text) instead of doing nothing.
     QMenu *MakeDefaultMenu(const QString &Caption, TbvxAction *ADefault, std::function<QString()> AWhyNot = {});

@@ -45,17 +45,7 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
                                          [this] { acCreateByTariffPackageExecute(); }, [this] {
         return TServiceGroupRoutines::AllowNew(Container(), ActiveContractId()) && IsClassAvailable("TfrmSrvGrOperParams");
     });
-    // The marked groups go to the archive with what depends on them.
-    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [this] {
-        if (TArchiveRoutines::Archive(this, u"service_groups"_qs, u"service_group_id"_qs,
-                                      TArchiveRoutines::Ids(Container(), SelectedRecordList(), u"service_group_id"_qs),
-                                      u"групп услуг"_qs, TArchiveRoutines::Names(Container(), SelectedRecordList(), u"name"_qs)))
-            RequestRefresh();
-    }, [this] {
-        return !ReadOnly() && TArchiveRoutines::AllowArchive(u"service_groups"_qs,
-                                                             TArchiveRoutines::Ids(Container(), SelectedRecordList(),
-                                                                                   u"service_group_id"_qs));
-    });
+    acArchive = MakeArchiveAction(u"service_groups"_qs, u"service_group_id"_qs, u"групп услуг"_qs, u"name"_qs);
     acLockSrvGroup = MakeAction("acLockSrvGroup", u"Блокировка"_qs, [this] {
         if (ShowLockService(this, Container(), SelectedRecordList(), laCreate))
             RequestRefresh();

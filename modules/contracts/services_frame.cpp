@@ -33,17 +33,7 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
     acNewByTemplate = MakeAction("acNewByTemplate", u"Создать услуги по шаблону..."_qs, [] {}, [this] {
         return ActiveServiceGroupId() > 0 && CanDo(u"services"_qs, avNew) && IsClassAvailable("TfrmSelectSrvTemplate");
     });
-    // The marked services go to the archive with what depends on them.
-    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [this] {
-        if (TArchiveRoutines::Archive(this, u"services"_qs, u"service_id"_qs,
-                                      TArchiveRoutines::Ids(Container(), SelectedRecordList(), u"service_id"_qs),
-                                      u"услуг"_qs,
-                                      TArchiveRoutines::Names(Container(), SelectedRecordList(), u"$service_type_name"_qs)))
-            RequestRefresh();
-    }, [this] {
-        return !ReadOnly() && TArchiveRoutines::AllowArchive(u"services"_qs, TArchiveRoutines::Ids(Container(),
-                                                             SelectedRecordList(), u"service_id"_qs));
-    });
+    acArchive = MakeArchiveAction(u"services"_qs, u"service_id"_qs, u"услуг"_qs, u"$service_type_name"_qs);
     acCalls = MakeAction("acCalls", u"Звонки/Трафик..."_qs, [this] { ShowCalls(); },
                          [this] { return TServiceRoutines::AllowCalls(Container(), SelectedRecordList()); });
     acSoper = MakeAction("acSoper", u"Журнал операционного счета..."_qs, [this] { ShowSoper(); }, [this, selected] {

@@ -43,16 +43,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         return ActiveServiceGroupId() > 0 && CanDo(u"create_from_free_wires"_qs, avNew)
                && IsClassAvailable("TfrmSelectFreeWires");
     });
-    // The marked resources go to the archive with what depends on them.
-    acArchive = MakeAction("acArchive", u"Архивировать"_qs, [this] {
-        if (TArchiveRoutines::Archive(this, u"client_wires"_qs, u"wire_id"_qs,
-                                      TArchiveRoutines::Ids(Container(), SelectedRecordList(), u"wire_id"_qs),
-                                      u"ресурсов"_qs, TArchiveRoutines::Names(Container(), SelectedRecordList(), u"name"_qs)))
-            RequestRefresh();
-    }, [this] {
-        return !ReadOnly() && TArchiveRoutines::AllowArchive(u"client_wires"_qs, TArchiveRoutines::Ids(Container(),
-                                                             SelectedRecordList(), u"wire_id"_qs));
-    });
+    acArchive = MakeArchiveAction(u"client_wires"_qs, u"wire_id"_qs, u"ресурсов"_qs, u"name"_qs);
     auto lockable = [this, selected] {
         return selected() && CanDo(u"locked_client_wires"_qs, avNew) && IsClassAvailable("TfrmLockService");
     };
