@@ -27,6 +27,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QStyle>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
@@ -376,7 +377,12 @@ void TframePosReport::DoInit()
         else
             tmRealTime->stop();
     });
-    connect(tmRealTime, &QTimer::timeout, this, [this] { Refresh(); });
+    // A tick while a read is still on, or while a message or dialog is open over the window,
+    // waits for the next one: the reads do not pile up, nor change the rows under the user.
+    connect(tmRealTime, &QTimer::timeout, this, [this] {
+        if (!FReading && !QApplication::activeModalWidget())
+            Refresh();
+    });
 
     pnlTotal = new QWidget(this);
     pnlTotal->setObjectName(u"pnlTotal"_qs);
@@ -635,6 +641,8 @@ void TframePosReport::DoRefresh()
         return;
     }
     const TPosReportParams p = Params();
+    FReading = true;
+    const auto done = qScopeGuard([this] { FReading = false; });
     if (FMode == prAllPaymentsByPeriods && TPosReports::SpansMonths(p.From, p.To)
         && !Confirm(u"Дата начала и конца периода находятся в разных месяцах. Продолжить?"_qs)) {
         // The rows, the title and the totals stay as they were.

@@ -131,6 +131,7 @@ private:
     int FSumDecimalPlaces = 0;
     int FCalcDebtMode = 0;
     bool FStateLoaded = false;
+    bool FReading = false; // a refresh is under way
     std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo, FwrAccountType, FwrPersonalCommMan;
     QString FStatusText;
     QHash<qint64, QColor> FStateColors;

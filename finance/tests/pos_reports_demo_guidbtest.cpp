@@ -41,6 +41,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -758,6 +759,17 @@ TEST_F(PosReportsWindow, DebtorNotificationResultsOfThePeriodByKind)
     TbuDataContainer *d = f->Container();
     ASSERT_GT(d->Records()->Count(), 0);
     EXPECT_EQ(f->CurrentRecord(), d->Records()->At(d->Records()->Count() - 1));
+    // A tick under an open message reads nothing; the next one after it does.
+    history("2026-12-06 09:00", 5, 0, 2, "+79990000004");
+    QDialog message(f->window());
+    QTimer::singleShot(0, &message, [&] {
+        QMetaObject::invokeMethod(f->tmRealTime, "timeout", Qt::DirectConnection);
+        EXPECT_EQ(rows().size(), 2);
+        message.reject();
+    });
+    message.exec();
+    QMetaObject::invokeMethod(f->tmRealTime, "timeout", Qt::DirectConnection);
+    EXPECT_EQ(rows().size(), 3);
     f->chbRealTime->setChecked(false);
     EXPECT_FALSE(f->tmRealTime->isActive());
 }
