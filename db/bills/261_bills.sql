@@ -51,7 +51,7 @@ begin
   end if;
 end
 $$;
-create unique index if not exists numerators_kind_ux on numerators (obj_type, coalesce(doc_type_id, 0));
+-- Which numerators may be active side by side: db/994_numerators.sql.
 
 create sequence if not exists bills_seq;
 -- One bill per service group, document type and period.
@@ -116,7 +116,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('bills', 'E');
-  update bills set bill_number = bvx_numerate.next_number(2, a_doc_type_id) where bill_id = a_bill_id;
+  -- The numerator is the one whose selection fits the document (db/994_numerators.sql).
+  update bills set bill_number = bvx_numerate.next_bill_number(a_bill_id) where bill_id = a_bill_id;
 end
 $$;
 
@@ -137,7 +138,7 @@ begin
     if coalesce(a_only_empty, 0) = 1 and v_num is not null then
       return;
     end if;
-    update client_contracts set contract_no = bvx_numerate.next_number(1, null) where contract_id = a_obj_id;
+    update client_contracts c set contract_no = bvx_numerate.next_contract_number(c) where c.contract_id = a_obj_id;
   elsif a_obj_type = 2 then
     select doc_type_id, bill_number into v_doc_type, v_num from bills where bill_id = a_obj_id for update;
     if not found then

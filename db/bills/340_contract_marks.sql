@@ -11,7 +11,7 @@ begin
   if (new.ident is null or new.ident = '')
      and coalesce(current_setting('bvx_params.g_numerate_contracts', true), '') = 'true' then
     begin
-      new.ident := bvx_numerate.next_number(1, null);
+      new.ident := bvx_numerate.next_contract_number(new);
     exception when others then
       -- Not numbered: the key stands in for the number until a numerator gives one.
       new.ident := 'S' || new.contract_id;

@@ -33,7 +33,7 @@ begin
     begin
       -- The mark goes first so that the writer's own checks may mark the new number.
       delete from client_contracts_temp where contract_id = a_contract_id and cause = 3;
-      update client_contracts set ident = bvx_numerate.next_number(1, null) where contract_id = a_contract_id;
+      update client_contracts c set ident = bvx_numerate.next_contract_number(c) where c.contract_id = a_contract_id;
       if not a_drop_mark then
         insert into client_contracts_temp (contract_id, cause, error) values (a_contract_id, 3, null)
         on conflict (contract_id, cause) do nothing;

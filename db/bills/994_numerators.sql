@@ -30,9 +30,15 @@ alter table numerators
   add column if not exists changer varchar(64);
 alter table numerators alter column name set default '';
 alter table numerators alter column name set not null;
--- Several numerators of a kind may be kept; one of them is active.
+-- Several numerators of a kind may be active, each for the documents (or contracts) its selection
+-- fits; two active ones with the same selection would leave the choice to chance.
 drop index if exists numerators_kind_ux;
-create unique index if not exists numerators_active_kind_ux on numerators (obj_type, coalesce(doc_type_id, 0))
+drop index if exists numerators_active_kind_ux;
+create unique index if not exists numerators_active_selection_ux on numerators (
+  obj_type, coalesce(doc_type_id, 0), coalesce(bill_group_id, 0), coalesce(oper_code, ''),
+  coalesce(client_group_id, 0), coalesce(client_id, 0), coalesce(contract_id, 0), coalesce(company_id, 0),
+  coalesce(company_info_id, 0), use_default_company, object_subtype, coalesce(contract_activity_type_id, 0),
+  coalesce(contract_type_id, 0), is_child)
   where is_default = 1;
 alter table numerators alter column numerator_id set default nextval('numerators_seq');
 -- The editor's kinds: 0 documents, 1 contracts (the routines keep obj_type: 2 documents, 1 contracts).
@@ -78,12 +84,48 @@ begin
 end
 $$;
 
--- The next number of a kind (a_obj_type 1 contracts, 2 documents of a_doc_type_id): the active
--- numerator of the type, else the one of every type. The counter row (the numerator's own or its
--- base numerator's) is locked until the caller's transaction ends: two sessions never take the
--- same number, and a rollback gives the number back. A counter with a reset period starts again
+-- The active numerator whose selection fits an object (a_obj_type 1 contracts, 2 documents): each
+-- selection field of a numerator is empty (any) or equal to the object's; a company or requisites
+-- set fits too a document with none when the numerator is also for the default company
+-- (use_default_company); a numerator of a subtype serves only that subtype, one of subtype 0
+-- any. The most particular one wins: the most fields set, then the object's own subtype, then the
+-- oldest. Null when none fits.
+create or replace function bvx_numerate.pick_numerator(a_obj_type bigint, a_doc_type_id bigint,
+  a_bill_group_id bigint, a_oper_code varchar, a_client_group_id bigint, a_client_id bigint, a_contract_id bigint,
+  a_company_id bigint, a_company_info_id bigint, a_subtype bigint, a_activity_type_id bigint,
+  a_contract_type_id bigint)
+returns bigint
+language sql
+stable
+as $$
+  select n.numerator_id
+    from brovix.numerators n
+   where n.obj_type = a_obj_type and n.is_default = 1
+     and (n.doc_type_id is null or n.doc_type_id = a_doc_type_id)
+     and (n.bill_group_id is null or n.bill_group_id = a_bill_group_id)
+     and (n.oper_code is null or n.oper_code = a_oper_code)
+     and (n.client_group_id is null or n.client_group_id = a_client_group_id)
+     and (n.client_id is null or n.client_id = a_client_id)
+     and (n.contract_id is null or n.contract_id = a_contract_id)
+     and (n.company_id is null or n.company_id = a_company_id or (n.use_default_company = 1 and a_company_id is null))
+     and (n.company_info_id is null or n.company_info_id = a_company_info_id
+          or (n.use_default_company = 1 and a_company_info_id is null))
+     and (n.object_subtype = 0 or n.object_subtype = coalesce(a_subtype, 0))
+     and (n.contract_activity_type_id is null or n.contract_activity_type_id = a_activity_type_id)
+     and (n.contract_type_id is null or n.contract_type_id = a_contract_type_id)
+   order by (n.doc_type_id is not null)::int + (n.bill_group_id is not null)::int + (n.oper_code is not null)::int
+            + (n.client_group_id is not null)::int + (n.client_id is not null)::int + (n.contract_id is not null)::int
+            + (n.company_id is not null)::int + (n.company_info_id is not null)::int
+            + (n.contract_activity_type_id is not null)::int + (n.contract_type_id is not null)::int desc,
+            (n.object_subtype <> 0) desc, n.numerator_id
+   limit 1
+$$;
+
+-- The next number of a numerator. The counter row (the numerator's own or its base
+-- numerator's) is locked until the caller's transaction ends: two sessions never take the same
+-- number, and a rollback gives the number back. A counter with a reset period starts again
 -- at reset_value (1 when unset) in a new period; the value the old period reached is kept.
-create or replace function bvx_numerate.next_number(a_obj_type bigint, a_doc_type_id bigint)
+create or replace function bvx_numerate.number_of(a_numerator_id bigint)
 returns varchar
 language plpgsql
 as $$
@@ -94,15 +136,7 @@ declare
   v_start timestamp;
   v_value bigint;
 begin
-  select * into n from numerators
-   where obj_type = a_obj_type and is_default = 1
-     and (doc_type_id = a_doc_type_id or doc_type_id is null)
-   order by doc_type_id nulls last, numerator_id
-   limit 1;
-  if not found then
-    perform raise_application_error(-20101, case a_obj_type when 1 then 'Нет нумератора договоров'
-                                          else 'Нет нумератора документов типа ' || coalesce(a_doc_type_id::text, '') end);
-  end if;
+  select * into n from numerators where numerator_id = a_numerator_id;
   select * into cnt from numerators where numerator_id = coalesce(n.base_numerator_id, n.numerator_id) for update;
   v_value := cnt.last_value + 1;
   if cnt.reset_period is not null and cnt.updated is not null then
@@ -117,6 +151,75 @@ begin
   end if;
   update numerators set last_value = v_value, updated = v_now where numerator_id = cnt.numerator_id;
   return n.prefix || bvx_numerate.format_number(n.mask, v_value, v_now, n.use_escape_char);
+end
+$$;
+
+-- The next number of a kind without an object to fit (a_obj_type 1 contracts, 2 documents of
+-- a_doc_type_id): the numerators that select nothing else.
+create or replace function bvx_numerate.next_number(a_obj_type bigint, a_doc_type_id bigint)
+returns varchar
+language plpgsql
+as $$
+declare
+  v_id bigint := bvx_numerate.pick_numerator(a_obj_type, a_doc_type_id, null, null, null, null, null, null, null,
+                                             0, null, null);
+begin
+  if v_id is null then
+    perform raise_application_error(-20101, case a_obj_type when 1 then 'Нет нумератора договоров'
+                                          else 'Нет нумератора документов типа ' || coalesce(a_doc_type_id::text, '') end);
+  end if;
+  return bvx_numerate.number_of(v_id);
+end
+$$;
+
+-- The next number of a document by what its numerator selects: its type, bill group, operator,
+-- client, the client's group, contract, the contract's (else the client's) company and
+-- requisites, and whether it is a storno (subtype 1).
+create or replace function bvx_numerate.next_bill_number(a_bill_id bigint)
+returns varchar
+language plpgsql
+as $$
+declare
+  v_id bigint;
+  b record;
+begin
+  select x.doc_type_id, x.bill_group_id, x.oper_code, x.client_id, c.client_group_id, x.contract_id,
+         coalesce(cc.company_id, c.company_id) company_id, coalesce(cc.company_info_id, c.company_info_id) company_info_id,
+         case when x.storno_bill_id is not null then 1 else 0 end subtype
+    into b
+    from bills x
+    left join clients c on c.client_id = x.client_id
+    left join client_contracts cc on cc.contract_id = x.contract_id
+   where x.bill_id = a_bill_id;
+  v_id := bvx_numerate.pick_numerator(2, b.doc_type_id, b.bill_group_id, b.oper_code, b.client_group_id, b.client_id,
+                                      b.contract_id, b.company_id, b.company_info_id, b.subtype, null, null);
+  if v_id is null then
+    perform raise_application_error(-20101, 'Нет нумератора документов типа ' || coalesce(b.doc_type_id::text, ''));
+  end if;
+  return bvx_numerate.number_of(v_id);
+end
+$$;
+
+-- The next number of a contract by what its numerator selects: the contract's line of activity
+-- and type, its client and the client's group, the contract's (else the client's) company and
+-- requisites.
+create or replace function bvx_numerate.next_contract_number(a_contract brovix.client_contracts)
+returns varchar
+language plpgsql
+as $$
+declare
+  v_id bigint;
+  c record;
+begin
+  select x.client_group_id, x.company_id, x.company_info_id into c from clients x where x.client_id = a_contract.client_id;
+  v_id := bvx_numerate.pick_numerator(1, null, null, null, c.client_group_id, a_contract.client_id, null,
+                                      coalesce(a_contract.company_id, c.company_id),
+                                      coalesce(a_contract.company_info_id, c.company_info_id), 0,
+                                      a_contract.contract_activity_type_id, a_contract.contract_type_id);
+  if v_id is null then
+    perform raise_application_error(-20101, 'Нет нумератора договоров');
+  end if;
+  return bvx_numerate.number_of(v_id);
 end
 $$;
 

@@ -157,3 +157,64 @@ TEST_F(Numerators, ACopyIsInactiveAndACancelledCopyLeavesNoRow)
     EXPECT_EQ(scalar(c.get(), "select count(*) from numerators where numerator_id = " + id), "0");
     EXPECT_THROW(scalar(c.get(), "select l_cpy_numerator(-5)"), std::exception);
 }
+
+// Several numerators of one document type are active, each for its own documents: a document is
+// numbered by the most particular one its selection fits (group, operator, client group, client,
+// contract, company and requisites, storno), and by the general one when no other fits.
+TEST_F(Numerators, EachDocumentIsNumberedByTheMostParticularNumeratorItFits)
+{
+    exec(c.get(), R"(
+delete from bills where bill_id between 9900 and 9999;
+delete from client_contracts where contract_id between 9900 and 9999;
+delete from clients where client_id between 9900 and 9999;
+insert into contract_state_types (contract_state_id, name) values (6, 'Действует') on conflict do nothing;
+insert into currencies (currency, name) values ('RUB', 'Рубль') on conflict do nothing;
+insert into bill_groups (bill_group_id, name) values (9901, 'Группа нумераторов') on conflict do nothing;
+insert into client_groups (client_group_id, name) values (9901, 'Клиенты нумераторов') on conflict do nothing;
+insert into companies (company_id, name) values (9901, 'Филиал нумераторов') on conflict do nothing;
+insert into company_info (company_info_id, company_id, code) values (9901, 9901, 'РЕКВ-НУМ') on conflict do nothing;
+insert into clients (client_id, code, name, client_group_id) values (9901, 'N-9901', 'Клиент А', 9901),
+  (9902, 'N-9902', 'Клиент Б', null), (9903, 'N-9903', 'Клиент В', null), (9904, 'N-9904', 'Клиент Г', null);
+insert into client_contracts (contract_id, client_id, ident, begin_dt, company_id, company_info_id) values
+  (9901, 9901, 'Д-9901', '2026-01-01', null, null), (9903, 9902, 'Д-9903', '2026-01-01', null, null),
+  (9904, 9903, 'Д-9904', '2026-01-01', 9901, 9901), (9905, 9904, 'Д-9905', '2026-01-01', null, null);
+insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value, name, mask, bill_group_id, oper_code,
+                        client_group_id, client_id, company_id, company_info_id, use_default_company, object_subtype)
+values (9910, 2, 9901, 'ГР-', 0, 'Группа счетов', '{#}', 9901, null, null, null, null, null, 0, 0),
+       (9911, 2, 9901, 'КГ-', 0, 'Группа клиентов', '{#}', null, null, 9901, null, null, null, 0, 0),
+       (9912, 2, 9901, 'КГГ-', 0, 'Группа клиентов и счетов', '{#}', 9901, null, 9901, null, null, null, 0, 0),
+       (9913, 2, 9901, 'Ф-', 0, 'Филиал', '{#}', null, null, null, null, 9901, 9901, 0, 0),
+       (9914, 2, 9901, 'СТ-', 0, 'Сторно', '{#}', null, null, null, null, null, null, 0, 1),
+       (9915, 2, 9901, 'ФД-', 0, 'Филиал и по умолчанию', '{#}', null, null, null, 9902, 9901, null, 1, 0);
+insert into bills (bill_id, client_id, contract_id, doc_type_id, bill_group_id, begin_date, end_date, bill_date,
+                   total_sum, currency, is_manual, storno_bill_id)
+values (9901, 9901, 9901, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
+       (9902, 9901, 9901, 9901, 9901, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
+       (9903, 9903, 9904, 9901, 9901, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
+       (9904, 9902, 9903, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
+       (9905, 9903, 9904, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', -10, 'RUB', 1, 9903),
+       (9906, 9904, 9905, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', -10, 'RUB', 1, 9901);
+)");
+    const struct
+    {
+        int Bill;
+        const char *Number, *Why;
+    } cases[] = {
+        {9901, "КГ-1", "the client's group"},
+        {9902, "КГГ-1", "group and bill group: two fields beat one"},
+        {9903, "Ф-1", "the contract's company and requisites beat the bill group alone"},
+        {9904, "ФД-1", "no company: the client's numerator that also serves the default company"},
+        {9905, "Ф-2", "a storno of the company: company and requisites beat the storno numerator"},
+        {9906, "СТ-1", "a storno that fits nothing else: the storno numerator before the general one"},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Why);
+        exec(c.get(), "call bvx_numerate.number_bill(" + std::to_string(k.Bill) + ", 9901)");
+        EXPECT_EQ(scalar(c.get(), "select bill_number from bills where bill_id = " + std::to_string(k.Bill)), k.Number);
+    }
+    // The general numerator of the type takes the documents no other fits.
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-1");
+    exec(c.get(), "delete from bills where bill_id between 9900 and 9999; "
+                  "delete from client_contracts where contract_id between 9900 and 9999; "
+                  "delete from clients where client_id between 9900 and 9999");
+}
