@@ -151,6 +151,12 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
                             col("zone", "Зона", text),
                             col("phone_code", "Код направления", text),
                             col("client", "Клиент", text),
+                            col("client_code", "Код клиента", text, true),
+                            col("contract", "Договор", text),
+                            col("service_group", "Группа услуг", text),
+                            col("service_type", "Тип услуги", text, true),
+                            col("client_group", "Группа клиентов", text, true),
+                            col("base_client_group", "Базовая группа клиента", text, true),
                             col("service_id", "Услуга", num),
                             col("reason", "Причина", text),
                             col("ext_in", "Вх. CDR-линия", text),
@@ -192,7 +198,7 @@ QStringList TCallSearch::GroupedColumns(const TCallSearchParams &AParams)
         out << QStringLiteral("call_type");
     out << QStringLiteral("value") << QStringLiteral("rated_value") << QStringLiteral("cost")
         << QStringLiteral("cost_value_sum_in") << QStringLiteral("currency") << QStringLiteral("client")
-        << QStringLiteral("service_id");
+        << QStringLiteral("contract") << QStringLiteral("service_group") << QStringLiteral("service_id");
     if (AParams.UseUnknownCalls)
         out << QStringLiteral("reason");
     if (!AParams.HWA.isEmpty())
@@ -415,6 +421,31 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
             }
         }
 
+    // What the services of the rows are: their contract, group, type and the client's code and groups.
+    const char *const kServiceNames[] = {"client_code", "contract", "service_group", "service_type", "client_group",
+                                         "base_client_group"};
+    QHash<qint64, QStringList> services;
+    if (!ids[3].isEmpty()) {
+        std::unique_ptr<TbuDBRecords> sr = ADB->Select(
+            QStringLiteral("select s.service_id, cl.code, bvx_fmt.contract_name(cc.contract_id), g.name, st.name,"
+                           " (select cg.name from client_groups cg"
+                           " where cg.client_group_id = get_client_group_by_priority(cl.client_id, 1)),"
+                           " (select cg.name from client_groups cg where cg.client_group_id = cl.client_group_id)"
+                           " from services s"
+                           " join service_groups g on g.service_group_id = s.service_group_id"
+                           " join client_contracts cc on cc.contract_id = g.contract_id"
+                           " join clients cl on cl.client_id = cc.client_id"
+                           " left join service_types st on st.service_type_id = s.service_type_id"
+                           " where s.service_id = any (cast(:1 as bigint[]))"),
+            TbuDBQueryOptions(), QVariantList{Array(ids[3].values())});
+        for (; !sr->Eof(); sr->Next()) {
+            QStringList v;
+            for (int i = 1; i <= 6; ++i)
+                v << (sr->IsNull(i) ? QString() : sr->GetAsString(i));
+            services.insert(sr->GetAsInteger(0), v);
+        }
+    }
+
     // The table's rows by column name: the query's fields where they go, then the calculated ones.
     TStatTable fresh;
     fresh.Columns = Columns(AParams.GroupResult);
@@ -440,6 +471,9 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
                              {fresh.ColumnIndex(QStringLiteral("ext_in_b")), c.ExtIn, 2},
                              {fresh.ColumnIndex(QStringLiteral("ext_out_a")), c.ExtOut, 1},
                              {fresh.ColumnIndex(QStringLiteral("ext_out_b")), c.ExtOut, 2}};
+    int servicePlace[6];
+    for (int i = 0; i < 6; ++i)
+        servicePlace[i] = fresh.ColumnIndex(QLatin1String(kServiceNames[i]));
     bool anyLine = false;
     for (const QVariantList &row : raw)
         anyLine = anyLine || row[qExtIn].isValid() || row[qExtOut].isValid();
@@ -461,6 +495,11 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         for (const TSplit &k : splits)
             if (row[k.Source].isValid())
                 row[k.Column] = ExtPart(row[k.Source].toString(), delimiter, k.Part);
+        if (row[c.Service].isValid())
+            if (const auto it = services.constFind(row[c.Service].toLongLong()); it != services.constEnd())
+                for (int i = 0; i < 6; ++i)
+                    if (!(*it)[i].isEmpty())
+                        row[servicePlace[i]] = (*it)[i];
         rows.push_back(std::move(row));
     }
     raw.clear();

@@ -57,8 +57,10 @@ public:
     // The columns of a result, in the order the grid shows them; readers find them by name
     // (TCallColumns). Beside the record's own fields: its date and time of day, its time cut to
     // 10 and 30 minutes, an hour, a day and a week (hidden at first), the line and the resource
-    // of each CDR line split at the "ext_delimiter" parameter, and the cost of the whole duration
-    // (duration x cost / rounded duration). A grouped result has one more column, "calls_count".
+    // of each CDR line split at the "ext_delimiter" parameter, the cost of the whole duration
+    // (duration x cost / rounded duration), and of its service the client's code, the contract,
+    // the service group and type and the client's groups (read for the services loaded only).
+    // A grouped result has one more column, "calls_count".
     static QList<TStatColumn> Columns(bool AGrouped = false);
     // The names of the columns a grouped search of the parameters fills (the others stay empty).
     static QStringList GroupedColumns(const TCallSearchParams &AParams);

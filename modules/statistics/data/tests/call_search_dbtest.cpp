@@ -352,9 +352,9 @@ TEST_F(CallSearch, AGroupedSearchCountsTheCallsOfEachServiceAndSearchedValue)
 }
 
 // A call over a trunk with its resource behind the "ext_delimiter", rounded by the rating from
-// 95 to 120 seconds at 2.00: its date and time, the cuts of its time, the parts of both lines
-// and the cost of the whole duration (95 x 2.00 / 120), worked out by hand; a grouped result
-// takes that cost from its sums.
+// 95 to 120 seconds at 2.00: its date and time, the cuts of its time, the parts of both lines,
+// the cost of the whole duration (95 x 2.00 / 120), worked out by hand, and its service's
+// contract and groups; a grouped result takes that cost from its sums.
 TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDuration)
 {
     s.DB()->StartTransaction();
@@ -399,6 +399,11 @@ TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDurat
     EXPECT_EQ(cells(t, 1, {"cost_value_sum_in"}), QStringList{"0.6667"});
     // Nothing rounded, nothing to price.
     EXPECT_EQ(cells(t, 2, {"cost_value_sum_in"}), QStringList{"<null>"});
+    // The service's contract, group, type and client as the demo has them.
+    EXPECT_EQ(cells(t, 0, {"client_code", "contract", "service_group", "service_type", "client_group", "base_client_group"}),
+              (QStringList{"Северсталь-Связь", "Д-2019/0002", "Телефония Северсталь-Связь", "Местная связь",
+                           "Корпоративные", "Корпоративные"}));
+    EXPECT_EQ(cells(t, 2, {"contract"}), QStringList{"Д-2019/0003"});
     // The hidden cuts are marked so; the date and the split lines are shown.
     EXPECT_TRUE(t.Columns[t.ColumnIndex("$call_time7d")].Hidden);
     EXPECT_FALSE(t.Columns[t.ColumnIndex("ext_in_a")].Hidden);
@@ -414,8 +419,9 @@ TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDurat
     p.ServiceIds = {51};
     TCallSearch::Load(s.DB(), p, t);
     ASSERT_EQ(t.Rows.size(), 1u);
-    EXPECT_EQ(cells(t, 0, {"value", "rated_value", "cost", "cost_value_sum_in", "calls_count", "$call_date", "ext_in_a"}),
-              (QStringList{"135", "180", "3.00", "2.2500", "2", "<null>", "<null>"}));
+    EXPECT_EQ(cells(t, 0, {"value", "rated_value", "cost", "cost_value_sum_in", "calls_count", "$call_date", "ext_in_a",
+                           "contract"}),
+              (QStringList{"135", "180", "3.00", "2.2500", "2", "<null>", "<null>", "Д-2019/0002"}));
     EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains("cost_value_sum_in"));
     s.DB()->Rollback();
 }
