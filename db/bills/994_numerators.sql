@@ -47,6 +47,35 @@ alter table numerators
 -- The source of a number is one of: the own counter, a base numerator, the parent's counter (a
 -- type, or -1 for any), the parent's number (-2), or the child's number.
 alter table numerators drop constraint if exists numerators_number_source_ck;
+-- Two active numerators with the same selection are refused with the other's name (the index
+-- above would only name itself).
+create or replace function bvx_numerators_selection_check() returns trigger
+language plpgsql
+as $$
+declare
+  v_other varchar;
+begin
+  if new.is_default = 1 then
+    select o.name into v_other from numerators o
+     where o.numerator_id <> new.numerator_id and o.is_default = 1 and o.obj_type = new.obj_type
+       and o.doc_type_id is not distinct from new.doc_type_id and o.bill_group_id is not distinct from new.bill_group_id
+       and o.oper_code is not distinct from new.oper_code and o.client_group_id is not distinct from new.client_group_id
+       and o.client_id is not distinct from new.client_id and o.contract_id is not distinct from new.contract_id
+       and o.company_id is not distinct from new.company_id and o.company_info_id is not distinct from new.company_info_id
+       and o.use_default_company = new.use_default_company and o.object_subtype = new.object_subtype
+       and o.contract_activity_type_id is not distinct from new.contract_activity_type_id
+       and o.contract_type_id is not distinct from new.contract_type_id and o.is_child = new.is_child
+     limit 1;
+    if found then
+      perform raise_application_error(-20104, format('Уже активен нумератор "%s" с теми же условиями выбора', v_other));
+    end if;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists numerators_selection_check on numerators;
+create trigger numerators_selection_check before insert or update on numerators
+  for each row execute function bvx_numerators_selection_check();
 drop trigger if exists numerators_stamp on numerators;
 create or replace trigger numerators_stamp before insert or update on numerators for each row execute function bvx_numerators_stamp();
 

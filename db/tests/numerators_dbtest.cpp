@@ -138,8 +138,16 @@ TEST_F(Numerators, OnlyTheActiveNumeratorOfAKindNumbersAndABaseNumeratorLendsIts
     exec(c.get(), "insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value, name, is_default) "
                   "values (9902, 2, 9901, 'X-', 500, 'Старый', 0)");
     EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-1");
-    EXPECT_THROW(exec(c.get(), "update numerators set is_default = 1 where numerator_id = 9902"), std::exception)
-        << "two active numerators of one kind";
+    try {
+        exec(c.get(), "update numerators set is_default = 1 where numerator_id = 9902");
+        ADD_FAILURE() << "two active numerators with one selection";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("Уже активен нумератор \"Счета\" с теми же условиями выбора"), std::string::npos)
+            << e.what();
+    }
+    // Another selection of the same type may be active beside it.
+    exec(c.get(), "update numerators set is_default = 1, oper_code = 'Т-9902' where numerator_id = 9902");
+    exec(c.get(), "update numerators set is_default = 0, oper_code = null where numerator_id = 9902");
     exec(c.get(), "update numerators set base_numerator_id = 9902 where numerator_id = 9901");
     EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-501");
     EXPECT_EQ(scalar(c.get(), "select last_value from numerators where numerator_id = 9901"), "1");
