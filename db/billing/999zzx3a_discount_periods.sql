@@ -47,22 +47,26 @@ $$;
 create or replace function bvx_periodic.plan_services(a_group bigint, a_table varchar, a_from timestamp,
                                                       a_next timestamp, a_kind char)
 returns table (service_id bigint, group_id bigint, plan_id bigint)
-language sql stable
+language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+set plan_cache_mode = force_generic_plan
 as $$
-  select s.service_id, src.group_id, src.plan_id
-    from brovix.services s
-    join brovix.service_types st on st.service_type_id = s.service_type_id
-    join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
-    cross join lateral bvx_tar_pack.plan_source(
-           s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
-           case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
-                else greatest(least(a_next - interval '1 day',
-                                    coalesce(date_trunc('day', s.end_dt), a_next - interval '1 day')),
-                              date_trunc('day', s.begin_dt))
-           end) src
-   where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
-     and (s.end_dt is null or s.end_dt >= a_from)
+begin
+  return query
+    select s.service_id, src.group_id, src.plan_id
+      from brovix.services s
+      join brovix.service_types st on st.service_type_id = s.service_type_id
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
+      cross join lateral bvx_tar_pack.plan_source(
+             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
+                  else greatest(least(a_next - interval '1 day',
+                                      coalesce(date_trunc('day', s.end_dt), a_next - interval '1 day')),
+                                date_trunc('day', s.begin_dt))
+             end) src
+     where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from);
+end
 $$;
 
 -- The service groups (all, or a_group) a month's run of kind a_oper_kind ('D' discounts, 'N'
@@ -123,34 +127,39 @@ create or replace function bvx_periodic.discount_stat(a_group bigint, a_currency
                                                       a_group_func char, a_from timestamp, a_next timestamp,
                                                       a_by_day boolean)
 returns numeric
-language sql stable
+language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- One plan for every call: a run makes many, with other bounds each.
+set plan_cache_mode = force_generic_plan
 as $$
-  select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
-    from (select case when not a_by_day then
-                   coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
-                               from brovix.services ts
-                               join brovix.soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
-                                                  and o.oper_dt < a_next
-                                                  and (o.oper_kind = 'U' or (a_stat = 'S' and o.oper_kind = 'P'))
-                              where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
-                                and ts.currency = a_currency), 0)
-                 else
-                   coalesce((select sum(o.amount)
-                               from brovix.services ts
-                               join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
-                                                  and o.oper_dt >= a_from and o.oper_dt < a_next
-                              where a_stat = 'S' and ts.service_group_id = a_group
-                                and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
-                   + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
+begin
+  return (
+    select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+      from (select case when not a_by_day then
+                     coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
                                  from brovix.services ts
-                                 join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
-                                                            and c.call_dt < a_next
+                                 join brovix.soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
+                                                    and o.oper_dt < a_next
+                                                    and (o.oper_kind = 'U' or (a_stat = 'S' and o.oper_kind = 'P'))
                                 where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
                                   and ts.currency = a_currency), 0)
-                 end as val
-            from brovix.discount_service_types dt
-           where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t
+                   else
+                     coalesce((select sum(o.amount)
+                                 from brovix.services ts
+                                 join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
+                                                    and o.oper_dt >= a_from and o.oper_dt < a_next
+                                where a_stat = 'S' and ts.service_group_id = a_group
+                                  and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
+                     + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
+                                   from brovix.services ts
+                                   join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
+                                                              and c.call_dt < a_next
+                                  where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
+                                    and ts.currency = a_currency), 0)
+                   end as val
+              from brovix.discount_service_types dt
+             where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t);
+end
 $$;
 
 -- What each service (in a_sids' order) is charged over [a_from, a_next), which caps the discount
@@ -160,24 +169,29 @@ $$;
 create or replace function bvx_periodic.discount_caps(a_sids bigint[], a_from timestamp, a_next timestamp,
                                                       a_by_day boolean)
 returns numeric[]
-language sql stable
+language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- One plan for every call: a run makes many, with other bounds each.
+set plan_cache_mode = force_generic_plan
 as $$
-  select coalesce(array_agg(greatest(
-           case when not a_by_day then
-             coalesce((select sum(o.amount) from brovix.soper o
-                        where o.service_id = u.sid and o.oper_dt >= a_from and o.oper_dt < a_next
-                          and (o.oper_kind in ('P', 'U', 'B')
-                               or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
-                                   and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0)
-           else
-             coalesce((select sum(o.amount) from brovix.soper o
-                        where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
-                          and o.oper_dt < a_next), 0)
-             + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
-                          where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0)
-           end, 0) order by u.i), '{}')
-    from unnest(a_sids) with ordinality u(sid, i)
+begin
+  return (
+    select coalesce(array_agg(greatest(
+             case when not a_by_day then
+               coalesce((select sum(o.amount) from brovix.soper o
+                          where o.service_id = u.sid and o.oper_dt >= a_from and o.oper_dt < a_next
+                            and (o.oper_kind in ('P', 'U', 'B')
+                                 or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
+                                     and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0)
+             else
+               coalesce((select sum(o.amount) from brovix.soper o
+                          where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
+                            and o.oper_dt < a_next), 0)
+               + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
+                            where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0)
+             end, 0) order by u.i), '{}')
+      from unnest(a_sids) with ordinality u(sid, i));
+end
 $$;
 
 -- The discounts of one service group over the period [a_from, a_next) of kind a_kind (the month,
@@ -195,10 +209,12 @@ create or replace function bvx_periodic.group_discounts(a_group bigint, a_from t
                                                         out problem text, out waits boolean)
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
   v_caps numeric[];
+  v_busy timestamp[];
   v_part_caps numeric[];
   v_idx int[];
   v_parts numeric[];
@@ -225,6 +241,18 @@ begin
                         and o.oper_dt >= a_from and o.oper_dt < a_next
            where s.service_group_id = a_group) x;
   v_caps := bvx_periodic.discount_caps(sids, a_from, a_next, false);
+  -- The days with charges or records: a day or a week without any takes no discount.
+  v_busy := array(select date_trunc('day', o.oper_dt)
+                    from services s
+                    join soper o on o.service_id = s.service_id and o.oper_kind = 'P'
+                                and o.oper_dt >= date_trunc('week', a_from) and o.oper_dt < a_next
+                   where s.service_group_id = a_group
+                  union
+                  select date_trunc('day', c.call_dt)
+                    from services s
+                    join billing_calls c on c.service_id = s.service_id and c.call_dt >= date_trunc('week', a_from)
+                                        and c.call_dt < a_next
+                   where s.service_group_id = a_group);
   wants := array_fill(0::numeric, array[cardinality(sids)]);
   for d in
     select s.service_id, s.begin_dt, s.end_dt, coalesce(g.currency, s.currency) as currency, g.discount_plan_group_id,
@@ -255,6 +283,7 @@ begin
       select x.f, x.n
         from bvx_periodic.plan_parts(a_from, a_next, v_daily, d.period = 'W') x
        where d.begin_dt < x.n and (d.end_dt is null or d.end_dt >= x.f)
+         and (not v_by_day or exists (select 1 from unnest(v_busy) b where b >= x.f and b < x.n))
     loop
       select pl.discount_plan_id, pl.discount_method_id, pl.discount_method_params, pl.group_func, pl.sort_type,
              mt.value_type
@@ -267,20 +296,6 @@ begin
        order by pl.begin_dt desc, pl.discount_plan_id desc
        limit 1;
       continue when not found;
-      v_x := bvx_periodic.discount_stat(a_group, d.currency, p.discount_plan_id, v_stat, p.group_func, w.f, w.n, v_by_day);
-      if v_stat = 'M' then
-        v_x := v_x / bvx_tariff.unit_factor(p.value_type);
-      end if;
-      begin
-        if v_x is null then
-          raise exception 'у плана нет типов услуг для сбора статистики' using errcode = '22023';
-        end if;
-        v_total := greatest(round(bvx_periodic.discount_value(p.discount_method_id, v_x, p.discount_method_params), 2), 0);
-      exception when data_exception then
-        problem := format('план %s: %s', p.discount_plan_id, sqlerrm);
-      end;
-      exit when problem is not null;
-      continue when v_total = 0;
       select coalesce(array_agg(u.i order by u.i), '{}') into v_idx
         from unnest(sids) with ordinality u(sid, i)
         join services ts on ts.service_id = u.sid
@@ -297,6 +312,22 @@ begin
           v_room[k] := least(v_room[k], v_part_caps[k] - coalesce(v_taken[v_pos], 0));
         end loop;
       end if;
+      -- A day or a week without charges to take it off: no need to compute it.
+      continue when v_by_day and coalesce((select max(r) from unnest(v_room) r), 0) <= 0;
+      v_x := bvx_periodic.discount_stat(a_group, d.currency, p.discount_plan_id, v_stat, p.group_func, w.f, w.n, v_by_day);
+      if v_stat = 'M' then
+        v_x := v_x / bvx_tariff.unit_factor(p.value_type);
+      end if;
+      begin
+        if v_x is null then
+          raise exception 'у плана нет типов услуг для сбора статистики' using errcode = '22023';
+        end if;
+        v_total := greatest(round(bvx_periodic.discount_value(p.discount_method_id, v_x, p.discount_method_params), 2), 0);
+      exception when data_exception then
+        problem := format('план %s: %s', p.discount_plan_id, sqlerrm);
+      end;
+      exit when problem is not null;
+      continue when v_total = 0;
       v_parts := bvx_periodic.spread_discount(v_total, v_room, p.sort_type);
       for k in 1 .. cardinality(v_idx) loop
         wants[v_idx[k]] := wants[v_idx[k]] + v_parts[k];
@@ -339,6 +370,7 @@ create or replace function bvx_periodic.group_minimums(a_group bigint, a_from ti
                                                        out problem text, out waits boolean)
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   v_next_days int := extract(day from a_next + interval '1 month' - interval '1 day')::int;
