@@ -202,8 +202,11 @@ void TframeClientList::EditActionsUpdate()
     acNewClientByWizardKlmor2->setEnabled(klmor2);
     acEditClientByWizardKlmor->setVisible(klmor || klmor2);
     acEditClientByWizardKlmor->setEnabled((klmor || klmor2) && current && canEdit);
+    // The archive and its restore follow the right "archive" (delete, create) as the server does.
+    const bool mayArchive = TbvxPermissions::Allow(u"archive"_qs, avDelete, QString(), true);
+    const bool mayRestore = TbvxPermissions::Allow(u"archive"_qs, avNew, QString(), true);
     acRestoreClient->setVisible(bool(OnRestoreClients));
-    acRestoreClient->setEnabled(bool(OnRestoreClients));
+    acRestoreClient->setEnabled(bool(OnRestoreClients) && mayRestore);
     if (!canEdit && canView) {
         acEditClient->setText(QStringLiteral("Просмотреть клиента"));
         acEditClient->setEnabled(current);
@@ -214,7 +217,7 @@ void TframeClientList::EditActionsUpdate()
     acViewClient->setEnabled(current && canView);
     acDelClient->setEnabled(current && VerbRight("clients", "delete"));
     acArcClient->setVisible(bool(OnArchiveClient));
-    acArcClient->setEnabled(current && bool(OnArchiveClient));
+    acArcClient->setEnabled(current && bool(OnArchiveClient) && mayArchive && VerbRight("clients", "delete"));
     acNewGroup->setEnabled(VerbRight("client_groups", "create"));
     acEditGroup->setEnabled(group && VerbRight("client_groups", "edit"));
     acDelGroup->setEnabled(group && VerbRight("client_groups", "delete"));

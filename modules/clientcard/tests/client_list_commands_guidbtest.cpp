@@ -407,4 +407,31 @@ TEST_F(ClientListCommands, ClientListCommandsShot)
     bvxtest::SaveShot(frame.get(), QStringLiteral("clients_client_list_commands"));
 }
 
+// With the archive plugged in, archiving a client and the restore need the right to archive.
+TEST_F(ClientListCommands, TheArchiveCommandsFollowTheArchiveRight)
+{
+    TframeClientList::OnArchiveClient = [](QWidget *, qint64, const QString &) { return false; };
+    TframeClientList::OnRestoreClients = [](QWidget *) { return false; };
+    Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
+    frame->GoToClient(DemoClient("EX-2001"), true);
+    struct Case
+    {
+        const char *denied;
+        bool archive, restore;
+    };
+    for (const Case &c : {Case{"", true, true}, Case{"archive", false, false}}) {
+        SCOPED_TRACE(c.denied);
+        const QString denied = QString::fromLatin1(c.denied);
+        TbvxPermissions::ObjectFeatureCheck() = denied.isEmpty() ? std::function<bool(const QString &)>()
+                                                                 : [denied](const QString &n) { return n != denied; };
+        frame->EditActionsUpdate();
+        EXPECT_TRUE(frame->acArcClient->isVisible());
+        EXPECT_EQ(frame->acArcClient->isEnabled(), c.archive);
+        EXPECT_EQ(frame->acRestoreClient->isEnabled(), c.restore);
+    }
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    TframeClientList::OnArchiveClient = {};
+    TframeClientList::OnRestoreClients = {};
+}
+
 } // namespace
