@@ -65,6 +65,16 @@ T *MakeFrame(QWidget *ASheet, QObject *ASender, const std::function<void(T *)> &
     return frame;
 }
 
+// Whether the tab is shown; a hidden one beeps, and the jump to it leaves the client as it was.
+bool TabShownOrBeep(QTabWidget *ATabs, QWidget *ASheet)
+{
+    const int i = ATabs->indexOf(ASheet);
+    if (i >= 0 && ATabs->isTabVisible(i))
+        return true;
+    QApplication::beep();
+    return false;
+}
+
 } // namespace
 
 void TfrmMain::BuildClientTabs()
@@ -255,13 +265,7 @@ bool TfrmMain::GoToNotification(qint64 ANotificationId)
 
 bool TfrmMain::GoToNotification(qint64 AClientId, qint64 ANotificationId)
 {
-    // A hidden tab leaves the client as it was.
-    const int i = tcFrames->indexOf(tsNotifications);
-    if (i < 0 || !tcFrames->isTabVisible(i)) {
-        QApplication::beep();
-        return false;
-    }
-    return GoToClient(AClientId) && GoToNotification(ANotificationId);
+    return TabShownOrBeep(tcFrames, tsNotifications) && GoToClient(AClientId) && GoToNotification(ANotificationId);
 }
 
 bool TfrmMain::GoToClaim(qint64 AClaimId)
@@ -277,13 +281,7 @@ bool TfrmMain::GoToClaim(qint64 AClaimId)
 
 bool TfrmMain::GoToClaim(qint64 AClientId, qint64 AClaimId)
 {
-    // A hidden tab leaves the client as it was.
-    const int i = tcFrames->indexOf(tsClientClaims);
-    if (i < 0 || !tcFrames->isTabVisible(i)) {
-        QApplication::beep();
-        return false;
-    }
-    return GoToClient(AClientId) && GoToClaim(AClaimId);
+    return TabShownOrBeep(tcFrames, tsClientClaims) && GoToClient(AClientId) && GoToClaim(AClaimId);
 }
 
 TframeNotifications *TfrmMain::ShowNotifications()

@@ -11,6 +11,7 @@
 #include "data_module.h"
 #include "main_window.h"
 #include "pos_report_frame.h"
+#include "pos_report_rows.h"
 
 #include "payments/claim_editor.h"
 #include "payments/claim_send.h"
@@ -176,16 +177,9 @@ protected:
     }
     static TbuRecord RecordOf(TframePosReport *F, const char *AField, qint64 AValue)
     {
-        TbuDataContainer *d = F->Container();
-        for (int i = 0; i < d->Records()->Count(); ++i)
-            if (d->FieldByName(QString::fromLatin1(AField))->AsInt64(d->Records()->At(i)) == AValue)
-                return d->Records()->At(i);
-        return nullptr;
+        return bvxtest::ReportRecordOf(F, AField, AValue);
     }
-    static QString Text(TframePosReport *F, TbuRecord R, const char *AField)
-    {
-        return F->Container()->FieldByName(QString::fromLatin1(AField))->AsString(R);
-    }
+    static QString Text(TframePosReport *F, TbuRecord R, const char *AField) { return bvxtest::ReportText(F, R, AField); }
     qint64 ClaimOf(qint64 AClient) { return std::stoll(Q("select max(claim_id) from client_claims where client_id = " + std::to_string(AClient))); }
 
     QTemporaryDir home;

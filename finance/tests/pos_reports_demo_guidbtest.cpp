@@ -8,6 +8,7 @@
 #include "payments/payment_tabs.h"
 #include "pos_reports_menu.h"
 #include "pos_report_frame.h"
+#include "pos_report_rows.h"
 #include "pos_script_functions.h"
 #include "accounts_tab.h"
 #include "report/report_script.h"
@@ -159,16 +160,9 @@ protected:
     }
     static TbuRecord RecordOf(TframePosReport *F, const char *AField, qint64 AValue)
     {
-        TbuDataContainer *d = F->Container();
-        for (int i = 0; i < d->Records()->Count(); ++i)
-            if (d->FieldByName(QString::fromLatin1(AField))->AsInt64(d->Records()->At(i)) == AValue)
-                return d->Records()->At(i);
-        return nullptr;
+        return bvxtest::ReportRecordOf(F, AField, AValue);
     }
-    static QString Text(TframePosReport *F, TbuRecord R, const char *AField)
-    {
-        return F->Container()->FieldByName(QString::fromLatin1(AField))->AsString(R);
-    }
+    static QString Text(TframePosReport *F, TbuRecord R, const char *AField) { return bvxtest::ReportText(F, R, AField); }
 
     QTemporaryDir home;
     bvxtest::PGconnPtr c;
