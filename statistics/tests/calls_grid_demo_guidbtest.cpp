@@ -5,6 +5,7 @@
 #include "main_window.h"
 
 #include "statistics/calls_page.h"
+#include "call_columns.h"
 #include "statistics/stat_grid_tools.h"
 
 #include "base/global_config.h"
@@ -35,17 +36,6 @@
 #include <QToolBar>
 
 namespace {
-
-// A column of a call page's result by its name (a grouped result only adds "calls_count" at the end).
-int CallCol(const char *AName)
-{
-    const QList<TStatColumn> cols = TCallSearch::Columns(true);
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].Name == QLatin1String(AName))
-            return i;
-    ADD_FAILURE() << AName;
-    return 0;
-}
 
 using bvxtest::scalar;
 using OperatorDM = bvxtest::TOperatorDM<TDM>;

@@ -6,6 +6,7 @@
 #include "settings_dialogs.h"
 
 #include "statistics/calls_page.h"
+#include "call_columns.h"
 #include "statistics/grouped_page.h"
 #include "zones/zpc_man.h"
 #include "parameters/entity_selector_frame.h"
@@ -69,17 +70,6 @@
 #include <QStackedWidget>
 
 namespace {
-
-// A column of a call page's result by its name (a grouped result only adds "calls_count" at the end).
-int CallCol(const char *AName)
-{
-    const QList<TStatColumn> cols = TCallSearch::Columns(true);
-    for (int i = 0; i < cols.size(); ++i)
-        if (cols[i].Name == QLatin1String(AName))
-            return i;
-    ADD_FAILURE() << AName;
-    return 0;
-}
 
 using bvxtest::scalar;
 

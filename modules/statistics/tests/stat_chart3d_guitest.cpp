@@ -192,6 +192,16 @@ TStatTable TwoZonesOverThreeDays()
     return t;
 }
 
+// The sheet over the table: the cost by zone, spread over time, with the legend.
+void CostByZoneOverTime(TframeGraph &G, const TStatTable &T)
+{
+    G.SetTable(&T);
+    G.cbField->setCurrentIndex(G.cbField->findData(QStringLiteral("zone")));
+    G.cbMeasure->setCurrentIndex(G.cbMeasure->findData(QStringLiteral("cost")));
+    G.cbTimeField->setCurrentIndex(G.cbTimeField->findData(QStringLiteral("call_dt")));
+    G.btnLegend->setChecked(true);
+}
+
 int CountColour(const QImage &AImage, const QColor &AColour)
 {
     int n = 0;
@@ -247,11 +257,7 @@ TEST(ChartSheet, ThePrintedPageAndThePdfCarryEverySeries)
     const TStatTable t = TwoZonesOverThreeDays();
     TframeGraph g;
     g.resize(900, 500);
-    g.SetTable(&t);
-    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("zone")));
-    g.cbMeasure->setCurrentIndex(g.cbMeasure->findData(QStringLiteral("cost")));
-    g.cbTimeField->setCurrentIndex(g.cbTimeField->findData(QStringLiteral("call_dt")));
-    g.btnLegend->setChecked(true);
+    CostByZoneOverTime(g, t);
     g.Rebuild();
     ASSERT_EQ(g.View3D()->SeriesCount(), 2);
     QImage page(1754, 1240, QImage::Format_ARGB32);
@@ -281,11 +287,7 @@ TEST(ChartSheet, TwoSeriesWithDepthShot)
     const TStatTable t = TwoZonesOverThreeDays();
     TframeGraph g;
     g.resize(1000, 560);
-    g.SetTable(&t);
-    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("zone")));
-    g.cbMeasure->setCurrentIndex(g.cbMeasure->findData(QStringLiteral("cost")));
-    g.cbTimeField->setCurrentIndex(g.cbTimeField->findData(QStringLiteral("call_dt")));
-    g.btnLegend->setChecked(true);
+    CostByZoneOverTime(g, t);
     g.show();
     g.Rebuild();
     QApplication::processEvents();
