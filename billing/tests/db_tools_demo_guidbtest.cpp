@@ -374,6 +374,50 @@ TEST_F(BillingDbTools, TheOperatorWatchesABlockingSession)
     locks->close();
 }
 
+TEST_F(BillingDbTools, TheOperatorStopsAStaffSessionButNotASuperusersOne)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    PGconn *staff = PQconnectdb((bvxtest::testConnInfo() + " user=ivanov password=Ivanov2026").c_str());
+    ASSERT_EQ(PQstatus(staff), CONNECTION_OK) << PQerrorMessage(staff);
+    bvxtest::PGconnPtr root = bvxtest::connectTestDb();
+    const std::string me = "select pid || ' ' || (extract(epoch from backend_start) * 1000000)::bigint"
+                           "  from pg_stat_activity where pid = pg_backend_pid()";
+    TframeDBASessions *sessions = ShowDBASessions(window.get(), db());
+    // The server's own processes are hidden until asked for; the idle sessions need all sessions.
+    sessions->acActiveOnly->setChecked(false);
+    const auto background = [&] {
+        int n = 0;
+        for (const TDbSession &s : sessions->Sessions())
+            n += s.Type != QStringLiteral("USER");
+        return n;
+    };
+    EXPECT_EQ(background(), 0);
+    sessions->acHideBGSessions->setChecked(false);
+    EXPECT_GT(background(), 0);
+    sessions->acHideBGSessions->setChecked(true);
+    struct Case {
+        PGconn *conn;
+        const char *box; // the box after the stop, "" for none
+        bool alive;
+    } cases[] = {{root.get(), "Отказано: сеанс суперпользователя", true}, {staff, "", false}};
+    for (const Case &k : cases) {
+        const QStringList pidStart = QString::fromStdString(scalar(k.conn, me)).split(u' ');
+        const qint64 pid = pidStart[0].toLongLong(), start = pidStart[1].toLongLong();
+        sessions->Refresh();
+        ASSERT_TRUE(sessions->GoToActiveSession(pid, start)) << pid;
+        ASSERT_TRUE(sessions->acKillSession->isEnabled());
+        bvxtest::Boxes::seen.clear();
+        sessions->acKillSession->trigger();
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_TRUE(bvxtest::Boxes::seen.first().Text.startsWith(QStringLiteral("Остановить сессию %1 (").arg(pid)));
+        EXPECT_EQ(bvxtest::Boxes::seen.size() > 1 ? bvxtest::Boxes::seen.last().Text.toStdString() : std::string(), k.box);
+        EXPECT_EQ(scalar(c.get(), "select count(*) from pg_stat_activity where pid = " + std::to_string(pid)),
+                  k.alive ? "1" : "0");
+    }
+    PQfinish(staff);
+    sessions->close();
+}
+
 TEST_F(BillingDbTools, SettingsAreStoredOnlyWhenEveryValueIsRight)
 {
     bvxtest::SinkGuard sink(IDOK);

@@ -267,6 +267,10 @@ TframeDBASessions::TframeDBASessions(QWidget *Parent) : QDialog(Parent)
     acActiveOnly = tb->addAction(QStringLiteral("Только активные сессии"));
     acActiveOnly->setCheckable(true);
     acActiveOnly->setChecked(true);
+    acHideBGSessions = tb->addAction(QStringLiteral("Скрыть фоновые сессии"));
+    acHideBGSessions->setCheckable(true);
+    acHideBGSessions->setChecked(true);
+    acKillSession = tb->addAction(QStringLiteral("Остановить сессию"));
     l->addWidget(tb);
     pcPages = new QTabWidget(this);
     auto *split = new QSplitter(Qt::Vertical, pcPages);
@@ -299,6 +303,8 @@ TframeDBASessions::TframeDBASessions(QWidget *Parent) : QDialog(Parent)
     };
     connect(acRefresh, &QAction::triggered, this, refresh);
     connect(acActiveOnly, &QAction::toggled, this, refresh);
+    connect(acHideBGSessions, &QAction::toggled, this, [this] { Guarded(this, [this] { Refresh(); }); });
+    connect(acKillSession, &QAction::triggered, this, [this] { StopCurrentSession(); });
     connect(pcPages, &QTabWidget::currentChanged, this, [this](int Index) {
         if (Index == 1 && !FSqlStatRead)
             Guarded(this, [this] { RefreshSqlStat(); });
@@ -306,7 +312,10 @@ TframeDBASessions::TframeDBASessions(QWidget *Parent) : QDialog(Parent)
     connect(vstSessions, &QTreeWidget::currentItemChanged, this, [this] {
         const int r = Current();
         reFullText->setPlainText(r >= 0 ? FSessions[r].Query : QString());
+        UpdateActions();
     });
+    connect(pcPages, &QTabWidget::currentChanged, this, [this] { UpdateActions(); });
+    UpdateActions();
     connect(vstSqlStat, &QTreeWidget::currentItemChanged, this, [this] {
         const int r = Row(vstSqlStat);
         reSqlFullText->setPlainText(r >= 0 && r < FSqlStat.size() ? FSqlStat[r].SqlText : QString());
@@ -339,6 +348,7 @@ void TframeDBASessions::RefreshSqlStat()
 void TframeDBASessions::Setup(TbuDBConnection *ADB)
 {
     FDB = ADB;
+    FCanStop = FDB && DbRightAllowed(FDB, QStringLiteral("user_sessions"), u'D');
     Refresh();
 }
 
@@ -347,6 +357,9 @@ void TframeDBASessions::Refresh()
     vstSessions->clear();
     FSessions.clear();
     FSessions = DbSessions(FDB, acActiveOnly->isChecked());
+    // The server's own processes are of no use here unless asked for.
+    if (acHideBGSessions->isChecked())
+        FSessions.removeIf([](const TDbSession &S) { return S.Type != u"USER"; });
     for (const TDbSession &s : FSessions)
         vstSessions->addTopLevelItem(new QTreeWidgetItem(
             {QString::number(s.Sid), QString::number(s.Serial), s.Type, s.Status,
@@ -357,6 +370,29 @@ void TframeDBASessions::Refresh()
 }
 
 int TframeDBASessions::Current() const { return Row(vstSessions); }
+
+void TframeDBASessions::UpdateActions()
+{
+    acKillSession->setEnabled(pcPages->currentIndex() == 0 && Current() >= 0 && FCanStop);
+}
+
+void TframeDBASessions::StopCurrentSession()
+{
+    const int r = Current();
+    if (r < 0 || !acKillSession->isEnabled())
+        return;
+    const TDbSession s = FSessions[r];
+    if (MsgConfirm(this, QStringLiteral("Остановить сессию %1 (%2)?").arg(s.Sid).arg(s.UserName), MB_OKCANCEL | MB_ICONQUESTION)
+        != IDOK)
+        return;
+    QString answer;
+    Guarded(this, [&] { answer = StopDbSession(FDB, s.Sid, s.Serial); });
+    Guarded(this, [this] { Refresh(); });
+    if (answer.startsWith(u"Отказано"))
+        MsgWarning(this, answer, MB_OK);
+    else if (!answer.isEmpty() && answer != u"Сеанс завершён")
+        MsgInfo(this, answer, MB_OK);
+}
 
 bool TframeDBASessions::GoToActiveSession(qint64 ASid, qint64 ASerial)
 {

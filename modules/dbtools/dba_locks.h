@@ -65,16 +65,21 @@ public:
     void RefreshSqlStat();
     QList<TSqlStatRow> SqlStat() const { return FSqlStat; }
 
-    QAction *acActiveOnly = nullptr, *acRefresh = nullptr;
+    // The current session ended after the question; the server's refusal or note is shown.
+    void StopCurrentSession();
+
+    QAction *acActiveOnly = nullptr, *acRefresh = nullptr, *acHideBGSessions = nullptr, *acKillSession = nullptr;
     QTabWidget *pcPages = nullptr;
     QTreeWidget *vstSessions = nullptr, *vstSqlStat = nullptr;
     QPlainTextEdit *reFullText = nullptr, *reSqlFullText = nullptr;
 
 private:
+    void UpdateActions();
     TbuDBConnection *FDB = nullptr;
     QList<TDbSession> FSessions;
     QList<TSqlStatRow> FSqlStat;
     bool FSqlStatRead = false;
+    bool FCanStop = false;
 };
 
 TfrmDBALocks *ShowDBALocks(QWidget *AOwner, TbuDBConnection *ADB);

@@ -499,6 +499,21 @@ QList<TDbSession> DbSessions(TbuDBConnection *ADB, bool AActiveOnly)
     return out;
 }
 
+QString StopDbSession(TbuDBConnection *ADB, qint64 ASid, qint64 ASerial)
+{
+    return Committed(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_server.stop_session(:1, :2, 0)"), QVariantList{ASid, ASerial}).toString();
+    });
+}
+
+bool DbRightAllowed(TbuDBConnection *ADB, const QString &AObjCode, QChar AVerb)
+{
+    return Committed(ADB, [&] {
+        return ADB->Select(QStringLiteral("select bvx_rights.allowed(:1, :2) or pg_has_role(session_user, 'brovix_owner', 'MEMBER')"),
+                           QVariantList{AObjCode, QString(AVerb)});
+    }).toBool();
+}
+
 int FindBlockerLock(const QList<TDbLock> &ALocks, const TDbBlockPair &APair)
 {
     int any = -1;

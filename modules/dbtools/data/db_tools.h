@@ -152,6 +152,12 @@ QList<TDbBlockPair> DbBlockPairs(TbuDBConnection *ADB);
 // The server's sessions (the administrator's sessions routine); only user sessions that run a
 // statement when AActiveOnly.
 QList<TDbSession> DbSessions(TbuDBConnection *ADB, bool AActiveOnly);
+// Ends a session (its server process and its start, so that a new process with the same number
+// is never hit) after the server checks the right; the server's answer ("Сеанс завершён" when it
+// ended, else why not).
+QString StopDbSession(TbuDBConnection *ADB, qint64 ASid, qint64 ASerial);
+// Whether the server gives the login the right (the verb's letter) on the object.
+bool DbRightAllowed(TbuDBConnection *ADB, const QString &AObjCode, QChar AVerb);
 // The lock of the pair's blocker in the list (-1: it no longer holds one).
 int FindBlockerLock(const QList<TDbLock> &ALocks, const TDbBlockPair &APair);
 
