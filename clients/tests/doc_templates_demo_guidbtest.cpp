@@ -12,6 +12,7 @@
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
+#include "session/permissions.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -308,6 +309,29 @@ TEST_F(DocTemplates, TheEditorSavesItsTextAndPutsCodesAtTheSelection)
     };
     w.btnEditDoc->click();
     EXPECT_EQ(Q("select coalesce(length(body)::text, 'null') from doc_templates where doc_template_id = 9501"), "0");
+}
+
+// Without the edit right on the templates their bodies, properties and parameters cannot be
+// changed; the body can still be saved to a file.
+TEST_F(DocTemplates, WithoutTheEditRightABodyIsOnlySavedToAFile)
+{
+    // The demo's groups hold the right: it is taken from them for the test.
+    const auto editRight = [this](const char *APermission) {
+        Sql(std::string("update app_sec set permission = ") + APermission +
+            " where verb = 'E' and obj_id in (select obj_id from app_sec_objects where obj_code = 'doc_templates')");
+        TbvxPermissions::Reset();
+    };
+    editRight("0");
+    {
+        TfrmDocTemplates w;
+        w.tvGroups->setCurrentItem(Group(w, QStringLiteral("Счета")));
+        ASSERT_EQ(w.CurrentTemplateID(), 9501);
+        for (QPushButton *b : {w.btnEdit, w.btnEditDoc, w.btnParams, w.btnLoad, w.btnEditGroup})
+            EXPECT_FALSE(b->isEnabled()) << b->text().toStdString();
+        for (QPushButton *b : {w.btnSave, w.btnNew, w.btnDelete, w.btnNewGroup})
+            EXPECT_TRUE(b->isEnabled()) << b->text().toStdString();
+    }
+    editRight("1");
 }
 
 TEST_F(DocTemplates, ATemplateLinksToAReportTemplateAndKeepsItsAdditionalParameters)

@@ -9,6 +9,7 @@
 #include "base/wait_cursor.h"
 #include "ui/data_module.h"
 #include "ground/exceptions.h"
+#include "session/permissions.h"
 #include "session/session.h"
 
 #include <QComboBox>
@@ -337,11 +338,18 @@ void TfrmDocTemplates::ShowTemplates(qint64 ASelect)
 
 void TfrmDocTemplates::UpdateActions()
 {
+    // The rights on the templates (their groups and bodies too), as the server checks them.
+    const auto allow = [](TAllowVerb V) { return TbvxPermissions::Allow(QStringLiteral("doc_templates"), V, QString(), true); };
+    const bool create = allow(avNew), edit = allow(avEdit), remove = allow(avDelete), view = allow(avView);
     const bool group = CurrentGroupID() > 0, tmpl = Current() != nullptr;
-    btnEditGroup->setEnabled(group);
-    btnDeleteGroup->setEnabled(group);
-    for (QPushButton *b : {btnEdit, btnDelete, btnEditDoc, btnParams, btnLoad, btnSave})
-        b->setEnabled(tmpl);
+    btnNewGroup->setEnabled(create);
+    btnEditGroup->setEnabled(group && edit);
+    btnDeleteGroup->setEnabled(group && remove);
+    btnNew->setEnabled(create);
+    for (QPushButton *b : {btnEdit, btnEditDoc, btnParams, btnLoad})
+        b->setEnabled(tmpl && edit);
+    btnDelete->setEnabled(tmpl && remove);
+    btnSave->setEnabled(tmpl && view);
 }
 
 void TfrmDocTemplates::acNewGroup()
