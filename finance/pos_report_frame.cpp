@@ -33,6 +33,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 const char *const SetupSection = "setup";
@@ -427,7 +429,10 @@ void TframePosReport::HookStatePictures()
         static const std::vector<QIcon> icons = {QIcon(), QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton),
                                                  QApplication::style()->standardIcon(QStyle::SP_MediaSeekForward),
                                                  QApplication::style()->standardIcon(QStyle::SP_DialogCancelButton)};
-        vstData->SetImages(&icons);
+        static const std::vector<QIcon> results = {QIcon(), QApplication::style()->standardIcon(QStyle::SP_MessageBoxWarning),
+                                                   QApplication::style()->standardIcon(QStyle::SP_MessageBoxCritical),
+                                                   QApplication::style()->standardIcon(QStyle::SP_DialogApplyButton)};
+        vstData->SetImages(FMode == prAllClientDebtsNotifications ? &results : &icons);
         vstData->OnGetImageIndex = [this, state](PVirtualNode Node, TVTImageKind Kind, TColumnIndex Column, bool &, int &Index) {
             if (Kind == ikState || !Wrapper() || Wrapper()->GetDataField(Column) != state)
                 return;
@@ -708,6 +713,15 @@ void TframePosReport::MarkPaymentStates()
     TbuField *state = Field(c, "_state");
     if (!state)
         return;
+    if (FMode == prAllClientDebtsNotifications) {
+        // The result's picture: 1 not reached, 2 failed, 3 notified.
+        if (TbuField *result = Field(c, "notify_result"))
+            for (int i = 0; i < c->Records()->Count(); ++i) {
+                TbuRecord r = c->Records()->At(i);
+                state->SetAsInteger(r, result->IsNull(r) ? 0 : std::clamp(result->AsInteger(r), 0, 2) + 1);
+            }
+        return;
+    }
     TbuField *cancel = Field(c, "cancel_dt");
     TbuField *total = Field(c, "total_sum");
     TbuField *rest = Field(c, FMode == prAllPayments ? "rest_payment_sum" : "rest_sum");

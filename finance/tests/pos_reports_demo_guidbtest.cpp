@@ -733,15 +733,17 @@ TEST_F(PosReportsWindow, DebtorNotificationResultsOfThePeriodByKind)
             if (d->FieldByName(u"client_id"_qs)->AsInt64(rec) == client)
                 r << d->FieldByName(u"notify_number"_qs)->AsString(rec) + u'|'
                          + d->FieldByName(u"notification_type_name"_qs)->AsString(rec) + u'|'
-                         + d->FieldByName(u"notify_result_name"_qs)->AsString(rec);
+                         + d->FieldByName(u"notify_result_name"_qs)->AsString(rec) + u'|'
+                         + d->FieldByName(u"_state"_qs)->AsString(rec);
         }
         return r;
     };
-    EXPECT_EQ(rows(), QStringList({u"+79990000001|Обзвон|Успешное оповещение"_qs,
-                                   u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту"_qs}));
+    // The picture of the result: 3 notified, 2 failed.
+    EXPECT_EQ(rows(), QStringList({u"+79990000001|Обзвон|Успешное оповещение|3"_qs,
+                                   u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту|2"_qs}));
     f->cmbNotificationType->setCurrentIndex(2);
     f->Refresh();
-    EXPECT_EQ(rows(), QStringList({u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту"_qs}));
+    EXPECT_EQ(rows(), QStringList({u"debtor@client.example|Отсылка|Ошибка при попытке уведомления клиенту|2"_qs}));
 
     // Followed in real time: the timer runs while the box is ticked and the newest result is current.
     EXPECT_FALSE(f->tmRealTime->isActive());
