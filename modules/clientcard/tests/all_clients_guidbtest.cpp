@@ -15,6 +15,7 @@
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
 #include "ui/vst_wrapper.h"
+#include "session/permissions.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -573,6 +574,43 @@ TEST_F(TframeClientsTest, AllClientsShot)
     ASSERT_NE(frame->Wrapper()->FindColumn(column), nullptr);
     bvxtest::SaveShot(host.get(), u"all_clients"_qs);
     EXPECT_GE(Listed().size(), 5);
+}
+
+// With the archive plugged in, "Архивировать" hands the current client's key and name to it
+// and searches again after it ran; "Восстановить" asks for the clients' operations. Both follow
+// the right to archive.
+TEST_F(TframeClientsTest, TheArchiveCommandsHandTheCurrentClientOn)
+{
+    QStringList calls;
+    TArchiveRoutines::ArchiveHook = [&](QWidget *, const QString &Table, const QString &Key, const QList<qint64> &Ids,
+                                        const QString &Caption, const QString &Remark) {
+        calls << Table + u' ' + Key + u' ' + QString::number(Ids.value(0)) + u' ' + Caption + u' ' + Remark;
+        return true;
+    };
+    TArchiveRoutines::RestoreHook = [&](QWidget *, const QString &Type) {
+        calls << Type;
+        return false;
+    };
+    Open();
+    Search(u"Дельта"_qs);
+    frame->GoToID(9404);
+    frame->acArchive->Update();
+    frame->acRestore->Update();
+    EXPECT_TRUE(frame->acArchive->isVisible());
+    ASSERT_TRUE(frame->acArchive->isEnabled());
+    ASSERT_TRUE(frame->acRestore->isEnabled());
+    frame->acArchive->trigger();
+    frame->acRestore->trigger();
+    EXPECT_EQ(calls.join(u'|'), u"clients client_id 9404 клиентов "_qs
+                                    + frame->Container()->FieldByName(u"name"_qs)->AsString(Row(9404)) + u"|CLIENTS"_qs);
+    TbvxPermissions::ObjectFeatureCheck() = [](const QString &n) { return n != u"archive"_qs; };
+    frame->acArchive->Update();
+    frame->acRestore->Update();
+    EXPECT_FALSE(frame->acArchive->isEnabled());
+    EXPECT_FALSE(frame->acRestore->isEnabled());
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    TArchiveRoutines::ArchiveHook = {};
+    TArchiveRoutines::RestoreHook = {};
 }
 
 } // namespace
