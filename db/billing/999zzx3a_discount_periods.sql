@@ -26,6 +26,8 @@ as $$
   union all
   select 'Y', 'Y', date_trunc('year', a_month), date_trunc('month', a_month) + interval '1 month'
    where extract(month from a_month)::int = 12
+  -- The shorter first: a longer period takes what they left.
+  order by 3 desc
 $$;
 
 -- How the operations and the event log name a period: nothing for the month, " за 1 квартал

@@ -162,6 +162,26 @@ TEST_F(DiscountPeriods, AQuarterTakesWhatTheMonthsLeftAndTheLatestPlan)
     EXPECT_EQ(q("select string_agg(service_id || ':' || amount || ' ' || remark, ', ' order by service_id) from soper "
                 "where oper_kind = 'D' and oper_subtype = 'Q'"),
               "95211:-20.77 Скидка за 1 квартал 2026 по плану 95204, 95212:-19.23 Скидка за 1 квартал 2026 по плану 95204");
+
+    // A year plan beside them, a fixed 400 off the periodic charge: the year's 400 less the
+    // months' 30.00 and the quarter's 20.77 leaves 349.23, booked for the year in December.
+    exec(db.get(), "insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) "
+                   "values (95204, 'Скидка за год', 'RUB', 'S', 'YYYY'); "
+                   "insert into discount_methods (discount_method_id, name, discount_type) values (95206, '400', 'S'); "
+                   "insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, "
+                   "value_to, b_value) values (95206, 95206, 'F', 0, -1, 400); "
+                   "insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, "
+                   "group_func) values (95206, 95204, '2025-01-01', 95206, 'S'); "
+                   "insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values "
+                   "(95206, '0', 95201), (95206, '1', 95201); "
+                   "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) "
+                   "values (95216, 95201, 95203, '2025-01-01', 'RUB', 95204)");
+    EXPECT_EQ(discounts("2026-12-01", "95201"), "1");
+    EXPECT_EQ(q("select string_agg(service_id || ':' || amount || to_char(date_from, ' DD.MM.YYYY-') "
+                "|| to_char(date_to, 'DD.MM.YYYY ') || to_char(oper_dt, 'DD.MM.YYYY'), ', ') "
+                "from soper where oper_kind = 'D' and oper_subtype = 'Y'"),
+              "95211:-349.23 01.01.2026-31.12.2026 01.12.2026");
+    EXPECT_EQ(discounts("2026-12-01", "95201"), "0");
 }
 
 TEST_F(DiscountPeriods, AQuarterMinimumSeesTheQuarterDiscount)
