@@ -56,23 +56,19 @@ void TframeGraph::AddPrintTools(QHBoxLayout *ATop)
 
 void TframeGraph::PaintPage(QPainter &APainter, const QRectF &APage) const
 {
-    const bool depth = !F3D->isHidden();
-    const QSize size = PictureSize(depth ? static_cast<const QWidget *>(F3D) : FView, APage);
-    const double k = std::min(APage.width() / size.width(), APage.height() / size.height());
     APainter.save();
-    APainter.translate(APage.topLeft() + QPointF((APage.width() - size.width() * k) / 2, 0));
-    APainter.scale(k, k);
-    if (depth) {
+    if (!F3D->isHidden()) {
+        // Drawn anew at the page's shape.
+        const QSize size = PictureSize(F3D, APage);
+        const double k = std::min(APage.width() / size.width(), APage.height() / size.height());
+        APainter.translate(APage.topLeft() + QPointF((APage.width() - size.width() * k) / 2, 0));
+        APainter.scale(k, k);
         F3D->Paint(APainter, QSizeF(size));
     } else {
-        // The flat chart's scene drawn at the picture's size, whatever the view's own size is.
-        QChartView *v = FView;
-        const QSize was = v->size();
-        if (was != size)
-            v->resize(size);
-        v->render(&APainter, QRectF(QPointF(0, 0), QSizeF(size)), v->viewport()->rect());
-        if (was != size)
-            v->resize(was);
+        // The flat chart as laid out on the screen, scaled to the page's width.
+        const QSizeF size = FView->viewport()->size();
+        const double k = std::min(APage.width() / std::max(1.0, size.width()), APage.height() / std::max(1.0, size.height()));
+        FView->render(&APainter, QRectF(APage.topLeft(), size * k), FView->viewport()->rect());
     }
     APainter.restore();
 }

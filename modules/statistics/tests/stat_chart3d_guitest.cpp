@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPainter>
+#include <QPrintPreviewDialog>
 #include <QTemporaryDir>
 #include <QLegend>
 #include <QLegendMarker>
@@ -279,6 +280,23 @@ TEST(ChartSheet, ThePrintedPageAndThePdfCarryEverySeries)
     QString error;
     EXPECT_FALSE(g.WritePdf(dir.filePath(QStringLiteral("no/such/folder/chart.pdf")), &error));
     EXPECT_FALSE(error.isEmpty());
+    // The flat chart, when it is the one shown, is what the page carries.
+    g.show();
+    g.View3D()->hide();
+    g.View()->show();
+    QApplication::processEvents();
+    page.fill(Qt::white);
+    {
+        QPainter p(&page);
+        g.PaintPage(p, QRectF(40, 40, 1674, 1160));
+    }
+    EXPECT_LT(CountColour(page, QColor(Qt::white)), page.width() * page.height() * 97 / 100);
+    EXPECT_EQ(CountColour(page, TChart3DView::SeriesColor(1)), 0);
+    // The preview paints the same page.
+    QPrintPreviewDialog *preview = g.ShowPrintPreview();
+    ASSERT_NE(preview, nullptr);
+    EXPECT_TRUE(preview->isVisible());
+    preview->close();
 }
 
 // The sheet grouped over time with depth, as the user sees it.
