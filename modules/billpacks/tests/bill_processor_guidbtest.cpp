@@ -1,8 +1,10 @@
 // The run of payment documents through their templates, stage by stage, over the demo's
 // documents: batches of the asked size, one template load per template and batch, the document
 // of a missing template or of a failing stage reported once and left out while the others go on,
-// each document's own number on its pages, and a cancel that stops the run where it is.
+// each document's own number on its pages, a cancel that stops the run where it is, and the
+// export of a document that gives no pages.
 #include "billpacks/bill_packs.h"
+#include "billpacks/signers_choice.h"
 
 #include "client_objects_dm.h"
 
@@ -14,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
+#include <QStringDecoder>
 #include <QTemporaryDir>
 
 namespace {
@@ -209,4 +213,47 @@ TEST_F(BillProcessor, ACancelInTheSecondBatchStopsTheRunWithWhatWasDone)
     EXPECT_EQ(r.TotalProcessCount(), 3);
     EXPECT_EQ(r.TotalErrorsCount(), 0);
     EXPECT_EQ(r.Log.filter(QStringLiteral("prepared ")), (QStringList{Prepared(0), Prepared(1), Prepared(2)}));
+}
+
+// An export whose engine gives one document no pages (the engine always starts a page, so the
+// fixture takes them away from the document of the other template).
+class TNoPagesExporter : public TBillsExporter
+{
+protected:
+    void BillPrepared(TBillStage &AData) override
+    {
+        if (AData.Row->ReportId == kOtherReport)
+            AData.PagesCount = 0;
+        TBillsExporter::BillPrepared(AData);
+    }
+};
+
+// Exported, a document whose template gives no pages is logged as an export error and stores
+// nothing; the others are stored and counted.
+TEST_F(BillProcessor, AnExportedDocumentWithoutPagesIsLoggedAndStoresNothing)
+{
+    const auto kept = SignersChoice();
+    SignersChoice() = [](QWidget *, QList<TTodaySigner> &) { return true; };
+    const std::string ids = QStringLiteral("%1,%2,%3,%4").arg(Ids[0]).arg(Ids[1]).arg(Ids[2]).arg(Ids[3]).toStdString();
+    bvxtest::exec(c.get(), "delete from bill_files where bill_id in (" + ids + ")");
+    TNoPagesExporter e;
+    e.ShowProgress = false;
+    e.SetupEngine = nullptr;
+    e.Loader = [](qint64) { return TrTemplate::FromXml(QByteArray(kTemplate)); };
+    QStringList summaries, opened;
+    e.ShowSummary = [&](QWidget *, const QString &T) { summaries << T; };
+    e.OpenLog = [&](const QString &P) { opened << P; };
+    ASSERT_TRUE(e.ExportBills(nullptr, Ids.mid(0, 4), 0));
+    SignersChoice() = kept;
+    EXPECT_EQ(e.ExportedBills(), Ids.mid(0, 3));
+    EXPECT_EQ(summaries, QStringList{QStringLiteral("Успешно обработано документов: 3; сформировано файлов: 3\r\nОшибок: 1")});
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from bill_files where bill_id = " + std::to_string(Ids[3])), "0");
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from bill_files where bill_id in (" + ids + ")"), "3");
+    ASSERT_EQ(opened.size(), 1);
+    QFile f(opened[0]);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QString log = QStringDecoder("windows-1251")(f.readAll());
+    EXPECT_TRUE(log.contains(QStringLiteral("\r\n%1;\"").arg(Ids[3]))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(";\"Ошибка экспорта отчёта\";\"Отчёт вернул 0 страниц\"\r\n"))) << log.toStdString();
+    bvxtest::exec(c.get(), "delete from bill_files where bill_id in (" + ids + ")");
 }
