@@ -16,6 +16,16 @@ end
 $$;
 
 create extension if not exists orafce;
+-- The statements' counters of the SQL statistics pages, read only through bvx_dbtools (the
+-- extension's views would show a login the texts of its own statements alone).
+do $$
+begin
+  if exists (select 1 from pg_available_extensions where name = 'pg_stat_statements') then
+    create extension if not exists pg_stat_statements with schema public;
+    revoke all on public.pg_stat_statements, public.pg_stat_statements_info from public;
+  end if;
+end
+$$;
 
 create schema if not exists brovix authorization brovix_owner;
 grant usage on schema brovix to brovix_staff;

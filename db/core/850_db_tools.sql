@@ -512,9 +512,12 @@ end
 $$;
 
 -- The statements of the sessions with their execution statistics. The statistics come from the
--- pg_stat_statements extension when the server has it loaded; without it each session's current
--- statement is listed and the counters stay empty. a_active_only: only statements an active
--- session runs now. Others' statements may hold secrets: the right is that of the locks.
+-- pg_stat_statements extension when the server has it loaded (the local cluster does): every
+-- statement it keeps, with the session that runs it now, if any, and every session's current
+-- statement that it does not keep yet (one still running for the first time); without it each
+-- session's current statement is listed and the counters stay empty. a_active_only: only
+-- statements an active session runs now. Others' statements may hold secrets: the right is that
+-- of the locks.
 create or replace function bvx_dbtools.sql_statistics(a_active_only boolean)
 returns table (sid bigint, "serial#" bigint, status varchar, sql_id varchar, sql_text varchar, command_type varchar,
                executions bigint, rows_processed bigint, buffer_gets bigint, disk_reads bigint,
@@ -549,21 +552,35 @@ begin
     return;
   end if;
   return query execute $q$
+    with s as (select s.*
+                 from public.pg_stat_statements s
+                 join pg_database d on d.oid = s.dbid and d.datname = current_database()),
+         a as (select a.*
+                 from pg_stat_activity a
+                where a.datname = current_database() and a.backend_type = 'client backend' and a.query <> '')
     select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
-           upper(coalesce(a.state, ''))::varchar, s.queryid::varchar, coalesce(a.query, s.query)::varchar,
-           upper(substring(s.query from '^\s*([A-Za-z]+)'))::varchar,
+           upper(coalesce(a.state, ''))::varchar, coalesce(s.queryid, a.query_id)::varchar,
+           coalesce(a.query, s.query)::varchar,
+           upper(substring(coalesce(s.query, a.query) from '^\s*([A-Za-z]+)'))::varchar,
            s.calls, s.rows, s.shared_blks_hit + s.shared_blks_read, s.shared_blks_read,
            round((s.total_plan_time + s.total_exec_time)::numeric, 3),
-           upper(r.rolname::text)::varchar, a.application_name::varchar, a.query_start::timestamp(0)
-      from public.pg_stat_statements s
-      join pg_database d on d.oid = s.dbid and d.datname = current_database()
+           upper(coalesce(r.rolname::text, a.usename::text))::varchar, a.application_name::varchar,
+           a.query_start::timestamp(0)
+      from s
+      full join a on a.query_id = s.queryid
       left join pg_roles r on r.oid = s.userid
-      left join pg_stat_activity a on a.query_id = s.queryid and a.datname = current_database()
      where not $1 or a.state = 'active'
-     order by s.total_exec_time desc$q$ using a_active_only;
+     order by s.total_exec_time desc nulls last, a.pid$q$ using a_active_only;
 end
 $$;
 reset role;
+do $$
+begin
+  if to_regclass('public.pg_stat_statements') is not null then
+    grant select on public.pg_stat_statements to brovix_shell_runner;
+  end if;
+end
+$$;
 alter function bvx_dbtools.locks() owner to brovix_shell_runner;
 alter function bvx_dbtools.self_locks() owner to brovix_shell_runner;
 alter function bvx_dbtools.sql_statistics(boolean) owner to brovix_shell_runner;

@@ -336,6 +336,39 @@ TEST(DbLocks, ABlockedSessionIsSeenAsAPairWithItsBlocker)
     EXPECT_EQ(FindBlockerLock(DbLocks(c.get()), pair), -1);
 }
 
+// The test cluster keeps the statements' counters (pg_stat_statements), as the local one does: a
+// statement that ran three times and whose session is gone is listed, counted, with no session,
+// and only without "active only".
+TEST(DbLocks, AStatementKeptByTheServerIsCountedWithoutASession)
+{
+    PGconnPtr su = connectTestDb();
+    if (scalar(su.get(), "select count(*) from pg_settings where name = 'shared_preload_libraries' "
+                         "and setting like '%pg_stat_statements%'") != "1")
+        GTEST_SKIP() << "the server does not keep statement counters";
+    {
+        PGconnPtr runner = connectTestDb();
+        for (int i = 0; i < 3; ++i)
+            exec(runner.get(), "select count(*) from brovix.clients where client_id > -7391");
+    }
+    auto c = makeConn();
+    auto find = [&](bool AActiveOnly) {
+        TSqlStatRow found;
+        for (const TSqlStatRow &r : SqlStatistics(c.get(), AActiveOnly))
+            if (r.SqlText.contains(QStringLiteral("client_id > $1")))
+                found = r;
+        return found;
+    };
+    const TSqlStatRow kept = find(false);
+    EXPECT_GE(kept.Executions, 3);
+    EXPECT_EQ(kept.Sid, 0);
+    EXPECT_EQ(kept.Command, QStringLiteral("SELECT"));
+    EXPECT_FALSE(kept.SqlId.isEmpty());
+    EXPECT_TRUE(find(true).SqlText.isEmpty());
+    // staff read the counters only through the routine, after the right
+    PGconnPtr o = Login(Logins().oper);
+    EXPECT_NE(Refusal(o.get(), "select count(*) from public.pg_stat_statements").find("permission denied"), std::string::npos);
+}
+
 TEST(SegmentUsage, LatestSnapshotOfThePeriodAndHistoryByNode)
 {
     PGconnPtr su = connectTestDb();
