@@ -23,6 +23,7 @@ begin
   if exists (select 1 from pg_available_extensions where name = 'pg_stat_statements') then
     create extension if not exists pg_stat_statements with schema public;
     revoke all on public.pg_stat_statements, public.pg_stat_statements_info from public;
+    revoke execute on function public.pg_stat_statements(boolean), public.pg_stat_statements_info() from public;
   end if;
 end
 $$;

@@ -578,6 +578,7 @@ do $$
 begin
   if to_regclass('public.pg_stat_statements') is not null then
     grant select on public.pg_stat_statements to brovix_shell_runner;
+    grant execute on function public.pg_stat_statements(boolean) to brovix_shell_runner;
   end if;
 end
 $$;
