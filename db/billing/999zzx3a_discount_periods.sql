@@ -221,10 +221,9 @@ declare
   v_idx int[];
   v_parts numeric[];
   v_room numeric[];
-  v_keys text[] := '{}';
-  v_taken numeric[] := '{}';
+  -- What the plans took of each day or week of each service, by "day@service".
+  v_taken jsonb := '{}';
   v_key text;
-  v_pos int;
   d record;
   w record;
   p record;
@@ -310,8 +309,7 @@ begin
         v_part_caps := bvx_periodic.discount_caps(array(select sids[u.i] from unnest(v_idx) with ordinality u(i, n)
                                                          order by u.n), w.f, w.n, true);
         for k in 1 .. cardinality(v_idx) loop
-          v_pos := array_position(v_keys, w.f || '@' || sids[v_idx[k]]);
-          v_room[k] := least(v_room[k], v_part_caps[k] - coalesce(v_taken[v_pos], 0));
+          v_room[k] := least(v_room[k], v_part_caps[k] - coalesce((v_taken ->> (w.f || '@' || sids[v_idx[k]]))::numeric, 0));
         end loop;
       end if;
       -- A day or a week without charges to take it off: no need to compute it.
@@ -335,13 +333,7 @@ begin
         wants[v_idx[k]] := wants[v_idx[k]] + v_parts[k];
         if v_by_day and v_parts[k] > 0 then
           v_key := w.f || '@' || sids[v_idx[k]];
-          v_pos := array_position(v_keys, v_key);
-          if v_pos is null then
-            v_keys := v_keys || v_key;
-            v_taken := v_taken || v_parts[k];
-          else
-            v_taken[v_pos] := v_taken[v_pos] + v_parts[k];
-          end if;
+          v_taken := v_taken || jsonb_build_object(v_key, coalesce((v_taken ->> v_key)::numeric, 0) + v_parts[k]);
         end if;
       end loop;
       if strpos(', ' || coalesce(plans, '') || ', ', ', ' || p.discount_plan_id || ', ') = 0 then
@@ -385,9 +377,9 @@ declare
   v_charged numeric[];
   v_add_sid bigint[];
   v_add_amt numeric[];
-  v_keys text[] := '{}';
-  v_adj numeric[] := '{}';
-  v_pos int;
+  -- What earlier minimum services added or took off each day or week of each service.
+  v_adj jsonb := '{}';
+  v_key text;
   v_min numeric;
   v_x numeric;
   k int;
@@ -449,7 +441,7 @@ begin
       if v_by_day then
         v_charged := bvx_periodic.discount_caps(v_cov, w.f, w.n, true);
         for k in 1 .. cardinality(v_cov) loop
-          v_charged[k] := v_charged[k] + coalesce(v_adj[array_position(v_keys, w.f || '@' || v_cov[k])], 0);
+          v_charged[k] := v_charged[k] + coalesce((v_adj ->> (w.f || '@' || v_cov[k]))::numeric, 0);
         end loop;
       else
         v_charged := array(select coalesce((select sum(o.amount) from soper o
@@ -475,13 +467,8 @@ begin
       oamt := oamt || v_add_amt;
       if v_by_day then
         for k in 1 .. cardinality(v_add_sid) loop
-          v_pos := array_position(v_keys, w.f || '@' || v_add_sid[k]);
-          if v_pos is null then
-            v_keys := v_keys || (w.f || '@' || v_add_sid[k]);
-            v_adj := v_adj || v_add_amt[k];
-          else
-            v_adj[v_pos] := v_adj[v_pos] + v_add_amt[k];
-          end if;
+          v_key := w.f || '@' || v_add_sid[k];
+          v_adj := v_adj || jsonb_build_object(v_key, coalesce((v_adj ->> v_key)::numeric, 0) + v_add_amt[k]);
         end loop;
       end if;
       if strpos(', ' || coalesce(plans, '') || ', ', ', ' || p.minpaymt_plan_id || ', ') = 0 then
