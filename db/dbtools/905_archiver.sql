@@ -174,7 +174,8 @@ begin
   end if;
   create temp table if not exists arc_rows (
     node_id bigint primary key, tbl oid not null, key jsonb not null, row jsonb not null,
-    depth int not null, parent_node bigint, state smallint not null default 0, stay varchar
+    depth int not null, parent_node bigint, state smallint not null default 0, stay varchar,
+    money boolean not null default false
   ) on commit drop;
   create temp table if not exists arc_links (child bigint not null, parent bigint not null, con oid not null)
     on commit drop;
@@ -230,15 +231,24 @@ begin
   -- Rows the archive never takes, whoever asks: money (the tables that only their routines
   -- write: charges, the journal, payments, bills, rated records) and accounts that hold money;
   -- and rows of tables the user may not delete from himself. They stay, and so do the rows they
-  -- refer to.
+  -- refer to and what hangs on money (a bill's states, files and references).
   for f in select distinct r.tbl from arc_rows r loop
     if archiver.money_table(f.tbl) then
-      update arc_rows r set stay = format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl))
+      update arc_rows r set stay = format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl)),
+                            money = true
        where r.tbl = f.tbl;
     elsif not bvx_rights.may_write(f.tbl, 'DELETE') then
       update arc_rows r set stay = format('Нет права удалять записи таблицы %s', archiver.table_code(f.tbl))
        where r.tbl = f.tbl;
     end if;
+  end loop;
+  loop
+    update arc_rows x set stay = format('Принадлежит записи таблицы %s, которая остаётся', archiver.table_code(p.tbl)),
+                          money = true
+      from arc_links l join arc_rows p on p.node_id = l.parent
+     where x.node_id = l.child and not x.money and p.money;
+    get diagnostics v_n = row_count;
+    exit when v_n = 0;
   end loop;
   update arc_rows r set stay = 'Остаток на счёте не равен нулю'
    where r.tbl = 'brovix.accounts'::regclass and r.stay is null

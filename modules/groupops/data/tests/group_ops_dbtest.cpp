@@ -529,6 +529,8 @@ protected:
     void SetUp() override
     {
         Sql(R"(
+          delete from bill_files where bill_id = 8100161;
+          delete from bills where bill_id = 8100161;
           delete from joper where account_id in (8100151, 8100152);
           delete from soper where service_id between 8100131 and 8100139;
           delete from accounts where account_id in (8100151, 8100152);
@@ -641,7 +643,14 @@ TEST_F(ArchiveLists, EachListsRowsGoAndComeBackExactly)
 // rows they refer to; the archive takes the rest and the money stays as it was, to the kopeck.
 TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
 {
-    const std::string before = Rows();
+    // A bill of the second contract with its printed file.
+    Sql("insert into bills (bill_id, contract_id, doc_type_id, begin_date, end_date, bill_date) "
+        "select 8100161, 8100112, (select min(doc_type_id) from doc_types), '2026-02-01', '2026-02-28', '2026-03-01';"
+        "insert into bill_files (bill_id, bill_file_type_id, name, data) "
+        "select 8100161, (select min(bill_file_type_id) from bill_file_types), 'счёт.pdf', '\\x25504446'");
+    const std::string bill = "(select md5(string_agg(to_jsonb(x)::text, ',')) from bills x where bill_id = 8100161) || "
+                             "(select md5(string_agg(to_jsonb(x)::text, ',')) from bill_files x where bill_id = 8100161)";
+    const std::string before = Rows(), billBefore = Q("select " + bill);
     auto db = Login(op);
     const QStringList key{KeyOf(QStringLiteral("client_id"), 8100101)};
     const QList<TArcNode> tree = DependencyTree(db.get(), QStringLiteral("clients"), key);
@@ -656,19 +665,23 @@ TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
     EXPECT_EQ(stays.value(QStringLiteral("ACCOUNTS account_id: 8100151")), QStringLiteral("Остаток на счёте не равен нулю"));
     EXPECT_FALSE(stays.contains(QStringLiteral("ACCOUNTS account_id: 8100152")));
     EXPECT_FALSE(stays.contains(QStringLiteral("SERVICES service_id: 8100132")));
+    EXPECT_EQ(stays.value(QStringLiteral("BILL_FILES bill_file_id: ")
+                          + QString::fromStdString(Q("select bill_file_id from bill_files where bill_id = 8100161"))),
+              QStringLiteral("Принадлежит записи таблицы BILLS, которая остаётся"));
 
     const qint64 opId = Archive(db.get(), QStringLiteral("clients"), key, {}, QStringLiteral("Архив-лист клиент"));
     db->Commit();
-    // What the charge and the money refer to stays: the client, its first contract, the charged
-    // service's group and the account with the journal.
+    // What the charge, the bill and the money refer to stays: the client, both contracts, the
+    // charged service's group and the account with the journal; the bill keeps its file.
     EXPECT_EQ(Q("select (select count(*) from clients where client_id = 8100101) || '/' ||"
                 " (select string_agg(contract_id::text, ',') from client_contracts where client_id = 8100101) || '/' ||"
                 " (select string_agg(service_group_id::text, ',') from service_groups where service_group_id between 8100121 and 8100129) || '/' ||"
                 " (select string_agg(service_id::text, ',') from services where service_id between 8100131 and 8100139) || '/' ||"
                 " coalesce((select string_agg(wire_id::text, ',') from client_wires where wire_id between 8100141 and 8100149), '-') || '/' ||"
                 " (select string_agg(account_id::text, ',') from accounts where client_id = 8100101)"),
-              "1/8100111/8100121/8100131/-/8100151");
+              "1/8100111,8100112/8100121/8100131/-/8100151");
     EXPECT_EQ(Money(), "123.45/150.25/150.25/150.25+0");
+    EXPECT_EQ(Q("select " + bill), billBefore);
     EXPECT_EQ(Q("select count(*) from arc_actions where arc_operation_id = " + std::to_string(opId)
                 + " and table_name in ('SOPER', 'JOPER')"),
               "0");
