@@ -175,8 +175,9 @@ void BM_TrafficTotalsAndCube_TenDays(benchmark::State &State)
         return;
     }
     const TStatTable &t = Million(host);
+    const TCallColumns c(t);
     for (auto _ : State) {
-        std::vector<TStatGroupTotal> totals = StatGroupTotals(t, {ccZone}, {ccValue, ccCost});
+        std::vector<TStatGroupTotal> totals = StatGroupTotals(t, {c.Zone}, {c.Value, c.Cost});
         TStatPivot pivot;
         pivot.Build(t, TPivotLayout{{QStringLiteral("zone"), QStringLiteral("call_type")}, QStringLiteral("source"),
                                     QStringLiteral("cost")});
