@@ -121,7 +121,9 @@ TEST_F(PosBindingListSources, EachContainerReadsItsSourceWithItsCallersBindings)
 
     Select(dm->all_charges, QString(), u"report"_qs,
            {{u"date_from"_qs, QDate(2026, 11, 1)}, {u"date_to"_qs, QDate(2026, 11, 30)}, {u"pay_from"_qs, QDate(2026, 10, 1)},
-            {u"pay_to"_qs, QDate(2026, 11, 30)}, {u"client_group_id"_qs, QVariant()}});
+            {u"pay_to"_qs, QDate(2026, 11, 30)}, {u"bill_from"_qs, QVariant()}, {u"bill_to"_qs, QVariant()},
+            {u"client_group_id"_qs, QVariant()}, {u"physical"_qs, QVariant()}, {u"changer"_qs, QVariant()},
+            {u"prepayment"_qs, qint64(0)}});
     EXPECT_EQ(std::to_string(dm->all_charges->Records()->Count()),
               Sql("select count(*) from bvx_pos_reports.all_charges('2026-11-01', '2026-11-30', '2026-10-01', '2026-11-30', null)"));
     EXPECT_GT(dm->all_charges->Records()->Count(), 0);
