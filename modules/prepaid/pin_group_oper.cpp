@@ -724,6 +724,8 @@ QString TfrmPINCodeGenReport::MakeReport()
 
 void RegisterPrepaidClasses()
 {
+    // The card information shows numbers as their generation run's mask does.
+    TframePINCardInfo::NumberFormatter() = DisplayPINCardNumber;
     TbvxClassRegistry::Register<TframePINCardGroupOper>();
     TbvxClassRegistry::Register<TframeAdsActions>();
     TbvxClassRegistry::Register<TframeNettingBalance>();

@@ -8,6 +8,9 @@
 #include "zones/zpc_man.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
+#include "ui/message_dialog.h"
+#include "ui/nullable_date_edit.h"
 #include "ui/application.h"
 #include "session/session.h"
 
@@ -21,6 +24,9 @@
 #include <QTableWidget>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -29,8 +35,13 @@
 
 namespace {
 
-const char *const kCaptions[] = {"Тип", "Состояние", "Период", "Клиент", "Группа услуг", "Номинал", "Количество единиц",
-                                 "Действует до"};
+// The captions of "Информация по карте" in their three columns.
+const char *const kLeft[] = {"Номер карты", "ID карты", "PIN-код", "Счет карты", "Владелец счета", "Остаток на счете",
+                             "Дата создания карты", "Дата активации карты", "Окончание срока действия"};
+const char *const kRight[] = {"Номинал", "Состояние карты", "Тип карты", "Владелец карты", "Контракт", "Группа услуг"};
+const char *const kFar[] = {"Период", "Длительность действия"};
+
+const QString kSection = QStringLiteral("framePINCardInfo");
 
 QTableWidget *Grid(QWidget *AParent, const QStringList &AHeaders)
 {
@@ -56,13 +67,33 @@ void Fill(QTableWidget *AGrid, const QList<QStringList> &ARows)
     AGrid->setUpdatesEnabled(true);
 }
 
-QDateEdit *DateEdit(QWidget *AParent, const char *AName)
+// A filter date that may be empty, as the settings last kept it (today at first).
+QDateEdit *DateEdit(QWidget *AParent, const char *AName, const char *AKey)
 {
-    auto *e = new QDateEdit(QDate::currentDate(), AParent);
+    auto *e = new QDateEdit(AParent);
     e->setObjectName(QString::fromLatin1(AName));
-    e->setCalendarPopup(true);
-    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    PrepareNullableDateEdit(e);
+    QDate d = QDate::currentDate();
+    if (TGlobalConfig *c = GlobalConfig(); c && c->ValueExists(kSection, QString::fromLatin1(AKey))) {
+        const QVariant v = c->ReadDateTimeV(kSection, QString::fromLatin1(AKey));
+        d = v.isNull() || !v.isValid() ? QDate() : v.toDateTime().date();
+    }
+    if (d.isValid())
+        e->setDate(d);
     return e;
+}
+
+void SaveDate(QDateEdit *AEdit, const char *AKey)
+{
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteDateTimeV(kSection, QString::fromLatin1(AKey),
+                          DateEditValue(AEdit) > 0 ? QVariant(QDateTime(AEdit->date(), QTime(0, 0)))
+                                                   : QVariant(QMetaType(QMetaType::QDateTime)));
+}
+
+QDate FilterDate(QDateEdit *AEdit)
+{
+    return DateEditValue(AEdit) > 0 ? AEdit->date() : QDate();
 }
 
 QLabel *BoldValue(QWidget *AParent)
@@ -79,47 +110,67 @@ QLabel *BoldValue(QWidget *AParent)
 TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *AParent)
     : QWidget(AParent), FConnection(AConnection)
 {
-    setObjectName(QStringLiteral("framePINCardInfo"));
+    setObjectName(kSection);
     auto *v = new QVBoxLayout(this);
-    auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(u"Номер карты:"_qs, this));
-    edCardKey = new QLineEdit(this);
+
+    gbSearch = new QGroupBox(u"Поиск карты"_qs, this);
+    auto *top = new QHBoxLayout(gbSearch);
+    rbByNumber = new QRadioButton(u"Номер карты"_qs, gbSearch);
+    rbByNumber->setObjectName(QStringLiteral("rbByNumber"));
+    rbByNumber->setChecked(true);
+    rbByPin = new QRadioButton(u"PIN - код"_qs, gbSearch);
+    rbByPin->setObjectName(QStringLiteral("rbByPin"));
+    edCardKey = new QLineEdit(gbSearch);
     edCardKey->setObjectName(QStringLiteral("edCardKey"));
-    top->addWidget(edCardKey, 1);
-    btnFind = new QPushButton(u"Найти"_qs, this);
+    btnFind = new QPushButton(u"Найти"_qs, gbSearch);
     btnFind->setObjectName(QStringLiteral("btnFind"));
-    top->addWidget(btnFind);
-    btnEdit = new QPushButton(u"Редактировать"_qs, this);
+    btnEdit = new QPushButton(u"Редактировать"_qs, gbSearch);
     btnEdit->setObjectName(QStringLiteral("btnEdit"));
     btnEdit->setEnabled(false);
+    top->addWidget(rbByNumber);
+    top->addWidget(rbByPin);
+    top->addWidget(edCardKey, 1);
+    top->addWidget(btnFind);
     top->addWidget(btnEdit);
-    v->addLayout(top);
-    chkByPin = new QCheckBox(u"PIN - код"_qs, this);
-    chkByPin->setObjectName(QStringLiteral("chkByPin"));
-    v->addWidget(chkByPin);
-    auto *form = new QFormLayout;
-    for (const char *c : kCaptions) {
-        auto *value = new QLabel(this);
-        value->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QString::fromUtf8(c) + u':', value);
-        FValueLabels << value;
-    }
-    lblPin = new QLabel(this);
-    lblPin->setObjectName(QStringLiteral("lblPin"));
-    form->addRow(u"PIN-код:"_qs, lblPin);
-    v->addLayout(form);
-    lblResult = new QLabel(this);
-    lblResult->setObjectName(QStringLiteral("lblResult"));
-    v->addWidget(lblResult);
+    v->addWidget(gbSearch);
 
+    gbCard = new QGroupBox(u"Информация по карте"_qs, this);
+    gbCard->setObjectName(QStringLiteral("gbCard"));
+    auto *cg = new QGridLayout(gbCard);
+    auto column = [&](const char *const *ACaptions, int ACount, int AColumn) {
+        for (int i = 0; i < ACount; ++i) {
+            const QString caption = QString::fromUtf8(ACaptions[i]);
+            auto *label = new QLabel(caption + u':', gbCard);
+            QLabel *value = BoldValue(gbCard);
+            value->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            cg->addWidget(label, i, AColumn);
+            cg->addWidget(value, i, AColumn + 1);
+            FValues.insert(caption, value);
+            if (caption == u"Длительность действия"_qs)
+                label->setToolTip(u"Длительность действия (периодов)"_qs), value->setToolTip(label->toolTip());
+        }
+    };
+    column(kLeft, int(std::size(kLeft)), 0);
+    column(kRight, int(std::size(kRight)), 2);
+    column(kFar, int(std::size(kFar)), 4);
+    cg->setColumnStretch(1, 1);
+    cg->setColumnStretch(3, 1);
+    cg->setColumnStretch(5, 1);
+    lblPin = Value(u"PIN-код"_qs);
+    lblPin->setObjectName(QStringLiteral("lblPin"));
+    v->addWidget(gbCard);
+
+    acFind = new QAction(u"Найти"_qs, this);
+    acEdit = new QAction(u"Редактировать"_qs, this);
+    acEdit->setEnabled(false);
     acCopyNumber = new QAction(u"Копировать номер карты в буфер"_qs, this);
     acCopyPin = new QAction(u"Копировать PIN-код карты в буфер"_qs, this);
     acCopyNumber->setEnabled(false);
     acCopyPin->setEnabled(false);
-    setContextMenuPolicy(Qt::ActionsContextMenu);
-    addAction(acCopyNumber);
-    addAction(acCopyPin);
+    gbCard->setContextMenuPolicy(Qt::ActionsContextMenu);
+    gbCard->addActions({acFind, acEdit, acCopyNumber, acCopyPin});
 
+    gbMore = new QGroupBox(u"Дополнительно"_qs, this);
     pcPages = new QTabWidget(this);
     pcPages->setObjectName(QStringLiteral("pcPages"));
     auto *sessions = new QWidget(pcPages);
@@ -132,6 +183,7 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     counts->addRow(u"Количество звонков по карте:"_qs, lblCallsCount);
     counts->addRow(u"Активных соединений:"_qs, lblActiveCount);
     sv->addLayout(counts);
+    sv->addWidget(new QLabel(u"Активные соединения"_qs, sessions));
     gridActive = Grid(sessions, {u"Начало"_qs, u"NAS"_qs, u"Откуда"_qs, u"Куда"_qs, u"IP-адрес"_qs});
     gridActive->setObjectName(QStringLiteral("gridActive"));
     sv->addWidget(gridActive, 1);
@@ -141,10 +193,10 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     auto *dv = new QVBoxLayout(done);
     auto *df = new QHBoxLayout;
     df->addWidget(new QLabel(u"Фильтр   Даты с"_qs, done));
-    edDoneFrom = DateEdit(done, "edDoneFrom");
+    edDoneFrom = DateEdit(done, "edDoneFrom", "DESessionDoneStart");
     df->addWidget(edDoneFrom);
     df->addWidget(new QLabel(u"по"_qs, done));
-    edDoneTo = DateEdit(done, "edDoneTo");
+    edDoneTo = DateEdit(done, "edDoneTo", "DESessionDoneEnd");
     df->addWidget(edDoneTo);
     chkH323 = new QCheckBox(u"H323"_qs, done);
     df->addWidget(chkH323);
@@ -167,10 +219,10 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     auto *jv = new QVBoxLayout(joper);
     auto *jf = new QHBoxLayout;
     jf->addWidget(new QLabel(u"Даты с"_qs, joper));
-    edJoperFrom = DateEdit(joper, "edJoperFrom");
+    edJoperFrom = DateEdit(joper, "edJoperFrom", "DEJoperFrom");
     jf->addWidget(edJoperFrom);
     jf->addWidget(new QLabel(u"по"_qs, joper));
-    edJoperTo = DateEdit(joper, "edJoperTo");
+    edJoperTo = DateEdit(joper, "edJoperTo", "DEJoperTo");
     jf->addWidget(edJoperTo);
     btnJoperFind = new QPushButton(u"Найти"_qs, joper);
     btnJoperFind->setObjectName(QStringLiteral("btnJoperFind"));
@@ -207,11 +259,20 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     gridRsInfoDone->setObjectName(QStringLiteral("gridRsInfoDone"));
     rv->addWidget(gridRsInfoDone, 1);
     pcPages->addTab(rs, u"Дополнительная информация"_qs);
-    pcPages->setCurrentIndex(1);
-    v->addWidget(pcPages, 1);
+    {
+        int page = 1;
+        if (TGlobalConfig *c = GlobalConfig())
+            page = c->ReadInteger(kSection, u"pcPages"_qs, 1);
+        pcPages->setCurrentIndex(page >= 0 && page < pcPages->count() ? page : 1);
+    }
+    auto *more = new QVBoxLayout(gbMore);
+    more->addWidget(pcPages);
+    v->addWidget(gbMore, 1);
 
     connect(btnFind, &QPushButton::clicked, this, [this] { GuardedCall([this] { Find(); }); });
+    connect(acFind, &QAction::triggered, this, [this] { GuardedCall([this] { Find(); }); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { GuardedCall([this] { EditCard(); }); });
+    connect(acEdit, &QAction::triggered, this, [this] { GuardedCall([this] { EditCard(); }); });
     connect(btnDoneFind, &QPushButton::clicked, this, [this] { GuardedCall([this] { FindDoneSessions(); }); });
     connect(btnJoperFind, &QPushButton::clicked, this, [this] { GuardedCall([this] { FindJournal(); }); });
     connect(acFindByNumber, &QAction::triggered, this, [this] { GuardedCall([this] { FindByNumber(); }); });
@@ -221,73 +282,122 @@ TframePINCardInfo::TframePINCardInfo(TbuDBConnection *AConnection, QWidget *APar
     connect(edCardKey, &QLineEdit::returnPressed, this, [this] { GuardedCall([this] { Find(); }); });
 }
 
+TframePINCardInfo::~TframePINCardInfo()
+{
+    SaveDate(edDoneFrom, "DESessionDoneStart");
+    SaveDate(edDoneTo, "DESessionDoneEnd");
+    SaveDate(edJoperFrom, "DEJoperFrom");
+    SaveDate(edJoperTo, "DEJoperTo");
+    if (TGlobalConfig *c = GlobalConfig())
+        c->WriteInteger(kSection, u"pcPages"_qs, pcPages->currentIndex());
+}
+
+std::function<QString(const QString &, const QString &)> &TframePINCardInfo::NumberFormatter()
+{
+    static std::function<QString(const QString &, const QString &)> f = [](const QString &AName, const QString &) {
+        return AName;
+    };
+    return f;
+}
+
 void TframePINCardInfo::SetViewMode(TPINCardViewMode AMode)
 {
+    if (AMode == FViewMode)
+        return;
     FViewMode = AMode;
-    edCardKey->setReadOnly(AMode == pcvmContext);
-    btnFind->setVisible(AMode != pcvmContext);
     btnEdit->setVisible(AMode != pcvmContext);
     if (AMode == pcvmContext && !edCardKey->text().trimmed().isEmpty())
         Find();
 }
 
+void TframePINCardInfo::SetValue(const QString &ACaption, const QString &AText)
+{
+    if (QLabel *l = Value(ACaption))
+        l->setText(AText);
+}
+
 void TframePINCardInfo::ClearCard()
 {
-    FValues.clear();
-    for (QLabel *l : FValueLabels)
-        l->clear();
-    lblPin->clear();
     FWireId = FAccountId = 0;
     FCardName.clear();
+    FServiceClass.clear();
     btnEdit->setEnabled(false);
+    acEdit->setEnabled(false);
     acCopyNumber->setEnabled(false);
     acCopyPin->setEnabled(false);
+    for (QLabel *l : std::as_const(FValues))
+        l->setText(u"--"_qs);
     for (QLabel *l : {lblMaxSessions, lblCallsCount, lblActiveCount})
         l->setText(u"--"_qs);
-    for (QLabel *l : lblRsInfo)
+    for (QLabel *l : std::as_const(lblRsInfo))
         l->setText(u"--"_qs);
 }
 
 bool TframePINCardInfo::Find()
 {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    struct TRestore
+    {
+        ~TRestore() { QApplication::restoreOverrideCursor(); }
+    } restore;
     ClearCard();
-    QString key = edCardKey->text().trimmed();
-    if (chkByPin->isChecked()) {
+    const QString key = edCardKey->text().trimmed();
+    edCardKey->setText(key);
+    if (!FConnection)
+        return false;
+    const bool byPin = rbByPin->isChecked();
+    if (byPin) {
         bool ok = false;
         if (key.toLongLong(&ok) == 0 || !ok) {
-            lblResult->setText(u"Введите правильный PIN-код"_qs);
+            ErrorDlg(this, u"Введите правильный PIN-код"_qs, {bvx_mbOK});
             return false;
         }
-        if (FConnection)
-            key = TPinCardRoutines::NumberOfPin(FConnection, key);
-        if (key.isEmpty()) {
-            lblResult->setText(u"Карта не найдена"_qs);
-            return false;
-        }
-    }
-    if (key.isEmpty() || !FConnection) {
-        lblResult->setText(u"Введите номер карты"_qs);
+    } else if (key.isEmpty()) {
+        ErrorDlg(this, u"Введите правильный номер карты"_qs, {bvx_mbOK});
         return false;
     }
-    const std::optional<QStringList> values = TPinCardRoutines::Find(FConnection, key);
-    if (!values) {
-        lblResult->setText(u"PIN-карта \"%1\" не найдена"_qs.arg(key));
+    // The key goes as data; the PIN as text, so its leading zeros count.
+    const qint64 id = TPinCardRoutines::FindCard(FConnection, key, byPin);
+    const std::optional<TPinCardView> card = id > 0 ? TPinCardRoutines::Card(FConnection, id) : std::nullopt;
+    if (!card) {
+        ErrorDlg(this, u"Карта не найдена"_qs, {bvx_mbOK});
         return false;
     }
-    for (int i = 0; i < FValueLabels.size(); ++i) {
-        FValues << values->value(i);
-        FValueLabels[i]->setText(FValues.last());
-    }
-    lblPin->setText(TPinCardRoutines::ShownPin(FConnection, key));
-    lblResult->clear();
-    if (const std::optional<TPinCardIds> ids = TPinCardRoutines::Ids(FConnection, key)) {
-        FWireId = ids->WireId;
-        FAccountId = ids->AccountId;
-        FCardName = ids->Name;
-    }
-    btnEdit->setEnabled(FWireId > 0 && TPinCardRoutines::Allowed(FConnection, u"pincodes"_qs, u"E"_qs));
+    FWireId = card->WireId;
+    FAccountId = card->AccountId;
+    FCardName = card->Name;
+    const bool editor = TPinCardRoutines::Allowed(FConnection, u"pincodes"_qs, u"E"_qs);
+    btnEdit->setEnabled(editor);
+    acEdit->setEnabled(editor);
     acCopyNumber->setEnabled(true);
-    acCopyPin->setEnabled(!lblPin->text().isEmpty());
+    SetValue(u"Номер карты"_qs, card->HasRun ? NumberFormatter()(card->Name, card->NumberMask) : card->Name);
+    SetValue(u"Период"_qs, card->HasRun ? card->Period : QString());
+    SetValue(u"Длительность действия"_qs, card->HasRun ? card->PeriodQty : QString());
+    lblPin->setText(card->Pin);
+    acCopyPin->setEnabled(!card->Pin.isEmpty());
+    SetValue(u"Счет карты"_qs, card->AccountName);
+    SetValue(u"Остаток на счете"_qs, card->Balance);
+    SetValue(u"Владелец счета"_qs, card->AccountOwner);
+    SetValue(u"Состояние карты"_qs, card->State);
+    SetValue(u"Владелец карты"_qs, QString());
+    // The closed sessions follow the class: the group's, else the source's, so that a free card
+    // sold over the counter still shows its calls.
+    FServiceClass = card->ServiceClass;
+    if (card->HasGroup) {
+        SetValue(u"Группа услуг"_qs, card->Group);
+        SetValue(u"Контракт"_qs, card->Contract);
+        SetValue(u"Владелец карты"_qs, card->CardOwner);
+        // Without a class the rest is still shown.
+        if (FServiceClass.isEmpty())
+            ErrorDlg(this, u"Не могу определить класс услуги"_qs, {bvx_mbOK});
+    }
+    SetValue(u"ID карты"_qs, QString::number(card->WireId));
+    SetValue(u"Тип карты"_qs, card->TypeName);
+    SetValue(u"Номинал"_qs, card->HasRun ? card->Nominal : QString());
+    SetValue(u"Дата создания карты"_qs, card->Created);
+    SetValue(u"Дата активации карты"_qs, card->Activated);
+    SetValue(u"Окончание срока действия"_qs, card->Ends);
+
     lblMaxSessions->setText(TPinCardRoutines::MaxSessions(FConnection, FWireId));
     if (const std::optional<QStringList> rs = TPinCardRoutines::RsInfo(FConnection, FWireId))
         for (int i = 0; i < lblRsInfo.size(); ++i)
@@ -298,8 +408,8 @@ bool TframePINCardInfo::Find()
     lblActiveCount->setText(QString::number(active.size()));
     FindDoneSessions();
     lblCallsCount->setText(QString::number(gridDone->rowCount()));
-    edJoperFrom->setDate(edDoneFrom->date());
-    edJoperTo->setDate(edDoneTo->date());
+    edJoperFrom->setDateTime(edDoneFrom->dateTime());
+    edJoperTo->setDateTime(edDoneTo->dateTime());
     FindJournal();
     return true;
 }
@@ -308,8 +418,12 @@ void TframePINCardInfo::FindDoneSessions()
 {
     if (FCardName.isEmpty() || !FConnection)
         return;
-    const QList<QStringList> rows =
-        TPinCardRoutines::DoneSessions(FConnection, FCardName, edDoneFrom->date(), edDoneTo->date(), chkH323->isChecked());
+    if (DateEditValue(edDoneFrom) <= 0 && DateEditValue(edDoneTo) <= 0) {
+        ErrorDlg(this, u"Нужно указать диапазон дат"_qs, {bvx_mbOK});
+        return;
+    }
+    const QList<QStringList> rows = TPinCardRoutines::DoneSessions(FConnection, FCardName, FServiceClass, FilterDate(edDoneFrom),
+                                                                   FilterDate(edDoneTo), chkH323->isChecked());
     Fill(gridDone, rows);
     // The cause column only when a session has one; an empty result leaves it as it was.
     if (!rows.isEmpty()) {
@@ -348,10 +462,14 @@ void TframePINCardInfo::FindByNumber()
 
 void TframePINCardInfo::FindJournal()
 {
-    if (!FConnection)
+    if (!FConnection || FCardName.isEmpty())
         return;
+    if (DateEditValue(edJoperFrom) <= 0 && DateEditValue(edJoperTo) <= 0) {
+        ErrorDlg(this, u"Нужно указать диапазон дат"_qs, {bvx_mbOK});
+        return;
+    }
     // A card without an account has an empty journal.
-    Fill(gridJoper, FAccountId > 0 ? TPinCardRoutines::Journal(FConnection, FAccountId, edJoperFrom->date(), edJoperTo->date())
+    Fill(gridJoper, FAccountId > 0 ? TPinCardRoutines::Journal(FConnection, FAccountId, FilterDate(edJoperFrom), FilterDate(edJoperTo))
                                    : QList<QStringList>());
 }
 
@@ -369,8 +487,9 @@ void TframePINCardInfo::EditCard()
 
 void TframePINCardInfo::CopyNumber()
 {
+    // The number as shown, formatted by its run's mask.
     if (!FCardName.isEmpty())
-        QApplication::clipboard()->setText(FCardName);
+        QApplication::clipboard()->setText(Value(u"Номер карты"_qs)->text());
 }
 
 void TframePINCardInfo::CopyPin()
@@ -392,7 +511,7 @@ void ShowPINCardInfo(QWidget *AOwner, const QString &AKey)
     v->addWidget(buttons);
     frame->edCardKey->setText(AKey);
     frame->SetViewMode(pcvmContext);
-    dlg.resize(720, 640);
+    dlg.resize(900, 680);
     dlg.exec();
 }
 

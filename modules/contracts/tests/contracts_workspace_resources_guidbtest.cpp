@@ -264,17 +264,25 @@ TEST_F(ContractsWorkspace, ThePinCardInfoFindsTheCardOfTheResource)
     SeedPinCards();
     TframePINCardInfo info(CurrentDBConnection());
     info.edCardKey->setText(u"7000002"_qs);
-    info.SetViewMode(pcvmContext);
-    EXPECT_FALSE(info.btnFind->isVisibleTo(&info)) << "the context mode searches by itself";
-    ASSERT_EQ(info.Values().size(), 8);
-    EXPECT_EQ(info.Values()[0], u"PIN-карта"_qs);
-    EXPECT_EQ(info.Values()[3], u"Рабочий"_qs);
-    EXPECT_EQ(info.Values()[4], u"Офис"_qs);
+    {
+        TickedReplies none({{mrOk, false}});
+        info.SetViewMode(pcvmContext);
+        EXPECT_EQ(none.Texts, QStringList()) << none.Texts.join(u"; "_qs).toStdString();
+    }
+    EXPECT_FALSE(info.btnEdit->isVisibleTo(&info)) << "the context mode edits nothing";
+    EXPECT_EQ(info.Value(u"Тип карты"_qs)->text(), u"PIN-карта"_qs) << "the context mode searches by itself";
+    EXPECT_EQ(info.Value(u"Владелец карты"_qs)->text(), u"Рабочий"_qs);
+    EXPECT_EQ(info.Value(u"Группа услуг"_qs)->text(), u"Офис"_qs);
     // A resource that is no PIN card is not one.
-    info.SetViewMode(pcvmNormal);
+    info.SetViewMode(pcvmDefault);
+    EXPECT_TRUE(info.btnEdit->isVisibleTo(&info));
     info.edCardKey->setText(u"4950201"_qs);
-    EXPECT_FALSE(info.Find());
-    EXPECT_EQ(info.lblResult->text(), u"PIN-карта \"4950201\" не найдена"_qs);
+    {
+        TickedReplies replies({{mrOk, false}});
+        EXPECT_FALSE(info.Find());
+        EXPECT_EQ(replies.Texts, QStringList{u"Карта не найдена"_qs});
+    }
+    EXPECT_EQ(info.Value(u"Тип карты"_qs)->text(), u"--"_qs);
     info.edCardKey->setText(u"7000002"_qs);
     EXPECT_TRUE(info.Find());
     info.resize(420, 300);

@@ -5,6 +5,7 @@
 #include "prepaid/ads_actions.h"
 #include "prepaid/netting_rates.h"
 #include "prepaid/pin_group_oper.h"
+#include "prepaid/data/pin_format.h"
 #include "resources/data/pin_card_routines.h"
 #include "resources/pin_card_info.h"
 #include "zones/zpc_man.h"
@@ -22,6 +23,7 @@
 #include "base/global_config.h"
 #include "ui/base_forms.h"
 #include "ui/message_dialog.h"
+#include "ui/nullable_date_edit.h"
 
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -36,6 +38,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -276,21 +279,32 @@ TEST_F(PrepaidScreens, ACardIsFoundByItsPinAndThePinShownOnlyWithTheRightShot)
                                                  "where w.name = '100002'"));
     ASSERT_TRUE(pin.startsWith(u'0')) << "the demo PINs keep a leading zero";
     TframePINCardInfo info(db.get());
-    info.chkByPin->setChecked(true);
+    info.rbByPin->setChecked(true);
     struct Case
     {
         QString Key, Result;
     };
+    // The PIN compares as typed: without its leading zero it is another PIN.
     const Case refused[] = {{u"abc"_qs, u"Введите правильный PIN-код"_qs}, {u"0"_qs, u"Введите правильный PIN-код"_qs},
-                            {pin.mid(1), u"Карта не найдена"_qs}};
+                            {u" 000 "_qs, u"Введите правильный PIN-код"_qs}, {pin.mid(1), u"Карта не найдена"_qs}};
     for (const Case &c : refused) {
+        bvxtest::Boxes::seen.clear();
         info.edCardKey->setText(c.Key);
         EXPECT_FALSE(info.Find()) << c.Key.toStdString();
-        EXPECT_EQ(info.lblResult->text(), c.Result) << c.Key.toStdString();
+        EXPECT_EQ(BoxTexts(), QStringList{c.Result}) << c.Key.toStdString();
+        EXPECT_EQ(info.lblPin->text(), u"--"_qs);
     }
-    info.edCardKey->setText(pin);
+    info.rbByNumber->setChecked(true);
+    bvxtest::Boxes::seen.clear();
+    info.edCardKey->setText(u"   "_qs);
+    EXPECT_FALSE(info.Find());
+    EXPECT_EQ(BoxTexts(), QStringList{u"Введите правильный номер карты"_qs});
+    info.rbByPin->setChecked(true);
+    info.edCardKey->setText(u" "_qs + pin + u" "_qs);
     ASSERT_TRUE(info.Find());
-    EXPECT_EQ(info.Values()[0], u"PIN-карта"_qs);
+    EXPECT_EQ(info.edCardKey->text(), pin) << "the key is trimmed";
+    EXPECT_EQ(info.Value(u"Тип карты"_qs)->text(), u"PIN-карта"_qs);
+    EXPECT_EQ(info.Value(u"Номер карты"_qs)->text(), u"100002"_qs);
     EXPECT_EQ(info.lblPin->text(), pin) << "the administrator holds the right";
     info.resize(440, 340);
     info.show();
@@ -433,6 +447,7 @@ TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItS
 
     info.edCardKey->setText(u"nosuch"_qs);
     EXPECT_FALSE(info.Find());
+    EXPECT_EQ(BoxTexts().value(BoxTexts().size() - 1), u"Карта не найдена"_qs);
     EXPECT_FALSE(info.btnEdit->isEnabled());
     EXPECT_FALSE(info.acCopyNumber->isEnabled());
 
@@ -460,6 +475,73 @@ TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItS
     info.pcPages->setCurrentIndex(0);
     QApplication::processEvents();
     bvxtest::SaveShot(&info, QStringLiteral("prepaid_pin_card_active"));
+}
+
+TEST_F(PrepaidScreens, TheCardTellsItsRunAccountAndGroupAndKeepsItsFilters)
+{
+    const QString wire = QString::fromStdString(Q("select wire_id from client_wires where name = '100001' and wire_type = 'K'"));
+    Q("update client_wires set account_id = null where name = '100002' returning 1");
+    const auto formatter = TframePINCardInfo::NumberFormatter();
+    TframePINCardInfo::NumberFormatter() = DisplayPINCardNumber;
+    // The settings live in the test's private home.
+    CreateGlobalConfig(QStringLiteral("Brovix/Test"));
+    {
+        TframePINCardInfo info(db.get());
+        for (const QString &caption : {u"Номер карты"_qs, u"Счет карты"_qs, u"Группа услуг"_qs, u"Длительность действия"_qs})
+            EXPECT_EQ(info.Value(caption)->text(), u"--"_qs) << caption.toStdString();
+        EXPECT_FALSE(info.btnEdit->isEnabled());
+        info.edCardKey->setText(u"100001"_qs);
+        ASSERT_TRUE(info.Find());
+        struct Shown
+        {
+            const char16_t *caption, *text;
+        };
+        // A free card of run 6801: no group, contract or owner; the run gives nominal and validity.
+        const Shown shown[] = {{u"Номер карты", u"00-1000-01"},
+                               {u"Счет карты", u"PIN 100001"},
+                               {u"Владелец счета", u"Общество с ограниченной ответственностью «Ромашка»"},
+                               {u"Остаток на счете", u"0.00   RUB"},
+                               {u"Номинал", u"Карта 500 руб."},
+                               {u"Период", u"Месяц"},
+                               {u"Длительность действия", u"6"},
+                               {u"Состояние карты", u"Активен"},
+                               {u"Тип карты", u"PIN-карта"},
+                               {u"Дата активации карты", u"01.12.2026"},
+                               {u"Окончание срока действия", u"31.05.2027"},
+                               {u"Группа услуг", u"--"},
+                               {u"Контракт", u"--"},
+                               {u"Владелец карты", u""}};
+        for (const Shown &s : shown)
+            EXPECT_EQ(info.Value(QString::fromUtf16(s.caption))->text(), QString::fromUtf16(s.text)) << QString::fromUtf16(s.caption).toStdString();
+        EXPECT_EQ(info.Value(u"ID карты"_qs)->text(), wire);
+        info.acCopyNumber->trigger();
+        EXPECT_EQ(QApplication::clipboard()->text(), u"00-1000-01"_qs) << "the number as shown";
+
+        // Without an account: empty account values and an empty journal.
+        info.edCardKey->setText(u"100002"_qs);
+        ASSERT_TRUE(info.Find());
+        for (const QString &caption : {u"Счет карты"_qs, u"Владелец счета"_qs, u"Остаток на счете"_qs})
+            EXPECT_EQ(info.Value(caption)->text(), QString()) << caption.toStdString();
+        EXPECT_EQ(info.gridJoper->rowCount(), 0);
+
+        // Both filter dates empty: nothing to search.
+        SetDateEditValue(info.edDoneFrom, 0);
+        SetDateEditValue(info.edDoneTo, 0);
+        bvxtest::Boxes::seen.clear();
+        info.btnDoneFind->click();
+        EXPECT_EQ(BoxTexts(), QStringList{u"Нужно указать диапазон дат"_qs});
+        info.edDoneFrom->setDate(QDate(2026, 12, 1));
+        info.edJoperTo->setDate(QDate(2026, 12, 31));
+        info.pcPages->setCurrentIndex(2);
+    }
+    TframePINCardInfo::NumberFormatter() = formatter;
+    // The next frame starts with the dates and the page the last one left.
+    TframePINCardInfo again(db.get());
+    EXPECT_EQ(again.edDoneFrom->date(), QDate(2026, 12, 1));
+    EXPECT_EQ(DateEditValue(again.edDoneTo), 0);
+    EXPECT_EQ(again.edJoperTo->date(), QDate(2026, 12, 31));
+    EXPECT_EQ(again.pcPages->currentIndex(), 2);
+    FreeGlobalConfig();
 }
 
 TEST_F(PrepaidScreens, TheLastTabShowsTheCardsCallStatisticsAndItsEarlierPeriodsShot)

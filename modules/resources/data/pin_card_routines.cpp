@@ -7,48 +7,6 @@
 
 #include <memory>
 
-std::optional<QStringList> TPinCardRoutines::Find(TbuDBConnection *ADB, const QString &CardKey)
-{
-    TbuBindVariables b;
-    b.Add(ftuString, u"card_key"_qs, btIn)->SetAsVariant(CardKey);
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        u"select t.name, coalesce(st.name, w.state_id::text),"
-        " to_char(w.begin_dt, 'DD.MM.YYYY') || coalesce(' - ' || to_char(w.end_dt, 'DD.MM.YYYY'), ''),"
-        " coalesce(c.name, ''), coalesce(sg.name, 'свободна'), coalesce(g.nominal_name, ''),"
-        " coalesce(to_char(coalesce(w.wire_qty, g.qty_units), 'FM999999990.00') || coalesce(' ' || g.currency, ''), ''),"
-        " coalesce(to_char(w.end_dt, 'DD.MM.YYYY'), '')"
-        " from client_wires w join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
-        " left join wire_type_states st on st.state_id = w.state_id"
-        " left join service_groups sg on sg.service_group_id = w.service_group_id"
-        " left join client_contracts cc on cc.contract_id = sg.contract_id"
-        " left join clients c on c.client_id = cc.client_id"
-        " left join wire_gen_log g on g.gen_id = w.gen_log_id"
-        " where upper(w.name) = upper(:card_key) order by w.begin_dt desc limit 1"_qs,
-        TbuDBQueryOptions(), &b);
-    if (r->Eof())
-        return std::nullopt;
-    QStringList values;
-    for (int i = 0; i < 8; ++i)
-        values << r->GetAsString(i);
-    return values;
-}
-
-QString TPinCardRoutines::NumberOfPin(TbuDBConnection *ADB, const QString &Pin)
-{
-    return ADB->Select(u"select coalesce((select name from client_wires where wire_id = bvx_pincards.find_card(:1, true)), '')"_qs,
-                       QVariantList{Pin})
-        .toString();
-}
-
-QString TPinCardRoutines::ShownPin(TbuDBConnection *ADB, const QString &CardKey)
-{
-    return ADB->Select(u"select coalesce((select bvx_pincards.card_pin(w.wire_id) from client_wires w"
-                       " join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
-                       " where upper(w.name) = upper(:1) order by w.begin_dt desc limit 1), '')"_qs,
-                       QVariantList{CardKey})
-        .toString();
-}
-
 namespace {
 
 QList<QStringList> Rows(TbuDBRecords &R, int Columns)
@@ -70,23 +28,61 @@ QVariant DateOrNull(const QDate &D)
 
 } // namespace
 
-std::optional<TPinCardIds> TPinCardRoutines::Ids(TbuDBConnection *ADB, const QString &CardKey)
+qint64 TPinCardRoutines::FindCard(TbuDBConnection *ADB, const QString &AKey, bool AByPin)
+{
+    return ADB->Select(u"select bvx_pincards.find_card(:1, :2)"_qs, QVariantList{AKey, AByPin}).toLongLong();
+}
+
+std::optional<TPinCardView> TPinCardRoutines::Card(TbuDBConnection *ADB, qint64 WireId)
 {
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        u"select w.wire_id, coalesce(w.account_id, 0), w.name, coalesce(sg.service_class, s.service_class, '')"
+        u"select w.wire_id, coalesce(w.account_id, 0), w.name, coalesce(g.card_number_fmt, ''),"
+        " coalesce(bvx_pincards.card_pin(w.wire_id), ''), cast(g.gen_id is not null as int),"
+        " cast(w.service_group_id is not null as int), coalesce(g.nominal_name, ''), coalesce(pc.name, g.expired_period, ''),"
+        " coalesce(g.expired_qty::text, ''), coalesce(a.name, a.remark, ''), coalesce(ac.name, ''),"
+        " coalesce(to_char(a.balance, 'FM999999999990.00') || '   ' || a.currency, ''),"
+        " coalesce(st.name, w.state_id::text), t.name, coalesce(cco.name, ''), coalesce(cc.ident, ''), coalesce(sg.name, ''),"
+        " trim(coalesce(nullif(trim(sg.service_class), ''), s.service_class, '')),"
+        " to_char(w.create_dt, 'DD.MM.YYYY HH24:MI:SS'), to_char(w.begin_dt, 'DD.MM.YYYY'),"
+        " coalesce(to_char(w.end_dt, 'DD.MM.YYYY'), '')"
         " from client_wires w join wire_types t on t.wire_type = w.wire_type and t.can_gen_pincode = 1"
+        " left join wire_type_states st on st.state_id = w.state_id"
+        " left join wire_gen_log g on g.gen_id = w.gen_log_id"
+        " left join period_codes pc on pc.period = g.expired_period"
+        " left join accounts a on a.account_id = w.account_id"
+        " left join clients ac on ac.client_id = a.client_id"
         " left join service_groups sg on sg.service_group_id = w.service_group_id"
+        " left join client_contracts cc on cc.contract_id = sg.contract_id"
+        " left join clients cco on cco.client_id = cc.client_id"
         " left join sources s on s.source_id = w.source_id"
-        " where upper(w.name) = upper(:1) order by w.begin_dt desc limit 1"_qs,
-        TbuDBQueryOptions(), QVariantList{CardKey});
+        " where w.wire_id = :1"_qs,
+        TbuDBQueryOptions(), QVariantList{WireId});
     if (r->Eof())
         return std::nullopt;
-    TPinCardIds ids;
-    ids.WireId = r->GetAsString(0).toLongLong();
-    ids.AccountId = r->GetAsString(1).toLongLong();
-    ids.Name = r->GetAsString(2);
-    ids.ServiceClass = r->GetAsString(3).trimmed();
-    return ids;
+    TPinCardView v;
+    v.WireId = r->GetAsString(0).toLongLong();
+    v.AccountId = r->GetAsString(1).toLongLong();
+    v.Name = r->GetAsString(2);
+    v.NumberMask = r->GetAsString(3);
+    v.Pin = r->GetAsString(4);
+    v.HasRun = r->GetAsInteger(5) != 0;
+    v.HasGroup = r->GetAsInteger(6) != 0;
+    v.Nominal = r->GetAsString(7);
+    v.Period = r->GetAsString(8);
+    v.PeriodQty = r->GetAsString(9);
+    v.AccountName = r->GetAsString(10);
+    v.AccountOwner = r->GetAsString(11);
+    v.Balance = r->GetAsString(12);
+    v.State = r->GetAsString(13);
+    v.TypeName = r->GetAsString(14);
+    v.CardOwner = r->GetAsString(15);
+    v.Contract = r->GetAsString(16);
+    v.Group = r->GetAsString(17);
+    v.ServiceClass = r->GetAsString(18);
+    v.Created = r->GetAsString(19);
+    v.Activated = r->GetAsString(20);
+    v.Ends = r->GetAsString(21);
+    return v;
 }
 
 QString TPinCardRoutines::MaxSessions(TbuDBConnection *ADB, qint64 WireId)
@@ -112,9 +108,11 @@ QList<QStringList> TPinCardRoutines::ActiveSessions(TbuDBConnection *ADB, const 
     return Rows(*r, 5);
 }
 
-QList<QStringList> TPinCardRoutines::DoneSessions(TbuDBConnection *ADB, const QString &UserName, const QDate &From,
-                                                  const QDate &To, bool H323Only)
+QList<QStringList> TPinCardRoutines::DoneSessions(TbuDBConnection *ADB, const QString &UserName, const QString &ServiceClass,
+                                                  const QDate &From, const QDate &To, bool H323Only)
 {
+    if (ServiceClass.compare(u"T"_qs, Qt::CaseInsensitive) != 0 && ServiceClass.compare(u"I"_qs, Qt::CaseInsensitive) != 0)
+        return {};
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         u"select to_char(s.auth_dt, 'DD.MM.YYYY HH24:MI:SS'), coalesce(to_char(s.stop_dt, 'DD.MM.YYYY HH24:MI:SS'), ''),"
         " coalesce(s.calling_station_id, ''), coalesce(s.called_station_id, ''), coalesce(s.duration::text, ''),"
