@@ -28,6 +28,7 @@
 #include <QMenu>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -194,22 +195,30 @@ TEST_F(DocTemplates, ABodyIsEditedInItsOwnCodePage)
         QByteArray Stored;
         QString Shown, Typed;
         QByteArray Saved; // worked out by hand
+        QString Encoding;
     } cases[] = {
         {"CP1251 with CR LF", QByteArray("\xd1\xf7\xb8\xf2 <n>\r\n"), QStringLiteral("Счёт <n>\n"), QStringLiteral("ёж"),
-         QByteArray("\xd1\xf7\xb8\xf2 <n>\r\n\xb8\xe6")},
+         QByteArray("\xd1\xf7\xb8\xf2 <n>\r\n\xb8\xe6"), QStringLiteral("Кодировка: Windows-1251, строки CR LF")},
         {"UTF-16LE with its mark", QByteArray("\xff\xfe\x16\x04\x0a\x00", 6), QStringLiteral("Ж\n"), QStringLiteral("ё"),
-         QByteArray("\xff\xfe\x16\x04\x0a\x00\x51\x04", 8)},
+         QByteArray("\xff\xfe\x16\x04\x0a\x00\x51\x04", 8), QStringLiteral("Кодировка: UTF-16LE")},
         {"UTF-8 with its mark", QByteArray("\xef\xbb\xbf" "A\n"), QStringLiteral("A\n"), QStringLiteral("я"),
-         QByteArray("\xef\xbb\xbf" "A\n\xd1\x8f")},
-        {"UTF-8", QByteArray("A\n"), QStringLiteral("A\n"), QStringLiteral("中"), QByteArray("A\n\xe4\xb8\xad")},
+         QByteArray("\xef\xbb\xbf" "A\n\xd1\x8f"), QStringLiteral("Кодировка: UTF-8 (BOM)")},
+        {"UTF-8", QByteArray("A\n"), QStringLiteral("A\n"), QStringLiteral("中"), QByteArray("A\n\xe4\xb8\xad"),
+         QStringLiteral("Кодировка: UTF-8")},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);
         TDocTemplatesData::SetBody(dm->DBConnection(), 9501, c.Stored);
-        QString shown;
+        QString shown, encoding;
         w.ShowEditor = [&](TfrmDocTemplateEditorW &E) {
             E.show();
             shown = E.mmEditor->toPlainText();
+            encoding = E.findChild<QLabel *>(QStringLiteral("lblEncoding"))->text();
+            if (c.Encoding.contains(QStringLiteral("1251"))) {
+                E.resize(640, 300);
+                QApplication::processEvents();
+                bvxtest::SaveShot(&E, QStringLiteral("doc_template_body_cp1251"));
+            }
             QTextCursor cur = E.mmEditor->textCursor();
             cur.movePosition(QTextCursor::End);
             E.mmEditor->setTextCursor(cur);
@@ -220,6 +229,7 @@ TEST_F(DocTemplates, ABodyIsEditedInItsOwnCodePage)
         bvxtest::Boxes::seen.clear();
         w.btnEditDoc->click();
         EXPECT_EQ(shown, c.Shown);
+        EXPECT_EQ(encoding, c.Encoding);
         EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_EQ(TDocTemplatesData::Body(dm->DBConnection(), 9501).toHex(), c.Saved.toHex());
     }

@@ -20,10 +20,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QInputDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStatusBar>
 #include <QShortcut>
 #include <QTabBar>
 #include <QTabWidget>
@@ -450,6 +452,11 @@ void TfrmDocTemplates::acEditDoc()
         caption += QStringLiteral(" @") + CurrentDBConnection()->Database();
     editor.setWindowTitle(caption);
     editor.Text = body.Text;
+    auto *encoding = new QLabel(QStringLiteral("Кодировка: ") + TDocTemplatesData::EncodingName(body.Encoding) +
+                                    (body.CrLf ? QStringLiteral(", строки CR LF") : QString()),
+                                &editor);
+    encoding->setObjectName(QStringLiteral("lblEncoding"));
+    editor.statusBar()->addPermanentWidget(encoding);
     // Saved in the body's own code page and line ends, so the file it came from stays as it was.
     editor.FOnSave = [id, body](TfrmDocTemplateEditorW *, const QString &AText) {
         TDocTemplatesData::SetBody(CurrentDBConnection(), id, TDocTemplatesData::EncodeBody(AText, body));
