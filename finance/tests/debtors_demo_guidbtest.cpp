@@ -374,7 +374,8 @@ TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
         return true;
     };
     list.NewDebtors();
-    EXPECT_EQ(LastBox(), QStringLiteral("Было создано 1 из 2 уведомлений о задолженности"));
+    // Новиков Д.С. owes nothing: his new row has no details.
+    EXPECT_EQ(LastBox(), QStringLiteral("Было создано 1 (детализаций 0) из 2 уведомлений о задолженности"));
     const int novikov = RowOf(list.grid, 2, QStringLiteral("Новиков Д.С."));
     ASSERT_GE(novikov, 0);
     EXPECT_EQ(list.grid->item(novikov, 3)->text(), QStringLiteral("Рассылка почтой"));

@@ -627,10 +627,14 @@ void TframeJTClientDebts::NewDebtors()
     d.SetSettingMode(TfrmJTClientDebtsGroupSettings::cdgsmCreate);
     if (!RunGroupDialog(d))
         return;
-    qint64 made = 0;
-    if (!Guarded(this, [&] { made = R::CreateForClients(FDB, clients, d.Create()); }))
+    qint64 made = 0, details = 0;
+    if (!Guarded(this, [&] { made = R::CreateForClients(FDB, clients, d.Create(), &details); }))
         return;
-    InformationDlg(this, QStringLiteral("Было создано %1 из %2 уведомлений о задолженности").arg(made).arg(clients.size()),
+    InformationDlg(this,
+                   QStringLiteral("Было создано %1 (детализаций %2) из %3 уведомлений о задолженности")
+                       .arg(made)
+                       .arg(details)
+                       .arg(clients.size()),
                    {bvx_mbOK});
     MarkModified();
     Refresh();

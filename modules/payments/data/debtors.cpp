@@ -503,14 +503,27 @@ void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDa
     });
 }
 
-qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C)
+qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C,
+                                         qint64 *ADetailsMade)
 {
     return Unit(ADB, [&] {
-        return ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
-                                          " cast(:5 as date), :6, cast(:7 as date))"),
-                           QVariantList{IdArray(AClientIds), C.SetType, qint64(C.Type), C.SetDateOn, DateOrNull(C.DateOn),
-                                        C.SetDateFrom, DateOrNull(C.DateFrom)})
-            .toLongLong();
+        // The details the new rows got: those of the chosen clients' debtors, before and after.
+        const auto details = [&] {
+            return ADB->Select(QStringLiteral("select count(*) from jt_client_debts_details x"
+                                              "  join jt_client_debts d on d.jt_client_debts_id = x.jt_client_debts_id"
+                                              " where d.client_id = any(cast(:1 as bigint[]))"),
+                               QVariantList{IdArray(AClientIds)})
+                .toLongLong();
+        };
+        const qint64 before = ADetailsMade ? details() : 0;
+        const qint64 made = ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
+                                                       " cast(:5 as date), :6, cast(:7 as date))"),
+                                        QVariantList{IdArray(AClientIds), C.SetType, qint64(C.Type), C.SetDateOn,
+                                                     DateOrNull(C.DateOn), C.SetDateFrom, DateOrNull(C.DateFrom)})
+                                .toLongLong();
+        if (ADetailsMade)
+            *ADetailsMade = details() - before;
+        return made;
     });
 }
 

@@ -148,7 +148,9 @@ public:
         int Type = 0;
         QDate DateOn, DateFrom;
     };
-    static qint64 CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate);
+    // ADetailsMade, when given, gets how many details the new rows were split into.
+    static qint64 CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate,
+                                   qint64 *ADetailsMade = nullptr);
     // Client types and branches for the filter, and clients by a part of their code or name (at
     // most ALimit).
     static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);

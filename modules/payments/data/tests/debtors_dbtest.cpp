@@ -441,8 +441,10 @@ TEST_F(Debtors, DetailsSplitTheDebtByBillOrAccountAndKeepTheirOwnMarks)
     R::TCreate make;
     make.SetDateOn = true;
     make.DateOn = QDate(2026, 11, 30);
-    EXPECT_EQ(R::CreateForClients(db.get(), {7}, make), 1);
+    qint64 split = -1;
+    EXPECT_EQ(R::CreateForClients(db.get(), {7}, make, &split), 1);
     EXPECT_EQ(details(7), "-:7:RUB:625.00");
+    EXPECT_EQ(split, 1);
     exec(c.get(), "delete from joper where remark = 'test-details'");
 }
 
