@@ -96,14 +96,14 @@ begin
     raise exception 'Нумератор % не найден', l_cpy_numerator.numerator_id;
   end if;
   v_id := nextval('numerators_seq');
-  -- obj_type and doc_type_id form a unique kind: the copy of a document numerator takes no type
-  -- until the user chooses one, the copy of the contract numerator cannot exist beside it.
+  -- The copy keeps every rule, its document type too; it stays inactive until the user makes it
+  -- active with a selection of its own.
   insert into numerators (numerator_id, obj_type, doc_type_id, prefix, last_value, name, object_subtype,
                           contract_activity_type_id, contract_type_id, bill_group_id, oper_code, is_default,
                           is_even, mask, reset_value, reset_period, use_default_company, is_child,
                           use_escape_char, base_numerator_id, base_doc_type_id, check_unique, client_group_id,
                           client_id, contract_id, base_doc_sort_type, use_child_number, company_id, company_info_id)
-  values (v_id, v_src.obj_type, null, v_src.prefix, 0, left('Копия: ' || v_src.name, 64), v_src.object_subtype,
+  values (v_id, v_src.obj_type, v_src.doc_type_id, v_src.prefix, 0, left('Копия: ' || v_src.name, 64), v_src.object_subtype,
           v_src.contract_activity_type_id, v_src.contract_type_id, v_src.bill_group_id, v_src.oper_code, 0,
           v_src.is_even, v_src.mask, v_src.reset_value, v_src.reset_period, v_src.use_default_company, v_src.is_child,
           v_src.use_escape_char, v_src.base_numerator_id, v_src.base_doc_type_id, v_src.check_unique,

@@ -160,7 +160,7 @@ TEST_F(Numerators, ACopyIsInactiveAndACancelledCopyLeavesNoRow)
     const std::string id = scalar(c.get(), "select l_cpy_numerator(9901)");
     EXPECT_EQ(scalar(c.get(), "select name || '|' || mask || '|' || reset_period || '|' || is_default || '|' || "
                               "last_value || '|' || coalesce(doc_type_id::text, '-') from numerators where numerator_id = " + id),
-              "Копия: Счета|{#}/{yy}|YY|0|0|-");
+              "Копия: Счета|{#}/{yy}|YY|0|0|9901");
     exec(c.get(), "rollback");
     EXPECT_EQ(scalar(c.get(), "select count(*) from numerators where numerator_id = " + id), "0");
     EXPECT_THROW(scalar(c.get(), "select l_cpy_numerator(-5)"), std::exception);
