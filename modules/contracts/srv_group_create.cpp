@@ -469,63 +469,54 @@ void TfrmSrvGrOperParams::CreateGroups()
         throw EbvxException(QStringLiteral("Укажите дату начала периода действия тарификационного пакета!"));
     if (FZoneGroupsForPhons && FZoneGroupId <= 0)
         throw EbvxException(QStringLiteral("Укажите схему зон!"));
-    // Each object: a contract, or a parent group whose contract the sub-group takes.
-    QList<QPair<qint64, qint64>> targets; // contract, inner parent
-    if (FGroupObjIds.isEmpty())
-        targets.append({FContractId, 0});
-    for (qint64 id : FGroupObjIds)
-        targets.append(FCreateMode == csgmSrvGroups ? QPair<qint64, qint64>{TClientLookups::GetContractBySrvGroup(qint32(id)), id}
-                                                    : QPair<qint64, qint64>{id, 0});
-    QList<TbuRecord> posted;
+    // The database makes the groups in one statement: one per contract, or one under each
+    // parent group in its contract.
+    TSrvGroupCreateRoutines::TCreate values;
+    values.UnderParents = FCreateMode == csgmSrvGroups && !FGroupObjIds.isEmpty();
+    values.Ids = FGroupObjIds.isEmpty() ? QList<qint64>{FContractId} : FGroupObjIds;
+    values.Name = edName->text().trimmed();
+    values.ServiceClass = ServClass().isNull() ? QString() : QString(ServClass());
+    const QVariant type = cbSrvGroupType->currentData();
+    values.TypeId = type.isValid() && !type.isNull() ? type.toLongLong() : 0;
+    values.ZoneGroupId = qMax<qint64>(FZoneGroupId, 0);
+    values.AgentParentId = FParentSGId;
+    values.TariffPackageId = qMax<qint64>(package, 0);
+    values.From = from > 0 ? from : std::floor(WorkDate());
+    values.To = to;
     FCreated.clear();
     TbuDBConnection *c = Conn();
     try {
         InOwnUnitOfWork(c, [&] {
-            for (const auto &[contract, parent] : targets) {
-                TbuRecord g = FContainer->UserInsert();
-                try {
-                    auto set = [&](const char16_t *f, const QVariant &V) { FContainer->FieldByName(f)->SetAsVariant(g, V); };
-                    const qint64 id = c->GetNextSequence(u"service_groups_seq"_qs);
-                    set(u"service_group_id", id);
-                    set(u"contract_id", contract);
-                    if (parent > 0)
-                        set(u"inner_par_service_group_id", parent);
-                    if (FParentSGId > 0)
-                        set(u"par_service_group_id", FParentSGId);
-                    set(u"name", edName->text().trimmed());
-                    if (!ServClass().isNull())
-                        set(u"service_class", QString(ServClass()));
-                    if (cbSrvGroupType->currentData().isValid() && !cbSrvGroupType->currentData().isNull())
-                        set(u"service_group_type_id", cbSrvGroupType->currentData());
-                    if (FZoneGroupId > 0)
-                        set(u"zone_group_id", FZoneGroupId);
-                    FContainer->FieldByName(u"begin_dt")->SetAsDateTime(g, from > 0 ? from : std::floor(WorkDate()));
-                    if (to > 0)
-                        FContainer->FieldByName(u"end_dt")->SetAsDateTime(g, to);
-                    posted << FContainer->UserPost();
-                    FCreated << id;
-                } catch (...) {
-                    if (FContainer->UserEditMode() != uemNone)
-                        FContainer->UserCancel();
-                    throw;
-                }
+            QStringList refused;
+            for (const TSrvGroupCreateRoutines::TCreated &r : TSrvGroupCreateRoutines(c).CreateGroups(values)) {
+                if (r.ServiceGroupId > 0)
+                    FCreated << r.ServiceGroupId;
+                else
+                    refused << QStringLiteral("%1: %2").arg(r.ObjectId).arg(r.Message);
             }
+            // The groups are made together or not at all.
+            if (!refused.isEmpty())
+                throw EbvxException(QStringLiteral("Группы услуг не созданы:\n") + refused.join(u'\n'));
             if (package <= 0)
                 return;
             QList<TbuRecord> details(FTarPackDetsRecs.begin(), FTarPackDetsRecs.end());
-            for (qint64 group : FCreated) {
-                TSrvGroupCreateRoutines(c).AddPackage(group, package, from, to);
+            for (qint64 group : std::as_const(FCreated))
                 TPackageServices::GenerateSrvGroupServicesByTariffPackage(group, package, from, to, nullptr,
                                                                      chbOnlyActivePlans->isChecked(), &details);
-            }
         });
     } catch (...) {
-        // Nothing of a rolled-back run stays shown.
-        for (TbuRecord r : posted)
-            FContainer->DeleteRecord(r);
         FCreated.clear();
         throw;
     }
+    // The caller's list shows the new groups beside its other rows.
+    QStringList ids;
+    for (qint64 id : std::as_const(FCreated))
+        ids << QString::number(id);
+    if (!ids.isEmpty())
+        FContainer->SQLCheckUp(true, true,
+                               QStringLiteral("%1 in (%2)").arg(FContainer->FieldByName(u"service_group_id"_qs)->SQLNameWithAlias(),
+                                                               ids.join(u',')),
+                               TSQLQueryOptions(sqoAppend) | sqoCheckPrimary);
 }
 
 void TfrmSrvGrOperParams::ChangeGroups()

@@ -6,6 +6,7 @@
 #include "base/db_records.h"
 
 #include <QDateTime>
+#include <QStringList>
 
 namespace {
 
@@ -59,6 +60,36 @@ QList<TSrvGroupCreateRoutines::TPackage> TSrvGroupCreateRoutines::Packages() con
     for (; !rows->Eof(); rows->Next())
         out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsInteger(2), rows->GetAsInteger(3) != 0,
                     rows->GetAsInteger(4) != 0, rows->GetAsInteger(5)});
+    return out;
+}
+
+QList<TSrvGroupCreateRoutines::TCreated> TSrvGroupCreateRoutines::CreateGroups(const TCreate &AValues) const
+{
+    QStringList ids;
+    for (qint64 id : AValues.Ids)
+        ids << QString::number(id);
+    const auto idOrNull = [](qint64 AId) { return AId > 0 ? QVariant(AId) : QVariant(); };
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"mode"_qs, btIn)->SetAsVariant(AValues.UnderParents ? 1 : 0);
+    b.Add(ftuString, u"ids"_qs, btIn)->SetAsVariant(u'{' + ids.join(u',') + u'}');
+    b.Add(ftuString, u"name"_qs, btIn)->SetAsVariant(AValues.Name);
+    b.Add(ftuString, u"class"_qs, btIn)->SetAsVariant(AValues.ServiceClass.isEmpty() ? QVariant() : QVariant(AValues.ServiceClass));
+    b.Add(ftuInt64, u"type"_qs, btIn)->SetAsVariant(idOrNull(AValues.TypeId));
+    b.Add(ftuInt64, u"zone"_qs, btIn)->SetAsVariant(idOrNull(AValues.ZoneGroupId));
+    b.Add(ftuInt64, u"par"_qs, btIn)->SetAsVariant(idOrNull(AValues.AgentParentId));
+    b.Add(ftuDateTime, u"b"_qs, btIn)->SetAsVariant(DateParam(AValues.From));
+    b.Add(ftuDateTime, u"e"_qs, btIn)->SetAsVariant(DateParam(AValues.To));
+    b.Add(ftuInt64, u"tp"_qs, btIn)->SetAsVariant(idOrNull(AValues.TariffPackageId));
+    // A select that writes ends its own transaction with its cursor: the caller's one must be open.
+    if (!FDB->InTransaction())
+        FDB->StartTransaction();
+    auto rows = FDB->Select(u"select object_id, coalesce(service_group_id, 0), coalesce(message, '')"
+                            " from bvx_groupops.create_service_groups(:mode, cast(:ids as bigint[]), :name, :class, :type,"
+                            " :zone, :par, cast(:b as timestamp), cast(:e as timestamp), :tp)"_qs,
+                            {}, &b);
+    QList<TCreated> out;
+    for (; !rows->Eof(); rows->Next())
+        out.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsString(2)});
     return out;
 }
 

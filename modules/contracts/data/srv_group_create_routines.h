@@ -36,6 +36,27 @@ public:
     QList<std::pair<qint64, QString>> PackageGroups() const;
     QList<TPackage> Packages() const;
 
+    // What the bulk creation is asked for: one group in each contract, or one sub-group under
+    // each parent group in the parent's contract, all alike; the package is linked for the
+    // group's period.
+    struct TCreate
+    {
+        bool UnderParents = false;
+        QList<qint64> Ids;
+        QString Name, ServiceClass;
+        qint64 TypeId = 0, ZoneGroupId = 0, AgentParentId = 0, TariffPackageId = 0; // 0: none
+        TDateTime From = 0, To = 0;                                                  // 0: empty
+    };
+    // One answer per object: the group made for it, or 0 and why none was made.
+    struct TCreated
+    {
+        qint64 ObjectId = 0, ServiceGroupId = 0;
+        QString Message;
+    };
+    // Makes the groups through the database's bulk creation, in the caller's transaction; a
+    // wrong common value refuses all of them.
+    QList<TCreated> CreateGroups(const TCreate &AValues) const;
+
     // Links a tariff package to a group for [AFrom, ATo] (0: empty).
     void AddPackage(qint64 AServiceGroupId, qint64 ATariffPackageId, TDateTime AFrom, TDateTime ATo) const;
     // Sets the group's zone scheme (null: none).

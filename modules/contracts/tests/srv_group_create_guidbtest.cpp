@@ -193,9 +193,12 @@ TEST_F(SrvGrOperParams, AFailingCreationRollsEveryGroupBack)
 {
     auto d = Dialog(sgopmCreate, csgmContracts, 0);
     Pick(d->cbSrvClass, u"Телефония"_qs);
-    // The second contract does not exist: the second insert fails after the first.
+    // The second contract does not exist: the database makes no group for it, and the dialog
+    // keeps none of the others.
     d->SetObjectList({9302, 9399});
-    EXPECT_FALSE(Ok(*d));
+    QString message;
+    EXPECT_FALSE(Ok(*d, &message));
+    EXPECT_TRUE(message.contains(u"9399: Договор не найден"_qs)) << message.toStdString();
     EXPECT_EQ(Q("select count(*) from service_groups where contract_id = 9302"), "1");
     EXPECT_TRUE(d->CreatedGroups().isEmpty());
     TbuRecord shown = nullptr;
