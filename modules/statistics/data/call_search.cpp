@@ -166,7 +166,8 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
                             col("ext_out_a", "Исх. линия/транк", text),
                             col("ext_out_b", "Исх. ресурс", text),
                             col("hwa", "HWA", text),
-                            col("flags", "Флаги", text)};
+                            col("flags", "Флаги", text),
+                            col("file_name", "Файл", text, true)};
     if (AGrouped)
         cols << col("calls_count", "Кол-во звонков", num);
     return cols;
@@ -289,14 +290,15 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                      " c.service_id, cast(null as text) as reason, c.ext_in, c.ext_out, c.hwa, c.flags,"
                      " cast(c.rated_value as text) as rated_value,"
                      // The cost of the whole duration when the rating rounded it.
-                     " cast(round(c.value * c.cost / nullif(c.rated_value, 0), 4) as text) as cost_value_sum_in"
+                     " cast(round(c.value * c.cost / nullif(c.rated_value, 0), 4) as text) as cost_value_sum_in,"
+                     " c.file_id"
                      " from billing_calls c where ")
                  + Conditions(AParams, b, true, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
                      "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null"
+                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id"
                      " from staged_calls c where ")
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
@@ -305,7 +307,7 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null"
+                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id"
                      " from unknown_calls c where ")
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "));
     TCallQuery q;
@@ -335,7 +337,7 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                                " cast(sum(cast(rated_value as numeric)) as text),"
                                " cast(round(sum(cast(value as numeric)) * sum(cast(cost as numeric))"
                                " / nullif(sum(cast(rated_value as numeric)), 0), 4) as text),"
-                               " count(*) from (%6) q group by %7 order by %7")
+                               " cast(null as bigint), count(*) from (%6) q group by %7 order by %7")
                     .arg(src, phone, ct, hwa, flags, q.Sql, keys.join(QStringLiteral(", ")));
     }
     return q;
@@ -346,12 +348,12 @@ namespace {
 // The columns of the query, in the order it selects them (the table's own order differs).
 enum TQueryColumn {
     qKind, qCallDt, qCallId, qSource, qWire, qPhone, qCallType, qValue, qCost, qCurrency, qZone, qPhoneCode, qClient,
-    qService, qReason, qExtIn, qExtOut, qHwa, qFlags, qRatedValue, qCostValueSum, qCallsCount
+    qService, qReason, qExtIn, qExtOut, qHwa, qFlags, qRatedValue, qCostValueSum, qFile, qCallsCount
 };
 const char *const kQueryNames[] = {"kind", "call_dt", "call_id", "source", "wire", "phone", "call_type", "value",
                                    "cost", "currency", "zone", "phone_code", "client", "service_id", "reason",
                                    "ext_in", "ext_out", "hwa", "flags", "rated_value", "cost_value_sum_in",
-                                   "calls_count"};
+                                   "file_name", "calls_count"};
 
 // Names of the ids loaded, by one query per kind.
 QHash<qint64, QString> Names(TbuDBConnection *ADB, const QString &ASql, const QSet<qint64> &AIds)
@@ -382,9 +384,9 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
     const TCallQuery q = BuildQuery(AParams);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
     const int queryColumns = AParams.GroupResult ? qCallsCount + 1 : qCallsCount;
-    static const int kIdColumns[] = {qSource, qZone, qPhoneCode, qClient};
+    static const int kIdColumns[] = {qSource, qZone, qPhoneCode, qClient, qFile};
     std::vector<QVariantList> raw;
-    QSet<qint64> ids[4];
+    QSet<qint64> ids[5];
     for (; !r->Eof(); r->Next()) {
         QVariantList row;
         row.reserve(queryColumns);
@@ -392,17 +394,17 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
             if (r->IsNull(i))
                 row << QVariant();
             else if (i == qCallId || i == qService || i == qCallsCount || i == qSource || i == qZone || i == qPhoneCode
-                     || i == qClient)
+                     || i == qClient || i == qFile)
                 row << QVariant(r->GetAsInteger(i));
             else
                 row << QVariant(r->GetAsString(i));
         }
-        for (int k = 0; k < 4; ++k)
+        for (int k = 0; k < 5; ++k)
             if (row[kIdColumns[k]].isValid())
                 ids[k].insert(row[kIdColumns[k]].toLongLong());
         raw.push_back(std::move(row));
     }
-    const QHash<qint64, QString> names[4] = {
+    const QHash<qint64, QString> names[5] = {
         Names(ADB, QStringLiteral("select source_id, coalesce(source, name) from sources where source_id = any (cast(:1 as bigint[]))"), ids[0]),
         Names(ADB, QStringLiteral("select zone_id, zone_name from zones where zone_id = any (cast(:1 as bigint[]))"), ids[1]),
         Names(ADB, QStringLiteral("select phone_code_id, full_phone_code from phone_codes"
@@ -411,9 +413,10 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
                                   " join service_groups g on g.service_group_id = s.service_group_id"
                                   " join client_contracts cc on cc.contract_id = g.contract_id"
                                   " join clients cl on cl.client_id = cc.client_id"
-                                  " where s.service_id = any (cast(:1 as bigint[]))"), ids[3])};
+                                  " where s.service_id = any (cast(:1 as bigint[]))"), ids[3]),
+        Names(ADB, QStringLiteral("select file_id, file_name from file_sources where file_id = any (cast(:1 as bigint[]))"), ids[4])};
     for (QVariantList &row : raw)
-        for (int k = 0; k < 4; ++k) {
+        for (int k = 0; k < 5; ++k) {
             QVariant &v = row[kIdColumns[k]];
             if (v.isValid()) {
                 const auto it = names[k].constFind(v.toLongLong());

@@ -59,7 +59,8 @@ public:
     // 10 and 30 minutes, an hour, a day and a week (hidden at first), the line and the resource
     // of each CDR line split at the "ext_delimiter" parameter, the cost of the whole duration
     // (duration x cost / rounded duration), and of its service the client's code, the contract,
-    // the service group and type and the client's groups (read for the services loaded only).
+    // the service group and type and the client's groups (read for the services loaded only), and
+    // the name of the file the record came in.
     // A grouped result has one more column, "calls_count".
     static QList<TStatColumn> Columns(bool AGrouped = false);
     // The names of the columns a grouped search of the parameters fills (the others stay empty).

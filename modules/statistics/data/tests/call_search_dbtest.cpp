@@ -368,6 +368,10 @@ TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDurat
                         " (964303, '2027-03-17 23:06:00', 52, '4957003002', 'L', '74951234567', 10, 0, 0, 'RUB', 'T',"
                         " 201, null, null)"),
                     QVariantList{}, TbuDBQueryOptions());
+    // The first came in the demo's file of calls.
+    s.DB()->Execute(QStringLiteral("update billing_calls set file_id = (select file_id from file_sources"
+                                   " where file_name = '550_demo_calls.cdr') where call_id = 964301"),
+                    QVariantList{}, TbuDBQueryOptions());
     TCallSearchParams p;
     p.PeriodFrom = QDateTime(QDate(2027, 3, 17), QTime(0, 0));
     p.PeriodTo = QDateTime(QDate(2027, 3, 18), QTime(0, 0));
@@ -404,6 +408,8 @@ TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDurat
               (QStringList{"Северсталь-Связь", "Д-2019/0002", "Телефония Северсталь-Связь", "Местная связь",
                            "Корпоративные", "Корпоративные"}));
     EXPECT_EQ(cells(t, 2, {"contract"}), QStringList{"Д-2019/0003"});
+    EXPECT_EQ(cells(t, 0, {"file_name"}), QStringList{"550_demo_calls.cdr"});
+    EXPECT_EQ(cells(t, 1, {"file_name"}), QStringList{"<null>"});
     // The hidden cuts are marked so; the date and the split lines are shown.
     EXPECT_TRUE(t.Columns[t.ColumnIndex("$call_time7d")].Hidden);
     EXPECT_FALSE(t.Columns[t.ColumnIndex("ext_in_a")].Hidden);
