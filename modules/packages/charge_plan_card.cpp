@@ -51,9 +51,9 @@
 #include <exception>
 #include <stdexcept>
 
-#include "packages/charge_plans_p.h"
+#include "packages/plan_screens_p.h"
 
-using namespace ChargePlansUi;
+using namespace PlanScreensUi;
 
 // ---- TfrmChargePlan ------------------------------------------------------------------------
 

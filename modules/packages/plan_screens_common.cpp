@@ -1,5 +1,7 @@
 // The pieces the charge plan screens share (charge_plans_p.h).
-#include "packages/charge_plans_p.h"
+#include "packages/plan_screens_p.h"
+#include <QDialog>
+#include "tariffs/data/plan_routines.h"
 
 #include "packages/discount_func_params.h"
 #include "packages/discount_methods.h"
@@ -47,7 +49,7 @@
 #include <exception>
 #include <stdexcept>
 
-namespace ChargePlansUi {
+namespace PlanScreensUi {
 
 QString ErrorText(const std::exception &E)
 {
@@ -196,4 +198,81 @@ void CloseHistory(TframeChangeInfo *F)
     }
 }
 
-} // namespace ChargePlansUi
+// Charge types of a discount calculation by job; -3 (the resource's day) is not offered here.
+const QList<QPair<qint64, QString>> &DiscountChargeTypes()
+{
+    static const QList<QPair<qint64, QString>> list = {
+        {1, QStringLiteral("В указанный день")},
+        {0, QStringLiteral("В день создания услуги")},
+        {-1, QStringLiteral("Ежедневно, по нарастающей в течение месяца")},
+        {-2, QStringLiteral("Ежедневно, отдельно на каждый день")}};
+    return list;
+}
+
+const QList<QPair<QString, QString>> &GroupFuncs()
+{
+    static const QList<QPair<QString, QString>> list = {{QStringLiteral("S"), QStringLiteral("Сумма")},
+                                                        {QStringLiteral("M"), QStringLiteral("Максимум")},
+                                                        {QStringLiteral("N"), QStringLiteral("Минимум")}};
+    return list;
+}
+
+QString GroupFuncName(QChar F)
+{
+    for (const auto &g : GroupFuncs())
+        if (g.first == QString(F))
+            return g.second;
+    return QString();
+}
+
+QString ChargeTypeName(QChar T)
+{
+    return T == u'F' ? QStringLiteral("полной суммы + скидка") : QStringLiteral("разницы суммы мин. платежа");
+}
+
+QLabel *BoldLabel(const QString &Text, QWidget *Parent)
+{
+    auto *l = new QLabel(Text, Parent);
+    QFont f = l->font();
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QDateEdit *DateEdit(const QDate &D, QWidget *Parent)
+{
+    auto *e = new QDateEdit(D.isValid() ? D : QDate::currentDate(), Parent);
+    e->setCalendarPopup(true);
+    e->setDisplayFormat(QStringLiteral("dd.MM.yyyy"));
+    return e;
+}
+
+QDialogButtonBox *Buttons(QDialog *D)
+{
+    auto *b = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, D);
+    QObject::connect(b, &QDialogButtonBox::accepted, D, &QDialog::accept);
+    QObject::connect(b, &QDialogButtonBox::rejected, D, &QDialog::reject);
+    return b;
+}
+
+bool Right(const QString &Object, TAllowVerb Verb)
+{
+    // Rating data: what is not granted is refused.
+    try {
+        return TbvxPermissions::Allow(Object, Verb, QString(), false);
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Whether a minimum-payment group's choice of one plan counts (the field is in use).
+bool MinPaySubtableConsidered()
+{
+    try {
+        return TPlanRoutines::MPPGIsSubtableConsider();
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+} // namespace PlanScreensUi

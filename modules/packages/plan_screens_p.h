@@ -1,5 +1,6 @@
 #pragma once
-// The pieces the charge plan screens share (charge_plans_common.cpp): not for use outside them.
+// The pieces the charge, discount and minimum-payment plan screens share (plan_screens_common.cpp):
+// not for use outside them.
 
 #include <QColor>
 #include <QList>
@@ -7,9 +8,15 @@
 #include <QString>
 #include <QVariant>
 
+#include "session/permissions.h"
+
 #include <exception>
 
 class QComboBox;
+class QDate;
+class QDateEdit;
+class QDialog;
+class QDialogButtonBox;
 class QLabel;
 class QObject;
 class QTabWidget;
@@ -17,7 +24,7 @@ class QWidget;
 class TbuDBConnection;
 class TframeChangeInfo;
 
-namespace ChargePlansUi {
+namespace PlanScreensUi {
 
 inline constexpr int kIdRole = Qt::UserRole + 1;
 inline constexpr int kKindRole = Qt::UserRole + 2;
@@ -49,4 +56,21 @@ TframeChangeInfo *AddHistoryPage(QObject *Owner, QTabWidget *Pages, const QStrin
                                  qint64 Id);
 void CloseHistory(TframeChangeInfo *F);
 
-} // namespace ChargePlansUi
+// Charge types of a discount calculation by job; -3 (the resource's day) is not offered here.
+const QList<QPair<qint64, QString>> &DiscountChargeTypes();
+// The grouping functions of statistics (code, name) and the name of one.
+const QList<QPair<QString, QString>> &GroupFuncs();
+QString GroupFuncName(QChar F);
+// The charge type of a minimum payment by its letter.
+QString ChargeTypeName(QChar T);
+QLabel *BoldLabel(const QString &Text, QWidget *Parent);
+// A date editor with the calendar, today when D is not valid.
+QDateEdit *DateEdit(const QDate &D, QWidget *Parent);
+// OK and Cancel of a dialog, connected.
+QDialogButtonBox *Buttons(QDialog *D);
+// Rating data: what is not granted is refused.
+bool Right(const QString &Object, TAllowVerb Verb);
+// Whether a minimum-payment group's choice of one plan counts (the field is in use).
+bool MinPaySubtableConsidered();
+
+} // namespace PlanScreensUi
