@@ -309,6 +309,26 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     all->window()->show();
     QApplication::processEvents();
     bvxtest::SaveShot(all->window(), QStringLiteral("pos_all_claims"));
+    // The debtors are legal entities; the claims were made today, not on the claims' day.
+    const auto debtorRows = [&] {
+        int n = 0;
+        for (int i = 0; i < claims->Records()->Count(); ++i)
+            n += Text(all, claims->Records()->At(i), "client_name").startsWith(QStringLiteral("Должник"));
+        return n;
+    };
+    all->cmbClientType->setCurrentIndex(all->cmbClientType->findText(QStringLiteral("Физ. лица")));
+    all->Refresh();
+    EXPECT_EQ(debtorRows(), 0);
+    all->cmbClientType->setCurrentIndex(all->cmbClientType->findText(QStringLiteral("Юр. лица")));
+    all->Refresh();
+    EXPECT_EQ(debtorRows(), 3);
+    all->cmbPeriod->setCurrentIndex(1);
+    all->Refresh();
+    EXPECT_EQ(debtorRows(), 0);
+    EXPECT_EQ(claims->Caption(), QStringLiteral("Обращения всех клиентов за период c 20.12.2026 по 20.12.2026 по дате создания"));
+    all->cmbPeriod->setCurrentIndex(0);
+    all->cmbClientType->setCurrentIndex(0);
+    all->Refresh();
 
     // A claim delivered is not mailed again; one not yet sent is, once: a second send while its
     // mail waits queues nothing more.
