@@ -130,7 +130,8 @@ public:
     QCheckBox *chkSearchInTariff = nullptr, *chkSearchInTransit = nullptr, *chkSearchInUnknowns = nullptr;
     QCheckBox *chkAppendResult = nullptr, *cbxGroupResult = nullptr;
     QPushButton *btnPhoneCodes = nullptr, *btnServices = nullptr;
-    QToolButton *btnClearPhoneCodes = nullptr, *btnClearServices = nullptr;
+    QToolButton *btnClearPhoneCodes = nullptr, *btnClearServices = nullptr, *btnClearSources = nullptr,
+                *btnClearCallTypes = nullptr;
     QTabWidget *tcMain = nullptr;
     QTableView *vstData = nullptr;
     QTableWidget *vstTotals = nullptr;

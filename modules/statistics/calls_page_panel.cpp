@@ -182,16 +182,33 @@ QWidget *TframeCalls::BuildSearchPanel()
     edClient->setClearButtonEnabled(true);
     connect(edClient, &QLineEdit::returnPressed, this, [this] { Search(); });
 
-    caption(QStringLiteral("Источники:"));
-    lstSources = new QListWidget(panel);
-    lstSources->setObjectName(QStringLiteral("lstSources"));
-    lstSources->setMaximumHeight(90);
-    lv->addWidget(lstSources);
-    caption(QStringLiteral("Типы направлений:"));
-    lstCallTypes = new QListWidget(panel);
-    lstCallTypes->setObjectName(QStringLiteral("lstCallTypes"));
-    lstCallTypes->setMaximumHeight(90);
-    lv->addWidget(lstCallTypes);
+    // The sources and call types: a checked list each, with a button that clears the checks.
+    const auto checkList = [&](const QString &ACaption, QListWidget *&AList, const char *AName, QToolButton *&AClear,
+                               const char *AClearName, const QString &AClearHint) {
+        auto *head = new QHBoxLayout;
+        auto *l = new QLabel(ACaption, panel);
+        l->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
+        head->addWidget(l, 1);
+        AClear = new QToolButton(panel);
+        AClear->setObjectName(QLatin1String(AClearName));
+        AClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
+        AClear->setToolTip(AClearHint);
+        AClear->setAutoRaise(true);
+        head->addWidget(AClear);
+        lv->addLayout(head);
+        AList = new QListWidget(panel);
+        AList->setObjectName(QLatin1String(AName));
+        AList->setMaximumHeight(90);
+        lv->addWidget(AList);
+        connect(AClear, &QToolButton::clicked, this, [AList] {
+            for (int i = 0; i < AList->count(); ++i)
+                AList->item(i)->setCheckState(Qt::Unchecked);
+        });
+    };
+    checkList(QStringLiteral("Источники:"), lstSources, "lstSources", btnClearSources, "btnClearSources",
+              QStringLiteral("Очистить список источников"));
+    checkList(QStringLiteral("Типы направлений:"), lstCallTypes, "lstCallTypes", btnClearCallTypes, "btnClearCallTypes",
+              QStringLiteral("Очистить список типов направлений"));
 
     // The destination codes and the services: a selector each, with its clear button.
     const auto selector = [&](const QString &ACaption, QPushButton *&AButton, const char *AName, QToolButton *&AClear,
@@ -226,11 +243,13 @@ QWidget *TframeCalls::BuildSearchPanel()
     chkSearchInTariff = new QCheckBox(QStringLiteral("среди протарифицированных"), panel);
     chkSearchInTariff->setObjectName(QStringLiteral("chkSearchInTariff"));
     chkSearchInTariff->setChecked(true);
+    chkSearchInTariff->setToolTip(QStringLiteral("Отображать протарифицированные звонки"));
     chkSearchInTransit = new QCheckBox(QStringLiteral("среди транзитных"), panel);
     chkSearchInTransit->setObjectName(QStringLiteral("chkSearchInTransit"));
     chkSearchInTransit->setToolTip(QStringLiteral("Отображать транзитные, т.е. обработанные, но не протарифицированные звонки"));
     chkSearchInUnknowns = new QCheckBox(QStringLiteral("в неизвестных"), panel);
     chkSearchInUnknowns->setObjectName(QStringLiteral("chkSearchInUnknowns"));
+    chkSearchInUnknowns->setToolTip(QStringLiteral("Искать звонки в неизвестных"));
     cbxGroupResult = new QCheckBox(QStringLiteral("Группировать результат"), panel);
     cbxGroupResult->setObjectName(QStringLiteral("cbxGroupResult"));
     for (QCheckBox *c : {chkSearchInTariff, chkSearchInTransit, chkSearchInUnknowns, cbxGroupResult})

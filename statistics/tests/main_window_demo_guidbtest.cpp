@@ -391,7 +391,14 @@ TEST_F(TraforaMainWindow, DestinationCodesAndServicesNarrowTheSearchAndGoIntoThe
     page->lstCallTypes->item(0)->setCheckState(Qt::Checked);
     EXPECT_TRUE(page->PhoneCodeIds().isEmpty());
     EXPECT_EQ(page->btnPhoneCodes->text(), QStringLiteral("( все )"));
-    page->lstCallTypes->item(0)->setCheckState(Qt::Unchecked);
+    // The clear buttons of the two lists drop every check.
+    page->lstSources->item(0)->setCheckState(Qt::Checked);
+    ASSERT_FALSE(page->ControlsToParams().CallTypes.isEmpty());
+    ASSERT_FALSE(page->ControlsToParams().SourceIds.isEmpty());
+    page->btnClearCallTypes->click();
+    page->btnClearSources->click();
+    EXPECT_TRUE(page->ControlsToParams().CallTypes.isEmpty());
+    EXPECT_TRUE(page->ControlsToParams().SourceIds.isEmpty());
 
     // Services: the selector offers the rated ones; two chosen are counted on the button.
     QString condition;
