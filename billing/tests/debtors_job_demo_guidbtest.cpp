@@ -12,6 +12,7 @@
 
 #include "base/global_config.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "ui/job_start.h"
@@ -214,6 +215,36 @@ TEST_F(DebtorsJob, OkWithNothingMarkedWarnsAndStillCommits)
     EXPECT_EQ(q("select count(*) from jt_client_debts"), "2");
     EXPECT_EQ(starts, QStringList{QStringLiteral("NOTIFY_CLIENT_DEBTS")});
     EXPECT_EQ(q("select count(*) from mail_queue"), letters);
+}
+
+TEST_F(DebtorsJob, TheListShowsTheDebtDatesOfItsPeriodAndAllOfThemWithoutOne)
+{
+    exec("insert into jt_client_debts (client_id, type, debt, date_on) values"
+         " (4, 0, 675, current_date - 400), (5, 0, 10, current_date + 40)");
+    std::unique_ptr<TfrmJobParamsBase> d(
+        CreateJobParamsDialog(window.get(), dm->DBConnection(), QStringLiteral("NOTIFY_CLIENT_DEBTS")));
+    auto *list = dynamic_cast<TfrmJTClientDebtsJob *>(d.get());
+    ASSERT_TRUE(list);
+    d->show();
+    QApplication::processEvents();
+    TframeJTClientDebts *f = list->frameJTClientDebts;
+    const auto clients = [f] {
+        QStringList ids;
+        for (int i = 0; i < f->grid->rowCount(); ++i)
+            ids << f->grid->item(i, 10)->text();
+        ids.sort();
+        return ids.join(u',');
+    };
+    // The first period runs from the start of last month to today.
+    EXPECT_EQ(clients(), QStringLiteral("1,2,3"));
+    f->FPeriod->SetPeriod(pdAll);
+    f->Refresh();
+    EXPECT_EQ(clients(), QStringLiteral("1,2,3,4,5"));
+    // Only the end open: everything up to the future row's date and past it.
+    f->FPeriod->SetPeriod(QVariant(QDate::currentDate().addDays(1).startOfDay()), QVariant());
+    f->Refresh();
+    EXPECT_EQ(clients(), QStringLiteral("5"));
+    d->reject();
 }
 
 TEST_F(DebtorsJob, DebtorsJobDialogShot)

@@ -35,6 +35,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <climits>
 
 #include "payments/data/debtors_notify.h"
 #include "payments/data/journal_all_clients.h"
@@ -72,6 +73,11 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     edTo = NewDate(this, today, "edTo");
     bar->addWidget(edFrom);
     bar->addWidget(edTo);
+    // The ready-made periods, "( все )" leaving both ends open; the period of the last session.
+    FPeriod = AttachPeriod(bar, bar->indexOf(edTo) + 1, edFrom, edTo, pdMonth, true);
+    // (a period never saved keeps the editors' first dates)
+    if (TGlobalConfig *c = GlobalConfig(); c && c->ReadInteger(objectName(), QStringLiteral("period."), INT_MIN) != INT_MIN)
+        FPeriod->LoadState(objectName(), QStringLiteral("period"));
     auto *refresh = NewButton(this, QStringLiteral("Обновить"), "acRefresh");
     bar->addWidget(refresh);
     acRecreate = NewButton(this, QStringLiteral("Пересчитать"), "acRecreate");
@@ -228,7 +234,7 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
         d.setWindowTitle(QStringLiteral("Очистить"));
         auto *l = new QVBoxLayout(&d);
         l->addWidget(new QLabel(QStringLiteral("Укажите дату, до которой очистить все данные по уведомлению"), &d));
-        auto *date = NewDate(&d, edFrom->date(), "edValue");
+        auto *date = NewDate(&d, PeriodDate(edFrom).isValid() ? PeriodDate(edFrom) : QDate::currentDate(), "edValue");
         auto *today = new QCheckBox(QStringLiteral("Сегодня"), &d);
         l->addWidget(date);
         l->addWidget(today);
@@ -307,9 +313,9 @@ void TframeJTClientDebts::Refresh()
         // The list only reads: through the read-only route when it is the session's connection.
         const auto read = [&](TbuDBConnection *DB) {
             if (Detailed())
-                FDetails = R::Details(DB, edFrom->date(), edTo->date(), ClientFilter());
+                FDetails = R::Details(DB, PeriodDate(edFrom), PeriodDate(edTo), ClientFilter());
             else
-                FRows = R::Debtors(DB, edFrom->date(), edTo->date(), ClientFilter());
+                FRows = R::Debtors(DB, PeriodDate(edFrom), PeriodDate(edTo), ClientFilter());
         };
         if (FDB != CurrentDBConnection() || !RunReadOnly(read))
             read(FDB);
@@ -562,7 +568,7 @@ void TframeJTClientDebts::Recreate()
                         {bvx_mbOK, bvx_mbCancel})
         != mrOk)
         return;
-    Guarded(this, [&] { R::Recreate(FDB, edTo->date(), edFrom->date(), ClientFilter()); });
+    Guarded(this, [&] { R::Recreate(FDB, PeriodDate(edTo), PeriodDate(edFrom), ClientFilter()); });
     MarkModified();
     Refresh();
 }
@@ -715,6 +721,7 @@ QString TframeJTClientDebts::SendNotification()
 TframeJTClientDebts::~TframeJTClientDebts()
 {
     SaveGridLayout(Detailed());
+    FPeriod->SaveState(objectName(), QStringLiteral("period"));
     if (FDialog)
         EndDialog(false);
 }
@@ -755,7 +762,7 @@ void TframeJTClientDebts::Ok()
     if (!FDialog)
         return;
     qint64 marked = 0;
-    Guarded(this, [&] { marked = R::CheckedCount(FDB, edFrom->date(), edTo->date()); });
+    Guarded(this, [&] { marked = R::CheckedCount(FDB, PeriodDate(edFrom), PeriodDate(edTo)); });
     if (marked == 0)
         WarningDlg(this,
                    QStringLiteral("Вы не отметили для уведомления ни одной записи \n(Операции\\Установить состояние "

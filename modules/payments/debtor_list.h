@@ -60,7 +60,9 @@ public:
     std::function<bool(QList<qint64> &AClientIds)> ChooseClients;
     std::function<bool(QDateTime &AOnDate)> AskClearDate;
 
+    // "Период задолженности:" with its ready-made periods; an empty editor leaves its end open.
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    class TswTBPeriod *FPeriod = nullptr;
     QComboBox *cbClientGroup = nullptr, *cmbClientForm = nullptr, *cbClientType = nullptr;
     // "Филиал\Реквизиты:": the branches chosen in its menu ("( все )" for none).
     QToolButton *btnCompanyInfoFilter = nullptr;
