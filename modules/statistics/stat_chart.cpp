@@ -16,6 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QToolButton>
 
 #include "base/global_config.h"
@@ -51,8 +52,8 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
         });
         return c;
     };
-    cbField = combo(QStringLiteral("Группировать по:"), "cbGraphField");
-    cbMeasure = combo(QStringLiteral("Значение:"), "cbGraphMeasure");
+    cbField = combo(QStringLiteral("Группировать  "), "cbGraphField");
+    cbMeasure = combo(QStringLiteral("Суммировать "), "cbGraphMeasure");
     cbTimeField = combo(QStringLiteral("Группировать по времени  "), "cbGraphTimeField");
     // Delete in the time list drops the grouping over time.
     cbTimeField->installEventFilter(this);
@@ -210,7 +211,11 @@ TfrmGraphSetup::TfrmGraphSetup(QWidget *AParent) : QDialog(AParent)
     chkAutoRepaint = new QCheckBox(QStringLiteral("Авт. перерисовывать при смене полей"), this);
     chkAutoRepaint->setObjectName(QStringLiteral("chkAutoRepaint"));
     lv->addWidget(chkAutoRepaint);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, this);
+    btnApply = buttons->button(QDialogButtonBox::Apply);
+    btnApply->setObjectName(QStringLiteral("btnApply"));
+    btnApply->setText(QStringLiteral("Применить"));
+    connect(btnApply, &QPushButton::clicked, this, [this] { Apply(); });
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lv->addWidget(buttons);
@@ -223,6 +228,20 @@ TfrmGraphSetup::TfrmGraphSetup(QWidget *AParent) : QDialog(AParent)
 
 void TfrmGraphSetup::accept()
 {
+    Write();
+    QDialog::accept();
+}
+
+void TfrmGraphSetup::Apply()
+{
+    Write();
+    // The chart the dialog belongs to shows the settings at once.
+    if (auto *g = qobject_cast<TframeGraph *>(parentWidget()))
+        g->Rebuild();
+}
+
+void TfrmGraphSetup::Write()
+{
     if (TGlobalConfig *cfg = GlobalConfig()) {
         const QString section = TframeGraph::ConfigSection();
         bool ok = false;
@@ -233,7 +252,6 @@ void TfrmGraphSetup::accept()
         cfg->WriteInteger(section, QStringLiteral("rotatebotmaxislabels"), chkRotateLabels->isChecked() ? 1 : 0);
         cfg->WriteInteger(section, QStringLiteral("auto_repaint"), chkAutoRepaint->isChecked() ? 1 : 0);
     }
-    QDialog::accept();
 }
 
 int TframeGraph::MaxPoints() const

@@ -17,6 +17,7 @@ class QChartView;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
+class QPushButton;
 class QPainter;
 class QToolButton;
 class TChart3DView;
@@ -39,15 +40,21 @@ struct TChartTimeSpan
     QList<TChartTimeSeries> Series;
 };
 
-// "Настройки графиков": the settings of the charts, written on OK only.
+// "Настройки графиков": the settings of the charts, written on OK or "Применить" (which also
+// redraws the chart the dialog was opened over), never on Cancel.
 class TfrmGraphSetup : public QDialog
 {
     Q_OBJECT
 public:
     explicit TfrmGraphSetup(QWidget *AParent = nullptr);
     void accept() override;
+    void Apply();
     QCheckBox *chkView3D = nullptr, *chkRotateLabels = nullptr, *chkAutoRepaint = nullptr;
     QLineEdit *edMaxPoints = nullptr;
+    QPushButton *btnApply = nullptr;
+
+private:
+    void Write();
 };
 
 class TframeGraph : public QWidget

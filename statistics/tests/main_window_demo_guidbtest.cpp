@@ -586,6 +586,16 @@ TEST_F(TraforaMainWindow, TheChartSettingsBoundTheGroupsAndAutoRepaintOffWaitsFo
         EXPECT_FALSE(cfg->ValueExists(section, QStringLiteral("maxpointcount")));
     }
     {
+        // "Применить" writes and redraws at once; Cancel afterwards keeps what was applied.
+        TfrmGraphSetup d(g);
+        d.edMaxPoints->setText(QStringLiteral("1"));
+        d.btnApply->click();
+        EXPECT_EQ(cfg->ReadInteger(section, QStringLiteral("maxpointcount"), 0), 1);
+        EXPECT_EQ(g->Shown().size(), 2);
+        d.reject();
+        EXPECT_EQ(cfg->ReadInteger(section, QStringLiteral("maxpointcount"), 0), 1);
+    }
+    {
         TfrmGraphSetup d(g);
         d.edMaxPoints->setText(QStringLiteral("1"));
         d.chkAutoRepaint->setChecked(false);
