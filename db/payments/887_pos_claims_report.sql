@@ -6,7 +6,8 @@ create or replace function bvx_pos_reports.claims(a_from date, a_to date, a_by_c
 returns table (claim_id bigint, order_num bigint, client_id bigint, client_name varchar, client_state bigint,
                client_postal_address varchar, claim_date timestamp, create_date timestamp, text varchar,
                claim_sum numeric, contract_currency varchar, state bigint, state_name varchar, claim_type_id bigint,
-               claim_type varchar, client_group_names varchar, last_send timestamp)
+               claim_type varchar, client_group_names varchar, contract_names varchar, last_send timestamp,
+               last_reply varchar)
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
@@ -18,7 +19,10 @@ as $$
             from client_groups g
            where g.client_group_id = c.client_group_id
               or g.client_group_id in (select b.client_group_id from clients_groups_belongs b where b.client_id = c.client_id)),
-         (select max(h.action_date) from claims_history h where h.claim_id = x.claim_id and h.type = 1)
+         x.contract_names::varchar,
+         (select max(h.action_date) from claims_history h where h.claim_id = x.claim_id and h.type = 1),
+         (select h.reply_text::varchar from claims_history h where h.claim_id = x.claim_id and h.reply_text is not null
+           order by h.reply_date desc nulls last, h.history_id desc limit 1)
     from (select cl.*, row_number() over (order by cl.claim_id) order_num from client_claims cl) x
     join clients c on c.client_id = x.client_id
     left join claim_types t on t.claim_type_id = x.claim_type_id

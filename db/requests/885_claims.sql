@@ -655,31 +655,6 @@ begin
 end
 $$;
 
--- The claims over all clients for the report: created or dated in the period, of individuals or
--- legal entities, of a client group; the running number from one window function.
-create or replace function bvx_claims.all_claims(a_from date, a_to date, a_by_create bigint, a_physical bigint,
-                                                 a_client_group_id bigint)
-returns table (claim_id bigint, order_num bigint, client_id bigint, client_name varchar, claim_date timestamp,
-               create_date timestamp, claim_type varchar, state smallint, claim_sum numeric, contract_currency varchar,
-               contract_names varchar, last_send timestamp, last_reply varchar)
-language sql stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select x.claim_id, x.order_num, x.client_id, c.name, x.claim_date, x.create_date, t.name, x.state, x.claim_sum,
-         x.contract_currency, x.contract_names,
-         (select max(h.action_date) from claims_history h where h.claim_id = x.claim_id and h.type = 1),
-         (select h.reply_text from claims_history h where h.claim_id = x.claim_id and h.reply_text is not null
-           order by h.reply_date desc nulls last, h.history_id desc limit 1)
-    from (select cl.*, row_number() over (order by cl.claim_id) order_num from client_claims cl) x
-    join clients c on c.client_id = x.client_id
-    join claim_types t on t.claim_type_id = x.claim_type_id
-   where (a_from is null or (case when a_by_create = 1 then x.create_date else x.claim_date end) >= a_from)
-     and (a_to is null or (case when a_by_create = 1 then x.create_date else x.claim_date end) < a_to + 1)
-     and (a_physical is null or c.physical = a_physical)
-     and (a_client_group_id is null or is_client_in_group(c.client_id, a_client_group_id) = 1)
-   order by c.name, x.claim_date, x.claim_id
-$$;
-
 grant select on claim_types, client_claims, claims_bills, claims_history, claim_mails to brovix_staff;
 grant execute on all functions in schema bvx_claims to brovix_staff;
 grant execute on all procedures in schema bvx_claims to brovix_staff;

@@ -301,10 +301,10 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     for (int i = 0; i < claims->Records()->Count(); ++i)
         if (TbuRecord r = claims->Records()->At(i); Text(all, r, "client_name").startsWith(QStringLiteral("Должник")))
             rows << Text(all, r, "client_name") + u'|' + Text(all, r, "claim_sum") + u'|' + Text(all, r, "state_name") + u'|'
-                        + Text(all, r, "claim_type");
-    EXPECT_EQ(rows, QStringList({QStringLiteral("Должник 1 <& Ко>|100.5|Создано|Претензия"),
-                                 QStringLiteral("Должник 2 <& Ко>|200.5|Отослано|Претензия"),
-                                 QStringLiteral("Должник 3 <& Ко>|300.5|Отослано|Претензия")}));
+                        + Text(all, r, "claim_type") + u'|' + Text(all, r, "last_reply");
+    EXPECT_EQ(rows, QStringList({QStringLiteral("Должник 1 <& Ко>|100.5|Создано|Претензия|"),
+                                 QStringLiteral("Должник 2 <& Ко>|200.5|Отослано|Претензия|Оплатим до 31.12"),
+                                 QStringLiteral("Должник 3 <& Ко>|300.5|Отослано|Претензия|")}));
     all->window()->resize(1100, 360);
     all->window()->show();
     QApplication::processEvents();

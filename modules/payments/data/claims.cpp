@@ -364,21 +364,6 @@ QList<TClaimListRow> TClaims::ClientClaims(TbuDBConnection *ADB, qint64 AClientI
     return ListRows(*r);
 }
 
-QList<TClaimListRow> TClaims::AllClaims(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo, bool AByCreate,
-                                        int APhysical, qint64 AGroup)
-{
-    auto r = Rows(ADB,
-                  QStringLiteral("select x.claim_id, x.order_num, x.client_id, x.client_name, "
-                                 "to_char(x.claim_date, 'YYYY-MM-DD HH24:MI:SS'), to_char(x.create_date, 'YYYY-MM-DD HH24:MI:SS'), "
-                                 "x.claim_type, x.state, bvx_claims.money(x.claim_sum), coalesce(x.contract_currency, ''), "
-                                 "coalesce(x.contract_names, ''), '', to_char(x.last_send, 'YYYY-MM-DD HH24:MI:SS'), "
-                                 "coalesce(x.last_reply, '') "
-                                 "from bvx_claims.all_claims(cast(:1 as date), cast(:2 as date), :3, :4, :5) x"),
-                  {DateOrNull(AFrom), DateOrNull(ATo), qint64(AByCreate ? 1 : 0), APhysical < 0 ? NullInt() : QVariant(qint64(APhysical)),
-                   IdOrNull(AGroup)});
-    return ListRows(*r);
-}
-
 void TClaims::Delete(TbuDBConnection *ADB, qint64 AClaimId)
 {
     OwnUnit(ADB, [&] {

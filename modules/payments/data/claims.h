@@ -134,9 +134,6 @@ public:
     // id only that claim of the client, whatever its dates.
     static QList<TClaimListRow> ClientClaims(TbuDBConnection *ADB, qint64 AClientId, const QDate &AFrom,
                                              const QDate &ATo, qint64 AClaimId = 0);
-    // The report over all clients (APhysical -1: both kinds; AGroup 0: every group).
-    static QList<TClaimListRow> AllClaims(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo, bool AByCreate,
-                                          int APhysical, qint64 AGroup);
     // Deletes as a piece of work of its own; a sent claim is refused.
     static void Delete(TbuDBConnection *ADB, qint64 AClaimId);
 

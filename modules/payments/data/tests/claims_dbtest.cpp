@@ -242,11 +242,10 @@ TEST_F(Claims, ASendIsRecordedOnlyWhenTheMailWasDelivered)
     EXPECT_EQ(Q("select reply_text || ':' || (reply_user_id = (select personal_id from personal where user_login = 'IVANOV'))::text "
                 "from claims_history where history_id = " + S(h[1].HistoryId)),
               "Оплатим до конца месяца:true");
-    const QList<TClaimListRow> all = TClaims::AllClaims(db.get(), QDate(2026, 12, 15), QDate(2026, 12, 15), false, 1, 0);
-    auto it = std::find_if(all.begin(), all.end(), [&](const TClaimListRow &r) { return r.ClaimId == claim; });
-    ASSERT_NE(it, all.end());
-    EXPECT_EQ(it->LastReply, QStringLiteral("Оплатим до конца месяца"));
-    EXPECT_TRUE(it->LastSend.isValid());
+    // The list of all clients' claims names the last send and the reply.
+    EXPECT_EQ(Q("select last_reply || ':' || (last_send is not null)::text from bvx_pos_reports.claims('2026-12-15', '2026-12-15', 0, "
+                "null, null) where claim_id = " + S(claim)),
+              "Оплатим до конца месяца:true");
 }
 
 TEST_F(Claims, AnUnsentClaimIsDeletedWithItsBills)
