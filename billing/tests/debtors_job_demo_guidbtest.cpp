@@ -262,6 +262,14 @@ TEST_F(DebtorsJob, DebtorsJobDialogShot)
     f->SetChecked(true);
     QApplication::processEvents();
     bvxtest::SaveShot(d.get(), QStringLiteral("billing_debtors_job"));
+    // The marked row's history tells of its mark; a hidden panel reads nothing, shown again it does.
+    ASSERT_EQ(f->frameJtClientDebtsHistory->Rows().size(), 1);
+    EXPECT_EQ(f->frameJtClientDebtsHistory->Rows()[0].State, 3);
+    f->vtiHistory->click();
+    EXPECT_FALSE(f->frameJtClientDebtsHistory->isVisibleTo(f));
+    EXPECT_TRUE(f->frameJtClientDebtsHistory->Rows().isEmpty());
+    f->vtiHistory->click();
+    EXPECT_EQ(f->frameJtClientDebtsHistory->Rows().size(), 1);
     // The client's own columns: its id, type, form and INN beside the debt.
     QStringList headers;
     for (int i = 0; i < f->grid->columnCount(); ++i)

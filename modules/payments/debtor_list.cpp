@@ -90,6 +90,10 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     bar->addWidget(acOptions);
     acClear = NewButton(this, QStringLiteral("Очистить"), "acClear");
     bar->addWidget(acClear);
+    vtiHistory = NewButton(this, QStringLiteral("История"), "vtiHistory");
+    vtiHistory->setToolTip(QStringLiteral("История по уведомлению"));
+    vtiHistory->setCheckable(true);
+    bar->addWidget(vtiHistory);
     bar->addStretch(1);
     root->addLayout(bar);
     auto *filters = new QHBoxLayout;
@@ -197,6 +201,18 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     split->addWidget(grid);
     split->addWidget(box);
     root->addWidget(split, 1);
+    // The history panel is shown as it was left; hidden, it reads nothing.
+    {
+        TGlobalConfig *c = GlobalConfig();
+        vtiHistory->setChecked(!c || c->ReadBoolean(objectName(), QStringLiteral("vtiHistory"), true));
+        box->setVisible(vtiHistory->isChecked());
+    }
+    connect(vtiHistory, &QPushButton::toggled, this, [this, box](bool AOn) {
+        box->setVisible(AOn);
+        if (TGlobalConfig *c = GlobalConfig())
+            c->WriteBoolean(objectName(), QStringLiteral("vtiHistory"), AOn);
+        CurrentChanged();
+    });
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
     btnOk = NewButton(this, QStringLiteral("OK"), "btnOk");
@@ -650,7 +666,7 @@ void TframeJTClientDebts::CurrentChanged()
 {
     UpdateActions();
     const int row = grid->currentRow();
-    const bool has = grid->selectionModel()->hasSelection();
+    const bool has = grid->selectionModel()->hasSelection() && vtiHistory->isChecked();
     if (Detailed() && row >= 0 && row < FDetails.size() && has)
         frameJtClientDebtsHistory->SetParent(FDetails[row].DebtsId, FDetails[row].ClientId);
     else if (!Detailed() && row >= 0 && row < FRows.size() && has)

@@ -80,6 +80,8 @@ public:
                 *acSendNotification = nullptr, *acReadAnswers = nullptr, *acRecreate = nullptr, *acClear = nullptr,
                 *acSetState = nullptr, *acResetState = nullptr, *acNew = nullptr, *acDelete = nullptr;
     TframeJtClientDebtsHistory *frameJtClientDebtsHistory = nullptr;
+    // Shows or hides the panel "История по уведомлению".
+    QPushButton *vtiHistory = nullptr;
 
 private:
     void CurrentChanged();
