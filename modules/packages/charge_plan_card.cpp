@@ -408,26 +408,7 @@ void TfrmChargePlan::ApplyGroup()
 
 void TfrmChargePlan::RunMethodsWindow(bool ANew)
 {
-    TfrmDiscountMethods w(this);
-    w.SetSelectMode(true);
-    if (OnMethodsWindow)
-        OnMethodsWindow(&w);
-    bool agreed = false;
-    if (ANew) {
-        agreed = w.NewDiscMethod();
-    } else {
-        QChar cls = u'T';
-        const qint64 id = cbDiscountMethod->currentData().toLongLong();
-        if (TbuDBConnection *db = Db())
-            for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db))
-                if (m.Id == id && !m.ServiceClass.isNull())
-                    cls = m.ServiceClass;
-        agreed = w.EditDiscMethods(id, cls);
-    }
-    const int result = agreed ? w.exec() : QDialog::Rejected;
-    FillMethods();
-    if (result == QDialog::Accepted && w.CurrID.Id > 0)
-        SetCombo(cbDiscountMethod, QString::number(w.CurrID.Id));
+    PlanScreensUi::RunMethodsWindow(this, cbDiscountMethod, ANew, OnMethodsWindow, [this] { FillMethods(); });
     ApplyMethod();
 }
 

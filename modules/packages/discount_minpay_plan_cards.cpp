@@ -223,27 +223,7 @@ void TfrmDiscountPlan::FillMethods()
 
 void TfrmDiscountPlan::RunMethodsWindow(bool ANew)
 {
-    TfrmDiscountMethods w(this);
-    w.SetSelectMode(true);
-    if (OnMethodsWindow)
-        OnMethodsWindow(&w);
-    bool agreed = false;
-    if (ANew) {
-        agreed = w.NewDiscMethod();
-    } else {
-        // The window opens on the class of the chosen method, telephony for one without.
-        QChar cls = u'T';
-        const qint64 id = cbDiscountMethod->currentData().toLongLong();
-        if (TbuDBConnection *db = Db())
-            for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db))
-                if (m.Id == id && !m.ServiceClass.isNull())
-                    cls = m.ServiceClass;
-        agreed = w.EditDiscMethods(id, cls);
-    }
-    const int result = agreed ? w.exec() : QDialog::Rejected;
-    FillMethods();
-    if (result == QDialog::Accepted && w.CurrID.Id > 0)
-        SetCombo(cbDiscountMethod, QString::number(w.CurrID.Id));
+    PlanScreensUi::RunMethodsWindow(this, cbDiscountMethod, ANew, OnMethodsWindow, [this] { FillMethods(); });
     MethodChanged();
 }
 

@@ -275,4 +275,30 @@ bool MinPaySubtableConsidered()
     }
 }
 
+void RunMethodsWindow(QWidget *AOwner, QComboBox *AMethods, bool ANew,
+                      const std::function<void(TfrmDiscountMethods *)> &AOnWindow, const std::function<void()> &AFill)
+{
+    TfrmDiscountMethods w(AOwner);
+    w.SetSelectMode(true);
+    if (AOnWindow)
+        AOnWindow(&w);
+    bool agreed = false;
+    if (ANew) {
+        agreed = w.NewDiscMethod();
+    } else {
+        // The window opens on the class of the chosen method, telephony for one without.
+        QChar cls = u'T';
+        const qint64 id = AMethods->currentData().toLongLong();
+        if (TbuDBConnection *db = Db())
+            for (const TDiscMethod &m : TDiscountMethodRoutines::Methods(db))
+                if (m.Id == id && !m.ServiceClass.isNull())
+                    cls = m.ServiceClass;
+        agreed = w.EditDiscMethods(id, cls);
+    }
+    const int result = agreed ? w.exec() : QDialog::Rejected;
+    AFill();
+    if (result == QDialog::Accepted && w.CurrID.Id > 0)
+        SetCombo(AMethods, QString::number(w.CurrID.Id));
+}
+
 } // namespace PlanScreensUi

@@ -11,6 +11,7 @@
 #include "session/permissions.h"
 
 #include <exception>
+#include <functional>
 
 class QComboBox;
 class QDate;
@@ -23,6 +24,7 @@ class QTabWidget;
 class QWidget;
 class TbuDBConnection;
 class TframeChangeInfo;
+class TfrmDiscountMethods;
 
 namespace PlanScreensUi {
 
@@ -72,5 +74,10 @@ QDialogButtonBox *Buttons(QDialog *D);
 bool Right(const QString &Object, TAllowVerb Verb);
 // Whether a minimum-payment group's choice of one plan counts (the field is in use).
 bool MinPaySubtableConsidered();
+// The value-calculation methods window over a card's method combo (AMethods): a new method, or
+// the chosen one opened in its class; AFill fills the combo again, which then shows what the
+// window chose.
+void RunMethodsWindow(QWidget *AOwner, QComboBox *AMethods, bool ANew,
+                      const std::function<void(TfrmDiscountMethods *)> &AOnWindow, const std::function<void()> &AFill);
 
 } // namespace PlanScreensUi
