@@ -397,13 +397,9 @@ begin
       from jsonb_array_elements(a_schedule) r;
   end if;
 
-  -- Report and listing tasks share the row of report parameters.
-  if v_type not in ('single_report', 'listing') then
-    delete from win_srv_queue_reports where win_srv_queue_id = v_id;
-  end if;
-  if v_type is distinct from 'script' then
-    delete from win_srv_queue_sripts where win_srv_queue_id = v_id;
-  end if;
+  -- Only the row of the task's type is written (report and listing tasks share the row of report
+  -- parameters); another type's row stays as it was, so that a type changed back finds its
+  -- parameters again. The worker reads the row of the task's type only.
   if a_params is not null and v_type = 'single_report' then
     if (a_params ->> 'report_id') is null then
       perform raise_application_error(-20613, 'Укажите отчётную форму');

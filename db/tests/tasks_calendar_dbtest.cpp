@@ -183,13 +183,13 @@ TEST_F(TasksCalendar, TheCardsSaveWritesTheTaskScheduleAndParametersAndPlansIt)
                 "where win_srv_queue_id = " + id),
               "waiting true");
 
-    // The type changes to a script: the report row goes, the script row comes; all schedule
-    // rows removed leaves nothing planned.
+    // The type changes to a script: the script row comes and the report row stays as it was; all
+    // schedule rows removed leaves nothing planned.
     save(id, R"({"name": "Скрипт", "queue_type": "script"})", "[]", R"({"script_name": "tasks_test.note"})");
-    EXPECT_EQ(q("select (select count(*) from win_srv_queue_reports where win_srv_queue_id = " + id
+    EXPECT_EQ(q("select (select file_name || '/' || report_id from win_srv_queue_reports where win_srv_queue_id = " + id
                 + ") || ' ' || (select script_name from win_srv_queue_sripts where win_srv_queue_id = " + id
                 + ") || ' ' || (select count(*) from win_srv_queue_schedule where win_srv_queue_id = " + id + ")"),
-              "0 tasks_test.note 0");
+              "month/7 tasks_test.note 0");
     EXPECT_EQ(q("select process_state || coalesce(queue_dt::text, '-') from win_srv_queue where win_srv_queue_id = " + id),
               "idle-");
 }

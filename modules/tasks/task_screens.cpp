@@ -385,6 +385,7 @@ TfrmWinSrvQueue::TfrmWinSrvQueue(QWidget *Parent, qint64 Id) : QDialog(Parent), 
     tvLog->setObjectName(QStringLiteral("tvLog"));
     tvLog->setRootIsDecorated(false);
     tvLog->setHeaderLabels({QStringLiteral("№"), QStringLiteral("Дата"), QStringLiteral("Сообщение")});
+    tvLog->headerItem()->setToolTip(0, QStringLiteral("Порядковый номер обработки"));
     ll->addWidget(tvLog);
     tsMails = new QWidget(PageControl);
     auto *ml = new QVBoxLayout(tsMails);
@@ -398,6 +399,9 @@ TfrmWinSrvQueue::TfrmWinSrvQueue(QWidget *Parent, qint64 Id) : QDialog(Parent), 
                               QStringLiteral("Получатель"), QStringLiteral("Копия"), QStringLiteral("Тема письма"),
                               QStringLiteral("Дата обработки"), QStringLiteral("Состояние"),
                               QStringLiteral("Комментарий по состоянию")});
+    tvMails->headerItem()->setToolTip(0, QStringLiteral("Порядковый номер обработки"));
+    tvMails->headerItem()->setToolTip(3, QStringLiteral("E-mail список получателей (через запятую)"));
+    tvMails->headerItem()->setToolTip(4, QStringLiteral("E-mail список получателей, поставленных в копию (через запятую)"));
     ml->addWidget(tvMails);
     // A new task has no runs.
     if (FId > 0) {

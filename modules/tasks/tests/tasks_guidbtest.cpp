@@ -157,7 +157,8 @@ TEST_F(TasksUi, AMonthlyReportTaskIsSavedWithItsScheduleAndMailAndPlanned)
                 "from win_srv_queue_reports where win_srv_queue_id = " + sid),
               "TrPdfExport|chief@example.com, accounts@example.com|Добрый день!\nОтчёт во вложении.|-");
 
-    // Edited as a script task: the report row goes; an unknown procedure keeps the card open.
+    // Edited as a script task: the report row stays as it was; an unknown procedure keeps the
+    // card open.
     TfrmWinSrvQueue edit(nullptr, id);
     EXPECT_EQ(edit.PageControl->count(), 5);
     edit.cmbType->setCurrentIndex(edit.cmbType->findData(QStringLiteral("script")));
@@ -178,7 +179,10 @@ TEST_F(TasksUi, AMonthlyReportTaskIsSavedWithItsScheduleAndMailAndPlanned)
     EXPECT_EQ(Q("select queue_type || (select count(*) from win_srv_queue_reports r where r.win_srv_queue_id = q.win_srv_queue_id) "
                 "|| (select script_name from win_srv_queue_sripts s where s.win_srv_queue_id = q.win_srv_queue_id) "
                 "from win_srv_queue q where win_srv_queue_id = " + sid),
-              "script0bvx_tasks_demo.note_run");
+              "script1bvx_tasks_demo.note_run");
+    EXPECT_EQ(Q("select mail_list from win_srv_queue_reports where win_srv_queue_id = " + sid),
+              "chief@example.com, accounts@example.com")
+        << "changed back to a report, the task finds its mail again";
 }
 
 TEST_F(TasksUi, TheReportAsksItsParametersAndTheirLineBreaksSurviveTheQueue)
