@@ -53,13 +53,6 @@ QToolBar *Bar(QWidget *Parent)
     return tb;
 }
 
-bool AskExecutable(QWidget *Parent, const QString &Name)
-{
-    return ConfirmationDlg(Parent, u"Файл \"%1\" может оказаться программой. Открыть его?"_qs.arg(Name),
-                           {bvx_mbYes, bvx_mbNo})
-           == mrYes;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------- stored files
@@ -69,20 +62,13 @@ TframeClientFiles::TframeClientFiles(QObject *AOwner) : TswDataFrame(AOwner)
     setObjectName(u"frameClientFiles"_qs);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    tbData = Bar(this);
-    acNew = tbData->addAction(u"Добавить"_qs, this, [this] { GuardedCall([this] { AttachFile(); }); });
-    acView = tbData->addAction(u"Открыть"_qs, this, [this] { GuardedCall([this] { OpenFile(); }); });
-    acSave = tbData->addAction(u"Сохранить в папку"_qs, this, [this] { GuardedCall([this] { acSaveExecute(); }); });
-    acDelete = tbData->addAction(u"Удалить"_qs, this, [this] { GuardedCall([this] { DetachFile(); }); });
-    acRefresh = tbData->addAction(u"Обновить"_qs, this, [this] { GuardedCall([this] { Reload(); }); });
-    layout->addWidget(tbData);
-    lstFiles = new QListWidget(this);
-    lstFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    FLastSaveToDir = GlobalReadString(u"Forms\\frameClientFiles"_qs, u"LastSaveToDir"_qs, QString());
-    layout->addWidget(lstFiles, 1);
-    connect(lstFiles, &QListWidget::currentRowChanged, this, [this] { UpdateActions(); });
-    connect(lstFiles, &QListWidget::itemActivated, this, [this] { GuardedCall([this] { OpenFile(); }); });
-    UpdateActions();
+    frameFiles = new TframeFiles(this);
+    acNew = frameFiles->acNew;
+    acView = frameFiles->acView;
+    acSave = frameFiles->acSave;
+    acDelete = frameFiles->acDelete;
+    acRefresh = frameFiles->acRefresh;
+    layout->addWidget(frameFiles, 1);
 }
 
 bool TframeClientFiles::Allow(TAllowVerb Verb)
@@ -98,110 +84,47 @@ void TframeClientFiles::SetClientID(qint64 AClientID)
     Reload();
 }
 
+QString ClientFilesChooserFilter(const QString &AFilter)
+{
+    // "description|masks|description|masks" as the chooser writes it: "description (masks)".
+    const QStringList parts = AFilter.split(u'|');
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList masks = parts[i + 1].split(u';', Qt::SkipEmptyParts);
+        for (QString &m : masks)
+            m = m.trimmed();
+        out << u"%1 (%2)"_qs.arg(parts[i].trimmed(), masks.join(u' '));
+    }
+    return out.join(u";;"_qs);
+}
+
 void TframeClientFiles::Reload()
 {
-    lstFiles->clear();
-    for (const TClientFile &f : TClientFiles::Files(DB(), FClientID)) {
-        auto *item = new QListWidgetItem(u"%1 (%2 байт, %3)"_qs.arg(f.FileName).arg(f.FileSize).arg(
-                                             QLocale().toString(f.FileDate, u"dd.MM.yyyy HH:mm"_qs)),
-                                         lstFiles);
-        item->setData(Qt::UserRole, f.FileId);
-        item->setData(Qt::UserRole + 1, f.FileName);
-        item->setData(Qt::UserRole + 2, f.FileDate);
+    const qint64 client = FClientID;
+    TStoredFilesOwner o;
+    if (client > 0) {
+        o.Files = [client] {
+            QList<TStoredFile> out;
+            for (const TClientFile &f : TClientFiles::Files(DB(), client))
+                out << TStoredFile{f.FileId, f.FileName, f.Remark, f.FileSize, f.FileDate};
+            return out;
+        };
+        o.Content = [](qint64 FileId) { return TOlderComplaints::FileContent(DB(), FileId); };
+        if (Allow(avNew))
+            o.Add = [client](const QString &Name, const QDateTime &Date, const QString &, const QByteArray &Content) {
+                return TClientFiles::Attach(DB(), client, Name, Date, Content);
+            };
+        if (Allow(avDelete))
+            o.Remove = [client](qint64 FileId) { TClientFiles::Detach(DB(), client, FileId); };
+        // The installation's filter and limit; the limit read the same in any locale.
+        const QString filter = TbvxGlobalParams::GetString(u"client_files:file_name_filter"_qs, QString());
+        const QString maxSize = TbvxGlobalParams::GetString(u"client_files:file_max_size"_qs, QString());
+        o.CheckChosen = [filter, maxSize](const QString &Path, qint64 Size) {
+            CheckClientFile(filter, maxSize, QFileInfo(Path).fileName(), Size);
+        };
+        o.ChooserFilter = ClientFilesChooserFilter(filter);
     }
-    UpdateActions();
-}
-
-void TframeClientFiles::UpdateActions()
-{
-    const bool current = lstFiles->currentItem() != nullptr;
-    acNew->setEnabled(Allow(avNew));
-    acView->setEnabled(current && FClientID > 0);
-    acSave->setEnabled(current && FClientID > 0);
-    acDelete->setEnabled(current && Allow(avDelete));
-}
-
-void TframeClientFiles::AttachFile()
-{
-    if (!Allow(avNew))
-        return;
-    const QString path = TframeFiles::ChooseFile()(this, QString());
-    if (path.isEmpty())
-        return;
-    const QFileInfo info(path);
-    // The installation's filter and limit; the limit read the same in any locale.
-    CheckClientFile(TbvxGlobalParams::GetString(u"client_files:file_name_filter"_qs, QString()),
-                    TbvxGlobalParams::GetString(u"client_files:file_max_size"_qs, QString()), info.fileName(),
-                    info.size());
-    CheckStoredFileSize(path, info.size());
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw Exception(u"Не удалось открыть файл %1"_qs.arg(path));
-    TClientFiles::Attach(DB(), FClientID, info.fileName(), info.lastModified(), file.readAll());
-    Reload();
-}
-
-void TframeClientFiles::OpenFile()
-{
-    QListWidgetItem *item = lstFiles->currentItem();
-    if (!item)
-        return;
-    const qint64 fileId = item->data(Qt::UserRole).toLongLong();
-    const QByteArray content = TOlderComplaints::FileContent(DB(), fileId);
-    const QString copy = WriteStoredFileCopy(fileId, item->data(Qt::UserRole + 1).toString(), content);
-    OpenStoredFileCopy(copy, content.left(512), [this](const QString &Name) { return AskExecutable(this, Name); },
-                       TframeFiles::OpenLocal());
-}
-
-std::function<QString(QWidget *, const QString &)> &TframeClientFiles::ChooseFolder()
-{
-    static std::function<QString(QWidget *, const QString &)> f = [](QWidget *Parent, const QString &Start) {
-        return QFileDialog::getExistingDirectory(Parent, u"Выберите каталог для сохранения"_qs, Start);
-    };
-    return f;
-}
-
-void TframeClientFiles::acSaveExecute()
-{
-    QList<QListWidgetItem *> items = lstFiles->selectedItems();
-    if (items.isEmpty() && lstFiles->currentItem())
-        items << lstFiles->currentItem();
-    if (items.isEmpty() || FClientID <= 0)
-        return;
-    // In the list's order, whatever order they were selected in.
-    std::sort(items.begin(), items.end(), [this](QListWidgetItem *A, QListWidgetItem *B) {
-        return lstFiles->row(A) < lstFiles->row(B);
-    });
-    const QString folder = ChooseFolder()(this, FLastSaveToDir);
-    if (folder.isEmpty())
-        return;
-    FLastSaveToDir = folder;
-    if (TGlobalConfig *cfg = GlobalConfig())
-        cfg->WriteString(u"Forms\\frameClientFiles"_qs, u"LastSaveToDir"_qs, folder);
-    for (QListWidgetItem *item : std::as_const(items)) {
-        const QString target = StoredFileSaveTarget(folder, item->data(Qt::UserRole + 1).toString());
-        if (QFileInfo::exists(target)) {
-            const int a = WarningDlg(this, u"Файл с именем \"%1\" уже существует. Заменить?"_qs.arg(QFileInfo(target).fileName()),
-                                     {bvx_mbYes, bvx_mbNo, bvx_mbCancel});
-            if (a == mrNo)
-                continue;
-            if (a != mrYes)
-                return;
-        }
-        SaveStoredFileContent(target, TOlderComplaints::FileContent(DB(), item->data(Qt::UserRole).toLongLong()),
-                              item->data(Qt::UserRole + 2).toDateTime());
-    }
-}
-
-void TframeClientFiles::DetachFile()
-{
-    QListWidgetItem *item = lstFiles->currentItem();
-    if (!item || !Allow(avDelete))
-        return;
-    if (ConfirmationDlg(this, u"Вы действительно хотите удалить файл?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
-        return;
-    TClientFiles::Detach(DB(), FClientID, item->data(Qt::UserRole).toLongLong());
-    Reload();
+    frameFiles->SetOwner(o);
 }
 
 // ---------------------------------------------------------------- documents
@@ -381,8 +304,7 @@ void TframeClientDocuments2::acViewExecute()
     QByteArray head;
     if (f.open(QIODevice::ReadOnly))
         head = f.read(512);
-    OpenStoredFileCopy(info.absoluteFilePath(), head, [this](const QString &Name) { return AskExecutable(this, Name); },
-                       TframeFiles::OpenLocal());
+    TframeFiles::OpenInDesktop(this, info.absoluteFilePath(), head);
 }
 
 // ---------------------------------------------------------------- document dialog

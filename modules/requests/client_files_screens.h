@@ -3,6 +3,7 @@
 // any computer) and the document records whose files stay in a folder (the path only).
 
 #include "requests/data/client_files.h"
+#include "requests/stored_files_frame.h"
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 
@@ -21,8 +22,8 @@ class QTabWidget;
 class QToolBar;
 class QTreeWidget;
 
-// The client's stored files: add (checked against the installation's filter and size limit),
-// open a copy, save to a folder, delete.
+// The client's stored files in the shared list of stored files: add (checked against the
+// installation's filter and size limit), look at, save to a folder, delete.
 class TframeClientFiles : public TswDataFrame
 {
     Q_OBJECT
@@ -33,28 +34,20 @@ public:
     bool Allow(TAllowVerb Verb) override;
     bool CanRefresh() override { return FClientID > 0; }
     void Reload();
-    void AttachFile();
-    void OpenFile();
-    void DetachFile();
-    // The selected files (the current one when none is selected) into a folder the user
-    // chooses; a file of the same name there is replaced, skipped or ends the saving, as asked.
-    void acSaveExecute();
-    // The folder chooser (the platform's by default): the start folder in, empty on Cancel.
-    static std::function<QString(QWidget *, const QString &Start)> &ChooseFolder();
 
-    QToolBar *tbData = nullptr;
+    TframeFiles *frameFiles = nullptr;
+    // The list's actions.
     QAction *acNew = nullptr, *acView = nullptr, *acSave = nullptr, *acDelete = nullptr, *acRefresh = nullptr;
-    QListWidget *lstFiles = nullptr;
 
 protected:
     void DoRefresh() override { Reload(); }
 
 private:
-    void UpdateActions();
     qint64 FClientID = 0;
-    QStringList FViewed;
-    QString FLastSaveToDir;
 };
+
+// The chooser's filter of the installation's "description|masks|..." ("description (masks)").
+QString ClientFilesChooserFilter(const QString &AFilter);
 
 // The document records of a client, with the path and remark of the current one below.
 class TframeClientDocuments2 : public TswDataFrame

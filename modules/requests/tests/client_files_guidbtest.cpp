@@ -61,6 +61,12 @@ protected:
         other = Id("select client_id from clients where export_code = 'EX-2003'");
         me = Id("select personal_id from personal where user_login = upper(session_user)");
         oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        // A new file's dialog takes the chosen file at once.
+        TframeFiles::ShowDialog() = [](TfrmEditFile &D) {
+            D.ChooseFile();
+            D.done(QDialog::Accepted);
+            return D.result();
+        };
         objtest::StartDM();
     }
     void TearDown() override
@@ -70,7 +76,8 @@ protected:
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
         TframeFiles::ChooseFile() = oldChooseFile;
-        TframeClientFiles::ChooseFolder() = oldChooseFolder;
+        TframeFiles::ChooseFolder() = oldChooseFolder;
+        TframeFiles::ShowDialog() = oldShowDialog;
         TframeClientDocuments2::ShowDialog() = [](QDialog &D) { return D.exec(); };
         Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'client_documents'");
         TbvxPermissions::Reset();
@@ -96,7 +103,8 @@ protected:
     qint64 client = 0, other = 0, me = 0;
     TMessageBoxHandler oldHandler;
     std::function<QString(QWidget *, const QString &)> oldChooseFile = TframeFiles::ChooseFile();
-    std::function<QString(QWidget *, const QString &)> oldChooseFolder = TframeClientFiles::ChooseFolder();
+    std::function<QString(QWidget *, const QString &)> oldChooseFolder = TframeFiles::ChooseFolder();
+    std::function<int(TfrmEditFile &)> oldShowDialog = TframeFiles::ShowDialog();
 };
 
 TEST_F(ClientFilesUi, StoredFilesAndDocuments)
@@ -118,13 +126,13 @@ TEST_F(ClientFilesUi, StoredFilesAndDocuments)
     local.close();
     TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return local.fileName(); };
     frame->FShared->acNew->trigger();
-    ASSERT_EQ(frame->FShared->lstFiles->count(), 1);
+    ASSERT_EQ(frame->FShared->frameFiles->Files().size(), 1);
     const qint64 file = Id("select file_id from client_files where client_id = " + std::to_string(client));
     EXPECT_EQ(Q("select convert_from(rawdata, 'UTF8') from files where file_id = " + std::to_string(file)), "содержимое");
-    frame->FShared->lstFiles->setCurrentRow(0);
+    frame->FShared->frameFiles->SelectFile(file);
     bvxtest::Boxes::answer = mrOk;
     frame->FShared->acDelete->trigger();
-    EXPECT_EQ(frame->FShared->lstFiles->count(), 0);
+    EXPECT_EQ(frame->FShared->frameFiles->Files().size(), 0);
     EXPECT_EQ(Id("select count(*) from files where file_id = " + std::to_string(file)), 0);
 
     // The documents page; a record without a path cannot be opened.
@@ -187,7 +195,7 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
         TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return local.fileName(); };
         files->acNew->trigger();
     }
-    ASSERT_EQ(files->lstFiles->count(), 3);
+    ASSERT_EQ(files->frameFiles->Files().size(), 3);
     const auto Read = [](const QString &Path) {
         QFile f(Path);
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("(none)");
@@ -198,10 +206,9 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
         EXPECT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old");
         old.close();
-        files->lstFiles->setCurrentRow(0);
-        files->lstFiles->selectAll();
+        files->frameFiles->tvFiles->selectAll();
         QString start;
-        TframeClientFiles::ChooseFolder() = [&](QWidget *, const QString &Start) {
+        TframeFiles::ChooseFolder() = [&](QWidget *, const QString &Start) {
             start = Start;
             return Folder;
         };
@@ -219,9 +226,9 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
     EXPECT_EQ(Read(first + QStringLiteral("/b.txt")), QByteArray("old"));
     EXPECT_EQ(Read(first + QStringLiteral("/c.txt")), QByteArray("stored c.txt"));
     QDateTime stored;
-    for (int i = 0; i < files->lstFiles->count(); ++i)
-        if (files->lstFiles->item(i)->data(Qt::UserRole + 1).toString() == QLatin1String("a.txt"))
-            stored = files->lstFiles->item(i)->data(Qt::UserRole + 2).toDateTime();
+    for (const TStoredFile &f : files->frameFiles->Files())
+        if (f.FileName == QLatin1String("a.txt"))
+            stored = f.FileDate;
     ASSERT_TRUE(stored.isValid());
     EXPECT_EQ(QFileInfo(first + QStringLiteral("/a.txt")).lastModified().toSecsSinceEpoch(), stored.toSecsSinceEpoch())
         << "the stored file's date";
