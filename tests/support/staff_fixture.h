@@ -109,4 +109,14 @@ inline std::pair<std::string, std::string> failure(PGconn *conn, const std::stri
     return {state ? state : "?", msg ? msg : ""};
 }
 
+// The test's own login as a staff member of the administrators' group, once: the programs'
+// session of a test over its superuser connection finds itself among the staff.
+inline void addSessionUserAsAdministrator(PGconn *conn)
+{
+    exec(conn, "insert into personal (last_name, user_login, user_active, personal_group_id) "
+               "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
+               "where name = 'Администраторы' and not exists "
+               "(select 1 from personal where user_login = upper(session_user))");
+}
+
 } // namespace bvxtest

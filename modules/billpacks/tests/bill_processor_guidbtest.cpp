@@ -10,6 +10,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include "ground/exceptions.h"
@@ -81,11 +82,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
-        bvxtest::exec(c.get(),
-                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
-                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
-                      "where name = 'Администраторы' and not exists "
-                      "(select 1 from personal where user_login = upper(session_user))");
+        bvxtest::addSessionUserAsAdministrator(c.get());
         // Five documents of five contracts; the fourth prints with another template, the fifth
         // with one that is not there.
         const QString all = QString::fromStdString(bvxtest::scalar(

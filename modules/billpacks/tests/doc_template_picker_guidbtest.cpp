@@ -8,6 +8,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -32,11 +33,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
-        bvxtest::exec(c.get(),
-                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
-                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
-                      "where name = 'Администраторы' and not exists "
-                      "(select 1 from personal where user_login = upper(session_user))");
+        bvxtest::addSessionUserAsAdministrator(c.get());
         bvxtest::exec(c.get(),
                       "delete from template_params where templ_param_code like 'tp\\_%';"
                       "insert into template_params (templ_param_code, remark) values "

@@ -7,6 +7,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -23,11 +24,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
-        bvxtest::exec(c.get(),
-                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
-                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
-                      "where name = 'Администраторы' and not exists "
-                      "(select 1 from personal where user_login = upper(session_user))");
+        bvxtest::addSessionUserAsAdministrator(c.get());
         // A second director of the demo's signing document: today there is a choice.
         bvxtest::exec(c.get(), "delete from signers where sign_doc_id = 9801 and stuff = 'Заместитель теста';"
                                "insert into signers (sign_doc_id, sign_code, stuff, personal_id, sign_pers_id, begin_dt, position) "

@@ -9,6 +9,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
@@ -26,11 +27,7 @@ protected:
         ASSERT_TRUE(home.isValid() && out.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
-        bvxtest::exec(c.get(),
-                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
-                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
-                      "where name = 'Администраторы' and not exists "
-                      "(select 1 from personal where user_login = upper(session_user))");
+        bvxtest::addSessionUserAsAdministrator(c.get());
         bvxtest::exec(c.get(), "delete from bill_states where bill_id in (6, 105) and bill_state_type_id = "
                                "(select bill_state_type_id from bill_state_types where code = 'PRINTED')");
         objtest::StartDM();

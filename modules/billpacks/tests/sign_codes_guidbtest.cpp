@@ -6,6 +6,7 @@
 
 #include "message_boxes.h"
 #include "private_home.h"
+#include "staff_fixture.h"
 #include "shots.h"
 #include "testdb.h"
 
@@ -26,11 +27,7 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
-        bvxtest::exec(c.get(),
-                      "insert into personal (last_name, user_login, user_active, personal_group_id) "
-                      "select 'Тестов', upper(session_user), 1, personal_group_id from personal_groups "
-                      "where name = 'Администраторы' and not exists "
-                      "(select 1 from personal where user_login = upper(session_user))");
+        bvxtest::addSessionUserAsAdministrator(c.get());
         bvxtest::exec(c.get(), "delete from signers where sign_code in ('T1', 'T2'); delete from sign_codes where sign_code in ('T1', 'T2')");
         objtest::StartDM();
         sink = std::make_unique<bvxtest::SinkGuard>(IDOK);
