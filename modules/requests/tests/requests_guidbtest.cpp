@@ -431,6 +431,16 @@ TEST_F(RequestsUi, TheFileDialogStoresAnEditedCopyOnlyWhenItChanged)
     };
     card.frameFiles->acEditExecute();
     EXPECT_EQ(stored(), "v1/2/сверено");
+    {
+        TfrmEditFile shown(&card, {}, TfrmEditFile::fmEdit, card.frameFiles->Files().value(0));
+        shown.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&shown, u"stored_file_dialog"_qs);
+        card.PageControl->setCurrentWidget(card.tsFiles);
+        card.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&card, u"request_card_files"_qs);
+    }
     EXPECT_EQ(date(), "2026-03-04 05:06:08");
     EXPECT_EQ(QFileInfo(opened).absolutePath().section(u'/', -1), QString::fromStdString(sf)) << "a folder per stored file";
     EXPECT_FALSE(QFileInfo::exists(opened)) << "an unchanged copy goes with the dialog";
