@@ -48,13 +48,19 @@ alter table numerators
 -- type, or -1 for any), the parent's number (-2), or the child's number.
 alter table numerators drop constraint if exists numerators_number_source_ck;
 -- Two active numerators with the same selection are refused with the other's name (the index
--- above would only name itself).
+-- above would only name itself), and so are the requisites of another company.
 create or replace function bvx_numerators_selection_check() returns trigger
 language plpgsql
 as $$
 declare
   v_other varchar;
 begin
+  -- The requisites set of another company does not fit the numerator's company.
+  if new.company_id is not null and new.company_info_id is not null and exists (
+       select 1 from company_info i where i.company_info_id = new.company_info_id
+          and i.company_id is not null and i.company_id <> new.company_id) then
+    perform raise_application_error(-20105, 'Реквизиты нумератора относятся к другому филиалу');
+  end if;
   if new.is_default = 1 then
     select o.name into v_other from numerators o
      where o.numerator_id <> new.numerator_id and o.is_default = 1 and o.obj_type = new.obj_type

@@ -2,6 +2,7 @@
 // a numerator, against the server's routines.
 #include <gtest/gtest.h>
 
+#include "staff_fixture.h"
 #include "testdb.h"
 
 #include <chrono>
@@ -222,6 +223,10 @@ values (9901, 9901, 9901, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 
     }
     // The general numerator of the type takes the documents no other fits.
     EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-1");
+    // Requisites of another company never fit the numerator's company.
+    exec(c.get(), "insert into companies (company_id, name) values (9902, 'Другой филиал нумераторов') on conflict do nothing");
+    EXPECT_EQ(failure(c.get(), "update numerators set company_id = 9902 where numerator_id = 9913").second,
+              "Реквизиты нумератора относятся к другому филиалу");
     exec(c.get(), "delete from bills where bill_id between 9900 and 9999; "
                   "delete from client_contracts where contract_id between 9900 and 9999; "
                   "delete from clients where client_id between 9900 and 9999");
