@@ -80,11 +80,12 @@ QWidget *TframeCalls::BuildSearchPanel()
     auto *panel = new QWidget;
     auto *lv = new QVBoxLayout(panel);
     lv->setContentsMargins(4, 4, 4, 4);
-    const auto caption = [&](const QString &AText) {
+    const auto captionLabel = [&](const QString &AText) {
         auto *l = new QLabel(AText, panel);
         l->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-        lv->addWidget(l);
+        return l;
     };
+    const auto caption = [&](const QString &AText) { lv->addWidget(captionLabel(AText)); };
     caption(QStringLiteral("Период"));
     auto *period = new QHBoxLayout;
     const QDate today = QDate::currentDate();
@@ -186,9 +187,7 @@ QWidget *TframeCalls::BuildSearchPanel()
     const auto checkList = [&](const QString &ACaption, QListWidget *&AList, const char *AName, QToolButton *&AClear,
                                const char *AClearName, const QString &AClearHint) {
         auto *head = new QHBoxLayout;
-        auto *l = new QLabel(ACaption, panel);
-        l->setStyleSheet(QStringLiteral("color: navy; font-weight: bold"));
-        head->addWidget(l, 1);
+        head->addWidget(captionLabel(ACaption), 1);
         AClear = new QToolButton(panel);
         AClear->setObjectName(QLatin1String(AClearName));
         AClear->setIcon(style()->standardIcon(QStyle::SP_DialogResetButton));
