@@ -8,6 +8,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "parameters/extra_columns.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "session/read_route.h"

@@ -21,6 +21,7 @@ class QLabel;
 class QToolBar;
 class QToolButton;
 class QWidget;
+class TChildFieldsHelper;
 class TfrmMultiselectWrapper;
 class TswDataForm;
 class TswTBPeriod;
@@ -87,7 +88,9 @@ public:
     // The colour of a client state's rows (invalid: the grid's own).
     QColor StateColor(qint64 AClientState) const { return FStateColors.value(AClientState); }
     TbvxAction *acGoToClient = nullptr, *acGoToAccount = nullptr, *acGoToPayment = nullptr, *acGoToBill = nullptr,
-               *acGoToClaim = nullptr, *acSendClaims = nullptr;
+               *acGoToClaim = nullptr, *acSendClaims = nullptr, *acAddColumns = nullptr;
+    // The documents kind: the extra columns of parameters and classifiers chosen by the user.
+    TChildFieldsHelper *ChildFields() const { return FChildFields.get(); }
     // The claims of the grid's selected rows.
     QList<qint64> SelectedClaimIds();
 
@@ -133,6 +136,7 @@ private:
     bool FStateLoaded = false;
     bool FReading = false; // a refresh is under way
     std::unique_ptr<TfrmMultiselectWrapper> FwrCompanyInfo, FwrAccountType, FwrPersonalCommMan;
+    std::unique_ptr<TChildFieldsHelper> FChildFields;
     QString FStatusText;
     QHash<qint64, QColor> FStateColors;
 };

@@ -11,6 +11,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "parameters/extra_columns.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/period_selector.h"
@@ -66,6 +67,21 @@ void SetCents(TbuField *F, TbuRecord R, qint64 ACents, bool AHas)
 
 void TframePosReport::BuildKindBars()
 {
+    acAddColumns = new TbvxAction(u"acAddColumns"_qs, u"Дополнительные столбцы..."_qs, this);
+    acAddColumns->setToolTip(u"Добавить столбцы параметров и классификаторов"_qs);
+    tbData->addAction(acAddColumns);
+    if (pmData)
+        pmData->addAction(acAddColumns);
+    acAddColumns->setVisible(false);
+    if (FMode == prAllBills && Container()) {
+        // The columns hang on the documents' client, contract and service group, as the
+        // documents list of the program offers them.
+        Container()->SetRefName(u"bills"_qs);
+        FChildFields = std::make_unique<TChildFieldsHelper>(this, Container(), acAddColumns);
+        FChildFields->OnRefresh = [this](TChildFieldsHelper *) { Refresh(); };
+        acAddColumns->setVisible(true);
+    }
+
     tbPaymentOptions = AddBar("tbPaymentOptions");
     tbPaymentOptions->addWidget(new QLabel(u"Типы услуг: "_qs, tbPaymentOptions));
     chbAcTypeOnPeriod = NewCheck(tbPaymentOptions, "chbAcTypeOnPeriod", u"За период"_qs,
@@ -161,6 +177,8 @@ void TframePosReport::LoadKindData()
 
 void TframePosReport::LoadKindState(const QString &S)
 {
+    if (FChildFields)
+        FChildFields->LoadState(S);
     TGlobalConfig *g = GlobalConfig();
     if (!g)
         return;
@@ -179,6 +197,8 @@ void TframePosReport::LoadKindState(const QString &S)
 
 void TframePosReport::SaveKindState(const QString &S)
 {
+    if (FChildFields)
+        FChildFields->SaveState(S);
     TGlobalConfig *g = GlobalConfig();
     if (!g)
         return;

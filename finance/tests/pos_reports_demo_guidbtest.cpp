@@ -19,6 +19,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/record_sets.h"
+#include "parameters/extra_columns.h"
 #include "session/features.h"
 #include "session/global_params.h"
 #include "session/session.h"
@@ -26,6 +27,7 @@
 #include "ui/message_dialog.h"
 #include "ui/multi_select_list.h"
 #include "ui/period_selector.h"
+#include "ui/vst_wrapper.h"
 #include "ui/xlsx_export.h"
 
 #include "message_boxes.h"
@@ -601,6 +603,49 @@ TEST_F(PosReportsWindow, APaymentSystemIsEnteredWithItsDefaultsAndShowsItsBankAn
               QString::fromStdString(scalar(c.get(), "select code from company_info where company_info_id = 201")));
     exec(c.get(), "delete from payment_codes where payment_code = 'Щ'");
     exec(c.get(), "delete from banks where bank_id = " + S(bank));
+}
+
+// The documents of all clients with a column of the client's parameter chosen by the user; the
+// choice comes back with the next window.
+TEST_F(PosReportsWindow, DocumentsShowAChosenParameterOfTheirClient)
+{
+    const qint64 contract = Id("insert into client_contracts (client_id, ident, begin_dt) values (" + S(client)
+                               + ", 'ОТЧ-Д3', '2026-01-01') returning contract_id");
+    const qint64 sg = Id("insert into service_groups (contract_id, name) values (" + S(contract) + ", 'Связь') returning service_group_id");
+    const qint64 bill = Id("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
+                           "total_sum, nds_sum, currency, account_id, bill_number) values (" + S(client) + ", " + S(contract) + ", "
+                           + S(sg) + ", 201, '2027-03-01', '2027-03-31', '2027-04-01', 12.34, 0, 'RUB', " + S(account)
+                           + ", 'ОТЧ-П1') returning bill_id");
+    exec(c.get(), "insert into client_params (client_id, param_code, value) values (" + S(client) + ", 'C_INN', '7701234567')");
+    TframePosReport *f = Open(prAllBills, QDate(2027, 3, 1), QDate(2027, 3, 31));
+    ASSERT_TRUE(f);
+    ASSERT_TRUE(f->ChildFields());
+    EXPECT_TRUE(f->acAddColumns->isVisible());
+    TbuDataContainer *choices = f->ChildFields()->CustomParamsChoices();
+    QString inn;
+    for (int i = 0; i < choices->Records()->Count(); ++i) {
+        TbuRecord r = choices->Records()->At(i);
+        if (choices->FieldByName(u"param_code"_qs)->AsString(r) == u"C_INN"_qs
+            && choices->FieldByName(u"entity_key_name"_qs)->AsString(r) == u"client_id"_qs)
+            inn = choices->FieldByName(u"child_field_name"_qs)->AsString(r);
+    }
+    ASSERT_FALSE(inn.isEmpty());
+    ASSERT_TRUE(f->ChildFields()->ApplyChoices(inn, QString(), true, false));
+    TbuRecord r = RecordOf(f, "bill_id", bill);
+    ASSERT_TRUE(r);
+    EXPECT_EQ(f->Container()->FieldByName(inn)->Caption(), u"ИНН"_qs);
+    EXPECT_GE(f->Wrapper()->GetColumn(f->Container()->FieldByName(inn)), 0);
+    EXPECT_EQ(Text(f, r, inn.toLatin1().constData()), u"7701234567"_qs);
+    f->window()->resize(1100, 360);
+    f->window()->show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(f->window(), u"pos_report_14_columns"_qs);
+    const QString section = f->SectionName();
+    f->window()->close();
+    delete f->window();
+    QApplication::processEvents();
+    EXPECT_EQ(GlobalConfig()->ReadString(section, u"AddCustomParams"_qs, QString()), inn);
+    exec(c.get(), "delete from client_params where client_id = " + S(client) + " and param_code = 'C_INN'");
 }
 
 TEST_F(PosReportsWindow, ADistributionOverSeveralMonthsAsksAndACancelKeepsTheRows)
