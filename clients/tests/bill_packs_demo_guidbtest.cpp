@@ -566,7 +566,7 @@ TEST_F(BillPacks, TheMailingDialogWantsATestAddressWhenTestingShot)
     EXPECT_EQ(dlg.TestEmail(), QStringLiteral("test@x.ru"));
 }
 
-// The walk of the issue: November's documents of the corporate clients in the pack dialog,
+// A user's walk: November's documents of the corporate clients in the pack dialog,
 // printed as one pack, exported to PDF files and mailed; the sink holds one mail per client.
 TEST_F(BillPacks, AGroupsMonthIsPrintedExportedAndMailedOneMailPerClientShot)
 {
