@@ -117,12 +117,7 @@ protected:
     void TearDown() override
     {
         TDR::OnShowPreview() = nullptr;
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (qobject_cast<TswDataForm *>(w) && w != window.get())
-                forms << w;
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
+        bvxtest::CloseReportWindows(window.get());
         SetMessageBoxHandler(oldHandler);
         window.reset();
         if (dm) {
