@@ -251,8 +251,10 @@ void TframePosReport::DoInit()
         items({u"платежа", u"выставления счета"});
     else if (FMode == prAllClaims)
         items({u"обращения", u"создания"});
-    connect(cmbPeriod, &QComboBox::currentIndexChanged, this,
-            [this] { cmbPeriod->setToolTip(lblPeriod->text() + cmbPeriod->currentText()); });
+    const auto periodHint = [this] { cmbPeriod->setToolTip(lblPeriod->text() + cmbPeriod->currentText()); };
+    connect(cmbPeriod, &QComboBox::currentIndexChanged, this, periodHint);
+    // The first item tells its date from the start, not only after a change.
+    periodHint();
     if (FMode == prAllBalance || FMode == prAllAccountBalance)
         lblPeriod->setText(u"Период баланса"_qs);
     if (FMode == prAllDebtsByPeriods)
