@@ -49,20 +49,15 @@ $$;
 -- "complaints:nonowned" that no table maps): the caller's deciding rows as get_permission reads
 -- them, else that default. The row-level policies that hold the programs' rules use it.
 create or replace function bvx_rights.allowed_or(a_obj_code varchar, a_verb char, a_unset boolean)
-returns boolean
-language plpgsql
-stable
-security definer
+returns boolean language sql stable security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-begin
-  return coalesce(brovix.get_permission(
+  select coalesce(brovix.get_permission(
                     brovix.bvx_current_personal_id(),
                     (select u.application_id from brovix.user_sessions u
                       where u.audsid = bvx_session.audsid() and u.sid = pg_catalog.pg_backend_pid()),
                     a_obj_code, a_verb) = 1,
-                  a_unset);
-end
+                  a_unset)
 $$;
 revoke execute on function bvx_rights.allowed_or(varchar, char, boolean) from public;
 grant execute on function bvx_rights.allowed_or(varchar, char, boolean) to brovix_staff;

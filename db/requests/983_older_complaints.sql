@@ -69,34 +69,20 @@ end
 $$;
 create index if not exists complaint_remarks_complaint_ix on complaint_remarks (complaint_id);
 
--- The thread lookups of the rules below see every complaint: a user who sees only his own
--- (the row policies of 983b) must neither delete a complaint from under another's reply nor
--- file a reply to another's reply outside its thread.
-create or replace function bvx_complaint_has_replies(a_complaint_id bigint)
-returns boolean
-language plpgsql
-stable
-security definer
+-- A complaint's thread as every row has it (its parent, whether it has replies), for the rules
+-- below: a user who sees only his own (the row policies of 983b) must neither delete a complaint
+-- from under another's reply nor file a reply to another's reply outside its thread.
+create or replace function bvx_complaint_thread(a_complaint_id bigint, out parent_id bigint, out has_replies boolean)
+language sql stable security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-begin
-  return exists (select 1 from brovix.complaints r where r.parent_complaint_id = a_complaint_id);
-end
+  select c.parent_complaint_id,
+         exists (select 1 from brovix.complaints r where r.parent_complaint_id = c.complaint_id)
+    from brovix.complaints c
+   where c.complaint_id = a_complaint_id
 $$;
-
-create or replace function bvx_complaint_parent(a_complaint_id bigint)
-returns bigint
-language plpgsql
-stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  return (select p.parent_complaint_id from brovix.complaints p where p.complaint_id = a_complaint_id);
-end
-$$;
-revoke execute on function bvx_complaint_has_replies(bigint), bvx_complaint_parent(bigint) from public;
-grant execute on function bvx_complaint_has_replies(bigint), bvx_complaint_parent(bigint) to brovix_staff;
+revoke execute on function bvx_complaint_thread(bigint) from public;
+grant execute on function bvx_complaint_thread(bigint) to brovix_staff;
 
 create or replace function bvx_complaints_rules()
 returns trigger
@@ -115,7 +101,7 @@ begin
     if coalesce(v_readonly, 0) = 1 then
       perform raise_application_error(-20631, 'Контакт в состоянии, запрещающем редактирование, удалить нельзя');
     end if;
-    if brovix.bvx_complaint_has_replies(old.complaint_id) then
+    if (brovix.bvx_complaint_thread(old.complaint_id)).has_replies then
       perform raise_application_error(-20632, 'У контакта есть ответы: сначала удалите их');
     end if;
     return old;
@@ -124,7 +110,7 @@ begin
     if new.parent_complaint_id = new.complaint_id then
       perform raise_application_error(-20633, 'Контакт не может быть ответом на самого себя');
     end if;
-    v_parent_parent := brovix.bvx_complaint_parent(new.parent_complaint_id);
+    v_parent_parent := (brovix.bvx_complaint_thread(new.parent_complaint_id)).parent_id;
     -- A reply to a reply is filed under the thread's first message.
     if v_parent_parent is not null then
       new.parent_complaint_id := v_parent_parent;
