@@ -526,6 +526,33 @@ TEST_F(RequestsUi, TheNewFileDialogNeedsAFileAndRefusesOneOverTheLimit)
     card.done(QDialog::Rejected);
 }
 
+TEST_F(RequestsUi, ARefusedStoreKeepsTheDialogOpenAndTellsTheOwner)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const qint64 id = NewRequest();
+    const qint64 file = TRequestRoutines::AttachFile(db, id, u"счёт.txt"_qs, {}, {}, "x");
+    TfrmCmplnt card(nullptr, id);
+    ASSERT_EQ(card.frameFiles->Files().size(), 1);
+    // Another user removes the file meanwhile: the remark cannot be stored.
+    TRequestRoutines::DetachFile(db, id, file);
+    std::vector<TFileChangeTrigger> told;
+    TStoredFilesOwner owner;
+    owner.Update = [&](qint64 F, const QString &N, const QString &R, const std::optional<QByteArray> &C, const QDateTime &D) {
+        TRequestRoutines::UpdateFile(db, id, F, N, D, R, C);
+    };
+    TfrmEditFile d(&card, owner, TfrmEditFile::fmEdit, card.frameFiles->Files()[0],
+                   [&](qint64, TFileChangeTrigger T) { told.push_back(T); });
+    d.memRemark->setPlainText(u"оплачен"_qs);
+    bvxtest::Boxes::seen.clear();
+    d.done(QDialog::Accepted);
+    EXPECT_EQ(bvxtest::Boxes::seen.size(), 1) << "the refusal is shown";
+    EXPECT_EQ(d.result(), 0) << "and the dialog stays open";
+    EXPECT_EQ(told, (std::vector<TFileChangeTrigger>{fctBeforeUpdate, fctOnError}));
+    EXPECT_EQ(Q("select count(*) from files where file_id = " + std::to_string(file)), "0");
+    d.done(QDialog::Rejected);
+    card.done(QDialog::Rejected);
+}
+
 TEST_F(RequestsUi, DeletingAsksWithTheCountAndKeepsTheNeighbourCurrent)
 {
     struct Case
