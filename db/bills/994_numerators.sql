@@ -209,7 +209,8 @@ $$;
 
 -- The next number of a document by what its numerator selects: its type, bill group, operator,
 -- client, the client's group, contract, the contract's (else the client's) company and
--- requisites, and whether it is a storno (subtype 1).
+-- requisites, and whether it is a storno (subtype 1) or a document made in place of a cancelled one
+-- (subtype 2, "Замена сторно": it names in bill_refs a document that a storno cancelled).
 create or replace function bvx_numerate.next_bill_number(a_bill_id bigint)
 returns varchar
 language plpgsql
@@ -220,7 +221,13 @@ declare
 begin
   select x.doc_type_id, x.bill_group_id, x.oper_code, x.client_id, c.client_group_id, x.contract_id,
          coalesce(cc.company_id, c.company_id) company_id, coalesce(cc.company_info_id, c.company_info_id) company_info_id,
-         case when x.storno_bill_id is not null then 1 else 0 end subtype
+         case when x.storno_bill_id is not null then 1
+              when exists (select 1 from bill_refs r
+                            where r.bill_id = x.bill_id and r.ref_bill_id <> x.bill_id
+                              and exists (select 1 from bills s
+                                           where s.storno_bill_id = r.ref_bill_id and s.bill_id <> x.bill_id))
+                then 2
+              else 0 end subtype
     into b
     from bills x
     left join clients c on c.client_id = x.client_id

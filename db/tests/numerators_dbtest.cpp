@@ -194,7 +194,8 @@ values (9910, 2, 9901, 'ГР-', 0, 'Группа счетов', '{#}', 9901, nul
        (9912, 2, 9901, 'КГГ-', 0, 'Группа клиентов и счетов', '{#}', 9901, null, 9901, null, null, null, 0, 0),
        (9913, 2, 9901, 'Ф-', 0, 'Филиал', '{#}', null, null, null, null, 9901, 9901, 0, 0),
        (9914, 2, 9901, 'СТ-', 0, 'Сторно', '{#}', null, null, null, null, null, null, 0, 1),
-       (9915, 2, 9901, 'ФД-', 0, 'Филиал и по умолчанию', '{#}', null, null, null, 9902, 9901, null, 1, 0);
+       (9915, 2, 9901, 'ФД-', 0, 'Филиал и по умолчанию', '{#}', null, null, null, 9902, 9901, null, 1, 0),
+       (9916, 2, 9901, 'ЗС-', 0, 'Замена сторно', '{#}', null, null, null, null, null, null, 0, 2);
 insert into bills (bill_id, client_id, contract_id, doc_type_id, bill_group_id, begin_date, end_date, bill_date,
                    total_sum, currency, is_manual, storno_bill_id)
 values (9901, 9901, 9901, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
@@ -202,7 +203,11 @@ values (9901, 9901, 9901, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 
        (9903, 9903, 9904, 9901, 9901, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
        (9904, 9902, 9903, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 10, 'RUB', 1, null),
        (9905, 9903, 9904, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', -10, 'RUB', 1, 9903),
-       (9906, 9904, 9905, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', -10, 'RUB', 1, 9901);
+       (9906, 9904, 9905, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', -10, 'RUB', 1, 9901),
+       (9907, 9904, 9905, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 12, 'RUB', 1, null),
+       (9908, 9904, 9905, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 12, 'RUB', 1, null);
+-- 9907 is made in place of 9901, which the storno 9906 cancels; 9908 names 9902, which no storno cancels.
+insert into bill_refs (bill_id, ref_bill_id) values (9906, 9901), (9907, 9901), (9908, 9902);
 )");
     const struct
     {
@@ -215,6 +220,8 @@ values (9901, 9901, 9901, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 
         {9904, "ФД-1", "no company: the client's numerator that also serves the default company"},
         {9905, "Ф-2", "a storno of the company: company and requisites beat the storno numerator"},
         {9906, "СТ-1", "a storno that fits nothing else: the storno numerator before the general one"},
+        {9907, "ЗС-1", "a document in place of a cancelled one: the replacement numerator"},
+        {9908, "Н-1", "a document naming one no storno cancels: the general numerator"},
     };
     for (const auto &k : cases) {
         SCOPED_TRACE(k.Why);
@@ -222,7 +229,7 @@ values (9901, 9901, 9901, 9901, null, '2026-11-01', '2026-11-30', '2026-12-01', 
         EXPECT_EQ(scalar(c.get(), "select bill_number from bills where bill_id = " + std::to_string(k.Bill)), k.Number);
     }
     // The general numerator of the type takes the documents no other fits.
-    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-1");
+    EXPECT_EQ(scalar(c.get(), "select bvx_numerate.next_number(2, 9901)"), "Н-2");
     // Requisites of another company never fit the numerator's company.
     exec(c.get(), "insert into companies (company_id, name) values (9902, 'Другой филиал нумераторов') on conflict do nothing");
     EXPECT_EQ(failure(c.get(), "update numerators set company_id = 9902 where numerator_id = 9913").second,
