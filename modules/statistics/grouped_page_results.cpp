@@ -409,12 +409,14 @@ QDialog *TfrmStatRecords::PhoneCodeSearch(bool AModal)
     const QVariantList &r = FRecords.Rows[size_t(rows.first())];
     // An Internet record is sought by its hardware address when that column has the focus, else
     // by its destination address.
-    int at = dcPhone;
+    int at = FRecords.ColumnIndex(QStringLiteral("dest_address"));
+    if (at < 0)
+        at = FRecords.ColumnIndex(QStringLiteral("phone"));
     const int focused = vstData->currentIndex().isValid() ? vstData->currentIndex().column() : -1;
     if (FServiceClass == u"I" && focused >= 0 && focused < int(FRecords.Columns.size())
         && FRecords.Columns[focused].Name == u"hwa")
         at = focused;
-    const QString number = r[at].toString().trimmed();
+    const QString number = at >= 0 ? r[at].toString().trimmed() : QString();
     TbuDBConnection *db = CurrentDBConnection();
     if (number.isEmpty() || !db)
         return nullptr;
@@ -441,16 +443,24 @@ QWidget *TfrmStatRecords::TariffCalc()
     const QVariantList &row = FRecords.Rows[size_t(rows.first())];
     auto *calc = new TfrmTariffCalc(nullptr);
     calc->setAttribute(Qt::WA_DeleteOnClose);
-    calc->CallDtEdit()->setDateTime(QDateTime::fromString(row[dcCallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
-    const int src = calc->SourceCombo()->findText(row[dcSource].toString());
+    // A cell by its name; Internet records name some columns their own way.
+    const auto cell = [&](const char *AName, const char *AInternetName = nullptr) {
+        int i = AInternetName ? FRecords.ColumnIndex(QLatin1String(AInternetName)) : -1;
+        if (i < 0)
+            i = FRecords.ColumnIndex(QLatin1String(AName));
+        return i >= 0 ? row[i] : QVariant();
+    };
+    calc->CallDtEdit()->setDateTime(QDateTime::fromString(cell("call_dt").toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss")));
+    const int src = calc->SourceCombo()->findText(cell("source").toString());
     if (src >= 0)
         calc->SourceCombo()->setCurrentIndex(src);
     // Internet traffic without a line of its own comes in on its hardware address.
     const int hwa = FRecords.ColumnIndex(QStringLiteral("hwa"));
-    const bool noWire = row[dcWire].isNull() || row[dcWire].toString().isEmpty();
-    calc->WireInEdit()->setText(FServiceClass == u"I" && noWire && hwa >= 0 ? row[hwa].toString() : row[dcWire].toString());
-    calc->PhoneEdit()->setText(row[dcPhone].toString());
-    calc->ValueEdit()->setText(row[dcValue].toString());
+    const QVariant wire = cell("wire");
+    const bool noWire = wire.isNull() || wire.toString().isEmpty();
+    calc->WireInEdit()->setText(FServiceClass == u"I" && noWire && hwa >= 0 ? row[hwa].toString() : wire.toString());
+    calc->PhoneEdit()->setText(cell("phone", "dest_address").toString());
+    calc->ValueEdit()->setText(cell("value").toString());
     calc->show();
     return calc;
 }

@@ -212,8 +212,10 @@ TEST_F(TraforaGroupedPages, TraforaDrillDownShot)
     const TStatTable &t = stats->Result().Table;
     EXPECT_EQ(qint64(view->Records().Rows.size()), t.Rows[0][t.ColumnIndex(QStringLiteral("all_count"))].toLongLong());
     const QString zone = t.Rows[0][t.ColumnIndex(QStringLiteral("zone_name"))].toString();
+    const int zoneAt = view->Records().ColumnIndex(QStringLiteral("zone"));
+    ASSERT_GE(zoneAt, 0);
     for (const QVariantList &r : view->Records().Rows)
-        EXPECT_EQ(r[dcZone].toString(), zone);
+        EXPECT_EQ(r[zoneAt].toString(), zone);
     // One record selected: the code search and the calculator are offered.
     EXPECT_FALSE(view->acTariffCalc->isEnabled());
     view->vstData->selectRow(0);
@@ -226,7 +228,7 @@ TEST_F(TraforaGroupedPages, TraforaDrillDownShot)
     // The code that serves the record's number is the current one, shown under its ancestors.
     auto *selector = qobject_cast<TfrmCodeSelector *>(codes);
     ASSERT_NE(selector, nullptr);
-    const qint64 served = TGroupedStats::FindPhoneCode(CurrentDBConnection(), view->Records().Rows[0][dcPhone].toString(),
+    const qint64 served = TGroupedStats::FindPhoneCode(CurrentDBConnection(), view->Records().Rows[0][view->Records().ColumnIndex(QStringLiteral("phone"))].toString(),
                                                        stats->ControlsToParams().ServiceClass);
     EXPECT_GT(served, 0);
     EXPECT_EQ(selector->CurrentCodeId(), served);

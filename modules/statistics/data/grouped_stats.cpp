@@ -919,15 +919,16 @@ TStatTable TGroupedStats::LoadDrillDown(TbuDBConnection *ADB, const TGroupedPara
     TStatTable t;
     t.Columns = DrillDownColumns();
     if (AParams.ServiceClass == u"I") {
-        // The same positions as a call's, under the names of the traffic statistics.
-        const auto rename = [&t](int AAt, const QString &AName, const QString &ACaption) {
-            t.Columns[AAt].Name = AName;
-            t.Columns[AAt].Caption = ACaption;
+        // The same places as a call's, under the names of the traffic statistics.
+        const auto rename = [&t](const char *AFrom, const QString &AName, const QString &ACaption) {
+            TStatColumn &c = t.Columns[t.ColumnIndex(QLatin1String(AFrom))];
+            c.Name = AName;
+            c.Caption = ACaption;
         };
-        rename(dcWire, QStringLiteral("wire"), QStringLiteral("wire"));
-        rename(dcPhone, QStringLiteral("dest_address"), QStringLiteral("Адрес получателя"));
-        rename(dcCallType, QStringLiteral("$call_type"), QStringLiteral("Тип направления"));
-        rename(dcValue, QStringLiteral("value"), QStringLiteral("Объём трафика, Кб"));
+        rename("wire", QStringLiteral("wire"), QStringLiteral("wire"));
+        rename("phone", QStringLiteral("dest_address"), QStringLiteral("Адрес получателя"));
+        rename("call_type", QStringLiteral("$call_type"), QStringLiteral("Тип направления"));
+        rename("value", QStringLiteral("value"), QStringLiteral("Объём трафика, Кб"));
         t.Columns << TStatColumn{QStringLiteral("discard_value"), QStringLiteral("Объём трафика сверх нормы, Кб"), TStatKind::Decimal}
                   << TStatColumn{QStringLiteral("hwa"), QStringLiteral("HWA"), TStatKind::Text}
                   << TStatColumn{QStringLiteral("protocol"), QStringLiteral("Протокол (код)"), TStatKind::Text}
@@ -937,13 +938,25 @@ TStatTable TGroupedStats::LoadDrillDown(TbuDBConnection *ADB, const TGroupedPara
     if (q.Sql.isEmpty())
         return t;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
+    const int selected = int(t.Columns.size());
     for (; !r->Eof(); r->Next()) {
         QVariantList row;
-        for (int i = 0; i < int(t.Columns.size()); ++i)
+        for (int i = 0; i < selected; ++i)
             row << (r->IsNull(i) ? QVariant()
                     : t.Columns[i].Kind == TStatKind::Integer ? QVariant(r->GetAsInteger(i))
                                                               : QVariant(r->GetAsString(i)));
         t.Rows.push_back(std::move(row));
+    }
+    // The call's date and time of day beside its moment, as in the call list.
+    const int dt = t.ColumnIndex(QStringLiteral("call_dt"));
+    t.Columns.insert(dt + 1, TStatColumn{QStringLiteral("$call_date"), QStringLiteral("Дата звонка"), TStatKind::DateTime,
+                                         false, 1440});
+    t.Columns.insert(dt + 2, TStatColumn{QStringLiteral("$call_time"), QStringLiteral("Время звонка"), TStatKind::Text});
+    for (QVariantList &row : t.Rows) {
+        const QString v = row[dt].toString();
+        const bool has = row[dt].isValid() && v.size() >= 19;
+        row.insert(dt + 1, has ? QVariant(v.left(10)) : QVariant());
+        row.insert(dt + 2, has ? QVariant(v.mid(11, 8)) : QVariant());
     }
     return t;
 }

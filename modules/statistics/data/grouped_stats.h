@@ -140,6 +140,4 @@ public:
     static TGroupedParams FromTemplate(const QString &AText);
 };
 
-// The positions of a drill-down record.
-enum TDrillColumn { dcCallDt, dcCallId, dcSource, dcWire, dcPhone, dcCallType, dcValue, dcCost, dcCurrency, dcZone,
-                    dcPhoneCode, dcServiceId, dcCount };
+

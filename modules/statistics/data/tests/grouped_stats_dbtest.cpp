@@ -316,8 +316,9 @@ TEST_F(GroupedStats, DrillDownPicksTheRecordsOfTheRowsKeysOnly)
     ASSERT_EQ(Rows(r, {"client_id", "zone_id"}), (QStringList{"2|4301", "2|", "3|4301", "3|4302"}));
     const auto ids = [&](const QList<int> &rows) {
         QStringList out;
-        for (const QVariantList &row : TGroupedStats::LoadDrillDown(s.DB(), p, r, rows).Rows)
-            out << row[dcCallId].toString();
+        const TStatTable t = TGroupedStats::LoadDrillDown(s.DB(), p, r, rows);
+        for (const QVariantList &row : t.Rows)
+            out << row[t.ColumnIndex("call_id")].toString();
         return out;
     };
     EXPECT_EQ(ids({0}), (QStringList{"972001", "972002"}));
@@ -371,14 +372,18 @@ TEST_F(GroupedStats, InternetDrillDownShowsTheTrafficRecordsOfTheRow)
     }
     EXPECT_EQ(rows.join(u'\n').toStdString(), "972101||10.0.0.7|Трафик|1500|500|00:11:22:33:44:55|N|NetFlow\n"
                                                "972102|eth1|10.0.0.8|( неизв. тип )|300|0||Q|( неизв. протокол )");
-    EXPECT_EQ(t.Columns[dcPhone].Caption, QStringLiteral("Адрес получателя"));
-    EXPECT_EQ(t.Columns[dcValue].Caption, QStringLiteral("Объём трафика, Кб"));
+    EXPECT_EQ(t.Columns[t.ColumnIndex("dest_address")].Caption, QStringLiteral("Адрес получателя"));
+    EXPECT_EQ(t.Columns[t.ColumnIndex("value")].Caption, QStringLiteral("Объём трафика, Кб"));
 
     // The calls of the same row are the telephony's, with its columns.
     p.ServiceClass = QStringLiteral("T");
     const TStatTable calls = TGroupedStats::LoadDrillDown(s.DB(), p, TGroupedStats::Load(s.DB(), p), {0});
     ASSERT_EQ(calls.Rows.size(), 1u);
-    EXPECT_EQ(calls.Rows[0][dcCallId].toString(), QStringLiteral("972103"));
+    EXPECT_EQ(calls.Rows[0][calls.ColumnIndex("call_id")].toString(), QStringLiteral("972103"));
+    // Its date and time of day beside its moment.
+    EXPECT_EQ(calls.Rows[0][calls.ColumnIndex("$call_date")].toString() + u' '
+                  + calls.Rows[0][calls.ColumnIndex("$call_time")].toString(),
+              QStringLiteral("2027-08-02 12:00:00"));
     EXPECT_EQ(calls.ColumnIndex(QStringLiteral("dest_address")), -1);
 }
 
