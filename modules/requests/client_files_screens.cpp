@@ -103,12 +103,7 @@ void TframeClientFiles::Reload()
     const qint64 client = FClientID;
     TStoredFilesOwner o;
     if (client > 0) {
-        o.Files = [client] {
-            QList<TStoredFile> out;
-            for (const TClientFile &f : TClientFiles::Files(DB(), client))
-                out << TStoredFile{f.FileId, f.FileName, f.Remark, f.FileSize, f.FileDate};
-            return out;
-        };
+        o.Files = [client] { return TClientFiles::Files(DB(), client); };
         o.Content = [](qint64 FileId) { return TOlderComplaints::FileContent(DB(), FileId); };
         if (Allow(avNew))
             o.Add = [client](const QString &Name, const QDateTime &Date, const QString &, const QByteArray &Content) {

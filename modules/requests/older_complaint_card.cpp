@@ -442,12 +442,7 @@ void TfrmComplaint::LoadFiles()
 {
     const qint64 id = FRecord.Id;
     TStoredFilesOwner o;
-    o.Files = [id] {
-        QList<TStoredFile> out;
-        for (const TComplaintFile &f : TOlderComplaints::Files(CurrentDBConnection(), id))
-            out << TStoredFile{f.FileId, f.FileName, QString(), f.FileSize, f.FileDate};
-        return out;
-    };
+    o.Files = [id] { return TOlderComplaints::Files(CurrentDBConnection(), id); };
     o.Content = [](qint64 FileId) { return TOlderComplaints::FileContent(CurrentDBConnection(), FileId); };
     // The complaint's files are added and removed; their names and bytes stay as stored.
     o.Add = [id](const QString &Name, const QDateTime &Date, const QString &, const QByteArray &Content) {

@@ -543,12 +543,7 @@ TStoredFilesOwner TfrmCmplnt::FilesOwner() const
 {
     const qint64 id = FId;
     TStoredFilesOwner o;
-    o.Files = [id] {
-        QList<TStoredFile> out;
-        for (const TRequestFile &f : TRequestRoutines::Files(DB(), id))
-            out << TStoredFile{f.FileId, f.FileName, f.Remark, f.FileSize, f.FileDate};
-        return out;
-    };
+    o.Files = [id] { return TRequestRoutines::Files(DB(), id); };
     o.Content = [](qint64 FileId) { return TRequestRoutines::FileContent(DB(), FileId); };
     o.Add = [id](const QString &Name, const QDateTime &Date, const QString &Remark, const QByteArray &Content) {
         return TRequestRoutines::AttachFile(DB(), id, Name, Date, Remark, Content);

@@ -32,7 +32,7 @@
 
 namespace {
 
-enum TColumn { colName, colSize, colDate, colRemark, colCount };
+enum TColumn { colName, colSize, colDate, colRemark, colCreated, colOwner, colChanged, colChanger, colCount };
 
 QString DateText(const QDateTime &D)
 {
@@ -365,7 +365,21 @@ TframeFiles::TframeFiles(QWidget *Parent) : QWidget(Parent)
     tvFiles->setObjectName(u"tvFiles"_qs);
     tvFiles->setRootIsDecorated(false);
     tvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    tvFiles->setHeaderLabels({u"Имя файла"_qs, u"Размер файла"_qs, u"Дата файла"_qs, u"Примечание"_qs});
+    tvFiles->setHeaderLabels({u"Имя файла"_qs, u"Размер файла"_qs, u"Дата файла"_qs, u"Примечание"_qs, u"Дата/время создания"_qs,
+                              u"Владелец"_qs, u"Дата/время внесения изменений"_qs, u"Сотрудник, внёсший изменения"_qs});
+    // Who stored and changed a file: columns the user switches on from the header's menu.
+    tvFiles->header()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (int c = 0; c < colCount; ++c) {
+        const bool history = c >= colCreated;
+        tvFiles->setColumnHidden(c, history);
+        if (c == colName)
+            continue;
+        auto *a = new QAction(tvFiles->headerItem()->text(c), tvFiles->header());
+        a->setCheckable(true);
+        a->setChecked(!history);
+        connect(a, &QAction::toggled, this, [this, c](bool On) { tvFiles->setColumnHidden(c, !On); });
+        tvFiles->header()->addAction(a);
+    }
     tvFiles->headerItem()->setToolTip(colSize, u"Размер файла, байт"_qs);
     tvFiles->headerItem()->setToolTip(colDate, u"Дата модификации файла"_qs);
     tvFiles->headerItem()->setToolTip(colRemark, u"Примечание к файлу"_qs);
@@ -413,9 +427,9 @@ void TframeFiles::Refresh()
     const qint64 keep = tvFiles->currentItem() ? tvFiles->currentItem()->data(colName, Qt::UserRole).toLongLong() : 0;
     FFiles = FOwner.Files ? FOwner.Files() : QList<TStoredFile>();
     tvFiles->clear();
-    const QLocale locale;
     for (const TStoredFile &f : std::as_const(FFiles)) {
-        auto *item = new QTreeWidgetItem(tvFiles, {f.FileName, QString::number(f.FileSize), DateText(f.FileDate), f.Remark});
+        auto *item = new QTreeWidgetItem(tvFiles, {f.FileName, QString::number(f.FileSize), DateText(f.FileDate), f.Remark,
+                                                   DateText(f.CreateDt), f.OwnerName, DateText(f.Changed), f.ChangerName});
         item->setData(colName, Qt::UserRole, f.FileId);
         item->setIcon(colName, TypeIcon(f.FileName));
         item->setTextAlignment(colSize, Qt::AlignRight | Qt::AlignVCenter);

@@ -5,6 +5,7 @@
 // complaint, a client) keeps its link rows: each write goes through its routines, which store the
 // file with its link in one unit; a file goes with its last link.
 
+#include "requests/data/stored_file_rows.h"
 #include "requests/data/stored_files.h"
 
 #include <QDateTime>
@@ -24,13 +25,6 @@ class QPushButton;
 class QToolBar;
 class QTreeWidget;
 
-struct TStoredFile
-{
-    qint64 FileId = 0;
-    QString FileName, Remark;
-    qint64 FileSize = 0;
-    QDateTime FileDate;
-};
 
 // What happens to a file, told to the owner around each write.
 enum TFileChangeTrigger { fctBeforeInsert, fctAfterInsert, fctBeforeUpdate, fctAfterUpdate, fctBeforeDelete, fctAfterDelete, fctOnError };

@@ -92,20 +92,7 @@ QList<TClientDocRef> Refs(TbuDBConnection *DB, const QString &Sql)
 
 QList<TClientFile> TClientFiles::Files(TbuDBConnection *DB, qint64 ClientId)
 {
-    QList<TClientFile> out;
-    if (ClientId <= 0)
-        return out;
-    TbuBindVariables b;
-    BindId(b, u"c"_qs, ClientId);
-    auto rows = DB->Select(u"select f.file_id, f.file_name, coalesce(f.remark, ''), f.file_size, "
-                           "to_char(f.file_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') from files f "
-                           "join client_files cf on cf.file_id = f.file_id "
-                           "where cf.client_id = :c order by f.file_name, f.file_id"_qs,
-                           {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3),
-                    QDateTime::fromString(rows->GetAsString(4), Qt::ISODate)});
-    return out;
+    return StoredFilesOf(DB, TStoredFilesOf::Client, ClientId);
 }
 
 qint64 TClientFiles::Attach(TbuDBConnection *DB, qint64 ClientId, const QString &FileName, const QDateTime &FileDate,

@@ -3,6 +3,7 @@
 // document records whose files stay in a folder (the database keeps the path only). The checks
 // of a chosen file against the installation's filter and size limit.
 
+#include "requests/data/stored_file_rows.h"
 #include <QDate>
 #include <QDateTime>
 #include <QList>
@@ -20,13 +21,7 @@ qint64 ClientFileSizeLimit(const QString &MaxSizeText);
 // Throws the user's message when the filter refuses the name or the size exceeds the limit.
 void CheckClientFile(const QString &Filter, const QString &MaxSizeText, const QString &FileName, qint64 Size);
 
-struct TClientFile
-{
-    qint64 FileId = 0;
-    QString FileName, Remark;
-    qint64 FileSize = 0;
-    QDateTime FileDate;
-};
+using TClientFile = TStoredFile;
 
 struct TClientDocument
 {

@@ -395,18 +395,7 @@ int TOlderComplaints::DeleteRemarks(TbuDBConnection *DB, const QList<qint64> &Re
 
 QList<TComplaintFile> TOlderComplaints::Files(TbuDBConnection *DB, qint64 ComplaintId)
 {
-    QList<TComplaintFile> out;
-    TbuBindVariables b;
-    BindId(b, u"id"_qs, ComplaintId);
-    auto rows = DB->Select(u"select f.file_id, f.file_name, f.file_size, "
-                           "to_char(f.file_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') from files f "
-                           "join complaint_files cf on cf.file_id = f.file_id "
-                           "where cf.complaint_id = :id order by f.file_name, f.file_id"_qs,
-                           {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsInteger(2),
-                    QDateTime::fromString(rows->GetAsString(3), Qt::ISODate)});
-    return out;
+    return StoredFilesOf(DB, TStoredFilesOf::OlderComplaint, ComplaintId);
 }
 
 qint64 TOlderComplaints::AttachFile(TbuDBConnection *DB, qint64 ComplaintId, const QString &FileName,

@@ -2,6 +2,7 @@
 // The older complaints (contacts with clients) in the database: the list of one client's or of
 // everyone's, with the remarks and files counts, and the references the list's filters use.
 
+#include "requests/data/stored_file_rows.h"
 #include <QColor>
 #include <QDateTime>
 #include <QList>
@@ -66,13 +67,7 @@ struct TComplaintRemark
     QString OwnerName, Remark;
 };
 
-struct TComplaintFile
-{
-    qint64 FileId = 0;
-    QString FileName;
-    qint64 FileSize = 0;
-    QDateTime FileDate;
-};
+using TComplaintFile = TStoredFile;
 
 // What the card lets a user change, decided once when it opens.
 struct TComplaintAccess

@@ -231,18 +231,7 @@ void TRequestRoutines::DetachFile(TbuDBConnection *DB, qint64 Id, qint64 FileId)
 
 QList<TRequestFile> TRequestRoutines::Files(TbuDBConnection *DB, qint64 Id)
 {
-    QList<TRequestFile> out;
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-    auto rows = DB->Select(u"select f.file_id, f.file_name, coalesce(f.remark, ''), f.file_size, "
-                           "to_char(f.file_date, 'YYYY-MM-DD\"T\"HH24:MI:SS') from files f "
-                           "join iz36_cmplnt_files cf on cf.file_id = f.file_id "
-                           "where cf.cmplnt_id = :id order by f.file_name, f.file_id"_qs,
-                           {}, &b);
-    for (; !rows->Eof(); rows->Next())
-        out.append({rows->GetAsInteger(0), rows->GetAsString(1), rows->GetAsString(2), rows->GetAsInteger(3),
-                    QDateTime::fromString(rows->GetAsString(4), Qt::ISODate)});
-    return out;
+    return StoredFilesOf(DB, TStoredFilesOf::Request, Id);
 }
 
 QByteArray TRequestRoutines::FileContent(TbuDBConnection *DB, qint64 FileId)

@@ -4,6 +4,7 @@
 // and the reads the screens show. Each write is its own committed unit unless the caller holds
 // a transaction, which it then joins.
 
+#include "requests/data/stored_file_rows.h"
 #include <QByteArray>
 #include <QDateTime>
 #include <QList>
@@ -21,13 +22,7 @@ struct TRequestRoute
     qint64 NewStateId = 0;
 };
 
-struct TRequestFile
-{
-    qint64 FileId = 0;
-    QString FileName, Remark;
-    qint64 FileSize = 0;
-    QDateTime FileDate;
-};
+using TRequestFile = TStoredFile;
 
 struct TRequestRemark
 {

@@ -571,6 +571,9 @@ TEST_F(RequestsUi, DeletingAsksWithTheCountAndKeepsTheNeighbourCurrent)
         ids << TRequestRoutines::AttachFile(db, id, QString::fromLatin1(name), {}, {}, "x");
     TfrmCmplnt card(nullptr, id);
     TframeFiles *files = card.frameFiles;
+    // Who stored a file is the server's stamp, in a column shown on demand.
+    EXPECT_EQ(files->Files().value(0).OwnerName, u"Тестов Тест"_qs);
+    EXPECT_TRUE(files->tvFiles->isColumnHidden(5));
     std::vector<std::pair<qint64, TFileChangeTrigger>> told;
     files->OnChange = [&](qint64 F, TFileChangeTrigger T) { told.emplace_back(F, T); };
     files->SelectFile(ids[1]);
