@@ -27,6 +27,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QTableWidget;
 class QToolButton;
 class QTabWidget;
 class TFlowRecordsModel;
@@ -153,6 +154,7 @@ public:
     QTabWidget *tcMain = nullptr;
     TframeGraph *frameGraph = nullptr;
     TframeCube *frameCube = nullptr;
+    QTableWidget *vstUnreadFiles = nullptr; // the page "Не прочитанные файлы"
     // The grid's columns: captions, and whether a column is shown.
     static QStringList ColumnCaptions();
     bool ColumnShown(const QString &ACaption) const;
@@ -163,6 +165,7 @@ private:
     void UpdateSourcesButton();
     void UpdateFilesPeriodWarning();
     void ShowResult();
+    void ShowUnreadFiles();
     void RefreshTemplatesMenu();
     void UpdateViews();
     TFlowSearchResult FResult;

@@ -39,6 +39,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTableWidget>
@@ -239,6 +240,37 @@ TEST_F(TraforaFlowPages, RecordsOfAnAddressForAnHourFilteredAndLookedUp)
     EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Информация за данный период отсутствует"));
     EXPECT_EQ(p->Result().Records.size(), shown);
     EXPECT_EQ(p->frameTable->model()->rowCount(), int(shown));
+}
+
+TEST_F(TraforaFlowPages, AFileThatCannotBeReadIsListedOnItsOwnPageWithTheReason)
+{
+    // Unknown flows are kept in .flu files, which the demo collector does not have.
+    bvxtest::exec(c.get(), "update file_sources set success = 1 where file_name = 'demo-20261201-07.flw'");
+    TframeNetFlowRecords *p = RecordsOfTheHour(QStringLiteral("10.20.1.15"));
+    const int tab = p->tcMain->indexOf(p->vstUnreadFiles);
+    ASSERT_GE(tab, 0);
+    EXPECT_FALSE(p->tcMain->isTabVisible(tab)) << "every file of the processed flows was read";
+    bvxtest::Boxes::seen.clear();
+    p->rbUnknowns->setChecked(true);
+    EXPECT_TRUE(p->Refresh());
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty()) << "no box stops the user: the page lists the files";
+    EXPECT_TRUE(p->Result().Records.empty());
+    ASSERT_TRUE(p->tcMain->isTabVisible(tab));
+    EXPECT_EQ(p->tcMain->tabText(tab), QStringLiteral("Не прочитанные файлы"));
+    EXPECT_EQ(p->tcMain->tabBar()->tabTextColor(tab), QColor(Qt::red));
+    ASSERT_EQ(p->vstUnreadFiles->rowCount(), 1);
+    EXPECT_EQ(p->vstUnreadFiles->item(0, 0)->text(), QStringLiteral("demo-20261201-07.flu.gz")) << "the last attempt's name";
+    EXPECT_FALSE(p->vstUnreadFiles->item(0, 1)->text().isEmpty());
+    p->tcMain->setCurrentIndex(tab);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_flow_unread_files"));
+
+    // A search that reads every file takes the page away again.
+    p->rbSuccess->setChecked(true);
+    EXPECT_TRUE(p->Refresh());
+    EXPECT_FALSE(p->tcMain->isTabVisible(tab));
+    EXPECT_EQ(p->tcMain->currentIndex(), 0);
+    EXPECT_GT(p->Result().Records.size(), 0u);
 }
 
 TEST_F(TraforaFlowPages, AddressInformationOfTheLoopback)

@@ -169,12 +169,20 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
                       const std::function<void(qint64)> &APiece)
 {
     QString expr = Expression(P.Filters);
+    // The protocol, its folder and its script are checked before anything runs, in that order.
     const QVariant cfg = ADB->Select(
-        QStringLiteral("select coalesce(max(case when use_last_dt then 1 else 0 end), -1), coalesce(max(cdr_file_ext), ''),"
-                       " current_setting('TimeZone') from protocol_search_settings where protocol = 'N'"),
+        QStringLiteral("select coalesce(max(case when ss.use_last_dt then 1 else 0 end), 0), coalesce(max(ss.cdr_file_ext), ''),"
+                       " current_setting('TimeZone'), count(p.protocol), coalesce(max(btrim(ss.cdr_path)), ''),"
+                       " coalesce(max(btrim(ss.search_script)), '')"
+                       " from protocols p left join protocol_search_settings ss on ss.protocol = p.protocol"
+                       " where p.protocol = 'N'"),
         QVariantList{});
     const QVariantList c = cfg.toList();
-    if (c.value(0).toInt() < 0)
+    if (c.value(3).toInt() == 0)
+        throw EbvxException(QStringLiteral("Не найден протокол Netflow"));
+    if (c.value(4).toString().isEmpty())
+        throw EbvxException(QStringLiteral("Не указан путь к файлам данных для протокола Netflow"));
+    if (c.value(5).toString().isEmpty())
         throw EbvxException(QStringLiteral("Не указан сценарий поиска CDR для протокола Netflow"));
     const bool useLast = c.value(0).toInt() == 1;
     const QString addExt = c.value(1).toString();
@@ -225,6 +233,7 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
         if (AProgress)
             AProgress(readName, i, int(files.size()));
         bool ok = false;
+        QString why;
         for (int attempt = 0; attempt < 2 && !ok; ++attempt) {
             if (attempt == 1 && addExt.isEmpty())
                 break;
@@ -236,7 +245,8 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
                                          P.Aggregate ? QStringLiteral("CALC") : QStringLiteral("SHOW"), start, end, expr})
                     .toList();
             readName = res.value(1).toString();
-            ok = res.value(2).toString().isEmpty();
+            why = res.value(2).toString();
+            ok = why.isEmpty();
             if (debug) {
                 DbgOut(QStringLiteral("[%1 ticks]").arg(ticks.elapsed()));
                 if (!ok)
@@ -245,6 +255,7 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
         }
         if (!ok) {
             AResult.Unreadable << readName;
+            AResult.UnreadableErrors << why;
             continue;
         }
         o.FileName = readName;

@@ -69,7 +69,8 @@ struct TFlowTemplate
 struct TFlowSearchResult
 {
     std::vector<TFlowRecord> Records;
-    QStringList Unreadable; // names of the files whose search failed twice
+    QStringList Unreadable;       // names of the files whose search failed twice
+    QStringList UnreadableErrors; // the server's reason for each of them
     TFlowReadStats Stats;
 };
 

@@ -211,6 +211,51 @@ TEST(FlowSearch, HostileOrUnreadableInputRunsNothing)
                                 QVariantList{qint64(1), QStringLiteral("^a\nb")}));
 }
 
+TEST(FlowSearch, AMissingProtocolFolderOrScriptStopsTheSearchFirst)
+{
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "create table saved_proto as select * from protocols where protocol = 'N'");
+    exec(su.get(), "create table saved_search as select * from protocol_search_settings where protocol = 'N'");
+    // The demo's settings come back whatever the checks say; the sources keep their letter meanwhile.
+    struct TRestore
+    {
+        PGconn *C;
+        ~TRestore()
+        {
+            exec(C, "set session_replication_role = replica");
+            exec(C, "insert into protocols select * from saved_proto on conflict do nothing");
+            exec(C, "delete from protocol_search_settings where protocol = 'N'");
+            exec(C, "insert into protocol_search_settings select * from saved_search");
+            exec(C, "set session_replication_role = origin");
+            exec(C, "drop table saved_proto, saved_search");
+        }
+    } restore{su.get()};
+    auto db = Operator();
+    const TFlowSearchParams p = DemoHourParams(db.get());
+    const struct
+    {
+        const char *Change, *Message;
+    } cases[] = {
+        {"update protocol_search_settings set search_script = '  ' where protocol = 'N'",
+         "Не указан сценарий поиска CDR для протокола Netflow"},
+        {"delete from protocol_search_settings where protocol = 'N'", "Не указан путь к файлам данных для протокола Netflow"},
+        {"set session_replication_role = replica; delete from protocols where protocol = 'N';"
+         " set session_replication_role = origin",
+         "Не найден протокол Netflow"},
+    };
+    for (const auto &c : cases) {
+        exec(su.get(), c.Change);
+        TFlowSearchResult res;
+        try {
+            TFlowSearch::Run(db.get(), p, res);
+            ADD_FAILURE() << c.Message;
+        } catch (const EbvxException &e) {
+            EXPECT_EQ(e.Message(), QString::fromUtf8(c.Message));
+        }
+        EXPECT_TRUE(res.Records.empty() && res.Unreadable.isEmpty()) << c.Message;
+    }
+}
+
 TEST(FlowSearch, ASearchNeedsItsRoleAndAFileNameOfTheFolder)
 {
     PGconnPtr su = connectTestDb();
@@ -233,6 +278,7 @@ TEST(FlowSearch, ASearchNeedsItsRoleAndAFileNameOfTheFolder)
     TFlowSearchResult res;
     TFlowSearch::Run(db.get(), p, res);
     EXPECT_EQ(res.Unreadable, QStringList{QStringLiteral("-rf.gz")}) << "refused, also with the extension";
+    EXPECT_EQ(res.UnreadableErrors, QStringList{QStringLiteral("Недопустимое имя файла: -rf.gz")});
     EXPECT_EQ(res.Records.size(), size_t(RecordedLines().size())) << "the other file is read";
     exec(su.get(), "delete from file_sources where file_name = '-rf'");
 }
