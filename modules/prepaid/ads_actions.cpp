@@ -4,6 +4,7 @@
 #include "prepaid/data/curr_rates_routines.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "session/permissions.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -123,6 +124,8 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     const QDate today = QDate::currentDate();
     edBegin = DateEdit(params, AAction.BeginDt.isValid() ? AAction.BeginDt : QDate(today.year(), today.month(), 1));
     edEnd = DateEdit(params, AAction.EndDt.isValid() ? AAction.EndDt : QDate(today.year(), today.month(), 1).addMonths(1).addDays(-1));
+    edBegin->setToolTip(u"Дата начала действия акции"_qs);
+    edEnd->setToolTip(u"Дата окончания действия акции"_qs);
     pv->addWidget(Row(params, u"Период действия  c"_qs, {edBegin, new QLabel(u"по"_qs, params), edEnd}));
     pnlCustomParams = new QWidget(params);
     auto *cp = new QVBoxLayout(pnlCustomParams);
@@ -156,12 +159,14 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
         currencies << qMakePair(c, c);
     FillCombo(cmbCurrency, currencies, true);
     Select(cmbCurrency, AAction.BonusCurrency);
+    cmbCurrency->setToolTip(u"Валюта бонуса"_qs);
     pnlCurrency = Row(this, u"Валюта"_qs, {cmbCurrency});
     v->addWidget(pnlCurrency);
     const auto units = TAdsRoutines::PeriodUnits(FDB);
     edBonusPeriodQty = new QSpinBox(this);
     edBonusPeriodQty->setRange(0, 1000);
     edBonusPeriodQty->setValue(int(AAction.BonusPeriodQty));
+    edBonusPeriodQty->setToolTip(u"Кол-во периодов действия бонуса"_qs);
     cmbBonusPeriod = new QComboBox(this);
     FillCombo(cmbBonusPeriod, units, true);
     Select(cmbBonusPeriod, AAction.BonusPeriod);
@@ -170,6 +175,7 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     edDelayQty = new QSpinBox(this);
     edDelayQty->setRange(0, 1000);
     edDelayQty->setValue(int(AAction.DelayQty));
+    edDelayQty->setToolTip(u"Отсрочка действия бонуса"_qs);
     cmbDelayPeriod = new QComboBox(this);
     FillCombo(cmbDelayPeriod, units, true);
     Select(cmbDelayPeriod, AAction.DelayPeriod);
@@ -178,7 +184,9 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     cmbServiceType = new QComboBox(this);
     FillCombo(cmbServiceType, TAdsRoutines::BonusServiceTypes(FDB), true);
     Select(cmbServiceType, AAction.BonusServiceTypeId ? QString::number(AAction.BonusServiceTypeId) : QString());
-    pnlServices = Row(this, u"Тип услуги:"_qs, {cmbServiceType});
+    lblPlan = new QLabel(AAction.PlanName.isEmpty() ? u"( не указан )"_qs : AAction.PlanName, this);
+    lblPlan->setObjectName(QStringLiteral("lblPlan"));
+    pnlServices = Row(this, u"Тип услуги:"_qs, {cmbServiceType, new QLabel(u"Группа планов:"_qs, this), lblPlan});
     v->addWidget(pnlServices);
 
     auto *subs = new QGroupBox(u"Подписчики:"_qs, this);
@@ -191,10 +199,14 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     cmbSubGroup = new QComboBox(subs);
     FillCombo(cmbSubGroup, TAdsRoutines::ClientGroups(FDB), true);
     btnAddSubscriber = new QPushButton(u"Добавить"_qs, subs);
+    btnEditSubscriber = new QPushButton(u"Редактировать"_qs, subs);
     btnDeleteSubscriber = new QPushButton(u"Удалить"_qs, subs);
+    cmbSubServiceType->setToolTip(u"Тип услуги"_qs);
+    cmbSubGroup->setToolTip(u"Группа клиентов"_qs);
     add->addWidget(cmbSubServiceType, 1);
     add->addWidget(cmbSubGroup, 1);
     add->addWidget(btnAddSubscriber);
+    add->addWidget(btnEditSubscriber);
     add->addWidget(btnDeleteSubscriber);
     sv->addLayout(add);
     v->addWidget(subs, 1);
@@ -236,11 +248,18 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
         s.ServiceTypeName = type->currentText();
         s.ClientGroupId = cmbSubGroup->currentData().toLongLong();
         s.ClientGroupName = cmbSubGroup->currentText();
-        if (s.ServiceTypeId > 0) {
+        const bool twice = std::any_of(FSubscribers.cbegin(), FSubscribers.cend(), [&](const auto &x) {
+            return x.ServiceTypeId == s.ServiceTypeId && x.ClientGroupId == s.ClientGroupId;
+        });
+        if (twice)
+            WarningDlg(this, u"Такой участник акции уже есть"_qs, {bvx_mbOK});
+        else if (s.ServiceTypeId > 0) {
             FSubscribers << s;
             ShowSubscribers();
         }
     });
+    connect(btnEditSubscriber, &QPushButton::clicked, this, [this] { EditSubscriber(gridSubscribers->currentRow()); });
+    connect(gridSubscribers, &QTableWidget::cellDoubleClicked, this, [this](int ARow) { EditSubscriber(ARow); });
     connect(btnDeleteSubscriber, &QPushButton::clicked, this, [this] {
         const int r = gridSubscribers->currentRow();
         if (r >= 0 && r < FSubscribers.size()) {
@@ -307,6 +326,62 @@ void TfrmAdsActions::AddParam()
     FParams << p;
     edParamValue->clear();
     ShowParams();
+}
+
+bool TfrmAdsActions::EditSubscriber(int ARow)
+{
+    if (ARow < 0 || ARow >= FSubscribers.size())
+        return false;
+    TAdsRoutines::TSubscriber &row = FSubscribers[ARow];
+    QDialog d(this);
+    d.setObjectName(QStringLiteral("frmAdsActionSubscribers"));
+    d.setWindowTitle(u"Участники акции (редактировать)"_qs);
+    d.setMinimumWidth(297);
+    auto *f = new QFormLayout(&d);
+    auto *type = new QComboBox(&d);
+    type->setObjectName(QStringLiteral("cbxServiceTypeName"));
+    type->setToolTip(u"Тип услуги"_qs);
+    auto *group = new QComboBox(&d);
+    group->setObjectName(QStringLiteral("cbxClientGroupName"));
+    group->setToolTip(u"Группа клиентов"_qs);
+    for (QComboBox *c : {type, group})
+        c->setMaxVisibleItems(24);
+    const bool locked = BonusTakesServiceType();
+    if (locked)
+        type->addItem(cmbServiceType->currentText(), cmbServiceType->currentData());
+    else
+        FillCombo(type, TAdsRoutines::SubscriberServiceTypes(FDB), false);
+    type->setEnabled(!locked);
+    Select(type, locked ? cmbServiceType->currentData().toString() : QString::number(row.ServiceTypeId));
+    FillCombo(group, TAdsRoutines::ClientGroups(FDB), true);
+    Select(group, row.ClientGroupId ? QString::number(row.ClientGroupId) : QString());
+    f->addRow(u"Тип услуги:"_qs, type);
+    f->addRow(u"Группа клиентов:"_qs, group);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+    connect(buttons, &QDialogButtonBox::accepted, &d, [&] {
+        const qint64 t = type->currentData().toLongLong(), g = group->currentData().toLongLong();
+        if (t <= 0) {
+            WarningDlg(&d, u"Укажите тип услуги"_qs, {bvx_mbOK});
+            return;
+        }
+        // The same service type and group twice would be refused by the database at saving.
+        for (int i = 0; i < FSubscribers.size(); ++i)
+            if (i != ARow && FSubscribers[i].ServiceTypeId == t && FSubscribers[i].ClientGroupId == g) {
+                WarningDlg(&d, u"Такой участник акции уже есть"_qs, {bvx_mbOK});
+                return;
+            }
+        d.accept();
+    });
+    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    f->addRow(buttons);
+    if (d.exec() != QDialog::Accepted)
+        return false;
+    row.ServiceTypeId = type->currentData().toLongLong();
+    row.ServiceTypeName = type->currentText();
+    row.ClientGroupId = group->currentData().toLongLong();
+    row.ClientGroupName = group->currentData().toLongLong() ? group->currentText() : QString();
+    ShowSubscribers();
+    return true;
 }
 
 void TfrmAdsActions::ShowSubscribers()
@@ -416,6 +491,20 @@ void TfrmAdsActions::accept()
 
 // ---- list ----
 
+namespace {
+const QString kAdsSection = QStringLiteral("TframeAdsActions");
+
+QString Dmy(const QDate &ADate)
+{
+    return ADate.isValid() ? ADate.toString(QStringLiteral("dd.MM.yyyy")) : QString();
+}
+
+QString CodeAndName(const QString &ACode, const QString &AName)
+{
+    return ACode.isEmpty() || AName.isEmpty() ? ACode + AName : AName + u" ("_qs + ACode + u')';
+}
+} // namespace
+
 TframeAdsActions::TframeAdsActions(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("frameAdsActions"));
@@ -431,25 +520,61 @@ TframeAdsActions::TframeAdsActions(QWidget *AParent) : QWidget(AParent)
     bar->addWidget(edTo);
     btnRefresh = new QPushButton(u"Обновить"_qs, this);
     btnNew = new QPushButton(u"Создать"_qs, this);
+    btnView = new QPushButton(u"Просмотреть"_qs, this);
     btnEdit = new QPushButton(u"Редактировать"_qs, this);
     btnDelete = new QPushButton(u"Удалить"_qs, this);
     btnGrant = new QPushButton(u"Начислить бонусы"_qs, this);
     btnBonuses = new QPushButton(u"Бонусы по акции..."_qs, this);
-    for (QPushButton *b : {btnRefresh, btnNew, btnEdit, btnDelete, btnGrant, btnBonuses})
+    for (QPushButton *b : {btnRefresh, btnNew, btnView, btnEdit, btnDelete, btnGrant, btnBonuses})
         bar->addWidget(b);
     bar->addStretch(1);
+    vtiSubscribers = new QPushButton(u"Подписчики акции"_qs, this);
+    vtiParams = new QPushButton(u"Параметры акции"_qs, this);
+    TGlobalConfig *cfg = GlobalConfig();
+    for (QPushButton *b : {vtiSubscribers, vtiParams}) {
+        b->setCheckable(true);
+        b->setChecked(cfg ? cfg->ReadBoolean(kAdsSection, b == vtiSubscribers ? u"vtiSubscribers"_qs : u"vtiParams"_qs, true)
+                          : true);
+        bar->addWidget(b);
+    }
     v->addLayout(bar);
     auto *split = new QSplitter(Qt::Vertical, this);
-    grid = Grid(split, {u"Название"_qs, u"Период действия"_qs, u"Тип акции"_qs, u"Тип бонуса"_qs,
-                        u"Кол-во единиц бонуса"_qs, u"Период действия бонуса"_qs});
+    grid = Grid(split, {u"Название"_qs, u"Период действия"_qs, u"Тип акции"_qs, u"Период действия бонуса"_qs,
+                        u"Кол-во периодов действия бонуса"_qs, u"Тип бонуса"_qs, u"Кол-во единиц бонуса"_qs,
+                        u"Условие начисления бонуса"_qs, u"Валюта бонуса"_qs, u"Отсрочка"_qs,
+                        u"Период действия отсрочки"_qs, u"Тип услуги"_qs, u"План"_qs});
+    grid->horizontalHeaderItem(7)->setToolTip(u"Условие начисления бонуса: при превышении начисления в N раз"_qs);
+    grid->horizontalHeaderItem(9)->setToolTip(u"Отсрочка действия бонуса"_qs);
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto *subs = new QGroupBox(u"Подписчики акции"_qs, split);
+    auto *bottom = new QSplitter(Qt::Horizontal, split);
+    auto *subs = new QGroupBox(u"Подписчики акции"_qs, bottom);
+    dckPnlSubscribers = subs;
     auto *sv = new QVBoxLayout(subs);
     gridSubscribers = Grid(subs, {u"Тип услуги"_qs, u"Группа клиентов"_qs});
     sv->addWidget(gridSubscribers);
+    auto *params = new QGroupBox(u"Параметры акции (информация)"_qs, bottom);
+    dckPnlParams = params;
+    auto *pv = new QVBoxLayout(params);
+    gridParams = Grid(params, {u"Параметр"_qs, u"Значение"_qs, u"Дата начала"_qs, u"Дата окончания"_qs,
+                               u"Период действия"_qs});
+    gridParams->setObjectName(QStringLiteral("gridParamValues"));
+    gridParams->horizontalHeaderItem(2)->setToolTip(u"Дата начала действия параметра"_qs);
+    gridParams->horizontalHeaderItem(3)->setToolTip(u"Дата окончания действия параметра"_qs);
+    pv->addWidget(gridParams);
+    bottom->addWidget(subs);
+    bottom->addWidget(params);
     split->addWidget(grid);
-    split->addWidget(subs);
+    split->addWidget(bottom);
     v->addWidget(split, 1);
+    subs->setVisible(vtiSubscribers->isChecked());
+    params->setVisible(vtiParams->isChecked());
+    for (QPushButton *b : {vtiSubscribers, vtiParams})
+        connect(b, &QPushButton::toggled, this, [this, b](bool AOn) {
+            (b == vtiSubscribers ? dckPnlSubscribers : dckPnlParams)->setVisible(AOn);
+            if (TGlobalConfig *c = GlobalConfig())
+                c->WriteBoolean(kAdsSection, b == vtiSubscribers ? u"vtiSubscribers"_qs : u"vtiParams"_qs, AOn);
+            GuardedCall([this] { RefreshPanels(); });
+        });
     lblStatus = new QLabel(this);
     v->addWidget(lblStatus);
 
@@ -458,6 +583,7 @@ TframeAdsActions::TframeAdsActions(QWidget *AParent) : QWidget(AParent)
     connect(edTo, &QDateEdit::dateChanged, this, [this] { GuardedCall([this] { Refresh(); }); });
     connect(btnNew, &QPushButton::clicked, this, [this] { GuardedCall([this] { NewAction(); }); });
     connect(btnEdit, &QPushButton::clicked, this, [this] { GuardedCall([this] { EditAction(); }); });
+    connect(btnView, &QPushButton::clicked, this, [this] { GuardedCall([this] { ShowRecord(); }); });
     connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { GuardedCall([this] { EditAction(); }); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { GuardedCall([this] { DeleteActions(); }); });
     connect(btnGrant, &QPushButton::clicked, this, [this] { GuardedCall([this] { GrantBonuses(); }); });
@@ -481,8 +607,11 @@ void TframeAdsActions::Refresh()
     grid->setRowCount(FActions.size());
     for (int r = 0; r < FActions.size(); ++r) {
         const auto &a = FActions[r];
-        SetRow(grid, r, {a.Name, Period(a.BeginDt, a.EndDt), a.TypeName, a.BonusTypeName, a.BonusQty,
-                         a.BonusPeriodQty ? QString::number(a.BonusPeriodQty) + u' ' + a.BonusPeriodName : QString()});
+        SetRow(grid, r, {a.Name, Period(a.BeginDt, a.EndDt), a.TypeName, a.BonusPeriodName,
+                         a.BonusPeriodQty ? QString::number(a.BonusPeriodQty) : QString(), a.BonusTypeName, a.BonusQty,
+                         a.OnPaymentMoreThanCharge, a.BonusCurrencyName.isEmpty() ? a.BonusCurrency : a.BonusCurrencyName,
+                         a.DelayQty ? QString::number(a.DelayQty) : QString(), a.DelayPeriodName,
+                         a.BonusServiceTypeName, a.PlanName});
     }
     grid->resizeColumnsToContents();
     Focus(keep);
@@ -508,16 +637,87 @@ void TframeAdsActions::Focus(qint64 AId)
 void TframeAdsActions::ShowCurrent()
 {
     const qint64 id = CurrentId();
-    const TAdsRoutines::TAction a = id ? TAdsRoutines::Action(FDB, id) : TAdsRoutines::TAction();
-    gridSubscribers->setRowCount(a.Subscribers.size());
-    for (int r = 0; r < a.Subscribers.size(); ++r)
-        SetRow(gridSubscribers, r, {a.Subscribers[r].ServiceTypeName, a.Subscribers[r].ClientGroupName});
+    RefreshPanels();
+    btnView->setEnabled(id > 0);
     btnEdit->setEnabled(id > 0 && TbvxPermissions::Allow(u"ads_actions"_qs, avEdit, QString(), true));
     btnGrant->setEnabled(btnEdit->isEnabled());
     btnBonuses->setEnabled(id > 0);
     btnDelete->setEnabled(grid->selectionModel()->hasSelection()
                           && TbvxPermissions::Allow(u"ads_actions"_qs, avDelete, QString(), true));
     btnNew->setEnabled(TbvxPermissions::Allow(u"ads_actions"_qs, avNew, QString(), true));
+}
+
+void TframeAdsActions::RefreshPanels()
+{
+    const bool subs = dckPnlSubscribers->isVisibleTo(this), params = dckPnlParams->isVisibleTo(this);
+    const qint64 id = CurrentId();
+    // A hidden panel keeps nothing and costs no reading.
+    const TAdsRoutines::TAction a = id && (subs || params) ? TAdsRoutines::Action(FDB, id) : TAdsRoutines::TAction();
+    const QList<TAdsRoutines::TSubscriber> rows = subs ? a.Subscribers : QList<TAdsRoutines::TSubscriber>{};
+    gridSubscribers->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        SetRow(gridSubscribers, r, {rows[r].ServiceTypeName, rows[r].ClientGroupName});
+    // Only the values of the parameters the action's type offers are shown.
+    QList<TAdsRoutines::TParam> values;
+    if (params && a.TypeId > 0) {
+        const auto offered = TAdsRoutines::ParamTypes(FDB, a.TypeId);
+        for (const TAdsRoutines::TParam &p : a.Params.value_or(QList<TAdsRoutines::TParam>{}))
+            if (std::any_of(offered.cbegin(), offered.cend(), [&](const auto &o) { return o.first == p.Code; }))
+                values << p;
+    }
+    gridParams->setRowCount(values.size());
+    for (int r = 0; r < values.size(); ++r) {
+        const TAdsRoutines::TParam &p = values[r];
+        const QString period = p.BeginDate.isValid() || p.EndDate.isValid() ? Dmy(p.BeginDate) + u" - "_qs + Dmy(p.EndDate)
+                                                                             : QString();
+        SetRow(gridParams, r, {p.Name, p.Value, Dmy(p.BeginDate), Dmy(p.EndDate), period});
+    }
+}
+
+QDialog *TframeAdsActions::ShowRecord()
+{
+    const qint64 id = CurrentId();
+    if (!id)
+        return nullptr;
+    const TAdsRoutines::TAction a = TAdsRoutines::Action(FDB, id);
+    auto *d = new QDialog(this);
+    d->setObjectName(QStringLiteral("TfrmViewRecordW"));
+    d->setWindowTitle(u"Значение записи"_qs);
+    d->setAttribute(Qt::WA_DeleteOnClose);
+    auto *l = new QVBoxLayout(d);
+    QTableWidget *g = Grid(d, {u"Поле"_qs, u"Значение"_qs});
+    g->setObjectName(QStringLiteral("vstRecord"));
+    const QList<QPair<QString, QString>> rows = {
+        {u"Название"_qs, a.Name},
+        {u"Дата начала действия акции"_qs, Dmy(a.BeginDt)},
+        {u"Дата окончания действия акции"_qs, Dmy(a.EndDt)},
+        {u"Период действия"_qs, Period(a.BeginDt, a.EndDt)},
+        {u"Тип акции"_qs, a.TypeName},
+        {u"Тип акции (код)"_qs, a.TypeCode},
+        {u"Период действия бонуса"_qs, CodeAndName(a.BonusPeriod, a.BonusPeriodName)},
+        {u"Кол-во периодов действия бонуса"_qs, a.BonusPeriodQty ? QString::number(a.BonusPeriodQty) : QString()},
+        {u"Тип бонуса"_qs, CodeAndName(a.BonusType, a.BonusTypeName)},
+        {u"Кол-во единиц бонуса"_qs, a.BonusQty},
+        {u"Условие начисления бонуса"_qs, a.OnPaymentMoreThanCharge},
+        {u"Валюта бонуса"_qs, CodeAndName(a.BonusCurrency, a.BonusCurrencyName)},
+        {u"Отсрочка"_qs, a.DelayQty ? QString::number(a.DelayQty) : QString()},
+        {u"Период действия отсрочки"_qs, CodeAndName(a.DelayPeriod, a.DelayPeriodName)},
+        {u"Тип услуги"_qs, a.BonusServiceTypeName},
+        {u"План"_qs, a.PlanName},
+    };
+    g->setRowCount(rows.size());
+    for (int r = 0; r < rows.size(); ++r)
+        SetRow(g, r, {rows[r].first, rows[r].second});
+    g->resizeColumnToContents(0);
+    l->addWidget(g, 1);
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Close, d);
+    bb->button(QDialogButtonBox::Close)->setText(u"Закрыть"_qs);
+    connect(bb, &QDialogButtonBox::rejected, d, &QDialog::reject);
+    l->addWidget(bb);
+    d->resize(520, 600);
+    d->setWindowModality(Qt::WindowModal);
+    d->show();
+    return d;
 }
 
 void TframeAdsActions::NewAction()
@@ -574,6 +774,9 @@ void TframeAdsActions::ShowBonuses()
     auto *v = new QVBoxLayout(&dlg);
     QTableWidget *g = Grid(&dlg, {u"Клиент"_qs, u"Договор"_qs, u"Группа услуг"_qs, u"Услуга"_qs, u"Кол-во бонусов"_qs,
                                   u"Остаток"_qs, u"Период действия"_qs, u"Дата создания"_qs});
+    g->setObjectName(QStringLiteral("gridBonuses"));
+    g->horizontalHeaderItem(4)->setToolTip(u"Количество бонусных единиц"_qs);
+    g->horizontalHeaderItem(5)->setToolTip(u"Осталось бонусных единиц"_qs);
     const QList<TAdsRoutines::TBonus> bonuses = TAdsRoutines::Bonuses(FDB, id);
     g->setRowCount(bonuses.size());
     for (int r = 0; r < bonuses.size(); ++r) {

@@ -52,8 +52,12 @@ public:
     QLineEdit *edQty = nullptr;
     QSpinBox *edBonusPeriodQty = nullptr, *edDelayQty = nullptr;
     QWidget *pnlCurrency = nullptr, *pnlBonusPeriod = nullptr, *pnlDelay = nullptr, *pnlServices = nullptr;
+    QLabel *lblPlan = nullptr; // the charge plan group of the bonus service, "( не указан )" without one
     QTableWidget *gridSubscribers = nullptr;
-    QPushButton *btnAddSubscriber = nullptr, *btnDeleteSubscriber = nullptr;
+    QPushButton *btnAddSubscriber = nullptr, *btnEditSubscriber = nullptr, *btnDeleteSubscriber = nullptr;
+    // "Участники акции (редактировать)" on the row; false when cancelled. With a bonus in service
+    // units the row's service type is the bonus's and cannot be changed.
+    bool EditSubscriber(int ARow);
     // The custom parameters the action's type offers (hidden when it offers none).
     QWidget *pnlCustomParams = nullptr;
     QTableWidget *gridParams = nullptr;
@@ -92,15 +96,22 @@ public:
     void DeleteActions();
     void GrantBonuses();
     void ShowBonuses();
+    // "Значение записи": every field of the focused action with its caption (non-modal, freed on
+    // close); nullptr without a focused action.
+    QDialog *ShowRecord();
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    QTableWidget *grid = nullptr, *gridSubscribers = nullptr;
-    QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnRefresh = nullptr, *btnGrant = nullptr,
-                *btnBonuses = nullptr;
+    QTableWidget *grid = nullptr, *gridSubscribers = nullptr, *gridParams = nullptr;
+    QPushButton *btnNew = nullptr, *btnView = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnRefresh = nullptr,
+                *btnGrant = nullptr, *btnBonuses = nullptr;
+    // The toggles of the two bottom panels; a hidden panel loads nothing.
+    QPushButton *vtiSubscribers = nullptr, *vtiParams = nullptr;
+    QWidget *dckPnlSubscribers = nullptr, *dckPnlParams = nullptr;
     QLabel *lblStatus = nullptr;
 
 private:
     void ShowCurrent();
+    void RefreshPanels();
     TbuDBConnection *FDB = nullptr;
     QList<TAdsRoutines::TAction> FActions;
 };

@@ -123,7 +123,11 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
     tabs = new QTabWidget(this);
     gridBillsA = Grid(tabs, {u"Дата выставления"_qs, u"Тип документа"_qs, u"Номер счёта"_qs, u"Дата начала"_qs,
                              u"Дата окончания"_qs, u"Сумма"_qs});
+    gridBillsA->horizontalHeaderItem(3)->setToolTip(u"Дата начала периода счёта"_qs);
+    gridBillsA->horizontalHeaderItem(4)->setToolTip(u"Дата окончания периода счёта"_qs);
     gridBillsB = Grid(tabs, {u"Дата начала"_qs, u"Дата окончания"_qs, u"Номер счёта"_qs, u"Сумма"_qs});
+    gridBillsB->horizontalHeaderItem(0)->setToolTip(u"Дата начала периода счёта"_qs);
+    gridBillsB->horizontalHeaderItem(1)->setToolTip(u"Дата окончания периода счёта"_qs);
     gridPaymA = Grid(tabs, {u"Дата"_qs, u"Сумма"_qs, u"Примечание"_qs});
     gridPaymB = Grid(tabs, {u"Дата"_qs, u"Сумма"_qs, u"Примечание"_qs});
     gridCorrs = Grid(tabs, {u"Дата"_qs, u"Сумма"_qs, u"Примечание"_qs});
@@ -676,6 +680,8 @@ TfrmCurrRate::TfrmCurrRate(TbuDBConnection *ADB, const TCurrRatesRoutines::TRate
         c->addItems(TCurrRatesRoutines::Currencies(FDB));
         c->setMaxVisibleItems(20);
     }
+    cmbFrom->setToolTip(u"Валюта из"_qs);
+    cmbTo->setToolTip(u"Валюта в"_qs);
     cmbFrom->setCurrentText(AInitial.From);
     cmbTo->setCurrentText(AInitial.To);
     edRate = new QLineEdit(AInitial.Rate, this);

@@ -64,8 +64,12 @@ const QString kActionColumns =
     " to_char(a.begin_dt, 'YYYY-MM-DD'), to_char(a.end_dt, 'YYYY-MM-DD'), coalesce(a.bonus_type, ''), coalesce(bt.name, ''), coalesce(a.bonus_qty_units::text, ''),"
     " coalesce(a.bonus_period, ''), coalesce(bp.name, ''), coalesce(a.bonus_period_qty, 0), coalesce(a.bonus_currency, ''),"
     " coalesce(a.delay_qty, 0), coalesce(a.delay_period, ''), coalesce(dp.name, ''), coalesce(a.bonus_service_type_id, 0),"
-    " coalesce(a.bonus_table_id, 0), coalesce(a.bonus_subtable_id, 0)"
+    " coalesce(a.bonus_table_id, 0), coalesce(a.bonus_subtable_id, 0), coalesce(a.on_payment_more_than_chrg_qty::text, ''),"
+    " coalesce(cur.name, ''), coalesce(st.name, ''), coalesce(pg.name, '')"
     " from ads_actions a left join ads_action_types t on t.ads_action_type_id = a.ads_action_type_id"
+    " left join currencies cur on cur.currency = a.bonus_currency"
+    " left join service_types st on st.service_type_id = a.bonus_service_type_id"
+    " left join charge_plan_groups pg on pg.charge_plan_group_id = a.bonus_table_id"
     " left join bonus_types bt on bt.bonus_type = a.bonus_type"
     " left join ads_period_units bp on bp.code = a.bonus_period"
     " left join ads_period_units dp on dp.code = a.delay_period "_qs;
@@ -93,6 +97,10 @@ TAdsRoutines::TAction ReadAction(TbuDBRecords &c)
     a.BonusServiceTypeId = c.GetAsInteger(17);
     a.BonusTableId = c.GetAsInteger(18);
     a.BonusSubtableId = c.GetAsInteger(19);
+    a.OnPaymentMoreThanCharge = c.GetAsString(20);
+    a.BonusCurrencyName = c.GetAsString(21);
+    a.BonusServiceTypeName = c.GetAsString(22);
+    a.PlanName = c.GetAsString(23);
     return a;
 }
 

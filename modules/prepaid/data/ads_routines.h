@@ -39,6 +39,8 @@ public:
         QString BonusType, BonusTypeName, BonusQty, BonusPeriod, BonusPeriodName, BonusCurrency, DelayPeriod,
             DelayPeriodName;
         qint64 BonusPeriodQty = 0, DelayQty = 0, BonusServiceTypeId = 0, BonusTableId = 0, BonusSubtableId = 0;
+        // Read for the list only: the grant condition (times the charge), the names behind the codes.
+        QString OnPaymentMoreThanCharge, BonusCurrencyName, BonusServiceTypeName, PlanName;
         QList<TSubscriber> Subscribers;
         // The custom parameter values; nullopt on save keeps the stored ones.
         std::optional<QList<TParam>> Params;
