@@ -106,6 +106,8 @@ changed_on_purpose() {
     brovix.jt_codes) return 0 ;;
     # So are the work tables' definitions: a routine's session table takes the new version's columns.
     brovix.bvx_temp_table_defs) return 0 ;;
+    # db/upgrade/0060: a template's body is kept as the bytes of its text (checked below).
+    brovix.doc_templates) return 0 ;;
   esac
   return 1
 }
@@ -135,6 +137,7 @@ old_struct=$(q up "select count(*) from fias_search_rows where ht3 = 4 and hn2 i
 old_fias=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")
 jt_rows="select jt_code, name, table_name, remark, period, is_enable, run_wo_task, query_cnt_sql, routine_name from jt_codes order by 1"
 q up "$jt_rows" >"$parent/old.jt" || fatal "reading the old job catalogue"
+old_bodies=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', doc_template_id, name, encode(convert_to(body, 'UTF8'), 'hex')), ',' order by doc_template_id)) from doc_templates")
 check "the old database has old program names to merge and structures to move" \
   test "$(q up "select count(*) from applications where name like 'bx%'")" -gt 0 -a "$old_struct" -gt 0
 
@@ -164,7 +167,11 @@ check "no search row keeps a lone structure in the letter's part" \
 check "the moved structures are in the building's part, every search row kept" \
   test "$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")" = "$old_fias"
 q up "$jt_rows" >"$parent/upgraded.jt"
-check "the job catalogue keeps its jobs (only their categories are the new version's)" cmp -s "$parent/old.jt" "$parent/upgraded.jt"
+# A new version may bring jobs of its own; every old one stays as it was.
+check "the job catalogue keeps its jobs (only their categories are the new version's)" \
+  test -z "$(LC_ALL=C comm -23 <(LC_ALL=C sort "$parent/old.jt") <(LC_ALL=C sort "$parent/upgraded.jt"))"
+check "every template body is kept as the bytes of its text" \
+  test "$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', doc_template_id, name, encode(body, 'hex')), ',' order by doc_template_id)) from doc_templates")" = "$old_bodies"
 
 bx load fresh >"$out" 2>&1 || fatal "a fresh load of this tree"
 # The same work, so that what it makes besides rows (the month's partition of the calls) is there too.
