@@ -424,6 +424,11 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     tvMaster->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(tvDetail, &QTreeWidget::itemDoubleClicked, this, [this] { GoToLinked(); });
     leftBox->addWidget(tvMaster, 1);
+    acShowAll = new QCheckBox(u"Показать все"_qs, right);
+    acShowAll->setObjectName(u"acShowAll"_qs);
+    acShowAll->setToolTip(u"Показать все связанные записи, игнорируя параметры поиска"_qs);
+    connect(acShowAll, &QCheckBox::toggled, this, [this] { RefreshDetail(); });
+    rightBox->addWidget(acShowAll);
     rightBox->addWidget(tvDetail, 1);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
@@ -787,8 +792,11 @@ void TfrmZPCMan::RefreshMaster()
 {
     const qint64 keep = CurrentMasterId();
     tvMaster->clear();
+    FLinkFilter = {};
     try {
         if (FMode == mmZones) {
+            FLinkFilter.SourceId = cmbSource->currentData().toLongLong();
+            FLinkFilter.CallTypes = CallTypeList();
             const qint64 scheme = cmbZoneGroup->currentData().toLongLong();
             const QString mask = edZoneSearch->text().trimmed();
             RememberText(cmbZoneSearch, mask);
@@ -813,6 +821,8 @@ void TfrmZPCMan::RefreshMaster()
             // found or one significant character is left; the text shows what was found.
             QString text = edSearch->text().trimmed();
             RememberSearch(text);
+            FLinkFilter = {ServiceClassChosen(), cmbPhoneCodeGroup->currentData().toLongLong(),
+                           cmbSource->currentData().toLongLong(), OperatorChosen(), CallTypeList()};
             for (;;) {
                 static const QChar kBy[] = {u'N', u'C', u'F', u'I'};
                 const int by = std::clamp(smiPCby->currentData().toInt(), 1, 4);
@@ -844,8 +854,9 @@ void TfrmZPCMan::RefreshDetail()
     const qint64 id = CurrentMasterId();
     if (id > 0) {
         try {
-            const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id, ActiveDate())
-                                                            : TZoneRoutines::LinksOfCode(DB(), id, ActiveDate());
+            const TLinkFilter filter = acShowAll->isChecked() ? TLinkFilter{} : FLinkFilter;
+            const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id, ActiveDate(), filter)
+                                                            : TZoneRoutines::LinksOfCode(DB(), id, ActiveDate(), filter);
             for (const TZoneLink &l : links) {
                 const QStringList tail{PeriodText(l.Begin, l.End), l.ServiceGroupName, DateText(l.Begin), DateText(l.End)};
                 auto *item = FMode == mmZones ? new QTreeWidgetItem(QStringList{l.FullCode, l.CodeName} + tail)
@@ -904,6 +915,7 @@ void TfrmZPCMan::ShowCodes(const QList<qint64> &AIds)
     if (FMode != mmPhoneCodes)
         return;
     edSearch->clear();
+    FLinkFilter = {};
     try {
         FillCodes(tvMaster, TZoneRoutines::CodesByIds(DB(), AIds), false);
     } catch (const std::exception &e) {

@@ -126,6 +126,9 @@ public:
     QCheckBox *chkActiveOnly = nullptr;
     QDateEdit *edActiveDate = nullptr;
     QTreeWidget *tvMaster = nullptr, *tvDetail = nullptr;
+    // Off: the links' list keeps to the last search's filters (class, grid, operator, source,
+    // call types) over the linked rows; on: every link of the master row.
+    QCheckBox *acShowAll = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
@@ -179,6 +182,8 @@ private:
 
     TZPCManMode FMode;
     TbuDBConnection *FDB;
+    // The filters of the search the master list shows.
+    TLinkFilter FLinkFilter;
 };
 
 // Opens the manager of a mode, or brings the open one to front; goes to AId when it is > 0,

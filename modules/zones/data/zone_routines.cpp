@@ -90,10 +90,54 @@ const QString kLinkSelect = u"select l.zpc_id, l.phone_code_id, l.zone_id, l.ser
 const QString kLinkOnDate = u" and (cast(:2 as timestamp) is null or ((l.begin_dt is null or l.begin_dt < cast(:2 as timestamp) "
                             "+ interval '1 day') and (l.end_dt is null or l.end_dt >= cast(:2 as timestamp))))"_qs;
 
-QList<TZoneLink> Links(TbuDBConnection *DB, const QString &Where, qint64 Id, const QString &Order, const QDate &OnDate)
+// The filter's conditions over the linked row: the code pc (its grid is its own) or the zone z
+// (its class its own or its scheme's; grid and operator its scheme's).
+QString LinkFilterWhere(const TLinkFilter &F, bool OverCode, QVariantList &Binds)
+{
+    const auto bind = [&Binds](const QVariant &V) {
+        Binds << V;
+        return u":"_qs + QString::number(Binds.size());
+    };
+    const QString row = OverCode ? u"pc"_qs : u"z"_qs;
+    QString w;
+    const auto id = [&](const QString &Column, qint64 Id) {
+        if (Id == TZoneRoutines::kNotSet)
+            w += u" and "_qs + Column + u" is null"_qs;
+        else if (Id > 0)
+            w += u" and "_qs + Column + u" = cast("_qs + bind(Id) + u" as bigint)"_qs;
+    };
+    // A row of no class is of every class.
+    if (!F.ServiceClass.isEmpty()) {
+        const QString sc = u"cast("_qs + bind(F.ServiceClass.left(1)) + u" as char(1))"_qs;
+        w += (OverCode ? u" and coalesce(pc.service_class, "_qs : u" and coalesce(z.service_class, zg.service_class, "_qs) + sc
+             + u") = "_qs + sc;
+    }
+    id(OverCode ? u"pc.phone_code_group_id"_qs : u"zg.phone_code_group_id"_qs, F.GridId);
+    id(row + u".source_id"_qs, F.SourceId);
+    if (!OverCode && F.Operator.isValid())
+        w += F.Operator.isNull() ? u" and zg.oper_code is null"_qs
+                                 : u" and zg.oper_code = cast("_qs + bind(F.Operator.toString()) + u" as varchar)"_qs;
+    if (!F.CallTypes.isEmpty()) {
+        QStringList types;
+        bool typeless = false;
+        for (const QString &t : F.CallTypes)
+            if (t.isEmpty())
+                typeless = true;
+            else
+                types << t.left(1);
+        w += u" and ("_qs + row + u".call_type::text = any (cast("_qs + bind(TextArray(types)) + u" as text[]))"_qs
+             + (typeless ? u" or "_qs + row + u".call_type is null)"_qs : u")"_qs);
+    }
+    return w;
+}
+
+QList<TZoneLink> Links(TbuDBConnection *DB, const QString &Where, qint64 Id, const QString &Order, const QDate &OnDate,
+                       const TLinkFilter &Filter, bool OverCode)
 {
     QList<TZoneLink> out;
-    auto r = DB->Select(kLinkSelect + Where + kLinkOnDate + u" order by "_qs + Order, {}, QVariantList{Id, DateParam(OnDate)});
+    QVariantList binds{Id, DateParam(OnDate)};
+    const QString filter = LinkFilterWhere(Filter, OverCode, binds);
+    auto r = DB->Select(kLinkSelect + Where + kLinkOnDate + filter + u" order by "_qs + Order, {}, binds);
     for (; !r->Eof(); r->Next())
         out.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsInteger(2), r->GetAsInteger(3), r->GetAsString(4),
                     r->GetAsString(5), r->GetAsString(6), r->GetAsString(7), DateOf(*r, 8), DateOf(*r, 9),
@@ -163,14 +207,14 @@ qint64 TZoneRoutines::SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId)
         .toLongLong();
 }
 
-QList<TZoneLink> TZoneRoutines::LinksOfZone(TbuDBConnection *DB, qint64 ZoneId, const QDate &OnDate)
+QList<TZoneLink> TZoneRoutines::LinksOfZone(TbuDBConnection *DB, qint64 ZoneId, const QDate &OnDate, const TLinkFilter &Filter)
 {
-    return Links(DB, u"where l.zone_id = :1"_qs, ZoneId, u"pc.full_phone_code, l.begin_dt nulls first"_qs, OnDate);
+    return Links(DB, u"where l.zone_id = :1"_qs, ZoneId, u"pc.full_phone_code, l.begin_dt nulls first"_qs, OnDate, Filter, true);
 }
 
-QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate)
+QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate, const TLinkFilter &Filter)
 {
-    return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs, OnDate);
+    return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs, OnDate, Filter, false);
 }
 
 QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeId)

@@ -92,6 +92,18 @@ struct TZoneLink
     QString ServiceGroupName;
 };
 
+// The master's search the links' list keeps to, over the linked row (the code of a zone's link,
+// the zone of a code's link); an empty filter lists every link. Ids: 0 all, > 0 one, kNotSet
+// none; Operator (the zone's scheme's): invalid all, null none; an empty call type item stands
+// for the rows without one.
+struct TLinkFilter
+{
+    QString ServiceClass;
+    qint64 GridId = 0, SourceId = 0;
+    QVariant Operator;
+    QStringList CallTypes;
+};
+
 // A zone a code falls into: Level 1 the code is linked to it (at any time), 0 it is an ancestor
 // of such a zone.
 struct TCodeZoneRow
@@ -127,8 +139,10 @@ public:
     // The scheme of a zone, 0 when it has none.
     static qint64 SchemeOfZone(TbuDBConnection *DB, qint64 ZoneId);
     // Only the links whose period holds OnDate when it is valid.
-    static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId, const QDate &OnDate = QDate());
-    static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate = QDate());
+    static QList<TZoneLink> LinksOfZone(TbuDBConnection *DB, qint64 ZoneId, const QDate &OnDate = QDate(),
+                                        const TLinkFilter &Filter = {});
+    static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate = QDate(),
+                                        const TLinkFilter &Filter = {});
     // The zones the code is linked to with all their ancestors; a linked zone stays at level 1
     // even when it is also the ancestor of another linked one.
     static QList<TCodeZoneRow> ZonesOfCode(TbuDBConnection *DB, qint64 CodeId);

@@ -1,6 +1,7 @@
 // The links' list of the zones manager over the demo scheme "Москва и область": a link bound to
 // a client's service group brings the column "Клиент / Договор / ГУ" to the front and the command
-// that goes to that client; a list with no bound link has neither.
+// that goes to that client; a list with no bound link has neither. The list keeps to the search's
+// filters unless "Показать все" is on.
 #include "zones/zpc_man.h"
 
 #include "client_objects_dm.h"
@@ -8,11 +9,15 @@
 #include "session/session.h"
 
 #include "private_home.h"
+#include "shots.h"
 #include "testdb.h"
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -60,4 +65,60 @@ TEST(ZPCLinks, ABoundLinkShowsItsClientFirstAndGoesToIt)
     }
     objtest::StopDM();
     bvxtest::exec(db.get(), "update zones_phone_codes set service_group_id = 0 where zone_id = 4502 and phone_code_id = 4503");
+}
+
+namespace {
+QStringList Column(QTreeWidget *T, int C)
+{
+    QStringList out;
+    for (int r = 0; r < T->topLevelItemCount(); ++r)
+        out << T->topLevelItem(r)->text(C);
+    return out;
+}
+} // namespace
+
+// Москва is made a mobile zone, its codes stay local: a search by either call type finds its own
+// rows, and their links to the other kind show only with "Показать все".
+TEST(ZPCLinks, TheLinksKeepToTheSearchUnlessAllAreShown)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    bvxtest::PGconnPtr db = bvxtest::connectTestDb();
+    bvxtest::exec(db.get(), "update zones set call_type = 'M' where zone_id = 4502");
+    objtest::StartDM();
+    {
+        TfrmZPCMan w(mmZones, CurrentDBConnection());
+        w.cmbZoneGroup->setCurrentIndex(w.cmbZoneGroup->findText(QStringLiteral("Москва и область")));
+        EXPECT_FALSE(w.acShowAll->isChecked());
+        EXPECT_EQ(w.acShowAll->toolTip(), QStringLiteral("Показать все связанные записи, игнорируя параметры поиска"));
+        w.SetCallTypes(QStringLiteral("M"));
+        ASSERT_TRUE(w.GoToId(4502));
+        EXPECT_EQ(Column(w.tvDetail, 0), QStringList{});
+        w.acShowAll->setChecked(true);
+        EXPECT_EQ(Column(w.tvDetail, 0), (QStringList{QStringLiteral("7495"), QStringLiteral("74957")}));
+        w.show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(&w, QStringLiteral("zones_links_show_all"));
+        // A new search keeps the switch; with no filter every link shows either way.
+        w.acShowAll->setChecked(false);
+        w.SetCallTypes(QString());
+        ASSERT_TRUE(w.GoToId(4502));
+        EXPECT_EQ(Column(w.tvDetail, 0), (QStringList{QStringLiteral("7495"), QStringLiteral("74957")}));
+    }
+    {
+        TfrmZPCMan w(mmPhoneCodes, CurrentDBConnection());
+        w.SetCallTypes(QStringLiteral("L"));
+        w.edSearch->setText(QStringLiteral("7495\\"));
+        w.RefreshMaster();
+        ASSERT_TRUE(w.GoToId(4502));
+        EXPECT_EQ(Column(w.tvDetail, 1), QStringList{});
+        w.acShowAll->setChecked(true);
+        EXPECT_EQ(Column(w.tvDetail, 1), QStringList{QStringLiteral("Москва")});
+        // The switch shows the links of the current row only, not a search of its own.
+        ASSERT_TRUE(w.GoToId(4503));
+        EXPECT_EQ(Column(w.tvDetail, 1), QStringList{QStringLiteral("Москва")});
+    }
+    objtest::StopDM();
+    bvxtest::exec(db.get(), "update zones set call_type = 'L' where zone_id = 4502");
 }

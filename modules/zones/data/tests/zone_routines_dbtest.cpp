@@ -103,4 +103,50 @@ TEST_F(ZoneRoutines, ARefusedWriteLeavesNothing)
     EXPECT_EQ(TZoneRoutines::CodeSubtreeCount(db.get(), {4501}), 5);
 }
 
+// The links' list keeps to the master's search over the linked row. Москва is made a mobile
+// zone here, so its codes (local ones) and it part under a call-type filter.
+TEST_F(ZoneRoutines, TheLinksKeepToTheSearchFiltersOverTheLinkedRow)
+{
+    auto su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "update zones set call_type = 'M' where zone_id = 4502");
+    const auto codes = [&](const TLinkFilter &F) {
+        QStringList out;
+        for (const TZoneLink &l : TZoneRoutines::LinksOfZone(db.get(), 4502, QDate(), F))
+            out << l.FullCode;
+        return out.join(u',');
+    };
+    const auto zones = [&](const TLinkFilter &F) {
+        QStringList out;
+        for (const TZoneLink &l : TZoneRoutines::LinksOfCode(db.get(), 4502, QDate(), F))
+            out << l.ZoneName;
+        return out.join(u',');
+    };
+    const QString both = u"7495,74957"_qs, moscow = u"Москва"_qs;
+    struct Case
+    {
+        const char *what;
+        TLinkFilter filter;
+        QString codes, zones;
+    } cases[] = {
+        {"no filter", {}, both, moscow},
+        {"the codes' call type", {{}, 0, 0, {}, {u"L"_qs}}, both, {}},
+        {"the zone's call type", {{}, 0, 0, {}, {u"M"_qs}}, {}, moscow},
+        {"typeless rows only", {{}, 0, 0, {}, {QString()}}, {}, {}},
+        {"a class of their own", {u"T"_qs, 0, 0, {}, {}}, both, moscow},
+        {"another class", {u"I"_qs, 0, 0, {}, {}}, {}, {}},
+        {"the grid", {{}, 4501, 0, {}, {}}, both, moscow},
+        {"no grid", {{}, TZoneRoutines::kNotSet, 0, {}, {}}, {}, {}},
+        {"the source", {{}, 0, 201, {}, {}}, both, moscow},
+        {"no source", {{}, 0, TZoneRoutines::kNotSet, {}, {}}, {}, {}},
+        // The operator is the zone's scheme's (the demo scheme has none); codes have none to keep to.
+        {"schemes of no operator", {{}, 0, 0, QVariant(QMetaType::fromType<QString>()), {}}, both, moscow},
+        {"an operator", {{}, 0, 0, QVariant(u"MTS"_qs), {}}, both, {}},
+    };
+    for (const Case &k : cases) {
+        EXPECT_EQ(codes(k.filter), k.codes) << k.what;
+        EXPECT_EQ(zones(k.filter), k.zones) << k.what;
+    }
+    bvxtest::exec(su.get(), "update zones set call_type = 'L' where zone_id = 4502");
+}
+
 } // namespace
