@@ -1,6 +1,7 @@
 // The debtor screens of bxPos (see the header).
 #include "debtor_windows.h"
 #include "list_helpers.h"
+#include "import_target_fields.h"
 
 #include "payments/data/payment_files.h"
 
@@ -115,17 +116,10 @@ TfrmImportClientDebts::TfrmImportClientDebts(QWidget *AParent, TbuDBConnection *
 {
     setObjectName(QStringLiteral("TfrmImportClientDebts"));
     setWindowTitle(QStringLiteral("Импорт должников"));
-    QList<TImportTargetField> fields;
+    const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     QStringList captions;
-    for (const auto &lf : R::LineFields()) {
-        fields << TImportTargetField{lf.Name,
-                                     lf.Kind == 'N'   ? TImportFieldType::Decimal
-                                     : lf.Kind == 'D' ? TImportFieldType::Date
-                                     : lf.Kind == 'I' ? TImportFieldType::Integer
-                                                      : TImportFieldType::String,
-                                     lf.MaxSize};
+    for (const auto &lf : R::LineFields())
         captions << lf.Caption;
-    }
     SetImportTarget(R::LinesTable(), fields, captions);
     SetFileLineNoField(R::FileLineNoField());
     // Debtor lists mostly come as workbooks; a template may say otherwise.
@@ -253,6 +247,9 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
                            QStringLiteral("Дата загрузки"), QStringLiteral("Всего"), QStringLiteral("Обработано"),
                            QStringLiteral("ОК"), QStringLiteral("Актуально"), QStringLiteral("Дата создания файла")},
                    "grid");
+    grid->horizontalHeaderItem(4)->setToolTip(QStringLiteral("К-во записей"));
+    grid->horizontalHeaderItem(5)->setToolTip(QStringLiteral("К-во обработанных (за последнее обращение)"));
+    grid->horizontalHeaderItem(6)->setToolTip(QStringLiteral("К-во успешно обработанных записей"));
     grid->setSelectionMode(QAbstractItemView::SingleSelection);
     auto *box = new QGroupBox(QStringLiteral("Данные о должниках"), split);
     box->setObjectName(QStringLiteral("dckPnlClientDebtsLines"));
@@ -406,8 +403,11 @@ TframeClientDebtsLines::TframeClientDebtsLines(QWidget *AParent, TbuDBConnection
     grid = NewGrid(this, {QStringLiteral("Состояние обработки"), QStringLiteral("Имя клиента"), QStringLiteral("Клиент (ид.)"),
                           QStringLiteral("Сумма задолженности"), QStringLiteral("Дата, на которую есть задолженность"),
                           QStringLiteral("Список телефонов"), QStringLiteral("Список email"), QStringLiteral("Тип уведомления"),
-                          QStringLiteral("Ошибка обработки")},
+                          QStringLiteral("Ошибка обработки"), QStringLiteral("Состояние"),
+                          QStringLiteral("Тип уведомления (код)")},
                    "grid");
+    grid->horizontalHeaderItem(9)->setToolTip(QStringLiteral("0 - добавлен в список; 1- был проинформирован"));
+    AttachColumnMenu(grid, {9, 10});
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     root->addWidget(grid, 1);
     connect(acProcess, &QPushButton::clicked, this, [this] { Process(); });
@@ -535,6 +535,8 @@ void TframeClientDebtsLines::Refresh()
         SetCell(grid, i, 6, l.Mails);
         SetCell(grid, i, 7, l.TypeName);
         SetCell(grid, i, 8, l.Error);
+        SetCell(grid, i, 9, l.State < 0 ? QString() : QString::number(l.State), true);
+        SetCell(grid, i, 10, l.Type < 0 ? QString() : QString::number(l.Type), true);
     }
     grid->resizeColumnsToContents();
     acProcess->setEnabled(LineOfRow(grid->currentRow()) != nullptr);

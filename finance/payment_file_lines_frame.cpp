@@ -10,6 +10,8 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDate>
+#include <QDateTime>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -24,6 +26,42 @@ namespace {
 using R = TPaymentFileRoutines;
 
 using namespace poslists;
+
+// The line's columns kept out of sight until the user adds them: its account's id and every file
+// field that the first columns do not show.
+constexpr int colExtra = 9;
+const QList<QPair<QString, QString>> &ExtraColumns()
+{
+    static const QList<QPair<QString, QString>> cols = [] {
+        QList<QPair<QString, QString>> c{{QStringLiteral("account_id"), QStringLiteral("Балансовый счет (ид.)")}};
+        for (const auto &f : R::LineFields())
+            if (f.Name != u"create_dt" && f.Name != u"reestr_num" && f.Name != u"summ" && f.Name != u"account_no"
+                && f.Name != u"fio")
+                c << qMakePair(f.Name, f.Caption);
+        return c;
+    }();
+    return cols;
+}
+
+// A field's text as the grid shows it: dates without the time of midnight, sums with two
+// decimals at least (exact), flags as "+".
+QString ExtraText(const R::TLineField *AField, const QString &AValue)
+{
+    if (AValue.isEmpty() || !AField)
+        return AValue;
+    switch (AField->Kind) {
+    case 'N':
+        return Money(AValue);
+    case 'D':
+        return QDate::fromString(AValue.left(10), Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy"));
+    case 'T':
+        return QDateTime::fromString(AValue, Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    case 'B':
+        return AValue == u'0' ? QString() : QStringLiteral("+");
+    default:
+        return AValue;
+    }
+}
 
 } // namespace
 
@@ -68,6 +106,15 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
                           QStringLiteral("Номер бухгалтерского счёта"), QStringLiteral("Клиент"),
                           QStringLiteral("Клиент в платёжной системе"), QStringLiteral("Текст ошибки")},
                    "grid");
+    {
+        QList<int> hidden;
+        grid->setColumnCount(colExtra + int(ExtraColumns().size()));
+        for (int k = 0; k < ExtraColumns().size(); ++k) {
+            grid->setHorizontalHeaderItem(colExtra + k, new QTableWidgetItem(ExtraColumns()[k].second));
+            hidden << colExtra + k;
+        }
+        AttachColumnMenu(grid, hidden);
+    }
     root->addWidget(grid, 1);
     connect(acHideProcessed, &QCheckBox::toggled, this, [this] { Refresh(); });
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] { UpdateActions(); });
@@ -203,6 +250,14 @@ void TframePaymentFileLines::Refresh()
         SetCell(grid, i, 6, l.ClientCode);
         SetCell(grid, i, 7, l.Fio);
         SetCell(grid, i, 8, l.ErrMsg);
+        for (int k = 0; k < ExtraColumns().size(); ++k) {
+            const QString &name = ExtraColumns()[k].first;
+            const auto &fields = R::LineFields();
+            const auto f = std::find_if(fields.cbegin(), fields.cend(), [&](const auto &x) { return x.Name == name; });
+            const R::TLineField *field = f == fields.cend() ? nullptr : &*f;
+            SetCell(grid, i, colExtra + k, ExtraText(field, l.Fields.value(name)),
+                    !field || field->Kind == 'N' || field->Kind == 'I');
+        }
     }
     grid->resizeColumnsToContents();
     UpdateActions();

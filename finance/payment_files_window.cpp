@@ -1,6 +1,7 @@
 // The payment-file screens of bxPos (see the header).
 #include "payment_files_window.h"
 #include "list_helpers.h"
+#include "import_target_fields.h"
 #include "accounts_tab.h"
 #include "main_window.h"
 
@@ -8,6 +9,7 @@
 #include "base/in_words.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
+#include "session/features.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 #include "ui/ui_texts.h"
@@ -48,6 +50,45 @@ using R = TPaymentFileRoutines;
 
 using namespace poslists;
 
+// The bank statement's columns of a file, after the file's own ones.
+constexpr int colStatement = 7;
+const QList<QPair<QString, QString>> &StatementColumns()
+{
+    static const QList<QPair<QString, QString>> cols = {
+        {QStringLiteral("zntrs_upload_dt"), QStringLiteral("Дата загрузки")},
+        {QStringLiteral("zntrs_num"), QStringLiteral("Номер загрузки")},
+        {QStringLiteral("zntrs_file_dt"), QStringLiteral("Дата выписки")},
+        {QStringLiteral("zntrs_currency"), QStringLiteral("Валюта выписки")},
+        {QStringLiteral("zntrs_lines_cnt"), QStringLiteral("Кол-во строк всего")},
+        {QStringLiteral("zntrs_entries_cnt"), QStringLiteral("Кол-во строк опер.")},
+        {QStringLiteral("zntrs_debit_sum"), QStringLiteral("Сумма Debit")},
+        {QStringLiteral("zntrs_credit_sum"), QStringLiteral("Сумма Credit")},
+        {QStringLiteral("zntrs_processed_cnt"), QStringLiteral("Кол-во строк загр.")},
+        {QStringLiteral("zntrs_processed_sum"), QStringLiteral("Сумма загрузки")},
+        {QStringLiteral("zntrs_rate"), QStringLiteral("Курс")},
+        {QStringLiteral("zntrs_processed_sum_chf"), QStringLiteral("Сумма в СНF")},
+        {QStringLiteral("zntrs_personal_name"), QStringLiteral("Оператор")},
+        {QStringLiteral("zntrs_is_closed"), QStringLiteral("Закрытие")},
+        {QStringLiteral("zntrs_balance"), QStringLiteral("Баланс по выписке")},
+    };
+    return cols;
+}
+
+// A statement value as the grid shows it: times to the minute, sums with two decimals at least
+// (exact), flags as "+".
+QString StatementText(const QString &AName, const QString &AValue)
+{
+    if (AValue.isEmpty())
+        return AValue;
+    if (AName.endsWith(u"_dt"))
+        return QDateTime::fromString(AValue, Qt::ISODate).toString(QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (AName == u"zntrs_is_closed")
+        return AValue == u'1' ? QStringLiteral("+") : QString();
+    if (AName.endsWith(u"_sum") || AName.endsWith(u"_chf") || AName == u"zntrs_balance")
+        return Money(AValue);
+    return AValue;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -55,18 +96,10 @@ TfrmImportPayments::TfrmImportPayments(QWidget *AParent, TbuDBConnection *ADB) :
 {
     setObjectName(QStringLiteral("TfrmImportPayments"));
     setWindowTitle(QStringLiteral("Импорт платежей"));
-    QList<TImportTargetField> fields;
+    const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     QStringList captions;
-    for (const auto &f : R::LineFields()) {
-        fields << TImportTargetField{f.Name,
-                                     f.Kind == 'N'   ? TImportFieldType::Decimal
-                                     : f.Kind == 'D' ? TImportFieldType::Date
-                                     : f.Kind == 'T' ? TImportFieldType::DateTime
-                                     : f.Kind == 'I' ? TImportFieldType::Integer
-                                                     : TImportFieldType::String,
-                                     f.MaxSize};
+    for (const auto &f : R::LineFields())
         captions << f.Caption;
-    }
     SetImportTarget(QStringLiteral("payment_file_lines"), fields, captions);
     SetFileLineNoField(R::FileLineNoField());
 
@@ -231,6 +264,10 @@ void TfrmImportPayments::WriteTemplateOptions(QList<QPair<QString, QString>> &AO
 
 bool TfrmImportPayments::SetFieldValue(const TImportTargetField &AField, const QString &AText, QVariant &AValue)
 {
+    if (AField.Type == TImportFieldType::Boolean) {
+        AValue = R::FlagValue(AText);
+        return true;
+    }
     // INN, settlement account and BIK keep their digits only.
     if (AField.Name != u"inn" && AField.Name != u"rs" && AField.Name != u"bik")
         return TfrmImportData::SetFieldValue(AField, AText, AValue);
@@ -331,13 +368,21 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
     actions->addStretch(1);
     root->addLayout(actions);
     auto *split = new QSplitter(Qt::Vertical, this);
-    grid = NewGrid(split, {QStringLiteral("File ID"), QStringLiteral("Дата загрузки"), QStringLiteral("Имя файла"),
-                           QStringLiteral("Валюта"), QStringLiteral("Всего"), QStringLiteral("!"),
-                           QStringLiteral("Платежная система")},
-                   "grid");
+    QStringList headers{QStringLiteral("File ID"), QStringLiteral("Дата загрузки"), QStringLiteral("Имя файла"),
+                        QStringLiteral("Валюта"), QStringLiteral("Всего"), QStringLiteral("!"),
+                        QStringLiteral("Платежная система")};
+    for (const auto &c : StatementColumns())
+        headers << c.second;
+    grid = NewGrid(split, headers, "grid");
     grid->horizontalHeaderItem(4)->setToolTip(QStringLiteral("Кол-во записей"));
     grid->horizontalHeaderItem(5)->setToolTip(QStringLiteral("Кол-во необработанных записей"));
     grid->horizontalHeaderItem(6)->setToolTip(QStringLiteral("Код платежной системы"));
+    // The statement's own columns are the Zentaris edition's; elsewhere the user adds them.
+    QList<int> hidden;
+    if (!TbvxFeatures::ClientIsZentaris())
+        for (int c = colStatement; c < grid->columnCount(); ++c)
+            hidden << c;
+    AttachColumnMenu(grid, hidden);
     framePaymentFileLines = new TframePaymentFileLines(split, FDB);
     framePaymentFileLines->OnReselectHeader = [this] {
         const qint64 id = CurrentFileId();
@@ -426,6 +471,12 @@ void TframePaymentFiles::Fill(const QList<TPaymentFileRoutines::TFile> &AFiles)
             grid->item(i, 5)->setForeground(Qt::red);
         }
         SetCell(grid, i, 6, f.PaymentCodeName);
+        const auto cols = StatementColumns();
+        for (int k = 0; k < cols.size(); ++k)
+            SetCell(grid, i, colStatement + k, StatementText(cols[k].first, f.Statement.value(cols[k].first)),
+                    cols[k].first.endsWith(u"_cnt") || cols[k].first.endsWith(u"_sum") || cols[k].first.endsWith(u"_chf")
+                        || cols[k].first.endsWith(u"_rate") || cols[k].first.endsWith(u"_balance")
+                        || cols[k].first.endsWith(u"_num"));
     }
     grid->resizeColumnsToContents();
 }
@@ -476,7 +527,7 @@ void TframePaymentFiles::RefreshLines()
 {
     const qint64 id = CurrentFileId();
     const auto it = std::find_if(FFiles.cbegin(), FFiles.cend(), [&](const auto &f) { return f.FileId == id; });
-    acAnalize->setEnabled(it != FFiles.cend() && it->HasAnalysis);
+    acAnalize->setEnabled(it != FFiles.cend() && it->HasAnalysis && !it->Closed);
     acEdit->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
     acDelete->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
     framePaymentFileLines->Preload(id, it != FFiles.cend() && it->HasAnalysis);
@@ -527,8 +578,11 @@ TframeUnknownPaymentDocs::TframeUnknownPaymentDocs(QWidget *AParent, TbuDBConnec
     root->addLayout(bar);
     grid = NewGrid(this, {QStringLiteral("Дата платежа"), QStringLiteral("Сумма с НДС"), QStringLiteral("Валюта"),
                           QStringLiteral("Основание"), QStringLiteral("Платёжная система"), QStringLiteral("Номер транзакции"),
-                          QStringLiteral("Дата создания")},
+                          QStringLiteral("Дата создания"), QStringLiteral("Валюта (код)"),
+                          QStringLiteral("Код платёжной системы")},
                    "grid");
+    grid->horizontalHeaderItem(7)->setToolTip(QStringLiteral("Код валюты платежа"));
+    AttachColumnMenu(grid, {7, 8});
     root->addWidget(grid, 1);
     for (auto *d : {edFrom, edTo})
         connect(d, &QDateEdit::dateChanged, this, [this] { Refresh(); });
@@ -578,11 +632,13 @@ void TframeUnknownPaymentDocs::Refresh()
         const auto &p = FPayments[i];
         SetCell(grid, i, 0, p.PaymentDt.toString(QStringLiteral("dd.MM.yyyy")));
         SetCell(grid, i, 1, Money(p.Sum), true);
-        SetCell(grid, i, 2, p.Currency);
+        SetCell(grid, i, 2, p.CurrencyName.isEmpty() ? p.Currency : p.CurrencyName);
         SetCell(grid, i, 3, p.Name);
         SetCell(grid, i, 4, p.PaymentCodeName);
         SetCell(grid, i, 5, p.TransactionNo ? QString::number(p.TransactionNo) : QString(), true);
         SetCell(grid, i, 6, p.CreateDt.toString(QStringLiteral("dd.MM.yyyy")));
+        SetCell(grid, i, 7, p.Currency);
+        SetCell(grid, i, 8, p.PaymentCode);
     }
     grid->resizeColumnsToContents();
 }

@@ -70,6 +70,51 @@ create table if not exists payment_file_lines (
   document_guid        varchar(64),
   depart               varchar(64)
 );
+-- The bank statement's own figures (the Zentaris edition's files): kept as the statement gives
+-- them; money exact, flags 0/1.
+alter table payment_files
+  add column if not exists zntrs_upload_dt         timestamp(0),
+  add column if not exists zntrs_num               bigint,
+  add column if not exists zntrs_file_dt           timestamp(0),
+  add column if not exists zntrs_currency          varchar(3),
+  add column if not exists zntrs_lines_cnt         integer,
+  add column if not exists zntrs_entries_cnt       integer,
+  add column if not exists zntrs_debit_sum         numeric,
+  add column if not exists zntrs_credit_sum        numeric,
+  add column if not exists zntrs_processed_cnt     integer,
+  add column if not exists zntrs_processed_sum     numeric,
+  add column if not exists zntrs_rate              numeric,
+  add column if not exists zntrs_processed_sum_chf numeric,
+  add column if not exists zntrs_personal_name     varchar(256),
+  add column if not exists zntrs_is_closed         smallint not null default 0,
+  add column if not exists zntrs_balance           numeric;
+alter table payment_file_lines
+  add column if not exists zntrs_booking_date   timestamp(0),
+  add column if not exists zntrs_text           varchar(1000),
+  add column if not exists zntrs_debit          numeric,
+  add column if not exists zntrs_credit         numeric,
+  add column if not exists zntrs_value_date     timestamp(0),
+  add column if not exists zntrs_balance        numeric,
+  add column if not exists zntrs_currency       varchar(3),
+  add column if not exists zntrs_rate           numeric,
+  add column if not exists zntrs_processed_sum  numeric,
+  add column if not exists zntrs_invoice_num    varchar(64),
+  add column if not exists zntrs_invoice_dt     date,
+  add column if not exists zntrs_login          varchar(128),
+  add column if not exists zntrs_sip            varchar(128),
+  add column if not exists zntrs_balance_before numeric,
+  add column if not exists zntrs_balance_after  numeric,
+  add column if not exists zntrs_bill_num       varchar(64),
+  add column if not exists zntrs_bill_dt        date,
+  add column if not exists zntrs_bill_sum       numeric,
+  add column if not exists zntrs_bill_rate      numeric,
+  add column if not exists zntrs_bill_sum_curr  numeric,
+  add column if not exists zntrs_client_name    varchar(256),
+  add column if not exists zntrs_client_fio     varchar(256),
+  add column if not exists zntrs_client_address varchar(1000),
+  add column if not exists zntrs_is_for_process smallint,
+  add column if not exists zntrs_is_processed   smallint,
+  add column if not exists zntrs_is_corrected   smallint;
 create index if not exists payment_file_lines_file_ix on payment_file_lines (payment_file_id, file_line_no);
 create index if not exists payment_file_lines_doc_ix on payment_file_lines (payment_doc_id) where payment_doc_id is not null;
 create index if not exists payment_file_lines_dup_ix on payment_file_lines (reestr_num, create_dt);
@@ -160,13 +205,25 @@ begin
                                   client_guid, client_code, client_short_name, client_full_name, client_legal_addr,
                                   client_postal_addr, fio, addr, inn, kpp, rs, bik, bank_name, bank_bik, bank_r_acc,
                                   bank_c_acc, contract_guid, contract_code, contract, contract_begin_dt, payment_guid,
-                                  account_no, payment_info, payment_type_name, document_guid, depart)
+                                  account_no, payment_info, payment_type_name, document_guid, depart,
+                                  zntrs_booking_date, zntrs_text, zntrs_debit, zntrs_credit, zntrs_value_date,
+                                  zntrs_balance, zntrs_currency, zntrs_rate, zntrs_processed_sum, zntrs_invoice_num,
+                                  zntrs_invoice_dt, zntrs_login, zntrs_sip, zntrs_balance_before, zntrs_balance_after,
+                                  zntrs_bill_num, zntrs_bill_dt, zntrs_bill_sum, zntrs_bill_rate, zntrs_bill_sum_curr,
+                                  zntrs_client_name, zntrs_client_fio, zntrs_client_address, zntrs_is_for_process,
+                                  zntrs_is_processed, zntrs_is_corrected)
   select a_file_id, r.file_line_no, r.create_dt, r.reestr_num, r.oper_dt, r.summ, r.doc_dt, r.doc_no,
          r.client_guid, r.client_code, r.client_short_name, r.client_full_name, r.client_legal_addr,
          r.client_postal_addr, r.fio, r.addr, r.inn, r.kpp, r.rs, r.bik, r.bank_name, r.bank_bik, r.bank_r_acc,
          r.bank_c_acc, r.contract_guid, r.contract_code, r.contract, r.contract_begin_dt, r.payment_guid,
          r.account_no, r.payment_info, r.payment_type_name, r.document_guid,
-         nullif(nullif(trim(r.depart), ''), '0')
+         nullif(nullif(trim(r.depart), ''), '0'),
+         r.zntrs_booking_date, r.zntrs_text, r.zntrs_debit, r.zntrs_credit, r.zntrs_value_date,
+         r.zntrs_balance, r.zntrs_currency, r.zntrs_rate, r.zntrs_processed_sum, r.zntrs_invoice_num,
+         r.zntrs_invoice_dt, r.zntrs_login, r.zntrs_sip, r.zntrs_balance_before, r.zntrs_balance_after,
+         r.zntrs_bill_num, r.zntrs_bill_dt, r.zntrs_bill_sum, r.zntrs_bill_rate, r.zntrs_bill_sum_curr,
+         r.zntrs_client_name, r.zntrs_client_fio, r.zntrs_client_address, r.zntrs_is_for_process,
+         r.zntrs_is_processed, r.zntrs_is_corrected
     from jsonb_populate_recordset(null::payment_file_lines, a_lines) r;
   call import_payments.update_err_count(a_file_id);
   return a_file_id;
@@ -312,6 +369,10 @@ begin
   if not found then
     perform raise_application_error(-20833, format('Файл платежей %s не найден', a_file_id));
   end if;
+  -- A closed statement is settled: its lines are not booked again.
+  if v_file.zntrs_is_closed = 1 then
+    return;
+  end if;
   select * into v_code from payment_codes where payment_code = v_file.payment_code;
   perform bvx_acc.defer_journal_upkeep();
   insert into payment_run_rates (xact_id, nds_rate)
@@ -427,6 +488,10 @@ as $$
 begin
   perform bvx_rights.check('payment_files', 'D');
   perform 1 from payment_files where payment_file_id = a_file_id for update;
+  -- A closed statement stays; a list of files to delete passes over it.
+  if exists (select 1 from payment_files where payment_file_id = a_file_id and zntrs_is_closed = 1) then
+    return;
+  end if;
   if exists (select 1 from payment_file_lines where payment_file_id = a_file_id and payment_doc_id is not null) then
     perform raise_application_error(-20840, 'По строкам файла зарегистрированы платежи: файл не удаляется');
   end if;
@@ -485,6 +550,9 @@ declare
   v_name text;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
+  if exists (select 1 from payment_files where payment_file_id = a_file_id and zntrs_is_closed = 1) then
+    perform raise_application_error(-20849, 'Файл закрыт: анализ не выполняется');
+  end if;
   select pc.ap_method into v_name from payment_files f join payment_codes pc on pc.payment_code = f.payment_code
    where f.payment_file_id = a_file_id;
   if coalesce(trim(v_name), '') = '' then
@@ -533,6 +601,38 @@ begin
   return a_file_id;
 end
 $$;
+
+-- The statement's editable figures: of a closed file only its closing mark changes.
+create or replace procedure import_payments.set_file_statement(a_file_id bigint, a_upload_dt timestamp, a_num bigint,
+                                                               a_rate numeric, a_is_closed bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  f payment_files%rowtype;
+begin
+  perform bvx_rights.check('payment_files', 'E');
+  select * into f from payment_files where payment_file_id = a_file_id for update;
+  if not found then
+    perform raise_application_error(-20833, format('Файл платежей %s не найден', a_file_id));
+  end if;
+  if a_rate is not null and a_rate <= 0 then
+    perform raise_application_error(-20834, 'Курс должен быть больше нуля');
+  end if;
+  if f.zntrs_is_closed = 1 then
+    update payment_files set zntrs_is_closed = case when coalesce(a_is_closed, 0) <> 0 then 1 else 0 end
+     where payment_file_id = a_file_id;
+  else
+    update payment_files
+       set zntrs_upload_dt = a_upload_dt, zntrs_num = a_num, zntrs_rate = a_rate,
+           zntrs_is_closed = case when coalesce(a_is_closed, 0) <> 0 then 1 else 0 end
+     where payment_file_id = a_file_id;
+  end if;
+end
+$$;
+revoke execute on procedure import_payments.set_file_statement(bigint, timestamp, bigint, numeric, bigint) from public;
+grant execute on procedure import_payments.set_file_statement(bigint, timestamp, bigint, numeric, bigint) to brovix_staff;
 
 grant execute on function import_payments.line_is_open(varchar) to brovix_staff;
 grant execute on function import_payments.import_file(varchar, varchar, varchar, varchar, jsonb),

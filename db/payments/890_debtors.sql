@@ -272,7 +272,11 @@ begin
    limit 1
      for update;
   if v_id is not null then
-    delete from client_debts_file_lines where client_debts_file_id = v_id;
+    begin
+      delete from client_debts_file_lines where client_debts_file_id = v_id;
+    exception when others then
+      raise exception using errcode = sqlstate, message = sqlerrm || E'\nпри удалении устаревших данных по должникам';
+    end;
     update client_debts_files
        set process_type = null, processed_count = null, ok_count = null, create_dt = localtimestamp(0),
            owner = bvx_current_personal_id()
@@ -291,13 +295,17 @@ begin
          nullif(trim(r.type_name), ''), nullif(trim(r.text), ''), nullif(r.checked, 0), r.date_from, r.date_disconnect
     from jsonb_populate_recordset(null::client_debts_file_lines, a_lines) r;
   -- Earlier imports of the same file go; every other file stops being actual.
-  delete from client_debts_files
-   where name = v_name and file_age is not distinct from a_file_age and file_hash = a_file_hash
-     and client_debts_file_id <> v_id;
-  update client_debts_files set actual = 0 where actual = 1 and client_debts_file_id <> v_id;
-  update client_debts_files
-     set rec_count = (select count(*) from client_debts_file_lines l where l.client_debts_file_id = v_id), actual = 1
-   where client_debts_file_id = v_id;
+  begin
+    delete from client_debts_files
+     where name = v_name and file_age is not distinct from a_file_age and file_hash = a_file_hash
+       and client_debts_file_id <> v_id;
+    update client_debts_files set actual = 0 where actual = 1 and client_debts_file_id <> v_id;
+    update client_debts_files
+       set rec_count = (select count(*) from client_debts_file_lines l where l.client_debts_file_id = v_id), actual = 1
+     where client_debts_file_id = v_id;
+  exception when others then
+    raise exception using errcode = sqlstate, message = sqlerrm || E'\nпри актуализации данных по должникам';
+  end;
   return v_id;
 end
 $$;

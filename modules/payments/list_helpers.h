@@ -5,6 +5,7 @@
 #include "ui/message_dialog.h"
 #include "ui/period_selector.h"
 
+#include <QAction>
 #include <QDate>
 #include <QBoxLayout>
 #include <QComboBox>
@@ -33,6 +34,24 @@ inline QTableWidget *NewGrid(QWidget *AParent, const QStringList &AHeaders, cons
     g->verticalHeader()->setVisible(false);
     g->horizontalHeader()->setStretchLastSection(true);
     return g;
+}
+
+// Columns the user adds or takes away through the header's context menu (the columns kept out of
+// sight until someone needs them start hidden).
+inline void AttachColumnMenu(QTableWidget *AGrid, const QList<int> &AHidden)
+{
+    for (int c : AHidden)
+        AGrid->setColumnHidden(c, true);
+    QHeaderView *h = AGrid->horizontalHeader();
+    h->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (int c = 0; c < AGrid->columnCount(); ++c) {
+        auto *a = new QAction(AGrid->horizontalHeaderItem(c)->text(), h);
+        a->setObjectName(QStringLiteral("acColumn%1").arg(c));
+        a->setCheckable(true);
+        a->setChecked(!AGrid->isColumnHidden(c));
+        QObject::connect(a, &QAction::toggled, AGrid, [AGrid, c](bool AOn) { AGrid->setColumnHidden(c, !AOn); });
+        h->addAction(a);
+    }
 }
 
 inline void SetCell(QTableWidget *AGrid, int ARow, int ACol, const QString &AText, bool ARight = false)

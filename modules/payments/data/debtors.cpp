@@ -223,7 +223,7 @@ QList<TDebtorRoutines::TLine> TDebtorRoutines::Lines(TbuDBConnection *ADB, qint6
         ADB,
         QStringLiteral("select l.client_debts_file_line_id id, l.client_debts_file_id file_id, l.client_id, l.file_line_no,"
                        "       l.process_type, l.client_name, l.debt::text debt, l.phones, l.mails, l.type_name, l.text,"
-                       "       l.error, l.date_on::date date_on"
+                       "       l.error, l.date_on::date date_on, l.state, l.type"
                        "  from client_debts_file_lines l"
                        " where l.client_debts_file_id = :1"
                        " order by l.file_line_no, l.client_debts_file_line_id"),
@@ -245,6 +245,8 @@ QList<TDebtorRoutines::TLine> TDebtorRoutines::Lines(TbuDBConnection *ADB, qint6
         l.Text = o.value(u"text").toString();
         l.Error = o.value(u"error").toString();
         l.DateOn = D(o.value(u"date_on"));
+        l.State = o.value(u"state").isNull() ? -1 : o.value(u"state").toInt();
+        l.Type = o.value(u"type").isNull() ? -1 : o.value(u"type").toInt();
         out << l;
     }
     return out;

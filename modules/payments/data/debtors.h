@@ -60,6 +60,9 @@ public:
         int FileLineNo = 0;
         QString ProcessType, ClientName, Debt, Phones, Mails, TypeName, Text, Error;
         QDate DateOn;
+        // The file's state of the debtor (0 listed, 1 informed) and the notice's type (0 dialling,
+        // 1 mailing); -1 when the line has none.
+        int State = -1, Type = -1;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId);
     // Writes the fields a user corrects (name, phones, mails, debt, date, type name, text); commits.

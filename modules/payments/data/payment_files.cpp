@@ -98,10 +98,37 @@ const QList<TPaymentFileRoutines::TLineField> &TPaymentFileRoutines::LineFields(
         {QStringLiteral("contract_begin_dt"), 'D', 0, QStringLiteral("Дата заключения договора")},
         {QStringLiteral("payment_guid"), 'S', 64, QStringLiteral("GUID платежа")},
         {QStringLiteral("account_no"), 'S', 256, QStringLiteral("Номер бухгалтерского счёта")},
-        {QStringLiteral("payment_info"), 'S', 1000, QStringLiteral("Информация о платеже")},
+        {QStringLiteral("payment_info"), 'S', 1000, QStringLiteral("Инормация о платеже")},
         {QStringLiteral("payment_type_name"), 'S', 128, QStringLiteral("Тип платежа")},
         {QStringLiteral("document_guid"), 'S', 64, QStringLiteral("GUID оплачиваемого документа")},
         {QStringLiteral("depart"), 'S', 64, QStringLiteral("Отдел")},
+        // The bank statement's own columns.
+        {QStringLiteral("zntrs_booking_date"), 'T', 0, QStringLiteral("Дата бухг.")},
+        {QStringLiteral("zntrs_text"), 'S', 1000, QStringLiteral("Текст")},
+        {QStringLiteral("zntrs_debit"), 'N', 0, QStringLiteral("Дебет")},
+        {QStringLiteral("zntrs_credit"), 'N', 0, QStringLiteral("Кредит")},
+        {QStringLiteral("zntrs_value_date"), 'T', 0, QStringLiteral("Дата банка")},
+        {QStringLiteral("zntrs_balance"), 'N', 0, QStringLiteral("Баланс")},
+        {QStringLiteral("zntrs_currency"), 'S', 3, QStringLiteral("Валюта выписки")},
+        {QStringLiteral("zntrs_rate"), 'N', 0, QStringLiteral("Курс")},
+        {QStringLiteral("zntrs_processed_sum"), 'N', 0, QStringLiteral("Сумма в СНF")},
+        {QStringLiteral("zntrs_invoice_num"), 'S', 64, QStringLiteral("Номер счёта по выписке")},
+        {QStringLiteral("zntrs_invoice_dt"), 'D', 0, QStringLiteral("Дата счёта по выписке")},
+        {QStringLiteral("zntrs_login"), 'S', 128, QStringLiteral("Логин")},
+        {QStringLiteral("zntrs_sip"), 'S', 128, QStringLiteral("SIP ID")},
+        {QStringLiteral("zntrs_balance_before"), 'N', 0, QStringLiteral("Сумма до")},
+        {QStringLiteral("zntrs_balance_after"), 'N', 0, QStringLiteral("Сумма после")},
+        {QStringLiteral("zntrs_bill_num"), 'S', 64, QStringLiteral("Номер счёта")},
+        {QStringLiteral("zntrs_bill_dt"), 'D', 0, QStringLiteral("Дата счёта")},
+        {QStringLiteral("zntrs_bill_sum"), 'N', 0, QStringLiteral("Сумма счёта")},
+        {QStringLiteral("zntrs_bill_rate"), 'N', 0, QStringLiteral("Курс счёта")},
+        {QStringLiteral("zntrs_bill_sum_curr"), 'N', 0, QStringLiteral("Сумма счёта в валюте")},
+        {QStringLiteral("zntrs_client_name"), 'S', 256, QStringLiteral("Наименование организации")},
+        {QStringLiteral("zntrs_client_fio"), 'S', 256, QStringLiteral("ФИО")},
+        {QStringLiteral("zntrs_client_address"), 'S', 1000, QStringLiteral("Адрес")},
+        {QStringLiteral("zntrs_is_for_process"), 'B', 0, QStringLiteral("Признак для загр.")},
+        {QStringLiteral("zntrs_is_processed"), 'B', 0, QStringLiteral("Признак загр.")},
+        {QStringLiteral("zntrs_is_corrected"), 'B', 0, QStringLiteral("Признак корр.")},
     };
     return fields;
 }
@@ -123,6 +150,8 @@ qint64 TPaymentFileRoutines::ImportFile(TbuDBConnection *ADB, const QString &APa
                 o.insert(it.key(), v.toDate().toString(Qt::ISODate));
             else if (v.metaType().id() == QMetaType::Int || v.metaType().id() == QMetaType::LongLong)
                 o.insert(it.key(), v.toLongLong());
+            else if (v.metaType().id() == QMetaType::Bool)
+                o.insert(it.key(), v.toBool() ? 1 : 0);
             else
                 o.insert(it.key(), v.toString()); // decimal text stays text: numeric takes it exactly
         }
@@ -197,6 +226,28 @@ void TPaymentFileRoutines::DeleteFile(TbuDBConnection *ADB, qint64 AFileId)
     Call(ADB, QStringLiteral("call import_payments.delete_file(:1)"), {AFileId});
 }
 
+QVariant TPaymentFileRoutines::FlagValue(const QString &AText)
+{
+    // Statements mark a flag with "+" and leave it blank otherwise.
+    const QString t = AText.trimmed().toLower();
+    if (t.isEmpty())
+        return QVariant();
+    if (t == u'+' || t == u"да" || t == u"yes" || t == u"true" || t == u'x' || t == u'1')
+        return true;
+    if (t == u'-' || t == u"нет" || t == u"no" || t == u"false" || t == u'0')
+        return false;
+    return QVariant();
+}
+
+void TPaymentFileRoutines::SetFileStatement(TbuDBConnection *ADB, qint64 AFileId, const QDateTime &AUploadDt, qint64 ANum,
+                                            const QString &ARate, bool AClosed)
+{
+    Call(ADB, QStringLiteral("call import_payments.set_file_statement(:1, cast(:2 as timestamp), cast(:3 as bigint), "
+                             "cast(:4 as numeric), cast(:5 as bigint))"),
+         {AFileId, DateOrNull(AUploadDt), ANum > 0 ? QVariant(ANum) : Null(QMetaType::LongLong), OrNull(ARate),
+          qint64(AClosed ? 1 : 0)});
+}
+
 void TPaymentFileRoutines::Analyse(TbuDBConnection *ADB, qint64 AFileId, qint64 ALineId)
 {
     Call(ADB, QStringLiteral("call import_payments.run_analysis(:1, :2)"),
@@ -210,7 +261,9 @@ QList<TPaymentFileRoutines::TFile> TPaymentFileRoutines::Files(TbuDBConnection *
     const QJsonArray rows = JsonRows(
         ADB,
         QStringLiteral("select f.payment_file_id id, f.create_dt dt, f.name, f.currency, f.payment_code code, pc.name code_name, "
-                       "f.rec_count, f.err_count, (coalesce(trim(pc.ap_method), '') <> '') analysis "
+                       "f.rec_count, f.err_count, (coalesce(trim(pc.ap_method), '') <> '') analysis, "
+                       "(select jsonb_object_agg(e.key, e.value #>> '{}') from jsonb_each(to_jsonb(f)) e "
+                       "  where e.key like 'zntrs\\_%') statement "
                        "from payment_files f join payment_codes pc on pc.payment_code = f.payment_code "
                        "where (cast(:1 as bigint) > 0 and f.payment_file_id = cast(:1 as bigint)) or (cast(:1 as bigint) = 0 "
                        "and (cast(:2 as timestamp) is null or f.create_dt >= cast(:2 as timestamp)) "
@@ -232,6 +285,11 @@ QList<TPaymentFileRoutines::TFile> TPaymentFileRoutines::Files(TbuDBConnection *
         f.RecCount = o[u"rec_count"].toInt();
         f.ErrCount = o[u"err_count"].isNull() ? -1 : o[u"err_count"].toInt();
         f.HasAnalysis = o[u"analysis"].toBool();
+        const QJsonObject st = o[u"statement"].toObject();
+        for (auto it = st.begin(); it != st.end(); ++it)
+            if (!it.value().isNull())
+                f.Statement.insert(it.key(), it.value().toString());
+        f.Closed = f.Statement.value(QStringLiteral("zntrs_is_closed")) == u'1';
         r << f;
     }
     return r;
@@ -247,7 +305,8 @@ QList<TPaymentFileRoutines::TLine> TPaymentFileRoutines::Lines(TbuDBConnection *
                        "l.account_id, l.payment_doc_id, l.create_dt dt, l.account_no, l.summ::text summ, l.fio, l.inn, "
                        "l.payment_info, l.reestr_num, "
                        "(select a.currency from accounts a where a.account_id = l.account_id) account_currency, "
-                       "(select f.currency from payment_files f where f.payment_file_id = l.payment_file_id) file_currency "
+                       "(select f.currency from payment_files f where f.payment_file_id = l.payment_file_id) file_currency, "
+                       "(select jsonb_object_agg(e.key, e.value #>> '{}') from jsonb_each(to_jsonb(l)) e) fields "
                        "from payment_file_lines l "
                        "where (cast(:1 as bigint) > 0 and l.payment_file_line_id = cast(:1 as bigint)) "
                        "or (cast(:1 as bigint) = 0 and l.payment_file_id = cast(:2 as bigint) "
@@ -276,6 +335,10 @@ QList<TPaymentFileRoutines::TLine> TPaymentFileRoutines::Lines(TbuDBConnection *
         l.ReestrNum = o[u"reestr_num"].toString();
         l.AccountCurrency = o[u"account_currency"].toString();
         l.FileCurrency = o[u"file_currency"].toString();
+        const QJsonObject fields = o[u"fields"].toObject();
+        for (auto it = fields.begin(); it != fields.end(); ++it)
+            if (!it.value().isNull())
+                l.Fields.insert(it.key(), it.value().toString());
         r << l;
     }
     return r;
@@ -461,8 +524,9 @@ QList<TPaymentFileRoutines::TUnknown> TPaymentFileRoutines::UnknownPayments(TbuD
     const QJsonArray rows = JsonRows(
         ADB,
         QStringLiteral("select u.unknown_payment_doc_id id, u.payment_dt pdt, u.create_dt cdt, u.payment_sum::text s, "
-                       "u.currency cur, u.name n, u.payment_code pc, pc.name pcn, u.transaction_no tn "
+                       "u.currency cur, u.name n, u.payment_code pc, pc.name pcn, u.transaction_no tn, cu.name cun "
                        "from unknown_payment_docs u left join payment_codes pc on pc.payment_code = u.payment_code "
+                       "left join currencies cu on cu.currency = u.currency "
                        "where u.payment_doc_id is null "
                        "and (cast(:1 as timestamp) is null or u.create_dt >= cast(:1 as timestamp)) "
                        "and (cast(:2 as timestamp) is null or u.create_dt <= cast(:2 as timestamp)) "
@@ -470,7 +534,8 @@ QList<TPaymentFileRoutines::TUnknown> TPaymentFileRoutines::UnknownPayments(TbuD
         {DateOrNull(AFrom), DateOrNull(ATo)});
     for (const QJsonValue &v : rows)
         r << TUnknown{qint64(v[u"id"].toDouble()), Dt(v[u"pdt"]), Dt(v[u"cdt"]), v[u"s"].toString(), v[u"cur"].toString(),
-                      v[u"n"].toString(), v[u"pc"].toString(), v[u"pcn"].toString(), qint64(v[u"tn"].toDouble())};
+                      v[u"n"].toString(), v[u"pc"].toString(), v[u"pcn"].toString(), qint64(v[u"tn"].toDouble()),
+                      v[u"cun"].toString()};
     return r;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 #include <QDate>
+#include <QVariant>
 #include <QVariantMap>
 #include <QtGlobal>
 
@@ -23,7 +24,7 @@ public:
     TPaymentFileRoutines() = delete;
 
     // The fields of a line that a file may fill: name, kind ('S' text, 'N' decimal, 'D' date,
-    // 'T' date and time, 'I' integer) and maximum size (0: none), in the lines' field order.
+    // 'T' date and time, 'I' integer, 'B' flag) and maximum size (0: none), in the lines' field order.
     struct TLineField
     {
         QString Name;
@@ -58,6 +59,12 @@ public:
     static void ClearLinks(TbuDBConnection *ADB, qint64 ALineId);
     static void DeleteFile(TbuDBConnection *ADB, qint64 AFileId);
     static void Analyse(TbuDBConnection *ADB, qint64 AFileId, qint64 ALineId);
+    // A statement's flag cell: "+" (or yes, 1) true, "-" (or no, 0) false, anything else none.
+    static QVariant FlagValue(const QString &AText);
+    // The statement figures staff may correct (upload time, number, rate, closed); of a closed
+    // file only the closing mark changes. ARate is decimal text (empty: none).
+    static void SetFileStatement(TbuDBConnection *ADB, qint64 AFileId, const QDateTime &AUploadDt, qint64 ANum,
+                                 const QString &ARate, bool AClosed);
 
     struct TFile
     {
@@ -67,6 +74,10 @@ public:
         int RecCount = 0;
         int ErrCount = -1; // -1: not known
         bool HasAnalysis = false;
+        // The statement's columns (zntrs_...) as exact text, absent when empty; a closed file is
+        // neither processed, analysed nor deleted.
+        QMap<QString, QString> Statement;
+        bool Closed = false;
     };
     // Files imported in [AFrom, ATo] (an invalid bound is open), of one payment system when
     // APaymentCode is given; AHideProcessed leaves out files with no open line.
@@ -81,6 +92,8 @@ public:
         // The currency of the line's account (empty without one) and of its file (empty: any).
         QString AccountCurrency, FileCurrency;
         QDateTime CreateDt;
+        // Every column of the line by its name, as exact text (absent when empty).
+        QMap<QString, QString> Fields;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId, bool AHideProcessed, qint64 ALineId = 0);
     // The state's group text ("" for none).
@@ -131,6 +144,7 @@ public:
         QDateTime PaymentDt, CreateDt;
         QString Sum, Currency, Name, PaymentCode, PaymentCodeName;
         qint64 TransactionNo = 0;
+        QString CurrencyName;
     };
     static QList<TUnknown> UnknownPayments(TbuDBConnection *ADB, const QDateTime &AFrom, const QDateTime &ATo);
     // Balance accounts in a currency (for registering an unidentified payment): id and text.

@@ -9,6 +9,7 @@
 #include "payments/data/payment_files.h"
 
 #include "imports/data/import_files.h"
+#include "import_target_fields.h"
 
 #include "error_text.h"
 #include "telephony_sim.h"
@@ -47,14 +48,7 @@ QList<QVariantMap> ReadLines(TbuDBConnection *db, const QByteArray &bytes)
     QList<TImportMapping> map;
     for (const auto &m : t.Fields)
         map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
-    QList<TImportTargetField> fields;
-    for (const auto &lf : R::LineFields())
-        fields << TImportTargetField{lf.Name,
-                                     lf.Kind == 'N'   ? TImportFieldType::Decimal
-                                     : lf.Kind == 'D' ? TImportFieldType::Date
-                                     : lf.Kind == 'I' ? TImportFieldType::Integer
-                                                      : TImportFieldType::String,
-                                     lf.MaxSize};
+    const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     return MapImportRows(table, map, fields, R::FileLineNoField()).Records;
 }
 

@@ -6,6 +6,7 @@
 #include "payments/data/payment_files.h"
 
 #include "imports/data/import_files.h"
+#include "import_target_fields.h"
 
 #include "error_text.h"
 #include "test_connection.h"
@@ -43,14 +44,7 @@ QList<QVariantMap> ReadDemoFile(TbuDBConnection *db, QByteArray &bytes)
     QList<TImportMapping> map;
     for (const auto &m : t.Fields)
         map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
-    QList<TImportTargetField> fields;
-    for (const auto &lf : R::LineFields())
-        fields << TImportTargetField{lf.Name,
-                                     lf.Kind == 'N'   ? TImportFieldType::Decimal
-                                     : lf.Kind == 'D' ? TImportFieldType::Date
-                                     : lf.Kind == 'T' ? TImportFieldType::DateTime
-                                                      : TImportFieldType::String,
-                                     lf.MaxSize};
+    const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     const auto digits = [](const TImportTargetField &f, const QString &text, QVariant &value) {
         if (f.Name != u"inn" && f.Name != u"rs" && f.Name != u"bik")
             return false;
@@ -324,6 +318,99 @@ TEST_F(PaymentFiles, ComputedValuesAreReadOnlyAndBoundOncePerValue)
     EXPECT_NE(bvxtest::MessageOf([&] { R::ComputeValues(db.get(), QStringLiteral("nextval('payment_files_seq') || %"), {"a"}); }),
               QStringLiteral("<no exception>"));
     EXPECT_FALSE(db->InTransaction());
+}
+
+// A bank statement's figures travel with its lines as the bank wrote them, to the last digit, and
+// its flags as "+" cells; the sums and the rate were worked out by hand.
+TEST_F(PaymentFiles, AStatementsFiguresAreKeptExactToTheLastDigit)
+{
+    struct FlagCase
+    {
+        const char *Cell;
+        QVariant Value;
+    };
+    for (const FlagCase &fc : {FlagCase{"+", true}, FlagCase{" Да ", true}, FlagCase{"1", true}, FlagCase{"", QVariant()},
+                               FlagCase{"-", false}, FlagCase{"нет", false}, FlagCase{"?", QVariant()}})
+        EXPECT_EQ(R::FlagValue(QString::fromUtf8(fc.Cell)), fc.Value) << fc.Cell;
+
+    auto line = [](int no, const char *debit, const char *billSum, const QVariant &forProcess) {
+        return QVariantMap{{QStringLiteral("file_line_no"), no},
+                           {QStringLiteral("account_no"), QStringLiteral("ЛС-102001")},
+                           {QStringLiteral("summ"), QString::fromLatin1(debit)},
+                           {QStringLiteral("zntrs_debit"), QString::fromLatin1(debit)},
+                           {QStringLiteral("zntrs_bill_sum"), QString::fromLatin1(billSum)},
+                           {QStringLiteral("zntrs_bill_rate"), QStringLiteral("0.9345")},
+                           {QStringLiteral("zntrs_bill_sum_curr"), QStringLiteral("934.59345")},
+                           {QStringLiteral("zntrs_balance_before"), QStringLiteral("-0.10")},
+                           {QStringLiteral("zntrs_bill_dt"), QDate(2026, 12, 3)},
+                           {QStringLiteral("zntrs_booking_date"), QDateTime(QDate(2026, 12, 4), QTime(9, 30))},
+                           {QStringLiteral("zntrs_is_for_process"), forProcess}};
+    };
+    const qint64 id = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("stmt.csv"), QString(), "stmt",
+                                    {line(1, "1000.10", "1000.1", R::FlagValue(QStringLiteral("+"))),
+                                     line(2, "500.25", "0.005", R::FlagValue(QString()))},
+                                    false);
+    const auto l = R::Lines(db.get(), id, false);
+    ASSERT_EQ(l.size(), 2);
+    EXPECT_EQ(l[0].Fields.value(QStringLiteral("zntrs_debit")), QStringLiteral("1000.10"));
+    EXPECT_EQ(l[0].Fields.value(QStringLiteral("zntrs_bill_sum_curr")), QStringLiteral("934.59345"));
+    EXPECT_EQ(l[0].Fields.value(QStringLiteral("zntrs_balance_before")), QStringLiteral("-0.10"));
+    EXPECT_EQ(l[0].Fields.value(QStringLiteral("zntrs_bill_dt")).left(10), QStringLiteral("2026-12-03"));
+    EXPECT_EQ(l[0].Fields.value(QStringLiteral("zntrs_booking_date")), QStringLiteral("2026-12-04T09:30:00"));
+    EXPECT_EQ(l[0].Fields.value(QStringLiteral("zntrs_is_for_process")), QStringLiteral("1"));
+    EXPECT_FALSE(l[1].Fields.contains(QStringLiteral("zntrs_is_for_process")));
+    EXPECT_EQ(l[1].Fields.value(QStringLiteral("zntrs_bill_sum")), QStringLiteral("0.005"));
+    const std::string f = std::to_string(id);
+    // 1000.10 + 500.25 = 1500.35; 1000.1 * 0.9345 = 934.59345, the bank's own figure.
+    EXPECT_EQ(Count("select sum(zntrs_debit)::text from payment_file_lines where payment_file_id = " + f), "1500.35");
+    EXPECT_EQ(Count("select bool_and(zntrs_bill_sum * zntrs_bill_rate = zntrs_bill_sum_curr)::text from payment_file_lines "
+                    "where payment_file_id = " + f + " and file_line_no = 1"),
+              "true");
+}
+
+// A closed statement is settled: a run of the file books nothing, deleting it keeps it, its
+// analysis is refused, and of its figures only the closing mark changes; opened again it books
+// its lines once.
+TEST_F(PaymentFiles, AClosedStatementIsNeitherProcessedAnalysedNorDeleted)
+{
+    const qint64 id = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("closed.csv"), QString(), "closed",
+                                    {QVariantMap{{QStringLiteral("file_line_no"), 1},
+                                                 {QStringLiteral("account_no"), QStringLiteral("ЛС-102001")},
+                                                 {QStringLiteral("summ"), QStringLiteral("42.42")},
+                                                 {QStringLiteral("reestr_num"), QStringLiteral("77")},
+                                                 {QStringLiteral("create_dt"), QDateTime(QDate(2026, 12, 21), QTime(0, 0))}}},
+                                    false);
+    const std::string f = std::to_string(id);
+    const std::string docs = "select count(*) from payment_file_lines where payment_doc_id is not null and payment_file_id = " + f;
+    EXPECT_TRUE(bvxtest::MessageOf([&] {
+                    R::SetFileStatement(db.get(), id, {}, 5, QStringLiteral("0"), false);
+                }).contains(QStringLiteral("больше нуля")));
+    R::SetFileStatement(db.get(), id, QDateTime(QDate(2026, 12, 22), QTime(8, 0)), 5, QStringLiteral("1.0825"), true);
+    auto file = R::Files(db.get(), {}, {}, {}, false, id).value(0);
+    EXPECT_TRUE(file.Closed);
+    EXPECT_EQ(file.Statement.value(QStringLiteral("zntrs_num")), QStringLiteral("5"));
+    EXPECT_EQ(file.Statement.value(QStringLiteral("zntrs_rate")), QStringLiteral("1.0825"));
+
+    R::ProcessFile(db.get(), id);
+    EXPECT_EQ(Count(docs), "0");
+    R::DeleteFile(db.get(), id);
+    EXPECT_EQ(Count("select count(*) from payment_files where payment_file_id = " + f), "1");
+    EXPECT_TRUE(bvxtest::MessageOf([&] { R::Analyse(db.get(), id, 0); }).contains(QStringLiteral("Файл закрыт")));
+    // Of a closed file the number and the rate stay; the mark opens it.
+    R::SetFileStatement(db.get(), id, {}, 9, QStringLiteral("2"), false);
+    file = R::Files(db.get(), {}, {}, {}, false, id).value(0);
+    EXPECT_FALSE(file.Closed);
+    EXPECT_EQ(file.Statement.value(QStringLiteral("zntrs_num")), QStringLiteral("5"));
+    EXPECT_EQ(file.Statement.value(QStringLiteral("zntrs_rate")), QStringLiteral("1.0825"));
+
+    const std::string balance = "select balance from accounts where name = 'ЛС-102001'";
+    const std::string before = Count(balance);
+    R::ProcessFile(db.get(), id);
+    EXPECT_EQ(Count(docs), "1");
+    EXPECT_EQ(Count("select (" + balance + ") - " + before + " = 42.42"), "t");
+    R::ProcessFile(db.get(), id);
+    EXPECT_EQ(Count(docs), "1");
+    EXPECT_EQ(Count("select (" + balance + ") - " + before + " = 42.42"), "t");
 }
 
 TEST_F(PaymentFiles, UnidentifiedPaymentsGoOntoAnAccountOfTheirCurrencyOnce)
