@@ -2,6 +2,7 @@
 #include "prepaid/ads_actions.h"
 
 #include "prepaid/data/curr_rates_routines.h"
+#include "tariffs/plan_group_dialog.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -184,9 +185,11 @@ TfrmAdsActions::TfrmAdsActions(TbuDBConnection *ADB, const TAdsRoutines::TAction
     cmbServiceType = new QComboBox(this);
     FillCombo(cmbServiceType, TAdsRoutines::BonusServiceTypes(FDB), true);
     Select(cmbServiceType, AAction.BonusServiceTypeId ? QString::number(AAction.BonusServiceTypeId) : QString());
-    lblPlan = new QLabel(AAction.PlanName.isEmpty() ? u"( не указан )"_qs : AAction.PlanName, this);
-    lblPlan->setObjectName(QStringLiteral("lblPlan"));
-    pnlServices = Row(this, u"Тип услуги:"_qs, {cmbServiceType, new QLabel(u"Группа планов:"_qs, this), lblPlan});
+    btnPlan = new QPushButton(this);
+    btnPlan->setObjectName(QStringLiteral("btnPlan"));
+    pnlServices = Row(this, u"Тип услуги:"_qs, {cmbServiceType, new QLabel(u"Группа планов:"_qs, this), btnPlan});
+    UpdatePlanCaption();
+    connect(btnPlan, &QPushButton::clicked, this, [this] { GuardedCall([this] { ChoosePlan(); }); });
     v->addWidget(pnlServices);
 
     auto *subs = new QGroupBox(u"Подписчики:"_qs, this);
@@ -326,6 +329,40 @@ void TfrmAdsActions::AddParam()
     FParams << p;
     edParamValue->clear();
     ShowParams();
+}
+
+std::function<bool(QWidget *, qint64, qint64 &, qint64 &)> &TfrmAdsActions::PlanChooser()
+{
+    static std::function<bool(QWidget *, qint64, qint64 &, qint64 &)> chooser =
+        [](QWidget *AOwner, qint64 AServiceTypeId, qint64 &AGroupId, qint64 &APlanId) {
+            const auto kind = TAdsRoutines::ServiceTypeKind(CurrentDBConnection(), AServiceTypeId);
+            TDateTime from = 0, to = 0;
+            return TPlanGroupChoice::SelectPlanGroup(AOwner, ttChargePlan, kind.first.isEmpty() ? QChar() : kind.first[0],
+                                                     kind.second.isEmpty() ? QChar() : kind.second[0], 0, 0, QString(),
+                                                     0, AGroupId, from, to, APlanId, 0);
+        };
+    return chooser;
+}
+
+void TfrmAdsActions::ChoosePlan()
+{
+    const qint64 service = cmbServiceType->currentData().toLongLong();
+    if (service <= 0) {
+        cmbServiceType->setFocus();
+        throw EbvxException(u"Укажите услугу"_qs);
+    }
+    qint64 group = FAction.BonusTableId, plan = FAction.BonusSubtableId;
+    if (!PlanChooser()(this, service, group, plan))
+        return;
+    FAction.BonusTableId = group;
+    FAction.BonusSubtableId = plan;
+    UpdatePlanCaption();
+}
+
+void TfrmAdsActions::UpdatePlanCaption()
+{
+    const QString name = FAction.BonusTableId > 0 ? TAdsRoutines::PlanGroupName(FDB, FAction.BonusTableId) : QString();
+    btnPlan->setText(name.isEmpty() ? u"( не указан )"_qs : name);
 }
 
 bool TfrmAdsActions::EditSubscriber(int ARow)
@@ -478,6 +515,7 @@ qint64 TfrmAdsActions::Save()
     if (FSubscribers.isEmpty())
         throw EbvxException(u"Необходимо завести подписчиков для акции!"_qs);
     FSavedId = TAdsRoutines::Save(FDB, Action());
+    FAction.Id = FSavedId; // saved again, the card rewrites its action instead of adding one
     return FSavedId;
 }
 

@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QWidget>
 
+#include <functional>
+
 #include "prepaid/data/ads_routines.h"
 
 class QComboBox;
@@ -52,7 +54,12 @@ public:
     QLineEdit *edQty = nullptr;
     QSpinBox *edBonusPeriodQty = nullptr, *edDelayQty = nullptr;
     QWidget *pnlCurrency = nullptr, *pnlBonusPeriod = nullptr, *pnlDelay = nullptr, *pnlServices = nullptr;
-    QLabel *lblPlan = nullptr; // the charge plan group of the bonus service, "( не указан )" without one
+    // The charge plan group of the bonus service, "( не указан )" without one; a click chooses it.
+    QPushButton *btnPlan = nullptr;
+    void ChoosePlan();
+    // The plan chooser (group and plan of the charge plans of the service type's kind); replaced
+    // by tests. False when not confirmed.
+    static std::function<bool(QWidget *, qint64 AServiceTypeId, qint64 &AGroupId, qint64 &APlanId)> &PlanChooser();
     QTableWidget *gridSubscribers = nullptr;
     QPushButton *btnAddSubscriber = nullptr, *btnEditSubscriber = nullptr, *btnDeleteSubscriber = nullptr;
     // "Участники акции (редактировать)" on the row; false when cancelled. With a bonus in service
@@ -68,6 +75,7 @@ public:
 
 private:
     void FillBonusTypes();
+    void UpdatePlanCaption();
     void ShowSubscribers();
     void FillParamTypes();
     void ShowParams();

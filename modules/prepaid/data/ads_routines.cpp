@@ -261,3 +261,20 @@ QList<QPair<QString, QString>> TAdsRoutines::ClientGroups(TbuDBConnection *ADB)
 {
     return Pairs(ADB, u"select client_group_id::text, name from client_groups order by name"_qs);
 }
+
+QPair<QString, QString> TAdsRoutines::ServiceTypeKind(TbuDBConnection *ADB, qint64 AServiceTypeId)
+{
+    const auto r = Pairs(ADB,
+                         u"select coalesce(service_class, ''), coalesce(accounting_type, '') from service_types"
+                         " where service_type_id = :1"_qs,
+                         {AServiceTypeId});
+    return r.value(0);
+}
+
+QString TAdsRoutines::PlanGroupName(TbuDBConnection *ADB, qint64 AGroupId)
+{
+    if (AGroupId <= 0)
+        return QString();
+    const auto r = Pairs(ADB, u"select name, '' from charge_plan_groups where charge_plan_group_id = :1"_qs, {AGroupId});
+    return r.value(0).first;
+}

@@ -75,4 +75,9 @@ public:
     static QList<QPair<QString, QString>> SubscriberServiceTypes(TbuDBConnection *ADB);
     static QList<QPair<QString, QString>> BonusServiceTypes(TbuDBConnection *ADB);
     static QList<QPair<QString, QString>> ClientGroups(TbuDBConnection *ADB);
+    // Service class and accounting type of a service type (empty when unknown): the plans of a
+    // bonus service are chosen among those of its kind.
+    static QPair<QString, QString> ServiceTypeKind(TbuDBConnection *ADB, qint64 AServiceTypeId);
+    // The name of a charge plan group; empty when there is none.
+    static QString PlanGroupName(TbuDBConnection *ADB, qint64 AGroupId);
 };

@@ -203,7 +203,7 @@ TEST_F(AdsActionsScreens, ASubscriberRowIsEditedInItsDialogAndAGiftServiceLocksI
     TAdsRoutines::TAction a;
     a.TypeId = 6801;
     TfrmAdsActions card(db.get(), a);
-    EXPECT_EQ(card.lblPlan->text(), u"( не указан )"_qs);
+    EXPECT_EQ(card.btnPlan->text(), u"( не указан )"_qs);
     card.edName->setText(u"Приведи друга"_qs);
     card.edBegin->setDate(QDate(2027, 3, 1));
     card.edEnd->setDate(QDate(2027, 3, 31));
@@ -261,9 +261,28 @@ TEST_F(AdsActionsScreens, ASubscriberRowIsEditedInItsDialogAndAGiftServiceLocksI
                 "service_type_id) from ads_action_subscribers where ads_action_id = " + std::to_string(id)),
               "6801:202 6802:-") << "a row without a group is stored with none";
 
-    // A gift service: the row shows the gift's type and cannot change it.
+    // A gift service: its plan group needs the service first.
     card.cmbBonusType->setCurrentIndex(card.cmbBonusType->findData(u"R"_qs));
+    card.cmbServiceType->setCurrentIndex(0);
+    bvxtest::Boxes::seen.clear();
+    card.btnPlan->click();
+    EXPECT_EQ(BoxTexts(), QStringList{u"Укажите услугу"_qs});
     card.cmbServiceType->setCurrentIndex(card.cmbServiceType->findData(u"6802"_qs));
+    const qint64 group = std::stoll(Q("select min(charge_plan_group_id) from charge_plan_groups"));
+    auto keep = TfrmAdsActions::PlanChooser();
+    qint64 askedFor = 0;
+    TfrmAdsActions::PlanChooser() = [&](QWidget *, qint64 AService, qint64 &AGroup, qint64 &APlan) {
+        askedFor = AService;
+        AGroup = group;
+        APlan = 0;
+        return true;
+    };
+    card.btnPlan->click();
+    TfrmAdsActions::PlanChooser() = keep;
+    EXPECT_EQ(askedFor, 6802);
+    EXPECT_EQ(card.btnPlan->text().toStdString(),
+              Q("select name from charge_plan_groups where charge_plan_group_id = " + std::to_string(group)));
+    // The row shows the gift's type and cannot change it.
     bvxtest::OnNextModal<QDialog>(true, [&](QDialog *d) {
         auto *type = d->findChild<QComboBox *>(QStringLiteral("cbxServiceTypeName"));
         EXPECT_FALSE(type->isEnabled());
@@ -274,6 +293,10 @@ TEST_F(AdsActionsScreens, ASubscriberRowIsEditedInItsDialogAndAGiftServiceLocksI
     });
     EXPECT_TRUE(card.EditSubscriber(0));
     EXPECT_EQ(Cell(card.gridSubscribers, 0, 0), u"Подарочная услуга"_qs);
+    ASSERT_EQ(card.Save(), id);
+    EXPECT_EQ(Q("select bonus_type || ':' || bonus_service_type_id || ':' || bonus_table_id from ads_actions"
+                " where ads_action_id = " + std::to_string(id)),
+              "R:6802:" + std::to_string(group));
 }
 
 } // namespace
