@@ -540,10 +540,7 @@ void TfrmImportAOT::RefreshPreview()
     tvPreview->clear();
     FRecords.clear();
     const auto fields = TAOTFiles::LineFields();
-    QStringList headers;
-    for (const auto &f : fields)
-        headers << f.Name;
-    tvPreview->setHeaderLabels(headers);
+    SetFieldHeaders(tvPreview, TAOTFiles::LineColumns());
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
@@ -631,14 +628,23 @@ TframeImportAOTFiles::TframeImportAOTFiles(QObject *AOwner) : TswDataFrame(AOwne
     tvFiles->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvFiles->setHeaderLabels({QStringLiteral("~"), QStringLiteral("Дата заливки"), QStringLiteral("Имя файла"),
                               QStringLiteral("Валюта"), QStringLiteral("Тип аналитики"), QStringLiteral("Таблица AOT"),
-                              QStringLiteral("Кол-во строк"), QStringLiteral("Кол-во ошибок")});
+                              QStringLiteral("Кол-во строк"), QStringLiteral("Кол-во ошибок"), QStringLiteral("Оператор"),
+                              QStringLiteral("Кол-во пропущенных"), QStringLiteral("Комментарий после обработки")});
+    tvFiles->setToolTip(QStringLiteral("AOT Files (файлы операторов для аналитики AOT)"));
+    tvFiles->headerItem()->setToolTip(0, QStringLiteral("Состояние"));
+    tvFiles->headerItem()->setToolTip(5, QStringLiteral("Таблица AOT, в которую следует загрузить файл"));
+    tvFiles->headerItem()->setToolTip(8, QStringLiteral("Потенциальный оператор"));
     tvFiles->header()->resizeSection(0, 170);
     tvFiles->header()->resizeSection(2, 200);
     tvLines = new QTreeWidget(split);
     tvLines->setObjectName(QStringLiteral("tvLines"));
     tvLines->setHeaderLabels({QStringLiteral("~"), QStringLiteral("Название"), QStringLiteral("Основной код направления"),
                               QStringLiteral("Дочерние коды направлений"), QStringLiteral("Стоимость"),
-                              QStringLiteral("Объём, мин.")});
+                              QStringLiteral("Объём, мин."), QStringLiteral("АОН"), QStringLiteral("другие флаги"),
+                              QStringLiteral("Комментарий")});
+    tvLines->setToolTip(QStringLiteral("AOT File Lines (строки файлов)"));
+    tvLines->headerItem()->setToolTip(0, QStringLiteral("Состояние"));
+    tvLines->headerItem()->setToolTip(5, QStringLiteral("Предполагаемый объём, минут в сутки"));
     tvLines->header()->resizeSection(0, 170);
     split->addWidget(tvFiles);
     split->addWidget(tvLines);
@@ -701,7 +707,8 @@ void TframeImportAOTFiles::Reload()
                                                                                                    : QStringLiteral("Необработан");
             const QStringList texts{f.ProcessMsg.isEmpty() ? state : f.ProcessMsg, f.CreateDt.toString(kDt), f.FileName,
                                     f.Currency, f.AOTCodeName, f.AOTTableId > 0 ? QString::number(f.AOTTableId) : QString(),
-                                    QString::number(f.Cnt), f.ErrCnt > 0 ? QString::number(f.ErrCnt) : QString()};
+                                    QString::number(f.Cnt), f.ErrCnt > 0 ? QString::number(f.ErrCnt) : QString(),
+                                    f.OperName, f.SkpCnt > 0 ? QString::number(f.SkpCnt) : QString(), f.ProcessMsg};
             for (int c = 0; c < texts.size(); ++c)
                 item->setText(c, texts[c]);
             item->setIcon(0, ImportStateIcon(f.State));
@@ -761,6 +768,9 @@ void TframeImportAOTFiles::ReloadLines()
         item->setText(3, l.ChildCodes);
         item->setText(4, l.Price);
         item->setText(5, l.Duration);
+        item->setText(6, l.Cli);
+        item->setText(7, l.Flags);
+        item->setText(8, l.Remark);
     }
     tvLines->expandAll();
 }

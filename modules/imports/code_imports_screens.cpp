@@ -119,6 +119,16 @@ QList<qint64> SelectedIds(QTreeWidget *ATree)
 
 } // namespace
 
+void SetFieldHeaders(QTreeWidget *ATree, const QList<TImportColumn> &AColumns)
+{
+    QStringList headers;
+    for (const auto &c : AColumns)
+        headers << (c.Caption.isEmpty() ? c.Field.Name : c.Caption);
+    ATree->setHeaderLabels(headers);
+    for (int c = 0; c < AColumns.size(); ++c)
+        ATree->headerItem()->setToolTip(c, AColumns[c].Hint);
+}
+
 std::function<QString(QWidget *, const QString &)> &ImportFileChooser()
 {
     static std::function<QString(QWidget *, const QString &)> chooser = [](QWidget *AParent, const QString &ACurrent) {
@@ -364,10 +374,7 @@ void TfrmImportTariffCodes::RefreshPreview()
     tvPreview->clear();
     FRecords.clear();
     const auto fields = TCodeImports::LineFields(ImportKind());
-    QStringList headers;
-    for (const auto &f : fields)
-        headers << f.Name;
-    tvPreview->setHeaderLabels(headers);
+    SetFieldHeaders(tvPreview, TCodeImports::LineColumns(ImportKind()));
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
@@ -653,20 +660,24 @@ TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(A
                           {QStringLiteral("Состояние обработки"), QStringLiteral("Дата начала"), QStringLiteral("Зона"),
                            QStringLiteral("Направление"), QStringLiteral("Перечень новых кодов"),
                            QStringLiteral("Перечень старых кодов"), QStringLiteral("Код страны"), QStringLiteral("Тип направления"),
-                           QStringLiteral("Ошибка обработки")});
+                           QStringLiteral("Ошибка обработки"), QStringLiteral("Имя род. кода направления"),
+                           QStringLiteral("Код род. направления"), QStringLiteral("Дата обработки"),
+                           QStringLiteral("Пользователь, обработавший строку")});
     tvTariffLines = NewTree(pcLines, "tvTariffLines",
                             {QStringLiteral("Состояние обработки"), QStringLiteral("Дата начала"), QStringLiteral("Зона"),
                              QStringLiteral("Направление"), QStringLiteral("Новый тариф "), QStringLiteral("Валюта"),
                              QStringLiteral("Группа дней"), QStringLiteral("Время начала [hhmm]"),
-                             QStringLiteral("Время конца [hhmm]"), QStringLiteral("Ошибка обработки")});
+                             QStringLiteral("Время конца [hhmm]"), QStringLiteral("Ошибка обработки"),
+                             QStringLiteral("Дата обработки"), QStringLiteral("Пользователь, обработавший строку")});
     const auto hints = [](QTreeWidget *ATree, const QList<std::pair<int, QString>> &AHints) {
         for (const auto &[col, hint] : AHints)
             ATree->headerItem()->setToolTip(col, hint);
     };
-    hints(tvFiles, {{5, QStringLiteral("К-во записей")}, {6, QStringLiteral("К-во обработанных (за последнее обращение)")},
+    hints(tvFiles, {{3, QStringLiteral("Название схемы зоны")}, {5, QStringLiteral("К-во записей")}, {6, QStringLiteral("К-во обработанных (за последнее обращение)")},
                     {7, QStringLiteral("К-во успешно обработанных записей")}});
     hints(tvCodeLines, {{1, QStringLiteral("действия новых кодов")}, {2, QStringLiteral("зона агентского прейскуранта")},
-                        {6, QStringLiteral("если заполнен, не выделяем из перечисления кодов")}});
+                        {6, QStringLiteral("если заполнен, не выделяем из перечисления кодов")},
+                        {9, QStringLiteral("возможна иерархия имени (через \\)")}, {10, QStringLiteral("возможна иерархия (через \\)")}});
     hints(tvTariffLines, {{1, QStringLiteral("действия условной стоимости")}, {2, QStringLiteral("агентского прейскуранта")},
                           {4, QStringLiteral("непосредственно значение условной стоимости")}});
     for (auto *t : {tvCodeLines, tvTariffLines}) {
@@ -677,6 +688,8 @@ TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(A
     }
     pcLines->addTab(tvCodeLines, QStringLiteral("Коды направлений"));
     pcLines->addTab(tvTariffLines, QStringLiteral("Тарифы"));
+    pcLines->setTabToolTip(0, QStringLiteral("Коды, зоны и направления для импорта в систему"));
+    pcLines->setTabToolTip(1, QStringLiteral("Тарифы для импорта в систему"));
     ll->addWidget(pcLines);
     split->addWidget(tvFiles);
     split->addWidget(lines);
@@ -785,7 +798,8 @@ void TframeTariffCodesFiles::ReloadLines()
             item->setData(0, Qt::UserRole, l.Id);
             const auto V = [&](const char *K) { return l.Values.value(QString::fromLatin1(K)).toString(); };
             const QStringList texts{StateText(l.ProcessType), l.DateOn.toString(QStringLiteral("dd.MM.yyyy")), V("zone"),
-                                    V("phone_code"), V("new_codes"), V("old_codes"), V("country_code"), V("call_type"), l.Error};
+                                    V("phone_code"), V("new_codes"), V("old_codes"), V("country_code"), V("call_type"), l.Error,
+                                    V("par_phone_code_name"), V("par_phone_code"), V("process_dt"), V("process_user_name")};
             for (int c = 0; c < texts.size(); ++c)
                 item->setText(c, texts[c]);
         }
@@ -795,7 +809,7 @@ void TframeTariffCodesFiles::ReloadLines()
             const auto V = [&](const char *K) { return l.Values.value(QString::fromLatin1(K)).toString(); };
             const QStringList texts{StateText(l.ProcessType), l.DateOn.toString(QStringLiteral("dd.MM.yyyy")), V("zone"),
                                     V("phone_code"), V("tariff"), V("currency"), V("day_group_name"), V("time_start"),
-                                    V("time_end"), l.Error};
+                                    V("time_end"), l.Error, V("process_dt"), V("process_user_name")};
             for (int c = 0; c < texts.size(); ++c)
                 item->setText(c, texts[c]);
         }

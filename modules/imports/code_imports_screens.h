@@ -28,6 +28,8 @@ class QTreeWidget;
 
 // The file chooser of the import dialogs; tests replace it. Empty: cancelled.
 std::function<QString(QWidget *, const QString &)> &ImportFileChooser();
+// The preview's columns: one per target field, with its caption and hint.
+void SetFieldHeaders(QTreeWidget *ATree, const QList<TImportColumn> &AColumns);
 
 class TfrmImportTariffsCodesOptions : public QDialog
 {

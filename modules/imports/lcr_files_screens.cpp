@@ -183,10 +183,7 @@ void TfrmImportLCR::RefreshPreview()
     tvPreview->clear();
     FRecords.clear();
     const auto fields = TLCRFiles::LineFields();
-    QStringList headers;
-    for (const auto &f : fields)
-        headers << f.Name;
-    tvPreview->setHeaderLabels(headers);
+    SetFieldHeaders(tvPreview, TLCRFiles::LineColumns());
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
@@ -292,8 +289,12 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     tvFiles->setHeaderLabels({QStringLiteral("~"), QStringLiteral("Дата заливки"), QStringLiteral("Имя файла"),
                               QStringLiteral("Валюта"), QStringLiteral("Оператор"), QStringLiteral("Таблица LCR"),
                               QStringLiteral("Кол-во выборов в файле"), QStringLiteral("Кол-во строк"),
-                              QStringLiteral("Кол-во пропущенных"), QStringLiteral("Кол-во ошибок")});
+                              QStringLiteral("Кол-во пропущенных"), QStringLiteral("Кол-во ошибок"),
+                              QStringLiteral("Комментарий после обработки")});
+    tvFiles->setToolTip(QStringLiteral("LCR Files (файлы маршрутизации)"));
     tvFiles->headerItem()->setToolTip(0, QStringLiteral("Состояние"));
+    tvFiles->headerItem()->setToolTip(5, QStringLiteral("Таблица LCR, в которую следует загрузить файл"));
+    tvFiles->headerItem()->setToolTip(6, QStringLiteral("Максимальное кол-во выборов в файле (от 1 до 9)"));
     tvFiles->header()->resizeSection(0, 170);
     tvFiles->header()->resizeSection(1, 120);
     tvFiles->header()->resizeSection(2, 200);
@@ -314,6 +315,7 @@ TframeImportLCRFiles::TframeImportLCRFiles(QObject *AOwner) : TswDataFrame(AOwne
     for (int i = 2; i <= 9; ++i)
         heads << QStringLiteral("Стоимость %1").arg(i) << QStringLiteral("Оператор %1").arg(i);
     tvLines->setHeaderLabels(heads);
+    tvLines->setToolTip(QStringLiteral("LCR File Lines (строки файлов)"));
     tvLines->header()->setDefaultSectionSize(130);
     for (int c = 3; c < 7; ++c)
         tvLines->header()->resizeSection(c, 250);
@@ -423,12 +425,15 @@ void TframeImportLCRFiles::Reload()
                                     f.CreateDt.toString(kDt),
                                     f.FileName,
                                     f.Currency,
-                                    f.OperCode.isEmpty() ? QStringLiteral("(общий LCR)") : f.OperCode,
+                                    f.OperCode.isEmpty()   ? QStringLiteral("(общий LCR)")
+                                    : f.OperName.isEmpty() ? f.OperCode
+                                                           : f.OperName,
                                     f.LcrTableId > 0 ? QString::number(f.LcrTableId) : QString(),
                                     N(f.ChoiceCnt),
                                     QString::number(f.Cnt),
                                     N(f.SkpCnt),
-                                    N(f.ErrCnt)};
+                                    N(f.ErrCnt),
+                                    f.ProcessMsg.trimmed()};
             for (int c = 0; c < texts.size(); ++c)
                 item->setText(c, texts[c]);
             item->setIcon(0, ImportStateIcon(f.State));

@@ -184,10 +184,7 @@ void TfrmImportOPC::RefreshPreview()
     tvPreview->clear();
     FRecords.clear();
     const auto fields = TPriceImports::LineFields();
-    QStringList headers;
-    for (const auto &f : fields)
-        headers << f.Name;
-    tvPreview->setHeaderLabels(headers);
+    SetFieldHeaders(tvPreview, TPriceImports::LineColumns());
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
@@ -600,8 +597,17 @@ TframeImportOPCFiles::TframeImportOPCFiles(QObject *AOwner) : TswDataFrame(AOwne
                               QStringLiteral("Сетка кодов"), QStringLiteral("Схема зон"), QStringLiteral("ГТП"),
                               QStringLiteral("ТП"), QStringLiteral("Строк"), QStringLiteral("Ошибок"), QStringLiteral("Пропущено"),
                               QStringLiteral("Удалено кодов"), QStringLiteral("Опции для обработки"),
-                              QStringLiteral("Дата обработки")});
-    tvFiles->headerItem()->setToolTip(0, QStringLiteral("Состояние"));
+                              QStringLiteral("Дата обработки"), QStringLiteral("- Префикс"), QStringLiteral("+ Префикс"),
+                              QStringLiteral("Комментарий после обработки"), QStringLiteral("Флаги после обработки")});
+    tvFiles->setToolTip(QStringLiteral("Файлы операторов"));
+    const QList<std::pair<int, const char *>> fileHints{
+        {0, "Состояние"}, {6, "Сетка кодов направлений"}, {8, "Группа тарифных планов"}, {9, "Тарифный план"},
+        {10, "Кол-во строк"}, {11, "Кол-во ошибок"}, {12, "Кол-во пропущенных строк"},
+        {13, "Кол-во кодов, удалённых вручную после обработки файла"},
+        {16, "Префикс, срезаемый для всех кодов направлений при обработке файла"},
+        {17, "Префикс, подставляемый для всех кодов направлений в файле при обработке"}};
+    for (const auto &[col, hint] : fileHints)
+        tvFiles->headerItem()->setToolTip(col, QString::fromUtf8(hint));
     tvFiles->header()->resizeSection(0, 170);
     tvFiles->header()->resizeSection(1, 120);
     tvFiles->header()->resizeSection(2, 230);
@@ -629,8 +635,12 @@ TframeImportOPCFiles::TframeImportOPCFiles(QObject *AOwner) : TswDataFrame(AOwne
                               QStringLiteral("Название родительского кода"), QStringLiteral("Название"),
                               QStringLiteral("Коды направлений"), QStringLiteral("Дочерние коды"), QStringLiteral("Стоимость"),
                               QStringLiteral("Дата"), QStringLiteral("АОН"), QStringLiteral("Другие флаги"),
-                              QStringLiteral("Изменения"), QStringLiteral("Комментарий"), QStringLiteral("Удалено кодов")});
+                              QStringLiteral("Изменения"), QStringLiteral("Комментарий"), QStringLiteral("Удалено кодов"),
+                              QStringLiteral("Комментарий после обработки"), QStringLiteral("Флаги после обработки")});
+    tvLines->setToolTip(QStringLiteral("Строки файлов операторов"));
     tvLines->headerItem()->setToolTip(0, QStringLiteral("Состояние"));
+    tvLines->headerItem()->setToolTip(1, QStringLiteral("Название родительской тарифной зоны"));
+    tvLines->headerItem()->setToolTip(2, QStringLiteral("Название тарифной зоны"));
     tvLines->header()->resizeSection(0, 160);
     tvLines->header()->resizeSection(2, 140);
     tvLines->header()->resizeSection(4, 160);
@@ -760,7 +770,11 @@ void TframeImportOPCFiles::Reload()
                                 N(f.SkpCnt),
                                 N(f.DelPcCnt),
                                 f.ProcessOptions,
-                                f.ProcessDt.toString(kDt)};
+                                f.ProcessDt.toString(kDt),
+                                f.PcDelPrefix,
+                                f.PcPrefix,
+                                f.ProcessMsg.trimmed(),
+                                f.ProcessFlags};
         for (int c = 0; c < texts.size(); ++c)
             item->setText(c, texts[c]);
         item->setData(0, Qt::UserRole + 1, QString(f.State));
@@ -817,7 +831,9 @@ void TframeImportOPCFiles::ReloadLines()
                                 l.Flags,
                                 l.Changes,
                                 l.Remark,
-                                l.DelPcCnt > 0 ? QString::number(l.DelPcCnt) : QString()};
+                                l.DelPcCnt > 0 ? QString::number(l.DelPcCnt) : QString(),
+                                l.ProcessMsg,
+                                l.ProcessFlags};
         for (int c = 0; c < texts.size(); ++c)
             item->setText(c, texts[c]);
         if (l.State == u'E')

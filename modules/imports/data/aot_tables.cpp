@@ -136,11 +136,23 @@ QList<TAOTTables::TCode> TAOTTables::Codes(TbuDBConnection *ADB)
 
 QList<TImportTargetField> TAOTFiles::LineFields()
 {
+    return ColumnFields(LineColumns());
+}
+
+QList<TImportColumn> TAOTFiles::LineColumns()
+{
     using T = TImportFieldType;
-    return {{QStringLiteral("area_name"), T::String, 256}, {QStringLiteral("codes"), T::String, 0},
-            {QStringLiteral("child_codes"), T::String, 0}, {QStringLiteral("price"), T::Decimal, 0},
-            {QStringLiteral("duration"), T::Decimal, 0},   {QStringLiteral("cli"), T::String, 64},
-            {QStringLiteral("flags"), T::String, 256},     {QStringLiteral("remark"), T::String, 1000}};
+    const auto F = [](const char *AName, T AType, int ASize, const char *ACaption, const char *AHint = "") {
+        return TImportColumn{{QString::fromLatin1(AName), AType, ASize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
+    };
+    return {F("area_name", T::String, 256, "Название"),
+            F("codes", T::String, 0, "Основной код направления"),
+            F("child_codes", T::String, 0, "Дочерние коды направлений"),
+            F("price", T::Decimal, 0, "Стоимость"),
+            F("duration", T::Decimal, 0, "Объём, мин.", "Предполагаемый объём, минут в сутки"),
+            F("cli", T::String, 64, "АОН"),
+            F("flags", T::String, 256, "другие флаги"),
+            F("remark", T::String, 1000, "Комментарий")};
 }
 
 qint64 TAOTFiles::ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QString &ACurrency, const QString &AAOTCode,
@@ -156,8 +168,8 @@ qint64 TAOTFiles::ImportFile(TbuDBConnection *ADB, const QString &AFileName, con
 QList<TAOTFiles::TFile> TAOTFiles::Files(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo, qint64 AFileId)
 {
     const QString sql = QStringLiteral(
-        "select f.aot_file_id, f.process_state, f.create_dt, f.process_dt, f.file_name, f.currency, f.aot_code, "
-        "c.name aot_code_name, f.aot_table_id, f.cnt, f.err_cnt, f.process_msg from aot_files f "
+        "select f.aot_file_id, f.process_state, f.create_dt, f.process_dt, f.file_name, f.oper_name, f.currency, f.aot_code, "
+        "c.name aot_code_name, f.aot_table_id, f.cnt, f.skp_cnt, f.err_cnt, f.process_msg from aot_files f "
         "join aot_codes c on c.aot_code = f.aot_code "
         "where (cast(:1 as bigint) is not null and f.aot_file_id = :1 or cast(:1 as bigint) is null "
         "and f.create_dt >= coalesce(cast(:2 as date), date '1900-01-01') "
@@ -171,11 +183,13 @@ QList<TAOTFiles::TFile> TAOTFiles::Files(TbuDBConnection *ADB, const QDate &AFro
         f.CreateDt = QDateTime::fromString(Text(o, "create_dt"), Qt::ISODate);
         f.ProcessDt = QDateTime::fromString(Text(o, "process_dt"), Qt::ISODate);
         f.FileName = Text(o, "file_name");
+        f.OperName = Text(o, "oper_name");
         f.Currency = Text(o, "currency");
         f.AOTCode = Text(o, "aot_code");
         f.AOTCodeName = Text(o, "aot_code_name");
         f.AOTTableId = Id(o.value(QStringLiteral("aot_table_id")));
         f.Cnt = o.value(QStringLiteral("cnt")).toInt();
+        f.SkpCnt = o.value(QStringLiteral("skp_cnt")).toInt();
         f.ErrCnt = o.value(QStringLiteral("err_cnt")).toInt();
         f.ProcessMsg = Text(o, "process_msg");
         r.append(f);
@@ -190,7 +204,7 @@ QList<TAOTFiles::TLine> TAOTFiles::Lines(TbuDBConnection *ADB, qint64 AFileId)
         return r;
     // One select: the code lists come whole whatever their length.
     const QString sql = QStringLiteral("select aot_file_line_id, process_state, area_name, codes, child_codes, price::text price, "
-                                       "duration::text duration, process_msg from aot_file_lines where aot_file_id = :1 "
+                                       "duration::text duration, cli, flags, remark, process_msg from aot_file_lines where aot_file_id = :1 "
                                        "order by file_line_no, aot_file_line_id");
     for (const QJsonValue &v : JsonRows(ADB, sql, {AFileId})) {
         const QJsonObject o = v.toObject();
@@ -202,6 +216,9 @@ QList<TAOTFiles::TLine> TAOTFiles::Lines(TbuDBConnection *ADB, qint64 AFileId)
         l.ChildCodes = Text(o, "child_codes");
         l.Price = Text(o, "price");
         l.Duration = Text(o, "duration");
+        l.Cli = Text(o, "cli");
+        l.Flags = Text(o, "flags");
+        l.Remark = Text(o, "remark");
         l.ProcessMsg = Text(o, "process_msg");
         r.append(l);
     }

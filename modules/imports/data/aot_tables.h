@@ -58,6 +58,7 @@ public:
 
     static QString LinesTable() { return QStringLiteral("aot_file_lines"); }
     static QList<TImportTargetField> LineFields();
+    static QList<TImportColumn> LineColumns();
     static QStringList RequiredFields() { return {QStringLiteral("codes"), QStringLiteral("price")}; }
     // Raises "Укажите валюту" or "Укажите тип аналитики AOT" with nothing written.
     static qint64 ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QString &ACurrency, const QString &AAOTCode,
@@ -68,15 +69,15 @@ public:
         qint64 Id = 0, AOTTableId = 0;
         QChar State = u' ';
         QDateTime CreateDt, ProcessDt;
-        QString FileName, Currency, AOTCode, AOTCodeName, ProcessMsg;
-        int Cnt = 0, ErrCnt = 0;
+        QString FileName, OperName, Currency, AOTCode, AOTCodeName, ProcessMsg;
+        int Cnt = 0, SkpCnt = 0, ErrCnt = 0;
     };
     static QList<TFile> Files(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo, qint64 AFileId = 0);
     struct TLine
     {
         qint64 Id = 0;
         QChar State = u' ';
-        QString AreaName, Codes, ChildCodes, Price, Duration, ProcessMsg;
+        QString AreaName, Codes, ChildCodes, Price, Duration, Cli, Flags, Remark, ProcessMsg;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, qint64 AFileId);
     static bool MayProcess(QChar AFileState) { return AFileState != u'X'; }

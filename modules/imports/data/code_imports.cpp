@@ -46,27 +46,35 @@ QString TCodeImports::LinesTable(TCodeImportKind AKind)
 
 QList<TImportTargetField> TCodeImports::LineFields(TCodeImportKind AKind)
 {
+    return ColumnFields(LineColumns(AKind));
+}
+
+QList<TImportColumn> TCodeImports::LineColumns(TCodeImportKind AKind)
+{
     using T = TImportFieldType;
+    const auto F = [](const char *AName, T AType, int ASize, const char *ACaption, const char *AHint = "") {
+        return TImportColumn{{QString::fromLatin1(AName), AType, ASize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
+    };
     if (AKind == TCodeImportKind::Codes)
-        return {{QStringLiteral("date_on"), T::Date, 0},
-                {QStringLiteral("country_code"), T::String, 16},
-                {QStringLiteral("par_phone_code_name"), T::String, 4000},
-                {QStringLiteral("par_phone_code"), T::String, 4000},
-                {QStringLiteral("old_codes"), T::String, 4000},
-                {QStringLiteral("new_codes"), T::String, 4000},
-                {QStringLiteral("call_type"), T::String, 16},
-                {QStringLiteral("phone_code"), T::String, 256},
-                {QStringLiteral("zone"), T::String, 256}};
-    return {{QStringLiteral("date_on"), T::Date, 0},
-            {QStringLiteral("phone_code"), T::String, 256},
-            {QStringLiteral("par_phone_code"), T::String, 4000},
-            {QStringLiteral("tariff"), T::Decimal, 0},
-            {QStringLiteral("currency"), T::String, 3},
-            {QStringLiteral("day_group_name"), T::String, 32},
-            {QStringLiteral("zone"), T::String, 256},
-            {QStringLiteral("call_type"), T::String, 16},
-            {QStringLiteral("time_start"), T::String, 4},
-            {QStringLiteral("time_end"), T::String, 4}};
+        return {F("date_on", T::Date, 0, "Дата начала", "действия новых кодов"),
+                F("country_code", T::String, 16, "Код страны", "если заполнен, не выделяем из перечисления кодов"),
+                F("par_phone_code_name", T::String, 4000, "Имя род. кода направления", "возможна иерархия имени (через \\)"),
+                F("par_phone_code", T::String, 4000, "Код род. направления", "возможна иерархия (через \\)"),
+                F("old_codes", T::String, 4000, "Перечень старых кодов"),
+                F("new_codes", T::String, 4000, "Перечень новых кодов"),
+                F("call_type", T::String, 16, "Тип направления"),
+                F("phone_code", T::String, 256, "Направление"),
+                F("zone", T::String, 256, "Зона", "зона агентского прейскуранта")};
+    return {F("date_on", T::Date, 0, "Дата начала", "действия условной стоимости"),
+            F("phone_code", T::String, 256, "Направление"),
+            F("par_phone_code", T::String, 4000, "Код род. направления", "возможна иерархия (через \\)"),
+            F("tariff", T::Decimal, 0, "Новый тариф ", "непосредственно значение условной стоимости"),
+            F("currency", T::String, 3, "Валюта"),
+            F("day_group_name", T::String, 32, "Группа дней"),
+            F("zone", T::String, 256, "Зона", "агентского прейскуранта"),
+            F("call_type", T::String, 16, "Тип направления"),
+            F("time_start", T::String, 4, "Время начала [hhmm]"),
+            F("time_end", T::String, 4, "Время конца [hhmm]")};
 }
 
 qint64 TCodeImports::Options(TbuDBConnection *ADB)
@@ -202,14 +210,20 @@ QList<TCodeImports::TFile> TCodeImports::Files(TbuDBConnection *ADB, bool AAll, 
 
 QList<TCodeImports::TLine> TCodeImports::Lines(TbuDBConnection *ADB, TCodeImportKind AKind, qint64 AFileId)
 {
+    // Who processed a line and when, beside what the file gave.
+    const QString processed =
+        QStringLiteral("to_char(l.process_dt, 'DD.MM.YYYY HH24:MI:SS') process_dt, "
+                       "trim(p.last_name || ' ' || coalesce(p.first_name, '')) process_user_name from %1 l "
+                       "left join personal p on p.personal_id = l.process_user "
+                       "where l.tariff_codes_file_id = :1 order by l.file_line_no, l.line_id");
     const QString select =
         AKind == TCodeImportKind::Codes
-            ? QStringLiteral("select line_id id, process_type pt, error, date_on, country_code, par_phone_code_name, "
-                             "par_phone_code, old_codes, new_codes, call_type, phone_code, zone "
-                             "from tariff_codes_file_lines where tariff_codes_file_id = :1 order by file_line_no, line_id")
-            : QStringLiteral("select line_id id, process_type pt, error, date_on, phone_code, par_phone_code, "
-                             "tariff::text tariff, currency, day_group_name, zone, call_type, time_start, time_end "
-                             "from tariffs_file_lines where tariff_codes_file_id = :1 order by file_line_no, line_id");
+            ? QStringLiteral("select l.line_id id, l.process_type pt, l.error, l.date_on, l.country_code, l.par_phone_code_name, "
+                             "l.par_phone_code, l.old_codes, l.new_codes, l.call_type, l.phone_code, l.zone, ")
+                  + processed.arg(QStringLiteral("tariff_codes_file_lines"))
+            : QStringLiteral("select l.line_id id, l.process_type pt, l.error, l.date_on, l.phone_code, l.par_phone_code, "
+                             "l.tariff::text tariff, l.currency, l.day_group_name, l.zone, l.call_type, l.time_start, l.time_end, ")
+                  + processed.arg(QStringLiteral("tariffs_file_lines"));
     QList<TLine> r;
     for (const QJsonValue &v : JsonRows(ADB, select, {AFileId})) {
         TLine l;

@@ -57,6 +57,7 @@ public:
     static QString LinesTable(TCodeImportKind AKind);
     // The fields a file may fill, in the lines' order.
     static QList<TImportTargetField> LineFields(TCodeImportKind AKind);
+    static QList<TImportColumn> LineColumns(TCodeImportKind AKind);
 
     // The stored flags (1 when none are stored).
     static qint64 Options(TbuDBConnection *ADB);
@@ -107,7 +108,8 @@ public:
         QDate DateOn;
         // Codes: country_code, par_phone_code_name, par_phone_code, old_codes, new_codes,
         // call_type, phone_code, zone; tariffs: phone_code, par_phone_code, tariff (decimal
-        // text), currency, day_group_name, zone, call_type, time_start, time_end.
+        // text), currency, day_group_name, zone, call_type, time_start, time_end; both:
+        // process_dt (dd.mm.yyyy hh:mm:ss) and process_user_name.
         QVariantMap Values;
     };
     static QList<TLine> Lines(TbuDBConnection *ADB, TCodeImportKind AKind, qint64 AFileId);

@@ -303,6 +303,14 @@ QString TImportTable::Value(const TRow &ARow, const TImportMapping &AMapping) co
     return k < ARow.Values.size() ? ARow.Values[k] : QString();
 }
 
+QList<TImportTargetField> ColumnFields(const QList<TImportColumn> &AColumns)
+{
+    QList<TImportTargetField> r;
+    for (const TImportColumn &c : AColumns)
+        r << c.Field;
+    return r;
+}
+
 void NormalizeImportMapping(TImportMapping &M)
 {
     const QString f = M.FileField.trimmed();

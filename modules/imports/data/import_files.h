@@ -101,6 +101,13 @@ struct TImportTargetField
     TImportFieldType Type = TImportFieldType::String;
     int MaxSize = 0;
 };
+// A target field with what the preview shows of it (empty caption: its name).
+struct TImportColumn
+{
+    TImportTargetField Field;
+    QString Caption, Hint;
+};
+QList<TImportTargetField> ColumnFields(const QList<TImportColumn> &AColumns);
 
 // Values computed in the database for SQL formats: the expression and the distinct values of
 // one mapping row; returns one result per value, in order (null: unset).

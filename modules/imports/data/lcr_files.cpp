@@ -11,11 +11,23 @@ using namespace bvximp;
 
 QList<TImportTargetField> TLCRFiles::LineFields()
 {
+    return ColumnFields(LineColumns());
+}
+
+QList<TImportColumn> TLCRFiles::LineColumns()
+{
     using T = TImportFieldType;
-    QList<TImportTargetField> r{{QStringLiteral("code"), T::String, 64}, {QStringLiteral("destination"), T::String, 256}};
+    QList<TImportColumn> r{{{QStringLiteral("code"), T::String, 64}, QStringLiteral("Код направления"), {}},
+                           {{QStringLiteral("destination"), T::String, 256}, QStringLiteral("Направление"), {}}};
     for (int i = 0; i <= 9; ++i) {
-        r.append({QStringLiteral("p%1").arg(i), T::Decimal, 0});
-        r.append({QStringLiteral("o%1").arg(i), T::String, 16});
+        const QString price = i == 0   ? QStringLiteral("Стоимость оператора (индивидуального)")
+                              : i == 1 ? QStringLiteral("Стоимость по 1му выбору")
+                                       : QStringLiteral("Стоимость %1").arg(i);
+        const QString oper = i == 0   ? QStringLiteral("Оператор (индивидуальный)")
+                             : i == 1 ? QStringLiteral("Оператор по 1му выбору")
+                                      : QStringLiteral("Оператор %1").arg(i);
+        r.append({{QStringLiteral("p%1").arg(i), T::Decimal, 0}, price, {}});
+        r.append({{QStringLiteral("o%1").arg(i), T::String, 16}, oper, {}});
     }
     return r;
 }

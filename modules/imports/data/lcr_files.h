@@ -21,6 +21,7 @@ public:
     static QString LinesTable() { return QStringLiteral("lcr_file_lines"); }
     // code, destination, then p0, o0, p1, o1 ... p9, o9.
     static QList<TImportTargetField> LineFields();
+    static QList<TImportColumn> LineColumns();
     static QStringList RequiredFields() { return {QStringLiteral("code"), QStringLiteral("p1"), QStringLiteral("o1")}; }
 
     // Raises "Укажите валюту" with nothing written; no operator: the common LCR.

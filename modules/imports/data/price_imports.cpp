@@ -27,13 +27,27 @@ QChar State(const QJsonValue &AValue)
 
 QList<TImportTargetField> TPriceImports::LineFields()
 {
+    return ColumnFields(LineColumns());
+}
+
+QList<TImportColumn> TPriceImports::LineColumns()
+{
     using T = TImportFieldType;
-    return {{QStringLiteral("zone_name"), T::String, 256},     {QStringLiteral("par_zone_name"), T::String, 256},
-            {QStringLiteral("par_area_name"), T::String, 256}, {QStringLiteral("area_name"), T::String, 256},
-            {QStringLiteral("codes"), T::String, 0},           {QStringLiteral("child_codes"), T::String, 0},
-            {QStringLiteral("price"), T::Decimal, 0},          {QStringLiteral("begin_dt"), T::Date, 0},
-            {QStringLiteral("cli"), T::String, 64},            {QStringLiteral("flags"), T::String, 256},
-            {QStringLiteral("changes"), T::String, 256},       {QStringLiteral("remark"), T::String, 1000}};
+    const auto F = [](const char *AName, T AType, int ASize, const char *ACaption, const char *AHint = "") {
+        return TImportColumn{{QString::fromLatin1(AName), AType, ASize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
+    };
+    return {F("zone_name", T::String, 256, "Зона", "Название тарифной зоны"),
+            F("par_zone_name", T::String, 256, "Родительская зона", "Название родительской тарифной зоны"),
+            F("par_area_name", T::String, 256, "Название родительского кода"),
+            F("area_name", T::String, 256, "Название"),
+            F("codes", T::String, 0, "Коды направлений"),
+            F("child_codes", T::String, 0, "Дочерние коды"),
+            F("price", T::Decimal, 0, "Стоимость"),
+            F("begin_dt", T::Date, 0, "Дата"),
+            F("cli", T::String, 64, "АОН"),
+            F("flags", T::String, 256, "Другие флаги"),
+            F("changes", T::String, 256, "Изменения"),
+            F("remark", T::String, 1000, "Комментарий")};
 }
 
 qint64 TPriceImports::ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QString &AOperCode,
@@ -217,7 +231,7 @@ QList<TPriceImports::TLine> TPriceImports::Lines(TbuDBConnection *ADB, qint64 AF
         ADB,
         QStringLiteral("select fl.opc_file_line_id id, fl.process_state st, fl.par_zone_name, fl.zone_name, fl.par_area_name, "
                        "fl.area_name, fl.codes, fl.child_codes, fl.price::text price, fl.begin_dt, fl.cli, fl.flags, fl.changes, "
-                       "fl.remark, fl.del_pc_cnt, fl.process_msg from opc_file_lines fl where fl.opc_file_id = :1 "
+                       "fl.remark, fl.del_pc_cnt, fl.process_msg, fl.process_flags from opc_file_lines fl where fl.opc_file_id = :1 "
                        "and (:2 = 0 or bvx_import_opc.line_needs_process(fl.process_state)) "
                        "order by fl.file_line_no, fl.opc_file_line_id"),
         {AFileId, AHideProcessed ? 1 : 0});
@@ -238,6 +252,7 @@ QList<TPriceImports::TLine> TPriceImports::Lines(TbuDBConnection *ADB, qint64 AF
         l.Changes = v[u"changes"].toString();
         l.Remark = v[u"remark"].toString();
         l.DelPcCnt = v[u"del_pc_cnt"].toInt();
+        l.ProcessFlags = v[u"process_flags"].toString();
         l.ProcessMsg = v[u"process_msg"].toString();
         r << l;
     }

@@ -22,6 +22,7 @@ public:
 
     static QString LinesTable() { return QStringLiteral("opc_file_lines"); }
     static QList<TImportTargetField> LineFields();
+    static QList<TImportColumn> LineColumns();
     static QStringList RequiredFields() { return {QStringLiteral("codes"), QStringLiteral("price"), QStringLiteral("begin_dt")}; }
 
     // Raises "Укажите тип направления" or "Укажите валюту" with nothing written.
@@ -71,7 +72,7 @@ public:
         qint64 Id = 0;
         QChar State = u' ';
         QString ParZoneName, ZoneName, ParAreaName, AreaName, Codes, ChildCodes, Price, Cli, Flags, Changes, Remark,
-            ProcessMsg;
+            ProcessMsg, ProcessFlags;
         QDate BeginDt;
         int DelPcCnt = 0;
     };

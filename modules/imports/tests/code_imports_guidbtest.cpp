@@ -137,6 +137,9 @@ TEST_F(CodeImportsUi, ImportOptionsAndDialogsShot)
         d.show();
         d.btnSelectFile->click();
         QApplication::processEvents();
+        // The preview names the target fields as a user knows them.
+        EXPECT_EQ(d.tvPreview->headerItem()->text(2), QStringLiteral("Имя род. кода направления"));
+        EXPECT_EQ(d.tvPreview->headerItem()->toolTip(2), QStringLiteral("возможна иерархия имени (через \\)"));
         bvxtest::SaveShot(&d, QStringLiteral("imports_tariff_codes_dialog"));
     }
     // A price file's processing settings: preset 1 matches what the boxes say.
@@ -243,4 +246,65 @@ TEST_F(CodeImportsUi, AGroupChangeSetsTheTickedFieldsOnTheSelectedLinesAndCounts
     frame.GroupChangeLines();
     EXPECT_TRUE(Messages().contains(QStringLiteral("Изменено 1 строк."))) << Messages().join(u'|').toStdString();
     EXPECT_EQ(Q("select new_codes || '|' || coalesce(old_codes, 'null') from tariff_codes_file_lines"), "7495, 7499|null");
+}
+
+TEST_F(CodeImportsUi, TheLinesNameTheirParentCodeAndWhoProcessedThem)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    const QDateTime age(QDate(2026, 12, 1), QTime(9, 0));
+    const qint64 file =
+        TCodeImports::ImportFile(db, TCodeImportKind::Codes, QStringLiteral("parents.csv"), age, 0, QStringLiteral("Схема P"), 0,
+                                 QString(),
+                                 {QVariantMap{{QStringLiteral("date_on"), QDate(2026, 12, 1)},
+                                              {QStringLiteral("zone"), QStringLiteral("Москва")},
+                                              {QStringLiteral("phone_code"), QStringLiteral("Москва")},
+                                              {QStringLiteral("par_phone_code_name"), QStringLiteral("Россия\\Центр")},
+                                              {QStringLiteral("par_phone_code"), QStringLiteral("7\\749")},
+                                              {QStringLiteral("new_codes"), QStringLiteral("7495")}}})
+            .FileId;
+    TCodeImports::ImportFile(db, TCodeImportKind::Tariffs, QStringLiteral("parents.csv"), age, 0, QStringLiteral("Схема P"), 0,
+                             QString(),
+                             {QVariantMap{{QStringLiteral("date_on"), QDate(2026, 12, 1)},
+                                          {QStringLiteral("zone"), QStringLiteral("Москва")},
+                                          {QStringLiteral("phone_code"), QStringLiteral("Москва")},
+                                          {QStringLiteral("tariff"), QStringLiteral("1.25")},
+                                          {QStringLiteral("currency"), QStringLiteral("RUB")}}});
+    const std::string me = Q("select trim(last_name || ' ' || coalesce(first_name, '')) from personal "
+                             "where user_login = 'IVANOV'");
+    ASSERT_FALSE(me.empty());
+
+    TframeTariffCodesFiles frame;
+    frame.resize(1300, 600);
+    frame.show();
+    frame.Reload();
+    ASSERT_TRUE(frame.GoToFile(file));
+    ASSERT_EQ(frame.tvCodeLines->topLevelItemCount(), 1);
+    // Before processing: what the file gave, nobody has touched the line.
+    const auto col = [](QTreeWidget *ATree, const char *ACaption) {
+        for (int c = 0; c < ATree->columnCount(); ++c)
+            if (ATree->headerItem()->text(c) == QString::fromUtf8(ACaption))
+                return c;
+        ADD_FAILURE() << ACaption;
+        return 0;
+    };
+    QTreeWidgetItem *code = frame.tvCodeLines->topLevelItem(0);
+    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Имя род. кода направления")), QStringLiteral("Россия\\Центр"));
+    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Код род. направления")), QStringLiteral("7\\749"));
+    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Пользователь, обработавший строку")), QString());
+    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Дата обработки")), QString());
+
+    // After processing both kinds of line carry the processing user and moment.
+    frame.ProcessFile();
+    ASSERT_TRUE(frame.GoToFile(file));
+    const std::string when = Q("select to_char(process_dt, 'DD.MM.YYYY HH24:MI:SS') from tariff_codes_file_lines");
+    ASSERT_FALSE(when.empty()) << Messages().join(u'|').toStdString();
+    for (QTreeWidget *tree : {frame.tvCodeLines, frame.tvTariffLines}) {
+        SCOPED_TRACE(tree->objectName().toStdString());
+        ASSERT_EQ(tree->topLevelItemCount(), 1);
+        QTreeWidgetItem *line = tree->topLevelItem(0);
+        EXPECT_EQ(line->text(col(tree, "Пользователь, обработавший строку")).toStdString(), me);
+        EXPECT_EQ(line->text(col(tree, "Дата обработки")).toStdString(), when);
+    }
+    frame.pcLines->setCurrentIndex(0);
+    bvxtest::SaveShot(&frame, QStringLiteral("imports_tariff_codes_lines_processed"));
 }

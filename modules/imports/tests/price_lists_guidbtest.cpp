@@ -531,4 +531,32 @@ TEST_F(PriceListsUi, TheDemoTargetsFileImportedByItsTemplateAndProcessed)
     // Four codes of three lines, prices kept exact.
     const std::string table = Q("select aot_table_id from aot_files where aot_file_id = " + std::to_string(fileId));
     EXPECT_EQ(Q("select count(*) || ' ' || sum(tariff) from aot_table_lines where aot_table_id = " + table), "4 20.5000");
+
+    // What the database keeps beside the prices reaches the lists: the potential operator and
+    // the skipped count of the file, a line's caller mark, flags and remark.
+    const std::string id = std::to_string(fileId);
+    Sql("update aot_files set oper_name = 'Телеком-Восток', skp_cnt = 2 where aot_file_id = " + id +
+        "; update aot_file_lines set cli = 'CLI', flags = 'F1', remark = 'проверено' where codes = '33' and aot_file_id = " + id);
+    ASSERT_TRUE(files.GoToAOTFile(fileId));
+    const auto Col = [](QTreeWidget *ATree, const char *ACaption) {
+        for (int c = 0; c < ATree->columnCount(); ++c)
+            if (ATree->headerItem()->text(c) == QString::fromUtf8(ACaption))
+                return c;
+        ADD_FAILURE() << ACaption;
+        return 0;
+    };
+    QTreeWidgetItem *file = files.tvFiles->currentItem();
+    EXPECT_EQ(file->text(Col(files.tvFiles, "Оператор")), QStringLiteral("Телеком-Восток"));
+    EXPECT_EQ(file->text(Col(files.tvFiles, "Кол-во пропущенных")), QStringLiteral("2"));
+    ASSERT_EQ(files.tvLines->topLevelItemCount(), 1);
+    QTreeWidgetItem *france = nullptr;
+    for (int i = 0; i < files.tvLines->topLevelItem(0)->childCount(); ++i)
+        if (files.tvLines->topLevelItem(0)->child(i)->text(Col(files.tvLines, "Основной код направления")) == u"33")
+            france = files.tvLines->topLevelItem(0)->child(i);
+    ASSERT_NE(france, nullptr);
+    EXPECT_EQ(france->text(Col(files.tvLines, "АОН")), QStringLiteral("CLI"));
+    EXPECT_EQ(france->text(Col(files.tvLines, "другие флаги")), QStringLiteral("F1"));
+    EXPECT_EQ(france->text(Col(files.tvLines, "Комментарий")), QStringLiteral("проверено"));
+    files.resize(1200, 500);
+    bvxtest::SaveShot(&files, QStringLiteral("imports_aot_files"));
 }
