@@ -45,9 +45,17 @@ inline void Sql(const std::string &sql)
 inline void Seed()
 {
     Sql(R"(
+delete from www_users where contract_id between 9300 and 9399 or service_group_id between 9300 and 9399
+  or wire_id in (select wire_id from client_wires where service_group_id between 9300 and 9399);
+delete from client_wires where service_group_id between 9300 and 9399;
 delete from outer_sgroups where service_group_id between 9300 and 9399 or par_service_group_id between 9300 and 9399;
 delete from service_group_packages where service_group_id between 9300 and 9399
   or service_group_id in (select service_group_id from service_groups where contract_id between 9300 and 9399);
+delete from www_users where contract_id between 9300 and 9399
+  or service_group_id in (select service_group_id from service_groups where contract_id between 9300 and 9399)
+  or wire_id in (select wire_id from client_wires where service_group_id in
+                 (select service_group_id from service_groups where contract_id between 9300 and 9399));
+delete from client_wires where service_group_id in (select service_group_id from service_groups where contract_id between 9300 and 9399);
 delete from services where service_group_id in (select service_group_id from service_groups where contract_id between 9300 and 9399);
 delete from service_groups where contract_id between 9300 and 9399;
 delete from client_contracts where client_id between 9300 and 9399;
