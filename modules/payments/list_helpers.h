@@ -49,7 +49,11 @@ inline void AttachColumnMenu(QTableWidget *AGrid, const QList<int> &AHidden)
         a->setObjectName(QStringLiteral("acColumn%1").arg(c));
         a->setCheckable(true);
         a->setChecked(!AGrid->isColumnHidden(c));
-        QObject::connect(a, &QAction::toggled, AGrid, [AGrid, c](bool AOn) { AGrid->setColumnHidden(c, !AOn); });
+        QObject::connect(a, &QAction::toggled, AGrid, [AGrid, c](bool AOn) {
+            AGrid->setColumnHidden(c, !AOn);
+            if (AOn)
+                AGrid->resizeColumnToContents(c); // it was sized while out of sight
+        });
         h->addAction(a);
     }
 }

@@ -1,0 +1,96 @@
+// Further columns of the payment files, their lines and the unidentified payments in bxPos as the
+// demo operator: out of sight at first, brought in through the header's menu with the bank's
+// figures exact; pictures of both lists with them.
+#include "payment_files_fixture.h"
+
+namespace {
+
+using namespace bvxposfiles;
+
+// A statement's own columns and the lines' further fields start out of sight; the header's menu
+// brings them in with the bank's figures exact, and the unidentified payments show the currency's
+// name with its code on call.
+TEST_F(PosPaymentFiles, FurtherColumnsComeThroughTheHeaderMenuWithExactFiguresShot)
+{
+    TbuDBConnection *db = dm->DBConnection();
+    const qint64 file = TPaymentFileRoutines::ImportFile(
+        db, QStringLiteral("BK"), QStringLiteral("statement.csv"), QString(), "statement",
+        {QVariantMap{{QStringLiteral("file_line_no"), 1},
+                     {QStringLiteral("account_no"), QStringLiteral("ЛС-102001")},
+                     {QStringLiteral("summ"), QStringLiteral("1000.1")},
+                     {QStringLiteral("zntrs_debit"), QStringLiteral("1000.1")},
+                     {QStringLiteral("zntrs_processed_sum"), QStringLiteral("934.59345")},
+                     {QStringLiteral("zntrs_is_corrected"), true}}},
+        true);
+    TPaymentFileRoutines::SetFileStatement(db, file, QDateTime(QDate(2026, 12, 22), QTime(8, 0)), 12,
+                                           QStringLiteral("0.9345"), false);
+    TframePaymentFiles files;
+    files.show();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    QApplication::processEvents();
+    // The header's menu: the action of a column by its caption.
+    auto column = [](QTableWidget *g, const QString &ACaption) {
+        for (int k = 0; k < g->columnCount(); ++k)
+            if (g->horizontalHeaderItem(k)->text() == ACaption)
+                return k;
+        return -1;
+    };
+    auto show = [](QTableWidget *g, int k) {
+        auto *a = g->horizontalHeader()->findChild<QAction *>(QStringLiteral("acColumn%1").arg(k));
+        ASSERT_NE(a, nullptr);
+        EXPECT_FALSE(a->isChecked());
+        a->setChecked(true);
+    };
+    const int row = files.grid->currentRow();
+    for (const auto &[caption, text] : {std::pair{QStringLiteral("Номер загрузки"), QStringLiteral("12")},
+                                        std::pair{QStringLiteral("Курс"), QStringLiteral("0.9345")},
+                                        std::pair{QStringLiteral("Дата выписки"), QString()}}) {
+        const int k = column(files.grid, caption);
+        ASSERT_GE(k, 0) << caption.toStdString();
+        EXPECT_TRUE(files.grid->isColumnHidden(k));
+        show(files.grid, k);
+        EXPECT_FALSE(files.grid->isColumnHidden(k));
+        EXPECT_EQ(files.grid->item(row, k)->text(), text) << caption.toStdString();
+    }
+    QTableWidget *lines = files.framePaymentFileLines->grid;
+    files.framePaymentFileLines->acHideProcessed->setChecked(false);
+    int lineRow = -1;
+    for (int r = 0; r < lines->rowCount() && lineRow < 0; ++r)
+        if (lines->item(r, 1) && lines->item(r, 1)->text() == u"1")
+            lineRow = r;
+    ASSERT_GE(lineRow, 0);
+    const QString account = QString::fromStdString(scalar(c.get(), "select account_id from accounts where name = 'ЛС-102001'"));
+    for (const auto &[caption, text] : {std::pair{QStringLiteral("Балансовый счет (ид.)"), account},
+                                        std::pair{QStringLiteral("Дебет"), QStringLiteral("1000.10")},
+                                        std::pair{QStringLiteral("Сумма в СНF"), QStringLiteral("934.59345")},
+                                        std::pair{QStringLiteral("Признак корр."), QStringLiteral("+")},
+                                        std::pair{QStringLiteral("Признак загр."), QString()}}) {
+        const int k = column(lines, caption);
+        ASSERT_GE(k, 0) << caption.toStdString();
+        EXPECT_TRUE(lines->isColumnHidden(k));
+        show(lines, k);
+        EXPECT_EQ(lines->item(lineRow, k)->text(), text) << caption.toStdString();
+    }
+    lines->selectRow(lineRow);
+    QApplication::processEvents();
+    bvxtest::SaveShot(&files, QStringLiteral("pos_payment_files_statement"));
+
+    TframeUnknownPaymentDocs unknown;
+    unknown.edFrom->setDate(QDate::currentDate().addDays(-10));
+    unknown.show();
+    unknown.Refresh();
+    ASSERT_GE(unknown.grid->rowCount(), 1);
+    const int code = column(unknown.grid, QStringLiteral("Валюта (код)"));
+    ASSERT_GE(code, 0);
+    EXPECT_TRUE(unknown.grid->isColumnHidden(code));
+    EXPECT_EQ(unknown.grid->horizontalHeaderItem(code)->toolTip(), QStringLiteral("Код валюты платежа"));
+    EXPECT_TRUE(unknown.grid->isColumnHidden(column(unknown.grid, QStringLiteral("Код платёжной системы"))));
+    show(unknown.grid, code);
+    const QString cur = unknown.grid->item(0, code)->text();
+    EXPECT_EQ(unknown.grid->item(0, column(unknown.grid, QStringLiteral("Валюта")))->text(),
+              QString::fromStdString(scalar(c.get(), "select name from currencies where currency = '" + cur.toStdString() + "'")));
+    QApplication::processEvents();
+    bvxtest::SaveShot(&unknown, QStringLiteral("pos_unknown_payments_codes"));
+}
+
+} // namespace
