@@ -99,6 +99,13 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     FModel->Shown = [this](int AColumn, const QVariant &AValue) { return ShownValue(AColumn, AValue); };
     frameTable->setModel(FModel);
     frameTable->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Columns offered but not shown at first (the hierarchies, the full name) are added here.
+    frameTable->horizontalHeader()->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(frameTable->horizontalHeader(), &QWidget::customContextMenuRequested, this, [this](const QPoint &APos) {
+        QMenu m(this);
+        FillColumnsMenu(&m);
+        m.exec(frameTable->horizontalHeader()->mapToGlobal(APos));
+    });
     frameTable->addAction(acCalls);
     frameTable->addAction(acFindPhoneCode);
     rv->addWidget(frameTable, 1);

@@ -97,6 +97,8 @@ public:
     // is skipped, one it adds keeps its place after the known ones.
     QString ColumnLayout() const;
     void ApplyColumnLayout(const QString &ALayout);
+    // The header's menu: every column but the ids behind names, checked when shown.
+    void FillColumnsMenu(QMenu *AMenu);
 
     // The period frames; the editors are theirs.
     TframeTraforaPeriod *framePeriod1 = nullptr, *framePeriod2 = nullptr;

@@ -105,6 +105,9 @@ public:
     {
         if (O == Qt::Horizontal && ARole == Qt::DisplayRole && S < FTable->Columns.size())
             return FTable->Columns[S].Caption;
+        if (O == Qt::Horizontal && ARole == Qt::ToolTipRole && S < FTable->Columns.size()
+            && !FTable->Columns[S].Hint.isEmpty())
+            return FTable->Columns[S].Hint;
         return QAbstractTableModel::headerData(S, O, ARole);
     }
     void Reset(const TStatTable *ATable)

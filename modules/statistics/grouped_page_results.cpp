@@ -51,6 +51,20 @@
 
 using namespace GroupedPage;
 
+void TframeStats::FillColumnsMenu(QMenu *AMenu)
+{
+    AMenu->clear();
+    const QList<TStatColumn> &cols = FResult.Table.Columns;
+    for (int c = 0; c < cols.size(); ++c) {
+        if (FResult.HiddenColumns.contains(cols[c].Name))
+            continue;
+        QAction *a = AMenu->addAction(cols[c].Caption);
+        a->setCheckable(true);
+        a->setChecked(!frameTable->isColumnHidden(c));
+        connect(a, &QAction::toggled, this, [this, c](bool AOn) { frameTable->setColumnHidden(c, !AOn); });
+    }
+}
+
 void TframeStats::ShowResult()
 {
     FModel->Reset(&FResult.Table);
@@ -73,7 +87,8 @@ void TframeStats::ShowResult()
     frameGraph->SetTable(&FViewTable);
     frameCube->SetTable(&FViewTable);
     for (int c = 0; c < FResult.Table.Columns.size(); ++c)
-        frameTable->setColumnHidden(c, FResult.HiddenColumns.contains(FResult.Table.Columns[c].Name));
+        frameTable->setColumnHidden(c, FResult.HiddenColumns.contains(FResult.Table.Columns[c].Name)
+                                           || FResult.Table.Columns[c].Hidden);
     frameTable->resizeColumnsToContents();
     ApplyColumnLayout(FColumnLayout);
     lblTotals->setText(TotalsText(FResult.Table, FResult.SumColumns, FModel->Shown));
@@ -103,8 +118,14 @@ void TframeStats::ApplyColumnLayout(const QString &ALayout)
         bool ok = false;
         const int width = part.section(u':', 1, 1).toInt(&ok);
         const int c = FResult.Table.ColumnIndex(name);
-        if (c < 0 || h->isSectionHidden(c))
+        if (c < 0 || FResult.HiddenColumns.contains(name))
             continue;
+        // A column hidden at first that the user had shown is shown again.
+        if (h->isSectionHidden(c)) {
+            if (!FResult.Table.Columns[c].Hidden)
+                continue;
+            h->showSection(c);
+        }
         h->moveSection(h->visualIndex(c), place++);
         // A width out of all reason is a damaged setting: the content's width stays then.
         if (ok && width > 0 && width <= 2000)

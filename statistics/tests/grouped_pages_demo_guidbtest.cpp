@@ -33,6 +33,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMenu>
 #include <QToolButton>
 #include <QPushButton>
 #include <QRadioButton>
@@ -166,6 +167,42 @@ TEST_F(TraforaGroupedPages, TheGridKeepsItsColumnsOverARefreshAndInTheSettings)
     ASSERT_TRUE(stats->Refresh());
     EXPECT_EQ(h->logicalIndex(0), stats->Result().Table.ColumnIndex(QStringLiteral("cost")));
     EXPECT_LT(h->sectionSize(stats->Result().Table.ColumnIndex(QStringLiteral("all_count"))), 2000);
+}
+
+TEST_F(TraforaGroupedPages, AColumnHiddenAtFirstIsAddedFromTheHeaderAndStaysOverARefresh)
+{
+    GroupSeptember();
+    stats->SetGroupFields({QStringLiteral("contract_id")});
+    ASSERT_TRUE(stats->Refresh());
+    const TStatTable &t = stats->Result().Table;
+    const int hier = t.ColumnIndex(QStringLiteral("hier_contract_name"));
+    ASSERT_GE(hier, 0);
+    EXPECT_TRUE(stats->frameTable->isColumnHidden(hier));
+    QAbstractItemModel *m = stats->frameTable->model();
+    EXPECT_EQ(m->headerData(hier, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Иерархия договора"));
+    EXPECT_EQ(m->headerData(t.ColumnIndex(QStringLiteral("cost_with_nds")), Qt::Horizontal, Qt::ToolTipRole).toString(),
+              QStringLiteral("Вычисляется: Стоимость*(1 + (тек. ставка ндс/100))"));
+
+    // The header's menu offers the names, not the ids behind them.
+    QMenu menu;
+    stats->FillColumnsMenu(&menu);
+    QAction *add = nullptr;
+    QStringList offered;
+    for (QAction *a : menu.actions()) {
+        offered << a->text();
+        if (a->text() == QStringLiteral("Договор (иерарх.)"))
+            add = a;
+    }
+    EXPECT_EQ(offered.count(QStringLiteral("Договор")), 1) << offered.join(u',').toStdString();
+    ASSERT_NE(add, nullptr);
+    EXPECT_FALSE(add->isChecked());
+    add->setChecked(true);
+    EXPECT_FALSE(stats->frameTable->isColumnHidden(hier));
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_grouped_hier_contract"));
+    ASSERT_TRUE(stats->Refresh());
+    EXPECT_FALSE(stats->frameTable->isColumnHidden(stats->Result().Table.ColumnIndex(QStringLiteral("hier_contract_name"))));
+    EXPECT_TRUE(stats->frameTable->isColumnHidden(stats->Result().Table.ColumnIndex(QStringLiteral("contract_id"))));
 }
 
 TEST_F(TraforaGroupedPages, TraforaGroupedStatsShot)

@@ -30,6 +30,8 @@ const TJoin kJoins[] = {
 struct TShown
 {
     QString Name, Caption, Expr;
+    QString Hint = QString();
+    bool Hidden = false; // offered, but not shown until the user adds it
 };
 
 // How a field turns into SQL: its key per account type (empty: not offered there), the inner
@@ -70,7 +72,8 @@ const TCatalogue &Catalogue()
         add({QStringLiteral("client_id"), QStringLiteral("Клиент"), TStatKind::Integer, kBoth},
             {{QStringLiteral("cc.client_id"), QStringLiteral("cc.client_id")}, {sgcc, sgcc},
              {{QStringLiteral("client_code"), QStringLiteral("Клиент (краткое наименование)"), QStringLiteral("c.code")},
-              {QStringLiteral("client_name"), QStringLiteral("Клиент (полное наименование)"), QStringLiteral("c.name")}},
+              {QStringLiteral("client_name"), QStringLiteral("Клиент (полное наименование)"), QStringLiteral("c.name"),
+               QString(), true}},
              QStringLiteral("left join clients c on c.client_id = ttt.client_id")});
         const QStringList ssg{QStringLiteral("s"), QStringLiteral("sg")};
         add({QStringLiteral("contract_id"), QStringLiteral("Договор"), TStatKind::Integer, kBoth},
@@ -79,7 +82,8 @@ const TCatalogue &Catalogue()
               {QStringLiteral("hier_contract_name"), QStringLiteral("Договор (иерарх.)"),
                QStringLiteral("case when k.par_contract_id is null then k.ident"
                               " else (select pk.ident from client_contracts pk where pk.contract_id = k.par_contract_id)"
-                              " || '\\' || k.ident end")}},
+                              " || '\\' || k.ident end"),
+               QStringLiteral("Иерархия договора"), true}},
              QStringLiteral("left join client_contracts k on k.contract_id = ttt.contract_id")});
         const QStringList s{QStringLiteral("s")};
         add({QStringLiteral("service_group_id"), QStringLiteral("Группа услуг"), TStatKind::Integer, kBoth},
@@ -100,9 +104,9 @@ const TCatalogue &Catalogue()
                       {{QStringLiteral("service_name"), QStringLiteral("Услуга"), QStringLiteral("t2.name")},
                        {QStringLiteral("srv_service_group_name"), QStringLiteral("Группа услуг"), QStringLiteral("g2.name")},
                        {QStringLiteral("srv_begin_dt"), QStringLiteral("Начало действия услуги"),
-                        QStringLiteral("to_char(s2.begin_dt, 'YYYY-MM-DD')")},
+                        QStringLiteral("to_char(s2.begin_dt, 'YYYY-MM-DD')"), QStringLiteral("Дата начала действия услуги")},
                        {QStringLiteral("srv_end_dt"), QStringLiteral("Конец действия услуги"),
-                        QStringLiteral("to_char(s2.end_dt, 'YYYY-MM-DD')")}},
+                        QStringLiteral("to_char(s2.end_dt, 'YYYY-MM-DD')"), QStringLiteral("Дата конца действия услуги")}},
                       QStringLiteral("left join services s2 on s2.service_id = ttt.service_id"
                                      " left join service_types t2 on t2.service_type_id = s2.service_type_id"
                                      " left join service_groups g2 on g2.service_group_id = s2.service_group_id")};
@@ -128,7 +132,12 @@ const TCatalogue &Catalogue()
         add({QStringLiteral("phone_code_id"), QStringLiteral("Код направления"), TStatKind::Integer, kTariff},
             {{QString(), QStringLiteral("bc.phone_code_id")}, {{}, {}},
              {{QStringLiteral("full_phone_code"), QStringLiteral("Код направления"), QStringLiteral("pc.full_phone_code")},
-              {QStringLiteral("phone_code_name"), QStringLiteral("Направление"), QStringLiteral("pc.phone_code_name")}},
+              {QStringLiteral("phone_code_name"), QStringLiteral("Направление"), QStringLiteral("pc.phone_code_name")},
+              // The names from the top of the code's tree down to it.
+              {QStringLiteral("phone_code_name_hier"), QStringLiteral("Направление (иер.)"),
+               QStringLiteral("(select string_agg(pp.phone_code_name, '\\' order by pp.depth)"
+                              " from bvx_phone_code_path(pc.phone_code_id) pp)"),
+               QString(), true}},
              QStringLiteral("left join phone_codes pc on pc.phone_code_id = ttt.phone_code_id")});
         add({QStringLiteral("call_type"), QStringLiteral("Тип направления"), TStatKind::Text, kTariff},
             {{QString(), QStringLiteral("bc.call_type")}, {{}, {}},
@@ -139,7 +148,8 @@ const TCatalogue &Catalogue()
             {{QString(), QStringLiteral("bc.tariff_table_id")}, {{}, {}},
              {{QStringLiteral("tariff"), QStringLiteral("Тариф"),
                QStringLiteral("cast(case when ttt.round_value = 0 then null"
-                              " else round(ttt.cost / (ttt.round_value / 60), 4) end as text)")}},
+                              " else round(ttt.cost / (ttt.round_value / 60), 4) end as text)"),
+               QStringLiteral("Стоимость за 60 сек")}},
              QString()});
         add({QStringLiteral("accounting_type"), QStringLiteral("Тип расчёта"), TStatKind::Text, kBoth},
             {{QStringLiteral("st.accounting_type"), QStringLiteral("st.accounting_type")},
@@ -196,11 +206,34 @@ struct TSum
     TStatKind Kind;
     QChar Format = QChar();             // 'D' a duration, 'V' a volume, shown by the program's formats
     bool Vat = false;                   // needs the VAT periods joined
+    QString Hint = QString();
 };
 
 // The sums of an account type; the volumes are named and shown by the service class (durations
 // of telephony, volumes of Internet) and the sums of one class only are there for that class.
+QList<TSum> SumsOf(TAccountType A, const QString &AClass);
+
+// The sums with the header hints that say how the computed ones are worked out.
 QList<TSum> Sums(TAccountType A, const QString &AClass)
+{
+    const bool t = AClass == u"T", i = AClass == u"I";
+    QList<TSum> l = SumsOf(A, AClass);
+    for (TSum &s : l) {
+        if (s.Vat)
+            s.Hint = QStringLiteral("Вычисляется: Стоимость*(1 + (тек. ставка ндс/100))");
+        else if (s.Name == u"cost_total_value" || s.Name == u"cost_value_sum")
+            s.Hint = t   ? QStringLiteral("Вычисляется: Длительность*(Стоимость/Округл. длительность)")
+                     : i ? QStringLiteral("Вычисляется: Объем*(Стоимость/Округл. объем)")
+                         : QStringLiteral("Вычисляется: Объём*(Стоимость/Округл. объём)");
+        else if (!t && !i && (s.Name == u"total_value" || s.Name == u"value_sum"))
+            s.Hint = QStringLiteral("Общий объём услуг в базовой единице измерения");
+        else if (!t && !i && (s.Name == u"round_value" || s.Name == u"tvalue_sum"))
+            s.Hint = QStringLiteral("Оплачиваемый (округлённый) объём услуг в базовой единице измерения");
+    }
+    return l;
+}
+
+QList<TSum> SumsOf(TAccountType A, const QString &AClass)
 {
     const bool t = AClass == u"T", i = AClass == u"I";
     if (A == atTariffPlan) {
@@ -655,10 +688,10 @@ TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedPar
             res.UnitColumn = f->Name;
         }
         for (const TShown &sh : s.Shown)
-            res.Table.Columns << TStatColumn{sh.Name, sh.Caption, TStatKind::Text};
+            res.Table.Columns << TStatColumn{sh.Name, sh.Caption, TStatKind::Text, sh.Hidden, 0, sh.Hint};
     }
     for (const TSum &s : Sums(a, AParams.ServiceClass)) {
-        res.Table.Columns << TStatColumn{s.Name, s.Caption, s.Kind};
+        res.Table.Columns << TStatColumn{s.Name, s.Caption, s.Kind, false, 0, s.Hint};
         res.SumColumns << s.Name;
         if (!s.Format.isNull())
             res.Formats.insert(s.Name, s.Format);
@@ -778,7 +811,7 @@ TGroupedResult TGroupedStats::Compare(TGroupedResult AFirst, TGroupedResult ASec
     for (int i = 0; i < t1.Columns.size(); ++i) {
         const TStatColumn &c = t1.Columns[i];
         const bool sum = AFirst.SumColumns.contains(c.Name), unit = c.Name == AFirst.UnitColumn;
-        out.Table.Columns << TStatColumn{c.Name, (sum || unit) ? one + c.Caption : c.Caption, c.Kind};
+        out.Table.Columns << TStatColumn{c.Name, (sum || unit) ? one + c.Caption : c.Caption, c.Kind, c.Hidden, 0, c.Hint};
         const int src2 = t2.ColumnIndex(c.Name);
         layout << TOut{i, 0, src2, sum};
         if (unit) {
@@ -786,8 +819,8 @@ TGroupedResult TGroupedStats::Compare(TGroupedResult AFirst, TGroupedResult ASec
             layout << TOut{i, 1, src2, sum};
         }
         if (sum) {
-            out.Table.Columns << TStatColumn{c.Name + QStringLiteral("_2"), two + c.Caption, c.Kind}
-                              << TStatColumn{c.Name + QStringLiteral("_d"), delta + c.Caption, c.Kind};
+            out.Table.Columns << TStatColumn{c.Name + QStringLiteral("_2"), two + c.Caption, c.Kind, false, 0, c.Hint}
+                              << TStatColumn{c.Name + QStringLiteral("_d"), delta + c.Caption, c.Kind, false, 0, c.Hint};
             layout << TOut{i, 2, src2, sum} << TOut{i, 3, src2, sum};
         }
     }

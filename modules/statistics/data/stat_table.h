@@ -21,6 +21,7 @@ struct TStatColumn
     // A date-time column whose values are cut to steps of this many minutes (a chart spreads
     // over those steps); 0: a plain time, spread by day.
     int StepMinutes = 0;
+    QString Hint = QString(); // the header's tooltip: what the column holds or how it is worked out
 };
 
 // A column a chart or a cube may sum: an amount or volume, or the count of records a row of a

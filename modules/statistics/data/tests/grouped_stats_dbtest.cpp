@@ -160,6 +160,67 @@ TEST_F(GroupedStats, SumsAreNamedAndShownByTheServiceClass)
     EXPECT_TRUE(rx.Formats.isEmpty());
 }
 
+TEST_F(GroupedStats, ADestinationShowsItsNamesFromTheTopOfItsTreeHiddenAtFirst)
+{
+    // Client 3's call of 4 June to Moscow's centre, under Moscow under Russia; the others have no code.
+    s.DB()->Execute(QStringLiteral("update billing_calls set phone_code_id = 4503 where call_id = 972003"), QVariantList{},
+                    TbuDBQueryOptions());
+    s.DB()->Commit();
+    const TGroupedResult r = TGroupedStats::Load(s.DB(), June({QStringLiteral("phone_code_id")}));
+    s.DB()->Execute(QStringLiteral("update billing_calls set phone_code_id = null where call_id = 972003"), QVariantList{},
+                    TbuDBQueryOptions());
+    s.DB()->Commit();
+    QStringList rows = Rows(r, {"full_phone_code", "phone_code_name", "phone_code_name_hier", "all_count"});
+    rows.sort();
+    EXPECT_EQ(rows, (QStringList{"74957|Москва, центр|Россия\\Москва\\Москва, центр|1", "|||4"}));
+    const TStatColumn &hier = r.Table.Columns[r.Table.ColumnIndex("phone_code_name_hier")];
+    EXPECT_EQ(hier.Caption, QStringLiteral("Направление (иер.)"));
+    EXPECT_TRUE(hier.Hidden);
+    EXPECT_FALSE(r.Table.Columns[r.Table.ColumnIndex("phone_code_name")].Hidden);
+}
+
+TEST_F(GroupedStats, HeadersSayHowTheComputedColumnsAreWorkedOutForTheirClass)
+{
+    const QString vat = QStringLiteral("Вычисляется: Стоимость*(1 + (тек. ставка ндс/100))");
+    const struct
+    {
+        const char *Class, *Column;
+        QString Hint;
+        bool Hidden;
+    } cases[] = {
+        {"T", "hier_contract_name", QStringLiteral("Иерархия договора"), true},
+        {"T", "contract_name", QString(), false},
+        {"T", "client_name", QString(), true},
+        {"T", "srv_begin_dt", QStringLiteral("Дата начала действия услуги"), false},
+        {"T", "srv_end_dt", QStringLiteral("Дата конца действия услуги"), false},
+        {"T", "tariff", QStringLiteral("Стоимость за 60 сек"), false},
+        {"T", "cost_with_nds", vat, false},
+        {"T", "cost_total_value", QStringLiteral("Вычисляется: Длительность*(Стоимость/Округл. длительность)"), false},
+        {"T", "total_value", QString(), false},
+        {"I", "cost_total_value", QStringLiteral("Вычисляется: Объем*(Стоимость/Округл. объем)"), false},
+        {"X", "cost_total_value", QStringLiteral("Вычисляется: Объём*(Стоимость/Округл. объём)"), false},
+        {"X", "total_value", QStringLiteral("Общий объём услуг в базовой единице измерения"), false},
+        {"X", "round_value", QStringLiteral("Оплачиваемый (округлённый) объём услуг в базовой единице измерения"), false},
+    };
+    for (const auto &c : cases) {
+        TGroupedParams p = June({QStringLiteral("client_id"), QStringLiteral("contract_id"), QStringLiteral("service_id"),
+                                 QStringLiteral("tt_id_tariff")});
+        p.ServiceClass = QString::fromLatin1(c.Class);
+        const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
+        const int at = r.Table.ColumnIndex(QString::fromLatin1(c.Column));
+        ASSERT_GE(at, 0) << c.Class << " " << c.Column;
+        EXPECT_EQ(r.Table.Columns[at].Hint, c.Hint) << c.Class << " " << c.Column;
+        EXPECT_EQ(r.Table.Columns[at].Hidden, c.Hidden) << c.Class << " " << c.Column;
+    }
+    // Operations: the same hint on the cost with VAT; compared, both periods and the difference keep it.
+    TGroupedParams o = June({QStringLiteral("client_id")});
+    o.AccountType = atAll;
+    SetJuly2(o);
+    const TGroupedResult ro = TGroupedStats::Load(s.DB(), o);
+    for (const char *col : {"qty_sum_with_nds", "qty_sum_with_nds_2", "qty_sum_with_nds_d"})
+        EXPECT_EQ(ro.Table.Columns[ro.Table.ColumnIndex(col)].Hint, vat) << col;
+}
+
 TEST_F(GroupedStats, EveryGroupFieldAddsUpToTheSameCallsAsAHandWrittenGroupBy)
 {
     // Each field's groups against the same grouping by hand: as many groups, all calls counted.
