@@ -525,6 +525,41 @@ bool TServiceGroupRoutines::Copy(TbuDataContainer *Container, TbuRecord Current,
     return true;
 }
 
+bool TServiceGroupRoutines::ApplyAbonementVisible()
+{
+    return DM && DM->DBMetainfo()->IsFunctionExists(QStringLiteral("apply_abon_pkg"));
+}
+
+bool TServiceGroupRoutines::ApplyAbonementEnabled(TbuDataContainer *Container, TbuRecord Current)
+{
+    return bool(AbonementDialog) && ApplyAbonementVisible() && AllowEdit(Container, Current);
+}
+
+bool TServiceGroupRoutines::ApplyAbonement(QWidget *Owner, TbuDataContainer *Container, TbuRecord Current)
+{
+    return Current && AbonementDialog && AbonementDialog(Owner, Id(Container, Current, "service_group_id"));
+}
+
+bool TServiceGroupRoutines::AllowWWWResetPassword(TbuRecord Current)
+{
+    return TContractRoutines::AllowWWWResetPassword(Current);
+}
+
+void TServiceGroupRoutines::WWWResetPassword(TbuDataContainer *Container, TbuRecord Current)
+{
+    WWWResetPasswords(DM, wrkSrvGroup, Id(Container, Current, "service_group_id"), Container);
+}
+
+bool TServiceGroupRoutines::AllowWWWResetWiresPassword(TbuRecord Current)
+{
+    return TContractRoutines::AllowWWWResetPassword(Current);
+}
+
+void TServiceGroupRoutines::WWWResetWiresPassword(TbuDataContainer *Container, TbuRecord Current)
+{
+    WWWResetPasswords(DM, wrkSrvGroupWires, Id(Container, Current, "service_group_id"), Container);
+}
+
 // ---- services
 
 bool TServiceRoutines::AllowEdit(TbuDataContainer *Container, TbuRecord Current)

@@ -106,6 +106,18 @@ public:
     // Copies the current group to the contract chosen in the copy dialog (preset: its own).
     static bool Copy(TbuDataContainer *Container, TbuRecord Current, qint64 CurrentContractId,
                      QWidget *Owner = nullptr);
+    // A subscription is offered where the database has its procedure ("apply_abon_pkg").
+    static bool ApplyAbonementVisible();
+    static bool ApplyAbonementEnabled(TbuDataContainer *Container, TbuRecord Current);
+    // The subscription dialog of the current group (another module's, plugged in as
+    // AbonementDialog): true when it applied one.
+    static bool ApplyAbonement(QWidget *Owner, TbuDataContainer *Container, TbuRecord Current);
+    static inline std::function<bool(QWidget *Owner, qint64 ServiceGroupId)> AbonementDialog;
+    // The resets of the web logins of the current group, and of those of its resources.
+    static bool AllowWWWResetPassword(TbuRecord Current);
+    static void WWWResetPassword(TbuDataContainer *Container, TbuRecord Current);
+    static bool AllowWWWResetWiresPassword(TbuRecord Current);
+    static void WWWResetWiresPassword(TbuDataContainer *Container, TbuRecord Current);
     static bool AllowArch() { return false; }
     static bool AllowRestore() { return false; }
 };

@@ -37,7 +37,7 @@ const char *const kRebillStartMsg = "За пределами действия у
                                     "перетарифицировать или запустить задание перетарификации позже (в приложении "
                                     "bxBilling).";
 
-enum { cService, cClient, cGroup, cCause, cBillEntry, cBillNames, cBegin, cEnd };
+enum { cService, cClient, cGroup, cCause, cBillEntry, cBillNames, cBegin, cEnd, cBeginAct, cEndAct };
 
 } // namespace
 
@@ -88,7 +88,8 @@ TframeServicesTemp::TframeServicesTemp(QWidget *Parent) : QWidget(Parent)
     tvServices->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvServices->setHeaderLabels({QStringLiteral("Услуга"), QStringLiteral("Клиент"), QStringLiteral("Группа услуг"),
                                  QStringLiteral("Причина"), QStringLiteral("Статья счета"), QStringLiteral("Счета"),
-                                 QStringLiteral("Дата начала"), QStringLiteral("Дата окончания")});
+                                 QStringLiteral("Дата начала"), QStringLiteral("Дата окончания"),
+                                 QStringLiteral("Дата начала периода"), QStringLiteral("Дата конца периода")});
     layout->addWidget(tvServices, 1);
     ApplyView();
 }
@@ -157,7 +158,8 @@ void TframeServicesTemp::Refresh()
                 tvServices,
                 {m.ServiceName, m.ClientName, m.GroupName, QString::number(row.Cause),
                  m.HasBillEntryName ? m.BillEntryName : (row.BillEntryId ? QString::number(row.BillEntryId) : QString()),
-                 m.BillNames, DtText(m.BeginDt), m.EndDt.isValid() ? DtText(m.EndDt) : QString()});
+                 m.BillNames, DtText(m.BeginDt), m.EndDt.isValid() ? DtText(m.EndDt) : QString(),
+                 DtText(m.BeginDtAct), DtText(m.EndDtAct)});
             item->setData(0, Qt::UserRole, FRows.size() - 1);
         }
     } catch (...) {

@@ -79,6 +79,19 @@ TframeSrvGroups::TframeSrvGroups(QObject *AOwner) : TframeContractsChild(AOwner)
                && IsClassAvailable("TfrmActivateResWires");
     });
     acSrvZones = MakeAction("acSrvZones", u"Тарифные зоны..."_qs, [] {}, never);
+    acSrvZones->setToolTip(u"Тарифные зоны для группы услуг..."_qs);
+    acApplyAbon = MakeAction("acApplyAbon", u"Применить абонемент"_qs, [this] {
+        if (TServiceGroupRoutines::ApplyAbonement(this, Container(), Current()))
+            RequestRefresh();
+    }, [this] { return TServiceGroupRoutines::ApplyAbonementEnabled(Container(), Current()); });
+    acWWWResetWiresPassword = MakeAction("acWWWResetWiresPassword", u"Сброс пароля www-пользователей ресурсов группы услуг"_qs,
+                                         [this] { TServiceGroupRoutines::WWWResetWiresPassword(Container(), Current()); },
+                                         [this] { return TServiceGroupRoutines::AllowWWWResetWiresPassword(Current()); });
+    acWWWResetWiresPassword->setToolTip(u"Сброс пароля всех www-пользователей ресурсов выделенной группы услуг"_qs);
+    acWWWResetPassword = MakeAction("acWWWResetPassword", u"Сброс пароля www-пользователей"_qs,
+                                    [this] { TServiceGroupRoutines::WWWResetPassword(Container(), Current()); },
+                                    [this] { return TServiceGroupRoutines::AllowWWWResetPassword(Current()); });
+    acWWWResetPassword->setToolTip(u"Сброс пароля www-пользователей группы услуг"_qs);
     acCreateWiresByWizard = MakeAction("acCreateWiresByWizard", u"Создать ресурсы с помошью Мастера"_qs, [this] {
         if (ClientWizardOnParent && ClientWizardOnParent(this, Container(), Current()))
             RequestRefresh();
@@ -137,9 +150,20 @@ void TframeSrvGroups::DoInit()
     more->addSeparator();
     for (TbvxAction *a : {acCopyServices, acCloseGrpRes, acSetActive, acSrvZones})
         more->addAction(a);
+    more->addSeparator();
+    more->addAction(acApplyAbon);
     AddAgentFeesActions(this, more);
     more->addSeparator();
+    more->addAction(acWWWResetWiresPassword);
+    more->addAction(acWWWResetPassword);
+    more->addSeparator();
     more->addAction(acCreateWiresByWizard);
+    // The row popup's copy goes without the reset of the group's own logins.
+    auto *rowMore = new QMenu(more->title(), this);
+    rowMore->setObjectName(u"pmiAdditional"_qs);
+    for (QAction *a : more->actions())
+        if (a != acWWWResetPassword)
+            rowMore->addAction(a);
     tbData->addAction(create->menuAction());
     tbData->addAction(acView);
     tbData->addAction(acEdit);
@@ -157,10 +181,11 @@ void TframeSrvGroups::DoInit()
     pmData->insertMenu(before, create);
     pmData->insertMenu(before, del);
     pmData->insertAction(before, acLockSrvGroup);
-    pmData->insertMenu(before, more);
+    pmData->insertMenu(before, rowMore);
     acArchive->setVisible(TArchiveRoutines::ArchiveOffered());
     acSrvZones->setVisible(false);
     acCreateWiresByWizard->setVisible(ClientWizardOffered());
+    acApplyAbon->setVisible(TServiceGroupRoutines::ApplyAbonementVisible());
 }
 
 void TframeSrvGroups::DoLoadData()
@@ -171,6 +196,10 @@ void TframeSrvGroups::DoLoadData()
                           acShowFilter, acRestrictRowNum, acGroupPayPlans, acCopyServices, acCloseGrpRes, acSetActive})
         a->setVisible(!ro);
     acArchive->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
+    acApplyAbon->setVisible(!ro && TServiceGroupRoutines::ApplyAbonementVisible());
+    const bool resets = !ro && TbvxPermissions::Allow(u"www_users_reset_pass"_qs, avView, QString(), true);
+    acWWWResetWiresPassword->setVisible(resets);
+    acWWWResetPassword->setVisible(resets);
     acSrvZones->setVisible(false);
 }
 

@@ -15,7 +15,7 @@ public:
     QString GetWhereClause() override;
 
     TbvxAction *acNewSubGroup, *acSrvTemplate, *acCreateByTariffPackage, *acArchive, *acLockSrvGroup,
-        *acGroupPayPlans, *acCopyServices, *acCloseGrpRes, *acSetActive, *acSrvZones, *acCreateWiresByWizard;
+        *acGroupPayPlans, *acCopyServices, *acCloseGrpRes, *acSetActive, *acSrvZones, *acApplyAbon, *acWWWResetWiresPassword, *acWWWResetPassword, *acCreateWiresByWizard;
 
 protected:
     TTreeShape TreeShape() const override;

@@ -245,6 +245,7 @@ bool ShowApplyAbonement(QWidget *AOwner, qint64 AServiceGroupId)
 void RegisterSrvGroupDialogClasses()
 {
     TbvxClassRegistry::Register<TfrmApplyAbonement>(QStringLiteral("TfrmApplyAbonement"));
+    TServiceGroupRoutines::AbonementDialog = ShowApplyAbonement;
 }
 
 #include "moc_srv_group_dialogs.cpp"

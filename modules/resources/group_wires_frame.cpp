@@ -5,6 +5,7 @@
 
 #include "resources/activation.h"
 #include "resources/close_open.h"
+#include "resources/control_lists.h"
 #include "contracts/lock_history.h"
 #include "contracts/unlock_conditions.h"
 #include "resources/dependent_wires.h"
@@ -88,6 +89,11 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         ShowWireStateLogOf(this, CurrentDBConnection(), FflId->AsInt64(Current()));
     },
                                 [this] { return Current() && IsClassAvailable("TframeWireStateLog"); });
+    acClientWiresControlListLog = MakeAction("acClientWiresControlListLog",
+                                             u"История изменения в списке \"Управление ресурсами\"..."_qs, [this] {
+        if (TbuRecord r = Current())
+            ShowClientWiresControlListLog(this, CurrentDBConnection(), FflId->AsInt64(r));
+    }, [this] { return Current() != nullptr; });
     acWireReserveHistory = MakeAction("acWireReserveHistory", u"История резервирования ресурсов..."_qs, [this] {
         QList<qint64> ids;
         for (TbuRecord r : SelectedRecordList())
@@ -188,7 +194,7 @@ void TframeWires1::DoInit()
         more->addAction(a);
     more->addAction(acStaticIpOn_v2);
     more->addSeparator();
-    for (TbvxAction *a : {acWireStateLog, acWireReserveHistory})
+    for (TbvxAction *a : {acWireStateLog, acClientWiresControlListLog, acWireReserveHistory})
         more->addAction(a);
     more->addSeparator();
     more->addAction(acWiresStates);

@@ -17,7 +17,7 @@ public:
     int GetFrameVersion() override { return TframeContractsChild::GetFrameVersion() + 1; }
 
     TbvxAction *acNewFromList, *acArchive, *acWireLock, *acWireUnLock, *acWireLockHistory, *acWiresMove, *acFreeWire,
-        *acCloseOpen, *acSetActive, *acWireStateLog, *acWireReserveHistory, *acWiresStates, *acUnlockConditions,
+        *acCloseOpen, *acSetActive, *acWireStateLog, *acClientWiresControlListLog, *acWireReserveHistory, *acWiresStates, *acUnlockConditions,
         *acUnlockConditionsLog, *acPINCardInfo, *acStaticIpOn, *acStaticIPOff, *acStaticIpOn_v2;
 
 protected:

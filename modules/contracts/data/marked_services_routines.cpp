@@ -30,7 +30,7 @@ QList<TMarkedServiceRow> TMarkedServicesRoutines::Rows(TSTViewMode AView, TSTTar
                        "c.name, sg.name, s.begin_dt, s.end_dt, de.name, "
                        "(select string_agg(b.bill_number, ', ' order by b.begin_date) from bills b "
                        "  where b.service_group_id = s.service_group_id and s.end_dt is not null "
-                       "    and b.end_date > s.end_dt) "
+                       "    and b.end_date > s.end_dt), stmp.begin_dt, stmp.end_dt "
                        "from services_temp stmp join services s on s.service_id = stmp.service_id "
                        "join service_types st on st.service_type_id = s.service_type_id "
                        "join service_groups sg on sg.service_group_id = s.service_group_id "
@@ -54,6 +54,10 @@ QList<TMarkedServiceRow> TMarkedServicesRoutines::Rows(TSTViewMode AView, TSTTar
         if (row.HasBillEntryName)
             row.BillEntryName = r->GetAsWString(8);
         row.BillNames = r->GetAsWString(9);
+        if (!r->IsNull(10))
+            row.BeginDtAct = r->GetAsVariant(10).toDateTime();
+        if (!r->IsNull(11))
+            row.EndDtAct = r->GetAsVariant(11).toDateTime();
         out.append(row);
     }
     return out;

@@ -23,6 +23,7 @@ struct TMarkedServiceRow
     qint64 ServiceId = 0, Cause = 0, BillEntryId = 0;
     QString ServiceName, ClientName, GroupName;
     QDateTime BeginDt, EndDt; // EndDt invalid: open
+    QDateTime BeginDtAct, EndDtAct; // the marked row's own period; invalid: none given
     QString BillEntryName;    // null when the bill entry has no row
     bool HasBillEntryName = false;
     QString BillNames;

@@ -4,6 +4,7 @@
 #include "client_objects_dm.h"
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
+#include "resources/control_lists.h"
 #include "resources/group_wires_frame.h"
 #include "resources/pin_card_info.h"
 #include "contracts/service_groups_frame.h"
@@ -32,6 +33,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QTimer>
 #include <QFile>
 #include <QLabel>
 #include <QComboBox>
@@ -302,6 +304,30 @@ TEST_F(ContractsWorkspace, ResourcesPaneMenuShot)
     QApplication::processEvents();
     bvxtest::SaveShot(more, QStringLiteral("group_wires_pane_more"));
     more->hide();
+}
+
+TEST_F(ContractsWorkspace, TheControlListHistoryOpensForTheCurrentResourceOnly)
+{
+    SeedPinCards();
+    ShowContracts({9201});
+    Select(groups, {9201});
+    Select(wires, {});
+    wires->UpdateActions();
+    EXPECT_FALSE(wires->acClientWiresControlListLog->isEnabled()) << "no current resource";
+    Select(wires, {9212});
+    wires->UpdateActions();
+    ASSERT_TRUE(wires->acClientWiresControlListLog->isEnabled());
+    EXPECT_EQ(wires->acClientWiresControlListLog->text(), u"История изменения в списке \"Управление ресурсами\"..."_qs);
+    qint64 shown = -1;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *log = w->findChild<TframeClientWiresControlListLog *>(); log && w->isVisible()) {
+                shown = log->WireID;
+                w->close();
+            }
+    });
+    wires->acClientWiresControlListLog->trigger();
+    EXPECT_EQ(shown, 9212) << "the history of the current resource, not of the whole list";
 }
 
 // The pane's own rows in tree order, by id.

@@ -393,8 +393,9 @@ TEST_F(TfrmLockServiceTest, MarkedServicesListedForTheirCauses)
 {
     const qint64 s1 = ServiceOf("CNT-2007"), s2 = ServiceOf("CNT-2007", 202);
     db()->Execute(u"delete from services_temp"_qs, QVariantList{}, TbuDBQueryOptions());
-    db()->Execute(u"insert into services_temp (service_id, cause, bill_entry_id) values (:1, 0, null), (:1, 3, null), "
-                  "(:2, 3, null), (:2, 4, null)"_qs,
+    db()->Execute(u"insert into services_temp (service_id, cause, bill_entry_id, begin_dt, end_dt) values "
+                  "(:1, 0, null, null, null), (:1, 3, null, null, null), (:2, 3, null, null, null), "
+                  "(:2, 4, null, '2026-03-01', '2026-03-31 23:59:59')"_qs,
                   QVariantList{s1, s2}, TbuDBQueryOptions());
     TframeServicesTemp f;
     f.Setup(db());
@@ -408,6 +409,12 @@ TEST_F(TfrmLockServiceTest, MarkedServicesListedForTheirCauses)
     f.Refresh();
     ASSERT_EQ(f.Rows().size(), 1);
     EXPECT_EQ(f.Rows().first().ServiceId, s2);
+    // The marked row's own period, beside the service's.
+    const QTreeWidgetItem *head = f.tvServices->headerItem();
+    EXPECT_EQ(head->text(8) + u'|' + head->text(9), u"Дата начала периода|Дата конца периода"_qs);
+    ASSERT_EQ(f.tvServices->topLevelItemCount(), 1);
+    EXPECT_EQ(f.tvServices->topLevelItem(0)->text(8) + u'-' + f.tvServices->topLevelItem(0)->text(9),
+              u"01.03.2026-31.03.2026"_qs);
     EXPECT_EQ(f.Caption(), u"Тарификационная информация"_qs);
 
     // Confirming with no row selected sends nothing; Internet traffic never clears the buffer.
