@@ -451,17 +451,21 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         btnLink->setToolTip(u"Связать коды с выбранной зоной"_qs);
     } else {
         button(btnAddCode, u"Добавить код..."_qs, &TfrmZPCMan::AddCode);
+        button(btnAddChildCode, u"Создать дочерний код..."_qs, &TfrmZPCMan::AddChildCode);
+        btnAddChildCode->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Insert));
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteCode, u"Удалить код"_qs, &TfrmZPCMan::DeleteCode);
         button(btnLinkZones, u"Связать с зонами..."_qs, &TfrmZPCMan::LinkZones);
         btnLinkZones->setToolTip(u"Связать зоны с выбранным кодом"_qs);
         btnDuplicates = new QPushButton(u"Дубликаты..."_qs, this);
+        btnDuplicates->setToolTip(u"Проверка на наличие дубликатов в кодах направлениях"_qs);
         buttons->addWidget(btnDuplicates);
         connect(btnDuplicates, &QPushButton::clicked, this, [this] { ShowDupPhoneCodes(this); });
     }
     button(btnPeriod, u"Период связи..."_qs, &TfrmZPCMan::EditLinkPeriod);
     btnPeriod->setToolTip(u"Редактировать связи"_qs);
     button(btnMove, u"Перенести в зону..."_qs, &TfrmZPCMan::MoveCode);
+    btnMove->setToolTip(u"Перенести код в другую зону"_qs);
     button(btnUnlink, u"Удалить связь"_qs, &TfrmZPCMan::Unlink);
     btnUnlink->setToolTip(FMode == mmZones ? u"Отвязать выделенные коды"_qs : u"Отвязать выделенные зоны"_qs);
     button(btnGoToLinked, FMode == mmZones ? u"Перейти к коду"_qs : u"Перейти к зоне"_qs, &TfrmZPCMan::GoToLinked);
@@ -786,6 +790,8 @@ void TfrmZPCMan::UpdateActions()
         btnLinkZones->setEnabled(CurrentMasterId() > 0);
     if (btnAddCode)
         btnAddCode->setEnabled(true);
+    if (btnAddChildCode)
+        btnAddChildCode->setEnabled(CurrentMasterId() > 0);
 }
 
 void TfrmZPCMan::RefreshMaster()

@@ -78,8 +78,9 @@ public:
     void DeleteCode();
     // Codes mode: links the current code to zones of the schemes it has no current link in.
     void LinkZones();
-    // A new code under the current one (a root code when none is current).
+    // A new root code, and a new code under the current one.
     void AddCode();
+    void AddChildCode();
     // The card of the current zone or code; a code whose duplicates the user chose to see
     // gives way to them in the list.
     void EditCurrent();
@@ -134,7 +135,7 @@ public:
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
                 *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr,
                 *btnAddChildZone = nullptr, *btnCopyZones = nullptr, *btnGoToLinked = nullptr,
-                *btnGoToClient = nullptr;
+                *btnGoToClient = nullptr, *btnAddChildCode = nullptr;
     // Columns of the links' list after the two of the linked row.
     static constexpr int kColLinkPeriod = 2, kColLinkSG = 3, kColLinkBegin = 4, kColLinkEnd = 5;
     // The detail row of this link id becomes the current one (false when it is not listed).
@@ -165,6 +166,7 @@ private:
     bool Settle(const std::function<qint64()> &Change, const QString &Done, const QString &Message = QString());
     bool AskText(const QString &Label, QString &Text);
     void NewZone(qint64 AParentId);
+    void NewCode(qint64 AParentId);
     void Report(const QString &Done, qint64 Marked);
     void Failed(const std::exception &E);
     qint64 CurrentLinkId() const;

@@ -418,7 +418,20 @@ void TfrmZPCMan::EditCurrent()
 
 void TfrmZPCMan::AddCode()
 {
-    const qint64 parent = CurrentMasterId();
+    NewCode(0);
+}
+
+void TfrmZPCMan::AddChildCode()
+{
+    if (const qint64 parent = CurrentMasterId(); parent > 0)
+        NewCode(parent);
+    else
+        QApplication::beep();
+}
+
+void TfrmZPCMan::NewCode(qint64 AParentId)
+{
+    const qint64 parent = AParentId;
     QString code, name;
     const QString under = parent > 0 ? u" (добавляется к коду "_qs + tvMaster->currentItem()->text(0) + u")"_qs : QString();
     if (!AskText(u"Код направления"_qs + under + u":"_qs, code) || code.trimmed().isEmpty())

@@ -324,7 +324,7 @@ TEST_F(ZPCManGui, DuplicatesOpenTheirCodesInTheManager)
     bvxtest::exec(c.get(), "delete from phone_codes where phone_code_id = 45801");
 }
 
-TEST_F(ZPCManGui, ANewCodeGoesUnderTheCurrentOneWithTheFullCodeOfBoth)
+TEST_F(ZPCManGui, AChildCodeGoesUnderTheCurrentOneAndANewCodeAtTheRoot)
 {
     TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
     w->edSearch->setText(u"7495\\"_qs);
@@ -345,7 +345,8 @@ TEST_F(ZPCManGui, ANewCodeGoesUnderTheCurrentOneWithTheFullCodeOfBoth)
             start->SetChoice(TframeAutoRebillBegin::chMarkOnly);
         return start != nullptr;
     };
-    w->AddCode();
+    EXPECT_TRUE(w->btnAddChildCode->isEnabled());
+    w->AddChildCode();
     EXPECT_EQ(labels.value(0), u"Код направления (добавляется к коду 7495):"_qs);
     ASSERT_TRUE(w->tvMaster->currentItem());
     EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"74951"_qs);
@@ -354,6 +355,17 @@ TEST_F(ZPCManGui, ANewCodeGoesUnderTheCurrentOneWithTheFullCodeOfBoth)
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(bvxtest::scalar(c.get(), "select par_phone_code_id from phone_codes where full_phone_code = '74951'"), "4502");
     bvxtest::exec(c.get(), "delete from phone_codes where full_phone_code = '74951'");
+    bvxtest::exec(c.get(), "update billing_calls set need_rebill = 0");
+    // "Добавить код" makes a root code whatever row is current.
+    ASSERT_TRUE(w->GoToId(4502));
+    labels.clear();
+    answers = QStringList{u"8889"_qs, u"Корневой"_qs};
+    w->AddCode();
+    EXPECT_EQ(labels.value(0), u"Код направления:"_qs);
+    ASSERT_TRUE(w->tvMaster->currentItem());
+    EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"8889"_qs);
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select coalesce(par_phone_code_id, 0) from phone_codes where full_phone_code = '8889'"), "0");
+    bvxtest::exec(c.get(), "delete from phone_codes where full_phone_code = '8889'");
     bvxtest::exec(c.get(), "update billing_calls set need_rebill = 0");
 }
 
