@@ -1,5 +1,6 @@
 // The operators' price file screens (see the header).
 #include "imports/price_imports_screens.h"
+#include "imports/combo_chooser.h"
 
 #include "imports/code_imports_screens.h"
 
@@ -104,7 +105,13 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
     cmbCallTypes->setObjectName(QStringLiteral("cmbCallTypes"));
     cmbCurrencies = new QComboBox(this);
     cmbCurrencies->setObjectName(QStringLiteral("cmbCurrencies"));
-    form->addRow(QStringLiteral("Оператор:"), cmbOperators);
+    auto *operRow = new QHBoxLayout;
+    operRow->addWidget(cmbOperators, 1);
+    btnChooseOperator = NewComboChooserButton(cmbOperators, QStringLiteral("Выбрать оператора"),
+                                              QStringLiteral("Выбор оператора"), this);
+    btnChooseOperator->setObjectName(QStringLiteral("btnChooseOperator"));
+    operRow->addWidget(btnChooseOperator);
+    form->addRow(QStringLiteral("Оператор:"), operRow);
     form->addRow(QStringLiteral("Тип направления:"), cmbCallTypes);
     form->addRow(QStringLiteral("Валюта:"), cmbCurrencies);
     auto *file = new QHBoxLayout;
@@ -246,7 +253,13 @@ TfrmOPCFile::TfrmOPCFile(const TPriceImports::TFile &AFile, QWidget *Parent) : Q
     cmbCallTypes->setObjectName(QStringLiteral("cmbCallTypes"));
     cmbCurrencies = new QComboBox(gbFile);
     cmbCurrencies->setObjectName(QStringLiteral("cmbCurrencies"));
-    ff->addRow(QStringLiteral("Оператор:"), cmbOperators);
+    auto *operRow = new QHBoxLayout;
+    operRow->addWidget(cmbOperators, 1);
+    btnChooseOperator = NewComboChooserButton(cmbOperators, QStringLiteral("Выбрать оператора"),
+                                              QStringLiteral("Выбор оператора"), gbFile);
+    btnChooseOperator->setObjectName(QStringLiteral("btnChooseOperator"));
+    operRow->addWidget(btnChooseOperator);
+    ff->addRow(QStringLiteral("Оператор:"), operRow);
     ff->addRow(QStringLiteral("Тип направления:"), cmbCallTypes);
     ff->addRow(QStringLiteral("Валюта:"), cmbCurrencies);
     layout->addWidget(gbFile);

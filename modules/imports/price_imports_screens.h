@@ -35,6 +35,7 @@ public:
     qint64 FileId() const { return FFileId; }
 
     QComboBox *cmbOperators = nullptr, *cmbCallTypes = nullptr, *cmbCurrencies = nullptr, *cmbTemplate = nullptr;
+    QToolButton *btnChooseOperator = nullptr;
     QLineEdit *edFileName = nullptr;
     QPushButton *btnSelectFile = nullptr;
     QTreeWidget *tvPreview = nullptr;
@@ -59,6 +60,7 @@ public:
     TPriceImports::TFileOptions Options() const;
 
     QComboBox *cmbOperators = nullptr, *cmbCallTypes = nullptr, *cmbCurrencies = nullptr, *cmbQuick = nullptr;
+    QToolButton *btnChooseOperator = nullptr;
     QComboBox *cmbPCG = nullptr, *cmbZG = nullptr, *cmbTPG = nullptr, *cmbTP = nullptr;
     QLineEdit *edPrefix = nullptr, *edDelPrefix = nullptr;
     QCheckBox *chkTariffs = nullptr;

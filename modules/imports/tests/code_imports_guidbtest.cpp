@@ -1,6 +1,7 @@
 // The import options with no stored row and after a save, the code import dialog with the demo
 // file in its preview, and a demo price file's settings with a quick preset chosen; shots.
 #include "imports/code_imports_screens.h"
+#include "imports/combo_chooser.h"
 #include "imports/price_imports_screens.h"
 
 #include "client_search_fixture.h"
@@ -28,6 +29,7 @@
 #include <QDoubleSpinBox>
 #include <QGroupBox>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
@@ -307,4 +309,33 @@ TEST_F(CodeImportsUi, TheLinesNameTheirParentCodeAndWhoProcessedThem)
     }
     frame.pcLines->setCurrentIndex(0);
     bvxtest::SaveShot(&frame, QStringLiteral("imports_tariff_codes_lines_processed"));
+}
+
+TEST_F(CodeImportsUi, TheOperatorOfAPriceFileIsChosenFromAListNarrowedByTypedText)
+{
+    TfrmImportOPC d;
+    d.show();
+    QApplication::processEvents();
+    ASSERT_GT(d.cmbOperators->findData(QStringLiteral("MGRT")), -1);
+    EXPECT_EQ(d.btnChooseOperator->toolTip(), QStringLiteral("Выбрать оператора"));
+    // Any part of the name in any letter case narrows the list; OK takes the first that shows.
+    bvxtest::OnNextModal<TfrmChooseComboItem>(true, [](TfrmChooseComboItem *c) {
+        c->edFilter->setText(QStringLiteral("ростел"));
+        QStringList shown;
+        for (int i = 0; i < c->lbItems->count(); ++i)
+            if (!c->lbItems->item(i)->isHidden())
+                shown << c->lbItems->item(i)->text();
+        EXPECT_EQ(shown, (QStringList{QStringLiteral("Ростелеком"), QStringLiteral("Ростелеком (выгрузка абонентов)")}));
+        bvxtest::SaveShot(c, QStringLiteral("imports_choose_operator"));
+    });
+    d.btnChooseOperator->click();
+    EXPECT_EQ(d.cmbOperators->currentData().toString(), QStringLiteral("MGRT"));
+    // A text nothing matches leaves OK disabled; Cancel keeps the operator.
+    bvxtest::OnNextModal<TfrmChooseComboItem>(false, [](TfrmChooseComboItem *c) {
+        c->edFilter->setText(QStringLiteral("нет такого"));
+        EXPECT_EQ(c->ChosenIndex(), -1);
+        EXPECT_FALSE(c->findChild<QDialogButtonBox *>()->button(QDialogButtonBox::Ok)->isEnabled());
+    });
+    d.btnChooseOperator->click();
+    EXPECT_EQ(d.cmbOperators->currentData().toString(), QStringLiteral("MGRT"));
 }
