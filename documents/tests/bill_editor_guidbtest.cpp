@@ -276,6 +276,75 @@ TEST_F(BillEditor, TheEntriesFrameHidesZeroEntriesCountsThemAndMovesOnlyWhatMove
     EXPECT_FALSE(corr.NewEntry(false));
 }
 
+TEST_F(BillEditor, TheEntriesGridShowsTheSumsInBothCurrenciesSideBySide)
+{
+    TframeBillEntries f;
+    TBillEdit::THeader h;
+    h.Currency = QStringLiteral("RUB");
+    f.Preinit(h, false);
+    // 10.00 USD with 1.67 VAT at 92.50: 925.00 and 154.17 in the document's roubles.
+    TBillEdit::TEntry usd;
+    usd.Name = QStringLiteral("Канал связи");
+    usd.Currency = QStringLiteral("USD");
+    usd.Total = QStringLiteral("10");
+    usd.Nds = QStringLiteral("1.67");
+    usd.TotalC = QStringLiteral("925");
+    usd.NdsC = QStringLiteral("154.17");
+    usd.Rate = QStringLiteral("92.5");
+    usd.RateDt = QDate(2026, 12, 1);
+    usd.EntryType = QStringLiteral("Услуги");
+    usd.ValueSum = QStringLiteral("2");
+    usd.ValueName = QStringLiteral("мес.");
+    TBillEdit::TEntry rub = usd;
+    rub.Name = QStringLiteral("Скидка");
+    rub.Currency = QStringLiteral("RUB");
+    rub.Total = rub.TotalC = QStringLiteral("-100");
+    rub.Nds = rub.NdsC = QStringLiteral("-16.67");
+    rub.Rate = QStringLiteral("1");
+    f.SetEntries({usd, rub});
+    const auto column = [&](const QString &ACaption, int AFrom = 0) {
+        for (int c = AFrom; c < f.vstEntries->columnCount(); ++c)
+            if (f.vstEntries->horizontalHeaderItem(c)->text() == ACaption)
+                return c;
+        return -1;
+    };
+    const auto m = [](QString A) { return A.replace(u'.', QLocale().decimalPoint()); };
+    const auto cell = [&](int ARow, int ACol) { return ACol < 0 ? QStringLiteral("<no column>") : f.vstEntries->item(ARow, ACol)->text(); };
+    const int sum = column(QStringLiteral("Сумма б/НДС")), sumC = column(QStringLiteral("Сумма б/НДС (с)"));
+    const int cur = column(QStringLiteral("Валюта")), curC = column(QStringLiteral("Валюта"), cur + 1);
+    ASSERT_GE(sum, 0);
+    ASSERT_GE(sumC, 0);
+    EXPECT_EQ(f.vstEntries->horizontalHeaderItem(sum)->toolTip(), QStringLiteral("в валюте операц. счета"));
+    EXPECT_EQ(f.vstEntries->horizontalHeaderItem(sumC)->toolTip(), QStringLiteral("в валюте счета"));
+    const struct {
+        const char *Caption;
+        QString First, Second;
+    } rows[] = {
+        {"Сумма б/НДС", m("8.33"), m("-83.33")},      {"НДС", m("1.67"), m("-16.67")},
+        {"Сумма", m("10.00"), m("-100.00")},          {"Сумма б/НДС (с)", m("770.83"), m("-83.33")},
+        {"НДС (с)", m("154.17"), m("-16.67")},        {"Сумма (с)", m("925.00"), m("-100.00")},
+        {"Курс", "92.5", "1"},                        {"Дата курса", "01.12.2026", "01.12.2026"},
+        {"Тип статьи", "Услуги", "Услуги"},           {"Кол-во", "2", "2"},
+    };
+    for (const auto &r : rows) {
+        const int c = column(QString::fromUtf8(r.Caption));
+        EXPECT_EQ(cell(0, c), r.First) << r.Caption;
+        EXPECT_EQ(cell(1, c), r.Second) << r.Caption;
+    }
+    EXPECT_EQ(cell(0, cur), QStringLiteral("USD"));
+    EXPECT_EQ(cell(0, curC), QStringLiteral("RUB"));
+    // The totals are in the document's currency; switching the mode keeps both sets in the grid.
+    EXPECT_EQ(f.lbTotalSum->text(), m("825.00"));
+    EXPECT_EQ(f.lbTotal->text(), m("687.50"));
+    EXPECT_EQ(f.lbTotalNds->text(), m("137.50"));
+    f.SetCalcMode(TframeBillEntries::smSrvCurr);
+    EXPECT_EQ(cell(0, sumC), m("770.83"));
+    EXPECT_EQ(cell(0, sum), m("8.33"));
+    f.SetCalcMode(TframeBillEntries::smBillCurr);
+    f.resize(1100, 260);
+    bvxtest::SaveShot(&f, QStringLiteral("bxbill_entries_two_currencies"));
+}
+
 TEST_F(BillEditor, ABilledEntryChangesOnlyItsNameQuantityUnitAndServiceType)
 {
     TBillEdit::THeader h;

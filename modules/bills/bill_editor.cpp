@@ -369,7 +369,11 @@ void TfrmBillEntry::accept()
 // TframeBillEntries
 
 namespace {
-enum TEntryColumn { ecName, ecQty, ecUnit, ecSum, ecNds, ecTotal, ecCurrency, ecPeriod, ecCount };
+// Sums in the entry's own currency (that of the operating account), then in the document's.
+enum TEntryColumn {
+    ecName, ecSum, ecNds, ecTotal, ecCurrency, ecSumC, ecNdsC, ecTotalC, ecCurrencyC,
+    ecQty, ecUnit, ecEntryType, ecRate, ecRateDt, ecPeriod, ecCount
+};
 }
 
 TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
@@ -407,9 +411,13 @@ TframeBillEntries::TframeBillEntries(QWidget *Parent) : QWidget(Parent)
     v->addWidget(tbEntries);
     vstEntries = new QTableWidget(0, ecCount, this);
     vstEntries->setObjectName(QStringLiteral("vstEntries"));
-    vstEntries->setHorizontalHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Кол-во"), QStringLiteral("Ед.изм."),
-                                           QStringLiteral("Сумма б/НДС"), QStringLiteral("НДС"), QStringLiteral("Сумма"),
-                                           QStringLiteral("Валюта"), QStringLiteral("Период действия")});
+    vstEntries->setHorizontalHeaderLabels(
+        {QStringLiteral("Наименование"), QStringLiteral("Сумма б/НДС"), QStringLiteral("НДС"), QStringLiteral("Сумма"),
+         QStringLiteral("Валюта"), QStringLiteral("Сумма б/НДС (с)"), QStringLiteral("НДС (с)"), QStringLiteral("Сумма (с)"),
+         QStringLiteral("Валюта"), QStringLiteral("Кол-во"), QStringLiteral("Ед.изм."), QStringLiteral("Тип статьи"),
+         QStringLiteral("Курс"), QStringLiteral("Дата курса"), QStringLiteral("Период действия")});
+    vstEntries->horizontalHeaderItem(ecSum)->setToolTip(QStringLiteral("в валюте операц. счета"));
+    vstEntries->horizontalHeaderItem(ecSumC)->setToolTip(QStringLiteral("в валюте счета"));
     vstEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
     vstEntries->setSelectionMode(QAbstractItemView::SingleSelection);
     vstEntries->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -556,28 +564,34 @@ void TframeBillEntries::Rebuild(int ACurrent)
         FRows << i;
     }
     vstEntries->setRowCount(int(FRows.size()));
-    const bool own = FCalcMode == smSrvCurr;
+    const auto date = [](const QDate &D) { return D.isValid() ? D.toString(QStringLiteral("dd.MM.yyyy")) : QString(); };
     for (int r = 0; r < FRows.size(); ++r) {
         const TBillEdit::TEntry &e = FEntries[FRows[r]];
-        const qint64 total = U(own ? e.Total : e.TotalC), nds = U(own ? e.Nds : e.NdsC);
+        const qint64 total = U(e.Total), nds = U(e.Nds), totalC = U(e.TotalC), ndsC = U(e.NdsC);
         const QStringList cells{e.Name,
-                                e.ValueSum,
-                                e.ValueName,
                                 TBillInfo::Money(total - nds),
                                 TBillInfo::Money(nds),
                                 TBillInfo::Money(total),
-                                own ? e.Currency : FBill.Currency,
-                                e.BeginDt.isValid() ? e.BeginDt.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ") +
-                                                          e.EndDt.toString(QStringLiteral("dd.MM.yyyy"))
-                                                    : QString()};
+                                e.Currency,
+                                TBillInfo::Money(totalC - ndsC),
+                                TBillInfo::Money(ndsC),
+                                TBillInfo::Money(totalC),
+                                FBill.Currency,
+                                e.ValueSum,
+                                e.ValueName,
+                                e.EntryType,
+                                e.Rate,
+                                date(e.RateDt),
+                                e.BeginDt.isValid() ? date(e.BeginDt) + QStringLiteral(" - ") + date(e.EndDt) : QString()};
         for (int c = 0; c < ecCount; ++c) {
             auto *item = new QTableWidgetItem(cells[c]);
-            if (c >= ecQty && c <= ecTotal && c != ecUnit)
+            if ((c >= ecSum && c <= ecTotalC && c != ecCurrency) || c == ecQty || c == ecRate)
                 item->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
             if (c == ecName) {
+                // The sign that matters is the one the client is billed in.
                 if (e.IsIncorrect)
                     item->setIcon(QIcon::fromTheme(QStringLiteral("dialog-warning")));
-                else if (total < 0)
+                else if (totalC < 0)
                     item->setIcon(QIcon::fromTheme(QStringLiteral("list-remove")));
                 else if (e.IsManual)
                     item->setIcon(QIcon::fromTheme(QStringLiteral("document-edit")));

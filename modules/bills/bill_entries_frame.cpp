@@ -26,16 +26,18 @@ const QStringList &Captions()
 {
     static const QStringList c{QStringLiteral("Счёт"),           QStringLiteral("Наименование"),
                                QStringLiteral("Кол-во"),         QStringLiteral("Ед.изм."),
-                               QStringLiteral("НДС"),            QStringLiteral("Сумма"),
-                               QStringLiteral("Валюта услуги"),  QStringLiteral("Сумма б/НДС(c)"),
-                               QStringLiteral("НДС(c)"),         QStringLiteral("Сумма(c)"),
+                               QStringLiteral("Сумма б/НДС"),    QStringLiteral("НДС"),
+                               QStringLiteral("Сумма"),          QStringLiteral("Валюта услуги"),
+                               QStringLiteral("Сумма б/НДС (с)"), QStringLiteral("НДС (с)"),
+                               QStringLiteral("Сумма (с)"),
                                QStringLiteral("Валюта счёта"),   QStringLiteral("Тип статьи"),
                                QStringLiteral("Курс"),           QStringLiteral("Дата курса"),
                                QStringLiteral("Период действия")};
     return c;
 }
 constexpr int kMainColumn = 1;
-const QList<int> kAmountColumns{2, 4, 5, 7, 8, 9, 12};
+const QList<int> kAmountColumns{2, 4, 5, 6, 8, 9, 10, 13};
+constexpr int kSumColumn = 4, kSumCColumn = 8;
 
 QStringList Values(const TBillEntries::TRow &e)
 {
@@ -44,6 +46,7 @@ QStringList Values(const TBillEntries::TRow &e)
             e.Name,
             e.ValueSum.isEmpty() ? QString() : QLocale().toString(e.ValueSum.toDouble(), 'g', 15),
             e.ValueName,
+            e.Total.isEmpty() ? QString() : TBillInfo::Money(TBillInfo::Units(e.Total) - TBillInfo::Units(e.Nds)),
             B::Amount(e.Nds),
             B::Amount(e.Total),
             e.Currency,
@@ -92,6 +95,8 @@ TframeBillEntriesView::TframeBillEntriesView(QWidget *AParent) : QWidget(AParent
     tvEntries->setObjectName(QStringLiteral("tvEntries"));
     tvEntries->setColumnCount(int(Captions().size()));
     tvEntries->setHorizontalHeaderLabels(Captions());
+    tvEntries->horizontalHeaderItem(kSumColumn)->setToolTip(QStringLiteral("в валюте операц. счета"));
+    tvEntries->horizontalHeaderItem(kSumCColumn)->setToolTip(QStringLiteral("в валюте счета"));
     tvEntries->setEditTriggers(QAbstractItemView::NoEditTriggers);
     tvEntries->setSelectionBehavior(QAbstractItemView::SelectRows);
     tvEntries->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -153,7 +158,7 @@ void TframeBillEntriesView::Refresh()
     }
     QStringList parts;
     for (auto it = totals.cbegin(); it != totals.cend(); ++it)
-        parts << QStringLiteral("Сумма б/НДС(c) %1, НДС(c) %2, Сумма(c) %3 %4")
+        parts << QStringLiteral("Сумма б/НДС (с) %1, НДС (с) %2, Сумма (с) %3 %4")
                      .arg(TBillInfo::Money(it.value()[0]), TBillInfo::Money(it.value()[1]),
                           TBillInfo::Money(it.value()[2]), it.key());
     lblTotals->setText(parts.isEmpty() ? QString() : QStringLiteral("Итого: ") + parts.join(QStringLiteral("; ")));

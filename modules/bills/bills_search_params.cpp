@@ -80,6 +80,7 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
 
     cbDatesMode = new QComboBox(this);
     cbDatesMode->setObjectName(QStringLiteral("cbDatesMode"));
+    cbDatesMode->setToolTip(QStringLiteral("Режим выбора по датам"));
     cbDatesMode->addItems({QStringLiteral("Период выставления"), QStringLiteral("Дата выставления"),
                            QStringLiteral("Дата изменения состояния"), QStringLiteral("Дата оплаты")});
     form->addRow(label(QStringLiteral("Период")), cbDatesMode);
@@ -129,7 +130,7 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
     pnlClients->setObjectName(QStringLiteral("pnlClients"));
     btnClearClients = new QPushButton(QStringLiteral("×"), this);
     btnClearClients->setObjectName(QStringLiteral("btnClearClients"));
-    btnClearClients->setToolTip(QStringLiteral("Все клиенты"));
+    btnClearClients->setToolTip(QStringLiteral("Очистить список клиентов"));
     btnClearClients->setFixedWidth(28);
     // The caption ("Выбрано клиентов: N") may be cut rather than widen the panel.
     pnlClients->setMinimumWidth(80);
@@ -153,6 +154,7 @@ TframeBillsSearchParams::TframeBillsSearchParams(QWidget *Parent) : QWidget(Pare
 
     cbCompanyInfo = new QComboBox(this);
     cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    cbCompanyInfo->setToolTip(QStringLiteral("Фильтр по принадлежности клиента компании"));
     // Long names do not widen the panel; the list shows them whole.
     for (QComboBox *c : {cbDatesMode, cbClientGroup, cbOperator, cbBillGroup, cbCompanyInfo}) {
         c->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);

@@ -60,10 +60,11 @@ TBillEntries::TImage TBillEntries::Image(const TRow &ARow)
 {
     if (ARow.IsIncorrect)
         return imIncorrect;
-    if (ARow.IsManual)
-        return imManual;
+    // A negative sum is marked before a hand-made one, as in the document's editor.
     if (TBillInfo::Units(ARow.TotalC) < 0)
         return imNegative;
+    if (ARow.IsManual)
+        return imManual;
     return imNone;
 }
 

@@ -971,10 +971,11 @@ TEST_F(BillsTab, EntriesShowBothCurrenciesTheirPicturesTheViewerAndTheJournal)
     const std::string billCurrency = Q("select currency from bills where bill_id = " + b);
 
     // The document's amounts of the returned entry: 120.00 with 20.00 of VAT, so 100.00 without.
-    EXPECT_EQ(cell(back, "Сумма б/НДС(c)"), TBillInfo::Money(-1000000));
-    EXPECT_EQ(cell(back, "НДС(c)"), TBillInfo::Money(-200000));
-    EXPECT_EQ(cell(back, "Сумма(c)"), TBillInfo::Money(-1200000));
+    EXPECT_EQ(cell(back, "Сумма б/НДС (с)"), TBillInfo::Money(-1000000));
+    EXPECT_EQ(cell(back, "НДС (с)"), TBillInfo::Money(-200000));
+    EXPECT_EQ(cell(back, "Сумма (с)"), TBillInfo::Money(-1200000));
     EXPECT_EQ(cell(back, "Сумма"), TBillInfo::Money(-13000));
+    EXPECT_EQ(cell(back, "Сумма б/НДС"), TBillInfo::Money(-10800));
     EXPECT_EQ(cell(back, "Валюта услуги"), QStringLiteral("USD"));
     EXPECT_EQ(cell(back, "Валюта счёта").toStdString(), billCurrency);
     EXPECT_EQ(cell(back, "Курс"), QLocale().toString(92.3077, 'g', 15));
@@ -982,7 +983,7 @@ TEST_F(BillsTab, EntriesShowBothCurrenciesTheirPicturesTheViewerAndTheJournal)
     EXPECT_EQ(cell(back, "Период действия"), QStringLiteral("с 01.12.2026 по 31.12.2026"));
     EXPECT_EQ(cell(back, "Счёт").toStdString(), Q("select bvx_fmt.bill_name(" + b + ")"));
     // An entry of the billing run is in the document's currency already: its own amounts.
-    EXPECT_EQ(cell(incorrect, "Сумма(c)"), cell(incorrect, "Сумма"));
+    EXPECT_EQ(cell(incorrect, "Сумма (с)"), cell(incorrect, "Сумма"));
     EXPECT_EQ(cell(incorrect, "Валюта услуги"), cell(incorrect, "Валюта счёта"));
 
     const int mainCol = f->Column(QStringLiteral("Наименование"));
@@ -993,6 +994,10 @@ TEST_F(BillsTab, EntriesShowBothCurrenciesTheirPicturesTheViewerAndTheJournal)
     } images[] = {{incorrect, TBillEntries::imIncorrect}, {manual, TBillEntries::imManual}, {back, TBillEntries::imNegative}};
     for (const auto &c : images)
         EXPECT_EQ(t->item(c.Row, mainCol)->data(Qt::UserRole).toInt(), int(c.Image)) << c.Row;
+    // A hand-made return is marked by its sign first, as the editor marks it.
+    TBillEntries::TRow manualBack = f->Rows()[back];
+    manualBack.IsManual = true;
+    EXPECT_EQ(TBillEntries::Image(manualBack), TBillEntries::imNegative);
     EXPECT_TRUE(f->lblTotals->text().contains(QString::fromStdString(billCurrency)));
     QApplication::processEvents();
     bvxtest::SaveShot(host.get(), QStringLiteral("bills_tab_entries"));
@@ -1007,7 +1012,7 @@ TEST_F(BillsTab, EntriesShowBothCurrenciesTheirPicturesTheViewerAndTheJournal)
         for (int i = 0; i < v->rowCount(); ++i) {
             if (v->item(i, 0)->text() == QStringLiteral("bill_entry_id"))
                 idShown = v->item(i, 1)->text();
-            if (v->item(i, 0)->text() == QStringLiteral("Сумма(c)"))
+            if (v->item(i, 0)->text() == QStringLiteral("Сумма (с)"))
                 sumShown = v->item(i, 1)->text();
         }
     };
