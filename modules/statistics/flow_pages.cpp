@@ -838,7 +838,12 @@ void TframeNetFlowRecords::ApplyTemplate(const TFlowTemplate &T)
 QString TframeNetFlowRecords::TemplateDescription() const
 {
     const QList<qint64> ids = CheckedSources();
-    const QString sources = ids.isEmpty() ? QString() : QStringLiteral("Источники: ") + btnSources->text();
+    // The count of the checked sources under a heading of its own; none checked: all, no line.
+    const int n = int(ids.size());
+    const QString sources = ids.isEmpty() ? QString()
+                                          : QStringLiteral("Источники:\r\n   %1 источник%2")
+                                                .arg(n)
+                                                .arg(Plural(n, QStringLiteral("ов"), QString(), QStringLiteral("а")));
     return TFlowSearch::TemplateDescription(ControlsToTemplate(), sources);
 }
 

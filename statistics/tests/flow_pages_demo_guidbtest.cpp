@@ -539,6 +539,7 @@ TEST_F(TraforaFlowPages, SourcesFilesTemplatesColumnsAndStateOfTheRecordsPage)
     const QString desc = p->TemplateDescription();
     EXPECT_TRUE(desc.contains(QStringLiteral("IP-адреса отправителей: 10.20.1.15"))) << desc.toStdString();
     EXPECT_TRUE(desc.contains(QStringLiteral("Данные агрегируются")));
+    EXPECT_TRUE(desc.contains(QStringLiteral("Обработанные\r\nИсточники:\r\n   1 источник\r\n"))) << desc.toStdString();
     const qint64 gone = TSearchTemplates::Save(dm->DBConnection(), p->FrameId(), QStringLiteral("Старый"), QString(),
                                                QStringLiteral("Type=1\r\nSources=987654\r\nProtocol=17\r\n"));
     bvxtest::Boxes::seen.clear();
