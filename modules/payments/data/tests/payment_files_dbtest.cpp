@@ -6,7 +6,7 @@
 #include "payments/data/payment_files.h"
 
 #include "imports/data/import_files.h"
-#include "import_target_fields.h"
+#include "../../../../finance/import_target_fields.h"
 
 #include "error_text.h"
 #include "test_connection.h"
