@@ -619,6 +619,11 @@ TframeImportAOTFiles::TframeImportAOTFiles(QObject *AOwner) : TswDataFrame(AOwne
     moreButton->setPopupMode(QToolButton::InstantPopup);
     tb->addWidget(moreButton);
     acRefresh = tb->addAction(QStringLiteral("Обновить"), this, [this] { GuardedCall([this] { Reload(); }); });
+    tb->addSeparator();
+    acHideProcessed = tb->addAction(QStringLiteral("Скрыть успешные"));
+    acHideProcessed->setToolTip(QStringLiteral("Скрыть успешно обработанные"));
+    acHideProcessed->setCheckable(true);
+    connect(acHideProcessed, &QAction::toggled, this, [this] { GuardedCall([this] { ReloadLines(); }); });
     layout->addWidget(tb);
     layout->addWidget(ListPeriodBar(this, QStringLiteral("Даты файлов "), false, FPeriod, [this] { Reload(); }));
     auto *split = new QSplitter(Qt::Vertical, this);
@@ -749,6 +754,9 @@ void TframeImportAOTFiles::ReloadLines()
     // Grouped by state: a group row shows the state's text, a line its message or that text.
     QMap<QString, QTreeWidgetItem *> groups;
     for (const auto &l : TAOTFiles::Lines(DB(), f->Id)) {
+        // Hidden: what went through, was skipped or marked; errors and unprocessed lines stay.
+        if (acHideProcessed->isChecked() && l.State != u' ' && l.State != u'E')
+            continue;
         const QString state = l.State == u'E'   ? QStringLiteral("Ошибка")
                               : l.State == u' ' ? QStringLiteral(" ")
                               : l.State == u'-' ? QStringLiteral("Пропущены при обработке")

@@ -117,7 +117,7 @@ public:
     void Process();
     void FileOperation(const QString &AOperation);
 
-    QAction *acNew = nullptr, *acProcess = nullptr, *acRefresh = nullptr;
+    QAction *acNew = nullptr, *acProcess = nullptr, *acRefresh = nullptr, *acHideProcessed = nullptr;
     // The list's period, kept between sessions.
     TswTBPeriod *Period() const { return FPeriod; }
     QTreeWidget *tvFiles = nullptr, *tvLines = nullptr;

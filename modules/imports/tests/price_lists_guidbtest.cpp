@@ -557,6 +557,17 @@ TEST_F(PriceListsUi, TheDemoTargetsFileImportedByItsTemplateAndProcessed)
     EXPECT_EQ(france->text(Col(files.tvLines, "АОН")), QStringLiteral("CLI"));
     EXPECT_EQ(france->text(Col(files.tvLines, "другие флаги")), QStringLiteral("F1"));
     EXPECT_EQ(france->text(Col(files.tvLines, "Комментарий")), QStringLiteral("проверено"));
+
+    // Hiding the successful lines leaves the one that failed, and showing them brings all back.
+    Sql("update aot_file_lines set process_state = 'E', process_msg = 'Нет кода' where codes = '49' and aot_file_id = " + id);
+    ASSERT_TRUE(files.GoToAOTFile(fileId));
+    files.acHideProcessed->setChecked(true);
+    ASSERT_EQ(files.tvLines->topLevelItemCount(), 1);
+    ASSERT_EQ(files.tvLines->topLevelItem(0)->childCount(), 1);
+    EXPECT_EQ(files.tvLines->topLevelItem(0)->child(0)->text(0), QStringLiteral("Нет кода"));
+    files.acHideProcessed->setChecked(false);
+    ASSERT_EQ(files.tvLines->topLevelItemCount(), 2);
+    EXPECT_EQ(files.tvLines->topLevelItem(0)->childCount() + files.tvLines->topLevelItem(1)->childCount(), 3);
     files.resize(1200, 500);
     bvxtest::SaveShot(&files, QStringLiteral("imports_aot_files"));
 }
