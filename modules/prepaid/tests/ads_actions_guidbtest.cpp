@@ -3,18 +3,10 @@
 // that read only while shown, and the dialog of a subscriber row.
 #include "prepaid/ads_actions.h"
 
-#include "message_boxes.h"
-#include "modules_session.h"
+#include "prepaid_screens_fixture.h"
+
 #include "next_modal.h"
-#include "private_home.h"
 #include "shots.h"
-#include "test_connection.h"
-#include "testdb.h"
-
-#include "base/global_config.h"
-#include "ui/message_dialog.h"
-
-#include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -25,49 +17,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 
 namespace {
 
-using bvxtest::scalar;
-
-class AdsActionsScreens : public ::testing::Test
+class AdsActionsScreens : public PrepaidScreensFixture
 {
 protected:
-    void SetUp() override
-    {
-        bvxtest::renewTestDatabase();
-        ASSERT_TRUE(home.isValid());
-        bvxtest::UsePrivateHome(home);
-        su = bvxtest::connectTestDb();
-        session = std::make_unique<TModulesSession>();
-        db = bvxtest::makeIdleConn();
-        db->SetUser(QStringLiteral("petrov"));
-        db->SetPassword(QStringLiteral("Petrov2026"));
-        db->Connect();
-        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
-        bvxtest::Boxes::seen.clear();
-        bvxtest::Boxes::answer = IDOK;
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler(oldHandler);
-        if (db->InTransaction())
-            db->Rollback();
-        db.reset();
-        session.reset();
-        FreeGlobalConfig();
-    }
-    std::string Q(const std::string &sql) { return scalar(su.get(), sql); }
     void Exec(const std::string &sql) { bvxtest::exec(su.get(), sql); }
-    QStringList BoxTexts() const
-    {
-        QStringList r;
-        for (const auto &b : bvxtest::Boxes::seen)
-            r << b.Text;
-        return r;
-    }
-    static QString Cell(QTableWidget *g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
     // The column of a header caption; -1 when the grid has none.
     static int Column(QTableWidget *g, const QString &ACaption)
     {
@@ -92,20 +48,14 @@ protected:
         list.edTo->setDate(QDate(2026, 12, 31));
         list.Refresh();
     }
-
-    QTemporaryDir home;
-    bvxtest::PGconnPtr su;
-    std::unique_ptr<TModulesSession> session;
-    std::unique_ptr<TbvxOraConnection> db;
-    TMessageBoxHandler oldHandler;
 };
 
 TEST_F(AdsActionsScreens, TheListShowsTheBonusTermsAndTheRecordTheFieldsTheGridLeavesOutShot)
 {
     // A money bonus with a grant condition, a delay and a gift service with its plan group.
     Exec("update ads_actions set on_payment_more_than_chrg_qty = 2.5, bonus_currency = 'RUB', delay_qty = 3,"
-      " bonus_service_type_id = 6802, bonus_table_id = (select min(charge_plan_group_id) from charge_plan_groups)"
-      " where ads_action_id = 6801");
+         " bonus_service_type_id = 6802, bonus_table_id = (select min(charge_plan_group_id) from charge_plan_groups)"
+         " where ads_action_id = 6801");
     const QString plan = QString::fromStdString(Q("select name from charge_plan_groups order by charge_plan_group_id limit 1"));
     const QString currency = QString::fromStdString(Q("select name from currencies where currency = 'RUB'"));
     TframeAdsActions list;
@@ -159,7 +109,7 @@ TEST_F(AdsActionsScreens, BottomPanelsReadOnlyWhileShownAndTheParametersFollowTh
 {
     // A value of a parameter that the action's type (LOYAL) does not offer.
     Exec("insert into ads_action_params (ads_action_id, param_code, value, begin_date, end_date)"
-      " values (6801, 'ADS_MIN_TOPUP', '500', date '2026-12-01', date '2026-12-31')");
+         " values (6801, 'ADS_MIN_TOPUP', '500', date '2026-12-01', date '2026-12-31')");
     CreateGlobalConfig(QStringLiteral("Brovix/Test")); // in the private home
     {
         TframeAdsActions list;

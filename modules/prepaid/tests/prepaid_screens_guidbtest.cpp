@@ -12,6 +12,8 @@
 
 #include "reports/report_module.h"
 
+#include "prepaid_screens_fixture.h"
+
 #include "message_boxes.h"
 #include "modules_session.h"
 #include "next_modal.h"
@@ -51,50 +53,8 @@ namespace {
 
 using bvxtest::scalar;
 
-class PrepaidScreens : public ::testing::Test
+class PrepaidScreens : public PrepaidScreensFixture
 {
-protected:
-    void SetUp() override
-    {
-        // Each test issues and nets cards of the same demo runs: it begins from the template.
-        bvxtest::renewTestDatabase();
-        ASSERT_TRUE(home.isValid());
-        bvxtest::UsePrivateHome(home);
-        su = bvxtest::connectTestDb();
-        // The session the screens ask rights of; the work itself runs as the administrator.
-        session = std::make_unique<TModulesSession>();
-        db = bvxtest::makeIdleConn();
-        db->SetUser(QStringLiteral("petrov"));
-        db->SetPassword(QStringLiteral("Petrov2026"));
-        db->Connect();
-        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
-        bvxtest::Boxes::seen.clear();
-        bvxtest::Boxes::answer = IDOK;
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler(oldHandler);
-        if (db->InTransaction())
-            db->Rollback();
-        db.reset();
-        session.reset();
-        FreeGlobalConfig();
-    }
-    std::string Q(const std::string &sql) { return scalar(su.get(), sql); }
-    QStringList BoxTexts() const
-    {
-        QStringList r;
-        for (const auto &b : bvxtest::Boxes::seen)
-            r << b.Text;
-        return r;
-    }
-    static QString Cell(QTableWidget *g, int r, int c) { return g->item(r, c) ? g->item(r, c)->text() : QString(); }
-
-    QTemporaryDir home;
-    bvxtest::PGconnPtr su;
-    std::unique_ptr<TModulesSession> session;
-    std::unique_ptr<TbvxOraConnection> db;
-    TMessageBoxHandler oldHandler;
 };
 
 TEST_F(PrepaidScreens, PinCardGroupTopUpShot)
