@@ -340,8 +340,8 @@ TbuDataContainer *RenewParamsContainer()
     add("new_contract_id", ftuInt64, "", hidden);
     add("ident", ftuWideString, "Номер нового договора", TbuFieldOptions(ffuRequired));
     add("begin_dt", ftuDate, "Дата начала нового договора", TbuFieldOptions(ffuRequired));
-    add("srv_begin_dt", ftuDate, "Дата начала услуг", TbuFieldOptions(ffuRequired));
-    add("srv_end_dt", ftuDate, "Дата окончания услуг", {});
+    add("srv_begin_dt", ftuDate, "Начало периода предоставления услуг", TbuFieldOptions(ffuRequired));
+    add("srv_end_dt", ftuDate, "Окончание периода предоставления услуг", {});
     return c;
 }
 

@@ -15,6 +15,9 @@
 #include "ui/progress_form.h"
 #include "base/message_sink.h"
 
+#include <algorithm>
+
+#include <QCollator>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
@@ -259,12 +262,20 @@ void TfrmSelectSrvTemplate::showEvent(QShowEvent *Event)
             TbuField *contract = FtbServiceGroups->FieldByName(u"contract_id"_qs);
             TbuField *name = FtbServiceGroups->FieldByName(u"name"_qs);
             TbuRecordSet *rs = FtbServiceGroups->Records();
+            // By name, digits compared as numbers: the container's own order is whatever loaded it last.
+            QList<std::pair<QString, qint64>> groups;
             for (int i = 0; i < rs->Count(); ++i) {
                 TbuRecord r = rs->At(i);
                 if (FContractId != 0 && contract->AsInt64(r) != FContractId)
                     continue;
-                cbParentGroup->addItem(name->AsString(r), id->AsInt64(r));
+                groups.append({name->AsString(r), id->AsInt64(r)});
             }
+            QCollator order;
+            order.setNumericMode(true);
+            std::stable_sort(groups.begin(), groups.end(),
+                             [&order](const auto &A, const auto &B) { return order.compare(A.first, B.first) < 0; });
+            for (const auto &[text, groupId] : groups)
+                cbParentGroup->addItem(text, groupId);
         }
         if (FOnlyServices) {
             TntLabel3->setText(u"Группа услуг:"_qs);
