@@ -339,3 +339,33 @@ TEST_F(CodeImportsUi, TheOperatorOfAPriceFileIsChosenFromAListNarrowedByTypedTex
     d.btnChooseOperator->click();
     EXPECT_EQ(d.cmbOperators->currentData().toString(), QStringLiteral("MGRT"));
 }
+
+TEST_F(CodeImportsUi, APriceFileListShowsItsPrefixesAndWhatProcessingLeft)
+{
+    Sql("update opc_files set pc_del_prefix = '8', pc_prefix = '7', process_msg = 'Обработано с замечаниями', "
+        "process_flags = 'R' where opc_file_id = 9021; "
+        "update opc_file_lines set process_msg = 'Код занят', process_flags = 'D' where opc_file_id = 9021 "
+        "and file_line_no = (select min(file_line_no) from opc_file_lines where opc_file_id = 9021)");
+    TframeImportOPCFiles frame;
+    frame.resize(1300, 600);
+    frame.show();
+    frame.edFrom->setDate(QDate(2026, 12, 1));
+    frame.edTo->setDate(QDate(2026, 12, 31));
+    ASSERT_TRUE(frame.GoToOPCFile(9021));
+    const auto col = [](QTreeWidget *ATree, const char *ACaption) {
+        for (int c = 0; c < ATree->columnCount(); ++c)
+            if (ATree->headerItem()->text(c) == QString::fromUtf8(ACaption))
+                return c;
+        ADD_FAILURE() << ACaption;
+        return 0;
+    };
+    QTreeWidgetItem *file = frame.tvFiles->currentItem();
+    EXPECT_EQ(file->text(col(frame.tvFiles, "- Префикс")), QStringLiteral("8"));
+    EXPECT_EQ(file->text(col(frame.tvFiles, "+ Префикс")), QStringLiteral("7"));
+    EXPECT_EQ(file->text(col(frame.tvFiles, "Комментарий после обработки")), QStringLiteral("Обработано с замечаниями"));
+    EXPECT_EQ(file->text(col(frame.tvFiles, "Флаги после обработки")), QStringLiteral("R"));
+    ASSERT_GT(frame.tvLines->topLevelItemCount(), 1);
+    EXPECT_EQ(frame.tvLines->topLevelItem(0)->text(col(frame.tvLines, "Комментарий после обработки")), QStringLiteral("Код занят"));
+    EXPECT_EQ(frame.tvLines->topLevelItem(0)->text(col(frame.tvLines, "Флаги после обработки")), QStringLiteral("D"));
+    EXPECT_EQ(frame.tvLines->topLevelItem(1)->text(col(frame.tvLines, "Флаги после обработки")), QString());
+}
