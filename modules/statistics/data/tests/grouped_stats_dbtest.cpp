@@ -160,7 +160,7 @@ TEST_F(GroupedStats, SumsAreNamedAndShownByTheServiceClass)
     EXPECT_TRUE(rx.Formats.isEmpty());
 }
 
-TEST_F(GroupedStats, ADestinationShowsItsNamesFromTheTopOfItsTreeHiddenAtFirst)
+TEST_F(GroupedStats, ADestinationAndAContractShowTheirParentsNamesHiddenAtFirst)
 {
     // Client 3's call of 4 June to Moscow's centre, under Moscow under Russia; the others have no code.
     s.DB()->Execute(QStringLiteral("update billing_calls set phone_code_id = 4503 where call_id = 972003"), QVariantList{},
@@ -177,6 +177,17 @@ TEST_F(GroupedStats, ADestinationShowsItsNamesFromTheTopOfItsTreeHiddenAtFirst)
     EXPECT_EQ(hier.Caption, QStringLiteral("Направление (иер.)"));
     EXPECT_TRUE(hier.Hidden);
     EXPECT_FALSE(r.Table.Columns[r.Table.ColumnIndex("phone_code_name")].Hidden);
+
+    // Client 3's contract made a part of client 2's for a moment: its hierarchy names both.
+    s.DB()->Execute(QStringLiteral("update client_contracts set par_contract_id = 2 where contract_id = 3"), QVariantList{},
+                    TbuDBQueryOptions());
+    s.DB()->Commit();
+    const TGroupedResult k = TGroupedStats::Load(s.DB(), June({QStringLiteral("contract_id")}));
+    s.DB()->Execute(QStringLiteral("update client_contracts set par_contract_id = null where contract_id = 3"), QVariantList{},
+                    TbuDBQueryOptions());
+    s.DB()->Commit();
+    EXPECT_EQ(Rows(k, {"contract_name", "hier_contract_name"}),
+              (QStringList{"Д-2019/0002|Д-2019/0002", "Д-2019/0003|Д-2019/0002\\Д-2019/0003"}));
 }
 
 TEST_F(GroupedStats, HeadersSayHowTheComputedColumnsAreWorkedOutForTheirClass)
