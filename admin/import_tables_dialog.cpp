@@ -149,7 +149,7 @@ void TfrmImportTables::cmbTmpMgrNameTablesChange()
     }
     if (TableName() != t->Name || offered != ImportFields()) {
         QList<TImportTargetField> fields;
-        for (const TImportColumn &c : t->Columns)
+        for (const TTableImportColumn &c : t->Columns)
             fields << TImportTargetField{c.Name, FieldType(c.Type), 0};
         SetImportTarget(t->Name, fields);
         SetImportFields(offered);
@@ -262,7 +262,7 @@ void TfrmImportTables::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
         data.Rows << values;
     }
     // The table, its emptying and the rows in one transaction: a failure or a cancel leaves none.
-    FImportedRows = TServerTools::ImportRows(FDB, t->Name, FCreateFirst ? t->Columns : QList<TImportColumn>(), FDeleteFirst, data);
+    FImportedRows = TServerTools::ImportRows(FDB, t->Name, FCreateFirst ? t->Columns : QList<TTableImportColumn>(), FDeleteFirst, data);
     InformationDlg(this,
                    FormatPlural(QStringLiteral("Импортировано %d %s"), FImportedRows, QStringLiteral("записей"),
                                 QStringLiteral("запись"), QStringLiteral("записи")),

@@ -69,6 +69,13 @@ QTreeWidget *NewGrid(QWidget *AParent, const QString &AName, const QStringList &
     return g;
 }
 
+// The hints of a grid's column titles, by column.
+void SetHints(QTreeWidget *AGrid, const QList<QPair<int, QString>> &AHints)
+{
+    for (const auto &[column, hint] : AHints)
+        AGrid->headerItem()->setToolTip(column, hint);
+}
+
 void Paint(QTreeWidgetItem *AItem, const QColor &AColor)
 {
     for (int c = 0; c < AItem->columnCount(); ++c)
@@ -116,6 +123,7 @@ TframeProcesses::TframeProcesses(TbuDBConnection *ADB, QWidget *Parent) : QWidge
                             QStringLiteral("Пользователь"), QStringLiteral("S"), QStringLiteral("Время работы"),
                             QStringLiteral("Пользователь ОС"), QStringLiteral("Программа"), QStringLiteral("Сотрудник"),
                             QStringLiteral("Приложение")});
+    SetHints(vstProcesses, {{1, QStringLiteral("ID процесса")}, {2, QStringLiteral("ID родительского процесса")}});
     vstProcesses->header()->resizeSection(0, 360);
     vstProcesses->setContextMenuPolicy(Qt::ActionsContextMenu);
     vstProcesses->addActions({acGoToSession, acUsers, acOnlySessions, acKillProcess, acRefresh});
@@ -319,7 +327,8 @@ TframeAllSessions::TframeAllSessions(TbuDBConnection *ADB, QWidget *Parent) : QW
                         {QStringLiteral("PID"), QStringLiteral("Status"), QStringLiteral("Logon Time"),
                          QStringLiteral("Login"), QStringLiteral("Сотрудник"), QStringLiteral("Приложение"),
                          QStringLiteral("Machine"), QStringLiteral("Program"), QStringLiteral("Module"),
-                         QStringLiteral("Action")});
+                         QStringLiteral("Action"), QStringLiteral("Внешний IP-адрес"), QStringLiteral("Локальный IP-адрес")});
+    SetHints(vstActive, {{0, QStringLiteral("ID процесса")}});
     vstActive->setRootIsDecorated(false);
     vstActive->header()->resizeSection(2, 140);
     al->addWidget(vstActive, 1);
@@ -359,7 +368,10 @@ TframeAllSessions::TframeAllSessions(TbuDBConnection *ADB, QWidget *Parent) : QW
                          {QStringLiteral("Запущена"), QStringLiteral("Остановлена"), QStringLiteral("Сотрудник"),
                           QStringLiteral("Приложение"), QStringLiteral("Версия приложения"), QStringLiteral("Login"),
                           QStringLiteral("OS User"), QStringLiteral("Machine"), QStringLiteral("Program"),
-                          QStringLiteral("Внешний IP-адрес"), QStringLiteral("PID")});
+                          QStringLiteral("Внешний IP-адрес"), QStringLiteral("PID"), QStringLiteral("Локальный IP-адрес")});
+    SetHints(vstHistory, {{0, QStringLiteral("Дата запуска сессии")},
+                          {1, QStringLiteral("Дата завершения сессии (указана, если сессия была завершена корректно)")},
+                          {10, QStringLiteral("ID процесса")}});
     vstHistory->setRootIsDecorated(false);
     vstHistory->setSelectionMode(QAbstractItemView::SingleSelection);
     vstHistory->header()->resizeSection(0, 140);
@@ -448,6 +460,8 @@ void TframeAllSessions::FillActive()
         i->setText(7, s.Program);
         i->setText(8, s.Module);
         i->setText(9, s.Action.left(200).simplified());
+        i->setText(10, s.ForeignIp);
+        i->setText(11, s.LocalIp);
         i->setData(0, Qt::UserRole, k);
         i->setData(0, Qt::UserRole + 1, s.Spid);
         if (s.Type == u"BACKGROUND")
@@ -479,6 +493,7 @@ void TframeAllSessions::RefreshHistory()
         i->setText(8, h.Program);
         i->setText(9, h.ForeignIp);
         i->setText(10, QString::number(h.Pid));
+        i->setText(11, h.LocalIp);
         i->setData(0, Qt::UserRole, h.SessionId);
         i->setData(0, Qt::UserRole + 1, h.EndDt.isValid() ? qint64(0) : h.Pid);
         if (FOwnSessionId > 0 && h.SessionId == FOwnSessionId)

@@ -137,7 +137,7 @@ private:
 struct TImportTableDef
 {
     QString Name, Caption;
-    QList<TImportColumn> Columns; // every data column except "rowid"
+    QList<TTableImportColumn> Columns; // every data column except "rowid"
     QStringList Offered;          // the columns offered to the mapping (no "brovix_")
 };
 

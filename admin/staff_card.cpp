@@ -30,6 +30,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -151,15 +152,37 @@ void TfrmPersonal::SetupUi()
     edSecName = new QLineEdit(main);
     cbDepartment = new QComboBox(main);
     cbStuff = new QComboBox(main);
+    cbEconStuff = new QComboBox(main);
+    cbEconStuff->setObjectName(QStringLiteral("cbEconStuff"));
+    edPersonalNumber = new QLineEdit(main);
+    edPersonalNumber->setMaxLength(32);
+    edCode = new QLineEdit(main);
+    edCode->setMaxLength(32);
     edEmail = new QLineEdit(main);
+    edLocPhone = new QLineEdit(main);
+    edExtPhone = new QLineEdit(main);
     edMobPhone = new QLineEdit(main);
+    for (QLineEdit *e : {edLocPhone, edExtPhone, edMobPhone})
+        e->setMaxLength(64);
     mf->addRow(QStringLiteral("&Фамилия:"), edLastName);
     mf->addRow(QStringLiteral("&Имя:"), edFirstName);
     mf->addRow(QStringLiteral("&Отчество:"), edSecName);
+    auto *numbers = new QHBoxLayout;
+    numbers->addWidget(edPersonalNumber, 1);
+    auto *codeLabel = new QLabel(QStringLiteral("&Код:"), main);
+    codeLabel->setBuddy(edCode);
+    numbers->addWidget(codeLabel);
+    numbers->addWidget(edCode, 1);
+    auto *numberLabel = new QLabel(QStringLiteral("&Табельный номер:"), main);
+    numberLabel->setBuddy(edPersonalNumber);
+    mf->addRow(numberLabel, numbers);
     mf->addRow(QStringLiteral("&Подразделение:"), cbDepartment);
     mf->addRow(QStringLiteral("&Должность:"), cbStuff);
-    mf->addRow(QStringLiteral("E-mail:"), edEmail);
+    mf->addRow(QStringLiteral("&Учётная должность:"), cbEconStuff);
+    mf->addRow(QStringLiteral("Местный телефон:"), edLocPhone);
+    mf->addRow(QStringLiteral("Внешний телефон:"), edExtPhone);
     mf->addRow(QStringLiteral("Мобильный телефон:"), edMobPhone);
+    mf->addRow(QStringLiteral("E-mail:"), edEmail);
     PageControl->addTab(main, QStringLiteral("Сотрудник"));
 
     auto *extra = new QWidget;
@@ -179,8 +202,29 @@ void TfrmPersonal::SetupUi()
         label->setBuddy(ACheck);
         ef->addRow(label, row);
     };
+    cbEmplType = new QComboBox(extra);
+    cbEmplType->setObjectName(QStringLiteral("cbEmplType"));
+    cbState = new QComboBox(extra);
+    cbState->setObjectName(QStringLiteral("cbState"));
+    ef->addRow(QStringLiteral("&Вид оформления:"), cbEmplType);
+    ef->addRow(QStringLiteral("&Состояние:"), cbState);
+    dateRow(cbEmployed, edEmplDate, QStringLiteral("&Дата приема на работу:"));
     dateRow(cbFired, edFireDate, QStringLiteral("Дата &увольнения:"));
     dateRow(cbBirthday, edBirthday, QStringLiteral("День &рождения:"));
+    rbMale = new QRadioButton(QStringLiteral("Мужской"), extra);
+    rbMale->setObjectName(QStringLiteral("rbMale"));
+    rbFemale = new QRadioButton(QStringLiteral("Женский"), extra);
+    rbFemale->setObjectName(QStringLiteral("rbFemale"));
+    // not exclusive, so that an unknown gender can stay with neither button checked
+    connect(rbMale, &QRadioButton::toggled, this, [this](bool AOn) { if (AOn) rbFemale->setChecked(false); });
+    connect(rbFemale, &QRadioButton::toggled, this, [this](bool AOn) { if (AOn) rbMale->setChecked(false); });
+    rbMale->setAutoExclusive(false);
+    rbFemale->setAutoExclusive(false);
+    auto *gender = new QHBoxLayout;
+    gender->addWidget(rbMale);
+    gender->addWidget(rbFemale);
+    gender->addStretch();
+    ef->addRow(QStringLiteral("Пол:"), gender);
     mmRemark = new QPlainTextEdit(extra);
     ef->addRow(QStringLiteral("&Примечание:"), mmRemark);
     lblSign = new QLabel(QStringLiteral("Подпись:"), extra);
@@ -325,6 +369,15 @@ void TfrmPersonal::SetupUi()
                          {u"company_info_id"_qs, u"Филиал (код)"_qs, ftuInt64, QVariant()},
                          {u"email"_qs, u"E-mail"_qs, ftuWideString, FRow.Email},
                          {u"mob_phone"_qs, u"Мобильный телефон"_qs, ftuWideString, FRow.MobPhone},
+                         {u"personal_number"_qs, u"Табельный номер"_qs, ftuWideString, FRow.PersonalNumber},
+                         {u"code"_qs, u"Код сотрудника"_qs, ftuWideString, FRow.Code},
+                         {u"local_phone"_qs, u"Местный телефон"_qs, ftuWideString, FRow.LocalPhone},
+                         {u"ext_phone"_qs, u"Внешний телефон"_qs, ftuWideString, FRow.ExtPhone},
+                         {u"econ_stuff_id"_qs, u"Учётная должность (код)"_qs, ftuInt64, id(FRow.EconStuffId)},
+                         {u"empl_id"_qs, u"Вид оформления (код)"_qs, ftuInt64, id(FRow.EmplId)},
+                         {u"state_id"_qs, u"Состояние (код)"_qs, ftuInt64, id(FRow.StateId)},
+                         {u"employ_date"_qs, u"Дата приема на работу"_qs, ftuDateTime, dt(FRow.EmployDate)},
+                         {u"gender"_qs, u"Пол"_qs, ftuWideString, FRow.Gender},
                          {u"birthday"_qs, u"День рождения"_qs, ftuDateTime, dt(FRow.Birthday)},
                          {u"fire_date"_qs, u"Дата увольнения"_qs, ftuDateTime, dt(FRow.FireDate)},
                          {u"user_login"_qs, u"Учётная запись"_qs, ftuWideString, FRow.Login},
@@ -387,6 +440,16 @@ void TfrmPersonal::LoadValues()
     mmRemark->setPlainText(FRow.Remark);
     FillCombo(cbDepartment, TAdminRoutines::Departments(FDB), FRow.DepartmentId);
     FillCombo(cbStuff, TAdminRoutines::Posts(FDB), FRow.StuffId);
+    FillCombo(cbEconStuff, TAdminRoutines::EconPosts(FDB), FRow.EconStuffId);
+    FillCombo(cbEmplType, TAdminRoutines::EmploymentKinds(FDB), FRow.EmplId);
+    FillCombo(cbState, TAdminRoutines::StaffStates(FDB), FRow.StateId);
+    edPersonalNumber->setText(FRow.PersonalNumber);
+    edCode->setText(FRow.Code);
+    edLocPhone->setText(FRow.LocalPhone);
+    edExtPhone->setText(FRow.ExtPhone);
+    cbEmployed->setChecked(FRow.EmployDate.isValid());
+    edEmplDate->setDate(FRow.EmployDate.isValid() ? FRow.EmployDate.date() : QDate::currentDate());
+    SetGender(FRow.Gender);
     QList<TNamedRow> groups;
     for (const TGroupRow &g : TAdminRoutines::Groups(FDB))
         groups << TNamedRow{g.Id, g.Name, QString()};
@@ -402,6 +465,17 @@ void TfrmPersonal::LoadValues()
     FUserLogin = FRow.Login;
     FUserAccessTypes = FRow.Access;
     UpdateAccountPage();
+}
+
+QString TfrmPersonal::Gender() const
+{
+    return rbMale->isChecked() ? QStringLiteral("M") : rbFemale->isChecked() ? QStringLiteral("F") : QString();
+}
+
+void TfrmPersonal::SetGender(const QString &ACode)
+{
+    rbMale->setChecked(ACode == u"M");
+    rbFemale->setChecked(ACode == u"F");
 }
 
 void TfrmPersonal::UpdateAccountPage()
@@ -517,6 +591,15 @@ bool TfrmPersonal::Save()
     s.Row.FireDate = cbFired->isChecked() ? QDateTime(edFireDate->date(), QTime(0, 0)) : QDateTime();
     s.Row.Birthday = cbBirthday->isChecked() ? QDateTime(edBirthday->date(), QTime(0, 0)) : QDateTime();
     s.Row.Active = cbActive->isChecked() || FUserLogin.isEmpty();
+    s.Row.PersonalNumber = edPersonalNumber->text().trimmed();
+    s.Row.Code = edCode->text().trimmed();
+    s.Row.LocalPhone = edLocPhone->text().trimmed();
+    s.Row.ExtPhone = edExtPhone->text().trimmed();
+    s.Row.EconStuffId = cbEconStuff->currentData().toLongLong();
+    s.Row.EmplId = cbEmplType->currentData().toLongLong();
+    s.Row.StateId = cbState->currentData().toLongLong();
+    s.Row.EmployDate = cbEmployed->isChecked() ? QDateTime(edEmplDate->date(), QTime(0, 0)) : QDateTime();
+    s.Row.Gender = Gender();
     s.Groups = Checked(lbGroups);
     s.Applications = Checked(lbApplications);
     s.SaveLinks = true;

@@ -16,6 +16,7 @@ class QLineEdit;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
+class QRadioButton;
 class QTabWidget;
 class QWidget;
 class TbuDBConnection;
@@ -67,10 +68,16 @@ public:
 
     QTabWidget *PageControl = nullptr;
     QLineEdit *edLastName = nullptr, *edFirstName = nullptr, *edSecName = nullptr, *edEmail = nullptr,
-              *edMobPhone = nullptr;
-    QComboBox *cbDepartment = nullptr, *cbStuff = nullptr, *cbDefGroup = nullptr, *cbUserApplication = nullptr;
-    QDateEdit *edBirthday = nullptr, *edFireDate = nullptr;
-    QCheckBox *cbBirthday = nullptr, *cbFired = nullptr, *cbActive = nullptr;
+              *edMobPhone = nullptr, *edPersonalNumber = nullptr, *edCode = nullptr, *edLocPhone = nullptr,
+              *edExtPhone = nullptr;
+    QComboBox *cbDepartment = nullptr, *cbStuff = nullptr, *cbEconStuff = nullptr, *cbEmplType = nullptr,
+              *cbState = nullptr, *cbDefGroup = nullptr, *cbUserApplication = nullptr;
+    QDateEdit *edBirthday = nullptr, *edFireDate = nullptr, *edEmplDate = nullptr;
+    QCheckBox *cbBirthday = nullptr, *cbFired = nullptr, *cbEmployed = nullptr, *cbActive = nullptr;
+    // "Пол:": neither button checked while the gender is not known.
+    QRadioButton *rbMale = nullptr, *rbFemale = nullptr;
+    QString Gender() const;
+    void SetGender(const QString &ACode);
     QPlainTextEdit *mmRemark = nullptr;
     QListWidget *lbGroups = nullptr, *lbApplications = nullptr;
     QWidget *pnlAccount = nullptr, *pnlCreate = nullptr;

@@ -65,7 +65,9 @@ QList<qint64> Ids(TbuDBConnection *ADB, const QString &ASql, const QVariantList 
 const char *kStaffSelect =
     "select p.personal_id, p.last_name, p.first_name, p.sec_name, p.email, p.mob_phone, p.remark, p.user_login, "
     "p.personal_group_id, p.department_id, p.stuff_id, g.name, d.name, s.name, p.birthday, p.fire_date, "
-    "p.user_active, a.account_status, a.has_role, a.has_web, p.company_info_id "
+    "p.user_active, a.account_status, a.has_role, a.has_web, p.company_info_id, "
+    "p.personal_number, p.code, p.local_phone, p.ext_phone, p.econ_stuff_id, p.empl_id, p.state_id, "
+    "p.employ_date, p.gender "
     "from personal p "
     "left join personal_groups g on g.personal_group_id = p.personal_group_id "
     "left join comp_departments d on d.department_id = p.department_id "
@@ -94,6 +96,15 @@ TStaffRow StaffRow(const TbuDBRecords &R)
     s.Active = R.GetAsInteger(16) != 0;
     s.AccountStatus = R.GetAsString(17);
     s.CompanyInfoId = R.IsNull(20) ? 0 : R.GetAsInteger(20);
+    s.PersonalNumber = R.GetAsString(21);
+    s.Code = R.GetAsString(22);
+    s.LocalPhone = R.GetAsString(23);
+    s.ExtPhone = R.GetAsString(24);
+    s.EconStuffId = R.IsNull(25) ? 0 : R.GetAsInteger(25);
+    s.EmplId = R.IsNull(26) ? 0 : R.GetAsInteger(26);
+    s.StateId = R.IsNull(27) ? 0 : R.GetAsInteger(27);
+    s.EmployDate = DateOf(R, 28);
+    s.Gender = R.GetAsString(29).trimmed();
     if (!s.Login.isEmpty()) {
         if (!R.IsNull(18) && R.GetAsVariant(18).toBool())
             s.Access |= uatApplications;
@@ -214,11 +225,15 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
     return Committed(ADB, [&] {
         const qint64 id =
             ADB->Select(QStringLiteral("select bvx_admin.save_personal(:1, :2, :3, :4, :5, :6, :7, :8, :9, "
-                                       "cast(:10 as timestamp), cast(:11 as timestamp), :12, :13)"),
+                                       "cast(:10 as timestamp), cast(:11 as timestamp), :12, :13, :14, :15, :16, :17, "
+                                       ":18, :19, :20, cast(:21 as timestamp), :22, 1)"),
                         QVariantList{IdOrNull(s.Id), s.LastName, TextOrNull(s.FirstName), TextOrNull(s.SecName),
                                      IdOrNull(s.GroupId), IdOrNull(s.DepartmentId), IdOrNull(s.StuffId),
                                      TextOrNull(s.Email), TextOrNull(s.MobPhone), DateOrNull(s.Birthday),
-                                     DateOrNull(s.FireDate), s.Active ? 1 : 0, TextOrNull(s.Remark)})
+                                     DateOrNull(s.FireDate), s.Active ? 1 : 0, TextOrNull(s.Remark),
+                                     TextOrNull(s.PersonalNumber), TextOrNull(s.Code), TextOrNull(s.LocalPhone),
+                                     TextOrNull(s.ExtPhone), IdOrNull(s.EconStuffId), IdOrNull(s.EmplId),
+                                     IdOrNull(s.StateId), DateOrNull(s.EmployDate), TextOrNull(s.Gender)})
                 .toLongLong();
         if (ASave.SaveLinks)
             ADB->Execute(QStringLiteral("call bvx_admin.set_personal_links(:1, cast(:2 as bigint[]), cast(:3 as bigint[]))"),
@@ -342,6 +357,21 @@ QList<TNamedRow> TAdminRoutines::Departments(TbuDBConnection *ADB)
 QList<TNamedRow> TAdminRoutines::Posts(TbuDBConnection *ADB)
 {
     return Named(ADB, QStringLiteral("select stuff_id, name from comp_stuff order by name"));
+}
+
+QList<TNamedRow> TAdminRoutines::EconPosts(TbuDBConnection *ADB)
+{
+    return Named(ADB, QStringLiteral("select econ_stuff_id, name from c_econ_stuff order by name"));
+}
+
+QList<TNamedRow> TAdminRoutines::EmploymentKinds(TbuDBConnection *ADB)
+{
+    return Named(ADB, QStringLiteral("select empl_id, name from p_empls order by name"));
+}
+
+QList<TNamedRow> TAdminRoutines::StaffStates(TbuDBConnection *ADB)
+{
+    return Named(ADB, QStringLiteral("select state_id, name from p_states order by name"));
 }
 
 QList<TNamedRow> TAdminRoutines::Applications(TbuDBConnection *ADB)

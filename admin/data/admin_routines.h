@@ -25,6 +25,10 @@ struct TStaffRow
     qint64 GroupId = 0, DepartmentId = 0, StuffId = 0, CompanyInfoId = 0;
     QString GroupName, DepartmentName, StuffName;
     QDateTime Birthday, FireDate;
+    // The personnel details of the card's page "Дополнительно"; Gender "M", "F" or empty.
+    QString PersonalNumber, Code, LocalPhone, ExtPhone, Gender;
+    qint64 EconStuffId = 0, EmplId = 0, StateId = 0;
+    QDateTime EmployDate;
     bool Active = true;
     QString AccountStatus; // "OPEN", "LOCKED", "EXPIRED"; empty without a login role
     TbvxUserAccessTypes Access = 0;
@@ -145,6 +149,10 @@ public:
     static QByteArray Signature(TbuDBConnection *ADB, qint64 APersonalId);
     static QList<TNamedRow> Departments(TbuDBConnection *ADB);
     static QList<TNamedRow> Posts(TbuDBConnection *ADB);
+    // The accounting posts, the kinds of employment and the states of staff members.
+    static QList<TNamedRow> EconPosts(TbuDBConnection *ADB);
+    static QList<TNamedRow> EmploymentKinds(TbuDBConnection *ADB);
+    static QList<TNamedRow> StaffStates(TbuDBConnection *ADB);
 
     static QList<TNamedRow> Applications(TbuDBConnection *ADB);
     static qint64 SaveApplication(TbuDBConnection *ADB, const TNamedRow &AApp);

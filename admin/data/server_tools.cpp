@@ -472,7 +472,7 @@ QList<TSessionHistoryRow> TServerTools::SessionHistory(TbuDBConnection *ADB, boo
 {
     QString sql = QStringLiteral(
         "select us.session_id, us.pid, us.begin_dt, us.end_dt, trim(p.last_name || coalesce(' ' || p.first_name, '')), a.name, us.application_ver, us.login, "
-        "us.osuser, us.machine, us.program, us.foreign_ip "
+        "us.osuser, us.machine, us.program, us.foreign_ip, us.local_ip "
         "from user_sessions us "
         "left join personal p on p.personal_id = us.personal_id "
         "left join applications a on a.application_id = us.application_id "
@@ -502,6 +502,7 @@ QList<TSessionHistoryRow> TServerTools::SessionHistory(TbuDBConnection *ADB, boo
         h.Machine = r->GetAsString(9);
         h.Program = r->GetAsString(10);
         h.ForeignIp = r->GetAsString(11);
+        h.LocalIp = r->GetAsString(12);
         out << h;
     }
     return out;
@@ -601,13 +602,13 @@ qint64 TServerTools::AlignSequence(TbuDBConnection *ADB, const TSequencePair &AP
     });
 }
 
-qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TImportColumn> &ACreate,
+qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TTableImportColumn> &ACreate,
                                 bool ADeleteFirst, const TImportData &AData, int ABatch)
 {
     return Committed(ADB, [&] {
         if (!ACreate.isEmpty()) {
             QStringList names, types;
-            for (const TImportColumn &c : ACreate)
+            for (const TTableImportColumn &c : ACreate)
                 names << c.Name, types << QString(c.Type);
             ADB->Select(QStringLiteral("select bvx_import.create_table(:1, cast(:2 as varchar[]), cast(:3 as varchar[]))"),
                         QVariantList{ATable, TextArray(names), TextArray(types)});

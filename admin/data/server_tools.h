@@ -57,7 +57,7 @@ struct TSessionHistoryRow
 {
     qint64 SessionId = 0, Pid = 0;
     QDateTime BeginDt, EndDt;
-    QString PersonName, AppName, AppVer, Login, OsUser, Machine, Program, ForeignIp;
+    QString PersonName, AppName, AppVer, Login, OsUser, Machine, Program, ForeignIp, LocalIp;
 };
 
 // ---- the command console
@@ -112,7 +112,7 @@ QString MatchImportTable(const QStringList &ATables, const QString &AFileName);
 // A target column's file column: its name without the "import_" prefix.
 QString ImportSourceName(const QString &AColumn);
 
-struct TImportColumn
+struct TTableImportColumn
 {
     QString Name;
     QChar Type; // S text, N number, I integer, C one character, D date and time
@@ -159,6 +159,6 @@ public:
 
     // The import in one transaction: the table created first when asked (ACreate non-empty),
     // emptied first when asked, the rows loaded in batches. The rows added.
-    static qint64 ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TImportColumn> &ACreate,
+    static qint64 ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TTableImportColumn> &ACreate,
                              bool ADeleteFirst, const TImportData &AData, int ABatch = 200000);
 };

@@ -19,6 +19,9 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRadioButton>
+#include <QCheckBox>
+#include <QDateEdit>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QFile>
@@ -191,6 +194,85 @@ TEST(AdminMainFlow, CancelOfTheCardAndARefusedSaveLeaveNothing)
     EXPECT_TRUE(Boxes::seen[0].Text.contains(QStringLiteral("зарезервировано"))) << Boxes::seen[0].Text.toStdString();
     PGconnPtr su = connectTestDb();
     EXPECT_EQ(scalar(su.get(), "select count(*) from personal where last_name = 'Отказов'"), "0");
+}
+
+// The personnel details go to the row at OK and come back on the card; a caller of the server's
+// routine that does not edit them (without its last flag) leaves them as they were.
+TEST(AdminMainFlow, PersonnelDetailsAreWrittenAtOkAndKeptByOtherWriters)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    const std::string post = scalar(su.get(), "insert into c_econ_stuff (name) values ('Бухгалтер-mf') returning econ_stuff_id");
+    const std::string kind = scalar(su.get(), "select empl_id from p_empls where name = 'Совместитель'");
+    const std::string state = scalar(su.get(), "select state_id from p_states where name = 'В отпуске'");
+    const std::string id = scalar(su.get(), "insert into personal (last_name, personal_group_id) values ('Кадровый', "
+                                                + Admin().operGroup + ") returning personal_id");
+    auto row = [&] {
+        return scalar(su.get(), "select concat_ws('|', personal_number, code, local_phone, ext_phone, econ_stuff_id, "
+                                "empl_id, state_id, to_char(employ_date, 'YYYY-MM-DD'), gender) from personal "
+                                "where personal_id = " + id);
+    };
+    auto pick = [](QComboBox *c, const std::string &v) { c->setCurrentIndex(c->findData(QString::fromStdString(v).toLongLong())); };
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        EXPECT_FALSE(card.rbMale->isChecked());
+        EXPECT_FALSE(card.rbFemale->isChecked());
+        card.edPersonalNumber->setText(QStringLiteral(" 0042 "));
+        card.edCode->setText(QStringLiteral("K-7"));
+        card.edLocPhone->setText(QStringLiteral("215"));
+        card.edExtPhone->setText(QStringLiteral("+7 812 000-00-15"));
+        pick(card.cbEconStuff, post);
+        pick(card.cbEmplType, kind);
+        pick(card.cbState, state);
+        card.cbEmployed->setChecked(true);
+        card.edEmplDate->setDate(QDate(2026, 3, 16));
+        card.rbMale->setChecked(true);
+        card.rbFemale->setChecked(true);
+        EXPECT_FALSE(card.rbMale->isChecked());
+        card.PageControl->setCurrentIndex(1);
+        SaveShot(&card, QStringLiteral("admin_staff_card_personnel"));
+        card.PageControl->setCurrentIndex(0);
+        SaveShot(&card, QStringLiteral("admin_staff_card_main"));
+        EXPECT_EQ(row(), "") << "nothing is written before OK";
+        ASSERT_TRUE(card.Save());
+    }
+    const std::string saved = "0042|K-7|215|+7 812 000-00-15|" + post + "|" + kind + "|" + state + "|2026-03-16|F";
+    EXPECT_EQ(row(), saved);
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        EXPECT_EQ(card.edPersonalNumber->text(), QStringLiteral("0042"));
+        EXPECT_EQ(card.cbEconStuff->currentText(), QStringLiteral("Бухгалтер-mf"));
+        EXPECT_EQ(card.cbState->currentText(), QStringLiteral("В отпуске"));
+        EXPECT_TRUE(card.cbEmployed->isChecked());
+        EXPECT_EQ(card.edEmplDate->date(), QDate(2026, 3, 16));
+        EXPECT_TRUE(card.rbFemale->isChecked());
+        EXPECT_FALSE(card.rbMale->isChecked());
+    }
+
+    // The older form of the call (the person's name and group only) keeps the details.
+    execute(*db, QStringLiteral("select bvx_admin.save_personal(%1, 'Кадровый', 'Карл', null, %2, null, null, null, "
+                                "null, null, null, 1, null)").arg(QString::fromStdString(id), QString::fromStdString(Admin().operGroup)));
+    db->Commit();
+    EXPECT_EQ(row(), saved);
+    // Only the two codes of a gender are taken.
+    EXPECT_ANY_THROW(execute(*db, QStringLiteral("select bvx_admin.save_personal(%1, 'Кадровый', null, null, null, null, "
+                                                 "null, null, null, null, null, 1, null, null, null, null, null, null, "
+                                                 "null, null, null, 'X', 1)").arg(QString::fromStdString(id))));
+    db->Rollback();
+    EXPECT_EQ(row(), saved);
+
+    // Cleared on the card: every detail back to null, neither gender.
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        for (QLineEdit *e : {card.edPersonalNumber, card.edCode, card.edLocPhone, card.edExtPhone})
+            e->clear();
+        for (QComboBox *c : {card.cbEconStuff, card.cbEmplType, card.cbState})
+            c->setCurrentIndex(0);
+        card.cbEmployed->setChecked(false);
+        card.rbFemale->setChecked(false);
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(row(), "");
 }
 
 TEST(AdminMainFlow, StaffFilterByCategoryAndDismissal)

@@ -172,6 +172,9 @@ TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
     PGconnPtr idle = loginAs(::Setup().oper, kPass);
     ASSERT_TRUE(idle);
     const qint64 idlePid = PQbackendPID(idle.get());
+    // the address the program gives of itself shows beside the one the server saw
+    execute(*db, QStringLiteral("call reg_session_info('192.168.7.15', %1, '')").arg(QString::fromStdString(::Setup().app)));
+    db->Commit();
     TfrmMain main(db.get());
     main.resize(1100, 600);
     main.show();
@@ -193,6 +196,7 @@ TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
     ASSERT_TRUE(page->GoToSpid(ownPid));
     EXPECT_EQ(page->vstActive->currentItem()->foreground(0).color(), QColor(0x00, 0x00, 0xFF));
     EXPECT_FALSE(page->acKillSession->isEnabled());
+    EXPECT_EQ(page->vstActive->currentItem()->text(11), QStringLiteral("192.168.7.15"));
 
     ASSERT_TRUE(page->GoToSpid(idlePid));
     page->vstActive->currentItem()->setSelected(true);
@@ -227,6 +231,11 @@ TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
     page->RefreshHistory();
     EXPECT_GT(page->vstHistory->topLevelItemCount(), 0);
     EXPECT_FALSE(page->edFrom->isEnabled());
+    QTreeWidgetItem *own = RowOf(page->vstHistory, 11, QStringLiteral("192.168.7.15"));
+    ASSERT_TRUE(own);
+    EXPECT_TRUE(own->text(1).isEmpty()) << "a running session has no end";
+    EXPECT_EQ(page->vstHistory->headerItem()->toolTip(1),
+              QStringLiteral("Дата завершения сессии (указана, если сессия была завершена корректно)"));
     SaveShot(&main, QStringLiteral("AdminSessionsHistoryShot"));
 }
 

@@ -45,6 +45,37 @@ create table if not exists personal (
 );
 create unique index if not exists personal_user_login_uk on personal (user_login);
 
+-- The staff card's personnel details: the accounting post, the kind of employment and the state
+-- of a person are short lists of their own; the gender is "M" or "F".
+create sequence if not exists c_econ_stuff_seq;
+create sequence if not exists p_empls_seq;
+create sequence if not exists p_states_seq;
+create table if not exists c_econ_stuff (
+  econ_stuff_id bigint primary key default nextval('c_econ_stuff_seq'),
+  name          varchar(256) not null
+);
+create table if not exists p_empls (
+  empl_id bigint primary key default nextval('p_empls_seq'),
+  name    varchar(256) not null unique
+);
+create table if not exists p_states (
+  state_id bigint primary key default nextval('p_states_seq'),
+  name     varchar(256) not null unique
+);
+insert into p_empls (name) values ('Штатный сотрудник'), ('Совместитель'), ('Договор подряда')
+on conflict (name) do nothing;
+insert into p_states (name) values ('Работает'), ('В отпуске'), ('На больничном')
+on conflict (name) do nothing;
+alter table personal add column if not exists personal_number varchar(32);
+alter table personal add column if not exists code varchar(32);
+alter table personal add column if not exists local_phone varchar(64);
+alter table personal add column if not exists ext_phone varchar(64);
+alter table personal add column if not exists econ_stuff_id bigint references c_econ_stuff;
+alter table personal add column if not exists empl_id bigint references p_empls;
+alter table personal add column if not exists state_id bigint references p_states;
+alter table personal add column if not exists employ_date timestamp(0);
+alter table personal add column if not exists gender char(1) check (gender in ('M', 'F'));
+
 create table if not exists personal_groups_belongs (
   personal_id       bigint not null references personal on delete cascade,
   personal_group_id bigint not null references personal_groups on delete cascade,

@@ -262,11 +262,21 @@ grant execute on procedure bvx_user.create_user(bigint, varchar, varchar, bigint
 set role brovix_owner;
 
 -- The staff card's row: a new one (a_personal_id null) or an existing one; returns its id.
+-- The personnel details (number, code, phones, accounting post, kind of employment, state, date
+-- of employment, gender) are written when a_with_details is 1; a caller that does not edit them
+-- leaves them as they are.
+drop function if exists bvx_admin.save_personal(bigint, varchar, varchar, varchar, bigint, bigint, bigint, varchar,
+                                                varchar, timestamp, timestamp, bigint, varchar);
 create or replace function bvx_admin.save_personal(a_personal_id bigint, a_last_name varchar, a_first_name varchar,
                                         a_sec_name varchar, a_personal_group_id bigint,
                                         a_department_id bigint, a_stuff_id bigint, a_email varchar,
                                         a_mob_phone varchar, a_birthday timestamp, a_fire_date timestamp,
-                                        a_user_active bigint, a_remark varchar)
+                                        a_user_active bigint, a_remark varchar,
+                                        a_personal_number varchar default null, a_code varchar default null,
+                                        a_local_phone varchar default null, a_ext_phone varchar default null,
+                                        a_econ_stuff_id bigint default null, a_empl_id bigint default null,
+                                        a_state_id bigint default null, a_employ_date timestamp default null,
+                                        a_gender varchar default null, a_with_details bigint default 0)
 returns bigint
 language plpgsql
 security definer
@@ -277,6 +287,9 @@ declare
 begin
   if coalesce(btrim(a_last_name), '') = '' then
     perform raise_application_error(-20150, 'Не указана фамилия сотрудника');
+  end if;
+  if a_with_details = 1 and a_gender is not null and a_gender not in ('M', 'F') then
+    perform raise_application_error(-20150, 'Пол сотрудника указывается кодом M или F');
   end if;
   if v_id is null then
     perform bvx_rights.check('personal', 'C');
@@ -296,6 +309,13 @@ begin
     if not found then
       perform raise_application_error(-20111, 'Сотрудник с кодом ' || v_id || ' не найден');
     end if;
+  end if;
+  if a_with_details = 1 then
+    update personal p
+       set personal_number = nullif(btrim(a_personal_number), ''), code = nullif(btrim(a_code), ''),
+           local_phone = a_local_phone, ext_phone = a_ext_phone, econ_stuff_id = a_econ_stuff_id,
+           empl_id = a_empl_id, state_id = a_state_id, employ_date = a_employ_date, gender = a_gender
+     where p.personal_id = v_id;
   end if;
   return v_id;
 end

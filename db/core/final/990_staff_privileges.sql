@@ -73,7 +73,7 @@ select t, t, 'CED', 1 from unnest(array[
   'tmpl_sg_names', 'tv_channels', 'tv_pack_chnls', 'tv_packs', 'unlock_conditions', 'value_types',
   'win_srv_queue_mails', 'wire_gen_log', 'wire_operators', 'wire_subtypes', 'wire_type_states', 'wire_types',
   'www_remind_requests', 'www_user_types', 'www_users', 'zone_groups', 'zones', 'zones_phone_codes',
-  'phone_code_groups', 'phone_code_types', 'houses'
+  'phone_code_groups', 'phone_code_types', 'houses', 'c_econ_stuff', 'p_empls', 'p_states'
 ]) as t
 on conflict do nothing;
 
