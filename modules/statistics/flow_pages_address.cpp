@@ -1,15 +1,9 @@
 // The address list editor of the flow pages and the address information window.
 #include "flow_pages.h"
 #include "flow_pages_helpers.h"
-#include "stat_templates.h"
 
 #include "statistics/data/host_lookup.h"
-#include "statistics/data/netflow_stats.h"
-#include "statistics/data/search_templates.h"
-#include "statistics/stat_chart.h"
-#include "statistics/stat_cube.h"
 
-#include "resources/radius_windows.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -19,8 +13,6 @@
 #include "ground/exceptions.h"
 #include "parameters/entity_selector_frame.h"
 #include "ui/data_form.h"
-#include "ui/progress_form.h"
-#include "session/features.h"
 #include "session/session.h"
 
 #include <QAbstractTableModel>

@@ -1,13 +1,7 @@
 // The RADIUS sessions page and its picker.
 #include "flow_pages.h"
 #include "flow_pages_helpers.h"
-#include "stat_templates.h"
 
-#include "statistics/data/host_lookup.h"
-#include "statistics/data/netflow_stats.h"
-#include "statistics/data/search_templates.h"
-#include "statistics/stat_chart.h"
-#include "statistics/stat_cube.h"
 
 #include "resources/radius_windows.h"
 
@@ -17,7 +11,6 @@
 #include "base/message_sink.h"
 #include "base/phisical_fields.h"
 #include "ground/exceptions.h"
-#include "parameters/entity_selector_frame.h"
 #include "ui/data_form.h"
 #include "ui/progress_form.h"
 #include "session/features.h"
