@@ -395,6 +395,21 @@ begin
 end
 $$;
 
+-- The lines of a closed statement are settled: no routine changes them.
+create or replace procedure import_payments.check_line_editable(a_line_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if exists (select 1 from payment_file_lines l join payment_files f on f.payment_file_id = l.payment_file_id
+              where l.payment_file_line_id = a_line_id and f.zntrs_is_closed = 1) then
+    perform raise_application_error(-20858, 'Файл закрыт: его строки не изменяются');
+  end if;
+end
+$$;
+revoke execute on procedure import_payments.check_line_editable(bigint) from public;
+
 -- One line again (the forced processing of the lines frame).
 create or replace procedure import_payments.process_file_line(a_line_id bigint)
 language plpgsql
@@ -405,6 +420,7 @@ declare
   v_file bigint;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
+  call import_payments.check_line_editable(a_line_id);
   select payment_file_id into v_file from payment_file_lines where payment_file_line_id = a_line_id;
   if v_file is null then
     perform raise_application_error(-20834, format('Строка файла платежей %s не найдена', a_line_id));
@@ -429,6 +445,7 @@ declare
   v_acc accounts%rowtype;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
+  call import_payments.check_line_editable(a_line_id);
   select * into l from payment_file_lines where payment_file_line_id = a_line_id for update;
   if not found then
     perform raise_application_error(-20834, format('Строка файла платежей %s не найдена', a_line_id));
@@ -469,6 +486,7 @@ declare
   v_file bigint;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
+  call import_payments.check_line_editable(a_line_id);
   update payment_file_lines set process_type = '.', err_msg = null
    where payment_file_line_id = a_line_id and payment_doc_id is null
   returning payment_file_id into v_file;
@@ -551,7 +569,7 @@ declare
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
   if exists (select 1 from payment_files where payment_file_id = a_file_id and zntrs_is_closed = 1) then
-    perform raise_application_error(-20849, 'Файл закрыт: анализ не выполняется');
+    perform raise_application_error(-20857, 'Файл закрыт: анализ не выполняется');
   end if;
   select pc.ap_method into v_name from payment_files f join payment_codes pc on pc.payment_code = f.payment_code
    where f.payment_file_id = a_file_id;
@@ -618,7 +636,7 @@ begin
     perform raise_application_error(-20833, format('Файл платежей %s не найден', a_file_id));
   end if;
   if a_rate is not null and a_rate <= 0 then
-    perform raise_application_error(-20834, 'Курс должен быть больше нуля');
+    perform raise_application_error(-20856, 'Курс должен быть больше нуля');
   end if;
   if f.zntrs_is_closed = 1 then
     update payment_files set zntrs_is_closed = case when coalesce(a_is_closed, 0) <> 0 then 1 else 0 end

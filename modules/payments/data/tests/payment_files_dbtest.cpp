@@ -16,6 +16,8 @@
 
 #include <QFile>
 
+#include <functional>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -396,6 +398,12 @@ TEST_F(PaymentFiles, AClosedStatementIsNeitherProcessedAnalysedNorDeleted)
     R::DeleteFile(db.get(), id);
     EXPECT_EQ(Count("select count(*) from payment_files where payment_file_id = " + f), "1");
     EXPECT_TRUE(bvxtest::MessageOf([&] { R::Analyse(db.get(), id, 0); }).contains(QStringLiteral("Файл закрыт")));
+    // Nor are its lines settled by hand or run one by one.
+    const qint64 lineId = R::Lines(db.get(), id, false).value(0).LineId;
+    for (const auto &act : std::initializer_list<std::function<void()>>{
+             [&] { R::MarkNonPayment(db.get(), lineId); }, [&] { R::ProcessLine(db.get(), lineId); }})
+        EXPECT_TRUE(bvxtest::MessageOf(act).contains(QStringLiteral("Файл закрыт"))) << bvxtest::MessageOf(act).toStdString();
+    EXPECT_EQ(Count("select coalesce(process_type, '-') from payment_file_lines where payment_file_id = " + f), "-");
     // Of a closed file the number and the rate stay; the mark opens it.
     R::SetFileStatement(db.get(), id, {}, 9, QStringLiteral("2"), false);
     file = R::Files(db.get(), {}, {}, {}, false, id).value(0);
