@@ -474,6 +474,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (int i = 0; i < 4; ++i)
         if (tbxStatusBar && tbxStatusBar->Panel(i))
             tbxStatusBar->Panel(i)->SetCaption(QString());
+    BuildStatusBar();
 
     // Layout of the last run; a first run opens with the designed sizes.
     const int searchWidth = GlobalReadInteger(kSection, QStringLiteral("swSplitter"), kSearchWidth);
@@ -525,10 +526,12 @@ int TfrmMain::ReselectBills()
     const int found =
         frameBills->Search(frameBillsSearchParams->Params(), chkAppendResult->isChecked(),
                            frameBillsSearchParams->UncheckedStateCodes());
-    if (tbxStatusBar && tbxStatusBar->Panel(0))
-        tbxStatusBar->Panel(0)->SetCaption(QStringLiteral("Найдено документов: %1, в списке: %2")
-                                               .arg(found)
-                                               .arg(frameBills->ShownIds().size()));
+    if (tbxStatusBar && tbxStatusBar->Panel(0)) {
+        // The panel is narrow; its hint keeps the whole line.
+        const QString text = QStringLiteral("Найдено документов: %1, в списке: %2").arg(found).arg(frameBills->ShownIds().size());
+        tbxStatusBar->Panel(0)->SetCaption(text);
+        tbxStatusBar->Panel(0)->SetHint(text);
+    }
     return found;
 }
 
@@ -546,6 +549,58 @@ void TfrmMain::changeEvent(QEvent *Event)
 {
     TswDataFormStatus::changeEvent(Event);
     bvxwin::HideToTrayWhenMinimized(this, Event, TrayIcon, acMinimizeToTray);
+}
+
+void TfrmMain::BuildStatusBar()
+{
+    if (!tbxStatusBar)
+        return;
+    // The query's state, the server, the staff member, the work date and the selection.
+    const struct {
+        int Width;
+        Qt::Alignment Align;
+        QColor Color;
+    } panels[] = {{200, Qt::AlignLeft, QColor()},
+                  {100, Qt::AlignHCenter, QColor(0x80, 0, 0)},
+                  {200, Qt::AlignLeft, QColor(0, 0, 0x80)},
+                  {200, Qt::AlignHCenter, QColor()},
+                  {300, Qt::AlignLeft, QColor()}};
+    for (int i = tbxStatusBar->PanelCount(); i < 5; ++i) {
+        TbvxStatusPanel *panel = tbxStatusBar->AddPanel(panels[i].Width);
+        panel->setAlignment(panels[i].Align | Qt::AlignVCenter);
+        if (panels[i].Color.isValid()) {
+            QPalette pal = panel->palette();
+            pal.setColor(QPalette::WindowText, panels[i].Color);
+            panel->setPalette(pal);
+        }
+    }
+    tbxStatusBar->Panel(3)->SetHint(QStringLiteral("Рабочая дата"));
+    tbxStatusBar->Panel(3)->installEventFilter(this);
+    // The date moves on at midnight and when another program of the session sets it.
+    auto *timer = new QTimer(this);
+    connect(timer, &QTimer::timeout, this, &TfrmMain::UpdateWorkDate);
+    timer->start(1000);
+    UpdateWorkDate();
+}
+
+void TfrmMain::UpdateWorkDate()
+{
+    if (DM && tbxStatusBar)
+        ShowWorkDate(tbxStatusBar->Panel(3), DateTimeToQDateTime(DM->WorkDateTime()), DM->IsCustomWorkDate(),
+                     palette().color(QPalette::WindowText));
+}
+
+bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
+{
+    if (Event->type() == QEvent::MouseButtonRelease && tbxStatusBar && Watched == tbxStatusBar->Panel(3) && DM) {
+        DeliverCatchingExceptions([this] {
+            const bool changed = DM->InputWorkDate();
+            UpdateWorkDate();
+            return changed;
+        });
+        return true;
+    }
+    return TswDataFormStatus::eventFilter(Watched, Event);
 }
 
 void TfrmMain::miAboutClick()

@@ -61,6 +61,9 @@ public:
     static constexpr int WM_REQUERY = 1025;
     QSystemTrayIcon *TrayIcon = nullptr;
     void miAboutClick();
+    // The work date in the status bar's panel 3; a click on it asks for another.
+    void UpdateWorkDate();
+    void BuildStatusBar();
     // The report menus: the program's, the list's ("bills") and the export menu's ("$export").
     QMenu *smiReports = nullptr, *smiBillsReports = nullptr, *tbxsExportDocsReports = nullptr;
     // What a report of the list gets: the documents shown ("Bills") and the chosen ones
@@ -205,6 +208,7 @@ public:
 
 protected:
     void changeEvent(QEvent *Event) override;
+    bool eventFilter(QObject *Watched, QEvent *Event) override;
     bool event(QEvent *Event) override;
 
 private:

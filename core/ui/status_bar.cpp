@@ -1,5 +1,23 @@
 #include "ui/status_bar.h"
 
+#include <QDateTime>
+#include <QLocale>
+
+void ShowWorkDate(TbvxStatusPanel *APanel, const QDateTime &AValue, bool ACustom, const QColor &ANormal)
+{
+    if (!APanel)
+        return;
+    const bool withTime = ACustom && AValue.time() != QTime(0, 0);
+    QPalette pal = APanel->palette();
+    pal.setColor(QPalette::WindowText, ACustom ? QColor(Qt::red) : ANormal);
+    APanel->setPalette(pal);
+    const QString text = QLocale(QLocale::Russian, QLocale::Russia)
+                             .toString(AValue, withTime ? QStringLiteral("dd.MM.yyyy hh:mm:ss (dddd)")
+                                                        : QStringLiteral("dd.MM.yyyy (dddd)"));
+    if (APanel->Caption() != text)
+        APanel->SetCaption(text);
+}
+
 TbvxStatusPanel::TbvxStatusPanel(QWidget *Parent) : QLabel(Parent)
 {
     setFrameShape(QFrame::Panel);

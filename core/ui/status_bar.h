@@ -32,6 +32,12 @@ private:
     int FImageIndex = -1;
 };
 
+class QDateTime;
+
+// The work date in a panel, "dd.mm.yyyy (weekday)": a date the user set is red, with its time
+// when it has one; otherwise in ANormal.
+void ShowWorkDate(TbvxStatusPanel *APanel, const QDateTime &AValue, bool ACustom, const QColor &ANormal);
+
 class TbvxStatusBar : public QStatusBar
 {
     Q_OBJECT

@@ -19,7 +19,9 @@
 #include "session/session.h"
 #include "ui/message_dialog.h"
 #include "ui/sort_group_lists.h"
+#include "ui/status_bar.h"
 #include "ui/vst_wrapper.h"
+#include "base/phisical_fields.h"
 #include "parameters/extra_columns.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -876,4 +878,41 @@ TEST_F(BillMainWindow, TheListShowsTheBaseAndTheAccountOfEachDocument)
     }
     // Documents with both are among them.
     EXPECT_GT(rows, 0);
+}
+
+// The status bar names the server and shows the work date, red with its time when it was set
+// by hand.
+TEST_F(BillMainWindow, TheStatusBarShowsTheServerAndTheWorkDate)
+{
+    TbvxStatusBar *bar = window->tbxStatusBar;
+    ASSERT_NE(bar, nullptr);
+    ASSERT_EQ(bar->PanelCount(), 5);
+    // As the start-up does once the window is made.
+    dm->RefreshMainFormCaption();
+    EXPECT_EQ(bar->Panel(1)->Caption(), dm->DBConnection()->Database());
+    TbvxStatusPanel *date = bar->Panel(3);
+    EXPECT_EQ(date->Hint(), QStringLiteral("Рабочая дата"));
+    const QColor normal = window->palette().color(QPalette::WindowText);
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    const struct {
+        const char *Name;
+        QDateTime Set; // invalid: none set by hand
+        QString Text;
+        bool Red;
+    } cases[] = {
+        {"a date by hand", QDateTime(QDate(2026, 3, 2), QTime(0, 0)), QStringLiteral("02.03.2026 (понедельник)"), true},
+        {"with its time", QDateTime(QDate(2026, 3, 2), QTime(14, 5, 9)), QStringLiteral("02.03.2026 14:05:09 (понедельник)"), true},
+        {"cleared", QDateTime(), ru.toString(QDate::currentDate(), QStringLiteral("dd.MM.yyyy (dddd)")), false},
+    };
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Name);
+        dm->SetCustomWorkDate(k.Set.isValid() ? QDateTimeToDateTime(k.Set) : TDateTime(0));
+        window->UpdateWorkDate();
+        EXPECT_EQ(date->Caption(), k.Text);
+        EXPECT_EQ(date->palette().color(QPalette::WindowText), k.Red ? QColor(Qt::red) : normal);
+    }
+    dm->SetCustomWorkDate(TDateTime(0));
+    window->resize(1200, 300);
+    QApplication::processEvents();
+    bvxtest::SaveShot(bar, QStringLiteral("bxbill_status_bar"));
 }
