@@ -3,6 +3,7 @@
 
 #include <QComboBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -78,4 +79,14 @@ QToolButton *NewComboChooserButton(QComboBox *ABox, const QString &AHint, const 
             ABox->setCurrentIndex(d.ChosenIndex());
     });
     return button;
+}
+
+QHBoxLayout *NewOperatorRow(QComboBox *ABox, QToolButton *&AButton, QWidget *AParent)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(ABox, 1);
+    AButton = NewComboChooserButton(ABox, QStringLiteral("Выбрать оператора"), QStringLiteral("Выбор оператора"), AParent);
+    AButton->setObjectName(QStringLiteral("btnChooseOperator"));
+    row->addWidget(AButton);
+    return row;
 }

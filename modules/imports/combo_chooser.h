@@ -5,6 +5,7 @@
 #include <QDialog>
 
 class QComboBox;
+class QHBoxLayout;
 class QLineEdit;
 class QListWidget;
 class QToolButton;
@@ -29,3 +30,5 @@ private:
 
 // The "..." button beside ABox that opens the chooser; the box keeps its own signals.
 QToolButton *NewComboChooserButton(QComboBox *ABox, const QString &AHint, const QString &ATitle, QWidget *AParent);
+// The operator's box with its "..." (named btnChooseOperator) in one row.
+QHBoxLayout *NewOperatorRow(QComboBox *ABox, QToolButton *&AButton, QWidget *AParent);

@@ -105,13 +105,7 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
     cmbCallTypes->setObjectName(QStringLiteral("cmbCallTypes"));
     cmbCurrencies = new QComboBox(this);
     cmbCurrencies->setObjectName(QStringLiteral("cmbCurrencies"));
-    auto *operRow = new QHBoxLayout;
-    operRow->addWidget(cmbOperators, 1);
-    btnChooseOperator = NewComboChooserButton(cmbOperators, QStringLiteral("Выбрать оператора"),
-                                              QStringLiteral("Выбор оператора"), this);
-    btnChooseOperator->setObjectName(QStringLiteral("btnChooseOperator"));
-    operRow->addWidget(btnChooseOperator);
-    form->addRow(QStringLiteral("Оператор:"), operRow);
+    form->addRow(QStringLiteral("Оператор:"), NewOperatorRow(cmbOperators, btnChooseOperator, this));
     form->addRow(QStringLiteral("Тип направления:"), cmbCallTypes);
     form->addRow(QStringLiteral("Валюта:"), cmbCurrencies);
     auto *file = new QHBoxLayout;
@@ -253,13 +247,7 @@ TfrmOPCFile::TfrmOPCFile(const TPriceImports::TFile &AFile, QWidget *Parent) : Q
     cmbCallTypes->setObjectName(QStringLiteral("cmbCallTypes"));
     cmbCurrencies = new QComboBox(gbFile);
     cmbCurrencies->setObjectName(QStringLiteral("cmbCurrencies"));
-    auto *operRow = new QHBoxLayout;
-    operRow->addWidget(cmbOperators, 1);
-    btnChooseOperator = NewComboChooserButton(cmbOperators, QStringLiteral("Выбрать оператора"),
-                                              QStringLiteral("Выбор оператора"), gbFile);
-    btnChooseOperator->setObjectName(QStringLiteral("btnChooseOperator"));
-    operRow->addWidget(btnChooseOperator);
-    ff->addRow(QStringLiteral("Оператор:"), operRow);
+    ff->addRow(QStringLiteral("Оператор:"), NewOperatorRow(cmbOperators, btnChooseOperator, gbFile));
     ff->addRow(QStringLiteral("Тип направления:"), cmbCallTypes);
     ff->addRow(QStringLiteral("Валюта:"), cmbCurrencies);
     layout->addWidget(gbFile);

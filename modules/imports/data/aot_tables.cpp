@@ -142,17 +142,14 @@ QList<TImportTargetField> TAOTFiles::LineFields()
 QList<TImportColumn> TAOTFiles::LineColumns()
 {
     using T = TImportFieldType;
-    const auto F = [](const char *AName, T AType, int ASize, const char *ACaption, const char *AHint = "") {
-        return TImportColumn{{QString::fromLatin1(AName), AType, ASize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
-    };
-    return {F("area_name", T::String, 256, "Название"),
-            F("codes", T::String, 0, "Основной код направления"),
-            F("child_codes", T::String, 0, "Дочерние коды направлений"),
-            F("price", T::Decimal, 0, "Стоимость"),
-            F("duration", T::Decimal, 0, "Объём, мин.", "Предполагаемый объём, минут в сутки"),
-            F("cli", T::String, 64, "АОН"),
-            F("flags", T::String, 256, "другие флаги"),
-            F("remark", T::String, 1000, "Комментарий")};
+    return {ImportColumn("area_name", T::String, 256, "Название"),
+            ImportColumn("codes", T::String, 0, "Основной код направления"),
+            ImportColumn("child_codes", T::String, 0, "Дочерние коды направлений"),
+            ImportColumn("price", T::Decimal, 0, "Стоимость"),
+            ImportColumn("duration", T::Decimal, 0, "Объём, мин.", "Предполагаемый объём, минут в сутки"),
+            ImportColumn("cli", T::String, 64, "АОН"),
+            ImportColumn("flags", T::String, 256, "другие флаги"),
+            ImportColumn("remark", T::String, 1000, "Комментарий")};
 }
 
 qint64 TAOTFiles::ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QString &ACurrency, const QString &AAOTCode,

@@ -52,29 +52,26 @@ QList<TImportTargetField> TCodeImports::LineFields(TCodeImportKind AKind)
 QList<TImportColumn> TCodeImports::LineColumns(TCodeImportKind AKind)
 {
     using T = TImportFieldType;
-    const auto F = [](const char *AName, T AType, int ASize, const char *ACaption, const char *AHint = "") {
-        return TImportColumn{{QString::fromLatin1(AName), AType, ASize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
-    };
     if (AKind == TCodeImportKind::Codes)
-        return {F("date_on", T::Date, 0, "Дата начала", "действия новых кодов"),
-                F("country_code", T::String, 16, "Код страны", "если заполнен, не выделяем из перечисления кодов"),
-                F("par_phone_code_name", T::String, 4000, "Имя род. кода направления", "возможна иерархия имени (через \\)"),
-                F("par_phone_code", T::String, 4000, "Код род. направления", "возможна иерархия (через \\)"),
-                F("old_codes", T::String, 4000, "Перечень старых кодов"),
-                F("new_codes", T::String, 4000, "Перечень новых кодов"),
-                F("call_type", T::String, 16, "Тип направления"),
-                F("phone_code", T::String, 256, "Направление"),
-                F("zone", T::String, 256, "Зона", "зона агентского прейскуранта")};
-    return {F("date_on", T::Date, 0, "Дата начала", "действия условной стоимости"),
-            F("phone_code", T::String, 256, "Направление"),
-            F("par_phone_code", T::String, 4000, "Код род. направления", "возможна иерархия (через \\)"),
-            F("tariff", T::Decimal, 0, "Новый тариф ", "непосредственно значение условной стоимости"),
-            F("currency", T::String, 3, "Валюта"),
-            F("day_group_name", T::String, 32, "Группа дней"),
-            F("zone", T::String, 256, "Зона", "агентского прейскуранта"),
-            F("call_type", T::String, 16, "Тип направления"),
-            F("time_start", T::String, 4, "Время начала [hhmm]"),
-            F("time_end", T::String, 4, "Время конца [hhmm]")};
+        return {ImportColumn("date_on", T::Date, 0, "Дата начала", "действия новых кодов"),
+                ImportColumn("country_code", T::String, 16, "Код страны", "если заполнен, не выделяем из перечисления кодов"),
+                ImportColumn("par_phone_code_name", T::String, 4000, "Имя род. кода направления", "возможна иерархия имени (через \\)"),
+                ImportColumn("par_phone_code", T::String, 4000, "Код род. направления", "возможна иерархия (через \\)"),
+                ImportColumn("old_codes", T::String, 4000, "Перечень старых кодов"),
+                ImportColumn("new_codes", T::String, 4000, "Перечень новых кодов"),
+                ImportColumn("call_type", T::String, 16, "Тип направления"),
+                ImportColumn("phone_code", T::String, 256, "Направление"),
+                ImportColumn("zone", T::String, 256, "Зона", "зона агентского прейскуранта")};
+    return {ImportColumn("date_on", T::Date, 0, "Дата начала", "действия условной стоимости"),
+            ImportColumn("phone_code", T::String, 256, "Направление"),
+            ImportColumn("par_phone_code", T::String, 4000, "Код род. направления", "возможна иерархия (через \\)"),
+            ImportColumn("tariff", T::Decimal, 0, "Новый тариф ", "непосредственно значение условной стоимости"),
+            ImportColumn("currency", T::String, 3, "Валюта"),
+            ImportColumn("day_group_name", T::String, 32, "Группа дней"),
+            ImportColumn("zone", T::String, 256, "Зона", "агентского прейскуранта"),
+            ImportColumn("call_type", T::String, 16, "Тип направления"),
+            ImportColumn("time_start", T::String, 4, "Время начала [hhmm]"),
+            ImportColumn("time_end", T::String, 4, "Время конца [hhmm]")};
 }
 
 qint64 TCodeImports::Options(TbuDBConnection *ADB)

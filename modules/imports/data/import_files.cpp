@@ -311,6 +311,11 @@ QList<TImportTargetField> ColumnFields(const QList<TImportColumn> &AColumns)
     return r;
 }
 
+TImportColumn ImportColumn(const char *AName, TImportFieldType AType, int AMaxSize, const char *ACaption, const char *AHint)
+{
+    return TImportColumn{{QString::fromLatin1(AName), AType, AMaxSize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
+}
+
 void NormalizeImportMapping(TImportMapping &M)
 {
     const QString f = M.FileField.trimmed();

@@ -108,6 +108,7 @@ struct TImportColumn
     QString Caption, Hint;
 };
 QList<TImportTargetField> ColumnFields(const QList<TImportColumn> &AColumns);
+TImportColumn ImportColumn(const char *AName, TImportFieldType AType, int AMaxSize, const char *ACaption, const char *AHint = "");
 
 // Values computed in the database for SQL formats: the expression and the distinct values of
 // one mapping row; returns one result per value, in order (null: unset).

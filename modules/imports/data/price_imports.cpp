@@ -33,21 +33,18 @@ QList<TImportTargetField> TPriceImports::LineFields()
 QList<TImportColumn> TPriceImports::LineColumns()
 {
     using T = TImportFieldType;
-    const auto F = [](const char *AName, T AType, int ASize, const char *ACaption, const char *AHint = "") {
-        return TImportColumn{{QString::fromLatin1(AName), AType, ASize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
-    };
-    return {F("zone_name", T::String, 256, "Зона", "Название тарифной зоны"),
-            F("par_zone_name", T::String, 256, "Родительская зона", "Название родительской тарифной зоны"),
-            F("par_area_name", T::String, 256, "Название родительского кода"),
-            F("area_name", T::String, 256, "Название"),
-            F("codes", T::String, 0, "Коды направлений"),
-            F("child_codes", T::String, 0, "Дочерние коды"),
-            F("price", T::Decimal, 0, "Стоимость"),
-            F("begin_dt", T::Date, 0, "Дата"),
-            F("cli", T::String, 64, "АОН"),
-            F("flags", T::String, 256, "Другие флаги"),
-            F("changes", T::String, 256, "Изменения"),
-            F("remark", T::String, 1000, "Комментарий")};
+    return {ImportColumn("zone_name", T::String, 256, "Зона", "Название тарифной зоны"),
+            ImportColumn("par_zone_name", T::String, 256, "Родительская зона", "Название родительской тарифной зоны"),
+            ImportColumn("par_area_name", T::String, 256, "Название родительского кода"),
+            ImportColumn("area_name", T::String, 256, "Название"),
+            ImportColumn("codes", T::String, 0, "Коды направлений"),
+            ImportColumn("child_codes", T::String, 0, "Дочерние коды"),
+            ImportColumn("price", T::Decimal, 0, "Стоимость"),
+            ImportColumn("begin_dt", T::Date, 0, "Дата"),
+            ImportColumn("cli", T::String, 64, "АОН"),
+            ImportColumn("flags", T::String, 256, "Другие флаги"),
+            ImportColumn("changes", T::String, 256, "Изменения"),
+            ImportColumn("remark", T::String, 1000, "Комментарий")};
 }
 
 qint64 TPriceImports::ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QString &AOperCode,

@@ -56,6 +56,16 @@ QString Demo(const char *AFile)
     return QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/") + QString::fromLatin1(AFile);
 }
 
+// The column of a list by its caption.
+int ColumnOf(QTreeWidget *ATree, const char *ACaption)
+{
+    for (int c = 0; c < ATree->columnCount(); ++c)
+        if (ATree->headerItem()->text(c) == QString::fromUtf8(ACaption))
+            return c;
+    ADD_FAILURE() << ACaption;
+    return 0;
+}
+
 class CodeImportsUi : public ::testing::Test
 {
 protected:
@@ -282,18 +292,11 @@ TEST_F(CodeImportsUi, TheLinesNameTheirParentCodeAndWhoProcessedThem)
     ASSERT_TRUE(frame.GoToFile(file));
     ASSERT_EQ(frame.tvCodeLines->topLevelItemCount(), 1);
     // Before processing: what the file gave, nobody has touched the line.
-    const auto col = [](QTreeWidget *ATree, const char *ACaption) {
-        for (int c = 0; c < ATree->columnCount(); ++c)
-            if (ATree->headerItem()->text(c) == QString::fromUtf8(ACaption))
-                return c;
-        ADD_FAILURE() << ACaption;
-        return 0;
-    };
     QTreeWidgetItem *code = frame.tvCodeLines->topLevelItem(0);
-    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Имя род. кода направления")), QStringLiteral("Россия\\Центр"));
-    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Код род. направления")), QStringLiteral("7\\749"));
-    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Пользователь, обработавший строку")), QString());
-    EXPECT_EQ(code->text(col(frame.tvCodeLines, "Дата обработки")), QString());
+    EXPECT_EQ(code->text(ColumnOf(frame.tvCodeLines, "Имя род. кода направления")), QStringLiteral("Россия\\Центр"));
+    EXPECT_EQ(code->text(ColumnOf(frame.tvCodeLines, "Код род. направления")), QStringLiteral("7\\749"));
+    EXPECT_EQ(code->text(ColumnOf(frame.tvCodeLines, "Пользователь, обработавший строку")), QString());
+    EXPECT_EQ(code->text(ColumnOf(frame.tvCodeLines, "Дата обработки")), QString());
 
     // After processing both kinds of line carry the processing user and moment.
     frame.ProcessFile();
@@ -304,8 +307,8 @@ TEST_F(CodeImportsUi, TheLinesNameTheirParentCodeAndWhoProcessedThem)
         SCOPED_TRACE(tree->objectName().toStdString());
         ASSERT_EQ(tree->topLevelItemCount(), 1);
         QTreeWidgetItem *line = tree->topLevelItem(0);
-        EXPECT_EQ(line->text(col(tree, "Пользователь, обработавший строку")).toStdString(), me);
-        EXPECT_EQ(line->text(col(tree, "Дата обработки")).toStdString(), when);
+        EXPECT_EQ(line->text(ColumnOf(tree, "Пользователь, обработавший строку")).toStdString(), me);
+        EXPECT_EQ(line->text(ColumnOf(tree, "Дата обработки")).toStdString(), when);
     }
     frame.pcLines->setCurrentIndex(0);
     bvxtest::SaveShot(&frame, QStringLiteral("imports_tariff_codes_lines_processed"));
@@ -352,20 +355,13 @@ TEST_F(CodeImportsUi, APriceFileListShowsItsPrefixesAndWhatProcessingLeft)
     frame.edFrom->setDate(QDate(2026, 12, 1));
     frame.edTo->setDate(QDate(2026, 12, 31));
     ASSERT_TRUE(frame.GoToOPCFile(9021));
-    const auto col = [](QTreeWidget *ATree, const char *ACaption) {
-        for (int c = 0; c < ATree->columnCount(); ++c)
-            if (ATree->headerItem()->text(c) == QString::fromUtf8(ACaption))
-                return c;
-        ADD_FAILURE() << ACaption;
-        return 0;
-    };
     QTreeWidgetItem *file = frame.tvFiles->currentItem();
-    EXPECT_EQ(file->text(col(frame.tvFiles, "- Префикс")), QStringLiteral("8"));
-    EXPECT_EQ(file->text(col(frame.tvFiles, "+ Префикс")), QStringLiteral("7"));
-    EXPECT_EQ(file->text(col(frame.tvFiles, "Комментарий после обработки")), QStringLiteral("Обработано с замечаниями"));
-    EXPECT_EQ(file->text(col(frame.tvFiles, "Флаги после обработки")), QStringLiteral("R"));
+    EXPECT_EQ(file->text(ColumnOf(frame.tvFiles, "- Префикс")), QStringLiteral("8"));
+    EXPECT_EQ(file->text(ColumnOf(frame.tvFiles, "+ Префикс")), QStringLiteral("7"));
+    EXPECT_EQ(file->text(ColumnOf(frame.tvFiles, "Комментарий после обработки")), QStringLiteral("Обработано с замечаниями"));
+    EXPECT_EQ(file->text(ColumnOf(frame.tvFiles, "Флаги после обработки")), QStringLiteral("R"));
     ASSERT_GT(frame.tvLines->topLevelItemCount(), 1);
-    EXPECT_EQ(frame.tvLines->topLevelItem(0)->text(col(frame.tvLines, "Комментарий после обработки")), QStringLiteral("Код занят"));
-    EXPECT_EQ(frame.tvLines->topLevelItem(0)->text(col(frame.tvLines, "Флаги после обработки")), QStringLiteral("D"));
-    EXPECT_EQ(frame.tvLines->topLevelItem(1)->text(col(frame.tvLines, "Флаги после обработки")), QString());
+    EXPECT_EQ(frame.tvLines->topLevelItem(0)->text(ColumnOf(frame.tvLines, "Комментарий после обработки")), QStringLiteral("Код занят"));
+    EXPECT_EQ(frame.tvLines->topLevelItem(0)->text(ColumnOf(frame.tvLines, "Флаги после обработки")), QStringLiteral("D"));
+    EXPECT_EQ(frame.tvLines->topLevelItem(1)->text(ColumnOf(frame.tvLines, "Флаги после обработки")), QString());
 }
