@@ -379,10 +379,15 @@ TframePaymentFiles::TframePaymentFiles(QWidget *AParent, TbuDBConnection *ADB)
     grid->horizontalHeaderItem(6)->setToolTip(QStringLiteral("Код платежной системы"));
     // The statement's own columns are the Zentaris edition's; elsewhere the user adds them.
     QList<int> hidden;
-    if (!TbvxFeatures::ClientIsZentaris())
+    FEditStatement = TbvxFeatures::ClientIsZentaris();
+    if (!FEditStatement)
         for (int c = colStatement; c < grid->columnCount(); ++c)
             hidden << c;
     AttachColumnMenu(grid, hidden);
+    if (FEditStatement) {
+        grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        connect(grid, &QTableWidget::itemChanged, this, &TframePaymentFiles::StatementEdited);
+    }
     framePaymentFileLines = new TframePaymentFileLines(split, FDB);
     framePaymentFileLines->OnReselectHeader = [this] {
         const qint64 id = CurrentFileId();
@@ -477,8 +482,61 @@ void TframePaymentFiles::Fill(const QList<TPaymentFileRoutines::TFile> &AFiles)
                     cols[k].first.endsWith(u"_cnt") || cols[k].first.endsWith(u"_sum") || cols[k].first.endsWith(u"_chf")
                         || cols[k].first.endsWith(u"_rate") || cols[k].first.endsWith(u"_balance")
                         || cols[k].first.endsWith(u"_num"));
+        // Of a closed file only the closing mark may change; of the others also the upload's
+        // time, number and rate.
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const QString name = c >= colStatement ? cols.value(c - colStatement).first : QString();
+            const bool editable = FEditStatement
+                                  && (name == u"zntrs_is_closed"
+                                      || (!f.Closed && (name == u"zntrs_upload_dt" || name == u"zntrs_num" || name == u"zntrs_rate")));
+            QTableWidgetItem *it = grid->item(i, c);
+            it->setFlags(editable ? it->flags() | Qt::ItemIsEditable : it->flags() & ~Qt::ItemIsEditable);
+        }
     }
     grid->resizeColumnsToContents();
+}
+
+void TframePaymentFiles::StatementEdited(QTableWidgetItem *AItem)
+{
+    const int row = AItem->row();
+    if (row < 0 || row >= FFiles.size())
+        return;
+    const auto cols = StatementColumns();
+    auto text = [&](const char *AName) {
+        for (int k = 0; k < cols.size(); ++k)
+            if (cols[k].first == QLatin1String(AName))
+                return grid->item(row, colStatement + k)->text().trimmed();
+        return QString();
+    };
+    const qint64 id = FFiles[row].FileId;
+    const QString dtText = text("zntrs_upload_dt"), numText = text("zntrs_num");
+    QString rate = text("zntrs_rate");
+    rate.replace(u',', u'.');
+    QDateTime dt = QDateTime::fromString(dtText, QStringLiteral("dd.MM.yyyy HH:mm"));
+    if (!dt.isValid())
+        dt = QDate::fromString(dtText, QStringLiteral("dd.MM.yyyy")).startOfDay();
+    bool numOk = true;
+    const qint64 num = numText.isEmpty() ? 0 : numText.toLongLong(&numOk);
+    bool rateOk = true;
+    if (!rate.isEmpty())
+        rate.toDouble(&rateOk); // only whether it reads as a number: the text itself is written
+    const QVariant closed = R::FlagValue(text("zntrs_is_closed"));
+    QString fault;
+    if (!dtText.isEmpty() && !dt.isValid())
+        fault = QStringLiteral("Дата загрузки должна быть в виде ДД.ММ.ГГГГ ЧЧ:ММ");
+    else if (!numOk || num < 0)
+        fault = QStringLiteral("Номер загрузки должен быть целым числом");
+    else if (!rateOk)
+        fault = QStringLiteral("Курс должен быть числом");
+    if (!fault.isEmpty())
+        ShowError(fault);
+    else
+        Guarded(this, [&] { R::SetFileStatement(FDB, id, dt, num, rate, closed.toBool()); });
+    // The row shows what the database holds, written or not.
+    QTimer::singleShot(0, this, [this, id] {
+        Refresh();
+        GoToPaymentFile(id);
+    });
 }
 
 void TframePaymentFiles::Refresh()

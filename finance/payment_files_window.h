@@ -24,6 +24,7 @@ class QPushButton;
 class QSpinBox;
 class QTabWidget;
 class QTableWidget;
+class QTableWidgetItem;
 class TbuDBConnection;
 class TswTBPeriod;
 
@@ -97,8 +98,11 @@ private:
     void Fill(const QList<TPaymentFileRoutines::TFile> &AFiles);
     void RefreshLines();
     void ShowError(const QString &AText);
+    // A statement figure edited in its cell (the Zentaris edition): written, or the row restored.
+    void StatementEdited(QTableWidgetItem *AItem);
     TbuDBConnection *FDB;
     QList<TPaymentFileRoutines::TFile> FFiles;
+    bool FEditStatement = false;
 };
 
 class TframePaymentFileLines : public QWidget

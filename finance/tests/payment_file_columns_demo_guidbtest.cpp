@@ -93,4 +93,51 @@ TEST_F(PosPaymentFiles, FurtherColumnsComeThroughTheHeaderMenuWithExactFiguresSh
     bvxtest::SaveShot(&unknown, QStringLiteral("pos_unknown_payments_codes"));
 }
 
+// At Zentaris the upload's time, number, rate and closing mark are edited in their cells; a
+// closed file keeps all but its mark, and a figure that is no number is refused with the row
+// restored.
+TEST_F(PosPaymentFiles, ZentarisEditsTheStatementInItsCellsAndAClosedFileOnlyItsMark)
+{
+    exec(c.get(), "update client_side_features set value = 'ZENTARIS' where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
+    ASSERT_TRUE(TbvxFeatures::ClientIsZentaris());
+    const qint64 file = TPaymentFileRoutines::ImportFile(dm->DBConnection(), QStringLiteral("BK"), QStringLiteral("z.csv"),
+                                                         QString(), "z", {}, false);
+    TframePaymentFiles files;
+    files.show();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    auto col = [&](const QString &ACaption) {
+        for (int k = 7; k < files.grid->columnCount(); ++k)
+            if (files.grid->horizontalHeaderItem(k)->text() == ACaption)
+                return k;
+        return -1;
+    };
+    auto cell = [&](const QString &ACaption) { return files.grid->item(files.grid->currentRow(), col(ACaption)); };
+    auto edit = [&](const QString &ACaption, const QString &AText) {
+        ASSERT_TRUE(cell(ACaption)->flags() & Qt::ItemIsEditable) << ACaption.toStdString();
+        cell(ACaption)->setText(AText);
+        QApplication::processEvents();
+    };
+    const std::string row = "select concat_ws('|', zntrs_num, zntrs_rate, zntrs_is_closed) from payment_files where payment_file_id = " +
+                            std::to_string(file);
+    EXPECT_FALSE(files.grid->isColumnHidden(col(QStringLiteral("Номер загрузки"))));
+    EXPECT_FALSE(files.grid->item(files.grid->currentRow(), 2)->flags() & Qt::ItemIsEditable); // the file's name
+    edit(QStringLiteral("Номер загрузки"), QStringLiteral("7"));
+    edit(QStringLiteral("Курс"), QStringLiteral("1,0825"));
+    EXPECT_EQ(scalar(c.get(), row), "7|1.0825|0");
+    edit(QStringLiteral("Курс"), QStringLiteral("много"));
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Курс должен быть числом"));
+    EXPECT_EQ(scalar(c.get(), row), "7|1.0825|0");
+    EXPECT_EQ(cell(QStringLiteral("Курс"))->text(), QStringLiteral("1.0825"));
+    edit(QStringLiteral("Закрытие"), QStringLiteral("+"));
+    EXPECT_EQ(scalar(c.get(), row), "7|1.0825|1");
+    EXPECT_FALSE(cell(QStringLiteral("Номер загрузки"))->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(files.acAnalize->isEnabled());
+    edit(QStringLiteral("Закрытие"), QString());
+    EXPECT_EQ(scalar(c.get(), row), "7|1.0825|0");
+    exec(c.get(), "update client_side_features set value = null where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
+}
+
 } // namespace
