@@ -16,7 +16,7 @@
 #include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QLineEdit>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QToolBar>
 
 namespace {
@@ -73,10 +73,10 @@ void TfrmMain::EditApplication(bool ANew)
         return;
     TNamedRow app;
     if (!ANew) {
-        QListWidgetItem *i = lbApps->currentItem();
+        QTreeWidgetItem *i = lbApps->currentItem();
         if (!i)
             return;
-        const qint64 id = i->data(Qt::UserRole).toLongLong();
+        const qint64 id = i->data(0, Qt::UserRole).toLongLong();
         for (const TNamedRow &a : TAdminRoutines::Applications(FDB))
             if (a.Id == id)
                 app = a;
@@ -87,30 +87,31 @@ void TfrmMain::EditApplication(bool ANew)
         return;
     const qint64 id = TAdminRoutines::SaveApplication(FDB, app);
     RefreshApps();
-    for (int i = 0; i < lbApps->count(); ++i)
-        if (lbApps->item(i)->data(Qt::UserRole).toLongLong() == id)
-            lbApps->setCurrentRow(i);
+    for (int i = 0; i < lbApps->topLevelItemCount(); ++i)
+        if (lbApps->topLevelItem(i)->data(0, Qt::UserRole).toLongLong() == id)
+            lbApps->setCurrentItem(lbApps->topLevelItem(i));
 }
 
 void TfrmMain::DeleteApplication()
 {
     if (!DebugMode())
         return;
-    QListWidgetItem *i = lbApps->currentItem();
+    QTreeWidgetItem *i = lbApps->currentItem();
     if (!i)
         return;
-    const qint64 id = i->data(Qt::UserRole).toLongLong();
+    const qint64 id = i->data(0, Qt::UserRole).toLongLong();
     QString name;
     for (const TNamedRow &a : TAdminRoutines::Applications(FDB))
         if (a.Id == id)
             name = a.Name;
     if (MsgConfirm(this, QStringLiteral("Удалить приложение \"") + name + QStringLiteral("\"?"), MB_OKCANCEL) != IDOK)
         return;
-    const int row = lbApps->currentRow();
+    const int row = lbApps->indexOfTopLevelItem(i);
     {
         TWaitCursorGuard wait;
         TAdminRoutines::DeleteApplication(FDB, id);
     }
     RefreshApps();
-    lbApps->setCurrentRow(qMin(row, lbApps->count() - 1));
+    if (lbApps->topLevelItemCount() > 0)
+        lbApps->setCurrentItem(lbApps->topLevelItem(qMin(row, lbApps->topLevelItemCount() - 1)));
 }

@@ -680,18 +680,22 @@ void TfrmMain::DeletePerson()
 
 void TfrmMain::RefreshApps()
 {
-    const int appRow = lbApps->currentRow(), groupRow = lbGroups->currentRow();
+    const int appRow = lbApps->currentItem() ? lbApps->indexOfTopLevelItem(lbApps->currentItem()) : 0;
+    const int groupRow = lbGroups->currentRow();
     lbApps->clear();
-    for (const TNamedRow &a : TAdminRoutines::Applications(FDB)) {
-        auto *i = new QListWidgetItem(a.Remark.isEmpty() ? a.Name : a.Name + QStringLiteral(" — ") + a.Remark, lbApps);
-        i->setData(Qt::UserRole, a.Id);
+    for (const TAppRow &a : TAdminRoutines::ApplicationList(FDB)) {
+        auto *i = new QTreeWidgetItem(lbApps, {a.Name, a.Remark, a.LastDate.isValid() ? a.LastDate.toString(QStringLiteral("dd.MM.yyyy hh:mm")) : QString(),
+                                               a.LastVersion ? QString::number(a.LastVersion) : QString()});
+        i->setData(0, Qt::UserRole, a.Id);
+        i->setTextAlignment(3, Qt::AlignRight | Qt::AlignVCenter);
     }
     lbGroups->clear();
     for (const TGroupRow &g : TAdminRoutines::Groups(FDB)) {
         auto *i = new QListWidgetItem(g.Name, lbGroups);
         i->setData(Qt::UserRole, g.Id);
     }
-    lbApps->setCurrentRow(qMax(0, appRow));
+    if (lbApps->topLevelItemCount() > 0)
+        lbApps->setCurrentItem(lbApps->topLevelItem(qBound(0, appRow, lbApps->topLevelItemCount() - 1)));
     lbGroups->setCurrentRow(qMax(0, groupRow));
 }
 

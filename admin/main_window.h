@@ -126,7 +126,9 @@ public:
     static QString SupportPageURL();
     QMenu *tbiRun = nullptr;
     QComboBox *cmbCategory = nullptr;
-    QListWidget *lbCategoryValues = nullptr, *lbApps = nullptr, *lbGroups = nullptr;
+    QListWidget *lbCategoryValues = nullptr, *lbGroups = nullptr;
+    // the applications: name, remark, date of the version, revision
+    QTreeWidget *lbApps = nullptr;
     // The applications list's register, edit and remove: debug mode only (apps_page.cpp).
     QAction *acAppNew = nullptr, *acAppEdit = nullptr, *acAppDelete = nullptr;
     QTreeWidget *vstPersonal = nullptr;

@@ -338,8 +338,15 @@ void TfrmMain::SetupUi()
     SetupAppActions(appTools);
     appsBox->addWidget(new QLabel(QStringLiteral("Приложения"), FAppsPage));
     appsBox->addWidget(appTools);
-    lbApps = new QListWidget(FAppsPage);
+    lbApps = new QTreeWidget(FAppsPage);
     lbApps->setObjectName(QStringLiteral("lbApps"));
+    lbApps->setRootIsDecorated(false);
+    lbApps->setUniformRowHeights(true);
+    lbApps->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Примечание"), QStringLiteral("Дата версии"),
+                             QStringLiteral("Ревизия")});
+    lbApps->header()->resizeSection(0, 150);
+    lbApps->header()->resizeSection(1, 160);
+    lbApps->header()->resizeSection(2, 125);
     appsBox->addWidget(lbApps, 1);
     al->addLayout(appsBox, 3);
     auto *groupsBox = new QVBoxLayout;
@@ -402,11 +409,11 @@ void TfrmMain::SetupUi()
                 GoToPerson(id);
             }));
     connect(acSecurity, &QAction::triggered, this, Guarded([this](bool) {
-                if (QListWidgetItem *i = lbApps->currentItem())
-                    ShowSecurity(i->data(Qt::UserRole).toLongLong());
+                if (QTreeWidgetItem *i = lbApps->currentItem())
+                    ShowSecurity(i->data(0, Qt::UserRole).toLongLong());
             }));
-    connect(lbApps, &QListWidget::itemDoubleClicked, this,
-            Guarded([this](QListWidgetItem *i) { ShowSecurity(i->data(Qt::UserRole).toLongLong()); }));
+    connect(lbApps, &QTreeWidget::itemDoubleClicked, this,
+            Guarded([this](QTreeWidgetItem *i, int) { ShowSecurity(i->data(0, Qt::UserRole).toLongLong()); }));
     connect(acCustomParamSec, &QAction::triggered, this, Guarded([this](bool) { ShowSecurity(0); }));
     connect(acGlobalParamSec, &QAction::triggered, this, Guarded([this](bool) { ShowSecurity(0); }));
     connect(btnNewGroup, &QPushButton::clicked, this, Guarded([this](bool) { EditGroup(true); }));

@@ -359,6 +359,17 @@ QList<TNamedRow> TAdminRoutines::Posts(TbuDBConnection *ADB)
     return Named(ADB, QStringLiteral("select stuff_id, name from comp_stuff order by name"));
 }
 
+QList<TAppRow> TAdminRoutines::ApplicationList(TbuDBConnection *ADB)
+{
+    QList<TAppRow> out;
+    for (auto r = ADB->Select(QStringLiteral("select application_id, name, remark, last_date, coalesce(last_version, 0) "
+                                             "from applications order by name"),
+                              TbuDBQueryOptions(), QVariantList{});
+         !r->Eof(); r->Next())
+        out << TAppRow{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), DateOf(*r, 3), r->GetAsInteger(4)};
+    return out;
+}
+
 QList<TNamedRow> TAdminRoutines::EconPosts(TbuDBConnection *ADB)
 {
     return Named(ADB, QStringLiteral("select econ_stuff_id, name from c_econ_stuff order by name"));

@@ -43,6 +43,15 @@ struct TNamedRow
     QString Name, Remark;
 };
 
+// An application as its list shows it: the server stamps the date and revision of a new one.
+struct TAppRow
+{
+    qint64 Id = 0;
+    QString Name, Remark;
+    QDateTime LastDate;
+    qint64 LastVersion = 0;
+};
+
 struct TGroupRow
 {
     qint64 Id = 0;
@@ -155,6 +164,7 @@ public:
     static QList<TNamedRow> StaffStates(TbuDBConnection *ADB);
 
     static QList<TNamedRow> Applications(TbuDBConnection *ADB);
+    static QList<TAppRow> ApplicationList(TbuDBConnection *ADB);
     static qint64 SaveApplication(TbuDBConnection *ADB, const TNamedRow &AApp);
     static void DeleteApplication(TbuDBConnection *ADB, qint64 AId);
 

@@ -96,6 +96,19 @@ TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
     main.show();
     EXPECT_EQ(main.windowTitle(), QStringLiteral("Administrator - BROVIX"));
     EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Персонал компании"));
+    // The applications list shows the server's date and revision of each program.
+    main.acmApps->trigger();
+    main.RefreshApps();
+    QTreeWidgetItem *adminApp = nullptr;
+    for (int i = 0; i < main.lbApps->topLevelItemCount(); ++i)
+        if (main.lbApps->topLevelItem(i)->text(0) == QStringLiteral("Brovix3.Admin"))
+            adminApp = main.lbApps->topLevelItem(i);
+    ASSERT_TRUE(adminApp);
+    EXPECT_EQ(adminApp->text(1), QStringLiteral("Администрирование"));
+    EXPECT_EQ(adminApp->text(3), QStringLiteral("1000"));
+    EXPECT_TRUE(QDateTime::fromString(adminApp->text(2), QStringLiteral("dd.MM.yyyy hh:mm")).isValid()) << adminApp->text(2).toStdString();
+    SaveShot(&main, QStringLiteral("admin_applications_page"));
+    main.acmPersonal->trigger();
 
     // The card of a new operator with an ordinary login: nothing on the server before OK.
     const std::string login = roleName("mf_oper");

@@ -13,6 +13,7 @@
 #include <QAction>
 #include <QDialog>
 #include <QListWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -63,9 +64,9 @@ TEST_F(AdminStart, TheApplicationsListChangesApplicationsOnlyInDebugMode)
             if (!ADelete)
                 return;
             main->RefreshApps();
-            for (int i = 0; i < main->lbApps->count(); ++i)
-                if (main->lbApps->item(i)->text().startsWith(QStringLiteral("Brovix3.Scratch")))
-                    main->lbApps->setCurrentRow(i);
+            for (int i = 0; i < main->lbApps->topLevelItemCount(); ++i)
+                if (main->lbApps->topLevelItem(i)->text(0).startsWith(QStringLiteral("Brovix3.Scratch")))
+                    main->lbApps->setCurrentItem(main->lbApps->topLevelItem(i));
             bvxtest::Boxes::seen.clear();
             main->acAppDelete->trigger();
             for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
@@ -88,7 +89,9 @@ TEST_F(AdminStart, TheApplicationsListChangesApplicationsOnlyInDebugMode)
             fill.stop();
             for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
                 ASeen.asked += b.Text;
-            ASeen.current = main->lbApps->currentItem() ? main->lbApps->currentItem()->text() : QString();
+            ASeen.current = main->lbApps->currentItem()
+                                ? main->lbApps->currentItem()->text(0) + QStringLiteral(" — ") + main->lbApps->currentItem()->text(1)
+                                : QString();
         };
     };
     Seen plain, debug;
