@@ -144,6 +144,33 @@ TEST_F(Debtors, AFailingReImportLeavesTheOldLinesWhole)
     EXPECT_EQ(Q("select count(*) from client_debts_file_lines where client_debts_file_id = " + std::to_string(id)), "5");
 }
 
+// A failure while the old lines go or while the files are made actual says which step it was,
+// and the re-import leaves everything as it was. The failures are provoked by triggers.
+TEST_F(Debtors, AFailingStepOfAReImportSaysWhichStepItWas)
+{
+    const QList<QVariantMap> one{{{QStringLiteral("client_name"), QStringLiteral("Попов А.В.")}}};
+    const qint64 id = R::ImportFile(db.get(), QStringLiteral("steps.csv"), kAge, "s", one);
+    exec(c.get(), "create function refuse_step() returns trigger language plpgsql as "
+                  "$$ begin raise exception 'отказано'; end $$");
+    struct StepCase
+    {
+        const char *Table, *Event, *Suffix;
+    };
+    for (const StepCase &sc : {StepCase{"client_debts_file_lines", "delete", "при удалении устаревших данных по должникам"},
+                               StepCase{"client_debts_files", "update of actual", "при актуализации данных по должникам"}}) {
+        exec(c.get(), std::string("create trigger refuse_step before ") + sc.Event + " on " + sc.Table +
+                          " for each row execute function refuse_step()");
+        const QString m = bvxtest::MessageOf([&] { R::ImportFile(db.get(), QStringLiteral("steps.csv"), kAge, "s", one); });
+        EXPECT_TRUE(m.contains(QStringLiteral("отказано"))) << m.toStdString();
+        EXPECT_TRUE(m.contains(QString::fromUtf8(sc.Suffix))) << m.toStdString();
+        EXPECT_FALSE(db->InTransaction());
+        exec(c.get(), std::string("drop trigger refuse_step on ") + sc.Table);
+        EXPECT_EQ(Q("select count(*) || '|' || min(actual) from client_debts_files"), "1|1");
+        EXPECT_EQ(Q("select count(*) from client_debts_file_lines where client_debts_file_id = " + std::to_string(id)), "1");
+    }
+    exec(c.get(), "drop function refuse_step()");
+}
+
 TEST_F(Debtors, ProcessingCarriesKnownClientsIntoTheListAndKeepsTheErrorOfAnUnknownOne)
 {
     const qint64 id = ImportDemo(kAge);
