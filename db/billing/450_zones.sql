@@ -344,6 +344,30 @@ as $$ call brovix.delete_zones(array[a_zone_id]) $$;
 
 -- Copies the zones of one scheme (all, or those of one service class / call type) into another
 -- with new ids, their tree and their links.
+-- A scheme goes only when it is empty: its zones (and the rated calls on them) are deleted in
+-- the manager, where the plans using them are named.
+create or replace procedure delete_zone_group(a_zone_group_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('zones', 'D');
+  if exists (select 1 from brovix.zones where zone_group_id = a_zone_group_id) then
+    perform raise_application_error(-20472, 'В схеме есть тарифные зоны: сначала удалите их');
+  end if;
+  if exists (select 1 from brovix.phone_codes where zone_group_id = a_zone_group_id) then
+    perform raise_application_error(-20472, 'В схеме есть свои коды направлений: сначала удалите их');
+  end if;
+  delete from brovix.zone_groups where zone_group_id = a_zone_group_id;
+exception when foreign_key_violation then
+  perform raise_application_error(-20472, 'Схема зон используется и не может быть удалена');
+end
+$$;
+
+revoke execute on procedure delete_zone_group(bigint) from public;
+grant execute on procedure delete_zone_group(bigint) to brovix_staff;
+
 create or replace procedure cpy_zone_groups(zg_id_from bigint, zg_id_to bigint, call_type varchar, service_class varchar)
 language plpgsql
 security definer

@@ -106,6 +106,44 @@ begin
 end
 $$;
 
+-- Zone schemes -----------------------------------------------------------------------------
+
+-- Creates (a null id) or changes a zone scheme; the new id is returned.
+create or replace function bvx_zpc.save_zone_group(a_zone_group_id bigint, a_name varchar,
+                                                   a_phone_code_group_id bigint, a_oper_code varchar,
+                                                   a_service_class char)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if nullif(btrim(a_name), '') is null then
+    perform raise_application_error(-20470, 'Не указано название схемы');
+  end if;
+  if a_zone_group_id is null then
+    perform bvx_rights.check('zones', 'C');
+    insert into brovix.zone_groups (zone_group_id, name, phone_code_group_id, oper_code, service_class)
+    values (nextval('brovix.zone_groups_seq'), btrim(a_name), a_phone_code_group_id, nullif(a_oper_code, ''),
+            nullif(a_service_class, ''))
+    returning zone_group_id into a_zone_group_id;
+  else
+    perform bvx_rights.check('zones', 'E');
+    update brovix.zone_groups
+       set name = btrim(a_name), phone_code_group_id = a_phone_code_group_id,
+           oper_code = nullif(a_oper_code, ''), service_class = nullif(a_service_class, '')
+     where zone_group_id = a_zone_group_id;
+    if not found then
+      perform raise_application_error(-20471, 'Схема зон не найдена');
+    end if;
+  end if;
+  return a_zone_group_id;
+end
+$$;
+
+revoke execute on function bvx_zpc.save_zone_group(bigint, varchar, bigint, varchar, char) from public;
+grant execute on function bvx_zpc.save_zone_group(bigint, varchar, bigint, varchar, char) to brovix_staff;
+
 -- Search -----------------------------------------------------------------------------------
 
 -- A search text as a LIKE pattern: * any text, ? one character, a trailing \ for an exact

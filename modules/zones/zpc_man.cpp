@@ -447,6 +447,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         button(btnEdit, u"Изменить..."_qs, &TfrmZPCMan::EditCurrent);
         button(btnDeleteZone, u"Удалить зону"_qs, &TfrmZPCMan::DeleteZone);
         button(btnCopyZones, u"Копировать зоны из другой схемы..."_qs, &TfrmZPCMan::CopyZonesFrom);
+        button(btnSchemes, u"Схемы зон..."_qs, &TfrmZPCMan::EditSchemes);
+        btnSchemes->setToolTip(u"Схемы тарифных зон"_qs);
         button(btnLink, u"Добавить коды..."_qs, &TfrmZPCMan::LinkCodes);
         btnLink->setToolTip(u"Связать коды с выбранной зоной"_qs);
     } else {

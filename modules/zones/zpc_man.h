@@ -64,6 +64,8 @@ public:
     void DeleteZone();
     // Copies the zones of another scheme into the scheme shown.
     void CopyZonesFrom();
+    // The zone schemes' list; the schemes offered follow what was changed there.
+    void EditSchemes();
     // The client's service group of the current link, when it is bound to one.
     void GoToClient();
     std::function<void(qint64 AServiceGroupId)> OnGoToServiceGroup;
@@ -135,7 +137,7 @@ public:
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,
                 *btnDuplicates = nullptr, *btnEdit = nullptr, *btnLinkZones = nullptr,
                 *btnAddChildZone = nullptr, *btnCopyZones = nullptr, *btnGoToLinked = nullptr,
-                *btnGoToClient = nullptr, *btnAddChildCode = nullptr;
+                *btnGoToClient = nullptr, *btnAddChildCode = nullptr, *btnSchemes = nullptr;
     // Columns of the links' list after the two of the linked row.
     static constexpr int kColLinkPeriod = 2, kColLinkSG = 3, kColLinkBegin = 4, kColLinkEnd = 5;
     // The detail row of this link id becomes the current one (false when it is not listed).

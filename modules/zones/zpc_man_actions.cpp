@@ -5,6 +5,7 @@
 #include "zones/auto_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
+#include "zones/zone_schemes_dlg.h"
 #include "zones/zpc_dialogs.h"
 #include "zones/zpc_man_shared.h"
 
@@ -414,6 +415,25 @@ void TfrmZPCMan::EditCurrent()
     } catch (const std::exception &e) {
         Failed(e);
     }
+}
+
+void TfrmZPCMan::EditSchemes()
+{
+    if (!cmbZoneGroup)
+        return;
+    TfrmZoneSchemes d(DB(), this);
+    if (cmbZoneGroup)
+        d.GoToId(cmbZoneGroup->currentData().toLongLong());
+    if (OnDialog)
+        OnDialog(&d);
+    else
+        d.exec();
+    try {
+        FSchemes = TZoneRoutines::Schemes(DB());
+    } catch (const std::exception &e) {
+        Failed(e);
+    }
+    FillSchemes();
 }
 
 void TfrmZPCMan::AddCode()

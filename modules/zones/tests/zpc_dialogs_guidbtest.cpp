@@ -1,9 +1,11 @@
 // The zones manager's period of several links, the copy of zones from another scheme, the
 // deletion of zones with their sub-zones (refused while tariff tables use them), and the way from
-// a link to the linked row in the other mode's manager, over the demo scheme.
+// a link to the linked row in the other mode's manager, over the demo scheme; the zone schemes'
+// list.
 #include "zones/auto_rebill.h"
 #include "zones/zpc_dialogs.h"
 #include "zones/zpc_man.h"
+#include "zones/zone_schemes_dlg.h"
 #include "zones/data/zone_routines.h"
 
 #include "client_objects_dm.h"
@@ -315,6 +317,61 @@ bool Select(TfrmZPCMan *W, const QList<qint64> &AIds)
             ++n;
         }
     return n == AIds.size();
+}
+
+TEST_F(ZPCDialogsGui, ASchemeIsMadeInTheListAndGoesOnlyWhenEmpty)
+{
+    TfrmZPCMan *w = Zones(u"Москва и область"_qs);
+    QStringList errors;
+    w->OnDialog = [&](QDialog *D) {
+        auto *list = qobject_cast<TfrmZoneSchemes *>(D);
+        if (!list)
+            return false;
+        EXPECT_EQ(list->CurrentId(), 4201) << "the manager's scheme current";
+        list->OnError = [&](const QString &M) { errors << M; };
+        list->OnConfirm = [](const QString &) { return true; };
+        list->OnEditor = [](TfrmZoneScheme *E) {
+            EXPECT_FALSE(E->btnOk->isEnabled()) << "no name, no scheme";
+            E->edName->setText(u"Межгород"_qs);
+            E->cmbGrid->setCurrentIndex(E->cmbGrid->findText(u"Единая нумерация"_qs));
+            return E->btnOk->isEnabled();
+        };
+        list->AddScheme();
+        // The class is the grid's while the scheme has none of its own.
+        const QTreeWidgetItem *i = list->tvSchemes->currentItem();
+        if (!i)
+            return false;
+        EXPECT_EQ(QStringList({i->text(0), i->text(1), i->text(3), i->text(4)}),
+                  (QStringList{u"Межгород"_qs, u"Единая нумерация"_qs, u"Телефония"_qs, u"0"_qs}));
+        list->show();
+        QApplication::processEvents();
+        bvxtest::SaveShot(list, u"zone_schemes"_qs);
+        // A scheme with zones stays.
+        EXPECT_TRUE(list->GoToId(4201));
+        list->DeleteScheme();
+        EXPECT_EQ(errors.size(), 1);
+        EXPECT_TRUE(errors.value(0).contains(u"В схеме есть тарифные зоны: сначала удалите их"_qs))
+            << errors.join(u'|').toStdString();
+        EXPECT_TRUE(list->GoToId(4201));
+        return true;
+    };
+    w->EditSchemes();
+    EXPECT_GE(w->cmbZoneGroup->findText(u"Межгород"_qs), 0) << "offered in the manager at once";
+    EXPECT_EQ(w->cmbZoneGroup->currentText(), u"Москва и область"_qs);
+    TfrmZoneSchemes list(CurrentDBConnection());
+    list.OnConfirm = [](const QString &) { return true; };
+    list.OnError = [&](const QString &M) { errors << M; };
+    const QTreeWidgetItem *made = nullptr;
+    for (int r = 0; r < list.tvSchemes->topLevelItemCount(); ++r)
+        if (list.tvSchemes->topLevelItem(r)->text(0) == u"Межгород"_qs)
+            made = list.tvSchemes->topLevelItem(r);
+    ASSERT_TRUE(made);
+    list.tvSchemes->setCurrentItem(const_cast<QTreeWidgetItem *>(made));
+    list.DeleteScheme();
+    EXPECT_EQ(errors.size(), 1);
+    auto c = bvxtest::connectTestDb();
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from zone_groups where name = 'Межгород'"), "0");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 // how many), a refused write leaves nothing and no open transaction, the reads give the tree
 // and the links.
 #include "zones/data/zone_routines.h"
+#include "zones/data/zone_schemes.h"
 
 #include "base/db_connection.h"
 
@@ -147,6 +148,36 @@ TEST_F(ZoneRoutines, TheLinksKeepToTheSearchFiltersOverTheLinkedRow)
         EXPECT_EQ(zones(k.filter), k.zones) << k.what;
     }
     bvxtest::exec(su.get(), "update zones set call_type = 'L' where zone_id = 4502");
+}
+
+// A scheme is written by the server's routine with the operator's rights: a name is needed, a
+// change keeps the id, a scheme with zones stays, an empty one goes.
+TEST_F(ZoneRoutines, SchemesAreSavedByTheServerAndGoOnlyWhenEmpty)
+{
+    TZoneScheme s;
+    s.Name = u"  "_qs;
+    EXPECT_ANY_THROW(TZoneSchemes::Save(db.get(), s));
+    EXPECT_FALSE(db->InTransaction());
+    s.Name = u" Регионы "_qs;
+    s.GridId = 4501;
+    s.Id = TZoneSchemes::Save(db.get(), s);
+    ASSERT_GT(s.Id, 0);
+    const std::string id = std::to_string(s.Id);
+    EXPECT_EQ(Q("select name || '/' || coalesce(phone_code_group_id, 0) || '/' || coalesce(service_class, '-') "
+                "from zone_groups where zone_group_id = " + id),
+              "Регионы/4501/-");
+    s.Name = u"Регионы РФ"_qs;
+    s.GridId = 0;
+    s.ServiceClass = u"T"_qs;
+    EXPECT_EQ(TZoneSchemes::Save(db.get(), s), s.Id);
+    EXPECT_EQ(Q("select name || '/' || coalesce(phone_code_group_id, 0) || '/' || coalesce(service_class, '-') "
+                "from zone_groups where zone_group_id = " + id),
+              "Регионы РФ/0/T");
+    EXPECT_ANY_THROW(TZoneSchemes::Delete(db.get(), 4201));
+    EXPECT_EQ(Q("select count(*) from zones where zone_group_id = 4201"), "4");
+    TZoneSchemes::Delete(db.get(), s.Id);
+    EXPECT_EQ(Q("select count(*) from zone_groups where zone_group_id = " + id), "0");
+    EXPECT_FALSE(db->InTransaction());
 }
 
 } // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The zone schemes ("Схемы тарифных зон"): the list with its commands and the editor of one
+// scheme (name, code grid, operator, service class). Opened from the zones manager.
+
+#include "zones/data/zone_schemes.h"
+
+#include <QDialog>
+
+#include <functional>
+
+class QComboBox;
+class QDialogButtonBox;
+class QLineEdit;
+class QPushButton;
+class QTreeWidget;
+class TbuDBConnection;
+
+class TfrmZoneScheme : public QDialog
+{
+    Q_OBJECT
+public:
+    TfrmZoneScheme(TbuDBConnection *ADB, const TZoneScheme &AScheme, QWidget *AParent = nullptr);
+    TZoneScheme Scheme() const;
+
+    QLineEdit *edName = nullptr;
+    // The first item of each is "( нет )".
+    QComboBox *cmbGrid = nullptr, *cmbOperator = nullptr, *cmbServiceClass = nullptr;
+    QPushButton *btnOk = nullptr;
+
+private:
+    qint64 FId;
+};
+
+class TfrmZoneSchemes : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TfrmZoneSchemes(TbuDBConnection *ADB, QWidget *AParent = nullptr);
+
+    void Refresh();
+    void AddScheme();
+    void EditScheme();
+    void DeleteScheme();
+    // The scheme listed last made current (false when it is not listed).
+    bool GoToId(qint64 AId);
+    qint64 CurrentId() const;
+
+    QTreeWidget *tvSchemes = nullptr;
+    QPushButton *btnAdd = nullptr, *btnEdit = nullptr, *btnDelete = nullptr;
+    // Hands for the tests: the editor's answer (false: Cancel), the question, the refusal.
+    std::function<bool(TfrmZoneScheme *)> OnEditor;
+    std::function<bool(const QString &)> OnConfirm;
+    std::function<void(const QString &)> OnError;
+
+private:
+    void Edit(const TZoneScheme &S);
+    void Failed(const std::exception &E);
+    void UpdateActions();
+    TbuDBConnection *FDB;
+    QList<TZoneSchemeRow> FRows;
+};
