@@ -340,7 +340,14 @@ TEST_F(BillEditor, TheEntriesGridShowsTheSumsInBothCurrenciesSideBySide)
     f.SetCalcMode(TframeBillEntries::smSrvCurr);
     EXPECT_EQ(cell(0, sumC), m("770.83"));
     EXPECT_EQ(cell(0, sum), m("8.33"));
+    // 10.00 USD and -100.00 RUB have no sum of their own: the services' totals stay empty.
+    for (QLabel *l : {f.lbTotal, f.lbTotalNds, f.lbTotalSum}) {
+        EXPECT_EQ(l->text(), QStringLiteral("—"));
+        EXPECT_EQ(l->toolTip(), QStringLiteral("Статьи в разных валютах: итог не складывается"));
+    }
     f.SetCalcMode(TframeBillEntries::smBillCurr);
+    EXPECT_EQ(f.lbTotalSum->text(), m("825.00"));
+    EXPECT_TRUE(f.lbTotalSum->toolTip().isEmpty());
     f.resize(1100, 260);
     bvxtest::SaveShot(&f, QStringLiteral("bxbill_entries_two_currencies"));
 }

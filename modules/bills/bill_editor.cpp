@@ -28,6 +28,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QSet>
 #include <QIntValidator>
 #include <QLineEdit>
 #include <QMenu>
@@ -603,9 +604,17 @@ void TframeBillEntries::Rebuild(int ACurrent)
     vstEntries->horizontalHeader()->setSectionResizeMode(ecName, QHeaderView::Stretch);
     vstEntries->setSortingEnabled(sorting);
     const TTotals t = CalculateTotals(FCalcMode);
-    lbTotal->setText(TBillInfo::Money(t.Total));
-    lbTotalNds->setText(TBillInfo::Money(t.TotalNds));
-    lbTotalSum->setText(TBillInfo::Money(t.TotalSum));
+    // Sums of two currencies are not added: in the services' currencies the totals stand only
+    // when every entry has one.
+    QSet<QString> currencies;
+    for (const TBillEdit::TEntry &e : FEntries)
+        currencies.insert(e.Currency);
+    const bool mixed = FCalcMode == smSrvCurr && currencies.size() > 1;
+    const QString why = mixed ? QStringLiteral("Статьи в разных валютах: итог не складывается") : QString();
+    for (auto [label, sum] : {std::pair{lbTotal, t.Total}, {lbTotalNds, t.TotalNds}, {lbTotalSum, t.TotalSum}}) {
+        label->setText(mixed ? QStringLiteral("—") : TBillInfo::Money(sum));
+        label->setToolTip(why);
+    }
     SetCurrentIndex(ACurrent);
 }
 
