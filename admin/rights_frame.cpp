@@ -152,7 +152,13 @@ void TframeAppSec::BuildTree()
         }
         auto *item = new TAppSecItem(parent);
         item->setText(0, o.Name);
-        item->setToolTip(0, o.Code);
+        // the code the programs check and the actions the object admits, as the administrator asks
+        QStringList admits;
+        for (const TAppSecVerb &v : FVerbs)
+            if (o.Verbs.contains(v.Verb))
+                admits << v.Name;
+        item->setToolTip(0, QStringLiteral("Код: ") + o.Code + QStringLiteral("\nДопустимые действия: ")
+                                + (admits.isEmpty() ? QStringLiteral("нет") : admits.join(QStringLiteral(", "))));
         item->setData(0, kObjectRole, i);
         for (int c = 0; c < FVerbs.size(); ++c)
             item->setIcon(c + 1, StateIcon(FRules.Image(o, FVerbs[c].Verb)));

@@ -140,6 +140,10 @@ TEST(AdminMainFlow, OperatorWithLoginThenAGroupRightGivesTheOperatorExactlyThat)
     QTreeWidgetItem *params = frame->ItemOf(QStringLiteral("global_params"));
     ASSERT_TRUE(params);
     const int create = frame->ColumnOfVerb(u'C');
+    // the object's hint: its code and the actions it admits, by their names
+    EXPECT_EQ(params->toolTip(0).section(u'\n', 0, 0), QStringLiteral("Код: global_params"));
+    EXPECT_TRUE(params->toolTip(0).section(u'\n', 1).startsWith(QStringLiteral("Допустимые действия: ")));
+    EXPECT_TRUE(params->toolTip(0).contains(frame->vstData->headerItem()->text(create))) << params->toolTip(0).toStdString();
     ASSERT_GT(create, 0);
     // No rule: the cell shows the server's refusal, and the server does refuse.
     const char *addParam = "insert into global_params (param_code, value, begin_date) values ('log_level', '7', '2099-01-01')";
