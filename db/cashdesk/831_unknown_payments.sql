@@ -12,6 +12,7 @@ declare
   a_unknown_id bigint;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
+  call import_payments.check_line_editable(a_line_id);
   select * into l from payment_file_lines where payment_file_line_id = a_line_id for update;
   if not found then
     perform raise_application_error(-20834, format('Строка файла платежей %s не найдена', a_line_id));

@@ -403,6 +403,14 @@ TEST_F(PaymentFiles, AClosedStatementIsNeitherProcessedAnalysedNorDeleted)
     for (const auto &act : std::initializer_list<std::function<void()>>{
              [&] { R::MarkNonPayment(db.get(), lineId); }, [&] { R::ProcessLine(db.get(), lineId); }})
         EXPECT_TRUE(bvxtest::MessageOf(act).contains(QStringLiteral("Файл закрыт"))) << bvxtest::MessageOf(act).toStdString();
+    // Nor kept as unidentified payments or cut loose from their payments.
+    for (const std::string &sql : {"select import_payments.keep_as_unknown(" + std::to_string(lineId) + ")",
+                                   "call import_payments.clear_links(" + std::to_string(lineId) + ")"}) {
+        PGresult *r = PQexec(c.get(), sql.c_str());
+        EXPECT_NE(std::string(PQresultErrorMessage(r)).find("Файл закрыт"), std::string::npos) << sql << ": " << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_EQ(Count("select count(*) from unknown_payment_docs where transaction_no = 77"), "0");
     EXPECT_EQ(Count("select coalesce(process_type, '-') from payment_file_lines where payment_file_id = " + f), "-");
     // Of a closed file the number and the rate stay; the mark opens it.
     R::SetFileStatement(db.get(), id, {}, 9, QStringLiteral("2"), false);
