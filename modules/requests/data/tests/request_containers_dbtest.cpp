@@ -1,6 +1,7 @@
-// The request containers of the metadata over the demo database: the columns the grids and the
+// The containers of the metadata over the demo database: the request columns the grids and the
 // card read (computed by the server from the other tables), a request's executors, comments,
-// relations and history, and the executors' column leaving with their table.
+// relations and history, the executors' column leaving with their table; the older complaints'
+// list, their remarks and a client's documents.
 #include "requests/data/request_routines.h"
 
 #include "containers/data_container.h"
@@ -193,6 +194,81 @@ TEST_F(RequestContainers, WithoutTheExecutorsTableTheirColumnIsDropped)
     }
     // The tests after this one find the table again.
     bvxtest::renewTestDatabase();
+}
+
+} // namespace
+
+namespace {
+
+// The older complaints and a client's documents read through their containers: the list's
+// client name and counts come with the select, an empty count reads as nothing.
+TEST(OlderComplaintContainers, TheListReadsTheClientAndTheCountsAndTheDirectionsAreFixed)
+{
+    const std::string owner = Q("select personal_id from personal where user_login = 'PETROV'");
+    const std::string first = Q("select nextval('complaints_seq')"), reply = Q("select nextval('complaints_seq')");
+    const std::string file = Q("select coalesce(max(file_id), 0) + 1 from files");
+    // Seeded past the guards, which the visibility tests cover.
+    Sql("set session_replication_role = replica;"
+        "insert into complaints (complaint_id, client_id, state_code, direction, method_code, subject, owner) values (" +
+        first + ", 2, 'NEW', 'I', 'phone', 'Нет сигнала', " + owner + "), (" + reply + ", 2, 'WORK', 'O', 'mail', 'Ответ', " +
+        owner + ");"
+        "update complaints set parent_complaint_id = " + first + " where complaint_id = " + reply + ";"
+        "insert into complaint_remarks (complaint_id, create_dt, owner, remark) values (" + first +
+        ", timestamp '2026-05-02 10:00', " + owner + ", 'Второе'), (" + first + ", timestamp '2026-05-01 09:00', " + owner +
+        ", '  Первое');"
+        "insert into files (file_id, file_name, file_size, rawdata) values (" + file + ", 'акт.pdf', 3, 'abc');"
+        "insert into complaint_files (complaint_id, file_id) values (" + first + ", " + file + ");"
+        "insert into client_documents (client_id, name, author_id, changer, storage_path, doc_type_id) values "
+        "(2, 'Договор аренды', " + owner + ", " + owner + ", '/srv/docs/arenda.doc', 202);");
+
+    TModulesSession s(u"bxClients"_qs);
+    TbuDataContainer *dirs = s.Database()->GetContainer(u"_complaint_directions"_qs);
+    QStringList rows;
+    for (TbuRecord r : *dirs->Records())
+        rows << dirs->FieldByName(u"code")->GetAsString(r) + u'=' + dirs->FieldByName(u"name")->GetAsString(r);
+    EXPECT_EQ(rows.join(u' '), u"I=Входящий O=Исходящий"_qs);
+
+    TbuDataContainer *cm = s.Database()->GetContainer(u"complaints"_qs);
+    ASSERT_FALSE(cm->IsIgnored());
+    cm->SQLCheckUp(QString::fromStdString("cm.complaint_id in (" + first + ", " + reply + ")"));
+    cm->SQLCheckUpLookup();
+    ASSERT_EQ(cm->Records()->Count(), 2);
+    for (TbuRecord r : *cm->Records()) {
+        const bool isFirst = cm->FieldByName(u"complaint_id")->GetAsString(r) == QString::fromStdString(first);
+        SCOPED_TRACE(isFirst ? "first" : "reply");
+        EXPECT_EQ(cm->FieldByName(u"client_name")->GetAsString(r), u"АО «Северсталь-Связь»"_qs);
+        EXPECT_EQ(cm->FieldByName(u"direction_name")->GetAsString(r), isFirst ? u"Входящий"_qs : u"Исходящий"_qs);
+        EXPECT_EQ(cm->FieldByName(u"state_name")->GetAsString(r), isFirst ? u"Новое"_qs : u"В работе"_qs);
+        EXPECT_EQ(cm->FieldByName(u"method_name")->GetAsString(r), isFirst ? u"Телефон"_qs : u"Письмо"_qs);
+        if (isFirst) {
+            EXPECT_EQ(cm->FieldByName(u"comments_count")->GetAsInt64(r), 2);
+            EXPECT_EQ(cm->FieldByName(u"files_count")->GetAsInt64(r), 1);
+            EXPECT_TRUE(cm->FieldByName(u"parent_complaint_id")->IsNull(r));
+        } else {
+            EXPECT_TRUE(cm->FieldByName(u"comments_count")->IsNull(r));
+            EXPECT_TRUE(cm->FieldByName(u"files_count")->IsNull(r));
+            EXPECT_EQ(cm->FieldByName(u"parent_complaint_id")->GetAsString(r), QString::fromStdString(first));
+        }
+    }
+
+    // Remarks in the order they were written, the text as entered.
+    TbuDataContainer *remarks = s.Database()->GetContainer(u"complaint_remarks"_qs);
+    remarks->SQLCheckUp(QString::fromStdString("complaint_id = " + first));
+    ASSERT_EQ(remarks->Records()->Count(), 2);
+    EXPECT_EQ(remarks->FieldByName(u"remark")->GetAsString(remarks->Records()->At(0)), u"  Первое"_qs);
+    EXPECT_EQ(remarks->FieldByName(u"remark")->GetAsString(remarks->Records()->At(1)), u"Второе"_qs);
+
+    TbuDataContainer *docs = s.Database()->GetContainer(u"client_documents"_qs);
+    ASSERT_FALSE(docs->IsIgnored());
+    docs->SQLCheckUp(u"client_id = 2"_qs);
+    docs->SQLCheckUpLookup();
+    ASSERT_EQ(docs->Records()->Count(), 1);
+    TbuRecord d = docs->Records()->At(0);
+    EXPECT_EQ(docs->FieldByName(u"name")->GetAsString(d), u"Договор аренды"_qs);
+    EXPECT_EQ(docs->FieldByName(u"$doc_type_name")->GetAsString(d), u"Акт"_qs);
+    EXPECT_EQ(docs->FieldByName(u"storage_path")->GetAsString(d), u"/srv/docs/arenda.doc"_qs);
+    EXPECT_TRUE(docs->FieldByName(u"contract_state_id")->IsNull(d));
+    EXPECT_FALSE(docs->FieldByName(u"created")->IsNull(d));
 }
 
 } // namespace
