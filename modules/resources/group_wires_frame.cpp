@@ -143,6 +143,20 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         return r && SelectedRecordList().size() == 1 && CanDo(u"client_wires"_qs, avEdit) && type
                && type->AsString(r) == u"I"_qs;
     });
+    // One customer's command over its own procedure: a city or 8800 number still open.
+    acZntrsDeleteWire = MakeAction("acZntrsDeleteWire", u"Окрепить номер (CGP)"_qs, [this] {
+        TbuRecord r = Current();
+        if (!r || ConfirmationDlg(this, u"Окрепить номер?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
+            return;
+        CurrentDBConnection()->Execute(u"call zntrs_delete_cgp_wire(a_wire_id => :1)"_qs, QVariantList{FflId->AsInt64(r)},
+                                       TbuDBQueryOptions(qoAutoCommit));
+        RequestRefresh();
+    }, [this] {
+        TbuRecord r = Current();
+        TbuField *code = Container()->FindField(u"wire_subtype_code"_qs);
+        return r && code && acZntrsDeleteWire->isVisible() && Container()->FieldByName(u"end_dt"_qs)->IsInfinite(r)
+               && (code->AsString(r) == u"CITYPHONE"_qs || code->AsString(r) == u"FREEPHONE"_qs);
+    });
     acPINCardInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
@@ -190,6 +204,8 @@ void TframeWires1::DoInit()
         lock->addAction(a);
     auto *more = new QMenu(u"Дополнительно"_qs, this);
     more->setObjectName(u"tbiAdditional"_qs);
+    more->addAction(acZntrsDeleteWire);
+    more->addSeparator();
     for (TbvxAction *a : {acWiresMove, acFreeWire, acCloseOpen, acSetActive, acStaticIpOn, acStaticIPOff})
         more->addAction(a);
     more->addAction(acStaticIpOn_v2);
@@ -233,6 +249,8 @@ void TframeWires1::DoLoadData()
     acArchive->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
     acStaticIpOn_v2->setVisible(TbvxFeatures::ClientIsOrvantel() && DM && DM->DBMetainfo()
                                 && DM->DBMetainfo()->IsFunctionExists(u"orvtl_wires.turn_on_static_ip"_qs));
+    acZntrsDeleteWire->setVisible(!ro && TbvxFeatures::ClientIsZentaris() && DM && DM->DBMetainfo()
+                                  && DM->DBMetainfo()->IsFunctionExists(u"zntrs_delete_cgp_wire"_qs));
 }
 
 QString TframeWires1::GetWhereClause() { return MembersWhereClause(TWirePaneRoutines::InSelectedGroupsCondition()); }

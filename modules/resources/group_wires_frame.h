@@ -18,7 +18,7 @@ public:
 
     TbvxAction *acNewFromList, *acArchive, *acWireLock, *acWireUnLock, *acWireLockHistory, *acWiresMove, *acFreeWire,
         *acCloseOpen, *acSetActive, *acWireStateLog, *acClientWiresControlListLog, *acWireReserveHistory, *acWiresStates, *acUnlockConditions,
-        *acUnlockConditionsLog, *acPINCardInfo, *acStaticIpOn, *acStaticIPOff, *acStaticIpOn_v2;
+        *acUnlockConditionsLog, *acPINCardInfo, *acStaticIpOn, *acStaticIPOff, *acStaticIpOn_v2, *acZntrsDeleteWire;
 
 protected:
     TTreeShape TreeShape() const override;

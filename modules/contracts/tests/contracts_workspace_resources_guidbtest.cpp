@@ -14,6 +14,7 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "containers/container_database.h"
+#include "session/features.h"
 #include "session/permissions.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
@@ -206,8 +207,9 @@ TEST_F(ContractsWorkspace, StaticIpIsTurnedOnAndOffForThePinCardsSelected)
     SeedPinCards();
     ShowContracts({9201});
     Select(groups, {9201});
-    // The second form is not this installation's.
+    // The second form is not this installation's, nor is the number command.
     EXPECT_FALSE(wires->acStaticIpOn_v2->isVisible());
+    EXPECT_FALSE(wires->acZntrsDeleteWire->isVisible());
     // A resource that is no PIN card offers neither.
     Select(wires, {9201});
     EXPECT_FALSE(wires->acStaticIpOn->isEnabled());
@@ -328,6 +330,69 @@ TEST_F(ContractsWorkspace, TheControlListHistoryOpensForTheCurrentResourceOnly)
     });
     wires->acClientWiresControlListLog->trigger();
     EXPECT_EQ(shown, 9212) << "the history of the current resource, not of the whole list";
+}
+
+// The customer's number command: only in its installation with its procedure, only for a city or
+// 8800 number still open, and only after its question.
+class ZentarisWorkspace : public ContractsWorkspace
+{
+protected:
+    void SetUp() override
+    {
+        Sql(R"(
+insert into client_side_features (name, value) values ('CLIENT_NAME', 'ZENTARIS')
+  on conflict (name) do update set value = excluded.value;
+insert into wire_types (wire_type, name) values ('9', 'Номер') on conflict do nothing;
+insert into wire_subtypes (wire_subtype_id, wire_type, name, code) values (9291, '9', 'Городской', 'CITYPHONE'),
+  (9292, '9', 'Внутренний', 'INNER') on conflict (wire_subtype_id) do update set code = excluded.code;
+create or replace procedure zntrs_delete_cgp_wire(a_wire_id bigint) language sql
+  as $$ update client_wires set remark = 'CGP снят' where wire_id = a_wire_id $$;
+)");
+        ContractsWorkspace::SetUp();
+    }
+    void TearDown() override
+    {
+        Sql("update client_side_features set value = '' where name = 'CLIENT_NAME';"
+            "drop procedure if exists zntrs_delete_cgp_wire(bigint);");
+        TbvxFeatures::Reset();
+        ContractsWorkspace::TearDown();
+    }
+};
+
+TEST_F(ZentarisWorkspace, TheCgpNumberCommandTakesOnlyOpenCityNumbersAfterItsQuestion)
+{
+    Sql(R"(
+insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt, wire_subtype_id)
+  values (9204, 9201, '4950204', 9201, '9', '9', '2026-01-01', 9292);
+update client_wires set wire_subtype_id = 9291 where wire_id in (9201, 9202);
+update client_wires set end_dt = '2026-06-30' where wire_id = 9202;
+)");
+    ShowContracts({9201});
+    Select(groups, {9201});
+    ASSERT_TRUE(wires->acZntrsDeleteWire->isVisible());
+    const struct
+    {
+        qint64 wire;
+        bool enabled;
+    } table[] = {{9201, true}, {9202, false}, {9204, false}}; // open city number; ended; other subtype
+    for (const auto &row : table) {
+        Select(wires, {row.wire});
+        EXPECT_EQ(wires->acZntrsDeleteWire->isEnabled(), row.enabled) << row.wire;
+    }
+    Select(wires, {9201});
+    {
+        Replies a({mrCancel});
+        wires->acZntrsDeleteWire->trigger();
+        EXPECT_EQ(a.Texts, QStringList{u"Окрепить номер?"_qs});
+    }
+    EXPECT_EQ(Q("select coalesce(remark, '-') from client_wires where wire_id = 9201"), "-") << "Cancel calls nothing";
+    {
+        Replies a({mrOk});
+        wires->acZntrsDeleteWire->trigger();
+        EXPECT_EQ(a.Texts, QStringList{u"Окрепить номер?"_qs}) << "no error after the question";
+    }
+    EXPECT_EQ(Q("select string_agg(wire_id::text, ',') from client_wires where remark = 'CGP снят'"), "9201");
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction()) << "committed";
 }
 
 // The pane's own rows in tree order, by id.

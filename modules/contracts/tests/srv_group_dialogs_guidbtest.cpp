@@ -128,6 +128,12 @@ insert into global_params (param_code, value) values ('www_users_password_on_res
     EXPECT_TRUE(popup.contains(subscription) && popup.contains(wires)) << popup.join(u" | "_qs).toStdString();
     EXPECT_FALSE(popup.contains(own)) << "the row popup goes without the group's own logins";
     EXPECT_LT(toolbar.indexOf(u"Тарифные зоны..."_qs), 0) << "never shown";
+    if (auto *more = host.findChild<QMenu *>(u"tbiAdditional"_qs)) {
+        more->popup(QPoint(0, 0));
+        QApplication::processEvents();
+        bvxtest::SaveShot(more, u"srv_groups_pane_more"_qs);
+        more->hide();
+    }
 
     // The subscription: the dialog opens for the current group, and its OK links the package.
     ASSERT_TRUE(pane->acApplyAbon->isEnabled());
