@@ -167,8 +167,9 @@ QWidget *TframeCalls::BuildSearchPanel()
     chkNotPhones->setObjectName(QStringLiteral("chkNotPhones"));
     chkNotPhones->setToolTip(QStringLiteral("Исключить указанные номера"));
     form->addRow(QString(), chkNotPhones);
-    form->addRow(QStringLiteral("Набранные номера:"),
-                 maskEdit(edPhones, "edPhones", btnPhones, "btnPhones", QStringLiteral("Набранные номера:")));
+    // Internet records have the address they went to where calls have the number dialled.
+    const QString phones = FServiceClass == u"I" ? QStringLiteral("Адреса получателей:") : QStringLiteral("Набранные номера:");
+    form->addRow(phones, maskEdit(edPhones, "edPhones", btnPhones, "btnPhones", phones));
     edPhones->setPlaceholderText(QStringLiteral("7495*, 7916???????"));
     form->addRow(QStringLiteral("Ресурсы клиентов:"),
                  maskEdit(edLines, "edLines", btnLines, "btnLines", QStringLiteral("Ресурсы клиентов:")));

@@ -72,7 +72,8 @@ QString TframeCalls::GetSearchParams()
 QString TframeCalls::GetSearchDescription()
 {
     QStringList lines;
-    lines << QStringLiteral("Звонки за %1 - %2")
+    const bool inet = FServiceClass == u"I";
+    lines << (inet ? QStringLiteral("Трафик за %1 - %2") : QStringLiteral("Звонки за %1 - %2"))
                  .arg(edFrom->date().toString(QStringLiteral("dd.MM.yyyy")), edTo->date().toString(QStringLiteral("dd.MM.yyyy")));
     if (!edClient->text().trimmed().isEmpty())
         lines << QStringLiteral("Клиент: ") + edClient->text().trimmed();
@@ -95,8 +96,14 @@ QString TframeCalls::GetSearchDescription()
     const auto seconds = [](int ASeconds) {
         return ASeconds > 0 ? QTime(0, 0).addSecs(ASeconds).toString(QStringLiteral("HH:mm:ss")) : QString();
     };
-    if (const QString r = range(seconds(edCallLengthFrom->value()), seconds(edCallLengthTo->value())); !r.isEmpty())
+    // The value window of internet records is a volume, not a time.
+    const auto volume = [](int AValue) { return AValue > 0 ? QString::number(AValue) : QString(); };
+    if (inet) {
+        if (const QString r = range(volume(edCallLengthFrom->value()), volume(edCallLengthTo->value())); !r.isEmpty())
+            lines << QStringLiteral("Объём ") + r;
+    } else if (const QString r = range(seconds(edCallLengthFrom->value()), seconds(edCallLengthTo->value())); !r.isEmpty()) {
         lines << (lines.isEmpty() ? QStringLiteral("Звонки длительностью ") : QStringLiteral("длительностью ")) + r;
+    }
     QStringList counts;
     const qint64 s = Checked(lstSources).size(), t = Checked(lstCallTypes).size();
     if (s > 0)
@@ -110,7 +117,7 @@ QString TframeCalls::GetSearchDescription()
     if (!counts.isEmpty())
         lines << QStringLiteral("Выбрано:") << counts;
     // Each mask field given, its text cut to 40 characters.
-    for (auto [label, edit] : {std::pair{chkNotPhones->isChecked() ? "Исключить номера" : "Набранные номера", edPhones},
+    for (auto [label, edit] : {std::pair{chkNotPhones->isChecked() ? "Исключить номера" : (inet ? "Адреса получателей" : "Набранные номера"), edPhones},
                                std::pair{"Ресурсы", edLines}, std::pair{"Вх. CDR", edExtIn},
                                std::pair{"Исх. CDR", edExtOut}, std::pair{"HWA", edHWA}, std::pair{"Флаги", edFlags}}) {
         const QString t = edit->text().trimmed();

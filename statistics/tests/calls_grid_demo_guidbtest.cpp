@@ -16,6 +16,7 @@
 #include "message_boxes.h"
 #include "operator_dm.h"
 #include "private_home.h"
+#include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
 
@@ -330,4 +331,47 @@ TEST_F(TraforaCallsGrid, TotalsKeepEachCurrencyApart)
     page->SelectRows({0, 2});
     EXPECT_EQ(lines(), (QStringList{"(нет)|2|2:30|3.60", "Итого|2|2:30|3.60"}));
     page->acSumSelOnly->setChecked(false);
+}
+
+// The traffic page over two internet records of its own: each shows its collection time and its
+// speed (1500000 B in 60 s are 200 Kbit/s; a record collected in no time has none), and the
+// search's description names traffic.
+TEST_F(TraforaCallsGrid, TheTrafficPageShowsCollectionTimeAndSpeedShot)
+{
+    bvxtest::exec(c.get(),
+                  "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, value, cost, currency,"
+                  " service_class, source_id, protocol, duration) values"
+                  " (966001, '2027-06-16 10:00:00', 51, '10.0.0.1', 'N', 1500000, 1.50, 'RUB', 'I', 202, 'N', 60),"
+                  " (966002, '2027-06-16 11:00:00', 51, '10.0.0.1', 'N', 5000, 0.05, 'RUB', 'I', 202, 'N', 0)"
+                  " on conflict do nothing");
+    TframeCalls *traffic = window->ShowPage(1);
+    ASSERT_NE(traffic, nullptr);
+    ASSERT_EQ(traffic->ServiceClass(), QStringLiteral("I"));
+    traffic->edFrom->setDate(QDate(2027, 6, 16));
+    traffic->edTo->setDate(QDate(2027, 6, 16));
+    ASSERT_TRUE(traffic->Search());
+    ASSERT_EQ(traffic->Result().Rows.size(), size_t(2));
+    QAbstractItemModel *m = traffic->vstData->model();
+    const auto column = [m](const QString &ACaption) {
+        for (int i = 0; i < m->columnCount(); ++i)
+            if (m->headerData(i, Qt::Horizontal, Qt::DisplayRole).toString() == ACaption)
+                return i;
+        return -1;
+    };
+    const int duration = column(QStringLiteral("Длит. сбора статистики")), speed = column(QStringLiteral("Скорость, Кбит/сек"));
+    ASSERT_GE(duration, 0);
+    ASSERT_GE(speed, 0);
+    EXPECT_GE(column(QStringLiteral("Основная группа клиентов")), 0);
+    const auto cell = [m](int ARow, int AColumn) { return m->data(m->index(ARow, AColumn), Qt::DisplayRole).toString(); };
+    EXPECT_EQ(cell(0, duration), QStringLiteral("60"));
+    EXPECT_EQ(cell(0, speed).toDouble(), 200.0) << cell(0, speed).toStdString();
+    EXPECT_EQ(cell(1, duration), QStringLiteral("0"));
+    EXPECT_EQ(cell(1, speed), QString());
+    EXPECT_TRUE(traffic->GetSearchDescription().startsWith(QStringLiteral("Трафик за 16.06.2027 - 16.06.2027")))
+        << traffic->GetSearchDescription().toStdString();
+    traffic->vstData->horizontalHeader()->setSectionHidden(duration, false);
+    traffic->vstData->scrollTo(m->index(0, speed));
+    window->resize(1400, 700);
+    QApplication::processEvents();
+    bvxtest::SaveShot(window.get(), QStringLiteral("trafora_traffic_speed"));
 }

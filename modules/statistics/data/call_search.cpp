@@ -123,8 +123,9 @@ QStringList Conditions(const TCallSearchParams &P, Binder &B, bool AHasCodes, bo
 
 } // namespace
 
-QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
+QList<TStatColumn> TCallSearch::Columns(bool AGrouped, const QString &AServiceClass)
 {
+    const bool inet = AServiceClass == u"I";
     const auto col = [](const char *AName, const char *ACaption, TStatKind AKind, bool AHidden = false, int AStep = 0) {
         return TStatColumn{QLatin1String(AName), QString::fromUtf8(ACaption), AKind, AHidden, AStep};
     };
@@ -141,12 +142,14 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
                             col("call_id", "Номер записи", num),
                             col("source", "Источник", text),
                             col("wire", "Ресурс", text),
-                            col("phone", "Набранный номер", text),
-                            col("call_type", "Тип", text),
-                            col("value", "Длительность", dec),
-                            col("rated_value", "Округлённая длительность", dec),
+                            col("phone", inet ? "Адрес получателя" : "Набранный номер", text),
+                            col("call_type", inet ? "Тип направления" : "Тип", text),
+                            col("value", inet ? "Объём" : "Длительность", dec),
+                            col("rated_value", inet ? "Округлённый объём" : "Округлённая длительность", dec),
                             col("cost", "Стоимость", dec),
                             col("cost_value_sum_in", "Стоимость общей вх. длительности", dec),
+                            col("duration", "Длит. сбора статистики", dec),
+                            col("speed", "Скорость, Кбит/сек", dec),
                             col("currency", "Валюта", text),
                             col("zone", "Зона", text),
                             col("phone_code", "Код направления", text),
@@ -156,7 +159,7 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
                             col("service_group", "Группа услуг", text),
                             col("service_type", "Тип услуги", text, true),
                             col("client_group", "Группа клиентов", text, true),
-                            col("base_client_group", "Базовая группа клиента", text, true),
+                            col("base_client_group", inet ? "Основная группа клиентов" : "Базовая группа клиента", text, true),
                             col("service_id", "Услуга", num),
                             col("reason", "Причина", text),
                             col("ext_in", "Вх. CDR-линия", text),
@@ -168,8 +171,12 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped)
                             col("hwa", "HWA", text),
                             col("flags", "Флаги", text),
                             col("file_name", "Файл", text, true)};
+    if (!inet)
+        cols.erase(std::remove_if(cols.begin(), cols.end(),
+                                  [](const TStatColumn &C) { return C.Name == u"duration" || C.Name == u"speed"; }),
+                   cols.end());
     if (AGrouped)
-        cols << col("calls_count", "Кол-во звонков", num);
+        cols << col("calls_count", inet ? "Кол-во записей" : "Кол-во звонков", num);
     return cols;
 }
 
@@ -183,7 +190,8 @@ TCallColumns::TCallColumns(const TStatTable &T)
       Client(T.ColumnIndex(QStringLiteral("client"))), Service(T.ColumnIndex(QStringLiteral("service_id"))),
       Reason(T.ColumnIndex(QStringLiteral("reason"))), ExtIn(T.ColumnIndex(QStringLiteral("ext_in"))),
       ExtOut(T.ColumnIndex(QStringLiteral("ext_out"))), Hwa(T.ColumnIndex(QStringLiteral("hwa"))),
-      Flags(T.ColumnIndex(QStringLiteral("flags"))), CallsCount(T.ColumnIndex(QStringLiteral("calls_count")))
+      Flags(T.ColumnIndex(QStringLiteral("flags"))), Duration(T.ColumnIndex(QStringLiteral("duration"))),
+      Speed(T.ColumnIndex(QStringLiteral("speed"))), CallsCount(T.ColumnIndex(QStringLiteral("calls_count")))
 {
 }
 
@@ -206,6 +214,8 @@ QStringList TCallSearch::GroupedColumns(const TCallSearchParams &AParams)
         out << QStringLiteral("hwa");
     if (!AParams.Flags.isEmpty())
         out << QStringLiteral("flags");
+    if (AParams.ServiceClass == u"I")
+        out << QStringLiteral("duration") << QStringLiteral("speed");
     out << QStringLiteral("calls_count");
     return out;
 }
@@ -282,24 +292,35 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
     Binder b;
     QStringList parts;
     const bool anyTable = AParams.UseBillingCalls || AParams.UseTransitCalls || AParams.UseUnknownCalls;
+    // An internet record of protocol 'B' tells its speed (Kbit/s) instead of its volume: the
+    // volume in bytes is the speed over the collection time. The others tell their volume, whose
+    // speed is worked out; a record collected in no time has no speed.
+    const bool inet = AParams.ServiceClass == u"I";
+    const QString value = inet ? QStringLiteral("case when c.protocol = 'B' then round(c.value * 1000 * c.duration / 8, 6)"
+                                                " else c.value end")
+                               : QStringLiteral("c.value");
+    const QString speed = inet ? QStringLiteral("case when c.duration > 0 then case when c.protocol = 'B' then c.value"
+                                                " else round(c.value * 8 / 1000 / c.duration, 6) end end")
+                               : QStringLiteral("null");
     if (AParams.UseBillingCalls || !anyTable)
         parts << QStringLiteral(
                      "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
-                     " c.source_id, c.wire, c.phone, c.call_type, cast(c.value as text) as value,"
+                     " c.source_id, c.wire, c.phone, c.call_type, cast(%1 as text) as value,"
                      " cast(c.cost as text) as cost, c.currency, c.zone_id, c.phone_code_id, c.service_id as client,"
                      " c.service_id, cast(null as text) as reason, c.ext_in, c.ext_out, c.hwa, c.flags,"
                      " cast(c.rated_value as text) as rated_value,"
                      // The cost of the whole duration when the rating rounded it.
                      " cast(round(c.value * c.cost / nullif(c.rated_value, 0), 4) as text) as cost_value_sum_in,"
-                     " c.file_id"
+                     " c.file_id, cast(c.duration as text) as duration, cast(%2 as text) as speed"
                      " from billing_calls c where ")
+                     .arg(value, speed)
                  + Conditions(AParams, b, true, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
                      "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id"
-                     " from staged_calls c where ")
+                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id,"
+                     " null, null from staged_calls c where ")
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
                  + ((AParams.ServiceIds.isEmpty() && AParams.ClientId <= 0) ? QString() : QStringLiteral(" and false"));
@@ -307,8 +328,8 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id"
-                     " from unknown_calls c where ")
+                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id,"
+                     " null, null from unknown_calls c where ")
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "));
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all "));
@@ -337,7 +358,11 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                                " cast(sum(cast(rated_value as numeric)) as text),"
                                " cast(round(sum(cast(value as numeric)) * sum(cast(cost as numeric))"
                                " / nullif(sum(cast(rated_value as numeric)), 0), 4) as text),"
-                               " cast(null as bigint), count(*) from (%6) q group by %7 order by %7")
+                               " cast(null as bigint), cast(sum(cast(duration as numeric)) as text),"
+                               // The speed of a group: its volume over its collection time.
+                               " cast(round(sum(cast(value as numeric)) * 8 / 1000"
+                               " / nullif(sum(cast(duration as numeric)), 0), 6) as text),"
+                               " count(*) from (%6) q group by %7 order by %7")
                     .arg(src, phone, ct, hwa, flags, q.Sql, keys.join(QStringLiteral(", ")));
     }
     return q;
@@ -348,12 +373,12 @@ namespace {
 // The columns of the query, in the order it selects them (the table's own order differs).
 enum TQueryColumn {
     qKind, qCallDt, qCallId, qSource, qWire, qPhone, qCallType, qValue, qCost, qCurrency, qZone, qPhoneCode, qClient,
-    qService, qReason, qExtIn, qExtOut, qHwa, qFlags, qRatedValue, qCostValueSum, qFile, qCallsCount
+    qService, qReason, qExtIn, qExtOut, qHwa, qFlags, qRatedValue, qCostValueSum, qFile, qDuration, qSpeed, qCallsCount
 };
 const char *const kQueryNames[] = {"kind", "call_dt", "call_id", "source", "wire", "phone", "call_type", "value",
                                    "cost", "currency", "zone", "phone_code", "client", "service_id", "reason",
                                    "ext_in", "ext_out", "hwa", "flags", "rated_value", "cost_value_sum_in",
-                                   "file_name", "calls_count"};
+                                   "file_name", "duration", "speed", "calls_count"};
 
 // Names of the ids loaded, by one query per kind.
 QHash<qint64, QString> Names(TbuDBConnection *ADB, const QString &ASql, const QSet<qint64> &AIds)
@@ -451,7 +476,7 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
 
     // The table's rows by column name: the query's fields where they go, then the calculated ones.
     TStatTable fresh;
-    fresh.Columns = Columns(AParams.GroupResult);
+    fresh.Columns = Columns(AParams.GroupResult, AParams.ServiceClass);
     const TCallColumns c(fresh);
     int place[qCallsCount + 1];
     for (int i = 0; i <= qCallsCount; ++i)
@@ -487,7 +512,8 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
     for (QVariantList &in : raw) {
         QVariantList row(fresh.Columns.size());
         for (int i = 0; i < queryColumns; ++i)
-            row[place[i]] = std::move(in[i]);
+            if (place[i] >= 0) // calls have no collection time nor speed
+                row[place[i]] = std::move(in[i]);
         const QDateTime dt = QDateTime::fromString(row[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
         if (dt.isValid()) {
             row[date] = dt.date().toString(QStringLiteral("yyyy-MM-dd"));

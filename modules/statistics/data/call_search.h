@@ -61,8 +61,10 @@ public:
     // (duration x cost / rounded duration), and of its service the client's code, the contract,
     // the service group and type and the client's groups (read for the services loaded only), and
     // the name of the file the record came in.
-    // A grouped result has one more column, "calls_count".
-    static QList<TStatColumn> Columns(bool AGrouped = false);
+    // A grouped result has one more column, "calls_count". Internet records (AServiceClass "I")
+    // have beside them the time the source collected each record ("duration", seconds) and its
+    // speed in Kbit/s ("speed", none for a record collected in no time).
+    static QList<TStatColumn> Columns(bool AGrouped = false, const QString &AServiceClass = QStringLiteral("T"));
     // The names of the columns a grouped search of the parameters fills (the others stay empty).
     static QStringList GroupedColumns(const TCallSearchParams &AParams);
     // The query of the parameters; none of the three tables chosen means the rated calls.
@@ -119,5 +121,5 @@ struct TCallColumns
 {
     explicit TCallColumns(const TStatTable &ATable);
     int Kind, CallDt, CallId, Source, Wire, Phone, CallType, Value, RatedValue, Cost, Currency, Zone, Client, Service,
-        Reason, ExtIn, ExtOut, Hwa, Flags, CallsCount;
+        Reason, ExtIn, ExtOut, Hwa, Flags, Duration, Speed, CallsCount;
 };
