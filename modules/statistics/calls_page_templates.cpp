@@ -187,7 +187,13 @@ void TframeCalls::ApplySearchParams(const QString &AParams)
         SetChecked(AList, AIds);
     };
     check(lstSources, items(v("Sources")), QStringLiteral("Источник с кодом %1 не найден."));
-    check(lstCallTypes, items(v("CallTypes")), QStringLiteral("Тип направления с кодом %1 не найден."));
+    // Call types are one letter each; older templates write their codes together ("LM").
+    QStringList callTypes;
+    for (const QString &item : items(v("CallTypes")))
+        for (const QChar ch : item)
+            if (!ch.isSpace())
+                callTypes << QString(ch);
+    check(lstCallTypes, callTypes, QStringLiteral("Тип направления с кодом %1 не найден."));
     // After the call types: their change drops the codes.
     SetPhoneCodeIds(ids(v("PhoneCodes")));
     SetServiceIds(ids(v("Services")));

@@ -28,6 +28,7 @@
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QListWidget>
 #include <QMenu>
 #include <QProcess>
 #include <QRegularExpression>
@@ -374,4 +375,36 @@ TEST_F(TraforaCallsGrid, TheTrafficPageShowsCollectionTimeAndSpeedShot)
     window->resize(1400, 700);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("trafora_traffic_speed"));
+}
+
+// The call types of a template: written together or apart, each letter is checked; a letter
+// that is no call type is named in the error and changes nothing.
+TEST_F(TraforaCallsGrid, ATemplatesCallTypesAreReadLetterByLetter)
+{
+    const auto checked = [this] {
+        QStringList out;
+        for (int i = 0; i < page->lstCallTypes->count(); ++i)
+            if (page->lstCallTypes->item(i)->checkState() == Qt::Checked)
+                out << page->lstCallTypes->item(i)->data(Qt::UserRole).toString();
+        out.sort();
+        return out;
+    };
+    const struct
+    {
+        const char *Value;
+        QStringList Want;
+    } cases[] = {{"LM", {"L", "M"}}, {"L,M", {"L", "M"}}, {"'W'", {"W"}}, {"", {}}};
+    for (const auto &k : cases) {
+        SCOPED_TRACE(k.Value);
+        page->ApplySearchParams(QStringLiteral("CallTypes=") + QString::fromUtf8(k.Value) + QStringLiteral("\r\n"));
+        EXPECT_EQ(checked(), k.Want);
+    }
+    page->ApplySearchParams(QStringLiteral("CallTypes=L\r\n"));
+    try {
+        page->ApplySearchParams(QStringLiteral("CallTypes=MQ\r\n"));
+        ADD_FAILURE() << "an unknown call type was taken";
+    } catch (const std::exception &e) {
+        EXPECT_EQ(QString::fromUtf8(e.what()), QStringLiteral("Тип направления с кодом Q не найден."));
+    }
+    EXPECT_EQ(checked(), QStringList{"L"});
 }
