@@ -148,8 +148,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         TbuRecord r = Current();
         if (!r || ConfirmationDlg(this, u"Окрепить номер?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
             return;
-        CurrentDBConnection()->Execute(u"call zntrs_delete_cgp_wire(a_wire_id => :1)"_qs, QVariantList{FflId->AsInt64(r)},
-                                       TbuDBQueryOptions(qoAutoCommit));
+        TWirePaneRoutines::UnbindCgpWire(CurrentDBConnection(), FflId->AsInt64(r));
         RequestRefresh();
     }, [this] {
         TbuRecord r = Current();

@@ -136,6 +136,11 @@ void TWirePaneRoutines::DeleteWire(TbuDBConnection *ADB, qint64 AWireId)
     ExecId(ADB, u"delete from client_wires where wire_id = :id"_qs, AWireId);
 }
 
+void TWirePaneRoutines::UnbindCgpWire(TbuDBConnection *ADB, qint64 AWireId)
+{
+    ADB->Execute(u"call zntrs_delete_cgp_wire(a_wire_id => :1)"_qs, QVariantList{AWireId}, TbuDBQueryOptions(qoAutoCommit));
+}
+
 void TWirePaneRoutines::ForgetDroppedLocks(TbuDBConnection *ADB)
 {
     ADB->Execute(u"delete from client_wires_temp where cause = 7"_qs, QVariantList{}, {});

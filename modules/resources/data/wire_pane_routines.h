@@ -43,6 +43,8 @@ public:
     static void DropLocksWith(TbuDBConnection *ADB, qint64 AWireId, bool AIsActive, bool ANoExt,
                               const QVariant &ABeginDt, qint64 AGroupId);
     static void DeleteWire(TbuDBConnection *ADB, qint64 AWireId);
+    // One installation's own procedure: the number is unbound from its mail server; committed.
+    static void UnbindCgpWire(TbuDBConnection *ADB, qint64 AWireId);
     // The marks of DropLocksWith go (the resource list, once its re-count question was answered).
     static void ForgetDroppedLocks(TbuDBConnection *ADB);
 };
