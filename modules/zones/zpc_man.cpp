@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
+#include <QColor>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
@@ -427,8 +428,19 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     acShowAll = new QCheckBox(u"Показать все"_qs, right);
     acShowAll->setObjectName(u"acShowAll"_qs);
     acShowAll->setToolTip(u"Показать все связанные записи, игнорируя параметры поиска"_qs);
-    connect(acShowAll, &QCheckBox::toggled, this, [this] { RefreshDetail(); });
-    rightBox->addWidget(acShowAll);
+    acAllowLookUp = new QCheckBox(u"Отображать родительские"_qs, right);
+    acAllowLookUp->setObjectName(u"acAllowLookUp"_qs);
+    acAllowLookUp->setToolTip(u"Отображать родительские (от найденных)"_qs);
+    acAllowLookDown = new QCheckBox(u"Отображать дочерние"_qs, right);
+    acAllowLookDown->setObjectName(u"acAllowLookDown"_qs);
+    acAllowLookDown->setToolTip(u"Отображать дочерние (от найденных)"_qs);
+    auto *detailSwitches = new QHBoxLayout;
+    for (QCheckBox *c : {acShowAll, acAllowLookUp, acAllowLookDown}) {
+        connect(c, &QCheckBox::toggled, this, [this] { RefreshDetail(); });
+        detailSwitches->addWidget(c);
+    }
+    detailSwitches->addStretch(1);
+    rightBox->addLayout(detailSwitches);
     rightBox->addWidget(tvDetail, 1);
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
@@ -768,6 +780,8 @@ void TfrmZPCMan::UpdateActions()
 {
     const bool link = CurrentLinkId() > 0;
     const bool one = tvDetail->selectedItems().size() == 1;
+    for (QCheckBox *c : {acShowAll, acAllowLookUp, acAllowLookDown})
+        c->setEnabled(CurrentMasterId() > 0);
     btnPeriod->setEnabled(!tvDetail->selectedItems().isEmpty());
     btnMove->setEnabled(link && one);
     btnGoToLinked->setEnabled(tvDetail->currentItem() != nullptr);
@@ -863,10 +877,20 @@ void TfrmZPCMan::RefreshDetail()
     if (id > 0) {
         try {
             const TLinkFilter filter = acShowAll->isChecked() ? TLinkFilter{} : FLinkFilter;
-            const QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id, ActiveDate(), filter)
-                                                            : TZoneRoutines::LinksOfCode(DB(), id, ActiveDate(), filter);
+            QList<TZoneLink> links = FMode == mmZones ? TZoneRoutines::LinksOfZone(DB(), id, ActiveDate(), filter)
+                                                      : TZoneRoutines::LinksOfCode(DB(), id, ActiveDate(), filter);
+            // The rows above and below the linked ones, grey and with no link of their own; the
+            // master row stands in for the other side so that they can still be gone to.
+            QList<TZoneLink> kin = TZoneRoutines::KinOfLinked(DB(), links, FMode == mmZones, acAllowLookUp->isChecked(),
+                                                              acAllowLookDown->isChecked());
+            for (TZoneLink &k : kin)
+                (FMode == mmZones ? k.ZoneId : k.CodeId) = id;
+            links += kin;
             for (const TZoneLink &l : links) {
-                const QStringList tail{PeriodText(l.Begin, l.End), l.ServiceGroupName, DateText(l.Begin), DateText(l.End)};
+                // A row that is no link has no period.
+                const QStringList tail = l.Flag != 0 ? QStringList{QString(), QString(), QString(), QString()}
+                                                     : QStringList{PeriodText(l.Begin, l.End), l.ServiceGroupName,
+                                                                   DateText(l.Begin), DateText(l.End)};
                 auto *item = FMode == mmZones ? new QTreeWidgetItem(QStringList{l.FullCode, l.CodeName} + tail)
                                               : new QTreeWidgetItem(QStringList{l.SchemeName, l.ZoneName} + tail);
                 bound = bound || l.ServiceGroupId != 0;
@@ -876,6 +900,9 @@ void TfrmZPCMan::RefreshDetail()
                 item->setData(0, kBeginRole, l.Begin);
                 item->setData(0, kEndRole, l.End);
                 item->setData(0, kServiceGroupRole, l.ServiceGroupId);
+                if (l.Flag != 0)
+                    for (int c = 0; c < item->columnCount(); ++c)
+                        item->setForeground(c, QColor(Qt::gray));
                 tvDetail->addTopLevelItem(item);
             }
             for (int c = 0; c < tvDetail->columnCount(); ++c)

@@ -132,6 +132,8 @@ public:
     // Off: the links' list keeps to the last search's filters (class, grid, operator, source,
     // call types) over the linked rows; on: every link of the master row.
     QCheckBox *acShowAll = nullptr;
+    // The parents and the children of the linked rows, listed grey after the links.
+    QCheckBox *acAllowLookUp = nullptr, *acAllowLookDown = nullptr;
     QLabel *lblStatus = nullptr;
     QPushButton *btnAddZone = nullptr, *btnDeleteZone = nullptr, *btnLink = nullptr, *btnPeriod = nullptr,
                 *btnMove = nullptr, *btnUnlink = nullptr, *btnDeleteCode = nullptr, *btnAddCode = nullptr,

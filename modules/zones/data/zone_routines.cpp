@@ -217,6 +217,51 @@ QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId, 
     return Links(DB, u"where l.phone_code_id = :1"_qs, CodeId, u"zg.name, l.begin_dt nulls first"_qs, OnDate, Filter, false);
 }
 
+QList<TZoneLink> TZoneRoutines::KinOfLinked(TbuDBConnection *DB, const QList<TZoneLink> &Links, bool OverCode, bool Up,
+                                            bool Down)
+{
+    QList<TZoneLink> out;
+    QList<qint64> ids;
+    for (const TZoneLink &l : Links)
+        ids << (OverCode ? l.CodeId : l.ZoneId);
+    if (ids.isEmpty() || !(Up || Down))
+        return out;
+    const QString t = OverCode ? u"phone_codes"_qs : u"zones"_qs;
+    const QString id = OverCode ? u"phone_code_id"_qs : u"zone_id"_qs;
+    const QString par = OverCode ? u"par_phone_code_id"_qs : u"par_zone_id"_qs;
+    const QString row = OverCode ? u"select k.flag, r.phone_code_id, r.full_phone_code, r.phone_code_name, '', '' "
+                                    "from kin k join phone_codes r on r.phone_code_id = k.id order by k.flag, r.full_phone_code"_qs
+                                 : u"select k.flag, r.zone_id, '', '', r.zone_name, coalesce(zg.name, '') "
+                                    "from kin k join zones r on r.zone_id = k.id "
+                                    "left join zone_groups zg on zg.zone_group_id = r.zone_group_id "
+                                    "order by k.flag, zg.name, r.zone_name"_qs;
+    auto r = DB->Select(
+        (u"with recursive up (id) as ("
+         " select c.%3 from %1 c where c.%2 = any (cast(:1 as bigint[])) and c.%3 is not null and cast(:2 as bigint) = 1"
+         " union all select c.%3 from up join %1 c on c.%2 = up.id where c.%3 is not null"
+         ") cycle id set looped using path, "
+         "down (id) as ("
+         " select c.%2 from %1 c where c.%3 = any (cast(:1 as bigint[])) and cast(:3 as bigint) = 1"
+         " union all select c.%2 from down join %1 c on c.%3 = down.id"
+         ") cycle id set looped using path, "
+         "kin as (select distinct on (id) id, flag from (select id, -1 flag from up where not looped"
+         " union all select id, 1 from down where not looped) a where id <> all (cast(:1 as bigint[])) order by id, flag) "_qs
+             .arg(t, id, par))
+            + row,
+        {}, QVariantList{IdArray(ids), qint64(Up ? 1 : 0), qint64(Down ? 1 : 0)});
+    for (; !r->Eof(); r->Next()) {
+        TZoneLink k;
+        k.Flag = int(r->GetAsInteger(0));
+        (OverCode ? k.CodeId : k.ZoneId) = r->GetAsInteger(1);
+        k.FullCode = r->GetAsString(2);
+        k.CodeName = r->GetAsString(3);
+        k.ZoneName = r->GetAsString(4);
+        k.SchemeName = r->GetAsString(5);
+        out << k;
+    }
+    return out;
+}
+
 QList<TCodeZoneRow> TZoneRoutines::ZonesOfCode(TbuDBConnection *DB, qint64 CodeId)
 {
     QList<TCodeZoneRow> out;

@@ -90,6 +90,8 @@ struct TZoneLink
     QDate Begin, End;
     // Client / contract / service group of a bound link, empty for an unbound one.
     QString ServiceGroupName;
+    // 0 a link; -1 a row above a linked one, 1 a row below it (no link: Id 0).
+    int Flag = 0;
 };
 
 // The master's search the links' list keeps to, over the linked row (the code of a zone's link,
@@ -143,6 +145,11 @@ public:
                                         const TLinkFilter &Filter = {});
     static QList<TZoneLink> LinksOfCode(TbuDBConnection *DB, qint64 CodeId, const QDate &OnDate = QDate(),
                                         const TLinkFilter &Filter = {});
+    // The parents (Up) and children (Down), at any depth, of the linked rows of the links (their
+    // codes when OverCode, else their zones) that are not linked rows themselves; a looped tree
+    // stops at its first repeat.
+    static QList<TZoneLink> KinOfLinked(TbuDBConnection *DB, const QList<TZoneLink> &Links, bool OverCode, bool Up,
+                                        bool Down);
     // The zones the code is linked to with all their ancestors; a linked zone stays at level 1
     // even when it is also the ancestor of another linked one.
     static QList<TCodeZoneRow> ZonesOfCode(TbuDBConnection *DB, qint64 CodeId);

@@ -122,3 +122,76 @@ TEST(ZPCLinks, TheLinksKeepToTheSearchUnlessAllAreShown)
     objtest::StopDM();
     bvxtest::exec(db.get(), "update zones set call_type = 'L' where zone_id = 4502");
 }
+
+// "Отображать родительские" / "Отображать дочерние" add, grey and after the links, the rows above
+// and below the linked ones that are not linked themselves. The demo codes are 7 > 7495 > 74957
+// and 7 > 7812, 7916; the zones Россия > Москва, Санкт-Петербург, Мобильные МТС.
+TEST(ZPCLinks, TheLinkedRowsShowWithTheirParentsAndChildren)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    bvxtest::PGconnPtr db = bvxtest::connectTestDb();
+    objtest::StartDM();
+    struct Case
+    {
+        TZPCManMode mode;
+        qint64 master;
+        bool up, down;
+        int column;
+        QStringList rows;
+        int links;
+    } cases[] = {
+        // 7495 is linked to Москва, so only 7 is above; nothing below 74957.
+        {mmZones, 4502, true, false, 0, {QStringLiteral("7495"), QStringLiteral("74957"), QStringLiteral("7")}, 2},
+        {mmZones, 4502, false, true, 0, {QStringLiteral("7495"), QStringLiteral("74957")}, 2},
+        // Every level below, not only the first.
+        {mmZones, 4501, false, true, 0,
+         {QStringLiteral("7"), QStringLiteral("7495"), QStringLiteral("74957"), QStringLiteral("7812"), QStringLiteral("7916")}, 1},
+        {mmZones, 4501, true, true, 0,
+         {QStringLiteral("7"), QStringLiteral("7495"), QStringLiteral("74957"), QStringLiteral("7812"), QStringLiteral("7916")}, 1},
+        {mmPhoneCodes, 4502, true, true, 1, {QStringLiteral("Москва"), QStringLiteral("Россия")}, 1},
+        {mmPhoneCodes, 4501, false, true, 1,
+         {QStringLiteral("Россия"), QStringLiteral("Мобильные МТС"), QStringLiteral("Москва"), QStringLiteral("Санкт-Петербург")}, 1},
+        {mmPhoneCodes, 4501, false, false, 1, {QStringLiteral("Россия")}, 1},
+    };
+    for (const Case &k : cases) {
+        TfrmZPCMan w(k.mode, CurrentDBConnection());
+        if (k.mode == mmZones) {
+            w.cmbZoneGroup->setCurrentIndex(w.cmbZoneGroup->findText(QStringLiteral("Москва и область")));
+        } else {
+            w.edSearch->setText(QStringLiteral("7*"));
+            w.RefreshMaster();
+        }
+        EXPECT_EQ(w.acAllowLookUp->text(), QStringLiteral("Отображать родительские"));
+        EXPECT_EQ(w.acAllowLookDown->toolTip(), QStringLiteral("Отображать дочерние (от найденных)"));
+        ASSERT_TRUE(w.GoToId(k.master)) << k.master;
+        // Off by default: the links only.
+        EXPECT_EQ(w.tvDetail->topLevelItemCount(), k.links) << k.master;
+        w.acAllowLookUp->setChecked(k.up);
+        w.acAllowLookDown->setChecked(k.down);
+        EXPECT_EQ(Column(w.tvDetail, k.column), k.rows) << k.mode << ' ' << k.master << ' ' << k.up << k.down;
+        for (int r = 0; r < w.tvDetail->topLevelItemCount(); ++r) {
+            QTreeWidgetItem *i = w.tvDetail->topLevelItem(r);
+            const bool kin = r >= k.links;
+            EXPECT_EQ(i->data(0, Qt::UserRole).toLongLong() == 0, kin) << i->text(k.column).toStdString();
+            EXPECT_EQ(i->foreground(0).color() == QColor(Qt::gray), kin) << i->text(k.column).toStdString();
+            EXPECT_EQ(i->text(TfrmZPCMan::kColLinkPeriod).isEmpty(), kin) << i->text(k.column).toStdString();
+        }
+        if (k.mode == mmZones && k.master == 4502 && k.up) {
+            w.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&w, QStringLiteral("zones_links_with_parents"));
+            // A row that is no link is neither unlinked nor given a period.
+            w.tvDetail->clearSelection();
+            w.tvDetail->setCurrentItem(w.tvDetail->topLevelItem(2));
+            bool asked = false;
+            w.OnDialog = [&](QDialog *) { return asked = true; };
+            w.btnUnlink->click();
+            w.btnPeriod->click();
+            EXPECT_FALSE(asked);
+            EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from zones_phone_codes where zone_id = 4502"), "2");
+        }
+    }
+    objtest::StopDM();
+}
