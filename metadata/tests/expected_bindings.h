@@ -1843,6 +1843,7 @@ inline const Members kMembers[] = {
         {"$wire_type_name", "_wire_type_name", "TbuStringLookupField"},
         {"wire_subtype_id", "wire_subtype_id", "TbuIntegerDataField"},
         {"wire_subtype_name", "wire_subtype_name", "TbuStringLookupField"},
+        {"wire_subtype_code", "wire_subtype_code", "TbuStringLookupField"},
         {"begin_dt", "begin_dt", "TbuDatetimeDataField"},
         {"end_dt", "end_dt", "TbuDatetimeDataField"},
         {"$period", "_period", "TbuStringField"},
