@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "clientcard/all_clients.h"
 #include "debtors_job.h"
 #include "main_window.h"
 
@@ -137,6 +138,8 @@ void TDM::SetCustomDurationOutput(bool Custom)
 
 void RegisterBillingClasses()
 {
+    // Report scripts choose clients here as in bxClients.
+    InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     // The report module fills the main window's reports menu.

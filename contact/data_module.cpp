@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "clientcard/all_clients.h"
 #include "cont_def.h"
 #include "main_window.h"
 
@@ -13,6 +14,8 @@
 
 void RegisterContactClasses()
 {
+    // Report scripts choose clients here as in bxClients.
+    InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));

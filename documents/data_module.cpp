@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "clientcard/all_clients.h"
 #include "main_window.h"
 #include "docoutput/bill_imports_screens.h"
 
@@ -36,6 +37,8 @@ void TDM::LoadDictionary()
 
 void RegisterDocumentsClasses()
 {
+    // Report scripts choose clients here as in bxClients.
+    InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     // The report module: the report menus and the printed documents' templates.

@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "clientcard/all_clients.h"
 #include "cashdesk/cash_desk_scripting.h"
 #include "containers/container_database.h"
 #include "session/session.h"
@@ -56,6 +57,8 @@ void TDM::BindMembers(bool Clear)
 
 void RegisterFinanceClasses()
 {
+    // Report scripts choose clients here as in bxClients.
+    InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     // The report data module: the receipts of the payment dialogs.

@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "clientcard/all_clients.h"
 #include "main_window.h"
 
 #include "statistics/data/output_format.h"
@@ -26,6 +27,8 @@ qint64 TDM::GetVolumeCoeff()
 
 void RegisterStatisticsClasses()
 {
+    // Report scripts choose clients here as in bxClients.
+    InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));

@@ -871,12 +871,17 @@ void ShowAllClients(QWidget *AOwner)
             f->SetCanGoToClient(true);
 }
 
-void RegisterAllClientsClasses()
+void InstallClientChoosers()
 {
-    TbvxClassRegistry::Register<TframeClients>();
     ClientChoosers().ChooseClient = [](QWidget *AOwner, qint64 &AClientID, QString &AClientName, qint64 AGroupID) {
         return ChooseClient(AOwner, AClientID, AClientName, AGroupID, true);
     };
     ClientChoosers().ChooseClients = &ChooseClients;
+}
+
+void RegisterAllClientsClasses()
+{
+    TbvxClassRegistry::Register<TframeClients>();
+    InstallClientChoosers();
     RegisterSearchEntityEditors();
 }

@@ -114,3 +114,6 @@ public:
 void ShowAllClients(QWidget *AOwner);
 
 void RegisterAllClientsClasses();
+// The client choosers of report scripts (SelectClient, SelectClients): every program that shows
+// reports installs them at start.
+void InstallClientChoosers();

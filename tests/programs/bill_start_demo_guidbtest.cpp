@@ -33,3 +33,8 @@ TEST_F(BillStart, AnOperatorWithTheProgramReachesTheMainWindow)
     bvxtest::GrantProgram(role, kApp.toStdString());
     bvxtest::ExpectProgramStarts<TDM>(role, bvxtest::kOwnOperatorPassword, kApp);
 }
+
+TEST_F(BillStart, ReportScriptsChooseClientsHere)
+{
+    bvxtest::ExpectReportClientChoosers();
+}

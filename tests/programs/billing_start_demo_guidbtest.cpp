@@ -33,3 +33,8 @@ TEST_F(BillingStart, AnOperatorWithTheProgramReachesTheMainWindow)
     bvxtest::GrantProgram(role, kApp.toStdString());
     bvxtest::ExpectProgramStarts<TDM>(role, bvxtest::kOwnOperatorPassword, kApp);
 }
+
+TEST_F(BillingStart, ReportScriptsChooseClientsHere)
+{
+    bvxtest::ExpectReportClientChoosers();
+}

@@ -91,3 +91,8 @@ TEST_F(ClientsStart, AReconnectAfterAPasswordChangeUsesTheNewPassword)
     EXPECT_TRUE(connectedAfter);
     EXPECT_EQ(boxesAfter.join('\n').toStdString(), "");
 }
+
+TEST_F(ClientsStart, ReportScriptsChooseClientsHere)
+{
+    bvxtest::ExpectReportClientChoosers();
+}

@@ -31,3 +31,8 @@ TEST_F(ContactStart, AnOperatorWithTheProgramReachesTheMainWindow)
 {
     bvxtest::ExpectProgramStarts<TDM>(bvxtest::kOperatorRole, bvxtest::kOperatorPassword, kApp);
 }
+
+TEST_F(ContactStart, ReportScriptsChooseClientsHere)
+{
+    bvxtest::ExpectReportClientChoosers();
+}

@@ -85,3 +85,8 @@ TEST_F(PosStart, AProgramStartedFromTheRunMenuLogsInWithoutASecretStore)
     EXPECT_EQ(child.sessionRow, "Brovix3.POS IVANOV");
     EXPECT_EQ(boxes, "");
 }
+
+TEST_F(PosStart, ReportScriptsChooseClientsHere)
+{
+    bvxtest::ExpectReportClientChoosers();
+}

@@ -9,6 +9,7 @@
 // the session is connected as that login and that program, and what the message boxes said.
 #include "base/global_config.h"
 #include "session/session.h"
+#include "shell/client_choosers.h"
 #include "shell/splash.h"
 #include "ui/data_module.h"
 
@@ -37,6 +38,14 @@
 #include <string>
 
 namespace bvxtest {
+
+// Report scripts choose clients in every program that shows reports: its start-up installs the
+// client choosers (a script's SelectClient answers "not in this program" otherwise).
+inline void ExpectReportClientChoosers()
+{
+    EXPECT_TRUE(bool(ClientChoosers().ChooseClient));
+    EXPECT_TRUE(bool(ClientChoosers().ChooseClients));
+}
 
 struct ProgramStart {
     bool mainWindowShown = false; // the program's main window exists and is visible

@@ -33,3 +33,8 @@ TEST_F(TraforaStart, AnOperatorWithTheProgramReachesTheMainWindow)
     bvxtest::GrantProgram(role, kApp.toStdString());
     bvxtest::ExpectProgramStarts<TDM>(role, bvxtest::kOwnOperatorPassword, kApp);
 }
+
+TEST_F(TraforaStart, ReportScriptsChooseClientsHere)
+{
+    bvxtest::ExpectReportClientChoosers();
+}
