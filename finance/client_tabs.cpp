@@ -27,7 +27,9 @@
 #include <QAction>
 #include <QApplication>
 #include <QMenu>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -93,6 +95,43 @@ void TfrmMain::BuildClientTabs()
     // The accounts first, as the cashier works there.
     tcFrames->setCurrentWidget(tsClientAccounts);
     connect(tcFrames, &QTabWidget::currentChanged, this, [this] { poslists::Guarded(this, [this] { ShowActiveFrame(); }); });
+
+    // The strip's own arrows do the scrolling; the window's commands drive them and follow their state.
+    QTabBar *bar = tcFrames->tabBar();
+    bar->setUsesScrollButtons(true);
+    bar->setExpanding(false);
+    const QList<QToolButton *> arrows = bar->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    const auto scroll = [this, arrows](const char *AName, const QString &AHint, int AIndex) {
+        auto *a = new QAction(AHint, this);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->setToolTip(AHint);
+        if (AIndex < arrows.size()) {
+            QToolButton *arrow = arrows.at(AIndex);
+            arrow->setToolTip(AHint);
+            connect(a, &QAction::triggered, arrow, &QToolButton::click);
+            connect(arrow, &QToolButton::clicked, this, [this] { UpdateScrollActions(); }, Qt::QueuedConnection);
+        }
+        addAction(a);
+        return a;
+    };
+    acScrollLeft = scroll("acScrollLeft", QStringLiteral("Прокрутить влево"), 0);
+    acScrollRight = scroll("acScrollRight", QStringLiteral("Прокрутить вправо"), 1);
+    bar->installEventFilter(this);
+    connect(tcFrames, &QTabWidget::currentChanged, this, [this] { UpdateScrollActions(); }, Qt::QueuedConnection);
+    UpdateScrollActions();
+}
+
+void TfrmMain::UpdateScrollActions()
+{
+    if (!tcFrames || !acScrollLeft)
+        return;
+    const QList<QToolButton *> arrows = tcFrames->tabBar()->findChildren<QToolButton *>(Qt::FindDirectChildrenOnly);
+    const bool left = arrows.size() > 0 && arrows.at(0)->isVisibleTo(tcFrames->tabBar());
+    const bool right = arrows.size() > 1 && arrows.at(1)->isVisibleTo(tcFrames->tabBar());
+    acScrollLeft->setVisible(left || right);
+    acScrollRight->setVisible(left || right);
+    acScrollLeft->setEnabled(left && arrows.at(0)->isEnabled());
+    acScrollRight->setEnabled(right && arrows.at(1)->isEnabled());
 }
 
 void TfrmMain::MakeFinanceFrame(QWidget *ASheet)

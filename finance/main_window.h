@@ -100,6 +100,9 @@ public:
     QListWidget *lstClients = nullptr;
     TframeClientBalance *frameClientBalance = nullptr;
     QTabWidget *tcFrames = nullptr;
+    // The tab strip's scroll arrows: each shown while the strip overflows, enabled while it can go its way.
+    QAction *acScrollLeft = nullptr, *acScrollRight = nullptr;
+    void UpdateScrollActions();
     // Every client tab's frame is made on its sheet's first show and gets the current client only
     // while shown; null before.
     QWidget *tsClientAccounts = nullptr, *tsClientPayments = nullptr, *tsClientBills = nullptr,

@@ -97,6 +97,9 @@ void TfrmMain::acIdleEventerUpdate()
 
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The strip lays its arrows out after its own resize.
+    if (tcFrames && Watched == tcFrames->tabBar() && (Event->type() == QEvent::Resize || Event->type() == QEvent::Show))
+        QMetaObject::invokeMethod(this, [this] { UpdateScrollActions(); }, Qt::QueuedConnection);
     if (Event->type() == QEvent::MouseButtonRelease && tbxStatusBar && tbxStatusBar->PanelCount() > 3) {
         if (Watched == tbxStatusBar->Panel(0)) {
             const QString count = QStringLiteral("Найдено клиентов: %1").arg(FFoundClients);

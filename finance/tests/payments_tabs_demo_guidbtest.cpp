@@ -15,6 +15,8 @@
 #include "session/features.h"
 #include "session/global_params.h"
 #include "session/session.h"
+#include "session/rules_source.h"
+#include "session/permissions.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -339,6 +341,76 @@ TEST_F(PosPayments, AStornoAndItsWithdrawalAndAMovedPartOfAFreePayment)
 
 // A free payment put onto a balance account: the account takes the whole of it, once; then its
 // payment date moves with its journal row, and its receipt date is set and cleared.
+// The tab's storno asks first and does nothing when declined; it is offered only with its switch,
+// and a staff member without the right to make a storno sees it disabled and cannot run it.
+TEST_F(PosPayments, TheTabsStornoAsksAndFollowsItsSwitchAndTheRight)
+{
+    const std::string stornos = "select count(*) from bills where storno_bill_id = " + std::to_string(bill2);
+    ASSERT_TRUE(window->GoToBill(bill2));
+    bills()->AskStornoDate = [](QDate &D) {
+        D = QDate(2026, 12, 15);
+        return true;
+    };
+    ASSERT_TRUE(bills()->acStorno->isVisible());
+    ASSERT_TRUE(bills()->acStorno->isEnabled());
+    {
+        bvxtest::SinkGuard sink(IDCANCEL);
+        bills()->acStornoExecute();
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Документ будет сторнирован. Продолжить?"));
+    }
+    EXPECT_EQ(Balance(rub), "-1300.00");
+    EXPECT_EQ(scalar(c.get(), stornos), "0");
+
+    struct ResetRules
+    {
+        ~ResetRules()
+        {
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+            TbvxFeatures::Reset();
+        }
+    } reset;
+    {
+        SCOPED_TRACE("without the right");
+        TbvxRulesSource rules;
+        rules.Database = RulesDatabase();
+        rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+        rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+        // Making a storno denied to everyone, the demo groups' own grant taken away as well.
+        bvxtest::exec(c.get(), "insert into app_sec_objects (obj_code) values ('storno_bill') on conflict do nothing; "
+                               "insert into app_sec (obj_id, verb, permission) select obj_id, 'C', 0 from app_sec_objects "
+                               "where obj_code = 'storno_bill' and application_id is null; "
+                               "update app_sec set permission = 0 where personal_group_id is not null and verb = 'C' "
+                               "and obj_id in (select obj_id from app_sec_objects where obj_code = 'storno_bill')");
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
+        bills()->Refresh();
+        ASSERT_EQ(bills()->CurrentBillId(), bill2);
+        EXPECT_TRUE(bills()->acStorno->isVisible());
+        EXPECT_FALSE(bills()->acStorno->isEnabled());
+        bvxtest::SinkGuard sink(IDOK);
+        bills()->acStornoExecute();
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_EQ(scalar(c.get(), stornos), "0");
+        SetRulesSource(nullptr);
+        TbvxPermissions::Reset();
+    }
+    {
+        SCOPED_TRACE("without the switch");
+        bvxtest::exec(c.get(), "update client_side_features set value = '0' where name = 'STORNO'");
+        TbvxFeatures::Reset();
+        bills()->Refresh();
+        ASSERT_EQ(bills()->CurrentBillId(), bill2);
+        EXPECT_FALSE(bills()->acStorno->isVisible());
+        EXPECT_FALSE(bills()->acUnStorno->isVisible());
+        bvxtest::SinkGuard sink(IDOK);
+        bills()->acStornoExecute();
+        EXPECT_EQ(scalar(c.get(), stornos), "0");
+        EXPECT_EQ(Balance(rub), "-1300.00");
+    }
+}
+
 TEST_F(PosPayments, AFreePaymentPutOntoAnAccountAndItsDatesSet)
 {
     window->tcFrames->setCurrentWidget(payments());

@@ -130,6 +130,7 @@ TfrmClientClaim::TfrmClientClaim(QWidget *Parent, TbuDBConnection *ADB) : QDialo
     edClaimSum->setObjectName(QStringLiteral("edClaimSum"));
     lblCurrV = new QLabel(sumRow);
     lblCurrV->setObjectName(QStringLiteral("lblCurrV"));
+    lblCurrV->setToolTip(QStringLiteral("Валюта договоров"));
     sh->addWidget(edClaimSum, 1);
     sh->addWidget(lblCurrV);
     fd->addRow(QStringLiteral("Задолженность:"), sumRow);

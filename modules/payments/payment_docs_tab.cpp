@@ -7,6 +7,8 @@
 
 #include "base/global_config.h"
 #include "base/phisical_fields.h"
+#include "session/features.h"
+#include "session/permissions.h"
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/input_string.h"
@@ -48,7 +50,10 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
         tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
         tbPeriod->setToolButtonStyle(Qt::ToolButtonTextOnly);
         v->insertWidget(0, tbPeriod);
-        tbPeriod->addWidget(new QLabel(QStringLiteral(" Период: с "), tbPeriod));
+        auto *lblPeriod = new QLabel(QStringLiteral(" Даты счетов: с "), tbPeriod);
+        lblPeriod->setObjectName(QStringLiteral("lblPeriod"));
+        lblPeriod->setToolTip(QStringLiteral("Даты счетов"));
+        tbPeriod->addWidget(lblPeriod);
         const QDate t = Today();
         edFrom = PeriodEdit(tbData, "edFrom", QDate(t.year(), 1, 1).addYears(-1));
         edTo = PeriodEdit(tbData, "edTo", QDate(t.year(), t.month(), 1).addMonths(1).addDays(-1));
@@ -60,8 +65,10 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
         acRefresh->setToolTip(QStringLiteral("Обновить список"));
         acPay = add(QStringLiteral("Оплатить..."), QStringLiteral("Ввод платежа по выбранному счёту"), "acPay");
         acLink = add(QStringLiteral("Связать..."), QStringLiteral("Связать выбранный счёт с существующим платежом"), "acLink");
-        acStorno = add(QStringLiteral("Сторнировать..."), QStringLiteral("Сторнировать выбранный документ"), "acStorno");
-        acUnStorno = add(QStringLiteral("Отменить сторно"), QStringLiteral("Отменить сторнирование документа"), "acUnStorno");
+        acStorno = add(QStringLiteral("Сторнировать..."), QStringLiteral("Сторнировать выбранный счет (счет-фактуры текущего документа)"),
+                       "acStorno");
+        acUnStorno = add(QStringLiteral("Отменить сторнирование..."),
+                         QStringLiteral("Отмена сторнирования выбранного счета (счет-фактур текущего документа)"), "acUnStorno");
         tbPeriod->addSeparator();
         acOnlyNotZero = add(QStringLiteral("Скрыть оплаченные "), QStringLiteral("Скрыть те счета, которые оплачены полностью"),
                             "acOnlyNotZero");
@@ -326,8 +333,13 @@ void TframeClientBills::UpdateActions()
         const bool payable = b && b->StornoBillId == 0 && !b->Storned() && b->State != 1;
         acPay->setEnabled(payable);
         acLink->setEnabled(payable);
-        acStorno->setEnabled(b && b->StornoBillId == 0 && !b->Storned());
-        acUnStorno->setEnabled(b && (b->Storned() || b->StornoBillId > 0) && !b->StornoFixed());
+        // Storno goes with its switch and the right to make one, read anew as either may change.
+        const bool storno = TbvxFeatures::IsFeatureEnabled(QStringLiteral("STORNO"));
+        const bool mayStorno = storno && TbvxPermissions::Allow(QStringLiteral("storno_bill"), avNew, QString(), true);
+        acStorno->setVisible(storno);
+        acUnStorno->setVisible(storno);
+        acStorno->setEnabled(mayStorno && b && b->StornoBillId == 0 && !b->Storned());
+        acUnStorno->setEnabled(mayStorno && b && (b->Storned() || b->StornoBillId > 0) && !b->StornoFixed());
     } else {
         acGoToBill->setEnabled(b != nullptr);
         acUnlink->setEnabled(b != nullptr && FPaymentDocId > 0);
@@ -393,12 +405,10 @@ void TframeClientBills::acLinkExecute()
 void TframeClientBills::acStornoExecute()
 {
     const auto *b = Current();
-    if (!b)
+    if (!b || !acStorno->isEnabled())
         return;
     const qint64 id = b->Id;
-    if (ConfirmationDlg(this, QStringLiteral("Сторнировать документ %1?").arg(b->Number.isEmpty() ? QStringLiteral("#%1").arg(id) : b->Number),
-                        {bvx_mbOK, bvx_mbCancel})
-        != mrOk)
+    if (ConfirmationDlg(this, QStringLiteral("Документ будет сторнирован. Продолжить?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     QDate day = Today();
     if (!AskStornoDate(day))
@@ -419,10 +429,10 @@ void TframeClientBills::acStornoExecute()
 void TframeClientBills::acUnStornoExecute()
 {
     const auto *b = Current();
-    if (!b)
+    if (!b || !acUnStorno->isEnabled())
         return;
     const qint64 id = b->StornoBillId > 0 ? b->StornoBillId : b->Id;
-    if (ConfirmationDlg(this, QStringLiteral("Отменить сторнирование документа?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
+    if (ConfirmationDlg(this, QStringLiteral("Будет произведена отмена сторнирования документа. Продолжить?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     try {
         TPaymentLinks::UnStorno(FDB, id);
