@@ -269,6 +269,11 @@ create table if not exists broken_calls (
 ) partition by range (load_dt);
 create table if not exists broken_calls_default partition of broken_calls default;
 create index if not exists broken_calls_file_ix on broken_calls (file_id);
+-- The direction of the record's call type (the class of an internet record) and when the record
+-- was last written: at loading, then at each correction.
+alter table broken_calls
+  add column if not exists direction char(1),
+  add column if not exists last_dt   timestamp(0);
 
 -- What the rated records of a service and resource add up to in a month (call_dt is the month;
 -- the resources pane reads it for a resource's recent traffic).
@@ -1240,10 +1245,12 @@ begin
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
   insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg, call_dt, wire, phone, value,
-                                   call_type, ext_in, ext_out, hwa, flags)
+                                   call_type, ext_in, ext_out, hwa, flags, direction, last_dt)
   select a_file_id, r.n, a_source_id, src.service_class, r.raw, r.errmsg, r.dt, r.wire, r.phone, r.val, r.ctype,
-         r.ext_in, r.ext_out, r.hwa, r.flags
-    from pg_temp.bvx_read_lines r where r.errmsg is not null;
+         r.ext_in, r.ext_out, r.hwa, r.flags, ct.direction, localtimestamp(0)
+    from pg_temp.bvx_read_lines r
+    left join brovix.call_types ct on ct.service_class = src.service_class and ct.call_type::text = r.ctype
+   where r.errmsg is not null;
   get diagnostics v_broken = row_count;
   v_keys_held := bvx_billing.hold_staged_keys(a_file_id, a_source_id);
   if v_keys_held then

@@ -206,7 +206,7 @@ begin
   -- The fields cut from the old line no longer describe it: the line is read again when returned.
   update broken_calls
      set raw = a_raw, call_dt = null, wire = null, phone = null, value = null, call_type = null, ext_in = null,
-         ext_out = null, hwa = null, flags = null
+         ext_out = null, hwa = null, flags = null, direction = null, last_dt = localtimestamp(0)
    where broken_id = a_broken_id;
   if not found then
     perform raise_application_error(-20625, 'Запись не найдена: она уже возвращена или удалена');

@@ -925,3 +925,24 @@ TEST_F(UsageRecords, ProtocolsAreSavedWholeOrRefused)
 }
 
 } // namespace
+
+// A broken line keeps the direction of its call type (none without a type, none for a type the
+// class lacks) and is stamped when written; a correction drops the direction, as the line is read
+// again when returned, and stamps the record anew.
+TEST_F(UsageRecords, ABrokenRecordKeepsItsDirectionAndWhenItWasWritten)
+{
+    const std::string file = load(db.get(), "201", "directions.cdr",
+                                  {"wire;phone;call_dt;duration;type", "4957003002;74951000001;2026-02-30 10:00:00;61;L",
+                                   "4957003002;74951000001;2026-02-30 10:00:00;62;", "4957003002;74951000001;2026-02-30 10:00:00;63;N",
+                                   ""});
+    EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', line_no, call_type, direction,"
+                               " last_dt between localtimestamp(0) - interval '1 minute' and localtimestamp(0)), ','"
+                               " order by line_no) from broken_calls where file_id = " + file),
+              "2|L|O|t,3|t,4|N|t");
+    const std::string id = scalar(db.get(), "select broken_id from broken_calls where file_id = " + file + " and line_no = 2");
+    exec(db.get(), "update broken_calls set last_dt = '2026-01-01' where broken_id = " + id);
+    exec(db.get(), "call bvx_billing.correct_broken(" + id + ", '4957003002;74951000001;2026-02-28 10:00:00;61;L')");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', coalesce(direction, '-'), last_dt > '2026-01-02')"
+                               " from broken_calls where broken_id = " + id),
+              "-|t");
+}

@@ -75,14 +75,16 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
     lbCount->setObjectName(QStringLiteral("lbCount"));
     filter->addWidget(lbCount);
     l->addLayout(filter);
-    grdData = new QTableWidget(0, 14, this);
+    grdData = new QTableWidget(0, 17, this);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setHorizontalHeaderLabels({QStringLiteral("Дата/время загрузки"), QStringLiteral("Источник"),
                                         QStringLiteral("Имя файла"), QStringLiteral("Строка"), QStringLiteral("Ошибка"),
                                         QStringLiteral("Дата/время звонка"), QStringLiteral("Ресурс"),
                                         QStringLiteral("Номер"), QStringLiteral("Длит./объем"),
                                         QStringLiteral("Вх. ресурс"), QStringLiteral("Исх. ресурс"),
-                                        QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("Запись")});
+                                        QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("Направление"),
+                                        QStringLiteral("Тип вызова"), QStringLiteral("Дата/время обновления"),
+                                        QStringLiteral("Запись")});
     grdData->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdData->setSelectionBehavior(QAbstractItemView::SelectRows);
     grdData->setSelectionMode(QAbstractItemView::ExtendedSelection);
@@ -166,6 +168,9 @@ void TframeBrokenCDRs::Refresh()
     // An internet record's time is when the counters were taken.
     grdData->horizontalHeaderItem(5)->setText(cls == QLatin1String("I") ? QStringLiteral("Дата/время съема инф.")
                                                                         : QStringLiteral("Дата/время звонка"));
+    // An internet record's call type is its class of services.
+    grdData->horizontalHeaderItem(kColCallType)
+        ->setText(cls == QLatin1String("I") ? QStringLiteral("Класс услуг") : QStringLiteral("Тип вызова"));
     if (TGlobalConfig *c = GlobalConfig())
         c->WriteString(QStringLiteral("TframeBrokenCDRs"), QStringLiteral("ServiceClass"), cls);
     const QSignalBlocker block(grdData);
@@ -176,7 +181,8 @@ void TframeBrokenCDRs::Refresh()
         // A line whose source is gone, or was never known, still shows that it had none.
         const QString source = b.Source.isEmpty() ? QStringLiteral("( неизв. источник )") : b.Source;
         const QStringList cells{b.LoadDt, source, b.FileName, QString::number(b.LineNo), b.Error, b.CallDt, b.Wire,
-                                b.Phone, b.Value, b.ExtIn, b.ExtOut, b.HWA, b.Flags, b.Raw};
+                                b.Phone, b.Value, b.ExtIn, b.ExtOut, b.HWA, b.Flags, b.Direction, b.CallType,
+                                b.LastDt, b.Raw};
         for (int c = 0; c < cells.size(); ++c)
             grdData->setItem(r, c, new QTableWidgetItem(cells.at(c)));
         grdData->item(r, 0)->setData(Qt::UserRole, b.Id);

@@ -21,6 +21,8 @@ class TframeBrokenCDRs : public QWidget
     Q_OBJECT
 public:
     explicit TframeBrokenCDRs(QWidget *Parent = nullptr);
+    // Columns of the direction, the call type and the last write.
+    static constexpr int kColDirection = 13, kColCallType = 14, kColLastDt = 15;
     void Setup(TbuDBConnection *ADB);
     void Refresh();
     void SetServiceClass(const QString &AClass);

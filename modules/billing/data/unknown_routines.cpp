@@ -253,10 +253,15 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
                        " coalesce(f.file_name, ''), coalesce(b.raw, ''), b.errmsg, coalesce(b.line_no, 0),"
                        " coalesce(to_char(b.call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(b.wire, ''),"
                        " coalesce(b.phone, ''), coalesce(b.value::text, ''), coalesce(b.ext_in, ''),"
-                       " coalesce(b.ext_out, ''), coalesce(b.hwa, ''), coalesce(b.flags, '')"
+                       " coalesce(b.ext_out, ''), coalesce(b.hwa, ''), coalesce(b.flags, ''),"
+                       " coalesce('[' || b.direction || '] ' || coalesce(d.name, '( неизв. направление )'), ''),"
+                       " coalesce('[' || b.call_type || '] ' || coalesce(ct.name, '( неизв. класс )'), ''),"
+                       " coalesce(to_char(b.last_dt, 'DD.MM.YYYY HH24:MI:SS'), '')"
                        "  from broken_calls b"
                        "  left join sources s on s.source_id = b.source_id"
                        "  left join file_sources f on f.file_id = b.file_id"
+                       "  left join directions d on d.direction = b.direction"
+                       "  left join call_types ct on ct.service_class = b.service_class and ct.call_type::text = b.call_type"
                        " where b.service_class = :1"
                        "   and (cast(:2 as date) is null or b.load_dt >= cast(:2 as date))"
                        "   and (cast(:3 as date) is null or b.load_dt < cast(:3 as date) + 1)"
@@ -266,7 +271,8 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
         out << TBrokenRecord{r->GetAsInteger(0),  r->GetAsString(1),  r->GetAsString(2),  r->GetAsString(3),
                              r->GetAsString(4),   r->GetAsString(5),  r->GetAsInteger(6), r->GetAsString(7),
                              r->GetAsString(8),   r->GetAsString(9),  r->GetAsString(10), r->GetAsString(11),
-                             r->GetAsString(12),  r->GetAsString(13), r->GetAsString(14)};
+                             r->GetAsString(12),  r->GetAsString(13), r->GetAsString(14), r->GetAsString(15),
+                             r->GetAsString(16),  r->GetAsString(17)};
     return out;
 }
 

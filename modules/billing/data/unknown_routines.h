@@ -92,6 +92,9 @@ struct TBrokenRecord
     qint64 LineNo = 0;
     // What the protocol could cut from the line ("" where nothing).
     QString CallDt, Wire, Phone, Value, ExtIn, ExtOut, HWA, Flags;
+    // "[code] name" of the direction and of the call type (an internet record's class); empty
+    // without a code, the name "( неизв. ... )" for a code not known. When it was last written.
+    QString Direction, CallType, LastDt;
 };
 // The service classes that keep broken records (code, name).
 QList<QPair<QString, QString>> BrokenServiceClasses(TbuDBConnection *ADB);

@@ -21,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -597,4 +598,45 @@ TEST_F(UnknownsGui, WithNoRowSelectedTheFocusedGroupIsTheOneWorkedOn)
                                         "where wire in ('w-unk-1', 'w-unk-2')"),
               "w-unk-1:0,w-unk-1:0,w-unk-2:1");
     EXPECT_TRUE(Messages.isEmpty()) << Messages.join(u'\n').toStdString();
+}
+
+// The direction and the call type show as "[code] name", a code not known by a name that says
+// so, none without a code; an internet record's call type is its class of services.
+TEST_F(UnknownsGui, ABrokenRecordShowsItsDirectionTypeAndLastWrite)
+{
+    bvxtest::exec(db.get(), "insert into broken_calls (load_dt, source_id, service_class, raw, errmsg, wire, call_type,"
+                            " direction, last_dt) values"
+                            " ('2026-12-03 10:00', 201, 'T', 'a', 'e', 'w-dir', 'L', 'O', '2026-12-03 10:05'),"
+                            " ('2026-12-03 11:00', 201, 'T', 'b', 'e', 'w-dir', 'Q', 'Z', null),"
+                            " ('2026-12-03 12:00', 201, 'T', 'c', 'e', 'w-dir', null, null, null),"
+                            " ('2026-12-03 13:00', 202, 'I', 'd', 'e', 'w-dir', 'N', 'I', '2026-12-03 13:01')");
+    TframeBrokenCDRs broken;
+    broken.Setup(CurrentDBConnection());
+    broken.SetPeriod(QDate(2026, 12, 3), QDate(2026, 12, 3));
+    auto *grid = broken.findChild<QTableWidget *>(QStringLiteral("grdData"));
+    ASSERT_TRUE(grid);
+    const auto rows = [&] {
+        QStringList out;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            out << QStringList{grid->item(r, TframeBrokenCDRs::kColDirection)->text(),
+                               grid->item(r, TframeBrokenCDRs::kColCallType)->text(),
+                               grid->item(r, TframeBrokenCDRs::kColLastDt)->text()}
+                       .join(u'|');
+        return out;
+    };
+    broken.SetServiceClass(QStringLiteral("T"));
+    broken.Refresh();
+    EXPECT_EQ(grid->horizontalHeaderItem(TframeBrokenCDRs::kColCallType)->text(), QStringLiteral("Тип вызова"));
+    EXPECT_EQ(rows(), (QStringList{QStringLiteral("[O] Исходящее|[L] Местные|03.12.2026 10:05:00"),
+                                   QStringLiteral("[Z] ( неизв. направление )|[Q] ( неизв. класс )|"), QStringLiteral("||")}));
+    broken.SetServiceClass(QStringLiteral("I"));
+    broken.Refresh();
+    EXPECT_EQ(grid->horizontalHeaderItem(TframeBrokenCDRs::kColDirection)->text(), QStringLiteral("Направление"));
+    EXPECT_EQ(grid->horizontalHeaderItem(TframeBrokenCDRs::kColCallType)->text(), QStringLiteral("Класс услуг"));
+    EXPECT_EQ(grid->horizontalHeaderItem(TframeBrokenCDRs::kColLastDt)->text(), QStringLiteral("Дата/время обновления"));
+    EXPECT_EQ(rows(), QStringList{QStringLiteral("[I] Входящее|[N] Трафик|03.12.2026 13:01:00")});
+    broken.show();
+    QApplication::processEvents();
+    bvxtest::SaveShot(&broken, QStringLiteral("broken_internet_records"));
+    bvxtest::exec(db.get(), "delete from broken_calls where wire = 'w-dir'");
 }
