@@ -26,6 +26,11 @@ declare
   v_account bigint;
 begin
   perform bvx_rights.check('bill_storno', 'C');
+  -- The documents' screens offer storno and its withdrawal by the right "storno_bill" (create),
+  -- allowed while no row decides; the server holds to it as well.
+  if not bvx_rights.allowed_or('storno_bill', 'C', true) then
+    perform bvx_rights.refuse('storno_bill', 'C');
+  end if;
   if a_storno_dt is null then
     perform raise_application_error(-20689, 'Укажите дату сторнирования');
   end if;
@@ -87,6 +92,11 @@ declare
   v_name varchar;
 begin
   perform bvx_rights.check('bill_storno', 'D');
+  -- The documents' screens offer storno and its withdrawal by the right "storno_bill" (create),
+  -- allowed while no row decides; the server holds to it as well.
+  if not bvx_rights.allowed_or('storno_bill', 'C', true) then
+    perform bvx_rights.refuse('storno_bill', 'C');
+  end if;
   perform set_config('lock_timeout', '5s', true);
   select coalesce(storno_bill_id, bill_id) into v_bill from bills where bill_id = a_bill_id;
   if v_bill is null then

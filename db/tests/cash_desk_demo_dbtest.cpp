@@ -246,3 +246,27 @@ TEST(CashDesk, TheClientsPhoneComesFromTheFirstSourceThatHasOne)
     EXPECT_EQ(scalar(c.get(), "select coalesce(get_client_param_f(" + client + ", 'x''; select 1 --|client_contacts$'''), '-')"),
               "-");
 }
+
+// A storno follows the right the documents' screens ask ("storno_bill", create) as well as its own:
+// denied to the operators, their storno is refused and makes no document; with no row deciding it
+// goes through.
+TEST(CashDesk, AStornoHoldsToTheScreensRightToo)
+{
+    PGconnPtr su = connectTestDb();
+    PGconnPtr c = loginAs(desk().oper, kPass);
+    ASSERT_TRUE(c);
+    const std::string bill = newBill(su.get(), "КД-СТ-1");
+    exec(su.get(), "insert into app_sec_objects (application_id, obj_name, obj_code, verbs)"
+                   " select null, 'Сторнирование счетов', 'storno_bill', 'C'"
+                   " where not exists (select 1 from app_sec_objects where obj_code = 'storno_bill');"
+                   "insert into app_sec (personal_group_id, obj_id, verb, permission)"
+                   " select g.personal_group_id, o.obj_id, 'C', 0 from personal_groups g, app_sec_objects o"
+                   " where g.name = 'Операторы' and o.obj_code = 'storno_bill'");
+    const std::string storno = "call bvx_storno.storno_bill(" + bill + ", timestamp '2026-12-01')";
+    const std::string made = "select count(*) from bills where storno_bill_id = " + bill;
+    EXPECT_NE(failure(c.get(), storno).second.find("storno_bill (C)"), std::string::npos);
+    EXPECT_EQ(scalar(su.get(), made), "0");
+    exec(su.get(), "delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'storno_bill'");
+    EXPECT_EQ(failure(c.get(), storno).second, "");
+    EXPECT_EQ(scalar(su.get(), made), "1");
+}
