@@ -359,22 +359,11 @@ void TfrmMain::StartWorkDatePanel()
 
 void TfrmMain::UpdateWorkDate()
 {
-    TbvxStatusPanel *panel = tbxStatusBar ? tbxStatusBar->Panel(3) : nullptr;
-    if (!panel || !DM)
+    if (!tbxStatusBar || !DM)
         return;
     // A date the user set is red, with its time when it has one.
-    const QDateTime value = DateTimeToQDateTime(DM->WorkDateTime());
-    QString format = QStringLiteral("dd.MM.yyyy (dddd)");
-    QColor color = palette().color(QPalette::WindowText);
-    if (DM->IsCustomWorkDate()) {
-        color = Qt::red;
-        if (value.time() != QTime(0, 0))
-            format = QStringLiteral("dd.MM.yyyy hh:mm:ss (dddd)");
-    }
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::WindowText, color);
-    panel->setPalette(pal);
-    panel->SetCaption(QLocale(QLocale::Russian, QLocale::Russia).toString(value, format));
+    ShowWorkDate(tbxStatusBar->Panel(3), DateTimeToQDateTime(DM->WorkDateTime()), DM->IsCustomWorkDate(),
+                 palette().color(QPalette::WindowText));
 }
 
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)

@@ -611,23 +611,12 @@ void TfrmMain::acIdleEventerUpdate()
 {
     if (!DM)
         return;
-    const QDateTime value = DateTimeToQDateTime(DM->WorkDateTime());
-    QString format = QStringLiteral("dd.MM.yyyy (dddd)");
-    QColor color;
-    if (DM->IsCustomWorkDate()) {
-        color = Qt::red;
-        if (value.time() != QTime(0, 0))
-            format = QStringLiteral("dd.MM.yyyy hh:mm:ss (dddd)");
-    }
     TbvxStatusPanel *panel = tbxStatusBar->Panel(3);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::WindowText, color.isValid() ? color : palette().color(QPalette::WindowText));
-    panel->setPalette(pal);
-    const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, format);
-    if (panel->Caption() != text) {
-        panel->SetCaption(text);
+    const QString before = panel->Caption();
+    ShowWorkDate(panel, DateTimeToQDateTime(DM->WorkDateTime()), DM->IsCustomWorkDate(),
+                 palette().color(QPalette::WindowText));
+    if (panel->Caption() != before)
         tbxStatusBar->repaint();
-    }
 }
 
 void TfrmMain::tbxStatusBarPanelClick(int Index)

@@ -78,21 +78,8 @@ void TfrmMain::acIdleEventerUpdate()
 {
     if (!DM || !tbxStatusBar || tbxStatusBar->PanelCount() < 4)
         return;
-    const QDateTime value = DateTimeToQDateTime(DM->WorkDateTime());
-    QString format = QStringLiteral("dd.MM.yyyy (dddd)");
-    QColor color;
-    if (DM->IsCustomWorkDate()) {
-        color = Qt::red;
-        if (value.time() != QTime(0, 0))
-            format = QStringLiteral("dd.MM.yyyy hh:mm:ss (dddd)");
-    }
-    TbvxStatusPanel *panel = tbxStatusBar->Panel(3);
-    QPalette pal = panel->palette();
-    pal.setColor(QPalette::WindowText, color.isValid() ? color : palette().color(QPalette::WindowText));
-    panel->setPalette(pal);
-    const QString text = QLocale(QLocale::Russian, QLocale::Russia).toString(value, format);
-    if (panel->Caption() != text)
-        panel->SetCaption(text);
+    ShowWorkDate(tbxStatusBar->Panel(3), DateTimeToQDateTime(DM->WorkDateTime()), DM->IsCustomWorkDate(),
+                 palette().color(QPalette::WindowText));
 }
 
 bool TfrmMain::eventFilter(QObject *Watched, QEvent *Event)
