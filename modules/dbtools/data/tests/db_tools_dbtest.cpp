@@ -337,8 +337,9 @@ TEST(DbLocks, ABlockedSessionIsSeenAsAPairWithItsBlocker)
 }
 
 // The test cluster keeps the statements' counters (pg_stat_statements), as the local one does: a
-// statement that ran three times and whose session is gone is listed, counted, with no session,
-// and only without "active only".
+// statement that ran many times and whose session is gone is listed, counted, with no session,
+// and only without "active only". Many runs: a full test run fills the server's table of counters,
+// which then drops its least used entries.
 TEST(DbLocks, AStatementKeptByTheServerIsCountedWithoutASession)
 {
     PGconnPtr su = connectTestDb();
@@ -347,7 +348,7 @@ TEST(DbLocks, AStatementKeptByTheServerIsCountedWithoutASession)
         GTEST_SKIP() << "the server does not keep statement counters";
     {
         PGconnPtr runner = connectTestDb();
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 200; ++i)
             exec(runner.get(), "select count(*) from brovix.clients where client_id > -7391");
     }
     auto c = makeConn();
@@ -359,7 +360,7 @@ TEST(DbLocks, AStatementKeptByTheServerIsCountedWithoutASession)
         return found;
     };
     const TSqlStatRow kept = find(false);
-    EXPECT_GE(kept.Executions, 3);
+    EXPECT_GE(kept.Executions, 200);
     EXPECT_EQ(kept.Sid, 0);
     EXPECT_EQ(kept.Command, QStringLiteral("SELECT"));
     EXPECT_FALSE(kept.SqlId.isEmpty());
