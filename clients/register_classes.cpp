@@ -154,14 +154,6 @@ void RegisterClientsClasses()
     RegisterInterceptionClasses();
     RegisterGroupOpsClasses();
     RegisterLimitClasses();
-    // The client list archives a client with its dependants and restores archived clients.
-    TframeClientList::OnArchiveClient = [](QWidget *Owner, qint64 ClientID, const QString &Remark) {
-        return ArchiveRecords(Owner, QStringLiteral("clients"), {groupops::KeyOf(QStringLiteral("client_id"), ClientID)},
-                              QStringLiteral("клиентов"), Remark);
-    };
-    TframeClientList::OnRestoreClients = [](QWidget *Owner) {
-        return SelectArchiveOperation(Owner, QStringLiteral("CLIENTS"));
-    };
     RegisterCodeImportClasses();
     RegisterIpcImportClasses();
     RegisterPriceImportClasses();

@@ -165,6 +165,7 @@ declare
   v_n bigint;
   f record;
   c record;
+  m record;
 begin
   if v_rel is null then
     perform raise_application_error(-20001, format('Таблица %s не найдена', a_table));
@@ -249,6 +250,19 @@ begin
      where x.node_id = l.child and not x.money and p.money;
     get diagnostics v_n = row_count;
     exit when v_n = 0;
+  end loop;
+  -- Money that names a row by its id without a foreign key keeps it as well: charges, the
+  -- journal and rated records name their resource, the month totals their client.
+  for m in select v.src, v.col, archiver.table_oid(v.dst) as dst
+             from (values ('soper', 'wire_id', 'client_wires'), ('joper', 'wire_id', 'client_wires'),
+                          ('billing_calls', 'wire_id', 'client_wires'), ('billing_calls_arc', 'wire_id', 'client_wires'),
+                          ('billing_calls_arc', 'service_id', 'services'), ('joper_months', 'client_id', 'clients')) v(src, col, dst)
+            where archiver.table_oid(v.src) is not null loop
+    continue when not exists (select 1 from arc_rows r where r.tbl = m.dst);
+    execute format('update arc_rows r set stay = $2 where r.tbl = $1 and r.stay is null '
+                   'and exists (select 1 from %s x where x.%I = (r.key->>%L)::bigint)',
+                   archiver.table_oid(m.src)::regclass, m.col, (archiver.pk_columns(m.dst))[1])
+      using m.dst, format('Деньги: на запись ссылаются записи таблицы %s', upper(m.src));
   end loop;
   update arc_rows r set stay = 'Остаток на счёте не равен нулю'
    where r.tbl = 'brovix.accounts'::regclass and r.stay is null

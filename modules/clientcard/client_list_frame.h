@@ -50,10 +50,6 @@ public:
     bool GetClientList(QList<qint64> *ClientIDList);
     // The refresh message: reloads the groups and searches again.
     void RefreshList();
-    // The archive of a client with its dependants and the restore of archived clients live in
-    // a module above this one; the program plugs them in (the actions stay hidden without).
-    static inline std::function<bool(QWidget *Owner, qint64 ClientID, const QString &Remark)> OnArchiveClient;
-    static inline std::function<bool(QWidget *Owner)> OnRestoreClients;
     void Clear();
     void ConfigChanged();
     void OnEditClientOuter(QObject *Sender);

@@ -146,13 +146,12 @@ void TframeClientList::SetupCommands(QToolBar *Toolbar)
     acDelGroup->OnExecute = [this](TbvxAction *) { acDelGroupExecute(); };
     acArcClient->OnExecute = [this](TbvxAction *) {
         TbuRecord row = CurrentRow();
-        if (!row || !OnArchiveClient)
-            return;
-        if (OnArchiveClient(this, FflClientID->AsInt64(row), ClientName()))
+        if (row && TArchiveRoutines::Archive(this, u"clients"_qs, u"client_id"_qs, {FflClientID->AsInt64(row)},
+                                             u"клиентов"_qs, ClientName()))
             RefreshList();
     };
     acRestoreClient->OnExecute = [this](TbvxAction *) {
-        if (OnRestoreClients && OnRestoreClients(this))
+        if (TArchiveRoutines::Restore(this, u"clients"_qs))
             RefreshList();
     };
 
@@ -203,10 +202,8 @@ void TframeClientList::EditActionsUpdate()
     acEditClientByWizardKlmor->setVisible(klmor || klmor2);
     acEditClientByWizardKlmor->setEnabled((klmor || klmor2) && current && canEdit);
     // The archive and its restore follow the right "archive" (delete, create) as the server does.
-    const bool mayArchive = TbvxPermissions::Allow(u"archive"_qs, avDelete, QString(), true);
-    const bool mayRestore = TbvxPermissions::Allow(u"archive"_qs, avNew, QString(), true);
-    acRestoreClient->setVisible(bool(OnRestoreClients));
-    acRestoreClient->setEnabled(bool(OnRestoreClients) && mayRestore);
+    acRestoreClient->setVisible(TArchiveRoutines::RestoreOffered());
+    acRestoreClient->setEnabled(TArchiveRoutines::AllowRestore());
     if (!canEdit && canView) {
         acEditClient->setText(QStringLiteral("Просмотреть клиента"));
         acEditClient->setEnabled(current);
@@ -216,8 +213,8 @@ void TframeClientList::EditActionsUpdate()
     }
     acViewClient->setEnabled(current && canView);
     acDelClient->setEnabled(current && VerbRight("clients", "delete"));
-    acArcClient->setVisible(bool(OnArchiveClient));
-    acArcClient->setEnabled(current && bool(OnArchiveClient) && mayArchive && VerbRight("clients", "delete"));
+    acArcClient->setVisible(TArchiveRoutines::ArchiveOffered());
+    acArcClient->setEnabled(current && TArchiveRoutines::AllowArchive(u"clients"_qs, {FflClientID->AsInt64(CurrentRow())}));
     acNewGroup->setEnabled(VerbRight("client_groups", "create"));
     acEditGroup->setEnabled(group && VerbRight("client_groups", "edit"));
     acDelGroup->setEnabled(group && VerbRight("client_groups", "delete"));

@@ -410,8 +410,9 @@ TEST_F(ClientListCommands, ClientListCommandsShot)
 // With the archive plugged in, archiving a client and the restore need the right to archive.
 TEST_F(ClientListCommands, TheArchiveCommandsFollowTheArchiveRight)
 {
-    TframeClientList::OnArchiveClient = [](QWidget *, qint64, const QString &) { return false; };
-    TframeClientList::OnRestoreClients = [](QWidget *) { return false; };
+    TArchiveRoutines::ArchiveHook = [](QWidget *, const QString &, const QString &, const QList<qint64> &,
+                                       const QString &, const QString &) { return false; };
+    TArchiveRoutines::RestoreHook = [](QWidget *, const QString &) { return false; };
     Search(QStringLiteral("c"), QStringLiteral("Ромашка"));
     frame->GoToClient(DemoClient("EX-2001"), true);
     struct Case
@@ -430,8 +431,8 @@ TEST_F(ClientListCommands, TheArchiveCommandsFollowTheArchiveRight)
         EXPECT_EQ(frame->acRestoreClient->isEnabled(), c.restore);
     }
     TbvxPermissions::ObjectFeatureCheck() = {};
-    TframeClientList::OnArchiveClient = {};
-    TframeClientList::OnRestoreClients = {};
+    TArchiveRoutines::ArchiveHook = {};
+    TArchiveRoutines::RestoreHook = {};
 }
 
 } // namespace

@@ -711,6 +711,59 @@ TEST_F(ArchiveLists, ChargedRowsAndAccountsWithMoneyStayAndTheMoneyDoesNotMove)
     EXPECT_EQ(Rows(), before);
 }
 
+// Charges and the journal name a resource by its id without a foreign key: a resource they name
+// stays however it is reached, its group goes without it, and on its own nothing is archived.
+TEST_F(ArchiveLists, AResourceNamedByMoneyStays)
+{
+    struct Case
+    {
+        const char *table, *insert, *remove;
+    };
+    const Case cases[] = {
+        {"SOPER",
+         "insert into soper (service_id, oper_dt, amount, date_from, date_to, wire_id) values "
+         "(8100133, '2026-02-01', 12.34, '2026-02-01', '2026-02-28', 8100142)",
+         "delete from soper where wire_id = 8100142"},
+        {"JOPER",
+         "insert into joper (account_id, oper_dt, amount, oper_type, wire_id) values "
+         "(8100152, '2026-02-03', 0.01, 'P', 8100142)",
+         "delete from joper where wire_id = 8100142"},
+    };
+    auto db = Login(op);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.table);
+        Sql(c.insert);
+        const std::string before = Rows();
+        const QString why = QStringLiteral("Деньги: на запись ссылаются записи таблицы ") + QString::fromLatin1(c.table);
+        const QStringList wire{KeyOf(QStringLiteral("wire_id"), 8100142)};
+        EXPECT_TRUE(Refusal([&] { Archive(db.get(), QStringLiteral("client_wires"), wire, {}, QString()); })
+                        .startsWith(QStringLiteral("Архивировать нечего: ") + why));
+        db->Rollback();
+        EXPECT_EQ(Rows(), before);
+        // Reached from its group it stays, and the group with it; the other resource goes.
+        QMap<QString, QString> stays;
+        for (const TArcNode &n : DependencyTree(db.get(), QStringLiteral("service_groups"),
+                                                {KeyOf(QStringLiteral("service_group_id"), 8100122)}))
+            if (!n.Stay.isEmpty())
+                stays.insert(n.TableName + u' ' + n.KeyText, n.Stay);
+        db->Rollback();
+        EXPECT_EQ(stays.value(QStringLiteral("CLIENT_WIRES wire_id: 8100142")), why);
+        EXPECT_FALSE(stays.contains(QStringLiteral("CLIENT_WIRES wire_id: 8100141")));
+        const qint64 opId = Archive(db.get(), QStringLiteral("service_groups"),
+                                    {KeyOf(QStringLiteral("service_group_id"), 8100122)}, {}, QStringLiteral("Архив-лист деньги"));
+        db->Commit();
+        EXPECT_EQ(Q("select (select count(*) from client_wires where wire_id = 8100142) || '/' ||"
+                    " (select count(*) from client_wires where wire_id = 8100141) || '/' ||"
+                    " (select count(*) from service_groups where service_group_id = 8100122)"),
+                  "1/0/1");
+        for (const TRestoreResult &r : Restore(db.get(), opId, false))
+            EXPECT_EQ(r.State, QStringLiteral("restored")) << r.TableName.toStdString() << r.Message.toStdString();
+        db->Commit();
+        EXPECT_EQ(Rows(), before);
+        Sql(c.remove);
+    }
+}
+
 // Without the right to archive nothing moves and the refusal is in the event log; without the
 // right to restore the operation stays in the log and its rows stay away.
 TEST_F(ArchiveLists, ARefusedRightWritesNothing)
