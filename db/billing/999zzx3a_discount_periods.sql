@@ -5,7 +5,8 @@
 -- day of its last month, so that the bill of that month carries it). Discounts counted by the
 -- day (period "DD", or the month's charge type -2) or by the week (period "W") compute every
 -- day or week on its own from the charges and rated records dated in it, and the month's
--- operation is the sum of the days and of the weeks that end in the month.
+-- operation is the sum of the days and of the weeks that end in the month. A plan group with
+-- no period of its own ("ANY") is computed over each month, the period its bills cover.
 
 insert into soper_subtypes (oper_kind, oper_subtype, name)
 values ('D', 'Q', 'за квартал'), ('D', 'Y', 'за год'), ('N', 'Q', 'за квартал'), ('N', 'Y', 'за год')
@@ -266,7 +267,6 @@ begin
   loop
     v_stat := coalesce(d.stat_type, 'S');
     problem := case
-      when d.period = 'ANY' then format('группа планов %s без периода расчёта', d.discount_plan_group_id)
       when v_stat not in ('S', 'M') then format('тип статистики "%s" группы планов %s не считается',
                                                 v_stat, d.discount_plan_group_id)
       when d.private_sg_id is not null and d.private_sg_id <> a_group then
@@ -398,7 +398,6 @@ begin
      order by s.service_id
   loop
     problem := case
-      when d.period = 'ANY' then format('группа планов %s без периода расчёта', d.minpaymt_plan_group_id)
       when d.private_sg_id is not null and d.private_sg_id <> a_group then
         format('группа планов %s индивидуальна для группы услуг %s', d.minpaymt_plan_group_id, d.private_sg_id)
     end;

@@ -205,8 +205,6 @@ TEST_F(DiscountMinimumCharges, AMethodThatCannotBeComputedWritesNothingAndSaysSo
         {"update discount_methods set ufunc_name = 'step_discount' where discount_method_id = 95101; "
          "update discount_plans set discount_method_params = '400;пять' where discount_plan_id = 95101",
          "план 95101: параметр 2 не является числом: \"пять\""},
-        {"update discount_plan_groups set period = 'ANY' where discount_plan_group_id = 95101",
-         "группа планов 95101 без периода расчёта"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setup);
@@ -218,6 +216,34 @@ TEST_F(DiscountMinimumCharges, AMethodThatCannotBeComputedWritesNothingAndSaysSo
                   std::string("1:Скидки за 03.2026 не рассчитаны для 1 групп услуг: группа услуг 95101 (") + c.reason + ")");
         exec(db.get(), "rollback to savepoint c");
     }
+}
+
+TEST_F(DiscountMinimumCharges, APlanGroupWithoutAPeriodIsComputedOverEachMonth)
+{
+    // "Без периода" has no period of its own: the month's run computes it over the month, as
+    // the bills are made. The discount of 470 is 47.00 as for "MM" (40.29 and 6.71); the minimum
+    // of 150 against 80 + 15.50 tops up 54.50. After 600 more calls the discount is 15% of 1070,
+    // 160.50 (137.57 and 22.93); a second run changes nothing.
+    exec(db.get(), "update discount_plan_groups set period = 'ANY'; update minpaymt_plan_groups set period = 'ANY'");
+    const struct {
+        const char *setup;
+        const char *discount;
+        const char *minimum;
+    } cases[] = {
+        {"select 1", "95111:-40.29 95113:-6.71", "95129:54.50"},
+        {"update soper set amount = 720 where soper_id = 95100002", "95111:-137.57 95113:-22.93", "95129:54.50"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), c.setup);
+        discounts();
+        minimums();
+        EXPECT_EQ(live("D"), c.discount);
+        EXPECT_EQ(live("N"), c.minimum);
+        EXPECT_EQ(discounts(), "0");
+        EXPECT_EQ(minimums(), "0");
+    }
+    EXPECT_EQ(net("D"), "-160.50");
 }
 
 TEST_F(DiscountMinimumCharges, MinimumTopsUpTheShortfallOnly)

@@ -204,13 +204,13 @@ TEST_F(DiscountPeriods, AQuarterMinimumSeesTheQuarterDiscount)
     EXPECT_EQ(minimums("2026-03-01", "95201"), "3");
     EXPECT_EQ(live("N", "95201"), "95211:-270.00 95212:-225.00 95217:500.00");
     EXPECT_EQ(net("N", "95201"), "5.00");
-    // A group without a period is not computed, and the log says so; the quarter's top-ups go
-    // with the quarter plan.
-    exec(db.get(), "update minpaymt_plan_groups set period = 'ANY'");
-    EXPECT_EQ(minimums("2026-03-01", "95201"), "3");
-    EXPECT_EQ(live("N", "95201"), "");
-    EXPECT_EQ(lastEvent("MINIMUMS"), "1:Доплаты до минимального платежа за 03.2026 не рассчитаны для 1 групп услуг: "
-                                     "группа услуг 95201 (группа планов 95201 без периода расчёта)");
+    // A group without a period is computed over the month: the quarter's top-ups go with the
+    // quarter plan, and March's charges of 100 + 50 less the quarter's discount of 55.00 dated
+    // in March (95.00) are topped up to 500 by 405.00.
+    exec(db.get(), "update minpaymt_plan_groups set period = 'ANY', charge_type = 'M'");
+    EXPECT_EQ(minimums("2026-03-01", "95201"), "4");
+    EXPECT_EQ(live("N", "95201", true), "95217:405.00/-/01.03.2026-31.03.2026/01.03.2026");
+    EXPECT_EQ(minimums("2026-03-01", "95201"), "0");
 }
 
 TEST_F(DiscountPeriods, ADayByDayDiscountSumsTheDaysComputedApart)
