@@ -191,3 +191,50 @@ TEST_F(PeriodicChargeKinds, AnUnbilledChargeFollowsItsServiceAndABilledOneWaitsF
     EXPECT_EQ(q("select string_agg(amount::text, ' ' order by soper_id) from soper where service_id = 96006"),
               "300.00 -300.00 100.00");
 }
+
+TEST_F(PeriodicChargeKinds, AQuarterChargedByJobIsMadeOnItsCalculationDayOfItsFirstMonthInForce)
+{
+    // Quarterly 900.00 by job on day 10: for the running month (96021, 96022) and for the month
+    // before (96023). 96021 holds the whole quarter October-December; 96022 begins on 16
+    // November, 46 of the quarter's 92 days: 450.00; 96023 holds the quarter from 1 January.
+    exec(db.get(), R"(
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period, is_auto, calc_day,
+                                auto_date_calc_type) values
+  (96021, 'Квартал по заданию', 'RUB', 'C', 'Q', 1, 10, 0), (96023, 'Квартал за прошлый', 'RUB', 'C', 'Q', 1, 10, -1);
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, can_charge_partly) values
+  (96021, 96021, '2026-01-01', 900.00, 'RUB', 1), (96023, 96023, '2026-01-01', 900.00, 'RUB', 1);
+insert into services (service_id, service_group_id, service_type_id, begin_dt, end_dt, currency, table_id) values
+  (96021, 96001, 96001, '2026-10-01', null, 'RUB', 96021), (96022, 96001, 96001, '2026-11-16', null, 'RUB', 96021),
+  (96023, 96001, 96001, '2026-10-01', null, 'RUB', 96023);
+)");
+    const struct {
+        const char *day;
+        const char *s21, *s22, *s23;
+    } steps[] = {
+        {"2026-10-09", "0 0", "0 0", "0 0"},
+        {"2026-10-10", "1 900.00", "0 0", "0 0"},
+        // The month before's quarter is October's, made on November's day 10.
+        {"2026-11-09", "1 900.00", "0 0", "0 0"},
+        {"2026-11-10", "1 900.00", "0 0", "1 900.00"},
+        // Its first day in force has not come on the 15th.
+        {"2026-11-15", "1 900.00", "0 0", "1 900.00"},
+        {"2026-11-16", "1 900.00", "1 450.00", "1 900.00"},
+        // December starts no quarter; the next one is January's.
+        {"2026-12-31", "1 900.00", "1 450.00", "1 900.00"},
+        {"2027-01-09", "1 900.00", "1 450.00", "1 900.00"},
+        {"2027-01-10", "2 1800.00", "2 1350.00", "1 900.00"},
+        {"2027-02-10", "2 1800.00", "2 1350.00", "2 1800.00"},
+    };
+    for (const auto &s : steps) {
+        SCOPED_TRACE(s.day);
+        q(std::string("select bvx_periodic.run_auto_charges('") + s.day + "')");
+        EXPECT_EQ(charges(96021, "2026-01-01", "2027-03-01"), s.s21);
+        EXPECT_EQ(charges(96022, "2026-01-01", "2027-03-01"), s.s22);
+        EXPECT_EQ(charges(96023, "2026-01-01", "2027-03-01"), s.s23);
+        EXPECT_EQ(q(std::string("select bvx_periodic.run_auto_charges('") + s.day + "')"), "0")
+            << "a second run changes nothing";
+    }
+    EXPECT_EQ(q("select string_agg(to_char(date_from, 'DD.MM') || '-' || to_char(date_to, 'DD.MM.YYYY') || ' ' || amount, "
+                "', ' order by date_from) from soper where service_id = 96022"),
+              "01.10-31.12.2026 450.00, 01.01-31.03.2027 900.00");
+}
