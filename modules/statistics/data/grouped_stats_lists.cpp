@@ -5,6 +5,8 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 
+#include <QHash>
+
 #include <stdexcept>
 
 QList<TStatColumn> TGroupedStats::DrillDownColumns()
@@ -78,4 +80,48 @@ QString TGroupedStats::TemplateText(const TGroupedParams &P)
     if (P.DiffMode)
         l << QStringLiteral("Period2.From=") + dt(P.Period2From) << QStringLiteral("Period2.To=") + dt(P.Period2To);
     return l.join(u'\n');
+}
+
+TGroupedParams TGroupedStats::FromTemplate(const QString &AText)
+{
+    QHash<QString, QString> v;
+    for (const QString &line : AText.split(u'\n')) {
+        const int eq = line.indexOf(u'=');
+        if (eq > 0)
+            v.insert(line.left(eq).trimmed().toLower(), line.mid(eq + 1).trimmed());
+    }
+    const auto dt = [](const QString &T) { return QDateTime::fromString(T, QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
+    TGroupedParams p;
+    p.AccountType = v.value(QStringLiteral("accounttype")).toInt() == atAll ? atAll : atTariffPlan;
+    p.PeriodFrom = dt(v.value(QStringLiteral("period.from")));
+    p.PeriodTo = dt(v.value(QStringLiteral("period.to")));
+    for (const QString &d : v.value(QStringLiteral("days")).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int n = d.trimmed().toInt(&ok);
+        if (!ok || n < 0 || n > 6)
+            throw std::runtime_error(QStringLiteral("День с кодом %1 не найден.").arg(d.trimmed()).toStdString());
+        p.Days << n;
+    }
+    p.ServiceClass = v.value(QStringLiteral("serviceclass"));
+    for (const QChar c : v.value(QStringLiteral("calltypes")))
+        p.CallTypes << QString(c);
+    for (const QString &s : v.value(QStringLiteral("services")).split(u',', Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const qint64 id = s.trimmed().toLongLong(&ok);
+        if (!ok)
+            throw std::runtime_error(QStringLiteral("\"%1\" не является целым числом.").arg(s.trimmed()).toStdString());
+        p.ServiceIds << id;
+    }
+    for (const QString &g : v.value(QStringLiteral("groupby")).split(u',', Qt::SkipEmptyParts)) {
+        const TGroupField *f = Field(g.trimmed());
+        if (!f)
+            throw std::runtime_error(QStringLiteral("Поле группировки %1 не найдено.").arg(g.trimmed()).toStdString());
+        p.GroupFields = Check(p.GroupFields, f->Name);
+    }
+    p.DiffMode = v.contains(QStringLiteral("period2.from"));
+    if (p.DiffMode) {
+        p.Period2From = dt(v.value(QStringLiteral("period2.from")));
+        p.Period2To = dt(v.value(QStringLiteral("period2.to")));
+    }
+    return p;
 }
