@@ -566,28 +566,38 @@ TEST_F(JobParamsWindow, ADeletionByFilesQueuesTheFilesRecordsAndADeclinedStartTa
     again.rbCalls->setChecked(true);
 }
 
-TEST_F(JobParamsWindow, TheJobProcessingSwitchIsTheSchemaOwnersAndRefusedToOthers)
+TEST_F(JobParamsWindow, TheJobProcessingSwitchShowsItsStateAndSwitchesOnlyWithTheRight)
 {
     bvxtest::SinkGuard sink(IDOK);
-    // Not the owner: hidden, and it stays hidden.
-    EXPECT_FALSE(console->acJobQueueProcesses->isVisible());
-    console->IsSchemaOwner = [] { return true; };
-    console->Refresh();
-    EXPECT_FALSE(console->acJobQueueProcesses->isVisible());
+    const auto on = [this] { return scalar(c.get(), "select is_on from bvx_jobs.processing"); };
+    const qint64 n = std::stoll(scalar(c.get(), "select bvx_jobs.processing_count()"));
+    // The demo operator has no right on the switch: the state is shown, the switch disabled.
+    EXPECT_TRUE(console->acJobQueueProcesses->isVisible());
+    EXPECT_FALSE(console->acJobQueueProcesses->isEnabled());
+    EXPECT_EQ(console->acJobQueueProcesses->toolTip(),
+              QStringLiteral("Системный параметр 'job_queue_processes' равен %1").arg(n));
+    EXPECT_EQ(console->acJobQueueProcesses->text(), n > 0 ? QStringLiteral("Обработка Oracle-заданий включена")
+                                                          : QStringLiteral("Включить обработку Oracle-заданий"));
 
-    TframeStartBilling2 owner;
-    owner.IsSchemaOwner = [] { return true; };
-    owner.Setup(dm->DBConnection());
-    EXPECT_TRUE(owner.acJobQueueProcesses->isVisible());
-    const qint64 n = scalar(c.get(), "select bvx_jobs.processing_count()") == "0" ? 0 : 1;
-    EXPECT_EQ(owner.acJobQueueProcesses->text(),
-              n > 0 ? QStringLiteral("Обработка заданий включена") : QStringLiteral("Включить обработку заданий"));
-    // The demo operator is no owner for the server: refused, and nothing changes.
-    owner.acJobQueueProcesses->trigger();
-    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
-    EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(QStringLiteral("Обработку заданий включает и выключает только владелец схемы")))
-        << bvxtest::Boxes::seen.last().Text.toStdString();
-    EXPECT_EQ(scalar(c.get(), "select is_on from bvx_jobs.processing"), "t");
+    // A program that lets him try is refused by the server, and nothing changes.
+    console->MaySwitchProcessing = [] { return true; };
+    console->Refresh();
+    ASSERT_TRUE(console->acJobQueueProcesses->isEnabled());
+    console->acJobQueueProcesses->trigger();
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Недостаточно прав: JOB_PROCESSING (E)"))) << lastBox().toStdString();
+    EXPECT_EQ(on(), "t");
+
+    // Given the right, he switches it off and on again; the caption follows.
+    exec("insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+         "select null, null, obj_id, 'E', 1 from app_sec_objects where obj_code = 'JOB_PROCESSING'");
+    console->acJobQueueProcesses->setData(1);
+    console->acJobQueueProcesses->trigger();
+    EXPECT_EQ(on(), "f");
+    EXPECT_EQ(console->acJobQueueProcesses->text(), QStringLiteral("Включить обработку Oracle-заданий"));
+    EXPECT_EQ(console->acJobQueueProcesses->toolTip(), QStringLiteral("Системный параметр 'job_queue_processes' равен 0"));
+    console->acJobQueueProcesses->trigger();
+    EXPECT_EQ(on(), "t");
+    exec("delete from app_sec where obj_id = (select obj_id from app_sec_objects where obj_code = 'JOB_PROCESSING')");
 }
 
 TEST_F(JobParamsWindow, TheBillsGroupsAreChosenInTheEntitySelectorWithoutTheSkippedOnes)

@@ -1,8 +1,9 @@
 -- ---------------------------------------------------------------------------------------------
 -- The job processing of the server: on, the agent runs the started jobs; off, every agent job of
 -- the catalogue is disabled, and those that were enabled are kept to be enabled again when it is
--- switched on. Jobs started while it is off wait disabled as well. Only the schema's owner
--- switches it, and each switch is logged. Nothing outside our own job rows is touched.
+-- switched on. Jobs started while it is off wait disabled as well. The schema's owner, or a user
+-- given the right to edit "JOB_PROCESSING", switches it, and each switch is logged. Nothing
+-- outside our own job rows is touched.
 create table if not exists bvx_jobs.processing (
   only_row    boolean primary key default true check (only_row),
   is_on       boolean not null default true,
@@ -36,9 +37,7 @@ as $$
 declare
   v_n bigint;
 begin
-  if not pg_has_role(session_user, 'brovix_owner', 'MEMBER') then
-    perform raise_application_error(-20958, 'Обработку заданий включает и выключает только владелец схемы');
-  end if;
+  perform bvx_rights.check('JOB_PROCESSING', 'E');
   perform 1 from bvx_jobs.processing for update;
   if a_on then
     update pgagent.pga_job j set jobenabled = true, jobchanged = now()
@@ -61,6 +60,11 @@ end
 $$;
 revoke execute on procedure bvx_jobs.set_processing(boolean) from public;
 grant execute on procedure bvx_jobs.set_processing(boolean) to brovix_staff;
+
+-- Nobody but the owner switches it until an administrator gives the right.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Обработка заданий сервера', 'JOB_PROCESSING', 'E', 'Тарификация'
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'JOB_PROCESSING');
 
 -- ---------------------------------------------------------------------------------------------
 -- The processing lock of the unrated records: where the installation asks for it (the global

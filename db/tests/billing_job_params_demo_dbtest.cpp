@@ -440,7 +440,7 @@ TEST_F(JobParams, ADeletionByFilesQueuesTheRatedRecordsOfTheFilesOnceAndItsRowsO
     exec(su.get(), "delete from file_sources where file_id = " + file);
 }
 
-TEST_F(JobParams, TheJobProcessingIsSwitchedByTheOwnerOnlyAndHoldsTheJobsItFoundRunning)
+TEST_F(JobParams, TheJobProcessingIsSwitchedByAnAllowedUserAndHoldsTheJobsItFoundRunning)
 {
     const std::string enabled = "select coalesce(string_agg(s.jt_code || ':' || j.jobenabled, ',' order by s.jt_code), '') "
                                 "from jt_status s join pgagent.pga_job j on j.jobid = s.pga_jobid "
@@ -448,11 +448,14 @@ TEST_F(JobParams, TheJobProcessingIsSwitchedByTheOwnerOnlyAndHoldsTheJobsItFound
     exec(op.get(), "call start_job('BILL', true, 60, null, false, 0)");
     EXPECT_EQ(scalar(su.get(), enabled), "BILL:true");
     EXPECT_NE(scalar(op.get(), "select bvx_jobs.processing_count()"), "0");
-    EXPECT_EQ(failure(op.get(), "call bvx_jobs.set_processing(false)").second,
-              "Обработку заданий включает и выключает только владелец схемы");
+    // Without the right the operator is refused; given it, he switches it himself.
+    EXPECT_EQ(failure(op.get(), "call bvx_jobs.set_processing(false)").second, "Недостаточно прав: JOB_PROCESSING (E)");
+    EXPECT_EQ(scalar(su.get(), "select is_on from bvx_jobs.processing"), "t");
+    exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                   "select null, null, obj_id, 'E', 1 from app_sec_objects where obj_code = 'JOB_PROCESSING'");
     const std::string logged = "select count(*) from event_log where event_code = 'JOB_PROCESSING'";
     const std::string before = scalar(su.get(), logged);
-    exec(su.get(), "call bvx_jobs.set_processing(false)");
+    exec(op.get(), "call bvx_jobs.set_processing(false)");
     EXPECT_EQ(scalar(su.get(), enabled), "BILL:false");
     EXPECT_EQ(scalar(op.get(), "select bvx_jobs.processing_count()"), "0");
     // A job started meanwhile waits too; one run at once in the session is no queue and runs.
@@ -465,6 +468,7 @@ TEST_F(JobParams, TheJobProcessingIsSwitchedByTheOwnerOnlyAndHoldsTheJobsItFound
     EXPECT_EQ(std::stoll(scalar(su.get(), logged)) - std::stoll(before), 2);
     exec(op.get(), "call start_job('BILL', false, 0, null, false, 0)");
     exec(op.get(), "call start_job('RPERIODIC_WIRES', false, 0, null, false, 0)");
+    exec(su.get(), "delete from app_sec where obj_id = (select obj_id from app_sec_objects where obj_code = 'JOB_PROCESSING')");
 }
 
 TEST_F(JobParams, WhereTheInstallationAsksTheUnknownRunWaitsForTheProcessingLock)

@@ -146,8 +146,9 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     tbMain->addAction(acJobInfoRefresh);
     tbMain->addSeparator();
     tbMain->addAction(acJobTableClear);
-    // The server's job processing, switched by the schema's owner only; its separators go with it.
-    acJobQueueProcesses = action("acJobQueueProcesses", QStringLiteral("Обработка заданий включена"), QString());
+    // The server's job processing: its state for everyone who reads it, switched by the schema's
+    // owner or a user with the right on "JOB_PROCESSING"; its separators go with it.
+    acJobQueueProcesses = action("acJobQueueProcesses", QStringLiteral("Обработка Oracle-заданий включена"), QString());
     acJobQueueProcesses->setVisible(false);
     FSwitchSeparators = {tbMain->addSeparator(), tbMain->addSeparator()};
     for (QAction *a : FSwitchSeparators)
@@ -291,7 +292,10 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         TfrmJTDelCallsOptions d(Owner);
         return d.exec() == QDialog::Accepted ? int(d.Mode()) : -1;
     };
-    IsSchemaOwner = [] { return CurrentConnection() && CurrentConnection()->IsSuperUser(); };
+    MaySwitchProcessing = [] {
+        return (CurrentConnection() && CurrentConnection()->IsSuperUser())
+               || TbvxPermissions::Allow(QStringLiteral("JOB_PROCESSING"), avEdit, QString(), false);
+    };
     ShowDialog = [](QDialog *D) { D->exec(); };
     const auto readDt = [](const char *AKey) {
         const QString v = GlobalReadString(kSection, QString::fromLatin1(AKey), QString());
@@ -312,15 +316,17 @@ TframeStartBilling2::~TframeStartBilling2()
 
 void TframeStartBilling2::RefreshSwitch()
 {
-    if (!FSwitchHidden && (!IsSchemaOwner || !IsSchemaOwner()))
+    if (!FSwitchHidden && !FDB)
         FSwitchHidden = true;
     if (!FSwitchHidden) {
         try {
+            // The number of the server's job processes: the jobs its runner has switched on.
             const qint64 n = JobProcessingCount(FDB);
             acJobQueueProcesses->setData(n);
-            acJobQueueProcesses->setToolTip(QStringLiteral("Заданий обработки, включённых на сервере: %1").arg(n));
-            acJobQueueProcesses->setText(n > 0 ? QStringLiteral("Обработка заданий включена")
-                                               : QStringLiteral("Включить обработку заданий"));
+            acJobQueueProcesses->setToolTip(QStringLiteral("Системный параметр 'job_queue_processes' равен %1").arg(n));
+            acJobQueueProcesses->setText(n > 0 ? QStringLiteral("Обработка Oracle-заданий включена")
+                                               : QStringLiteral("Включить обработку Oracle-заданий"));
+            acJobQueueProcesses->setEnabled(MaySwitchProcessing && MaySwitchProcessing());
             acJobQueueProcesses->setIcon(QApplication::style()->standardIcon(n > 0 ? QStyle::SP_MediaPause
                                                                                    : QStyle::SP_MediaPlay));
         } catch (const std::exception &) {
@@ -335,7 +341,7 @@ void TframeStartBilling2::RefreshSwitch()
 
 void TframeStartBilling2::SwitchJobProcessing()
 {
-    if (FSwitchHidden || !FDB)
+    if (FSwitchHidden || !FDB || !MaySwitchProcessing || !MaySwitchProcessing())
         return;
     try {
         SetJobProcessing(FDB, acJobQueueProcesses->data().toLongLong() <= 0);

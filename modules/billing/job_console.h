@@ -71,14 +71,15 @@ public:
     std::function<int(QWidget *Owner)> ShowNotifyClients;
     // How a deletion job is fed: -1 cancelled, 0 by calls, 1 by files; the mode dialog by default.
     std::function<int(QWidget *Owner)> AskDelCallsMode;
-    // The connected user is the schema's owner, who alone sees the job-processing switch.
-    std::function<bool()> IsSchemaOwner;
+    // The connected user may switch the job processing: the schema's owner, or one with the
+    // right to edit "JOB_PROCESSING" (the server checks it again).
+    std::function<bool()> MaySwitchProcessing;
 
     // The files of the last deletion by files and their period, kept for the next one (the period
     // also between sessions).
     QList<qint64> FFiles;
     QDateTime FFilesBeginDt, FFilesEndDt;
-    // Switches the job processing over (the schema's owner); reads the switch again.
+    // Switches the job processing over (an allowed user); reads the switch again.
     void SwitchJobProcessing();
 
     QToolBar *tbMain = nullptr;
