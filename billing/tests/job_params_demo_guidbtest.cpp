@@ -566,6 +566,19 @@ TEST_F(JobParamsWindow, ADeletionByFilesQueuesTheFilesRecordsAndADeclinedStartTa
     again.rbCalls->setChecked(true);
 }
 
+TEST_F(JobParamsWindow, WithoutTheJobViewTheConsoleSaysSoAndListsNothing)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    ASSERT_GT(console->tvJobs->topLevelItemCount(), 0);
+    exec("revoke select on jt_console_view from brovix_staff");
+    console->Refresh();
+    exec("grant select on jt_console_view to brovix_staff");
+    EXPECT_EQ(lastBox(), QStringLiteral("Не установлен fix 337. Либо нет необходимых прав на объект базы данных jt_status_view."));
+    EXPECT_EQ(console->tvJobs->topLevelItemCount(), 0);
+    console->Refresh();
+    EXPECT_GT(console->tvJobs->topLevelItemCount(), 0);
+}
+
 TEST_F(JobParamsWindow, TheJobProcessingSwitchShowsItsStateAndSwitchesOnlyWithTheRight)
 {
     bvxtest::SinkGuard sink(IDOK);

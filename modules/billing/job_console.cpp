@@ -367,7 +367,13 @@ void TframeStartBilling2::Refresh()
     const qint64 company = cur ? cur->CompanyId : 0;
     RefreshSwitch();
     // The first read after loading never asks for the queue sizes.
-    FRows = LoadJobs(FDB, !FFirstRefresh && cbCheckJobCount->isChecked());
+    if (JobRowsReadable(FDB)) {
+        FRows = LoadJobs(FDB, !FFirstRefresh && cbCheckJobCount->isChecked());
+    } else {
+        FRows.clear();
+        MsgWarning(this, QStringLiteral("Не установлен fix %1. Либо нет необходимых прав на объект базы данных jt_status_view.")
+                             .arg(337));
+    }
     FFirstRefresh = false;
     Fill();
     if (!code.isEmpty())

@@ -219,6 +219,16 @@ qint64 QueueFilesForDeletion(TbuDBConnection *ADB, const QString &AJob, qint64 A
     }
 }
 
+bool JobRowsReadable(TbuDBConnection *ADB)
+{
+    return ADB
+        ->Select(QStringLiteral("select coalesce((select has_table_privilege(v, 'select') from to_regclass('jt_console_view') v"
+                                " where v is not null), false)::int"),
+                 QVariantList{})
+        .toLongLong()
+        == 1;
+}
+
 qint64 JobProcessingCount(TbuDBConnection *ADB)
 {
     return ADB->Select(QStringLiteral("select bvx_jobs.processing_count()"), QVariantList{}).toLongLong();

@@ -68,6 +68,8 @@ qint64 QueueFilesForDeletion(TbuDBConnection *ADB, const QString &AJob, qint64 A
                              qint64 *AQueueId);
 
 // The enabled agent jobs of the catalogue; 0 while the job processing is off.
+// The job rows may be read: their view exists and the user may select from it.
+bool JobRowsReadable(TbuDBConnection *ADB);
 qint64 JobProcessingCount(TbuDBConnection *ADB);
 // Switches the job processing on or off (the schema's owner only), committed and logged.
 void SetJobProcessing(TbuDBConnection *ADB, bool AOn);
