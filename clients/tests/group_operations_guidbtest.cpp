@@ -262,7 +262,7 @@ TEST_F(GroupOpsUi, AClientIsArchivedWithItsContractsAndRestoredShot)
     // The archive dialog shows the client with everything below it; "Архивировать" runs it.
     OnNextModal<TfrDeleteTreeDialog>([](TfrDeleteTreeDialog *d) {
         QTreeWidgetItem *top = d->vstData->topLevelItem(0);
-        EXPECT_TRUE(top->text(0).startsWith(QStringLiteral("CLIENTS")));
+        EXPECT_TRUE(top->text(0).contains(QStringLiteral("(clients)"))) << top->text(0).toStdString();
         EXPECT_EQ(d->ERemark->text(), QStringLiteral("Массовый 5"));
         // A contract cannot be cut loose from its client (its key may not be null).
         QTreeWidgetItem *contract = top->child(0);
@@ -288,7 +288,8 @@ TEST_F(GroupOpsUi, AClientIsArchivedWithItsContractsAndRestoredShot)
         bvxtest::SaveShot(w, QStringLiteral("archive_operations"));
         OnNextModal<TfrRestoreDialog>([](TfrRestoreDialog *d) {
             EXPECT_EQ(d->vstData->topLevelItemCount(), 103);
-            EXPECT_TRUE(d->vstData->topLevelItem(0)->text(0).startsWith(QStringLiteral("I CLIENTS")));
+            const QString first = d->vstData->topLevelItem(0)->text(0);
+            EXPECT_TRUE(first.startsWith(QStringLiteral("I ")) && first.contains(QStringLiteral("(clients)"))) << first.toStdString();
             bvxtest::SaveShot(d, QStringLiteral("archive_restore"));
             d->btOK->click();
         });
@@ -631,7 +632,7 @@ TEST_F(GroupOpsUi, AContainersRecordIsArchivedByItsKey)
         d->btOK->click();
     });
     EXPECT_TRUE(ArchiveRecord(nullptr, clients, row, QStringLiteral("Архивный 9")));
-    EXPECT_TRUE(top.startsWith(QStringLiteral("CLIENTS"))) << top.toStdString();
+    EXPECT_TRUE(top.contains(QStringLiteral("(clients)"))) << top.toStdString();
     EXPECT_EQ(remark, QStringLiteral("Архивный 9"));
     EXPECT_EQ(Q("select count(*) from brovix.clients where client_id = 8200009"), "0");
 }

@@ -55,6 +55,22 @@ namespace {
 
 const QColor kArchiveColor(255, 176, 176);
 
+// A table as the screens call it: the caption of the metadata container named like it, else of
+// the first one reading it, else its name; then its name in brackets.
+QString TableTitle(const QString &ATable)
+{
+    const QString ref = ATable.toLower();
+    QString caption;
+    if (TbuDatabase *db = CurrentDatabase()) {
+        TbuDataContainer *c = db->FindContainer(ref);
+        if (!c)
+            c = db->FindContainerByRefName(ref);
+        if (c)
+            caption = c->Caption().section(u'|', 0, 0).trimmed();
+    }
+    return caption.isEmpty() ? ATable : caption + QStringLiteral(" (") + ref + u')';
+}
+
 } // namespace
 
 // ---- Archive ------------------------------------------------------------------------------------
@@ -152,7 +168,7 @@ void TfrDeleteTreeDialog::Init(const QString &ATable, const QStringList &AKeys, 
     std::function<void(QTreeWidgetItem *, qint64, QSet<qint64>)> add = [&](QTreeWidgetItem *AParent, qint64 AId,
                                                                           QSet<qint64> APath) {
         const TArcNode &n = FNodes[AId];
-        QString text = n.TableName + QStringLiteral("  ") + n.KeyText;
+        QString text = TableTitle(n.TableName) + QStringLiteral("  ") + n.KeyText;
         if (!n.Name.isEmpty())
             text += QStringLiteral("  \"%1\"").arg(n.Name);
         if (!n.Stay.isEmpty())
@@ -427,7 +443,7 @@ void TfrRestoreDialog::Init(const TArcOperation &AOperation)
     for (const TRestoreResult &r : FPreview) {
         const QString mark = r.State == u"restored" ? (r.ActionType == u"D" ? QStringLiteral("I ") : QStringLiteral("U "))
                                                     : QStringLiteral("N ");
-        QString text = mark + r.TableName + QStringLiteral("  ") + r.KeyText;
+        QString text = mark + TableTitle(r.TableName) + QStringLiteral("  ") + r.KeyText;
         if (!r.Message.isEmpty())
             text += QStringLiteral("   ") + r.Message;
         auto *it = new QTreeWidgetItem(vstData, {text});

@@ -120,7 +120,8 @@ TEST_F(ArchiveLists, MarkedServicesAndResourcesGoAndTheContractsListRestoresThem
     QApplication::processEvents();
     EXPECT_EQ(title, u"Архивирование услуг"_qs);
     EXPECT_EQ(remark, u"Абонентская плата, Абонентская плата"_qs);
-    EXPECT_TRUE(top.startsWith(u"SERVICES"_qs)) << top.toStdString();
+    // A row is named by its table's caption in the metadata.
+    EXPECT_TRUE(top.startsWith(u"Детализация услуг по договору (services)"_qs)) << top.toStdString();
     EXPECT_TRUE(replies.Texts.contains(u"Архивация завершена"_qs)) << replies.Texts.join(u'|').toStdString();
     EXPECT_EQ(Q("select count(*) from services where service_id in (9201, 9202)"), "0");
     EXPECT_EQ(Shown(services, "service_id"), (QList<qint64>{}));
@@ -190,7 +191,7 @@ TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
         QTreeWidgetItem *top = d->vstData->topLevelItem(0);
         QTreeWidgetItem *account = nullptr;
         for (int i = 0; i < top->childCount(); ++i)
-            if (top->child(i)->text(0).startsWith(u"ACCOUNTS"_qs))
+            if (top->child(i)->text(0).contains(u"(accounts)"_qs))
                 account = top->child(i);
         ASSERT_NE(account, nullptr);
         accountText = account->text(0);
