@@ -289,12 +289,20 @@ TEST_F(BillingMainWindow, TheQueueOfAJobIsCountedViewedAndCleared)
     EXPECT_EQ(console->CurrentJob()->JobCount.toStdString(), marked);
     ASSERT_TRUE(console->acJobTableView->isEnabled());
     int shown = -1;
+    QString title, reasons;
     onDialog = [&](QDialog *D) {
-        shown = D->findChild<QTableWidget *>(QStringLiteral("grdQueue"))->rowCount();
+        auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdQueue"));
+        shown = t->rowCount();
+        reasons = t->horizontalHeaderItem(5)->text();
+        if (auto *l = D->findChild<QLabel *>(QStringLiteral("lbQueueTitle")))
+            title = l->text();
         bvxtest::SaveShot(D, QStringLiteral("billing_job_queue"));
     };
     console->acJobTableView->trigger();
     EXPECT_EQ(std::to_string(shown), marked);
+    EXPECT_EQ(title, QStringLiteral("Неизвестные звонки"));
+    EXPECT_EQ(reasons, QStringLiteral("Причины"));
+
     ASSERT_TRUE(console->acJobTableClear->isEnabled());
     console->acJobTableClear->trigger();
     EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1"), "0");
@@ -305,6 +313,29 @@ TEST_F(BillingMainWindow, TheQueueOfAJobIsCountedViewedAndCleared)
     bvxtest::Boxes::answer = IDCANCEL;
     console->acJobTableClear->trigger();
     EXPECT_EQ(scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201"), marked);
+    bvxtest::Boxes::answer = IDOK;
+
+    // A recount's row names its service group under that caption, not under a number's, and
+    // has no time of its own.
+    const std::string group = scalar(c.get(), "select min(service_group_id) from service_groups");
+    const std::string groupName = scalar(c.get(), "select name from service_groups where service_group_id = " + group);
+    bvxtest::exec(c.get(), "insert into jt_rperiodic_wires (date_from, date_to, service_group_id, oper_type, company_id) "
+                           "values ('2026-11-01', '2026-11-30', " + group + ", 'R', 0)");
+    console->Refresh();
+    ASSERT_TRUE(console->SelectJob(QStringLiteral("RPERIODIC_WIRES")));
+    QStringList cells;
+    onDialog = [&](QDialog *D) {
+        auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdQueue"));
+        for (int col = 0; col < t->columnCount() && t->rowCount() > 0; ++col)
+            if (!t->isColumnHidden(col))
+                cells << t->horizontalHeaderItem(col)->text() + u'=' + t->item(0, col)->text();
+    };
+    console->acJobTableView->trigger();
+    bvxtest::exec(c.get(), "delete from jt_rperiodic_wires");
+    ASSERT_EQ(cells.size(), 4) << cells.join(u';').toStdString();
+    EXPECT_EQ(cells.at(1), QStringLiteral("Ресурс="));
+    EXPECT_EQ(cells.at(2), QStringLiteral("Группа услуги=") + QString::fromStdString(groupName));
+    EXPECT_EQ(cells.at(3), QStringLiteral("Тип операции: с даты - по дату=Перевыставление 01.11.2026 - 30.11.2026"));
 }
 
 // A job started outside the queue is told to stop by its alert; a second session waiting for it

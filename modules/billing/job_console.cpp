@@ -591,10 +591,18 @@ void TframeStartBilling2::ViewQueue()
     d.setWindowTitle(QStringLiteral("Очередь заданий для \"%1\" (%2)").arg(r->Name, r->Code));
     d.resize(760, 420);
     auto *l = new QVBoxLayout(&d);
+    // Each job fills the row's columns with its own things: they are captioned as the job's.
+    const TJobQueueLayout layout = JobQueueLayout(r->Code);
+    if (!layout.Title.isEmpty()) {
+        auto *title = new QLabel(layout.Title, &d);
+        title->setObjectName(QStringLiteral("lbQueueTitle"));
+        l->addWidget(title);
+    }
     auto *t = new QTableWidget(int(rows.size()), 6, &d);
     t->setObjectName(QStringLiteral("grdQueue"));
-    t->setHorizontalHeaderLabels({QStringLiteral("Ключ"), QStringLiteral("Время"), QStringLiteral("Ресурс"),
-                                  QStringLiteral("Номер"), QStringLiteral("Длит./объем"), QStringLiteral("Примечание")});
+    t->setHorizontalHeaderLabels(layout.Headers);
+    for (int c = 0; c < layout.Headers.size(); ++c)
+        t->setColumnHidden(c, layout.Headers.at(c).isEmpty());
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
     t->verticalHeader()->hide();
     for (int i = 0; i < rows.size(); ++i) {

@@ -21,6 +21,40 @@ QString FormatSeconds(qint64 Seconds)
     return QStringLiteral("%1м%2с").arg(m).arg(two(s));
 }
 
+TJobQueueLayout JobQueueLayout(const QString &ACode)
+{
+    const auto layout = [](const char *ATitle, std::initializer_list<const char *> AHeaders) {
+        TJobQueueLayout l{QString::fromUtf8(ATitle), {}};
+        for (const char *h : AHeaders)
+            l.Headers << QString::fromUtf8(h);
+        return l;
+    };
+    if (ACode == QLatin1String("UNKNOWN"))
+        return layout("Неизвестные звонки", {"Ключ", "Дата/время", "Ресурс", "Номер", "Длительность", "Причины"});
+    if (ACode == QLatin1String("IUNKNOWN"))
+        return layout("Неизвестные (интернет-статистика)", {"Ключ", "Дата/время", "Ресурс", "", "Объем", "Причины"});
+    if (ACode == QLatin1String("REBILL") || ACode == QLatin1String("DEL_CALLS"))
+        return layout("", {"Ключ", "Дата/время", "Ресурс", "Номер", "Длительность", ""});
+    if (ACode == QLatin1String("IREBILL") || ACode == QLatin1String("DEL_I_CALLS"))
+        return layout("", {"Ключ", "Дата/время", "Ресурс", "", "Объем", ""});
+    if (ACode == QLatin1String("BILL"))
+        return layout("", {"Ключ", "", "Группа услуг", "Тип документа", "", "Период"});
+    if (ACode == QLatin1String("RPERIODIC_WIRES"))
+        return layout("", {"Ключ", "", "Ресурс", "Группа услуги", "", "Тип операции: с даты - по дату"});
+    if (ACode == QLatin1String("ARC_CALL"))
+        return layout("Даты звонков, подлежащих архивированию", {"", "Дата", "", "", "", ""});
+    if (ACode == QLatin1String("FUNKNOWN") || ACode == QLatin1String("FREBILL") || ACode == QLatin1String("RELOAD_STAT_NF")
+        || ACode == QLatin1String("RELOAD_K4"))
+        return layout("", {"Файл", "Начало записей", "Имя файла", "", "Записей", "Обработка"});
+    if (ACode == QLatin1String("BL_SENDMAIL"))
+        return layout("", {"Ключ", "Дата счета", "Номер счета", "", "", ""});
+    if (ACode == QLatin1String("CL_SENDMAIL"))
+        return layout("Рассылка распечаток по E-mail", {"Ключ", "С", "Группа услуг", "E-mail", "", "Формат, распечатка"});
+    if (ACode == QLatin1String("NOTIFY_CLIENTS"))
+        return layout("", {"Уведомление/сотрудник", "Поставлено", "Тип уведомления", "Адреса", "Порог", "Сотрудник"});
+    return layout("", {"Ключ", "Время", "Ресурс", "Номер", "Длит./объем", "Примечание"});
+}
+
 QString JobStateName(qint64 AState)
 {
     switch (AState) {

@@ -6,6 +6,7 @@
 #include <QDateTime>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 class TbuDBConnection;
 
@@ -31,6 +32,16 @@ struct TJobQueueRow
 {
     QString Key, CallDt, Wire, Phone, Value, Remark;
 };
+
+// How the queue window shows a job's queue: the job table's title and the captions of the six
+// columns of a queued row (key, time, resource, number, value, note) as the job's rows fill
+// them; an empty caption hides its column.
+struct TJobQueueLayout
+{
+    QString Title;
+    QStringList Headers;
+};
+TJobQueueLayout JobQueueLayout(const QString &ACode);
 
 // "59 сек", "1м00с", "1ч00м00с", "1 дн. 01ч01м01с"; a negative count below a minute as seconds.
 QString FormatSeconds(qint64 Seconds);

@@ -38,3 +38,25 @@ TEST(ConsoleTexts, StatusTextFollowsTheState)
     odd.State = 7;
     EXPECT_EQ(JobStatusText(odd), QStringLiteral("неизвестное состояние (7)"));
 }
+
+TEST(ConsoleTexts, EachQueueIsCaptionedAsItsJobFillsIt)
+{
+    // Six captions always; the columns a job leaves empty are hidden, the rest say what is there.
+    const struct {
+        const char *code, *title, *shown;
+    } cases[] = {
+        {"ARC_CALL", "Даты звонков, подлежащих архивированию", "Дата"},
+        {"RPERIODIC_WIRES", "", "Ключ|Ресурс|Группа услуги|Тип операции: с даты - по дату"},
+        {"BILL", "", "Ключ|Группа услуг|Тип документа|Период"},
+        {"IUNKNOWN", "Неизвестные (интернет-статистика)", "Ключ|Дата/время|Ресурс|Объем|Причины"},
+        {"SOMETHING", "", "Ключ|Время|Ресурс|Номер|Длит./объем|Примечание"},
+    };
+    for (const auto &c : cases) {
+        const TJobQueueLayout l = JobQueueLayout(QString::fromUtf8(c.code));
+        EXPECT_EQ(l.Headers.size(), 6) << c.code;
+        EXPECT_EQ(l.Title, QString::fromUtf8(c.title)) << c.code;
+        QStringList shown = l.Headers;
+        shown.removeAll(QString());
+        EXPECT_EQ(shown.join(u'|'), QString::fromUtf8(c.shown)) << c.code;
+    }
+}
