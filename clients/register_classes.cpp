@@ -78,11 +78,13 @@
 #include "session/session.h"
 #include "ui/class_registry.h"
 #include "addressdirs/kladr_screens.h"
+#include "zones/zone_schemes_dlg.h"
 
 // The reference editors that live with their subjects, found by class name like the others.
 void RegisterModuleReferenceEditors()
 {
     RegisterPlanRefForms();
+    RegisterZoneSchemeReference();
     TbvxClassRegistry::Register<TfrmFreePhone>();
     TbvxClassRegistry::Register<TfrmPhonePrefixRules>();
     TbvxClassRegistry::Register<TfrmNtfctnTypes>();

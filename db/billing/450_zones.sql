@@ -354,14 +354,14 @@ as $$
 begin
   perform bvx_rights.check('zones', 'D');
   if exists (select 1 from brovix.zones where zone_group_id = a_zone_group_id) then
-    perform raise_application_error(-20472, 'В схеме есть тарифные зоны: сначала удалите их');
+    perform raise_application_error(-20481, 'В схеме есть тарифные зоны: сначала удалите их');
   end if;
   if exists (select 1 from brovix.phone_codes where zone_group_id = a_zone_group_id) then
-    perform raise_application_error(-20472, 'В схеме есть свои коды направлений: сначала удалите их');
+    perform raise_application_error(-20481, 'В схеме есть свои коды направлений: сначала удалите их');
   end if;
   delete from brovix.zone_groups where zone_group_id = a_zone_group_id;
 exception when foreign_key_violation then
-  perform raise_application_error(-20472, 'Схема зон используется и не может быть удалена');
+  perform raise_application_error(-20481, 'Схема зон используется и не может быть удалена');
 end
 $$;
 

@@ -119,7 +119,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   if nullif(btrim(a_name), '') is null then
-    perform raise_application_error(-20470, 'Не указано название схемы');
+    perform raise_application_error(-20479, 'Не указано название схемы');
   end if;
   if a_zone_group_id is null then
     perform bvx_rights.check('zones', 'C');
@@ -134,7 +134,7 @@ begin
            oper_code = nullif(a_oper_code, ''), service_class = nullif(a_service_class, '')
      where zone_group_id = a_zone_group_id;
     if not found then
-      perform raise_application_error(-20471, 'Схема зон не найдена');
+      perform raise_application_error(-20480, 'Схема зон не найдена');
     end if;
   end if;
   return a_zone_group_id;

@@ -12,6 +12,7 @@
 #include "ui/class_registry.h"
 #include "ui/ui_texts.h"
 
+#include <QHash>
 #include <QKeySequence>
 
 namespace {
@@ -50,6 +51,12 @@ bool FieldIsTrue(TbuField *AField, TbuRecord ARecord)
 
 QWidget *AsWidget(QObject *AOwner) { return qobject_cast<QWidget *>(AOwner); }
 
+QHash<QString, TReferenceWriter> &Writers()
+{
+    static QHash<QString, TReferenceWriter> w;
+    return w;
+}
+
 struct TShowReferenceData
 {
     TbuDataContainer *Container;
@@ -57,6 +64,25 @@ struct TShowReferenceData
 };
 
 } // namespace
+
+// ---------------------------------------------------------------- writers
+
+void RegisterReferenceWriter(const QString &AContainer, const TReferenceWriter &AWriter)
+{
+    // An empty writer takes the registration back.
+    if (!AWriter.Edit && !AWriter.Delete)
+        Writers().remove(AContainer.toLower());
+    else
+        Writers().insert(AContainer.toLower(), AWriter);
+}
+
+const TReferenceWriter *FindReferenceWriter(const TbuDataContainer *AContainer)
+{
+    if (!AContainer)
+        return nullptr;
+    auto it = Writers().constFind(AContainer->Name().toLower());
+    return it == Writers().constEnd() ? nullptr : &it.value();
+}
 
 // ---------------------------------------------------------------- the frame
 
@@ -166,11 +192,31 @@ void TframeReference::DeleteRecordHook(TbuRecord ARecord, bool &Handled, bool &D
     Deleted = true;
 }
 
+void TframeReference::WriteByWriter(const TReferenceWriter &W, qint64 AId)
+{
+    TbuDataContainer *c = Container();
+    const qint64 id = W.Edit ? W.Edit(this, c, AId) : 0;
+    if (id == 0)
+        return;
+    DoRefresh();
+    TbuField *key = c->FindField(W.KeyField);
+    TbuRecordSet *rs = c->Records();
+    for (int i = 0; key && rs && i < rs->RecordCount(); ++i)
+        if (key->GetAsInt64(rs->At(i)) == id) {
+            SetCurrentRecord(rs->At(i));
+            break;
+        }
+}
+
 void TframeReference::acNewExecute(TbvxAction *Sender)
 {
     TbuDataContainer *c = Container();
     if (!c || !CanNew())
         return;
+    if (const TReferenceWriter *w = FindReferenceWriter(c)) {
+        WriteByWriter(*w, 0);
+        return;
+    }
     TbuRecord current = CurrentRecord();
     TbuRecord rec = c->UserInsert();
     bool confirmed = false;
@@ -207,6 +253,11 @@ void TframeReference::acEditExecute()
     TbuRecord current = CurrentRecord();
     if (!c || !current || !TswDataFrame::CanEdit(current))
         return;
+    if (const TReferenceWriter *w = FindReferenceWriter(c)) {
+        if (TbuField *key = c->FindField(w->KeyField))
+            WriteByWriter(*w, key->GetAsInt64(current));
+        return;
+    }
     c->UserEdit(current);
     bool confirmed = false;
     try {
@@ -236,6 +287,12 @@ void TframeReference::acDeleteExecute()
     if (!Container() || !current || !TswDataFrame::CanDelete(current))
         return;
     TbuRecord next = Wrapper() ? Wrapper()->GetNearestRecord() : nullptr;
+    if (const TReferenceWriter *w = FindReferenceWriter(Container())) {
+        TbuField *key = Container()->FindField(w->KeyField);
+        if (key && w->Delete && w->Delete(this, Container(), key->GetAsInt64(current)))
+            DoRefresh();
+        return;
+    }
     bool handled = false, deleted = false;
     DeleteRecordHook(current, handled, deleted);
     if (deleted && next)

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+struct TReferenceWriter;
+
 class TframeReference : public TswDataFrameWrapper
 {
     Q_OBJECT
@@ -44,6 +46,8 @@ protected:
 
 private:
     void swDataFrameInit();
+    // New (AId 0) and Edit through the container's writer; the rows are reloaded after a save.
+    void WriteByWriter(const TReferenceWriter &W, qint64 AId);
     bool FMaskHooked = false;
 };
 
@@ -74,6 +78,21 @@ public:
     static void CheckDelete(QObject *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, bool &Handled,
                             bool &Result);
 };
+
+// A reference whose table only server routines may write: the module that owns the table
+// registers its editor and its delete, and the frame calls them instead of writing the rows.
+struct TReferenceWriter
+{
+    // The row's key field.
+    QString KeyField;
+    // AId 0: a new row. Returns the id saved, 0 when nothing was.
+    std::function<qint64(QWidget *AOwner, TbuDataContainer *AContainer, qint64 AId)> Edit;
+    // True when the row is gone.
+    std::function<bool(QWidget *AOwner, TbuDataContainer *AContainer, qint64 AId)> Delete;
+};
+void RegisterReferenceWriter(const QString &AContainer, const TReferenceWriter &AWriter);
+// The writer registered for the container (by name), null without one.
+const TReferenceWriter *FindReferenceWriter(const TbuDataContainer *AContainer);
 
 // Opens the container's rows in a window of their own (one per container), on ARecord when given.
 QPointer<TswDataForm> ShowReference(QWidget *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord = nullptr);

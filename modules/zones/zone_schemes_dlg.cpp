@@ -2,7 +2,11 @@
 
 #include "zones/zpc_man_shared.h"
 
+#include "references/reference_frame.h"
+
 #include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/data_container.h"
 #include "ui/message_dialog.h"
 
 #include <QComboBox>
@@ -25,6 +29,14 @@ void FillChoices(QComboBox *C, const QList<TZoneChoice> &Items, const QString &C
     for (const TZoneChoice &i : Items)
         C->addItem(i.Name, i.Value);
     C->setCurrentIndex(std::max(C->findData(Chosen), 0));
+}
+
+void Failed(QWidget *AOwner, const TZoneSchemeHooks &AHooks, const std::exception &E)
+{
+    if (AHooks.OnError)
+        AHooks.OnError(zpc_detail::ErrorText(E));
+    else
+        ErrorDlg(AOwner, zpc_detail::ErrorText(E), {bvx_mbOK});
 }
 
 } // namespace
@@ -108,7 +120,7 @@ void TfrmZoneSchemes::Refresh()
         FRows = TZoneSchemes::List(FDB);
     } catch (const std::exception &e) {
         FRows.clear();
-        Failed(e);
+        Failed(this, Hooks(), e);
     }
     for (int i = 0; i < FRows.size(); ++i) {
         const TZoneSchemeRow &s = FRows.at(i);
@@ -160,25 +172,9 @@ void TfrmZoneSchemes::EditScheme()
 
 void TfrmZoneSchemes::Edit(const TZoneScheme &S)
 {
-    try {
-        TfrmZoneScheme editor(FDB, S, this);
-        // Refused saves keep the editor open with what was typed.
-        for (;;) {
-            if (!(OnEditor ? OnEditor(&editor) : editor.exec() == QDialog::Accepted))
-                return;
-            try {
-                const qint64 id = TZoneSchemes::Save(FDB, editor.Scheme());
-                Refresh();
-                GoToId(id);
-                return;
-            } catch (const std::exception &e) {
-                Failed(e);
-                if (OnEditor)
-                    return;
-            }
-        }
-    } catch (const std::exception &e) {
-        Failed(e);
+    if (const qint64 id = EditZoneScheme(FDB, this, S, Hooks())) {
+        Refresh();
+        GoToId(id);
     }
 }
 
@@ -187,22 +183,71 @@ void TfrmZoneSchemes::DeleteScheme()
     const QTreeWidgetItem *i = tvSchemes->currentItem();
     if (!i)
         return;
-    const TZoneSchemeRow s = FRows.value(i->data(0, Qt::UserRole).toInt());
-    const QString q = u"Удалить схему зон \"%1\"?"_qs.arg(s.Name);
-    if (!(OnConfirm ? OnConfirm(q) : MsgConfirm(this, q, MB_OKCANCEL) == IDOK))
-        return;
-    try {
-        TZoneSchemes::Delete(FDB, s.Id);
-    } catch (const std::exception &e) {
-        Failed(e);
-    }
+    DeleteZoneScheme(FDB, this, FRows.value(i->data(0, Qt::UserRole).toInt()), Hooks());
     Refresh();
 }
 
-void TfrmZoneSchemes::Failed(const std::exception &E)
+qint64 EditZoneScheme(TbuDBConnection *ADB, QWidget *AOwner, const TZoneScheme &AScheme, const TZoneSchemeHooks &AHooks)
 {
-    if (OnError)
-        OnError(zpc_detail::ErrorText(E));
-    else
-        ErrorDlg(this, zpc_detail::ErrorText(E), {bvx_mbOK});
+    try {
+        TfrmZoneScheme editor(ADB, AScheme, AOwner);
+        for (;;) {
+            if (!(AHooks.OnEditor ? AHooks.OnEditor(&editor) : editor.exec() == QDialog::Accepted))
+                return 0;
+            try {
+                return TZoneSchemes::Save(ADB, editor.Scheme());
+            } catch (const std::exception &e) {
+                Failed(AOwner, AHooks, e);
+                if (AHooks.OnEditor)
+                    return 0;
+            }
+        }
+    } catch (const std::exception &e) {
+        Failed(AOwner, AHooks, e);
+    }
+    return 0;
+}
+
+bool DeleteZoneScheme(TbuDBConnection *ADB, QWidget *AOwner, const TZoneSchemeRow &AScheme,
+                      const TZoneSchemeHooks &AHooks)
+{
+    const QString q = u"Удалить схему зон \"%1\"?"_qs.arg(AScheme.Name);
+    if (!(AHooks.OnConfirm ? AHooks.OnConfirm(q) : MsgConfirm(AOwner, q, MB_OKCANCEL) == IDOK))
+        return false;
+    try {
+        TZoneSchemes::Delete(ADB, AScheme.Id);
+        return true;
+    } catch (const std::exception &e) {
+        Failed(AOwner, AHooks, e);
+    }
+    return false;
+}
+
+void RegisterZoneSchemeReference(const TZoneSchemeHooks &AHooks)
+{
+    // The row as the server lists it, so the editor starts from every value a scheme holds.
+    const auto find = [](TbuDBConnection *DB, qint64 AId) {
+        for (const TZoneSchemeRow &r : TZoneSchemes::List(DB))
+            if (r.Id == AId)
+                return r;
+        return TZoneSchemeRow{};
+    };
+    TReferenceWriter w;
+    w.KeyField = u"zone_group_id"_qs;
+    w.Edit = [AHooks, find](QWidget *AOwner, TbuDataContainer *C, qint64 AId) -> qint64 {
+        TbuDBConnection *db = C->Database()->DBConnection();
+        TZoneScheme s;
+        if (AId != 0) {
+            s = find(db, AId);
+            if (s.Id == 0)
+                return 0;
+        }
+        return EditZoneScheme(db, AOwner, s, AHooks);
+    };
+    w.Delete = [AHooks, find](QWidget *AOwner, TbuDataContainer *C, qint64 AId) {
+        TbuDBConnection *db = C->Database()->DBConnection();
+        const TZoneSchemeRow s = find(db, AId);
+        return s.Id != 0 && DeleteZoneScheme(db, AOwner, s, AHooks);
+    };
+    RegisterReferenceWriter(u"zone_groups"_qs, w);
 }

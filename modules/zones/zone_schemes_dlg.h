@@ -31,6 +31,23 @@ private:
     qint64 FId;
 };
 
+// Hands for the tests: the editor's answer (false: Cancel), the question, the refusal.
+struct TZoneSchemeHooks
+{
+    std::function<bool(TfrmZoneScheme *)> OnEditor;
+    std::function<bool(const QString &)> OnConfirm;
+    std::function<void(const QString &)> OnError;
+};
+
+// The editor of one scheme until the server saves it: the saved id, 0 when cancelled. A refused
+// save keeps the editor open with what was typed.
+qint64 EditZoneScheme(TbuDBConnection *ADB, QWidget *AOwner, const TZoneScheme &AScheme, const TZoneSchemeHooks &AHooks);
+// Asks, then deletes through the server: true when the scheme is gone.
+bool DeleteZoneScheme(TbuDBConnection *ADB, QWidget *AOwner, const TZoneSchemeRow &AScheme,
+                      const TZoneSchemeHooks &AHooks);
+// The references' zone schemes (zone_groups) are written through the two above.
+void RegisterZoneSchemeReference(const TZoneSchemeHooks &AHooks = {});
+
 class TfrmZoneSchemes : public QDialog
 {
     Q_OBJECT
@@ -47,14 +64,13 @@ public:
 
     QTreeWidget *tvSchemes = nullptr;
     QPushButton *btnAdd = nullptr, *btnEdit = nullptr, *btnDelete = nullptr;
-    // Hands for the tests: the editor's answer (false: Cancel), the question, the refusal.
     std::function<bool(TfrmZoneScheme *)> OnEditor;
     std::function<bool(const QString &)> OnConfirm;
     std::function<void(const QString &)> OnError;
 
 private:
     void Edit(const TZoneScheme &S);
-    void Failed(const std::exception &E);
+    TZoneSchemeHooks Hooks() const { return {OnEditor, OnConfirm, OnError}; }
     void UpdateActions();
     TbuDBConnection *FDB;
     QList<TZoneSchemeRow> FRows;

@@ -9,6 +9,10 @@
 #include "zones/data/zone_routines.h"
 
 #include "client_objects_dm.h"
+#include "references/reference_frame.h"
+
+#include "containers/container_database.h"
+#include "containers/data_container.h"
 
 #include "base/db_connection.h"
 #include "base/message_sink.h"
@@ -372,6 +376,75 @@ TEST_F(ZPCDialogsGui, ASchemeIsMadeInTheListAndGoesOnlyWhenEmpty)
     auto c = bvxtest::connectTestDb();
     EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from zone_groups where name = 'Межгород'"), "0");
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+}
+
+// The references' zone schemes go through the same editor and the server's routines: the
+// frame writes no row itself, a refused delete keeps the scheme, a made one is current.
+TEST_F(ZPCDialogsGui, TheSchemesReferenceWritesThroughTheServer)
+{
+    QStringList errors, questions;
+    QString name = u"Межгород"_qs;
+    TZoneSchemeHooks hooks;
+    hooks.OnEditor = [&](TfrmZoneScheme *E) {
+        E->edName->setText(name);
+        return true;
+    };
+    hooks.OnConfirm = [&](const QString &Q) {
+        questions << Q;
+        return true;
+    };
+    hooks.OnError = [&](const QString &M) { errors << M; };
+    RegisterZoneSchemeReference(hooks);
+    TbuDataContainer *c = CurrentDatabase()->FindContainer(u"zone_groups"_qs);
+    ASSERT_NE(c, nullptr);
+    c->SQLCheckUp(true, true);
+    QWidget host;
+    TframeReference frame(&host);
+    frame.SetContainer(c);
+    frame.Init();
+    frame.Open();
+    const auto current = [&] {
+        TbuRecord r = frame.CurrentRecord();
+        return r ? c->FieldByName(u"zone_group_id"_qs)->GetAsInt64(r) : 0;
+    };
+    const auto go = [&](qint64 AId) {
+        for (int i = 0; i < c->Records()->RecordCount(); ++i)
+            if (c->FieldByName(u"zone_group_id"_qs)->GetAsInt64(c->Records()->At(i)) == AId)
+                frame.SetCurrentRecord(c->Records()->At(i));
+        return current() == AId;
+    };
+
+    frame.acNewExecute(frame.acNew);
+    const QString made = Q("select zone_group_id from zone_groups where name = 'Межгород'");
+    ASSERT_FALSE(made.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_EQ(current(), made.toLongLong()) << "the new scheme is current";
+
+    name = u"Межгород и мир"_qs;
+    frame.acEditExecute();
+    EXPECT_EQ(Q("select name from zone_groups where zone_group_id = (select max(zone_group_id) from zone_groups "
+                "where name like 'Межгород%')"),
+              name);
+
+    // Blank names are refused by the server too, and the row stays as it was.
+    name = u"   "_qs;
+    frame.acEditExecute();
+    EXPECT_EQ(Q("select count(*) from zone_groups where name = 'Межгород и мир'"), u"1"_qs);
+
+    ASSERT_TRUE(go(4201));
+    errors.clear();
+    frame.acDeleteExecute();
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors.value(0).contains(u"В схеме есть тарифные зоны: сначала удалите их"_qs));
+    EXPECT_EQ(Q("select count(*) from zone_groups where zone_group_id = 4201"), u"1"_qs);
+
+    ASSERT_TRUE(go(made.toLongLong()));
+    frame.acDeleteExecute();
+    EXPECT_EQ(questions.value(questions.size() - 1), u"Удалить схему зон \"Межгород и мир\"?"_qs);
+    EXPECT_EQ(Q("select count(*) from zone_groups where name like 'Межгород%'"), u"0"_qs);
+    EXPECT_FALSE(go(made.toLongLong())) << "gone from the list";
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    frame.Done();
+    RegisterReferenceWriter(u"zone_groups"_qs, {});
 }
 
 } // namespace
