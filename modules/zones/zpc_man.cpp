@@ -882,7 +882,7 @@ void TfrmZPCMan::RefreshDetail()
             // The rows above and below the linked ones, grey and with no link of their own; the
             // master row stands in for the other side so that they can still be gone to.
             QList<TZoneLink> kin = TZoneRoutines::KinOfLinked(DB(), links, FMode == mmZones, acAllowLookUp->isChecked(),
-                                                              acAllowLookDown->isChecked());
+                                                              acAllowLookDown->isChecked(), ActiveDate(), filter);
             for (TZoneLink &k : kin)
                 (FMode == mmZones ? k.ZoneId : k.CodeId) = id;
             links += kin;

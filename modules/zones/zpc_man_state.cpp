@@ -115,6 +115,11 @@ void TfrmZPCMan::LoadState()
             cmbZoneGroup->setCurrentIndex(at);
     }
     chkActiveOnly->setChecked(cfg->ReadBoolean(objectName(), u"active_only"_qs, false));
+    // The links' switches of this window, as the user left them.
+    for (QCheckBox *c : {acShowAll, acAllowLookUp, acAllowLookDown}) {
+        const QSignalBlocker block(c);
+        c->setChecked(cfg->ReadBoolean(objectName(), c->objectName(), false));
+    }
     edActiveDate->setEnabled(chkActiveOnly->isChecked());
     if (acPCatMax)
         acPCatMax->setChecked(cfg->ReadBoolean(kCommonSection, u"pc_by_max"_qs, false));
@@ -196,6 +201,8 @@ void TfrmZPCMan::SaveState()
     if (cmbZoneGroup && cmbZoneGroup->currentIndex() >= 0)
         cfg->WriteString(kCommonSection, u"zone_group_id"_qs, QString::number(cmbZoneGroup->currentData().toLongLong()));
     cfg->WriteBoolean(objectName(), u"active_only"_qs, chkActiveOnly->isChecked());
+    for (QCheckBox *c : {acShowAll, acAllowLookUp, acAllowLookDown})
+        cfg->WriteBoolean(objectName(), c->objectName(), c->isChecked());
     if (cmbServiceClass)
         cfg->WriteInteger(kCommonSection, u"service_class"_qs, ServiceClassChosen().at(0).unicode());
     if (acPCatMax)

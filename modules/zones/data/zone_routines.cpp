@@ -218,7 +218,7 @@ QList<TZoneLink> TZoneRoutines::LinksOfCode(TbuDBConnection *DB, qint64 CodeId, 
 }
 
 QList<TZoneLink> TZoneRoutines::KinOfLinked(TbuDBConnection *DB, const QList<TZoneLink> &Links, bool OverCode, bool Up,
-                                            bool Down)
+                                            bool Down, const QDate &OnDate, const TLinkFilter &Filter)
 {
     QList<TZoneLink> out;
     QList<qint64> ids;
@@ -229,12 +229,19 @@ QList<TZoneLink> TZoneRoutines::KinOfLinked(TbuDBConnection *DB, const QList<TZo
     const QString t = OverCode ? u"phone_codes"_qs : u"zones"_qs;
     const QString id = OverCode ? u"phone_code_id"_qs : u"zone_id"_qs;
     const QString par = OverCode ? u"par_phone_code_id"_qs : u"par_zone_id"_qs;
-    const QString row = OverCode ? u"select k.flag, r.phone_code_id, r.full_phone_code, r.phone_code_name, '', '' "
-                                    "from kin k join phone_codes r on r.phone_code_id = k.id order by k.flag, r.full_phone_code"_qs
-                                 : u"select k.flag, r.zone_id, '', '', r.zone_name, coalesce(zg.name, '') "
-                                    "from kin k join zones r on r.zone_id = k.id "
-                                    "left join zone_groups zg on zg.zone_group_id = r.zone_group_id "
-                                    "order by k.flag, zg.name, r.zone_name"_qs;
+    QVariantList binds{IdArray(ids), qint64(Up ? 1 : 0), qint64(Down ? 1 : 0), DateParam(OnDate)};
+    // The kin keep to the master's search as the links do: its filters and the day they hold on.
+    const QString row = OverCode ? u"pc"_qs : u"z"_qs;
+    const QString where = u" where (cast(:4 as timestamp) is null or ((%1.begin_dt is null or %1.begin_dt < cast(:4 as timestamp) "
+                          "+ interval '1 day') and (%1.end_dt is null or %1.end_dt >= cast(:4 as timestamp))))"_qs.arg(row)
+                          + LinkFilterWhere(Filter, OverCode, binds);
+    const QString select = OverCode ? u"select k.flag, pc.phone_code_id, pc.full_phone_code, pc.phone_code_name, '', '' "
+                                       "from kin k join phone_codes pc on pc.phone_code_id = k.id"_qs
+                                          + where + u" order by k.flag, pc.full_phone_code"_qs
+                                    : u"select k.flag, z.zone_id, '', '', z.zone_name, coalesce(zg.name, '') "
+                                       "from kin k join zones z on z.zone_id = k.id "
+                                       "left join zone_groups zg on zg.zone_group_id = z.zone_group_id"_qs
+                                          + where + u" order by k.flag, zg.name, z.zone_name"_qs;
     auto r = DB->Select(
         (u"with recursive up (id) as ("
          " select c.%3 from %1 c where c.%2 = any (cast(:1 as bigint[])) and c.%3 is not null and cast(:2 as bigint) = 1"
@@ -247,8 +254,8 @@ QList<TZoneLink> TZoneRoutines::KinOfLinked(TbuDBConnection *DB, const QList<TZo
          "kin as (select distinct on (id) id, flag from (select id, -1 flag from up where not looped"
          " union all select id, 1 from down where not looped) a where id <> all (cast(:1 as bigint[])) order by id, flag) "_qs
              .arg(t, id, par))
-            + row,
-        {}, QVariantList{IdArray(ids), qint64(Up ? 1 : 0), qint64(Down ? 1 : 0)});
+            + select,
+        {}, binds);
     for (; !r->Eof(); r->Next()) {
         TZoneLink k;
         k.Flag = int(r->GetAsInteger(0));

@@ -147,9 +147,10 @@ public:
                                         const TLinkFilter &Filter = {});
     // The parents (Up) and children (Down), at any depth, of the linked rows of the links (their
     // codes when OverCode, else their zones) that are not linked rows themselves; a looped tree
-    // stops at its first repeat.
+    // stops at its first repeat. Those listed are valid on OnDate (when valid) and pass the filter,
+    // which works over them as over the links' rows.
     static QList<TZoneLink> KinOfLinked(TbuDBConnection *DB, const QList<TZoneLink> &Links, bool OverCode, bool Up,
-                                        bool Down);
+                                        bool Down, const QDate &OnDate = QDate(), const TLinkFilter &Filter = {});
     // The zones the code is linked to with all their ancestors; a linked zone stays at level 1
     // even when it is also the ancestor of another linked one.
     static QList<TCodeZoneRow> ZonesOfCode(TbuDBConnection *DB, qint64 CodeId);

@@ -23,6 +23,8 @@
 #include <QTemporaryDir>
 #include <QTreeWidget>
 
+using namespace Qt::StringLiterals;
+
 TEST(ZPCLinks, ABoundLinkShowsItsClientFirstAndGoesToIt)
 {
     QTemporaryDir home;
@@ -192,6 +194,83 @@ TEST(ZPCLinks, TheLinkedRowsShowWithTheirParentsAndChildren)
             EXPECT_FALSE(asked);
             EXPECT_EQ(bvxtest::scalar(db.get(), "select count(*) from zones_phone_codes where zone_id = 4502"), "2");
         }
+    }
+    objtest::StopDM();
+}
+
+// The parents and children keep to the master's search as the links do: its call types and the
+// day it holds on, unless "Показать все" is on. The demo's 7 and Россия are mobile, the rest of
+// Москва's side local.
+TEST(ZPCLinks, TheParentsAndChildrenKeepToTheSearch)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    bvxtest::PGconnPtr db = bvxtest::connectTestDb();
+    objtest::StartDM();
+    struct Case
+    {
+        const char *name;
+        TZPCManMode mode;
+        const char *types;
+        bool showAll, endedCode7;
+        QStringList rows;
+    } cases[] = {
+        {"local codes: 7 is mobile", mmZones, "L", false, false, {u"7495"_qs, u"74957"_qs}},
+        {"local codes, all shown", mmZones, "L", true, false, {u"7495"_qs, u"74957"_qs, u"7"_qs}},
+        {"no filter", mmZones, "", false, false, {u"7495"_qs, u"74957"_qs, u"7"_qs}},
+        {"7 ended before the day", mmZones, "", false, true, {u"7495"_qs, u"74957"_qs}},
+        {"local zones: Россия is mobile", mmPhoneCodes, "L", false, false, {u"Москва"_qs}},
+        {"local zones, all shown", mmPhoneCodes, "L", true, false, {u"Москва"_qs, u"Россия"_qs}},
+    };
+    for (const Case &k : cases) {
+        bvxtest::exec(db.get(), k.endedCode7 ? "update phone_codes set end_dt = date '2020-01-31' where phone_code_id = 4501"
+                                             : "update phone_codes set end_dt = null where phone_code_id = 4501");
+        TfrmZPCMan w(k.mode, CurrentDBConnection());
+        w.SetCallTypes(QString::fromLatin1(k.types));
+        w.chkActiveOnly->setChecked(k.endedCode7);
+        if (k.mode == mmZones) {
+            w.cmbZoneGroup->setCurrentIndex(w.cmbZoneGroup->findText(u"Москва и область"_qs));
+            w.RefreshMaster();
+        } else {
+            w.edSearch->setText(u"7495\\"_qs);
+            w.RefreshMaster();
+        }
+        ASSERT_TRUE(w.GoToId(4502)) << k.name;
+        w.acShowAll->setChecked(k.showAll);
+        w.acAllowLookUp->setChecked(true);
+        EXPECT_EQ(Column(w.tvDetail, k.mode == mmZones ? 0 : 1), k.rows) << k.name;
+    }
+    bvxtest::exec(db.get(), "update phone_codes set end_dt = null where phone_code_id = 4501");
+    objtest::StopDM();
+}
+
+// The three switches of the links' list come back as the user left them, in each mode apart.
+TEST(ZPCLinks, TheLinksSwitchesAreRemembered)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    objtest::StartDM();
+    {
+        TfrmZPCMan w(mmZones, CurrentDBConnection());
+        w.show();
+        for (QCheckBox *c : {w.acShowAll, w.acAllowLookUp, w.acAllowLookDown})
+            EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
+        w.acShowAll->setChecked(true);
+        w.acAllowLookDown->setChecked(true);
+        w.hide();
+    }
+    {
+        TfrmZPCMan w(mmZones, CurrentDBConnection());
+        EXPECT_TRUE(w.acShowAll->isChecked());
+        EXPECT_FALSE(w.acAllowLookUp->isChecked());
+        EXPECT_TRUE(w.acAllowLookDown->isChecked());
+    }
+    {
+        TfrmZPCMan w(mmPhoneCodes, CurrentDBConnection());
+        for (QCheckBox *c : {w.acShowAll, w.acAllowLookUp, w.acAllowLookDown})
+            EXPECT_FALSE(c->isChecked()) << c->objectName().toStdString();
     }
     objtest::StopDM();
 }
