@@ -104,10 +104,15 @@ void TframeClientFiles::Reload()
     TStoredFilesOwner o;
     if (client > 0) {
         o.Files = [client] { return TClientFiles::Files(DB(), client); };
-        o.Content = [](qint64 FileId) { return TOlderComplaints::FileContent(DB(), FileId); };
+        o.Content = [](qint64 FileId) { return StoredFileContent(DB(), FileId); };
+        if (Allow(avEdit))
+            o.Update = [client](qint64 FileId, const QString &Name, const QString &Remark,
+                                const std::optional<QByteArray> &Content, const QDateTime &Date) {
+                TClientFiles::Update(DB(), client, FileId, Name, Remark, Content, Date);
+            };
         if (Allow(avNew))
-            o.Add = [client](const QString &Name, const QDateTime &Date, const QString &, const QByteArray &Content) {
-                return TClientFiles::Attach(DB(), client, Name, Date, Content);
+            o.Add = [client](const QString &Name, const QDateTime &Date, const QString &Remark, const QByteArray &Content) {
+                return TClientFiles::Attach(DB(), client, Name, Date, Content, Remark);
             };
         if (Allow(avDelete))
             o.Remove = [client](qint64 FileId) { TClientFiles::Detach(DB(), client, FileId); };

@@ -444,9 +444,12 @@ void TfrmComplaint::LoadFiles()
     TStoredFilesOwner o;
     o.Files = [id] { return TOlderComplaints::Files(CurrentDBConnection(), id); };
     o.Content = [](qint64 FileId) { return TOlderComplaints::FileContent(CurrentDBConnection(), FileId); };
-    // The complaint's files are added and removed; their names and bytes stay as stored.
-    o.Add = [id](const QString &Name, const QDateTime &Date, const QString &, const QByteArray &Content) {
-        return TOlderComplaints::AttachFile(CurrentDBConnection(), id, Name, Date, Content);
+    o.Add = [id](const QString &Name, const QDateTime &Date, const QString &Remark, const QByteArray &Content) {
+        return TOlderComplaints::AttachFile(CurrentDBConnection(), id, Name, Date, Content, Remark);
+    };
+    o.Update = [id](qint64 FileId, const QString &Name, const QString &Remark, const std::optional<QByteArray> &Content,
+                    const QDateTime &Date) {
+        TOlderComplaints::UpdateFile(CurrentDBConnection(), id, FileId, Name, Remark, Content, Date);
     };
     o.Remove = [id](qint64 FileId) { TOlderComplaints::DetachFile(CurrentDBConnection(), id, FileId); };
     frameFiles->SetOwner(o, FAccess.FilesReadOnly);

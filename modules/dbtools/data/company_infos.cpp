@@ -147,7 +147,8 @@ QList<TCompanyInfoFile> TCompanyInfos::Files(TbuDBConnection *ADB, qint64 AId)
 
 QByteArray TCompanyInfos::FileData(TbuDBConnection *ADB, qint64 AId, qint64 AFileId)
 {
-    const QVariant v = ADB->Select(QStringLiteral("select encode(f.rawdata, 'hex') from files f "
+    // The bytes come through the server's routine, which checks the right to the file's owner.
+    const QVariant v = ADB->Select(QStringLiteral("select encode(bvx_stored_files.content(f.file_id), 'hex') from files f "
                                                   "join company_info_files cf on cf.file_id = f.file_id "
                                                   "where cf.company_info_id = :1 and f.file_id = :2"),
                                    QVariantList{AId, AFileId});

@@ -96,30 +96,22 @@ QList<TClientFile> TClientFiles::Files(TbuDBConnection *DB, qint64 ClientId)
 }
 
 qint64 TClientFiles::Attach(TbuDBConnection *DB, qint64 ClientId, const QString &FileName, const QDateTime &FileDate,
-                            const QByteArray &Content)
+                            const QByteArray &Content, const QString &Remark)
 {
     return Unit(DB, [&] {
-        TbuBindVariables b;
-        BindText(b, u"name"_qs, FileName);
-        BindText(b, u"dt"_qs, FileDate.isValid() ? FileDate.toString(u"yyyy-MM-dd HH:mm:ss"_qs) : QString());
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(Content);
-        buffer->open(QIODevice::ReadOnly);
-        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
-        b.Add(ftuInt64, u"size"_qs, btIn)->SetAsVariant(qint64(Content.size()));
-        const qint64 fileId = NextId(DB, u"files_seq"_qs);
-        BindId(b, u"file_id"_qs, fileId);
-        DB->Execute(u"insert into files (file_id, file_name, file_date, rawdata, file_size, create_dt, owner, changed, "
-                    "changer) values (:file_id, :name, coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), "
-                    ":data, :size, localtimestamp(0), bvx_current_personal_id(), localtimestamp(0), "
-                    "bvx_current_personal_id())"_qs,
-                    {}, &b);
+        const qint64 fileId = StoreNewFile(DB, FileName, FileDate, Remark, Content);
         TbuBindVariables l;
         BindId(l, u"c"_qs, ClientId);
         BindId(l, u"f"_qs, fileId);
         DB->Execute(u"insert into client_files (client_id, file_id) values (:c, :f)"_qs, {}, &l);
         return fileId;
     });
+}
+
+void TClientFiles::Update(TbuDBConnection *DB, qint64 ClientId, qint64 FileId, const QString &FileName,
+                          const QString &Remark, const std::optional<QByteArray> &Content, const QDateTime &FileDate)
+{
+    UpdateStoredFile(DB, TStoredFilesOf::Client, ClientId, FileId, FileName, Remark, Content, FileDate);
 }
 
 void TClientFiles::Detach(TbuDBConnection *DB, qint64 ClientId, qint64 FileId)

@@ -43,7 +43,10 @@ public:
     static QList<TClientFile> Files(TbuDBConnection *DB, qint64 ClientId);
     // Stores a file and links it to the client in one unit; returns the file's id.
     static qint64 Attach(TbuDBConnection *DB, qint64 ClientId, const QString &FileName, const QDateTime &FileDate,
-                         const QByteArray &Content);
+                         const QByteArray &Content, const QString &Remark = {});
+    // Renames the client's file and changes its remark; Content replaces its bytes too.
+    static void Update(TbuDBConnection *DB, qint64 ClientId, qint64 FileId, const QString &FileName, const QString &Remark,
+                       const std::optional<QByteArray> &Content, const QDateTime &FileDate);
     // Unlinks a file; the file goes with its last link.
     static void Detach(TbuDBConnection *DB, qint64 ClientId, qint64 FileId);
 

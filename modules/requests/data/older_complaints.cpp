@@ -399,24 +399,10 @@ QList<TComplaintFile> TOlderComplaints::Files(TbuDBConnection *DB, qint64 Compla
 }
 
 qint64 TOlderComplaints::AttachFile(TbuDBConnection *DB, qint64 ComplaintId, const QString &FileName,
-                                    const QDateTime &FileDate, const QByteArray &Content)
+                                    const QDateTime &FileDate, const QByteArray &Content, const QString &Remark)
 {
     return Unit(DB, [&] {
-        TbuBindVariables b;
-        BindText(b, u"name"_qs, FileName);
-        BindText(b, u"dt"_qs, FileDate.isValid() ? DateParam(FileDate) : QString());
-        auto buffer = std::make_unique<QBuffer>();
-        buffer->setData(Content);
-        buffer->open(QIODevice::ReadOnly);
-        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
-        b.Add(ftuInt64, u"size"_qs, btIn)->SetAsVariant(qint64(Content.size()));
-        const qint64 fileId = NextId(DB, u"files_seq"_qs);
-        BindId(b, u"file_id"_qs, fileId);
-        DB->Execute(u"insert into files (file_id, file_name, file_date, rawdata, file_size, create_dt, owner, changed, "
-                    "changer) values (:file_id, :name, coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), "
-                    ":data, :size, localtimestamp(0), bvx_current_personal_id(), localtimestamp(0), "
-                    "bvx_current_personal_id())"_qs,
-                    {}, &b);
+        const qint64 fileId = StoreNewFile(DB, FileName, FileDate, Remark, Content);
         TbuBindVariables l;
         BindId(l, u"c"_qs, ComplaintId);
         BindId(l, u"f"_qs, fileId);
@@ -437,10 +423,14 @@ void TOlderComplaints::DetachFile(TbuDBConnection *DB, qint64 ComplaintId, qint6
 
 QByteArray TOlderComplaints::FileContent(TbuDBConnection *DB, qint64 FileId)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    DB->BLOBToStream(u"files"_qs, u"file_id"_qs, QString::number(FileId), u"rawdata"_qs, buffer);
-    return buffer.data();
+    return StoredFileContent(DB, FileId);
+}
+
+void TOlderComplaints::UpdateFile(TbuDBConnection *DB, qint64 ComplaintId, qint64 FileId, const QString &FileName,
+                                  const QString &Remark, const std::optional<QByteArray> &Content,
+                                  const QDateTime &FileDate)
+{
+    UpdateStoredFile(DB, TStoredFilesOf::OlderComplaint, ComplaintId, FileId, FileName, Remark, Content, FileDate);
 }
 
 TComplaintAccess TOlderComplaints::Access(TComplaintCardMode Mode, bool IsOwner, bool ReadOnlyState,

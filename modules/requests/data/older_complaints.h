@@ -131,10 +131,13 @@ public:
     static QList<TComplaintFile> Files(TbuDBConnection *DB, qint64 ComplaintId);
     // Stores a file and links it to the complaint in one unit; returns the file's id.
     static qint64 AttachFile(TbuDBConnection *DB, qint64 ComplaintId, const QString &FileName,
-                             const QDateTime &FileDate, const QByteArray &Content);
+                             const QDateTime &FileDate, const QByteArray &Content, const QString &Remark = {});
     // Unlinks a file; the file goes with its last link.
     static void DetachFile(TbuDBConnection *DB, qint64 ComplaintId, qint64 FileId);
     static QByteArray FileContent(TbuDBConnection *DB, qint64 FileId);
+    // Renames the complaint's file and changes its remark; Content replaces its bytes too.
+    static void UpdateFile(TbuDBConnection *DB, qint64 ComplaintId, qint64 FileId, const QString &FileName,
+                           const QString &Remark, const std::optional<QByteArray> &Content, const QDateTime &FileDate);
 
     // What the card lets the user change (see TComplaintAccess).
     static TComplaintAccess Access(TComplaintCardMode Mode, bool IsOwner, bool ReadOnlyState,

@@ -202,23 +202,7 @@ qint64 TRequestRoutines::AttachFile(TbuDBConnection *DB, qint64 Id, const QStrin
 void TRequestRoutines::UpdateFile(TbuDBConnection *DB, qint64 Id, qint64 FileId, const QString &FileName,
                                   const QDateTime &FileDate, const QString &Remark, const std::optional<QByteArray> &Content)
 {
-    Unit(DB, [&] {
-        TbuBindVariables b;
-        b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(Id);
-        b.Add(ftuInt64, u"file_id"_qs, btIn)->SetAsVariant(FileId);
-        b.Add(ftuWideString, u"name"_qs, btIn)->SetAsVariant(FileName);
-        b.Add(ftuWideString, u"dt"_qs, btIn)->SetAsVariant(DateParam(FileDate));
-        b.Add(ftuWideString, u"remark"_qs, btIn)->SetAsVariant(Remark);
-        auto buffer = std::make_unique<QBuffer>();
-        if (Content)
-            buffer->setData(*Content);
-        buffer->open(QIODevice::ReadOnly);
-        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
-        b.Add(ftuWideString, u"has_data"_qs, btIn)->SetAsVariant(Content ? u"1"_qs : u"0"_qs);
-        DB->Execute(u"call iz36_cmplnts_api.update_file(:id, :file_id, :name, cast(nullif(:dt, '') as timestamp), :remark, "
-                    "case when :has_data = '1' then :data end)"_qs,
-                    {}, &b);
-    });
+    UpdateStoredFile(DB, TStoredFilesOf::Request, Id, FileId, FileName, Remark, Content, FileDate);
 }
 
 void TRequestRoutines::DetachFile(TbuDBConnection *DB, qint64 Id, qint64 FileId)
@@ -236,10 +220,7 @@ QList<TRequestFile> TRequestRoutines::Files(TbuDBConnection *DB, qint64 Id)
 
 QByteArray TRequestRoutines::FileContent(TbuDBConnection *DB, qint64 FileId)
 {
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    DB->BLOBToStream(u"files"_qs, u"file_id"_qs, QString::number(FileId), u"rawdata"_qs, buffer);
-    return buffer.data();
+    return StoredFileContent(DB, FileId);
 }
 
 QList<TRequestRemark> TRequestRoutines::Remarks(TbuDBConnection *DB, qint64 Id)

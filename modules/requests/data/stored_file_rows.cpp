@@ -4,6 +4,11 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "requests/data/data_units.h"
+
+#include <QBuffer>
+
+#include <memory>
 
 QList<TStoredFile> StoredFilesOf(TbuDBConnection *DB, TStoredFilesOf Owner, qint64 Id)
 {
@@ -34,4 +39,66 @@ QList<TStoredFile> StoredFilesOf(TbuDBConnection *DB, TStoredFilesOf Owner, qint
                     QDateTime::fromString(rows->GetAsString(5), Qt::ISODate),
                     QDateTime::fromString(rows->GetAsString(6), Qt::ISODate), rows->GetAsString(7), rows->GetAsString(8)});
     return out;
+}
+
+qint64 StoreNewFile(TbuDBConnection *DB, const QString &Name, const QDateTime &Date, const QString &Remark,
+                    const QByteArray &Content)
+{
+    using namespace requests_data;
+    TbuBindVariables b;
+    BindText(b, u"name"_qs, Name);
+    BindText(b, u"dt"_qs, Date.isValid() ? Date.toString(u"yyyy-MM-dd HH:mm:ss"_qs) : QString());
+    BindText(b, u"remark"_qs, Remark);
+    auto buffer = std::make_unique<QBuffer>();
+    buffer->setData(Content);
+    buffer->open(QIODevice::ReadOnly);
+    b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
+    b.Add(ftuInt64, u"size"_qs, btIn)->SetAsVariant(qint64(Content.size()));
+    const qint64 fileId = NextId(DB, u"files_seq"_qs);
+    BindId(b, u"file_id"_qs, fileId);
+    DB->Execute(u"insert into files (file_id, file_name, file_date, remark, rawdata, file_size, create_dt, owner, changed, "
+                "changer) values (:file_id, :name, coalesce(cast(nullif(:dt, '') as timestamp), localtimestamp(0)), "
+                "nullif(:remark, ''), :data, :size, localtimestamp(0), bvx_current_personal_id(), localtimestamp(0), "
+                "bvx_current_personal_id())"_qs,
+                {}, &b);
+    return fileId;
+}
+
+QByteArray StoredFileContent(TbuDBConnection *DB, qint64 FileId)
+{
+    // Base64 keeps the largest stored file under the server's limit of one text value.
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(FileId);
+    const QVariant v = DB->Select(u"select encode(bvx_stored_files.content(:id), 'base64')"_qs, &b);
+    return QByteArray::fromBase64(v.toString().toLatin1());
+}
+
+void UpdateStoredFile(TbuDBConnection *DB, TStoredFilesOf Owner, qint64 OwnerId, qint64 FileId, const QString &Name,
+                      const QString &Remark, const std::optional<QByteArray> &Content, const QDateTime &Date)
+{
+    // The routine of each owner is fixed here; only the values are bound.
+    const QString call = Owner == TStoredFilesOf::Request
+                             ? u"call iz36_cmplnts_api.update_file(:owner, :file_id, :name, "
+                               "cast(nullif(:dt, '') as timestamp), :remark, case when :has_data = '1' then :data end)"_qs
+                         : Owner == TStoredFilesOf::OlderComplaint
+                             ? u"call bvx_stored_files.update_complaint_file(:owner, :file_id, :name, :remark, "
+                               "case when :has_data = '1' then :data end, cast(nullif(:dt, '') as timestamp))"_qs
+                             : u"call bvx_stored_files.update_client_file(:owner, :file_id, :name, :remark, "
+                               "case when :has_data = '1' then :data end, cast(nullif(:dt, '') as timestamp))"_qs;
+    requests_data::Unit(DB, [&] {
+        TbuBindVariables b;
+        b.Add(ftuInt64, u"owner"_qs, btIn)->SetAsVariant(OwnerId);
+        b.Add(ftuInt64, u"file_id"_qs, btIn)->SetAsVariant(FileId);
+        b.Add(ftuWideString, u"name"_qs, btIn)->SetAsVariant(Name);
+        b.Add(ftuWideString, u"dt"_qs, btIn)
+            ->SetAsVariant(Date.isValid() ? Date.toString(u"yyyy-MM-dd HH:mm:ss"_qs) : QString());
+        b.Add(ftuWideString, u"remark"_qs, btIn)->SetAsVariant(Remark);
+        auto buffer = std::make_unique<QBuffer>();
+        if (Content)
+            buffer->setData(*Content);
+        buffer->open(QIODevice::ReadOnly);
+        b.Add(ftuBLOB, u"data"_qs, btIn)->SetAsStream(std::move(buffer));
+        b.Add(ftuWideString, u"has_data"_qs, btIn)->SetAsVariant(Content ? u"1"_qs : u"0"_qs);
+        DB->Execute(call, {}, &b);
+    });
 }

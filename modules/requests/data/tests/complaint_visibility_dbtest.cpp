@@ -5,6 +5,10 @@
 #include "requests/data/older_complaints.h"
 
 #include "base/db_connection.h"
+#include "requests/data/stored_file_rows.h"
+
+#include <QDate>
+#include <QTime>
 
 #include "staff_fixture.h"
 #include "test_connection.h"
@@ -51,6 +55,7 @@ protected:
             Sql("insert into complaint_remarks (complaint_id, owner, remark) values (" + std::to_string(c) + ", "
                 + std::to_string(owner) + ", 'Замечание')");
             const std::string file = Sql("insert into files (file_name, rawdata) values ('f.txt', 'x') returning file_id");
+            (c == ownRoot ? ownFile : theirFile) = std::stoll(file);
             Sql("insert into complaint_files (complaint_id, file_id) values (" + std::to_string(c) + ", " + file + ")");
         }
         spareFile = Sql("insert into files (file_name, rawdata) values ('spare.txt', 'y') returning file_id");
@@ -66,7 +71,7 @@ protected:
     void Reset()
     {
         Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id "
-            "and o.obj_code = 'complaints:nonowned'");
+            "and o.obj_code in ('complaints:nonowned', 'client_files', 'complaint_files')");
         login = bvxtest::loginAs(mine, kPass);
         ASSERT_TRUE(login);
     }
@@ -76,11 +81,12 @@ protected:
         return PQntuples(r.get()) ? PQgetvalue(r.get(), 0, 0) : std::string();
     }
     // A row of the right: group 0 is everyone's default row.
-    static void Right(char Verb, int Permission, const std::string &Group = "null")
+    static void Right(char Verb, int Permission, const std::string &Group = "null",
+                      const std::string &Object = "complaints:nonowned")
     {
         Sql("insert into app_sec (personal_group_id, obj_id, verb, permission) select " + Group + ", obj_id, '"
-            + std::string(1, Verb) + "', " + std::to_string(Permission)
-            + " from app_sec_objects where obj_code = 'complaints:nonowned'");
+            + std::string(1, Verb) + "', " + std::to_string(Permission) + " from app_sec_objects where obj_code = '"
+            + Object + "' and application_id is null");
     }
     static Ids Column(PGconn *C, const std::string &S)
     {
@@ -134,7 +140,7 @@ protected:
     static PGconn *su;
     static std::string mine, theirs, group, spareFile;
     static int me, other;
-    static qint64 ownRoot, theirReply, theirRoot;
+    static qint64 ownRoot, theirReply, theirRoot, ownFile, theirFile;
     bvxtest::PGconnPtr login;
 };
 
@@ -142,7 +148,8 @@ PGconn *ComplaintVisibility::su = nullptr;
 std::string ComplaintVisibility::mine, ComplaintVisibility::theirs, ComplaintVisibility::group,
     ComplaintVisibility::spareFile;
 int ComplaintVisibility::me = 0, ComplaintVisibility::other = 0;
-qint64 ComplaintVisibility::ownRoot = 0, ComplaintVisibility::theirReply = 0, ComplaintVisibility::theirRoot = 0;
+qint64 ComplaintVisibility::ownRoot = 0, ComplaintVisibility::theirReply = 0, ComplaintVisibility::theirRoot = 0,
+       ComplaintVisibility::ownFile = 0, ComplaintVisibility::theirFile = 0;
 
 // The rows of the view right decide as in the programs: the login's group over the default row,
 // and no row at all allows. The complaints, their remarks and files, and the programs' list
@@ -251,6 +258,67 @@ TEST_F(ComplaintVisibility, ThreadRulesSeeEveryReply)
     EXPECT_EQ(std::stoll(PQgetvalue(r.get(), 0, 1)), ownRoot);
     EXPECT_EQ(std::stoi(PQgetvalue(r.get(), 0, 2)), me) << "the author is the login";
     Sql(std::string("delete from complaints where complaint_id = ") + PQgetvalue(r.get(), 0, 0));
+}
+
+// The bytes of another's complaint's file are not read by its id: not from the table, not through
+// the routine the programs use; his own file and, with the right, another's are.
+TEST_F(ComplaintVisibility, AnothersFileIsNotReadByItsId)
+{
+    Right('B', 0);
+    const auto direct = bvxtest::failure(login.get(), "select rawdata from files where file_id = " + std::to_string(theirFile));
+    EXPECT_EQ(direct.first, "42501") << direct.second;
+    const auto routine = bvxtest::failure(login.get(), "select bvx_stored_files.content(" + std::to_string(theirFile) + ")");
+    EXPECT_EQ(routine.first, "42501") << routine.second;
+    // The list's columns stay readable.
+    EXPECT_EQ(Column(login.get(), "select file_size from files where file_id = " + std::to_string(theirFile)), Ids{1});
+    auto db = Program();
+    EXPECT_EQ(TOlderComplaints::FileContent(db.get(), ownFile), QByteArray("x"));
+    EXPECT_ANY_THROW(TOlderComplaints::FileContent(db.get(), theirFile));
+    EXPECT_ANY_THROW(TOlderComplaints::FileContent(db.get(), std::stoll(spareFile))) << "a file of no owner";
+
+    Reset();
+    auto allowed = Program();
+    EXPECT_EQ(TOlderComplaints::FileContent(allowed.get(), theirFile), QByteArray("x"));
+    // A client's file follows the right of the client's files.
+    const std::string clientFile = Sql("insert into files (file_name, rawdata) values ('c.txt', 'клиент') returning file_id");
+    Sql("insert into client_files (client_id, file_id) select min(client_id), " + clientFile + " from clients");
+    EXPECT_EQ(StoredFileContent(allowed.get(), std::stoll(clientFile)), QString::fromUtf8("клиент").toUtf8());
+    Right('B', 0, "null", "client_files");
+    auto refused = Program();
+    EXPECT_ANY_THROW(StoredFileContent(refused.get(), std::stoll(clientFile)));
+    Sql("delete from client_files where file_id = " + clientFile);
+}
+
+// A complaint's file is renamed and its content replaced in place: the row keeps who stored it and
+// when, the change is stamped with the login, the size and date follow the new content. Another's
+// file without the edit right stays as it was.
+TEST_F(ComplaintVisibility, OwnFileRenamedAndReplacedAnothersNot)
+{
+    Right('E', 0);
+    const std::string own = std::to_string(ownFile), theirs = std::to_string(theirFile);
+    // Who stored it and when, as the server stamped it then.
+    const std::string stored = Sql("select concat_ws('|', coalesce(owner::text, '-'), create_dt) from files where file_id = " + own);
+    const std::string before = Sql("select concat_ws('|', file_name, encode(rawdata, 'escape'), file_size) from files "
+                                   "where file_id = " + theirs);
+    auto db = Program();
+    TOlderComplaints::UpdateFile(db.get(), ownRoot, ownFile, u"договор.txt"_qs, u"скан"_qs, std::nullopt, {});
+    EXPECT_EQ(Sql("select concat_ws('|', file_name, remark, encode(rawdata, 'escape'), file_size, coalesce(owner::text, '-'), "
+                  "create_dt, changer = " + std::to_string(me) + ") from files where file_id = " + own),
+              "договор.txt|скан|x|1|" + stored + "|t")
+        << "renamed only";
+    TOlderComplaints::UpdateFile(db.get(), ownRoot, ownFile, u"договор-2.txt"_qs, QString(), QByteArray("новое"),
+                                 QDateTime(QDate(2026, 12, 1), QTime(10, 0)));
+    EXPECT_EQ(Sql("select concat_ws('|', file_name, coalesce(remark, '-'), convert_from(rawdata, 'UTF8'), file_size, "
+                  "file_date, coalesce(owner::text, '-'), create_dt) from files where file_id = " + own),
+              "договор-2.txt|-|новое|10|2026-12-01 10:00:00|" + stored);
+    EXPECT_ANY_THROW(TOlderComplaints::UpdateFile(db.get(), theirRoot, theirFile, u"чужой.txt"_qs, QString(),
+                                                  QByteArray("z"), {}));
+    EXPECT_ANY_THROW(TOlderComplaints::UpdateFile(db.get(), ownRoot, theirFile, u"чужой.txt"_qs, QString(),
+                                                  QByteArray("z"), {}))
+        << "a file of another complaint";
+    EXPECT_EQ(Sql("select concat_ws('|', file_name, encode(rawdata, 'escape'), file_size) from files where file_id = " + theirs),
+              before);
+    Sql("update files set file_name = 'f.txt', rawdata = 'x', remark = null where file_id = " + own);
 }
 
 } // namespace
