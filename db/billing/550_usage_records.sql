@@ -3,7 +3,7 @@ grant usage on schema bvx_billing to brovix_staff;
 -- One field of a protocol: its column (delimited) or its start and length (fixed width).
 create table if not exists protocol_fields (
   protocol   char(1) not null references protocols on delete cascade,
-  field_code varchar(16) not null check (field_code in ('wire', 'phone', 'call_dt', 'value', 'call_type', 'ext_in', 'ext_out', 'hwa', 'flags')),
+  field_code varchar(16) not null check (field_code in ('wire', 'phone', 'call_dt', 'value', 'call_type', 'ext_in', 'ext_out', 'hwa', 'flags', 'duration')),
   col_no     integer check (col_no > 0),
   start_pos  integer check (start_pos > 0),
   len        integer check (len > 0),
@@ -182,7 +182,9 @@ create table if not exists staged_calls (
   ext_in        varchar(64),
   ext_out       varchar(64),
   hwa           varchar(64),
-  flags         varchar(32)
+  flags         varchar(32),
+  -- How long the source collected the record (seconds; null: not told).
+  duration      numeric check (duration >= 0)
 );
 -- The rating takes the records of a class by bucket, a hash of the resource's name
 -- (hashtext(wire) & 63, bvx_billing.rate_in_buckets): sessions rating at once hold buckets of their own, so that each
@@ -225,6 +227,7 @@ create table if not exists unknown_calls (
   ext_out       varchar(64),
   hwa           varchar(64),
   flags         varchar(32),
+  duration      numeric check (duration >= 0),
   -- Marked for deletion: kept until someone deletes it.
   is_deleted    smallint not null default 0 check (is_deleted in (0, 1)),
   primary key (unknown_id, call_dt)
@@ -265,6 +268,7 @@ create table if not exists broken_calls (
   ext_out       text,
   hwa           text,
   flags         text,
+  duration      numeric,
   primary key (broken_id, load_dt)
 ) partition by range (load_dt);
 create table if not exists broken_calls_default partition of broken_calls default;
@@ -350,6 +354,7 @@ create unlogged table if not exists billing_rate_work (
   ext_out         varchar(64),
   hwa             varchar(64),
   flags           varchar(32),
+  duration        numeric,
   primary key (batch_id, rec_id)
 );
 -- Each work row is written once, whole (bvx_billing.price_recs): full pages.
@@ -661,11 +666,11 @@ begin
                                         call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,
                                         plan_group_id, stat_from_dt, stat_value, rated_plan_id, tariff_table_id,
                                         zone_id, phone_code_id, rated_value, cost, ext_in, ext_out, hwa, flags,
-                                        reason)
+                                        duration, reason)
   select a_batch_id, w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt,
          w.value, w.call_type, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, f.plan_group_id,
          f.stat_from_dt, f.stat_value, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
-         r.rated_value, r.cost, w.ext_in, w.ext_out, w.hwa, w.flags,
+         r.rated_value, r.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration,
          coalesce(f.reason, case when r.rec_id is not null and r.cost is null
                                  then coalesce(r.unknown_reason, 'Нет цены') end)
     from pg_temp.billing_rate_recs w
@@ -684,11 +689,11 @@ begin
   with moved as (
     delete from brovix.billing_rate_work w where w.batch_id = a_batch_id
     returning w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
-              w.call_type, w.ext_in, w.ext_out, w.hwa, w.flags)
+              w.call_type, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration)
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags)
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
   select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type,
-         m.ext_in, m.ext_out, m.hwa, m.flags
+         m.ext_in, m.ext_out, m.hwa, m.flags, m.duration
     from moved m;
   call bvx_billing.price_recs(a_batch_id);
 end
@@ -904,10 +909,11 @@ begin
   end if;
   insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
                                     currency, service_class, source_id, file_id, line_no, tariff_plan_id,
-                                    tariff_table_id, rated_value, rated_dt, full_cost, ext_in, ext_out, hwa, flags)
+                                    tariff_table_id, rated_value, rated_dt, full_cost, ext_in, ext_out, hwa, flags,
+                                    duration)
   select w.call_dt, w.service_id, w.wire_id, w.wire, w.call_type, w.phone, w.phone_code_id, w.zone_id, w.value, w.cost,
          w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
-         w.rated_value, localtimestamp(0), w.cost, w.ext_in, w.ext_out, w.hwa, w.flags
+         w.rated_value, localtimestamp(0), w.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration
     from brovix.billing_rate_work w
    where w.batch_id = a_batch_id and w.cost is not null
    -- A month's partition at a time, so that only its indexes need to stay in memory; in it by
@@ -919,10 +925,11 @@ begin
   end if;
   if v_unpriced > 0 then
     insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags, wire_id,
+                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
                                       tariff_plan_id, phone_code_id)
     select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
-           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.wire_id, w.tariff_plan_id, w.phone_code_id
+           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration, w.wire_id, w.tariff_plan_id,
+           w.phone_code_id
       from brovix.billing_rate_work w
      where w.batch_id = a_batch_id and w.cost is null;
   end if;
@@ -988,9 +995,9 @@ begin
                               for update skip locked)
     returning s.*)
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags)
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
   select t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
-         t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags
+         t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
     from taken t;
   get diagnostics v_n = row_count;
   if v_n > 0 then
@@ -1114,7 +1121,10 @@ begin
          max(pf.len) filter (where pf.field_code = 'hwa') as hwa_len,
          max(pf.col_no) filter (where pf.field_code = 'flags') as flags_col,
          max(pf.start_pos) filter (where pf.field_code = 'flags') as flags_pos,
-         max(pf.len) filter (where pf.field_code = 'flags') as flags_len
+         max(pf.len) filter (where pf.field_code = 'flags') as flags_len,
+         max(pf.col_no) filter (where pf.field_code = 'duration') as dur_col,
+         max(pf.start_pos) filter (where pf.field_code = 'duration') as dur_pos,
+         max(pf.len) filter (where pf.field_code = 'duration') as dur_len
     into src
     from brovix.sources s
     left join brovix.protocols p on p.protocol = s.protocol
@@ -1141,14 +1151,14 @@ begin
     truncate pg_temp.bvx_read_lines;
   end if;
   execute format($q$
-    insert into pg_temp.bvx_read_lines (n, raw, wire, phone, ctype, val, dt, ext_in, ext_out, hwa, flags, errmsg)
+    insert into pg_temp.bvx_read_lines (n, raw, wire, phone, ctype, val, dt, ext_in, ext_out, hwa, flags, dur, errmsg)
     with l as (
       select %1$s as n, ll.raw
         from bvx_billing.file_lines ll
        where ll.load_id = $1),
     f as (
       select l.n, l.raw, %2$s as wire, %3$s as phone, %4$s as dt_text, %5$s as val_text, %6$s as ctype,
-             %8$s as ext_in, %9$s as ext_out, %10$s as hwa, %11$s as flags
+             %8$s as ext_in, %9$s as ext_out, %10$s as hwa, %11$s as flags, %12$s as dur_text
         from l
        where (%7$s) and nullif(btrim(l.raw), '') is not null
       -- Not pulled up: each field is then cut once, not at every use of it below.
@@ -1156,11 +1166,13 @@ begin
     -- The shapes of the time and the value: their digits as 9, or the value without them.
     k as (
       select f.*, translate(f.dt_text, '0123456789', '9999999999') as dt_shape,
-             translate(f.val_text, '0123456789', '') as val_rest
+             translate(f.val_text, '0123456789', '') as val_rest,
+             translate(f.dur_text, '0123456789', '') as dur_rest
         from f
       offset 0),
     c as (
       select k.n, k.raw, k.wire, k.phone, k.dt_text, k.val_text, k.ctype, k.ext_in, k.ext_out, k.hwa, k.flags,
+             k.dur_text,
              -- Only a real "YYYY-MM-DD HH:MI:SS" is cast below.
              case when k.dt_shape in ('9999-99-99 99:99:99', '9999-99-99T99:99:99') then k.dt_text
                   when k.dt_shape in ('99.99.9999 99:99:99', '99.99.9999T99:99:99')
@@ -1170,7 +1182,12 @@ begin
              case when k.val_rest = '' and length(k.val_text) <= 15
                     or k.val_rest = '.' and strpos(k.val_text, '.') between 2 and 16
                        and length(k.val_text) - strpos(k.val_text, '.') between 1 and 9
-                  then k.val_text::numeric end as val
+                  then k.val_text::numeric end as val,
+             -- The collection time as the value is read: seconds, with a point for their part.
+             case when k.dur_rest = '' and length(k.dur_text) <= 15
+                    or k.dur_rest = '.' and strpos(k.dur_text, '.') between 2 and 16
+                       and length(k.dur_text) - strpos(k.dur_text, '.') between 1 and 9
+                  then k.dur_text::numeric end as dur
         from k
       offset 0),
     -- The parts of a time of the right shape are digits: compared as text, they cost no cast.
@@ -1189,13 +1206,15 @@ begin
              then c.iso::timestamp(0) end as dt
         from c
       offset 0)
-    select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt, d.ext_in, d.ext_out, d.hwa, d.flags,
+    select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt, d.ext_in, d.ext_out, d.hwa, d.flags, d.dur,
            case when d.wire is null then 'Нет ресурса'
                 when length(d.wire) > 256 or length(d.phone) > 64 or length(d.ext_in) > 64 or length(d.ext_out) > 64
                      or length(d.hwa) > 64 or length(d.flags) > 32 then 'Слишком длинное поле'
                 when d.dt is null then 'Неверное время: ' || coalesce(left(d.dt_text, 40), 'пусто')
                 when d.val is null then 'Неверное значение: ' || coalesce(left(d.val_text, 40), 'пусто')
                 when length(d.ctype) > 1 then 'Неверный тип вызова'
+                when d.dur_text is not null and d.dur is null
+                  then 'Неверная длительность сбора: ' || left(d.dur_text, 40)
            end as errmsg
       from d
     $q$,
@@ -1209,7 +1228,8 @@ begin
     bvx_billing.field_sql(src.file_format = 'F', src.ext_in_col, src.ext_in_pos, src.ext_in_len),
     bvx_billing.field_sql(src.file_format = 'F', src.ext_out_col, src.ext_out_pos, src.ext_out_len),
     bvx_billing.field_sql(src.file_format = 'F', src.hwa_col, src.hwa_pos, src.hwa_len),
-    bvx_billing.field_sql(src.file_format = 'F', src.flags_col, src.flags_pos, src.flags_len))
+    bvx_billing.field_sql(src.file_format = 'F', src.flags_col, src.flags_pos, src.flags_len),
+    bvx_billing.field_sql(src.file_format = 'F', src.dur_col, src.dur_pos, src.dur_len))
   using a_load_id, src.delimiter, src.skip_lines;
   analyze pg_temp.bvx_read_lines;
 
@@ -1245,9 +1265,9 @@ begin
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
   insert into brovix.broken_calls (file_id, line_no, source_id, service_class, raw, errmsg, call_dt, wire, phone, value,
-                                   call_type, ext_in, ext_out, hwa, flags, direction, last_dt)
+                                   call_type, ext_in, ext_out, hwa, flags, duration, direction, last_dt)
   select a_file_id, r.n, a_source_id, src.service_class, r.raw, r.errmsg, r.dt, r.wire, r.phone, r.val, r.ctype,
-         r.ext_in, r.ext_out, r.hwa, r.flags, ct.direction, localtimestamp(0)
+         r.ext_in, r.ext_out, r.hwa, r.flags, r.dur, ct.direction, localtimestamp(0)
     from pg_temp.bvx_read_lines r
     left join brovix.call_types ct on ct.service_class = src.service_class and ct.call_type::text = r.ctype
    where r.errmsg is not null;
@@ -1257,9 +1277,9 @@ begin
     perform set_config('session_replication_role', 'replica', true);
   end if;
   insert into brovix.staged_calls (file_id, line_no, source_id, service_class, wire, phone, call_dt, value, call_type,
-                                   ext_in, ext_out, hwa, flags)
+                                   ext_in, ext_out, hwa, flags, duration)
   select a_file_id, r.n, a_source_id, src.service_class, r.wire, r.phone, r.dt, r.val, r.ctype, r.ext_in, r.ext_out,
-         r.hwa, r.flags
+         r.hwa, r.flags, r.dur
     -- In line order without a sort: the table holds them as read, and the repeats moved by the
     -- update above are not among them.
     from pg_temp.bvx_read_lines r where r.errmsg is null;
@@ -1442,9 +1462,9 @@ begin
   with taken as (
     delete from brovix.staged_calls s where s.file_id = a_file_id returning s.*)
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type, ext_in, ext_out, hwa, flags)
+                                        call_dt, value, call_type, ext_in, ext_out, hwa, flags, duration)
   select v_batch, t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt,
-         t.value, t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags
+         t.value, t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
     from taken t;
   get diagnostics v_n = row_count;
   if v_n > 0 then

@@ -74,9 +74,9 @@ begin
   call bvx_billing.prepare_rate_recs();
   -- Taken and copied in one pass: the locked rows go straight into the session's records.
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags)
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
   select u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt, u.value,
-         u.call_type, u.ext_in, u.ext_out, u.hwa, u.flags
+         u.call_type, u.ext_in, u.ext_out, u.hwa, u.flags, u.duration
     from brovix.unknown_calls u
    where u.is_marked = 1 and u.service_class = a_class
      and (a_buckets is null or (hashtext(u.wire::text) & 63) = any (a_buckets))
@@ -190,10 +190,11 @@ begin
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
                                         tariff_table_id, zone_id, phone_code_id, rated_value, cost, full_cost,
-                                        ext_in, ext_out, hwa, flags)
+                                        ext_in, ext_out, hwa, flags, duration)
   select v_old, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
          c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
-         c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost), c.ext_in, c.ext_out, c.hwa, c.flags
+         c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost), c.ext_in, c.ext_out, c.hwa, c.flags,
+         c.duration
     from brovix.billing_calls c
    -- The marked calls by their partial index and the queued ones by the queue: a large table is
    -- not read whole for a few calls. The condition is asked again of the locked row.
@@ -216,9 +217,9 @@ begin
   end if;
   call bvx_billing.prepare_rate_recs();
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags)
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
   select o.rec_id, o.file_id, o.line_no, o.source_id, o.service_class, o.wire, o.phone, o.call_dt, o.value,
-         o.call_type, o.ext_in, o.ext_out, o.hwa, o.flags
+         o.call_type, o.ext_in, o.ext_out, o.hwa, o.flags, o.duration
     from brovix.billing_rate_work o where o.batch_id = v_old;
   call bvx_billing.price_recs(v_new);
 
@@ -290,10 +291,11 @@ begin
    where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
   -- No partition is made here (bvx_billing.store_work): a month without one waits in the default partition.
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                    call_type, service_id, reason, ext_in, ext_out, hwa, flags, wire_id,
+                                    call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
                                     tariff_plan_id, phone_code_id)
   select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
-         n.service_id, n.reason, n.ext_in, n.ext_out, n.hwa, n.flags, n.wire_id, n.tariff_plan_id, n.phone_code_id
+         n.service_id, n.reason, n.ext_in, n.ext_out, n.hwa, n.flags, n.duration, n.wire_id, n.tariff_plan_id,
+         n.phone_code_id
     from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
   -- The included traffic is shared out again where calls changed, came or went: once over the
   -- group-months of both batches (a share-out is recounted whole, so twice gave the same).

@@ -572,6 +572,57 @@ TEST_F(UsageRecords, TheLinesAddressAndFlagsStayWithTheRecordInEveryState)
     EXPECT_EQ(fields("unknown_calls"), "2|TG-IN-2|-|AA:BB|F");
 }
 
+// How long the source collected a record (seconds) is read when the protocol describes it, and
+// stays with the record when it is rated, left unrated, rated later or loses its price; a text
+// that is no number of seconds breaks the line.
+TEST_F(UsageRecords, TheCollectionTimeStaysWithTheRecordInEveryState)
+{
+    exec(db.get(), R"(
+      insert into protocols (protocol, name, service_class, file_format, delimiter) values ('Z', 'Со временем сбора', 'T', 'D', ';')
+      on conflict do nothing;
+      insert into protocol_fields (protocol, field_code, col_no) values
+        ('Z', 'wire', 1), ('Z', 'phone', 2), ('Z', 'call_dt', 3), ('Z', 'value', 4), ('Z', 'call_type', 5),
+        ('Z', 'duration', 6)
+      on conflict do nothing;
+      insert into sources (source_id, name, service_class, protocol, source) values (5593, 'Узел со временем сбора', 'T', 'Z', 'cd')
+      on conflict do nothing;
+      insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id)
+      select 2, '4957003002', 5593, 'P', '2019-03-16', 'A'
+       where not exists (select 1 from client_wires where source_id = 5593);)");
+    const std::string file = load(db.get(), "5593", "collected.cdr",
+                                  {"4957003002;74951000003;2026-12-11 10:00:00;61;L;90",
+                                   "4950000004;74951000003;2026-12-11 10:01:00;61;L; 12.5 ",
+                                   "4957003002;74951000003;2026-12-11 10:02:00;61;L;",
+                                   "4957003002;74951000003;2026-12-11 10:03:00;61;L;abc",
+                                   "4957003002;74951000003;2026-12-11 10:04:00;61;L;-5",
+                                   "4957003002;74951000003;2026-12-11 10:05:00;61;L"},
+                                  false, false);
+    EXPECT_EQ(states(db.get(), file), "6/4/0/0/2/0");
+    const auto times = [&](const char *table) {
+        return scalar(db.get(), std::string("select string_agg(concat_ws('|', line_no, coalesce(duration::text, '-')), ' ' "
+                                            "order by line_no) from ") + table + " where file_id = " + file);
+    };
+    EXPECT_EQ(times("staged_calls"), "1|90 2|12.5 3|- 6|-");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(errmsg, ' / ' order by line_no) from broken_calls where file_id = " + file),
+              "Неверная длительность сбора: abc / Неверная длительность сбора: -5");
+
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_file_staged(" + file + ")"), "4");
+    EXPECT_EQ(times("billing_calls"), "1|90 3|- 6|-");
+    EXPECT_EQ(times("unknown_calls"), "2|12.5");
+
+    exec(db.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+                   "values (2, '4950000004', 5593, 'P', '2019-03-16', 'A')");
+    exec(db.get(), "update unknown_calls set is_marked = 1 where file_id = " + file);
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_unknown('T', array[" + file + "]::bigint[])"), "1");
+    EXPECT_EQ(times("billing_calls"), "1|90 2|12.5 3|- 6|-");
+
+    exec(db.get(), "update client_wires set source_id = 201 where source_id = 5593 and name = '4950000004'");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where file_id = " + file + " and line_no = 2");
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rebill('T', array[" + file + "]::bigint[])"), "1");
+    EXPECT_EQ(times("unknown_calls"), "2|12.5");
+    EXPECT_EQ(times("billing_calls"), "1|90 3|- 6|-");
+}
+
 TEST_F(UsageRecords, UnknownRatesMarkedRecordsAndSkipsLockedOnes)
 {
     const std::string file = load(db.get(), "201", "unknown.cdr",

@@ -53,6 +53,8 @@ QString FieldCaption(const QString &ACode)
         return QStringLiteral("HWA");
     if (ACode == QLatin1String("flags"))
         return QStringLiteral("Флаги");
+    if (ACode == QLatin1String("duration"))
+        return QStringLiteral("Длит. сбора статистики");
     return QStringLiteral("Тип вызова");
 }
 

@@ -13,7 +13,8 @@ const QStringList &ProtocolFieldCodes()
 {
     static const QStringList codes{QStringLiteral("wire"),    QStringLiteral("phone"),   QStringLiteral("call_dt"),
                                    QStringLiteral("value"),   QStringLiteral("call_type"), QStringLiteral("ext_in"),
-                                   QStringLiteral("ext_out"), QStringLiteral("hwa"),     QStringLiteral("flags")};
+                                   QStringLiteral("ext_out"), QStringLiteral("hwa"),     QStringLiteral("flags"),
+                                   QStringLiteral("duration")};
     return codes;
 }
 
