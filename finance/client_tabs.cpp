@@ -12,6 +12,8 @@
 #include "payments/claim_tab.h"
 #include "payments/payment_tabs.h"
 #include "cashdesk/fiscal_docs.h"
+#include "billpacks/bills_sender.h"
+#include "bills/bills_frame.h"
 #include "reports/client_info_report.h"
 #include "reports/report_module.h"
 
@@ -33,6 +35,13 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// One document's print preview, as the documents' lists show it.
+void PreviewBill(QWidget *AOwner, qint64 ABillId)
+{
+    if (TframeBills::Outputs().PrintBills)
+        TframeBills::Outputs().PrintBills(AOwner, {ABillId}, true);
+}
 
 QWidget *NewSheet(QTabWidget *ATabs, const char *AName)
 {
@@ -157,10 +166,12 @@ void TfrmMain::MakeFinanceFrame(QWidget *ASheet)
         // The files' window beeps itself when the line is gone.
         framePayments->OnGoToPaymentFileLine = [this](qint64 Id) { ShowPaymentFiles(this)->GoToPaymentFileLine(Id); };
         framePayments->frameBills->OnGoToBill = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToBill(Id); }); };
+        framePayments->frameBills->ShowBillPreview = PreviewBill;
         ASheet->layout()->addWidget(framePayments);
     } else if (ASheet == tsClientBills) {
         frameBills = new TframeClientBills(ASheet);
         frameBills->OnChanged = [this] { BalancesFollow(); };
+        frameBills->ShowBillPreview = PreviewBill;
         frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToPayment(Id); }); };
         ASheet->layout()->addWidget(frameBills);
     } else if (ASheet == tsClientClaims) {

@@ -8,6 +8,7 @@
 #include "main_window.h"
 #include "pos_script_functions.h"
 
+#include "billpacks/bills_sender.h"
 #include "notifications/notifications_frame.h"
 #include "reports/client_info_report.h"
 #include "reports/report_module.h"
@@ -67,4 +68,6 @@ void RegisterFinanceClasses()
     // The frames of the "Инфо" and "Оповещения" tabs and the notification card.
     RegisterClientInfoReportClasses();
     RegisterNotificationClasses();
+    // The payment documents' preview runs through their templates as bxBill's and bxClients' do.
+    RegisterBillsTabMailing();
 }

@@ -10,6 +10,8 @@
 #include "payments/payment_tabs.h"
 #include "payments/reg_payment.h"
 #include "cashdesk/fiscal_docs.h"
+#include "reports/report_module.h"
+#include "reportui/report_preview.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -700,4 +702,48 @@ TEST_F(PosPayments, TheBatchRefundAndCancelDialogsCheckWhatWasTyped)
     cancel.done(QDialog::Accepted);
     EXPECT_EQ(cancel.result(), QDialog::Accepted);
     EXPECT_EQ(cancel.Reason(), QStringLiteral("двойной ввод"));
+}
+
+TEST_F(PosPayments, ViewShowsTheDocumentsPrintPreviewAndSaysWhenItIsGone)
+{
+    int previews = 0, pages = 0;
+    TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
+        ++previews;
+        pages = w->Preview()->Pages().Count();
+        w->deleteLater();
+    };
+    struct Unhook
+    {
+        ~Unhook() { TDR::OnShowPreview() = nullptr; }
+    } unhook;
+    const std::string printed = "select count(*) from bill_states s join bill_state_types t using (bill_state_type_id) "
+                                "where t.code = 'PRINTED' and s.bill_id = " + std::to_string(bill2);
+    ASSERT_TRUE(window->GoToBill(bill2));
+    ASSERT_TRUE(bills()->acView->isEnabled());
+    bills()->acView->trigger();
+    EXPECT_EQ(previews, 1);
+    EXPECT_GT(pages, 0);
+    // Looking is not printing.
+    EXPECT_EQ(scalar(c.get(), printed), "0");
+
+    // The panel of the documents a payment paid previews them the same way.
+    PayBill(QStringLiteral("100.00"));
+    ASSERT_EQ(bills()->framePayments->Rows().size(), 1);
+    const qint64 pay = bills()->framePayments->Rows().first().Id;
+    ASSERT_TRUE(window->GoToPayment(pay));
+    TframeClientBills *linked = payments()->frameBills;
+    ASSERT_EQ(linked->CurrentBillId(), bill2);
+    ASSERT_TRUE(linked->acView->isEnabled());
+    linked->acView->trigger();
+    EXPECT_EQ(previews, 2);
+
+    // A document removed since the list was read is said to be gone, and nothing is shown.
+    ASSERT_TRUE(window->GoToBill(bill));
+    bvxtest::exec(c.get(), "delete from joper where bill_id = " + std::to_string(bill) + "; delete from bills where bill_id = "
+                               + std::to_string(bill));
+    bvxtest::Boxes::seen.clear();
+    bills()->acView->trigger();
+    EXPECT_EQ(previews, 2);
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Документ не найден"));
 }

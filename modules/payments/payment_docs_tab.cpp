@@ -45,6 +45,8 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
         a->setToolTip(AHint);
         return a;
     };
+    acView = add(QStringLiteral("Просмотреть"), QStringLiteral("Просмотреть платёжный документ"), "acView");
+    connect(acView, &QAction::triggered, this, &TframeClientBills::acViewExecute);
     if (AMode == bmDefault) {
         tbPeriod = new QToolBar(this);
         tbPeriod->setObjectName(QStringLiteral("tbPeriod"));
@@ -108,8 +110,8 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
         UpdateActions();
         UpdatePaymentsPanel();
     });
-    if (AMode == bmLinked)
-        connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { acGoToBill->trigger(); });
+    // Enter or a double click: the linked panel goes to the document, the tab shows it.
+    connect(grid, &QTableWidget::cellDoubleClicked, this, [this] { (FMode == bmLinked ? acGoToBill : acView)->trigger(); });
     if (AMode == bmDefault) {
         auto *split = new QSplitter(Qt::Vertical, this);
         split->addWidget(grid);
@@ -328,6 +330,7 @@ void TframeClientBills::RefreshCurrent()
 void TframeClientBills::UpdateActions()
 {
     const auto *b = Current();
+    acView->setEnabled(b != nullptr && ShowBillPreview != nullptr);
     if (FMode == bmDefault) {
         // A document with nothing left to pay, a storno document or a storno-cancelled one takes no payment.
         const bool payable = b && b->StornoBillId == 0 && !b->Storned() && b->State != 1;
@@ -460,4 +463,20 @@ void TframeClientBills::acUnlinkExecute()
     Refresh();
     if (OnChanged)
         OnChanged();
+}
+
+void TframeClientBills::acViewExecute()
+{
+    const auto *b = Current();
+    if (!b || !ShowBillPreview)
+        return;
+    const qint64 id = b->Id;
+    try {
+        TPaymentLinks::TBill now;
+        if (!TPaymentLinks::Bill(FDB, id, now))
+            throw EbvxException(QStringLiteral("Документ не найден"));
+        ShowBillPreview(this, id);
+    } catch (const std::exception &E) {
+        ShowPaymentError(this, FDB, E);
+    }
 }

@@ -127,17 +127,22 @@ public:
     void acStornoExecute();
     void acUnStornoExecute();
     void acUnlinkExecute();
+    // "Просмотреть": the current document's print preview; "Документ не найден" when it is gone.
+    void acViewExecute();
 
     std::function<bool(qint64 BillId)> ShowPay; // the modal payment; true when paid
     std::function<bool(qint64 BillId, qint64 PaymentDocId)> ShowLink;
     std::function<qint64(const QList<TPaymentLinks::TPayment> &)> ChoosePayment;
     std::function<bool(QDate &)> AskStornoDate;
     std::function<void(qint64 BillId)> OnGoToBill; // linked mode
+    // The preview through the document templates, given by the program (the module of document
+    // packs sits above this one); unset, "Просмотреть" stays disabled.
+    std::function<void(QWidget *Owner, qint64 BillId)> ShowBillPreview;
     std::function<void()> OnChanged;
 
     QToolBar *tbPeriod = nullptr, *tbData = nullptr;
     QAction *acPay = nullptr, *acLink = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acOnlyNotZero = nullptr,
-            *acRefresh = nullptr, *acLinks = nullptr, *acGoToBill = nullptr, *acUnlink = nullptr;
+            *acRefresh = nullptr, *acLinks = nullptr, *acGoToBill = nullptr, *acUnlink = nullptr, *acView = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QTableWidget *grid = nullptr;
     TframeClientPayments *framePayments = nullptr;
