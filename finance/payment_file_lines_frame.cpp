@@ -5,6 +5,7 @@
 #include "link_payment_file_line.h"
 #include "list_helpers.h"
 
+#include "session/features.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
 
@@ -16,6 +17,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -107,13 +109,20 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
                           QStringLiteral("Клиент в платёжной системе"), QStringLiteral("Текст ошибки")},
                    "grid");
     {
+        // The bank statement edition shows the figures its staff correct; elsewhere the user adds them.
+        FEditStatement = TbvxFeatures::ClientIsZentaris();
         QList<int> hidden;
         grid->setColumnCount(colExtra + int(ExtraColumns().size()));
         for (int k = 0; k < ExtraColumns().size(); ++k) {
             grid->setHorizontalHeaderItem(colExtra + k, new QTableWidgetItem(ExtraColumns()[k].second));
-            hidden << colExtra + k;
+            if (!FEditStatement || !R::LineFieldEditable(ExtraColumns()[k].first))
+                hidden << colExtra + k;
         }
         AttachColumnMenu(grid, hidden);
+    }
+    if (FEditStatement) {
+        grid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+        connect(grid, &QTableWidget::itemChanged, this, &TframePaymentFileLines::LineEdited);
     }
     root->addWidget(grid, 1);
     connect(acHideProcessed, &QCheckBox::toggled, this, [this] { Refresh(); });
@@ -194,10 +203,11 @@ void TframePaymentFileLines::ShowError(const QString &AText)
     ErrorDlg(this, AText, {bvx_mbOK});
 }
 
-void TframePaymentFileLines::Preload(qint64 AFileId, bool AHasAnalysis)
+void TframePaymentFileLines::Preload(qint64 AFileId, bool AHasAnalysis, bool AReadOnly)
 {
     FFileId = AFileId;
     FHasAnalysis = AHasAnalysis;
+    FReadOnly = AReadOnly;
     acAnalize->setVisible(AHasAnalysis);
 }
 
@@ -258,6 +268,13 @@ void TframePaymentFileLines::Refresh()
             SetCell(grid, i, colExtra + k, ExtraText(field, l.Fields.value(name)),
                     !field || field->Kind == 'N' || field->Kind == 'I');
         }
+        // Only the correctable statement figures of an open file take an edit.
+        for (int c = 0; c < grid->columnCount(); ++c) {
+            const bool editable = FEditStatement && !FReadOnly && c >= colExtra
+                                  && R::LineFieldEditable(ExtraColumns()[c - colExtra].first);
+            QTableWidgetItem *it = grid->item(i, c);
+            it->setFlags(editable ? it->flags() | Qt::ItemIsEditable : it->flags() & ~Qt::ItemIsEditable);
+        }
     }
     grid->resizeColumnsToContents();
     UpdateActions();
@@ -313,6 +330,38 @@ void TframePaymentFileLines::UpdateActions()
     acClearLinks->setEnabled(std::any_of(sel.cbegin(), sel.cend(), [](const auto &l) {
         return !R::LineIsOpen(l.State) || R::LineIsDuplicate(l.State);
     }));
+}
+
+void TframePaymentFileLines::LineEdited(QTableWidgetItem *AItem)
+{
+    const int row = AItem->row(), k = AItem->column() - colExtra;
+    if (row < 0 || row >= FRowLine.size() || FRowLine[row] < 0 || k < 0 || k >= ExtraColumns().size())
+        return;
+    const QString &name = ExtraColumns()[k].first;
+    const qint64 line = FLines[FRowLine[row]].LineId;
+    QString value = AItem->text().trimmed();
+    const auto &fields = R::LineFields();
+    const auto f = std::find_if(fields.cbegin(), fields.cend(), [&](const auto &x) { return x.Name == name; });
+    const char kind = f == fields.cend() ? 'S' : f->Kind;
+    QString fault;
+    if (kind == 'N') {
+        value.replace(u',', u'.');
+    } else if (kind == 'B') {
+        const QVariant flag = R::FlagValue(value);
+        if (!value.isEmpty() && !flag.isValid())
+            fault = QStringLiteral("Признак отмечается знаком \"+\" или остаётся пустым");
+        value = flag.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    }
+    if (!fault.isEmpty())
+        ShowError(fault);
+    else
+        Guarded(this, [&] { R::SetLineStatement(FDB, line, name, value); });
+    // The row shows what the database holds, written or not.
+    QTimer::singleShot(0, this, [this, line] {
+        Refresh();
+        if (RowOfLine(line) >= 0)
+            grid->selectRow(RowOfLine(line));
+    });
 }
 
 void TframePaymentFileLines::ForSelected(bool (*AQualifies)(const QString &), const std::function<void(qint64)> &AWork)

@@ -588,7 +588,7 @@ void TframePaymentFiles::RefreshLines()
     acAnalize->setEnabled(it != FFiles.cend() && it->HasAnalysis && !it->Closed);
     acEdit->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
     acDelete->setEnabled(!grid->selectionModel()->selectedRows().isEmpty());
-    framePaymentFileLines->Preload(id, it != FFiles.cend() && it->HasAnalysis);
+    framePaymentFileLines->Preload(id, it != FFiles.cend() && it->HasAnalysis, it != FFiles.cend() && it->Closed);
     framePaymentFileLines->Refresh();
 }
 

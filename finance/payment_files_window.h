@@ -111,7 +111,8 @@ class TframePaymentFileLines : public QWidget
 public:
     explicit TframePaymentFileLines(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
     // The file whose lines are shown, and whether its payment system has an analysis procedure.
-    void Preload(qint64 AFileId, bool AHasAnalysis = false);
+    // AReadOnly: the file is closed, its statement figures stay as they are.
+    void Preload(qint64 AFileId, bool AHasAnalysis = false, bool AReadOnly = false);
     void Refresh();
     bool GoToPaymentFileLine(qint64 ALineId);
     QList<TPaymentFileRoutines::TLine> SelectedLines() const;
@@ -136,9 +137,12 @@ private:
     void UpdateActions();
     void ForSelected(bool (*AQualifies)(const QString &), const std::function<void(qint64)> &AWork);
     void ShowError(const QString &AText);
+    // A statement figure of a line edited in its cell (the bank statement edition): written
+    // through its routine, and the lines read again either way.
+    void LineEdited(QTableWidgetItem *AItem);
     TbuDBConnection *FDB;
     qint64 FFileId = 0;
-    bool FHasAnalysis = false;
+    bool FHasAnalysis = false, FEditStatement = false, FReadOnly = false;
     QList<TPaymentFileRoutines::TLine> FLines;
     QList<int> FRowLine; // per grid row the index into FLines, -1 for a heading
 };

@@ -652,6 +652,90 @@ $$;
 revoke execute on procedure import_payments.set_file_statement(bigint, timestamp, bigint, numeric, bigint) from public;
 grant execute on procedure import_payments.set_file_statement(bigint, timestamp, bigint, numeric, bigint) to brovix_staff;
 
+-- A line's statement figures edited by hand (the bank statement edition): only the figures a
+-- person may correct, never of a closed file; a change of any but the processing mark marks the
+-- line corrected.
+create or replace procedure import_payments.set_line_statement(a_line_id bigint, a_field varchar, a_value varchar)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  l payment_file_lines%rowtype;
+  v_text varchar := nullif(trim(a_value), '');
+  v_num numeric;
+  v_date date;
+  v_changed boolean;
+begin
+  perform bvx_rights.check('payment_file_lines', 'E');
+  select * into l from payment_file_lines where payment_file_line_id = a_line_id for update;
+  if not found then
+    perform raise_application_error(-20834, format('Строка файла платежей %s не найдена', a_line_id));
+  end if;
+  call import_payments.check_line_editable(a_line_id);
+  if a_field in ('zntrs_processed_sum', 'zntrs_rate', 'zntrs_bill_rate', 'zntrs_is_for_process') then
+    begin
+      v_num := v_text::numeric;
+    exception when invalid_text_representation then
+      perform raise_application_error(-20859, format('Значение "%s" не является числом', a_value));
+    end;
+    if a_field in ('zntrs_rate', 'zntrs_bill_rate') and v_num <= 0 then
+      perform raise_application_error(-20856, 'Курс должен быть больше нуля');
+    end if;
+  elsif a_field in ('zntrs_invoice_dt', 'zntrs_bill_dt') then
+    begin
+      v_date := to_date(v_text, 'DD.MM.YYYY');
+    exception when others then
+      perform raise_application_error(-20859, format('Значение "%s" не является датой ДД.ММ.ГГГГ', a_value));
+    end;
+  elsif a_field not in ('zntrs_invoice_num', 'zntrs_login', 'zntrs_sip', 'zntrs_bill_num') then
+    perform raise_application_error(-20860, format('Поле %s строки выписки не изменяется', a_field));
+  end if;
+  begin
+  case a_field
+    when 'zntrs_processed_sum' then
+      v_changed := l.zntrs_processed_sum is distinct from v_num;
+      update payment_file_lines set zntrs_processed_sum = v_num where payment_file_line_id = a_line_id;
+    when 'zntrs_rate' then
+      v_changed := l.zntrs_rate is distinct from v_num;
+      update payment_file_lines set zntrs_rate = v_num where payment_file_line_id = a_line_id;
+    when 'zntrs_bill_rate' then
+      v_changed := l.zntrs_bill_rate is distinct from v_num;
+      update payment_file_lines set zntrs_bill_rate = v_num where payment_file_line_id = a_line_id;
+    when 'zntrs_is_for_process' then
+      v_changed := false;
+      update payment_file_lines set zntrs_is_for_process = case when coalesce(v_num, 0) <> 0 then 1 else 0 end
+       where payment_file_line_id = a_line_id;
+    when 'zntrs_invoice_dt' then
+      v_changed := l.zntrs_invoice_dt is distinct from v_date;
+      update payment_file_lines set zntrs_invoice_dt = v_date where payment_file_line_id = a_line_id;
+    when 'zntrs_bill_dt' then
+      v_changed := l.zntrs_bill_dt is distinct from v_date;
+      update payment_file_lines set zntrs_bill_dt = v_date where payment_file_line_id = a_line_id;
+    when 'zntrs_invoice_num' then
+      v_changed := l.zntrs_invoice_num is distinct from v_text;
+      update payment_file_lines set zntrs_invoice_num = v_text where payment_file_line_id = a_line_id;
+    when 'zntrs_login' then
+      v_changed := l.zntrs_login is distinct from v_text;
+      update payment_file_lines set zntrs_login = v_text where payment_file_line_id = a_line_id;
+    when 'zntrs_sip' then
+      v_changed := l.zntrs_sip is distinct from v_text;
+      update payment_file_lines set zntrs_sip = v_text where payment_file_line_id = a_line_id;
+    when 'zntrs_bill_num' then
+      v_changed := l.zntrs_bill_num is distinct from v_text;
+      update payment_file_lines set zntrs_bill_num = v_text where payment_file_line_id = a_line_id;
+  end case;
+  exception when string_data_right_truncation then
+    perform raise_application_error(-20859, format('Значение "%s" длиннее, чем поле допускает', a_value));
+  end;
+  if v_changed then
+    update payment_file_lines set zntrs_is_corrected = 1 where payment_file_line_id = a_line_id;
+  end if;
+end
+$$;
+revoke execute on procedure import_payments.set_line_statement(bigint, varchar, varchar) from public;
+grant execute on procedure import_payments.set_line_statement(bigint, varchar, varchar) to brovix_staff;
+
 grant execute on function import_payments.line_is_open(varchar) to brovix_staff;
 grant execute on function import_payments.import_file(varchar, varchar, varchar, varchar, jsonb),
                           import_payments.upload_file(varchar, varchar, bytea) to brovix_staff;

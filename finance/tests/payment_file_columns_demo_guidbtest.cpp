@@ -140,4 +140,92 @@ TEST_F(PosPaymentFiles, ZentarisEditsTheStatementInItsCellsAndAClosedFileOnlyIts
     TbvxFeatures::Reset();
 }
 
+// At Zentaris a line's correctable statement figures are edited in their cells through their
+// routine: a figure changed marks the line corrected, the processing mark does not, a rate of
+// nought and a date that is none are refused with the cell restored, and a closed file's lines
+// keep every figure.
+TEST_F(PosPaymentFiles, ZentarisEditsALinesStatementFiguresInTheirCells)
+{
+    exec(c.get(), "update client_side_features set value = 'ZENTARIS' where name = 'CLIENT_NAME'");
+    TbvxFeatures::Reset();
+    struct Back
+    {
+        bvxtest::PGconnPtr &c;
+        ~Back()
+        {
+            exec(c.get(), "update client_side_features set value = null where name = 'CLIENT_NAME'");
+            TbvxFeatures::Reset();
+        }
+    } back{c};
+    TbuDBConnection *db = dm->DBConnection();
+    const qint64 file = TPaymentFileRoutines::ImportFile(
+        db, QStringLiteral("BK"), QStringLiteral("zl.csv"), QString(), "zl",
+        {QVariantMap{{QStringLiteral("file_line_no"), 1},
+                     {QStringLiteral("account_no"), QStringLiteral("НЕТ-ТАКОГО")},
+                     {QStringLiteral("summ"), QStringLiteral("500")},
+                     {QStringLiteral("zntrs_debit"), QStringLiteral("500")},
+                     {QStringLiteral("zntrs_rate"), QStringLiteral("0.95")}}},
+        false);
+    const std::string lineId = scalar(c.get(), "select payment_file_line_id from payment_file_lines where payment_file_id = " +
+                                                   std::to_string(file));
+    const std::string row = "select concat_ws('|', zntrs_processed_sum, zntrs_rate, to_char(zntrs_bill_dt, 'YYYY-MM-DD'), zntrs_login, "
+                            "coalesce(zntrs_is_for_process, 0), coalesce(zntrs_is_corrected, 0)) "
+                            "from payment_file_lines where payment_file_line_id = " + lineId;
+    TframePaymentFiles files;
+    files.show();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    TframePaymentFileLines *frame = files.framePaymentFileLines;
+    QTableWidget *lines = frame->grid;
+    auto col = [&](const QString &ACaption) {
+        for (int k = 0; k < lines->columnCount(); ++k)
+            if (lines->horizontalHeaderItem(k)->text() == ACaption)
+                return k;
+        return -1;
+    };
+    auto cell = [&](const QString &ACaption) { return lines->item(frame->RowOfLine(std::stoll(lineId)), col(ACaption)); };
+    auto edit = [&](const QString &ACaption, const QString &AText) {
+        ASSERT_GE(col(ACaption), 0) << ACaption.toStdString();
+        ASSERT_TRUE(cell(ACaption)->flags() & Qt::ItemIsEditable) << ACaption.toStdString();
+        cell(ACaption)->setText(AText);
+        QApplication::processEvents();
+    };
+    ASSERT_GE(frame->RowOfLine(std::stoll(lineId)), 0);
+    EXPECT_FALSE(lines->isColumnHidden(col(QStringLiteral("Сумма в СНF"))));
+    EXPECT_FALSE(cell(QStringLiteral("Дебет"))->flags() & Qt::ItemIsEditable);
+    EXPECT_FALSE(lines->item(frame->RowOfLine(std::stoll(lineId)), 4)->flags() & Qt::ItemIsEditable); // the sum
+
+    edit(QStringLiteral("Признак для загр."), QStringLiteral("+"));
+    EXPECT_EQ(scalar(c.get(), row), "0.95|1|0");
+    edit(QStringLiteral("Сумма в СНF"), QStringLiteral("475,25"));
+    edit(QStringLiteral("Дата счёта"), QStringLiteral("31.12.2026"));
+    edit(QStringLiteral("Логин"), QStringLiteral("user7"));
+    EXPECT_EQ(scalar(c.get(), row), "475.25|0.95|2026-12-31|user7|1|1");
+    EXPECT_EQ(cell(QStringLiteral("Дата счёта"))->text(), QStringLiteral("31.12.2026"));
+
+    // Refused: the database keeps its figure and the cell shows it again.
+    const std::string before = scalar(c.get(), row);
+    for (const auto &[caption, text, message] :
+         {std::tuple{QStringLiteral("Курс"), QStringLiteral("0"), QStringLiteral("Курс должен быть больше нуля")},
+          std::tuple{QStringLiteral("Курс"), QStringLiteral("много"), QStringLiteral("Значение \"много\" не является числом")},
+          std::tuple{QStringLiteral("Дата счёта"), QStringLiteral("вчера"),
+                     QStringLiteral("Значение \"вчера\" не является датой ДД.ММ.ГГГГ")}}) {
+        SCOPED_TRACE(text.toStdString());
+        bvxtest::Boxes::seen.clear();
+        edit(caption, text);
+        ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_TRUE(bvxtest::Boxes::seen.last().Text.contains(message)) << bvxtest::Boxes::seen.last().Text.toStdString();
+        EXPECT_EQ(scalar(c.get(), row), before);
+    }
+    EXPECT_EQ(cell(QStringLiteral("Курс"))->text(), QStringLiteral("0.95"));
+
+    // A closed file: no cell is offered, and the routine refuses the line as well.
+    TPaymentFileRoutines::SetFileStatement(db, file, QDateTime(), 0, QString(), true);
+    files.Refresh();
+    ASSERT_TRUE(files.GoToPaymentFile(file));
+    EXPECT_FALSE(cell(QStringLiteral("Сумма в СНF"))->flags() & Qt::ItemIsEditable);
+    EXPECT_THROW(TPaymentFileRoutines::SetLineStatement(db, std::stoll(lineId), QStringLiteral("zntrs_login"), QStringLiteral("x")),
+                 std::exception);
+    EXPECT_EQ(scalar(c.get(), row), before);
+}
+
 } // namespace

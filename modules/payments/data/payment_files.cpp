@@ -248,6 +248,21 @@ void TPaymentFileRoutines::SetFileStatement(TbuDBConnection *ADB, qint64 AFileId
           qint64(AClosed ? 1 : 0)});
 }
 
+bool TPaymentFileRoutines::LineFieldEditable(const QString &AName)
+{
+    static const QStringList names{QStringLiteral("zntrs_processed_sum"), QStringLiteral("zntrs_rate"),
+                                   QStringLiteral("zntrs_invoice_num"),   QStringLiteral("zntrs_invoice_dt"),
+                                   QStringLiteral("zntrs_login"),         QStringLiteral("zntrs_sip"),
+                                   QStringLiteral("zntrs_bill_num"),      QStringLiteral("zntrs_bill_dt"),
+                                   QStringLiteral("zntrs_bill_rate"),     QStringLiteral("zntrs_is_for_process")};
+    return names.contains(AName);
+}
+
+void TPaymentFileRoutines::SetLineStatement(TbuDBConnection *ADB, qint64 ALineId, const QString &AName, const QString &AValue)
+{
+    Call(ADB, QStringLiteral("call import_payments.set_line_statement(:1, :2, :3)"), {ALineId, AName, OrNull(AValue)});
+}
+
 void TPaymentFileRoutines::Analyse(TbuDBConnection *ADB, qint64 AFileId, qint64 ALineId)
 {
     Call(ADB, QStringLiteral("call import_payments.run_analysis(:1, :2)"),

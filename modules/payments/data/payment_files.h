@@ -65,6 +65,10 @@ public:
     // file only the closing mark changes. ARate is decimal text (empty: none).
     static void SetFileStatement(TbuDBConnection *ADB, qint64 AFileId, const QDateTime &AUploadDt, qint64 ANum,
                                  const QString &ARate, bool AClosed);
+    // The line's statement figures staff may correct (LineFieldEditable); AValue as the cell
+    // shows it: decimal text, a date as ДД.ММ.ГГГГ, a flag as 1 or 0, empty for none.
+    static bool LineFieldEditable(const QString &AName);
+    static void SetLineStatement(TbuDBConnection *ADB, qint64 ALineId, const QString &AName, const QString &AValue);
 
     struct TFile
     {
