@@ -4,6 +4,7 @@
 #include "zones/zpc_man.h"
 
 #include <QApplication>
+#include <QListWidget>
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
@@ -89,5 +90,39 @@ protected:
         P->restore();
     }
 };
+
+// The code selector's filter lists.
+// "( все )" for none or all, the one name, or the count with the noun's ending.
+inline QString CountCaption(int ACount)
+{
+    const int n = ACount % 100, d = ACount % 10;
+    const QString end = (n >= 11 && n <= 14) ? u"ей"_qs : d == 1 ? u"ь"_qs : (d >= 2 && d <= 4) ? u"и"_qs : u"ей"_qs;
+    return u"( %1 запис%2 )"_qs.arg(ACount).arg(end);
+}
+
+inline QList<QListWidgetItem *> ListItems(QListWidget *L, bool AVisibleOnly)
+{
+    QList<QListWidgetItem *> out;
+    for (int i = 0; i < L->count(); ++i)
+        if (!AVisibleOnly || !L->item(i)->isHidden())
+            out << L->item(i);
+    return out;
+}
+
+// The items marked when some but not all are: a choice; none or all: no choice at all.
+inline QList<QListWidgetItem *> Chosen(QListWidget *L)
+{
+    const QList<QListWidgetItem *> all = ListItems(L, true);
+    QList<QListWidgetItem *> on;
+    for (QListWidgetItem *i : all)
+        if (i->checkState() == Qt::Checked)
+            on << i;
+    return on.size() == all.size() ? QList<QListWidgetItem *>() : on;
+}
+
+constexpr int kValueRole = Qt::UserRole;
+constexpr int kClassRole = Qt::UserRole + 1;
+// The zone-scheme item of the codes of no scheme.
+constexpr qint64 kCommonCodes = -1;
 
 } // namespace zpc_detail
