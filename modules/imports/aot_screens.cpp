@@ -1,5 +1,6 @@
 // The AOT screens (see the header).
 #include "imports/aot_screens.h"
+#include "imports/import_templates_editor.h"
 
 #include "imports/code_imports_screens.h"
 #include "imports/price_lists_screens.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -488,7 +488,7 @@ TfrmImportAOT::TfrmImportAOT(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("Файл:"), file);
     cmbTemplate = new QComboBox(this);
     cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
-    form->addRow(QStringLiteral("Шаблон:"), cmbTemplate);
+    form->addRow(QStringLiteral("Шаблон:"), NewTemplateRow(cmbTemplate, btnTemplates, this));
     layout->addLayout(form);
     tvPreview = new QTreeWidget(this);
     tvPreview->setObjectName(QStringLiteral("tvPreview"));
@@ -509,21 +509,40 @@ TfrmImportAOT::TfrmImportAOT(QWidget *Parent) : QDialog(Parent)
         for (const auto &c : TAOTTables::Codes(DB()))
             cmbAOTCodes->addItem(c.Name, c.Code);
         cmbAOTCodes->setCurrentIndex(-1);
-        FTemplates = ImportTemplates(DB(), TAOTFiles::LinesTable());
-        for (const auto &t : FTemplates)
-            cmbTemplate->addItem(t.Name);
-        if (!FTemplates.isEmpty()) {
-            const auto o = ParseTemplateOptions(FTemplates[0].Options);
-            cmbCurrencies->setCurrentIndex(cmbCurrencies->findData(o.value(QStringLiteral("currency"))));
-            cmbAOTCodes->setCurrentIndex(cmbAOTCodes->findData(o.value(QStringLiteral("aot_code"))));
-        }
+        FillTemplateBox(cmbTemplate, FTemplates, TAOTFiles::LinesTable());
+        ApplyTemplate();
     });
+    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
+        GuardedCall([this] {
+            ApplyTemplate();
+            RefreshPreview();
+        });
+    });
+    ConnectTemplatesButton(
+        btnTemplates, cmbTemplate, &FTemplates, [] { return TAOTFiles::LinesTable(); }, [] { return TAOTFiles::LineColumns(); },
+        [this] { return FFileName; }, [this] {
+            ApplyTemplate();
+            RefreshPreview();
+        });
     connect(btnSelectFile, &QPushButton::clicked, this, [this] {
         const QString f = ImportFileChooser()(this, FFileName);
         if (!f.isEmpty())
             GuardedCall([&] { LoadFile(f); });
     });
     resize(820, 480);
+}
+
+void TfrmImportAOT::ApplyTemplate()
+{
+    const int t = cmbTemplate->currentIndex();
+    if (t < 0 || t >= FTemplates.size())
+        return;
+    // A template that names neither keeps the user's choice.
+    const auto o = ParseTemplateOptions(FTemplates[t].Options);
+    if (o.contains(QStringLiteral("currency")))
+        cmbCurrencies->setCurrentIndex(cmbCurrencies->findData(o.value(QStringLiteral("currency"))));
+    if (o.contains(QStringLiteral("aot_code")))
+        cmbAOTCodes->setCurrentIndex(cmbAOTCodes->findData(o.value(QStringLiteral("aot_code"))));
 }
 
 void TfrmImportAOT::LoadFile(const QString &AFileName)
@@ -544,10 +563,7 @@ void TfrmImportAOT::RefreshPreview()
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(FFileName));
-    FRecords = ReadByTemplate(file.readAll(), FTemplates[t], fields, QStringLiteral("file_line_no")).Records;
+    FRecords = ReadFileByTemplate(FFileName, FTemplates[t], fields);
     for (const QVariantMap &r : FRecords) {
         auto *item = new QTreeWidgetItem(tvPreview);
         for (int c = 0; c < fields.size(); ++c)

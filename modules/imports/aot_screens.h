@@ -93,6 +93,7 @@ public:
     qint64 FileId() const { return FFileId; }
 
     QComboBox *cmbCurrencies = nullptr, *cmbAOTCodes = nullptr, *cmbTemplate = nullptr;
+    QPushButton *btnTemplates = nullptr;
     QLineEdit *edFileName = nullptr;
     QPushButton *btnSelectFile = nullptr;
     QTreeWidget *tvPreview = nullptr;
@@ -100,6 +101,8 @@ public:
 
 private:
     void RefreshPreview();
+    // The chosen template's currency and analytics type.
+    void ApplyTemplate();
     QList<TImportTemplate> FTemplates;
     QList<QVariantMap> FRecords;
     QString FFileName;

@@ -1,5 +1,6 @@
 // The destination-code and tariff file screens (see the header).
 #include "imports/code_imports_screens.h"
+#include "imports/import_templates_editor.h"
 
 #include "base/db_connection.h"
 #include "base/wait_cursor.h"
@@ -17,7 +18,6 @@
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QDoubleSpinBox>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFormLayout>
@@ -45,7 +45,6 @@ TbuDBConnection *DB()
 }
 
 const QString kDt = QStringLiteral("dd.MM.yyyy HH:mm");
-const QString kLastUsed = QStringLiteral("( последний использованный )");
 
 struct TBoxDef
 {
@@ -260,7 +259,7 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
     kind->addRow(QStringLiteral("Имя файла:"), edName);
     cmbTemplate = new QComboBox(this);
     cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
-    kind->addRow(QStringLiteral("Шаблон:"), cmbTemplate);
+    kind->addRow(QStringLiteral("Шаблон:"), NewTemplateRow(cmbTemplate, btnTemplates, this));
     layout->addLayout(kind);
 
     tvPreview = new QTreeWidget(this);
@@ -303,6 +302,10 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
     });
     connect(cmbImportKind, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { KindChanged(); }); });
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { RefreshPreview(); }); });
+    ConnectTemplatesButton(
+        btnTemplates, cmbTemplate, &FTemplates, [this] { return TCodeImports::LinesTable(ImportKind()); },
+        [this] { return TCodeImports::LineColumns(ImportKind()); }, [this] { return FFileName; },
+        [this] { RefreshPreview(); });
     connect(sbNewZoneGroup, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
     connect(sbNewTariffPlan, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
     // The lines then belong to no plan: neither a chosen one nor a new one.
@@ -343,14 +346,8 @@ void TfrmImportTariffCodes::KindChanged()
 
 void TfrmImportTariffCodes::FillTemplates()
 {
-    FTemplates = ImportTemplates(DB(), TCodeImports::LinesTable(ImportKind()));
-    const QSignalBlocker block(cmbTemplate);
-    cmbTemplate->clear();
-    for (const auto &t : FTemplates)
-        cmbTemplate->addItem(t.Name);
     // The last used one first when there is one.
-    const int last = cmbTemplate->findText(kLastUsed);
-    cmbTemplate->setCurrentIndex(last >= 0 ? last : (FTemplates.isEmpty() ? -1 : 0));
+    FillTemplateBox(cmbTemplate, FTemplates, TCodeImports::LinesTable(ImportKind()));
 }
 
 void TfrmImportTariffCodes::UpdatePlanAndScheme()
@@ -378,10 +375,7 @@ void TfrmImportTariffCodes::RefreshPreview()
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(FFileName));
-    FRecords = ReadByTemplate(file.readAll(), FTemplates[t], fields, QStringLiteral("file_line_no")).Records;
+    FRecords = ReadFileByTemplate(FFileName, FTemplates[t], fields);
     for (const QVariantMap &r : FRecords) {
         auto *item = new QTreeWidgetItem(tvPreview);
         for (int c = 0; c < fields.size(); ++c) {

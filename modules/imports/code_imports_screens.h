@@ -67,7 +67,7 @@ public:
     QComboBox *cmbImportKind = nullptr, *cbZoneGroup = nullptr, *cbTariffPlan = nullptr, *cmbTemplate = nullptr;
     QToolButton *sbNewZoneGroup = nullptr, *sbNewTariffPlan = nullptr, *sbClearTariffPlan = nullptr;
     QLineEdit *edFileName = nullptr, *edName = nullptr;
-    QPushButton *btnSelectFile = nullptr, *btnImport = nullptr, *btnOptions = nullptr;
+    QPushButton *btnSelectFile = nullptr, *btnImport = nullptr, *btnOptions = nullptr, *btnTemplates = nullptr;
     QCheckBox *chkAutoProcess = nullptr, *chkGoToFile = nullptr;
     QTreeWidget *tvPreview = nullptr;
     QLabel *lblResult = nullptr;

@@ -1,5 +1,6 @@
 // The LCR file screens (see the header).
 #include "imports/lcr_files_screens.h"
+#include "imports/import_templates_editor.h"
 
 #include "imports/code_imports_screens.h"
 #include "imports/price_lists_screens.h"
@@ -18,7 +19,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFormLayout>
@@ -93,7 +93,7 @@ TfrmImportLCR::TfrmImportLCR(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("Файл:"), file);
     cmbTemplate = new QComboBox(this);
     cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
-    form->addRow(QStringLiteral("Шаблон:"), cmbTemplate);
+    form->addRow(QStringLiteral("Шаблон:"), NewTemplateRow(cmbTemplate, btnTemplates, this));
     layout->addLayout(form);
     tvPreview = new QTreeWidget(this);
     tvPreview->setObjectName(QStringLiteral("tvPreview"));
@@ -117,9 +117,7 @@ TfrmImportLCR::TfrmImportLCR(QWidget *Parent) : QDialog(Parent)
         for (const TNamedRef &r : OperatorRefs(DB()))
             cmbOperCode->addItem(r.Code, r.Code);
         cmbOperCode->setCurrentIndex(0);
-        FTemplates = ImportTemplates(DB(), TLCRFiles::LinesTable());
-        for (const auto &t : FTemplates)
-            cmbTemplate->addItem(t.Name);
+        FillTemplateBox(cmbTemplate, FTemplates, TLCRFiles::LinesTable());
         ApplyTemplate();
     });
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
@@ -128,6 +126,12 @@ TfrmImportLCR::TfrmImportLCR(QWidget *Parent) : QDialog(Parent)
             RefreshPreview();
         });
     });
+    ConnectTemplatesButton(
+        btnTemplates, cmbTemplate, &FTemplates, [] { return TLCRFiles::LinesTable(); }, [] { return TLCRFiles::LineColumns(); },
+        [this] { return FFileName; }, [this] {
+            ApplyTemplate();
+            RefreshPreview();
+        });
     connect(btnSelectFile, &QPushButton::clicked, this, [this] {
         const QString f = ImportFileChooser()(this, FFileName);
         if (!f.isEmpty())
@@ -187,10 +191,7 @@ void TfrmImportLCR::RefreshPreview()
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(FFileName));
-    FRecords = ReadByTemplate(file.readAll(), FTemplates[t], fields, QStringLiteral("file_line_no")).Records;
+    FRecords = ReadFileByTemplate(FFileName, FTemplates[t], fields);
     for (const QVariantMap &r : FRecords) {
         auto *item = new QTreeWidgetItem(tvPreview);
         for (int c = 0; c < fields.size(); ++c)

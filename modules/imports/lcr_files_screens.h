@@ -35,6 +35,7 @@ public:
     void SetOperCode(const QString &ACode);
 
     QComboBox *cmbCurrencies = nullptr, *cmbOperCode = nullptr, *cmbTemplate = nullptr;
+    QPushButton *btnTemplates = nullptr;
     QLineEdit *edFileName = nullptr;
     QPushButton *btnSelectFile = nullptr;
     QTreeWidget *tvPreview = nullptr;

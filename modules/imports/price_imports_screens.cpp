@@ -1,5 +1,6 @@
 // The operators' price file screens (see the header).
 #include "imports/price_imports_screens.h"
+#include "imports/import_templates_editor.h"
 #include "imports/combo_chooser.h"
 
 #include "imports/code_imports_screens.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
-#include <QFile>
 #include <QFileInfo>
 #include <QFont>
 #include <QFormLayout>
@@ -119,7 +119,7 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
     form->addRow(QStringLiteral("Файл:"), file);
     cmbTemplate = new QComboBox(this);
     cmbTemplate->setObjectName(QStringLiteral("cmbTemplate"));
-    form->addRow(QStringLiteral("Шаблон:"), cmbTemplate);
+    form->addRow(QStringLiteral("Шаблон:"), NewTemplateRow(cmbTemplate, btnTemplates, this));
     layout->addLayout(form);
     tvPreview = new QTreeWidget(this);
     tvPreview->setObjectName(QStringLiteral("tvPreview"));
@@ -137,9 +137,7 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
         Fill(cmbCurrencies, TPriceImports::Currencies(DB()));
         cmbCallTypes->setCurrentIndex(-1);
         cmbCurrencies->setCurrentIndex(-1);
-        FTemplates = ImportTemplates(DB(), TPriceImports::LinesTable());
-        for (const auto &t : FTemplates)
-            cmbTemplate->addItem(t.Name);
+        FillTemplateBox(cmbTemplate, FTemplates, TPriceImports::LinesTable());
         ApplyTemplate();
     });
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
@@ -148,6 +146,12 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
             RefreshPreview();
         });
     });
+    ConnectTemplatesButton(
+        btnTemplates, cmbTemplate, &FTemplates, [] { return TPriceImports::LinesTable(); }, [] { return TPriceImports::LineColumns(); },
+        [this] { return FFileName; }, [this] {
+            ApplyTemplate();
+            RefreshPreview();
+        });
     connect(btnSelectFile, &QPushButton::clicked, this, [this] {
         const QString f = ImportFileChooser()(this, FFileName);
         if (!f.isEmpty())
@@ -189,10 +193,7 @@ void TfrmImportOPC::RefreshPreview()
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
-    QFile file(FFileName);
-    if (!file.open(QIODevice::ReadOnly))
-        throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(FFileName));
-    FRecords = ReadByTemplate(file.readAll(), FTemplates[t], fields, QStringLiteral("file_line_no")).Records;
+    FRecords = ReadFileByTemplate(FFileName, FTemplates[t], fields);
     for (const QVariantMap &r : FRecords) {
         auto *item = new QTreeWidgetItem(tvPreview);
         for (int c = 0; c < fields.size(); ++c) {

@@ -35,6 +35,7 @@ public:
     qint64 FileId() const { return FFileId; }
 
     QComboBox *cmbOperators = nullptr, *cmbCallTypes = nullptr, *cmbCurrencies = nullptr, *cmbTemplate = nullptr;
+    QPushButton *btnTemplates = nullptr;
     QToolButton *btnChooseOperator = nullptr;
     QLineEdit *edFileName = nullptr;
     QPushButton *btnSelectFile = nullptr;

@@ -33,10 +33,11 @@ QList<TImportTemplate> ImportTemplates(TbuDBConnection *ADB, const QString &ATab
 }
 
 TImportResult ReadByTemplate(const QByteArray &ABytes, const TImportTemplate &ATemplate,
-                             const QList<TImportTargetField> &AFields, const QString &ALineNoField)
+                             const QList<TImportTargetField> &AFields, const QString &ALineNoField,
+                             const TSqlValuesFn &ASqlValues)
 {
     const TImportReadOptions options = ReadOptionsFromTemplate(ParseTemplateOptions(ATemplate.Options));
-    return MapImportRows(ReadImportBytes(ABytes, options), ATemplate.Fields, AFields, ALineNoField, {}, {}, true);
+    return MapImportRows(ReadImportBytes(ABytes, options), ATemplate.Fields, AFields, ALineNoField, ASqlValues, {}, true);
 }
 
 QString TCodeImports::LinesTable(TCodeImportKind AKind)

@@ -24,9 +24,11 @@ struct TImportTemplate
     QList<TImportMapping> Fields;
 };
 QList<TImportTemplate> ImportTemplates(TbuDBConnection *ADB, const QString &ATableName);
-// The records of a file's bytes read and mapped by a template onto the fields given.
+// The records of a file's bytes read and mapped by a template onto the fields given ("SQL:"
+// formats computed through ASqlValues; without it they leave their fields unset).
 TImportResult ReadByTemplate(const QByteArray &ABytes, const TImportTemplate &ATemplate,
-                             const QList<TImportTargetField> &AFields, const QString &ALineNoField);
+                             const QList<TImportTargetField> &AFields, const QString &ALineNoField,
+                             const TSqlValuesFn &ASqlValues = {});
 
 enum class TCodeImportKind { Codes = 0, Tariffs = 1 };
 

@@ -2,6 +2,7 @@
 // file in its preview, and a demo price file's settings with a quick preset chosen; shots.
 #include "imports/code_imports_screens.h"
 #include "imports/combo_chooser.h"
+#include "imports/import_templates_editor.h"
 #include "imports/price_imports_screens.h"
 
 #include "client_search_fixture.h"
@@ -32,7 +33,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QTabWidget>
+#include <QTableWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -168,6 +171,79 @@ TEST_F(CodeImportsUi, ImportOptionsAndDialogsShot)
     QApplication::processEvents();
     EXPECT_EQ(card.Options().ProcessOptions, QStringLiteral("PC,ZG,Z,ZPC,TPG,TP"));
     bvxtest::SaveShot(&card, QStringLiteral("imports_opc_file_options"));
+}
+
+// "Шаблоны..." of the code import opens the engine's window over the kind's lines with the
+// dialog's file and template; a mapping changed there and stored under a new name keeps the
+// template's own keys, leaves the template it came from as it was, and the dialog then reads
+// its file by it, "SQL:" formats computed in the database.
+TEST_F(CodeImportsUi, TheTemplatesWindowMapsTheFileAndTheImportReadsByIt)
+{
+    const QString file = Demo("agent_codes_2026-12.csv");
+    ImportFileChooser() = [file](QWidget *, const QString &) { return file; };
+    const QString name = QStringLiteral("Коды агента, зона по направлению");
+    const auto oldEditor = ImportTemplatesEditor();
+    QString seenTable, seenFile, seenTemplate;
+    ImportTemplatesEditor() = [&](QWidget *AParent, const QString &ATable, const QList<TImportColumn> &AColumns,
+                                  const QString &AFileName, QString &ATemplate) {
+        seenTable = ATable;
+        seenFile = AFileName;
+        seenTemplate = ATemplate;
+        TfrmImportTemplates e(AParent, ATable, AColumns, AFileName, ATemplate);
+        e.show();
+        QApplication::processEvents();
+        EXPECT_EQ(e.Template(), QStringLiteral("Коды агента (CSV)"));
+        // One mapping row per field of the kind's lines, the file's columns offered by name.
+        EXPECT_EQ(e.frameFields->rowCount(), TCodeImports::LineColumns(TCodeImportKind::Codes).size());
+        EXPECT_TRUE(e.FileFields().contains(QStringLiteral("Направление")));
+        int zone = -1;
+        for (int i = 0; i < e.frameFields->rowCount(); ++i)
+            if (e.frameFields->item(i, TfrmImportData::colField)->data(Qt::UserRole).toString() == u"zone")
+                zone = i;
+        EXPECT_GE(zone, 0);
+        if (zone < 0)
+            return false;
+        EXPECT_EQ(e.frameFields->item(zone, TfrmImportData::colFileField)->text(), QStringLiteral("Зона"));
+        e.frameFields->item(zone, TfrmImportData::colFileField)->setText(QStringLiteral("Направление"));
+        e.frameFields->item(zone, TfrmImportData::colFormat)->setText(QStringLiteral("sql:upper(%)"));
+        e.PageControl->setCurrentIndex(1);
+        QApplication::processEvents();
+        bvxtest::SaveShot(&e, QStringLiteral("imports_templates_mapping"));
+        e.SaveTemplate(name);
+        e.done(QDialog::Accepted);
+        EXPECT_EQ(e.result(), QDialog::Accepted);
+        ATemplate = e.Template();
+        return true;
+    };
+    {
+        TfrmImportTariffCodes d;
+        d.show();
+        d.btnSelectFile->click();
+        d.cmbTemplate->setCurrentIndex(d.cmbTemplate->findText(QStringLiteral("Коды агента (CSV)")));
+        QApplication::processEvents();
+        d.btnTemplates->click();
+        QApplication::processEvents();
+        EXPECT_EQ(seenTable, QStringLiteral("tariff_codes_file_lines"));
+        EXPECT_EQ(seenFile, file);
+        EXPECT_EQ(seenTemplate, QStringLiteral("Коды агента (CSV)"));
+        EXPECT_EQ(d.cmbTemplate->currentText(), name);
+        const int zone = ColumnOf(d.tvPreview, "Зона");
+        ASSERT_GE(d.tvPreview->topLevelItemCount(), 4);
+        EXPECT_EQ(d.tvPreview->topLevelItem(3)->text(zone), QStringLiteral("МОБИЛЬНЫЕ МТС"));
+        EXPECT_EQ(d.tvPreview->topLevelItem(0)->text(zone), QStringLiteral("МОСКВА"));
+    }
+    ImportTemplatesEditor() = oldEditor;
+    const std::string n = name.toStdString();
+    // The engine's keys written anew, the import's own kept; the first template untouched.
+    EXPECT_EQ(Q("select replace(options, chr(7), '|') from import_templates where template_name = '" + n + "'"),
+              "file_format=txtcsv|charset=utf-8|field_separator=;|header_in_line=1|skip_first_lines=1|skip_count=1|"
+              "skip_last_lines=0|skip_count2=0|skip_comments=0|comment_chars=#|sheet_set=0|sheet_val=1|import_kind=0|");
+    EXPECT_EQ(Q("select f.file_field || '|' || f.format from import_template_fields f join import_templates t using "
+                "(import_template_id) where t.template_name = '" + n + "' and f.field_name = 'zone'"),
+              "Направление|sql:upper(%)");
+    EXPECT_EQ(Q("select f.file_field || '|' || coalesce(f.format, '') from import_template_fields f where "
+                "f.import_template_id = 3 and f.field_name = 'zone'"),
+              "Зона|");
 }
 
 TEST_F(CodeImportsUi, AFileUnboundFromItsTariffPlanIsImportedWithoutOne)

@@ -1,0 +1,178 @@
+// The templates of the imports with lines of their own (see the header).
+#include "imports/import_templates_editor.h"
+
+#include "imports/data/import_data.h"
+
+#include "base/db_connection.h"
+#include "ground/exceptions.h"
+#include "session/session.h"
+#include "ui/application.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QTabWidget>
+
+namespace {
+
+// The engine's own keys, which it writes itself.
+bool IsEngineKey(const QString &AKey)
+{
+    static const QStringList keys{
+        QStringLiteral("file_format"),    QStringLiteral("charset"),         QStringLiteral("field_separator"),
+        QStringLiteral("header_in_line"), QStringLiteral("skip_first_lines"), QStringLiteral("skip_count"),
+        QStringLiteral("skip_last_lines"), QStringLiteral("skip_count2"),    QStringLiteral("skip_comments"),
+        QStringLiteral("comment_chars"),  QStringLiteral("sheet_set"),       QStringLiteral("sheet_val"),
+        // The numbered keys of older templates, which it reads and writes anew.
+        QStringLiteral("format"), QStringLiteral("separator"), QStringLiteral("header"), QStringLiteral("skip_first"),
+        QStringLiteral("skip_last"), QStringLiteral("comments"), QStringLiteral("sheet")};
+    return keys.contains(AKey.toLower());
+}
+
+QList<TImportTargetField> Fields(const QList<TImportColumn> &AColumns, QStringList &ACaptions, QStringList &AHints)
+{
+    for (const auto &c : AColumns) {
+        ACaptions << c.Caption;
+        AHints << c.Hint;
+    }
+    return ColumnFields(AColumns);
+}
+
+} // namespace
+
+TfrmImportTemplates::TfrmImportTemplates(QWidget *AParent, const QString &ATableName,
+                                         const QList<TImportColumn> &AColumns, const QString &AFileName,
+                                         const QString &ATemplate)
+    : TfrmImportData(AParent), FFirstTemplate(ATemplate)
+{
+    setObjectName(QStringLiteral("frmImportTemplates"));
+    setWindowTitle(QStringLiteral("Шаблоны импорта"));
+    QStringList captions, hints;
+    const QList<TImportTargetField> fields = Fields(AColumns, captions, hints);
+    SetImportTarget(ATableName, fields, captions, hints);
+    // A template stored here serves a later import of lines, which makes its own file record.
+    SetFileLineNoField(QString());
+    if (!AFileName.isEmpty())
+        SetFileName(AFileName);
+    PageControl->setTabToolTip(1, QStringLiteral("Соответствие полей шаблона импорта"));
+    if (btnOk)
+        btnOk->setText(QStringLiteral("Сохранить шаблон"));
+}
+
+void TfrmImportTemplates::showEvent(QShowEvent *AEvent)
+{
+    TfrmImportData::showEvent(AEvent);
+    if (FFirstTemplate.isEmpty())
+        return;
+    const int k = cmbTemplate->findText(FFirstTemplate);
+    FFirstTemplate.clear();
+    if (k >= 0 && k != cmbTemplate->currentIndex()) {
+        cmbTemplate->setCurrentIndex(k);
+        ApplySelectedTemplate();
+    }
+}
+
+void TfrmImportTemplates::ApplyTemplateOption(const QString &AKey, const QString &AValue)
+{
+    // The format is every template's first pair: a new template's own keys start there.
+    if (AKey.compare(QLatin1String("file_format"), Qt::CaseInsensitive) == 0
+        || AKey.compare(QLatin1String("format"), Qt::CaseInsensitive) == 0)
+        FOwnOptions.clear();
+    if (!IsEngineKey(AKey))
+        FOwnOptions << qMakePair(AKey, AValue);
+    TfrmImportData::ApplyTemplateOption(AKey, AValue);
+}
+
+void TfrmImportTemplates::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions)
+{
+    TfrmImportData::WriteTemplateOptions(AOptions);
+    AOptions << FOwnOptions;
+}
+
+void TfrmImportTemplates::done(int AResult)
+{
+    if (AResult != QDialog::Accepted) {
+        QDialog::done(AResult);
+        return;
+    }
+    // The last used template is the import's own record of its last run: a layout set up here
+    // goes under a name of its own.
+    if (cmbTemplate->currentIndex() < 0 || Template() == LastUsedTemplateName())
+        SaveTemplateClick();
+    else
+        SaveTemplate(Template());
+    if (cmbTemplate->currentIndex() < 0 || Template() == LastUsedTemplateName())
+        return;
+    QDialog::done(AResult);
+}
+
+TImportTemplatesEditor &ImportTemplatesEditor()
+{
+    static TImportTemplatesEditor editor = [](QWidget *AParent, const QString &ATableName,
+                                              const QList<TImportColumn> &AColumns, const QString &AFileName,
+                                              QString &ATemplate) {
+        TfrmImportTemplates d(AParent, ATableName, AColumns, AFileName, ATemplate);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        ATemplate = d.Template();
+        return true;
+    };
+    return editor;
+}
+
+QHBoxLayout *NewTemplateRow(QComboBox *ABox, QPushButton *&AButton, QWidget *AParent)
+{
+    auto *row = new QHBoxLayout;
+    AButton = new QPushButton(QStringLiteral("Шаблоны..."), AParent);
+    AButton->setObjectName(QStringLiteral("btnTemplates"));
+    AButton->setToolTip(QStringLiteral("Шаблоны импорта: формат файла и соответствие его полей полям строк"));
+    row->addWidget(ABox, 1);
+    row->addWidget(AButton);
+    return row;
+}
+
+void FillTemplateBox(QComboBox *ABox, QList<TImportTemplate> &ATemplates, const QString &ATableName,
+                     const QString &APreferred)
+{
+    ATemplates = ImportTemplates(CurrentDBConnection(), ATableName);
+    const QSignalBlocker block(ABox);
+    ABox->clear();
+    for (const auto &t : ATemplates)
+        ABox->addItem(t.Name);
+    int k = APreferred.isEmpty() ? -1 : ABox->findText(APreferred);
+    if (k < 0)
+        k = ABox->findText(TfrmImportData::LastUsedTemplateName());
+    ABox->setCurrentIndex(k >= 0 ? k : (ATemplates.isEmpty() ? -1 : 0));
+}
+
+QList<QVariantMap> ReadFileByTemplate(const QString &AFileName, const TImportTemplate &ATemplate,
+                                      const QList<TImportTargetField> &AFields)
+{
+    QFile file(AFileName);
+    if (!file.open(QIODevice::ReadOnly))
+        throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(AFileName));
+    TbuDBConnection *db = CurrentDBConnection();
+    return ReadByTemplate(file.readAll(), ATemplate, AFields, QStringLiteral("file_line_no"),
+                          [db](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
+                              return TImportData::ComputeValues(db, AExpression, AValues);
+                          })
+        .Records;
+}
+
+void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,
+                            std::function<QString()> ATable, std::function<QList<TImportColumn>()> AColumns,
+                            std::function<QString()> AFileName, std::function<void()> AChanged)
+{
+    QObject::connect(AButton, &QPushButton::clicked, AButton, [=] {
+        GuardedCall([&] {
+            QString name = ABox->currentText();
+            const QString table = ATable();
+            if (!ImportTemplatesEditor()(AButton->window(), table, AColumns(), AFileName(), name))
+                return;
+            FillTemplateBox(ABox, *ATemplates, table, name);
+            AChanged();
+        });
+    });
+}

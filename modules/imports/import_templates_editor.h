@@ -1,0 +1,61 @@
+#pragma once
+// The templates of the file imports that keep lines of their own (destination codes and tariffs,
+// operators' price files, LCR and AOT files): the engine's window over the lines' table, where
+// the file's layout is set, its columns mapped onto the lines' fields and the result previewed;
+// OK stores the settings and the mapping under the chosen template, in the database, for every
+// user of that import. The import dialogs then read their files by the template they choose.
+
+#include "imports/import_data_dialog.h"
+
+#include <QList>
+#include <QString>
+
+class QComboBox;
+class QHBoxLayout;
+class QPushButton;
+
+class TfrmImportTemplates : public TfrmImportData
+{
+    Q_OBJECT
+public:
+    // ATemplate: the template shown first (empty or unknown: the last used one).
+    TfrmImportTemplates(QWidget *AParent, const QString &ATableName, const QList<TImportColumn> &AColumns,
+                        const QString &AFileName, const QString &ATemplate);
+
+    // OK: the template stored (a name asked when none is chosen); the dialog imports nothing.
+    void done(int AResult) override;
+
+protected:
+    void showEvent(QShowEvent *AEvent) override;
+    // The import's own keys (currency, operator, analytics type and the like) stay with the
+    // template: the engine does not know them, so they are kept as they were read.
+    void ApplyTemplateOption(const QString &AKey, const QString &AValue) override;
+    void WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions) override;
+
+private:
+    QString FFirstTemplate;
+    QList<QPair<QString, QString>> FOwnOptions;
+};
+
+// Opens the templates of a lines' table; true when one was stored (ATemplate: its name).
+// Tests replace the window.
+using TImportTemplatesEditor = std::function<bool(QWidget *AParent, const QString &ATableName,
+                                                  const QList<TImportColumn> &AColumns, const QString &AFileName,
+                                                  QString &ATemplate)>;
+TImportTemplatesEditor &ImportTemplatesEditor();
+
+// The template box of an import dialog with its "Шаблоны..." button (btnTemplates) in one row.
+QHBoxLayout *NewTemplateRow(QComboBox *ABox, QPushButton *&AButton, QWidget *AParent);
+// Fills the box with the table's templates and selects APreferred, else the last used one, else
+// the first; ATemplates gets them in the box's order.
+void FillTemplateBox(QComboBox *ABox, QList<TImportTemplate> &ATemplates, const QString &ATableName,
+                     const QString &APreferred = QString());
+// The records of a file read by a template, its "SQL:" formats computed in the database.
+QList<QVariantMap> ReadFileByTemplate(const QString &AFileName, const TImportTemplate &ATemplate,
+                                      const QList<TImportTargetField> &AFields);
+// "Шаблоны...": the editor over the dialog's table and fields, opened with its file and template;
+// a template stored there is listed and chosen in the box, and AChanged runs (the dialog reads
+// its file again).
+void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,
+                            std::function<QString()> ATable, std::function<QList<TImportColumn>()> AColumns,
+                            std::function<QString()> AFileName, std::function<void()> AChanged);
