@@ -400,6 +400,10 @@ void TframeAutoRebillStat::RefreshState()
                 QStringLiteral("Ожидание запуска обработки неизвестных (Task: %1, jt_code: %2)...").arg(FTaskId).arg(FJTCode));
             break;
         case TRebillObj::Any:
+            // Never left blank: the user sees what the window waits for.
+            lblStatus->setText(QStringLiteral("Ожидание запуска обработки трафика\\неизвестных (Task: %1, jt_code: %2)...")
+                                   .arg(FTaskId)
+                                   .arg(FJTCode));
             break;
         }
     }

@@ -201,6 +201,32 @@ TEST_F(AutoRebillGui, TheMonitorWaitsForItsOwnTaskAndStopsOnce)
     Restore7916();
 }
 
+// Before its job shows, each kind of monitor says what it waits for, under its own title.
+TEST_F(AutoRebillGui, EachMonitorSaysWhatItWaitsFor)
+{
+    struct Case
+    {
+        TRebillObj obj;
+        QString title, status;
+    } cases[] = {
+        {TRebillObj::Traffic, u"Повторная тарификация..."_qs, u"Ожидание запуска тарификации (Task: 987654321)..."_qs},
+        {TRebillObj::Unknowns, u"Обработка неизвестных..."_qs,
+         u"Ожидание запуска обработки неизвестных (Task: 987654321, jt_code: NO_SUCH_JOB)..."_qs},
+        {TRebillObj::RecountCharges, u"Пересчет абон. плат..."_qs,
+         u"Ожидание запуска пересчета абон. плат (Task: 987654321)..."_qs},
+        {TRebillObj::Any, u"Обработка трафика\\неизвестных..."_qs,
+         u"Ожидание запуска обработки трафика\\неизвестных (Task: 987654321, jt_code: NO_SUCH_JOB)..."_qs},
+    };
+    for (const Case &k : cases) {
+        TframeAutoRebillStat *m = ShowAutoRebillStat(CurrentDBConnection(), 987654321, k.obj, u"NO_SUCH_JOB"_qs, nullptr);
+        EXPECT_EQ(m->windowTitle(), k.title);
+        EXPECT_EQ(m->lblStatus->text(), k.status);
+        EXPECT_EQ(m->lblRunningTime->text(), u"<>"_qs);
+        EXPECT_FALSE(m->IsStopped());
+        m->close();
+    }
+}
+
 TEST_F(AutoRebillGui, StartDialogShot)
 {
     TframeAutoRebillBegin d(CurrentDBConnection());
