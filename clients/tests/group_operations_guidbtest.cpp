@@ -566,6 +566,70 @@ TEST_F(GroupOpsUi, ContractsAreMadeForChosenClientsChangedTogetherAndDeletedShot
     EXPECT_GE(marksShown, 1) << "the demo numbers no contracts: the numbering marks were shown";
 }
 
+// "Печать отчета" prints the chosen report over the contracts the run made, or over the
+// selected ones when it changed them; without a report nothing is written.
+TEST_F(GroupOpsUi, TheChosenReportIsPrintedOverTheContractsMadeOrChanged)
+{
+    ClientContractsTempShowHook() = [](TswDataForm *) { return int(mrOk); };
+    QList<std::pair<qint64, QList<qint64>>> printed;
+    auto &choose = TfrmClientContractsOperParams::ChooseReport();
+    auto &print = TfrmClientContractsOperParams::PrintReport();
+    const auto chooseWas = choose;
+    const auto printWas = print;
+    choose = [](QWidget *, qint64 &AId, QString &AName) {
+        AId = 77;
+        AName = QStringLiteral("Акт подключения");
+        return true;
+    };
+    print = [&](QWidget *, qint64 AId, const QList<qint64> &AIds) { printed.append({AId, AIds}); };
+    const std::string count = "select count(*) from client_contracts where client_id in (8200003, 8200004)";
+    const std::string before = Q(count);
+    {
+        TfrmClientContractsOperParams d(nullptr, CurrentDBConnection(), TContractOperation::Create);
+        EXPECT_EQ(d.chbPrintReport->toolTip(), QStringLiteral("Напечатать выбранный отчет по созданным\\редактируемым договорам"));
+        EXPECT_FALSE(d.pnlReport->isVisibleTo(&d));
+        d.chbPrintReport->setChecked(true);
+        EXPECT_TRUE(d.pnlReport->isVisibleTo(&d));
+        d.SetChosenObjects({8200003, 8200004});
+        gBoxes.clear();
+        d.done(QDialog::Accepted);
+        EXPECT_TRUE(gBoxes.contains(QStringLiteral("Выберите отчет для печати"))) << gBoxes.join(u'|').toStdString();
+        EXPECT_EQ(Q(count), before);
+        EXPECT_TRUE(printed.isEmpty());
+        d.btReport->click();
+        EXPECT_EQ(d.lblReport->text(), QStringLiteral("Акт подключения"));
+        d.done(QDialog::Accepted);
+        EXPECT_EQ(d.result(), QDialog::Accepted);
+    }
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].first, 77);
+    QStringList made;
+    for (qint64 id : printed[0].second)
+        made << QString::number(id);
+    made.sort();
+    EXPECT_EQ(made.join(u',').toStdString(),
+              Q("select string_agg(contract_id::text, ',' order by contract_id::text) from client_contracts "
+                "where client_id in (8200003, 8200004) and ident not like 'М-%'"));
+
+    // Printing alone over the selected contracts changes nothing and tells no count.
+    printed.clear();
+    const QList<qint64> chosen{8200103, 8200104};
+    TfrmClientContractsOperParams e(nullptr, CurrentDBConnection(), TContractOperation::Edit, chosen);
+    e.chbPrintReport->setChecked(true);
+    e.btReport->click();
+    e.done(QDialog::Accepted);
+    EXPECT_EQ(e.result(), QDialog::Accepted);
+    EXPECT_EQ(e.SuccessCount(), 0);
+    ASSERT_EQ(printed.size(), 1);
+    EXPECT_EQ(printed[0].second, chosen);
+    // Reset drops the report.
+    e.btReportClear->click();
+    EXPECT_EQ(e.ReportId(), 0);
+    choose = chooseWas;
+    print = printWas;
+    ClientContractsTempShowHook() = {};
+}
+
 // Services of a type are made one in each chosen service group on the chosen plan, with one
 // re-billing question; a group that has the type already gets none, and a run that makes
 // nothing keeps the dialog open.

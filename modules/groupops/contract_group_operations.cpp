@@ -6,6 +6,7 @@
 #include "clientcard/data/contract_data.h"
 #include "clientcard/marked_contracts.h"
 #include "clientcard/select_services.h"
+#include "reports/report_module.h"
 
 #include "base/db_connection.h"
 #include "base/wait_cursor.h"
@@ -144,7 +145,26 @@ TfrmClientContractsOperParams::TfrmClientContractsOperParams(QWidget *AParent, T
     g->addWidget(new QLabel(QStringLiteral("Тип договора"), main), row, 0);
     g->addWidget(cbContractType, row, 1);
     g->addWidget(chbContractType, row++, 2);
+    chbPrintReport = new QCheckBox(QStringLiteral("Печать отчета"), main);
+    chbPrintReport->setObjectName(QStringLiteral("chbPrintReport"));
+    chbPrintReport->setToolTip(QStringLiteral("Напечатать выбранный отчет по созданным\\редактируемым договорам"));
+    g->addWidget(chbPrintReport, row++, 0, 1, 3);
     g->setColumnStretch(1, 1);
+
+    pnlReport = new QWidget(this);
+    pnlReport->setObjectName(QStringLiteral("pnlReport"));
+    auto *rp = new QHBoxLayout(pnlReport);
+    rp->addWidget(new QLabel(QStringLiteral("Отчет"), pnlReport));
+    lblReport = new QLabel(pnlReport);
+    lblReport->setObjectName(QStringLiteral("lblReport"));
+    rp->addWidget(lblReport, 1);
+    btReport = new QPushButton(QStringLiteral("Выбрать..."), pnlReport);
+    btReport->setObjectName(QStringLiteral("btReport"));
+    btReportClear = new QPushButton(QStringLiteral("Сбросить"), pnlReport);
+    btReportClear->setObjectName(QStringLiteral("btReportClear"));
+    rp->addWidget(btReport);
+    rp->addWidget(btReportClear);
+    pnlReport->setVisible(false);
 
     pnlClients = new QWidget(this);
     pnlClients->setObjectName(QStringLiteral("pnlClients"));
@@ -170,6 +190,7 @@ TfrmClientContractsOperParams::TfrmClientContractsOperParams(QWidget *AParent, T
     auto *v = new QVBoxLayout(this);
     v->addWidget(main);
     v->addWidget(pnlClients);
+    v->addWidget(pnlReport);
     v->addStretch(1);
     v->addWidget(buttons);
 
@@ -188,6 +209,10 @@ TfrmClientContractsOperParams::TfrmClientContractsOperParams(QWidget *AParent, T
     });
     connect(acClients, &QAction::triggered, this, Guarded([this](auto &&...) { acClientsExecute(); }));
     connect(lbClients, &QPushButton::clicked, acClients, &QAction::trigger);
+    connect(chbPrintReport, &QCheckBox::toggled, pnlReport, &QWidget::setVisible);
+    connect(btReport, &QPushButton::clicked, this, Guarded([this](auto &&...) { acReportExecute(); }));
+    connect(btReportClear, &QPushButton::clicked, this, [this] { SetReport(0, QString()); });
+    SetReport(0, QString());
     UpdateControls();
     UpdateLabel();
     resize(420, edit ? 220 : 250);
@@ -241,6 +266,48 @@ void TfrmClientContractsOperParams::acClientsExecute()
         SetChosenObjects(ids);
 }
 
+std::function<bool(QWidget *, qint64 &, QString &)> &TfrmClientContractsOperParams::ChooseReport()
+{
+    static std::function<bool(QWidget *, qint64 &, QString &)> f = [](QWidget *AOwner, qint64 &AId, QString &AName) {
+        TDR *dr = TDR::Instance();
+        return dr && dr->SelectReport(AOwner, AId, AName);
+    };
+    return f;
+}
+
+std::function<void(QWidget *, qint64, const QList<qint64> &)> &TfrmClientContractsOperParams::PrintReport()
+{
+    // The template sees the contracts as the chosen records of a contracts list, the first as
+    // the current one.
+    static std::function<void(QWidget *, qint64, const QList<qint64> &)> f = [](QWidget *AOwner, qint64 AId,
+                                                                                const QList<qint64> &AContracts) {
+        TDR *dr = TDR::Instance();
+        if (!dr || AContracts.isEmpty())
+            return;
+        QList<QVariantMap> rows;
+        for (qint64 id : AContracts)
+            rows << QVariantMap{{QStringLiteral("contract_id"), id}};
+        dr->Params().SelectedRecords = rows;
+        dr->ShowContextReport(AOwner, AId, rows.first(), QStringLiteral("client_contracts"), QString());
+    };
+    return f;
+}
+
+void TfrmClientContractsOperParams::SetReport(qint64 AReportId, const QString &AName)
+{
+    FReportId = AReportId;
+    lblReport->setText(AReportId > 0 ? AName : QStringLiteral("(Нет)"));
+    btReportClear->setEnabled(AReportId > 0);
+}
+
+void TfrmClientContractsOperParams::acReportExecute()
+{
+    qint64 id = FReportId;
+    QString name;
+    if (ChooseReport() && ChooseReport()(this, id, name))
+        SetReport(id, name);
+}
+
 void TfrmClientContractsOperParams::done(int r)
 {
     if (r == QDialog::Accepted && !Apply())
@@ -251,8 +318,15 @@ void TfrmClientContractsOperParams::done(int r)
 bool TfrmClientContractsOperParams::Apply()
 {
     const bool edit = FMode == TContractOperation::Edit;
+    const bool print = chbPrintReport->isChecked();
+    if (print && FReportId <= 0) {
+        ErrorDlg(this, QStringLiteral("Выберите отчет для печати"), {bvx_mbOK});
+        return false;
+    }
     Refusals.clear();
+    FPrinted.clear();
     FSuccessCount = 0;
+    QList<qint64> made;
     TContractValues v;
     v.BeginDt = DateOf(edDateFrom);
     v.EndDt = DateOf(edDateTo);
@@ -267,8 +341,12 @@ bool TfrmClientContractsOperParams::Apply()
             v.Fields << QStringLiteral("oper_code");
         if (chbContractType->isChecked())
             v.Fields << QStringLiteral("contract_type_id");
-        if (v.Fields.isEmpty())
+        if (v.Fields.isEmpty()) {
+            // Nothing to change: the report alone, over the selected contracts.
+            if (print)
+                PrintOver(FContracts);
             return true;
+        }
     } else if (FSelObjList.isEmpty()) {
         ErrorDlg(this,
                  CreateMode() == TContractParents::Contracts
@@ -284,9 +362,10 @@ bool TfrmClientContractsOperParams::Apply()
             FSuccessCount = ChangeContracts(FDB, FContracts, v);
         } else {
             for (const TContractCreateResult &res : CreateContracts(FDB, CreateMode(), FSelObjList, v)) {
-                if (res.ContractId > 0)
+                if (res.ContractId > 0) {
                     ++FSuccessCount;
-                else
+                    made << res.ContractId;
+                } else
                     Refusals << QStringLiteral("%1: %2").arg(res.ObjectId).arg(res.Message);
             }
         }
@@ -309,7 +388,17 @@ bool TfrmClientContractsOperParams::Apply()
         return false;
     }
     (void)shown;
+    if (print)
+        PrintOver(edit ? FContracts : made);
     return true;
+}
+
+void TfrmClientContractsOperParams::PrintOver(const QList<qint64> &AContracts)
+{
+    if (AContracts.isEmpty() || !PrintReport())
+        return;
+    FPrinted = AContracts;
+    PrintReport()(this, FReportId, AContracts);
 }
 
 // ---- The window -------------------------------------------------------------------------------
@@ -495,7 +584,8 @@ void TframeClContractsGroupOperations::acEditExecute()
     if (ids.isEmpty())
         return;
     TfrmClientContractsOperParams d(this, DB(), TContractOperation::Edit, ids);
-    if (d.exec() == QDialog::Accepted) {
+    // A run that only printed changed nothing to tell about.
+    if (d.exec() == QDialog::Accepted && !(d.chbPrintReport->isChecked() && d.SuccessCount() == 0)) {
         const QString text = d.SuccessCount() == ids.size()
                                  ? QStringLiteral("Изменено %1 договора(ов)").arg(d.SuccessCount())
                                  : QStringLiteral("Изменено %1 из %2 договора(ов).").arg(d.SuccessCount()).arg(ids.size());

@@ -9,6 +9,8 @@
 
 #include <QDialog>
 
+#include <functional>
+
 class QAction;
 class QCheckBox;
 class QComboBox;
@@ -39,24 +41,35 @@ public:
     // Ids that got no contract, with the reason.
     QStringList Refusals;
     void done(int r) override;
+    // The report printed over the contracts the run made or changed ("Печать отчета").
+    void SetReport(qint64 AReportId, const QString &AName);
+    qint64 ReportId() const { return FReportId; }
+    void acReportExecute();
+    // The contracts the last accepted run printed its report over.
+    QList<qint64> PrintedContracts() const { return FPrinted; }
+    // The template chooser and the printing of a template over contracts; the reports module's
+    // unless replaced.
+    static std::function<bool(QWidget *AOwner, qint64 &AReportId, QString &AName)> &ChooseReport();
+    static std::function<void(QWidget *AOwner, qint64 AReportId, const QList<qint64> &AContractIds)> &PrintReport();
 
     QDateEdit *edDateFrom = nullptr, *edDateTo = nullptr;
     QComboBox *cmbOperator = nullptr, *cbContractType = nullptr;
     QCheckBox *chbOperator = nullptr, *chbBeginDt = nullptr, *chbEndDt = nullptr, *chbContractType = nullptr,
-              *chbClContracts = nullptr;
-    QLabel *lblDateFrom = nullptr;
-    QPushButton *lbClients = nullptr, *btOK = nullptr;
-    QWidget *pnlClients = nullptr;
+              *chbClContracts = nullptr, *chbPrintReport = nullptr;
+    QLabel *lblDateFrom = nullptr, *lblReport = nullptr;
+    QPushButton *lbClients = nullptr, *btOK = nullptr, *btReport = nullptr, *btReportClear = nullptr;
+    QWidget *pnlClients = nullptr, *pnlReport = nullptr;
     QAction *acClients = nullptr;
 
 private:
     void UpdateControls();
     void UpdateLabel();
     bool Apply();
+    void PrintOver(const QList<qint64> &AContracts);
     TbuDBConnection *FDB;
     TContractOperation FMode;
-    QList<qint64> FContracts, FSelObjList;
-    qint64 FSuccessCount = 0;
+    QList<qint64> FContracts, FSelObjList, FPrinted;
+    qint64 FSuccessCount = 0, FReportId = 0;
 };
 
 class TframeClContractsGroupOperations : public TswDataFrame

@@ -273,12 +273,11 @@ bool TfrDeleteTreeDialog::Run()
     for (auto it = FStates.cbegin(); it != FStates.cend(); ++it)
         if (it.value() != TArcState::Archive)
             choices << TArcChoice{FNodes[it.key()].TableName, FNodes[it.key()].Key, it.value()};
-    BeginWait();
-    const bool ok = InOneTransaction(this, FDB, [&] {
-        FOperationId = Archive(FDB, FTable, FKeys, choices, ERemark->text());
-        return true;
-    });
-    EndWait();
+    const bool ok = InOneTransactionWithProgress(this, FDB, QStringLiteral("Архивация..."),
+                                                 QStringLiteral("Строится последовательность обработки..."), [&] {
+                                                     FOperationId = Archive(FDB, FTable, FKeys, choices, ERemark->text());
+                                                     return true;
+                                                 });
     if (ok)
         InformationDlg(this, QStringLiteral("Архивация завершена"), {bvx_mbOK});
     return ok;
@@ -475,12 +474,12 @@ bool TfrRestoreDialog::Run()
                != mrYes)
         return false;
     QList<TRestoreResult> res;
-    BeginWait();
-    const bool ok = InOneTransaction(this, FDB, [&] {
-        res = Restore(FDB, FOperationId, false);
-        return true;
-    });
-    EndWait();
+    // The links are checked again as the rows go back.
+    const bool ok = InOneTransactionWithProgress(this, FDB, QStringLiteral("Восстановление данных..."),
+                                                 QStringLiteral("Проверка связей..."), [&] {
+                                                     res = Restore(FDB, FOperationId, false);
+                                                     return true;
+                                                 });
     if (!ok)
         return false;
     int left = 0;
