@@ -824,6 +824,13 @@ bool TfrmImportData::LoadFileRows()
         return false;
     try {
         FTable = ReadImportFile(FFileName, ReadOptions());
+        // The book lacks the sheet asked for: the first was read, and the editor says so.
+        if (FileFormat() == TFileFormat::ffXLS && chkSheet->isChecked() && FTable.Sheet > 0
+            && FTable.Sheet != edSheet->value()) {
+            const QSignalBlocker b(edSheet);
+            edSheet->setValue(FTable.Sheet);
+            UpdateCaptions();
+        }
     } catch (const std::exception &e) {
         ErrorDlg(this, ImportErrorText(e), {bvx_mbOK});
         return false;

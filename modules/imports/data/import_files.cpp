@@ -205,8 +205,27 @@ TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions 
         return t;
     }
     case TFileFormat::ffXLS: {
-        const QList<QStringList> rows = ReadSheet(ABytes, O.Sheet);
-        return FromRows(rows, O);
+        int sheet = O.Sheet;
+        QList<QStringList> rows;
+        try {
+            rows = ReadSheet(ABytes, sheet);
+        } catch (const EbvxException &) {
+            // A sheet the book lacks: its first one is read. What is no book at all raises again.
+            if (sheet <= 1)
+                throw;
+            sheet = 1;
+            rows = ReadSheet(ABytes, sheet);
+        }
+        // No used range of two cells or more: nothing a sheet of rows could be made of.
+        int cells = 0;
+        for (const QStringList &r : rows)
+            for (const QString &v : r)
+                cells += v.isEmpty() ? 0 : 1;
+        if (cells < 2)
+            throw EbvxException(QStringLiteral("Сервер Excel вернул некорректный массив данных"));
+        TImportTable t = FromRows(rows, O);
+        t.Sheet = std::max(sheet, 1);
+        return t;
     }
     default:
         break;

@@ -38,6 +38,8 @@ struct TImportMapping;
 struct TImportTable
 {
     QStringList Fields;
+    // The 1-based sheet a spreadsheet was read from (a sheet the book lacks gives the first).
+    int Sheet = 0;
     struct TRow
     {
         int LineNo = 0;

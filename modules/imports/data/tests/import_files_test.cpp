@@ -12,7 +12,11 @@
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
 
+#include <QFile>
+#include <QTemporaryDir>
+
 #include <gtest/gtest.h>
+#include <xlsxwriter.h>
 
 namespace {
 
@@ -136,6 +140,57 @@ TEST(ImportFiles, DbfBlankUnknownMemoAndLongValues)
     ASSERT_EQ(d.Records.size(), 2);
     EXPECT_EQ(d.Records[0], (QStringList{QString(), QString(), QString(), QString(), QString(255, u'x')}));
     EXPECT_EQ(d.Records[1], (QStringList{"05.12.2026", "12.5", "1", QString(), "short"}));
+}
+
+// A workbook's bytes, its sheets given as rows of texts.
+QByteArray Workbook(const QList<QList<QStringList>> &ASheets)
+{
+    QTemporaryDir dir;
+    const QByteArray path = dir.filePath(QStringLiteral("t.xlsx")).toLocal8Bit();
+    lxw_workbook *wb = workbook_new(path.constData());
+    for (const auto &sheet : ASheets) {
+        lxw_worksheet *s = workbook_add_worksheet(wb, nullptr);
+        for (int r = 0; r < sheet.size(); ++r)
+            for (int c = 0; c < sheet[r].size(); ++c)
+                worksheet_write_string(s, lxw_row_t(r), lxw_col_t(c), sheet[r][c].toUtf8().constData(), nullptr);
+    }
+    if (workbook_close(wb) != LXW_NO_ERROR)
+        return {};
+    QFile f(QString::fromLocal8Bit(path));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// A spreadsheet is read from the sheet asked for; a sheet the book lacks gives its first one; a
+// sheet of less than two used cells is refused as the spreadsheet server refused it.
+TEST(ImportFiles, SpreadsheetSheetsAndTheRangesThatAreNone)
+{
+    const QByteArray book = Workbook({{{QStringLiteral("Код"), QStringLiteral("Цена")}, {QStringLiteral("7495"), QStringLiteral("1.50")}},
+                                      {{QStringLiteral("Код"), QStringLiteral("Цена")}, {QStringLiteral("49"), QStringLiteral("2.10")}},
+                                      {{QStringLiteral("один")}},
+                                      {}});
+    ASSERT_FALSE(book.isEmpty());
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffXLS;
+    o.HeaderInLine = 1;
+    o.SkipFirst = 1;
+    for (const auto &[sheet, read, code] : {std::tuple{0, 1, "7495"}, {2, 2, "49"}, {9, 1, "7495"}}) {
+        o.Sheet = sheet;
+        const TImportTable t = ReadImportBytes(book, o);
+        EXPECT_EQ(t.Sheet, read) << sheet;
+        ASSERT_EQ(t.Rows.size(), 1) << sheet;
+        EXPECT_EQ(t.Value(t.Rows[0], QStringLiteral("Код")), QString::fromUtf8(code)) << sheet;
+    }
+    for (int sheet : {3, 4}) {
+        o.Sheet = sheet;
+        try {
+            ReadImportBytes(book, o);
+            ADD_FAILURE() << sheet;
+        } catch (const EbvxException &e) {
+            EXPECT_EQ(e.Message(), QStringLiteral("Сервер Excel вернул некорректный массив данных")) << sheet;
+        }
+    }
+    o.Sheet = 2;
+    EXPECT_THROW(ReadImportBytes(QByteArray("plain text"), o), EbvxException);
 }
 
 TEST(ImportFiles, AMappingRowReadsByNameFallsBackToItsNumberAndCutsPositionalTextByStartAndWidth)
