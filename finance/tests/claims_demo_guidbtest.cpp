@@ -552,6 +552,58 @@ TEST_F(PosClaims, CancelTakesBackTheClaimAndTheMailQueuedInsideIt)
     EXPECT_TRUE(sink.Mails().isEmpty());
 }
 
+// Mailing from the editor looks at the claim type first: without a subject it warns and still
+// mails, without a report it says so and asks nothing more.
+TEST_F(PosClaims, TheEditorsMailingChecksTheClaimTypeFirst)
+{
+    TDR dr;
+    bvxtest::TMailSink mails;
+    // One mailing from a new claim's editor: the boxes it showed, whether it asked the address, its page.
+    const auto mailing = [&](QStringList &ABoxes, int &AAsked, QString &APage) {
+        WhenModal(QStringLiteral("frmClientClaim"), [&](QDialog *d) {
+            auto *f = static_cast<TfrmClientClaim *>(d);
+            WhenModal(QStringLiteral("frmSendClaimParams"), [&](QDialog *p) {
+                ++AAsked;
+                p->reject();
+            });
+            WhenModal(QStringLiteral("frmClaimSendResult"), [&](QDialog *r) {
+                APage = r->findChild<QTextBrowser *>(QStringLiteral("htmlView"))->toPlainText();
+                r->accept();
+            });
+            bvxtest::SinkGuard sink(IDOK);
+            f->SendByMail();
+            for (const auto &b : bvxtest::Boxes::seen)
+                ABoxes << b.Text;
+            f->reject();
+        });
+        CreateClientClaimsInteractive(window.get(), db(), clients[0], QDateTime(QDate(2026, 12, 20), QTime(0, 0)), 0, cmContract);
+    };
+    {
+        SCOPED_TRACE("no subject: warned, mailed all the same");
+        bvxtest::exec(c.get(), "update claim_types set mail_header = null where claim_type_id = 0");
+        QStringList boxes;
+        int asked = 0;
+        QString page;
+        mailing(boxes, asked, page);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral("Вы не указали тему, текст или обратный адрес письма.")});
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(page.contains(QStringLiteral("debtor1@client.example"))) << page.toStdString();
+        EXPECT_FALSE(page.contains(QStringLiteral("тему, текст"))) << "said once, in the box";
+    }
+    {
+        SCOPED_TRACE("no report: said, nothing asked or mailed");
+        bvxtest::exec(c.get(), "update claim_types set report_id = null where claim_type_id = 0");
+        QStringList boxes;
+        int asked = 0;
+        QString page;
+        mailing(boxes, asked, page);
+        EXPECT_EQ(boxes, QStringList{QStringLiteral(
+                             "Вы не указали отчет для данного типа обращения. Заполните его в справочнике 'Типы обращений' ")});
+        EXPECT_EQ(asked, 0);
+        EXPECT_TRUE(page.isEmpty());
+    }
+}
+
 // "Создать претензию..." of the accounts tab: the debt on the current balance account, in the
 // account mode, opened in the editor and kept by its OK.
 TEST_F(PosClaims, TheAccountsTabMakesAClaimForTheDebtOnItsCurrentAccount)

@@ -462,8 +462,7 @@ void TfrmClientClaim::CreateForm()
         SavePoint();
         const qint64 report = ClaimReportId(FClaim, FTypes);
         if (report <= 0) {
-            ErrorDlg(this, QStringLiteral("Вы не указали отчет для данного типа обращения. Заполните его в справочнике "
-                                          "'Типы обращений' "),
+            ErrorDlg(this, QStringLiteral("Вы не указали отчет для данного типа обращения. Заполните его в справочнике 'Типы обращений' "),
                      {bvx_mbOK});
             return;
         }
@@ -482,6 +481,21 @@ void TfrmClientClaim::SendByMail()
         TClaim c;
         if (!TClaims::Load(FDB, FClaim.ClaimId, c))
             return;
+        // The type's mailing data first: without a type or a report nothing is sent.
+        switch (ClaimTypeProblem(c, FTypes)) {
+        case TClaimTypeProblem::NoType:
+            WarningDlg(this, QStringLiteral("Не найдены данные по отправке по данному типу обращения"), {bvx_mbOK});
+            return;
+        case TClaimTypeProblem::NoReport:
+            ErrorDlg(this, QStringLiteral("Вы не указали отчет для данного типа обращения. Заполните его в справочнике 'Типы обращений' "),
+                     {bvx_mbOK});
+            return;
+        case TClaimTypeProblem::NoMailData:
+            WarningDlg(this, QStringLiteral("Вы не указали тему, текст или обратный адрес письма."), {bvx_mbOK});
+            break;
+        case TClaimTypeProblem::None:
+            break;
+        }
         // The address is asked each time and never offered again.
         QString override;
         {
@@ -490,7 +504,7 @@ void TfrmClientClaim::SendByMail()
                 override = p.Email();
         }
         // Queued in this piece of work: OK hands it to the sender, Cancel takes it back.
-        QueueClaimMail(FDB, c, FTypes, override, lines);
+        QueueClaimMail(FDB, c, FTypes, override, lines, true);
     } catch (const std::exception &e) {
         lines << TClaimSendLine{3, QStringLiteral("Общая ошибка при отсылке: %1").arg(PaymentErrorText(e).trimmed())};
     }

@@ -85,6 +85,18 @@ qint64 ClaimReportId(const TClaim &AClaim, const QList<TClaimTypeRow> &ATypes)
     return t ? t->ReportId : 0;
 }
 
+TClaimTypeProblem ClaimTypeProblem(const TClaim &AClaim, const QList<TClaimTypeRow> &ATypes)
+{
+    const TClaimTypeRow *t = FindType(ATypes, AClaim.ClaimTypeId);
+    if (!t)
+        return TClaimTypeProblem::NoType;
+    if (ClaimReportId(AClaim, ATypes) <= 0)
+        return TClaimTypeProblem::NoReport;
+    if (t->MailHeader.isEmpty() || t->MailText.isEmpty() || t->ReplyEmail.isEmpty())
+        return TClaimTypeProblem::NoMailData;
+    return TClaimTypeProblem::None;
+}
+
 QByteArray ClaimPdf(qint64 AReportId, qint64 AClaimId, QString &AError)
 {
     AError.clear();
@@ -125,23 +137,22 @@ QByteArray ClaimPdf(qint64 AReportId, qint64 AClaimId, QString &AError)
 }
 
 void QueueClaimMail(TbuDBConnection *ADB, const TClaim &AClaim, const QList<TClaimTypeRow> &ATypes, const QString &AOverride,
-                    QList<TClaimSendLine> &ALines)
+                    QList<TClaimSendLine> &ALines, bool ATypeChecked)
 {
-    const TClaimTypeRow *t = FindType(ATypes, AClaim.ClaimTypeId);
-    if (!t) {
+    const TClaimTypeProblem problem = ClaimTypeProblem(AClaim, ATypes);
+    if (problem == TClaimTypeProblem::NoType) {
         ALines << TClaimSendLine{3, QStringLiteral("Не найдены данные по отправке по данному типу обращения %1").arg(AClaim.ClaimTypeId)};
         return;
     }
-    const qint64 report = ClaimReportId(AClaim, ATypes);
-    if (report <= 0) {
-        ALines << TClaimSendLine{3, QStringLiteral("Вы не указали отчет для данного типа обращения %1. Заполните его в "
-                                                   "справочнике 'Типы обращений' ")
+    const TClaimTypeRow *t = FindType(ATypes, AClaim.ClaimTypeId);
+    if (problem == TClaimTypeProblem::NoReport) {
+        ALines << TClaimSendLine{3, QStringLiteral("Вы не указали отчет для данного типа обращения %1. Заполните его в справочнике 'Типы обращений' ")
                                         .arg(t->Name)};
         return;
     }
-    if (t->MailHeader.isEmpty() || t->MailText.isEmpty() || t->ReplyEmail.isEmpty())
-        ALines << TClaimSendLine{3, QStringLiteral("Вы не указали тему, текст или обратный адрес письма для данного типа "
-                                                   "обращения %1.")
+    const qint64 report = ClaimReportId(AClaim, ATypes);
+    if (problem == TClaimTypeProblem::NoMailData && !ATypeChecked)
+        ALines << TClaimSendLine{3, QStringLiteral("Вы не указали тему, текст или обратный адрес письма для данного типа обращения %1.")
                                         .arg(t->Name)};
     const QString who = u'\'' + (AClaim.ClientCode.isEmpty() ? AClaim.ClientName : AClaim.ClientCode) + u'\'';
     // A claim goes to its client once; a test run to a typed address may repeat.

@@ -45,10 +45,15 @@ qint64 ClaimReportId(const TClaim &AClaim, const QList<TClaimTypeRow> &ATypes);
 // The PDF of the claim's form; empty with AError when it could not be made.
 QByteArray ClaimPdf(qint64 AReportId, qint64 AClaimId, QString &AError);
 
+// What keeps the claim's type from mailing it: none, no such type, no report (stops the mailing),
+// no subject, text or reply address (the mailing goes on).
+enum class TClaimTypeProblem { None, NoType, NoReport, NoMailData };
+TClaimTypeProblem ClaimTypeProblem(const TClaim &AClaim, const QList<TClaimTypeRow> &ATypes);
+
 // One claim's mailing in the caller's transaction (no commit); AOverride: the run's address
 // (empty: the client's). Adds its lines.
 void QueueClaimMail(TbuDBConnection *ADB, const TClaim &AClaim, const QList<TClaimTypeRow> &ATypes,
-                    const QString &AOverride, QList<TClaimSendLine> &ALines);
+                    const QString &AOverride, QList<TClaimSendLine> &ALines, bool ATypeChecked = false);
 
 // Mails the claims one by one, each as a piece of work of its own, after the question and the
 // parameters dialog; shows the result page. False when declined.
