@@ -32,6 +32,26 @@
 #include <QMenu>
 #include <QToolBar>
 
+namespace {
+
+void RollbackQuietly(TbuDBConnection *ADB)
+{
+    try {
+        if (ADB->InTransaction() || ADB->InWriteTransaction())
+            ADB->Rollback();
+    } catch (const std::exception &) {
+        // the first error is the one to tell
+    }
+}
+
+QString ErrorMessage(const std::exception &E)
+{
+    const auto *own = dynamic_cast<const Exception *>(&E);
+    return own ? own->Message() : QString::fromUtf8(E.what());
+}
+
+} // namespace
+
 TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
 {
     setObjectName(QStringLiteral("frameWires1"));
@@ -133,9 +153,15 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
         if (!r || ConfirmationDlg(this, u"Закрепить статический IP?"_qs, {bvx_mbOK, bvx_mbCancel}) != mrOk)
             return;
         TbuField *g = Container()->FieldByName(u"service_group_id"_qs);
-        CurrentDBConnection()->CallProcedure(u"orvtl_wires.turn_on_static_ip"_qs, u"a_service_group_id"_qs,
-                                                 {g->IsNull(r) ? QVariant() : QVariant(g->AsInt64(r))},
-                                                 TbuDBQueryOptions());
+        TbuDBConnection *db = CurrentDBConnection();
+        try {
+            TWirePaneRoutines::FixStaticIp(db, g->IsNull(r) ? QVariant() : QVariant(g->AsInt64(r)));
+            db->Commit();
+        } catch (const std::exception &e) {
+            RollbackQuietly(db);
+            ErrorDlg(this, u"Ошибка при включения статического IP ресурсов: %1"_qs.arg(ErrorMessage(e)), {bvx_mbOK});
+            return;
+        }
         RequestRefresh();
     }, [this] {
         TbuRecord r = Current();
@@ -315,14 +341,9 @@ bool TframeWires1::SetStaticIp(bool AOn)
         }
         db->Commit();
     } catch (const std::exception &e) {
-        try {
-            if (db->InTransaction() || db->InWriteTransaction())
-                db->Rollback();
-        } catch (const std::exception &) {
-        }
-        const auto *own = dynamic_cast<const Exception *>(&e);
+        RollbackQuietly(db);
         ErrorDlg(this, u"Ошибка при %1 статического IP ресурсов: %2"_qs.arg(AOn ? u"включения"_qs : u"отключения"_qs,
-                                                                         own ? own->Message() : QString::fromUtf8(e.what())),
+                                                                         ErrorMessage(e)),
                  {bvx_mbOK});
         return false;
     }
@@ -331,11 +352,14 @@ bool TframeWires1::SetStaticIp(bool AOn)
     if (n > 20)
         n %= 10;
     const QString count = u"( %1 ресурс%2 )"_qs.arg(done).arg(n == 1 ? u"а"_qs : u"ов"_qs);
-    const QString verb = AOn ? u"включен"_qs : u"отключен"_qs;
-    InformationDlg(this,
-                   done == list.size() ? u"Статический IP %1 для %2."_qs.arg(verb, count)
-                                       : u"Статический IP %1 для %2 из %3."_qs.arg(verb, count).arg(list.size()),
-                   {bvx_mbOK});
+    QString text;
+    if (done == list.size())
+        text = (AOn ? u"Статический IP включен для %1."_qs : u"Статический IP отключен для %1."_qs).arg(count);
+    else
+        text = (AOn ? u"Статический IP включен для %1 из %2."_qs : u"Статический IP отключен для %1 из %2."_qs)
+                   .arg(count)
+                   .arg(list.size());
+    InformationDlg(this, text, {bvx_mbOK});
     RequestRefresh();
     return true;
 }

@@ -77,6 +77,13 @@ void TWirePaneRoutines::SetStaticIp(TbuDBConnection *ADB, bool AOn, const QVaria
                  {}, &b);
 }
 
+void TWirePaneRoutines::FixStaticIp(TbuDBConnection *ADB, const QVariant &AGroupId)
+{
+    TbuBindVariables b;
+    b.Add(ftuInt64, u"a_service_group_id"_qs, btIn)->SetAsVariant(AGroupId);
+    ADB->Execute(u"begin orvtl_wires.turn_on_static_ip(:a_service_group_id); end;"_qs, {}, &b);
+}
+
 bool TWirePaneRoutines::HasRecentTraffic(TbuDBConnection *ADB, qint64 AWireId, qint64 AGroupId, const QDateTime &ASince)
 {
     TbuBindVariables t;

@@ -29,6 +29,8 @@ public:
     static QList<TPinCard> PinCards(TbuDBConnection *ADB, const QList<qint64> &AGroupIds);
     // Static IP on or off for one resource of the group (a null group when it has none).
     static void SetStaticIp(TbuDBConnection *ADB, bool AOn, const QVariant &AGroupId, qint64 AWireId);
+    // The installation's own form: the static IP fixed for the group's resource by its routine.
+    static void FixStaticIp(TbuDBConnection *ADB, const QVariant &AGroupId);
 
     // Whether the resource has traffic in the group since the moment.
     static bool HasRecentTraffic(TbuDBConnection *ADB, qint64 AWireId, qint64 AGroupId, const QDateTime &ASince);

@@ -57,6 +57,19 @@ TEST_F(WirePane, PinCardsWithTheirStaticIpTurnedOnAndOff)
     EXPECT_ANY_THROW(TWirePaneRoutines::SetStaticIp(conn.get(), true, QVariant(), again));
 }
 
+// The installation's routine is a plain procedure: it is called with the group bound, and its
+// refusal reaches the pane.
+TEST_F(WirePane, TheInstallationsStaticIpRoutineGetsTheGroup)
+{
+    Exec(u"create schema orvtl_wires"_qs);
+    Exec(u"create procedure orvtl_wires.turn_on_static_ip(a_service_group_id bigint) language plpgsql as $$ "
+         "begin if a_service_group_id is null then raise exception 'no group'; end if; "
+         "perform set_config('bvx.test_static_ip', a_service_group_id::text, true); end $$"_qs);
+    TWirePaneRoutines::FixStaticIp(conn.get(), group);
+    EXPECT_EQ(Text(u"select current_setting('bvx.test_static_ip')"_qs), QString::number(group));
+    EXPECT_ANY_THROW(TWirePaneRoutines::FixStaticIp(conn.get(), QVariant()));
+}
+
 TEST_F(WirePane, DeletingAParentFreesOrUnlinksItsDependents)
 {
     const qint64 parent = Wire(u"del-parent"_qs, group), dep = Wire(u"del-dep"_qs, group), up = Wire(u"del-up"_qs, group);
