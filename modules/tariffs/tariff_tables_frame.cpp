@@ -116,7 +116,9 @@ QStringList RowColumns(const TTariffTableRowData &R)
         values = R.ValueFrom + QStringLiteral(" – ")
                  + (R.ValueTo == QLatin1String("-1") || R.ValueTo.isEmpty() ? QStringLiteral("∞") : R.ValueTo)
                  + QStringLiteral(" ") + R.Rule.ValueType;
-    return {R.ZoneName, R.DayGroupName, Period(R.Rule.StartDay, R.Rule.EndDay), Band(R.Rule), R.Cost,
+    // Under its zone a row is named by its days.
+    const QString days = R.DayGroupName.isEmpty() ? TariffRows::WeekdaysText(R.Rule.Weekdays) : R.DayGroupName;
+    return {days, R.DayGroupName, Period(R.Rule.StartDay, R.Rule.EndDay), Band(R.Rule), R.Cost,
             R.NoTariff ? QStringLiteral("Да") : QString(), R.CodeLines, R.Masks, values,
             R.Rule.Active ? QStringLiteral("Да") : QStringLiteral("Нет"), R.PlanName,
             R.Rule.StartDay.isValid() ? R.Rule.StartDay.toString(QStringLiteral("dd.MM.yyyy")) : QString(),
@@ -217,7 +219,7 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
     FGrid->setRootIsDecorated(true);
     FGrid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     FGrid->setItemDelegate(new TRowHeightDelegate(FGrid));
-    FGrid->setHeaderLabels({QStringLiteral("Зона"), QStringLiteral("Группа дней"), QStringLiteral("Период действия"),
+    FGrid->setHeaderLabels({QStringLiteral("Название/Дни"), QStringLiteral("Группа дней"), QStringLiteral("Период действия"),
                             QStringLiteral("Время"), QStringLiteral("Стоимость"), QStringLiteral("Нет тарифа"),
                             QStringLiteral("Коды направлений"), QStringLiteral("Маски"), QStringLiteral("Значения"),
                             QStringLiteral("Активна"), QStringLiteral("Тар. план"), QStringLiteral("Начало действия"),
@@ -230,8 +232,10 @@ TframeTariffTables::TframeTariffTables(QWidget *AParent, qint64 APlanId) : QWidg
                                              {14, QStringLiteral("Время конца действия тарифа [hhmm]")}};
     for (const auto &[column, hint] : hints)
         FGrid->headerItem()->setToolTip(column, hint);
-    FGrid->setColumnWidth(0, 150);
+    FGrid->setColumnWidth(0, 200);
     FGrid->setColumnWidth(2, 170);
+    // The days read in the first column.
+    FGrid->setColumnHidden(1, true);
     FGrid->setColumnWidth(6, 150);
     FCodes = new QListWidget(split);
     FCodes->setObjectName(QStringLiteral("lstZoneCodes"));
@@ -724,7 +728,13 @@ bool TframeTariffTables::ExportXlsx(const QString &AFileName)
             break;
         }
     worksheet_write_string(sheet, 0, 0, title.toUtf8().constData(), bold);
-    lxw_col_t col = 0;
+    // The sheet is flat: each row names its zone before the grid's columns.
+    worksheet_write_string(sheet, 1, 0, "Зона", bold);
+    worksheet_set_column(sheet, 0, 0, 25, nullptr);
+    QHash<qint64, QString> zoneOf;
+    for (const TTariffTableRowData &r : FRows)
+        zoneOf.insert(r.Rule.Id, r.ZoneName);
+    lxw_col_t col = 1;
     QList<int> columns;
     for (int c = 0; c < FGrid->columnCount(); ++c)
         if (!FGrid->isColumnHidden(c)) {
@@ -737,7 +747,9 @@ bool TframeTariffTables::ExportXlsx(const QString &AFileName)
     for (QTreeWidgetItem *item : RowItems()) {
         if (Hidden(item))
             continue;
-        col = 0;
+        worksheet_write_string(sheet, row, 0, zoneOf.value(item->data(0, kIdRole).toLongLong()).toUtf8().constData(),
+                               nullptr);
+        col = 1;
         for (int c : columns) {
             const QString text = item->text(c);
             bool number = false;

@@ -244,6 +244,12 @@ TEST_F(TariffTablesScreens, ARowShowsItsStoredBoundsAndCallType)
                   "join zones z on z.zone_id = t.zone_id left join call_types ct on ct.call_type = z.call_type "
                   "and ct.service_class = 'T' where t.tariff_table_id = 4703");
     QTreeWidget *grid = frame.Grid();
+    // Zones name their nodes, a row is named by its days.
+    EXPECT_EQ(grid->headerItem()->text(0), QStringLiteral("Название/Дни"));
+    EXPECT_EQ(row->text(0), QStringLiteral("Будни"));
+    EXPECT_EQ(row->parent()->text(0).section(QStringLiteral(" ("), 0, 0),
+              QString::fromStdString(bvxtest::scalar(db.get(), "select z.zone_name from tariff_tables t join zones z "
+                                                               "on z.zone_id = t.zone_id where t.tariff_table_id = 4703")));
     ASSERT_EQ(grid->headerItem()->text(10), QStringLiteral("Тар. план"));
     ASSERT_EQ(grid->headerItem()->text(13), QStringLiteral("Время начала"));
     EXPECT_EQ(grid->headerItem()->toolTip(13), QStringLiteral("Время начала действия тарифа [hhmm]"));
@@ -334,7 +340,8 @@ TEST_F(TariffTablesScreens, ExportWritesTheShownRowsIntoAWorkbook)
     const QList<QStringList> sheet = ReadSheet(f.readAll(), 1);
     ASSERT_EQ(sheet.size(), 2 + 3) << "title, header and the three filtered rows";
     EXPECT_TRUE(sheet[0][0].startsWith(QStringLiteral("Таблицы тарификации: Городской 2026 — ночной")));
-    EXPECT_EQ(sheet[1][0], QStringLiteral("Зона"));
+    EXPECT_EQ(sheet[1][0], QStringLiteral("Зона")) << "a flat sheet names each row's zone";
+    EXPECT_EQ(sheet[1][1], QStringLiteral("Название/Дни"));
     QStringList costs;
     for (int r = 2; r < sheet.size(); ++r) {
         EXPECT_EQ(sheet[r][0], QStringLiteral("Мобильные"));
