@@ -147,6 +147,8 @@ declare
   v_replace boolean := bvx_imp.has_option(bvx_imp.options(), 0);
   v_name    varchar := left(nullif(trim(a_name), ''), 64);
   v_me      bigint := bvx_current_personal_id();
+  v_msg     text;
+  v_state   text;
 begin
   perform bvx_rights.check('tariff_codes_files', 'C');
   if a_kind is null or a_kind not in (0, 1) then
@@ -172,11 +174,18 @@ begin
   end if;
   if file_id is not null then
     replaced := true;
-    if a_kind = 0 then
-      delete from tariff_codes_file_lines where tariff_codes_file_id = file_id;
-    else
-      delete from tariffs_file_lines where tariff_codes_file_id = file_id;
-    end if;
+    -- A failure says which step failed; the whole import is undone with it.
+    begin
+      if a_kind = 0 then
+        delete from tariff_codes_file_lines where tariff_codes_file_id = file_id;
+      else
+        delete from tariffs_file_lines where tariff_codes_file_id = file_id;
+      end if;
+    exception when others then
+      get stacked diagnostics v_msg = message_text, v_state = returned_sqlstate;
+      raise exception using errcode = v_state,
+        message = v_msg || E'\r\n' || 'при удалении устаревших данных по кодам и тарифам ';
+    end;
     update tariff_codes_files
        set process_type = null, zone_group_id = a_zone_group_id, zone_group = a_zone_group,
            tariff_plan_id = a_tariff_plan_id, tariff_plan = a_tariff_plan, create_dt = localtimestamp(0),
@@ -204,15 +213,21 @@ begin
       from jsonb_populate_recordset(null::tariffs_file_lines, a_lines) r;
   end if;
   -- Actualisation: this file is the current one.
-  if v_replace then
-    delete from tariff_codes_files f
-     where f.name = v_name and f.file_age is not distinct from a_file_age and f.tariff_codes_file_id <> file_id;
-  end if;
-  update tariff_codes_files set actual = 0 where actual = 1 and tariff_codes_file_id <> file_id;
-  update tariff_codes_files f
-     set rec_count = (select count(*) from tariff_codes_file_lines l where l.tariff_codes_file_id = file_id)
-                   + (select count(*) from tariffs_file_lines l where l.tariff_codes_file_id = file_id)
-   where f.tariff_codes_file_id = file_id;
+  begin
+    if v_replace then
+      delete from tariff_codes_files f
+       where f.name = v_name and f.file_age is not distinct from a_file_age and f.tariff_codes_file_id <> file_id;
+    end if;
+    update tariff_codes_files set actual = 0 where actual = 1 and tariff_codes_file_id <> file_id;
+    update tariff_codes_files f
+       set rec_count = (select count(*) from tariff_codes_file_lines l where l.tariff_codes_file_id = file_id)
+                     + (select count(*) from tariffs_file_lines l where l.tariff_codes_file_id = file_id)
+     where f.tariff_codes_file_id = file_id;
+  exception when others then
+    get stacked diagnostics v_msg = message_text, v_state = returned_sqlstate;
+    raise exception using errcode = v_state,
+      message = v_msg || E'\r\n' || 'при актуализации данных по кодам и тарифам ';
+  end;
 end
 $$;
 

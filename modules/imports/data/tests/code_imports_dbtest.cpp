@@ -186,6 +186,35 @@ TEST_F(CodeImports, AFailingOrEmptyImportLeavesTheCurrentFileAsItWas)
     EXPECT_EQ(Q("select count(*) from tariff_codes_file_lines where tariff_codes_file_id = " + std::to_string(other.FileId)), "0");
 }
 
+// A replaced file's old lines that cannot be deleted, or an actualisation that fails, say which
+// step failed, and nothing of the import stays.
+TEST_F(CodeImports, AFailedStepOfTheImportIsNamedAndUndoesTheWholeImport)
+{
+    const QList<QVariantMap> codes{Line({{"zone", QStringLiteral("A")}, {"new_codes", QStringLiteral("111")}})};
+    const auto first = R::ImportFile(db.get(), K::Codes, QStringLiteral("f.csv"), age, 0, QStringLiteral("S"), 0, QString(), codes);
+    exec(c.get(), "create function brovix.bvx_test_refuse() returns trigger language plpgsql as "
+                  "$$begin raise exception 'отказано'; end$$");
+    exec(c.get(), "create trigger refuse_delete before delete on tariff_codes_file_lines "
+                  "for each row execute function brovix.bvx_test_refuse()");
+    QString msg = bvxtest::MessageOf([&] {
+        R::ImportFile(db.get(), K::Codes, QStringLiteral("f.csv"), age, 0, QStringLiteral("S"), 0, QString(), codes);
+    });
+    EXPECT_TRUE(msg.contains(QStringLiteral("отказано\r\nпри удалении устаревших данных по кодам и тарифам ")))
+        << msg.toStdString();
+    exec(c.get(), "drop trigger refuse_delete on tariff_codes_file_lines");
+    exec(c.get(), "create trigger refuse_actual before update of actual on tariff_codes_files "
+                  "for each row execute function brovix.bvx_test_refuse()");
+    msg = bvxtest::MessageOf([&] {
+        R::ImportFile(db.get(), K::Codes, QStringLiteral("g.csv"), age, 0, QStringLiteral("S"), 0, QString(), codes);
+    });
+    exec(c.get(), "drop trigger refuse_actual on tariff_codes_files; drop function brovix.bvx_test_refuse()");
+    EXPECT_TRUE(msg.contains(QStringLiteral("отказано\r\nпри актуализации данных по кодам и тарифам "))) << msg.toStdString();
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select string_agg(tariff_codes_file_id::text || ':' || actual || ':' || rec_count, ',') from tariff_codes_files"),
+              std::to_string(first.FileId) + ":1:1");
+    EXPECT_EQ(Q("select count(*) from tariff_codes_file_lines"), "1");
+}
+
 TEST_F(CodeImports, TariffsAreExactAndANewPriceClosesTheOldOne)
 {
     const QList<QVariantMap> codes{Line({{"zone", QStringLiteral("Z1")}, {"new_codes", QStringLiteral("5551")}}),
