@@ -10,6 +10,9 @@
 #include "billing/job_options.h"
 #include "billing/job_params.h"
 #include "prepaid/pin_card_gen.h"
+#include "prepaid/pin_nominals.h"
+
+#include <QTableWidget>
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -375,6 +378,92 @@ TEST_F(JobOptionsWindow, APinSeriesIsRequestedOnceAndTheJobMakesItsCardsPinsAndA
     cancel = false;
     EXPECT_EQ(starts.size(), 1);
     EXPECT_EQ(q("select count(*) from jt_gen_pincodes"), "1");
+}
+
+TEST_F(JobOptionsWindow, TheNominalsListMakesChangesAndDeletesTheNominalsTheSeriesOffer)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    TframePINCardGen d(window.get(), dm->DBConnection());
+    ASSERT_TRUE(d.btnNominals);
+    EXPECT_EQ(d.btnNominals->toolTip(), QStringLiteral("Номиналы карт"));
+    // The list as the frame opens it, with the card filled in by the test.
+    std::function<void(TfrmPinNominal &)> card;
+    std::string refused;
+    d.ShowNominals = [&](QWidget *Owner) {
+        TfrmPinNominals list(Owner, dm->DBConnection());
+        EXPECT_EQ(list.windowTitle(), QStringLiteral("Номиналы карт"));
+        list.EditNominal = [&](QWidget *O, TPinNominal &N) {
+            TfrmPinNominal c(O, dm->DBConnection(), N);
+            card(c);
+            c.accept();
+            if (c.result() != QDialog::Accepted) {
+                refused = lastBox();
+                return false;
+            }
+            N = c.Nominal();
+            return true;
+        };
+        const int before = list.grdNominals->rowCount();
+        list.btnCreate->click();
+        if (list.grdNominals->rowCount() == before)
+            return;
+        // The new one is current: changed, then the old one of the demo refused as a second name.
+        EXPECT_EQ(list.grdNominals->item(list.grdNominals->currentRow(), 0)->text(), QStringLiteral("Карта 150 руб."));
+        EXPECT_EQ(list.grdNominals->item(list.grdNominals->currentRow(), 2)->text(), QStringLiteral("6 Месяц"));
+        card = [](TfrmPinNominal &C) { C.edQtyUnits->setText(QStringLiteral("150,25")); };
+        list.btnEdit->click();
+        list.show();
+        bvxtest::SaveShot(&list, QStringLiteral("billing_pin_nominals"));
+        card = [](TfrmPinNominal &C) { C.edName->setText(QStringLiteral("карта 300 руб.")); };
+        list.btnEdit->click();
+    };
+    card = [](TfrmPinNominal &C) {
+        C.edName->setText(QStringLiteral("Карта 150 руб."));
+        C.cbWireType->setCurrentIndex(C.cbWireType->findData(QStringLiteral("K")));
+        C.edQtyUnits->setText(QStringLiteral("150"));
+        C.cbCurrency->setCurrentIndex(C.cbCurrency->findData(QStringLiteral("RUB")));
+        C.edExpiredQty->setText(QStringLiteral("6"));
+        C.cbExpiredPeriod->setCurrentIndex(C.cbExpiredPeriod->findData(QStringLiteral("MM")));
+        C.edPinLength->setText(QStringLiteral("8"));
+        C.edCardNumberFmt->setText(QStringLiteral("####-####"));
+    };
+    d.btnNominals->click();
+    EXPECT_EQ(refused, "Номинал \"карта 300 руб.\" уже есть");
+    EXPECT_EQ(q("select wire_type || '/' || expired_qty || expired_period || '/' || qty_units || ' ' || currency || '/' "
+                "|| pin_length || '/' || card_number_fmt from wire_nominals where name = 'Карта 150 руб.'"),
+              "K/6MM/150.25 RUB/8/####-####");
+    // The frame offers it at once and copies it when chosen.
+    d.cbNominal->setCurrentIndex(d.cbNominal->findText(QStringLiteral("Карта 150 руб.")));
+    ASSERT_GE(d.cbNominal->currentIndex(), 0);
+    EXPECT_EQ(d.edQtyUnits->text(), QStringLiteral("150.25"));
+    EXPECT_EQ(d.edPinLength->text(), QStringLiteral("8"));
+    EXPECT_EQ(d.edExpiredQty->text(), QStringLiteral("6"));
+
+    // A PIN shorter than 5 is refused; deleting takes it out of the list and of the frame.
+    card = [](TfrmPinNominal &C) {
+        C.edName->setText(QStringLiteral("Короткий"));
+        C.edPinLength->setText(QStringLiteral("4"));
+    };
+    d.ShowNominals = [&](QWidget *Owner) {
+        TfrmPinNominals list(Owner, dm->DBConnection());
+        list.EditNominal = [&](QWidget *O, TPinNominal &N) {
+            TfrmPinNominal c(O, dm->DBConnection(), N);
+            card(c);
+            c.accept();
+            refused = c.result() == QDialog::Accepted ? std::string() : lastBox();
+            return c.result() == QDialog::Accepted;
+        };
+        list.btnCreate->click();
+        for (int i = 0; i < list.Nominals.size(); ++i)
+            if (list.Nominals.at(i).Name == QStringLiteral("Карта 150 руб."))
+                list.grdNominals->setCurrentCell(i, 0);
+        list.btnDelete->click();
+    };
+    d.btnNominals->click();
+    EXPECT_EQ(refused, "Пароль пользователя не может быть короче 5 символов или длинее 20");
+    EXPECT_EQ(q("select count(*) from wire_nominals where name in ('Карта 150 руб.', 'Короткий')"), "0");
+    EXPECT_EQ(d.cbNominal->findText(QStringLiteral("Карта 150 руб.")), -1);
+    EXPECT_EQ(d.cbNominal->currentIndex(), -1);
 }
 
 TEST_F(JobOptionsWindow, TheSeriesChecksRefuseWhatTheJobCouldNotMake)

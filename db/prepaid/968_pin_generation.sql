@@ -340,6 +340,74 @@ begin
 end
 $$;
 
+-- The nominals of cards ("Номиналы карт"): created, changed and deleted by those allowed on
+-- wire_nominals; a series keeps the nominal's name, so a deleted nominal leaves its series as
+-- they were. The nominal's id (a new one when a_id is null).
+create or replace function bvx_pincards.save_nominal(a_id bigint, a_name varchar, a_wire_type char,
+  a_expired_period varchar, a_expired_qty bigint, a_qty_units numeric, a_currency varchar, a_pin_length bigint,
+  a_card_number_fmt varchar)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint := a_id;
+begin
+  perform bvx_rights.check('wire_nominals', case when a_id is null then 'C' else 'E' end);
+  if coalesce(trim(a_name), '') = '' then
+    perform raise_application_error(-20981, 'Укажите название номинала');
+  end if;
+  if a_expired_period is null or a_expired_period not in ('MM', 'YYYY', 'W', 'Q', 'HH', 'DD') then
+    perform raise_application_error(-20982, 'Укажите период действия карты');
+  end if;
+  if a_pin_length is not null and a_pin_length not between 5 and 20 then
+    perform raise_application_error(-20983, 'Пароль пользователя не может быть короче 5 символов или длинее 20');
+  end if;
+  if exists (select 1 from wire_nominals n where lower(n.name) = lower(trim(a_name))
+                                              and n.wire_nominal_id is distinct from a_id) then
+    perform raise_application_error(-20984, format('Номинал "%s" уже есть', trim(a_name)));
+  end if;
+  if a_id is null then
+    insert into wire_nominals (name, wire_type, expired_period, expired_qty, qty_units, currency, pin_length,
+                               card_number_fmt)
+    values (trim(a_name), nullif(a_wire_type, ''), a_expired_period, coalesce(a_expired_qty, 1),
+            coalesce(a_qty_units, 0), nullif(a_currency, ''), a_pin_length, nullif(a_card_number_fmt, ''))
+    returning wire_nominal_id into v_id;
+  else
+    update wire_nominals
+       set name = trim(a_name), wire_type = nullif(a_wire_type, ''), expired_period = a_expired_period,
+           expired_qty = coalesce(a_expired_qty, 1), qty_units = coalesce(a_qty_units, 0),
+           currency = nullif(a_currency, ''), pin_length = a_pin_length, card_number_fmt = nullif(a_card_number_fmt, '')
+     where wire_nominal_id = a_id;
+    if not found then
+      perform raise_application_error(-20985, 'Номинал не найден: он уже удалён');
+    end if;
+  end if;
+  return v_id;
+end
+$$;
+
+create or replace function bvx_pincards.delete_nominal(a_id bigint)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+begin
+  perform bvx_rights.check('wire_nominals', 'D');
+  delete from wire_nominals where wire_nominal_id = a_id;
+  get diagnostics v_n = row_count;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_pincards.save_nominal(bigint, varchar, char, varchar, bigint, numeric, varchar, bigint, varchar),
+  bvx_pincards.delete_nominal(bigint) from public;
+grant execute on function bvx_pincards.save_nominal(bigint, varchar, char, varchar, bigint, numeric, varchar, bigint, varchar),
+  bvx_pincards.delete_nominal(bigint) to brovix_staff;
+
 insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
 values ('GEN_PINCODES', 'Генерация PIN-карт', 'jt_gen_pincodes', 'Создание серии PIN-карт по запросам',
         'bvx_pincards.job_gen_pincodes', 1)

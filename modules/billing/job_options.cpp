@@ -90,8 +90,8 @@ TfrmJTClientStatusOptions::TfrmJTClientStatusOptions(QWidget *Parent, TbuDBConne
 
     chbAllClients = new QCheckBox(QStringLiteral("Все клиенты"), FBody);
     chbAllClients->setObjectName(QStringLiteral("chbAllClients"));
-    chbAllClients->setToolTip(
-        QStringLiteral("отбор всех клиентов по принадлежности к группе клиентов или типу физ.юр. лицо"));
+    chbAllClients->setToolTip(QStringLiteral("по всем клиентам: отбор всех клиентов по принадлежности к группе клиентов или "
+                                             "типу физ.юр. лицо"));
     l->addWidget(chbAllClients);
 
     gbCriteria = new QGroupBox(QStringLiteral("Критерии"), FBody);
@@ -105,6 +105,7 @@ TfrmJTClientStatusOptions::TfrmJTClientStatusOptions(QWidget *Parent, TbuDBConne
     cbClientType->addItem(QStringLiteral("( все )"), qint64(-1));
     cbClientType->addItem(QStringLiteral("Юр. лица"), qint64(0));
     cbClientType->addItem(QStringLiteral("Физ. лица"), qint64(1));
+    cbClientType->setToolTip(QStringLiteral("физ./юр. лицо"));
     crit->addRow(QStringLiteral("Тип:"), cbClientType);
     l->addWidget(gbCriteria);
 
@@ -112,6 +113,7 @@ TfrmJTClientStatusOptions::TfrmJTClientStatusOptions(QWidget *Parent, TbuDBConne
     pnlClients->setObjectName(QStringLiteral("pnlClients"));
     auto *pc = new QHBoxLayout(pnlClients);
     pc->setContentsMargins(0, 0, 0, 0);
+    pnlClients->setToolTip(QStringLiteral("Список клиентов для автоматического присвоения статуса"));
     pc->addWidget(new QLabel(QStringLiteral("Клиенты:"), pnlClients));
     lbServices = new QPushButton(pnlClients);
     lbServices->setObjectName(QStringLiteral("lbServices"));

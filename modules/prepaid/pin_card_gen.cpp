@@ -2,6 +2,7 @@
 #include "prepaid/pin_card_gen.h"
 
 #include "prepaid/data/pin_format.h"
+#include "prepaid/pin_nominals.h"
 
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -121,7 +123,12 @@ TframePINCardGen::TframePINCardGen(QWidget *Parent, TbuDBConnection *ADB) : Tfrm
     dates->addWidget(deEndDate);
     left->addRow(QStringLiteral("Действует с:"), dates);
     cbNominal = Combo(FBody, "cbNominal");
-    left->addRow(QStringLiteral("Номинал:"), cbNominal);
+    btnNominals = Dots(FBody, "btnNominals");
+    btnNominals->setToolTip(QStringLiteral("Номиналы карт"));
+    auto *nominal = new QHBoxLayout;
+    nominal->addWidget(cbNominal, 1);
+    nominal->addWidget(btnNominals);
+    left->addRow(QStringLiteral("Номинал:"), nominal);
     edQtyUnits = Edit(FBody, "edQtyUnits", QStringLiteral("0"));
     edQtyUnits->setValidator(
         new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*([.,][0-9]{0,4})?")), edQtyUnits));
@@ -140,6 +147,7 @@ TframePINCardGen::TframePINCardGen(QWidget *Parent, TbuDBConnection *ADB) : Tfrm
     edPinLength->setToolTip(QStringLiteral("длина сгенерированного пароля пользователя для авторизации на Радиусе"));
     left->addRow(QStringLiteral("Длина пароля пользователя:"), edPinLength);
     edMaxSessions = IntEdit(FBody, "edMaxSessions", QStringLiteral("1"));
+    edMaxSessions->setToolTip(QStringLiteral("Максимальное число одновременных сессий"));
     left->addRow(QStringLiteral("Одновременных сессий:"), edMaxSessions);
     edJouRemark = Edit(FBody, "edJouRemark");
     edJouRemark->setMaxLength(128);
@@ -238,10 +246,7 @@ TframePINCardGen::TframePINCardGen(QWidget *Parent, TbuDBConnection *ADB) : Tfrm
         if (auto *lbl = left->labelForField(cbWireOperators))
             lbl->hide();
     }
-    FNominals = TPinGenRoutines::Nominals(FDB);
-    for (const auto &n : FNominals)
-        cbNominal->addItem(n.Name, n.Name);
-    cbNominal->setCurrentIndex(-1);
+    LoadNominals();
     FCurrencies = TPinGenRoutines::Currencies(FDB);
     for (const auto &[code, name] : TPinGenRoutines::Periods(FDB))
         cbExpiredPeriod->addItem(name, code);
@@ -263,6 +268,15 @@ TframePINCardGen::TframePINCardGen(QWidget *Parent, TbuDBConnection *ADB) : Tfrm
             if (On)
                 AccountModeChanged();
         });
+    ShowNominals = [this](QWidget *Owner) {
+        TfrmPinNominals d(Owner, FDB);
+        d.exec();
+    };
+    connect(btnNominals, &QToolButton::clicked, this, [this] {
+        if (ShowNominals)
+            ShowNominals(this);
+        LoadNominals();
+    });
     connect(btnServiceGroup, &QToolButton::clicked, this, [this] {
         QList<QPair<QString, QString>> items;
         for (const auto &[id, name] : TPinGenRoutines::ServiceGroups(FDB))
@@ -332,6 +346,18 @@ void TframePINCardGen::StateChanged()
     const QString code = FStates[i].Code;
     if ((code == u"FIRST_USE" || code == u"AVAILABLE") && !DateOf(deStartDate).isValid())
         SetDate(deStartDate, QDate::currentDate());
+}
+
+void TframePINCardGen::LoadNominals()
+{
+    // The chosen nominal stays chosen while it is there; its values are not copied again.
+    const QString chosen = cbNominal->currentIndex() >= 0 ? cbNominal->currentText() : QString();
+    const QSignalBlocker block(cbNominal);
+    FNominals = TPinGenRoutines::Nominals(FDB);
+    cbNominal->clear();
+    for (const auto &n : FNominals)
+        cbNominal->addItem(n.Name, n.Name);
+    cbNominal->setCurrentIndex(chosen.isEmpty() ? -1 : cbNominal->findText(chosen));
 }
 
 void TframePINCardGen::NominalChanged()

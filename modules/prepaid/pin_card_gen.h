@@ -7,6 +7,8 @@
 #include "billing/job_params.h"
 #include "prepaid/data/pin_gen_routines.h"
 
+#include <functional>
+
 class QDateEdit;
 class QRadioButton;
 
@@ -26,7 +28,10 @@ public:
     QLabel *lbFirstNumber = nullptr, *lbLastNumber = nullptr, *lbContract = nullptr, *lbCardOwner = nullptr,
            *lbSourceCaption = nullptr;
     QRadioButton *rbNoAccount = nullptr, *rbNewAccount = nullptr, *rbAccount = nullptr;
-    QToolButton *btnServiceGroup = nullptr, *btnAccountOwner = nullptr, *btnAccount = nullptr;
+    QToolButton *btnServiceGroup = nullptr, *btnAccountOwner = nullptr, *btnAccount = nullptr, *btnNominals = nullptr;
+    // Opens the list of nominals ("Номиналы карт"); the frame reads them again afterwards.
+    // Default: the list, modal.
+    std::function<void(QWidget *Owner)> ShowNominals;
 
     // The chosen service group, account owner and account (0: none).
     qint64 ServiceGroupId = 0, AccountOwnerId = 0, AccountId = 0;
@@ -48,6 +53,7 @@ private:
     void CardTypeChanged();
     void StateChanged();
     void NominalChanged();
+    void LoadNominals();
     void AccountModeChanged();
     void FilterCurrencies();
     QList<TPinGenRoutines::TType> FTypes;
