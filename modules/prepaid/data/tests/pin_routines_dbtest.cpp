@@ -531,3 +531,34 @@ TEST_F(Prepaid, ABonusYearIsTheYearOfTheTaskSchedules)
     a.BonusPeriod = u"YY"_qs;
     EXPECT_ANY_THROW(TAdsRoutines::Save(petrov.get(), a)) << "the old year code is no code any more";
 }
+
+// The references behind the action card are kept by the staff after their rights: a new action
+// type with a new bonus unit type allowed for it is offered by the card; a renamed code keeps its
+// bonus types; without the right to add, nothing is added.
+TEST_F(Prepaid, ActionTypesAndBonusUnitTypesAreKeptAfterTheirRights)
+{
+    auto run = [](TbvxOraConnection *c, const QString &sql) { c->Execute(sql, QVariantList{}, {}); };
+    petrov->StartTransaction();
+    run(petrov.get(), u"insert into ads_action_types (name, code) values ('Новоселье', 'NEWHOME')"_qs);
+    run(petrov.get(), u"insert into bonus_types (bonus_type, name) values ('B', 'Баллы')"_qs);
+    run(petrov.get(), u"insert into ads_action_types_bonus_types (action_code, bonus_type) "
+                      "values ('NEWHOME', 'B'), ('NEWHOME', 'M')"_qs);
+    run(petrov.get(), u"update ads_action_types set code = 'HOME' where code = 'NEWHOME'"_qs);
+    petrov->Commit();
+    const qint64 type = std::stoll(Q("select ads_action_type_id from ads_action_types where code = 'HOME'"));
+    const auto offered = TAdsRoutines::BonusTypes(petrov.get(), type);
+    ASSERT_EQ(offered.size(), 2) << "the renamed code kept its bonus types";
+    EXPECT_EQ(offered[0], qMakePair(u"B"_qs, u"Баллы"_qs));
+    EXPECT_EQ(offered[1].first, u"M"_qs);
+    bool listed = false;
+    for (const auto &t : TAdsRoutines::ActionTypes(petrov.get()))
+        listed = listed || t.second == u"Новоселье      (HOME)"_qs;
+    EXPECT_TRUE(listed);
+
+    exec(su.get(), "insert into app_sec (personal_group_id, obj_id, verb, permission) "
+                   "select p.personal_group_id, o.obj_id, 'C', 0 from personal p, app_sec_objects o "
+                   "where lower(p.user_login) = 'ivanov' and o.obj_code = 'ads_action_types' and o.application_id is null");
+    auto refused = Login("ivanov", "Ivanov2026");
+    EXPECT_ANY_THROW(run(refused.get(), u"insert into ads_action_types (name, code) values ('Чужой', 'ALIEN')"_qs));
+    EXPECT_EQ(Q("select count(*) from ads_action_types where code = 'ALIEN'"), "0");
+}
