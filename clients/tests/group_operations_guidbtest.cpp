@@ -1,6 +1,7 @@
 // In bxClients, as the demo operator: the plan of 500 services of a client group changes in one
 // run with one re-billing question; a cancelled question changes nothing; a client is archived
 // with its contracts and restored from the list of operations. Shots of each window.
+#include "ui/progress_form.h"
 #include "groupops/group_operations.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -61,12 +62,17 @@ void Sql(const std::string &Sql)
 QStringList gBoxes;
 int gAnswer = mrYes;
 
-// Runs AWith on the next modal window of type T once it shows.
+// Runs AWith on the next modal window of type T once it shows; a progress window that runs
+// before it is waited for.
 template <class T>
-void OnNextModal(std::function<void(T *)> AWith)
+void OnNextModal(std::function<void(T *)> AWith, int ADelay = 0)
 {
-    QTimer::singleShot(0, [AWith] {
+    QTimer::singleShot(ADelay, [AWith] {
         auto *w = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!w && qobject_cast<TfrmProgress *>(QApplication::activeModalWidget())) {
+            OnNextModal<T>(AWith, 10);
+            return;
+        }
         if (!w) {
             ADD_FAILURE() << "the expected window did not open";
             if (auto *other = qobject_cast<QDialog *>(QApplication::activeModalWidget()))

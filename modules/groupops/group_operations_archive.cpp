@@ -46,6 +46,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <exception>
 #include <tuple>
 
 using namespace groupops;
@@ -69,6 +70,24 @@ QString TableTitle(const QString &ATable)
             caption = c->Caption().section(u'|', 0, 0).trimmed();
     }
     return caption.isEmpty() ? ATable : caption + QStringLiteral(" (") + ref + u')';
+}
+
+// Reads under the progress window "Загрузка данных..." with the status given; an error of the
+// read leaves once the window has closed.
+template <class F>
+void LoadWithProgress(QWidget *AOwner, const QString &AStatus, F &&ALoad)
+{
+    std::exception_ptr failed;
+    ExecuteWithProgress(AOwner, QStringLiteral("Загрузка данных..."), [&](TfrmProgress *AForm, qint32 &) {
+        AForm->SetStatus(AStatus);
+        try {
+            ALoad();
+        } catch (...) {
+            failed = std::current_exception();
+        }
+    });
+    if (failed)
+        std::rethrow_exception(failed);
 }
 
 } // namespace
@@ -145,13 +164,15 @@ void TfrDeleteTreeDialog::Init(const QString &ATable, const QStringList &AKeys, 
     ERemark->setText(ARemark);
     setWindowTitle(QStringLiteral("Архивирование ") + ACaption);
     QList<TArcNode> nodes;
-    try {
-        nodes = DependencyTree(FDB, ATable, AKeys);
-        FDB->Rollback();
-    } catch (...) {
-        FDB->Rollback();
-        throw;
-    }
+    LoadWithProgress(parentWidget(), TableTitle(ATable), [&] {
+        try {
+            nodes = DependencyTree(FDB, ATable, AKeys);
+            FDB->Rollback();
+        } catch (...) {
+            FDB->Rollback();
+            throw;
+        }
+    });
     QHash<qint64, QList<qint64>> children;
     QList<qint64> roots;
     for (const TArcNode &n : nodes) {
@@ -438,7 +459,9 @@ void TfrRestoreDialog::Init(const TArcOperation &AOperation)
     FOperationId = AOperation.Id;
     setWindowTitle(QStringLiteral("Восстановление операции \"%1\"   от \"%2\"")
                        .arg(AOperation.Remark, AOperation.Dt.toString(QStringLiteral("dd.MM.yyyy hh:mm:ss"))));
-    FPreview = RestorePreview(FDB, FOperationId);
+    // The links are checked by restoring in a transaction that is rolled back.
+    LoadWithProgress(parentWidget(), QStringLiteral("Проверка связей..."),
+                     [&] { FPreview = RestorePreview(FDB, FOperationId); });
     for (const TRestoreResult &r : FPreview) {
         const QString mark = r.State == u"restored" ? (r.ActionType == u"D" ? QStringLiteral("I ") : QStringLiteral("U "))
                                                     : QStringLiteral("N ");
@@ -475,8 +498,7 @@ bool TfrRestoreDialog::Run()
         return false;
     QList<TRestoreResult> res;
     // The links are checked again as the rows go back.
-    const bool ok = InOneTransactionWithProgress(this, FDB, QStringLiteral("Восстановление данных..."),
-                                                 QStringLiteral("Проверка связей..."), [&] {
+    const bool ok = InOneTransactionWithProgress(this, FDB, QStringLiteral("Восстановление данных..."), QString(), [&] {
                                                      res = Restore(FDB, FOperationId, false);
                                                      return true;
                                                  });

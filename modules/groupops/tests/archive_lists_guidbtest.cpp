@@ -7,11 +7,36 @@
 #include "../../contracts/tests/contracts_workspace_fixture.h"
 #include "next_modal.h"
 
+#include "ui/progress_form.h"
+
+#include <QApplication>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
 
 namespace {
+
+// bvxtest::OnNextModal for the archive's dialogs, which load under a progress window first.
+template <class T>
+void AfterLoading(bool AOk, std::function<void(T *)> AWith, int ADelay = 0)
+{
+    QTimer::singleShot(ADelay, [AOk, AWith] {
+        if (qobject_cast<TfrmProgress *>(QApplication::activeModalWidget())) {
+            AfterLoading<T>(AOk, AWith, 10);
+            return;
+        }
+        auto *dlg = qobject_cast<T *>(QApplication::activeModalWidget());
+        if (!dlg) {
+            ADD_FAILURE() << "the expected dialog did not open";
+            return;
+        }
+        if (AWith)
+            AWith(dlg);
+        if (!AOk)
+            dlg->reject();
+    });
+}
 
 class ArchiveLists : public ContractsWorkspace
 {
@@ -49,7 +74,7 @@ protected:
     // Runs the archive dialog's "Архивировать", keeping its title, remark and first row.
     void ArchiveOnShow(const char *AShot)
     {
-        bvxtest::OnNextModal<TfrDeleteTreeDialog>(true, [this, AShot](TfrDeleteTreeDialog *d) {
+        AfterLoading<TfrDeleteTreeDialog>(true, [this, AShot](TfrDeleteTreeDialog *d) {
             title = d->windowTitle();
             remark = d->ERemark->text();
             top = d->vstData->topLevelItemCount() ? d->vstData->topLevelItem(0)->text(0) : QString();
@@ -143,7 +168,7 @@ TEST_F(ArchiveLists, MarkedServicesAndResourcesGoAndTheContractsListRestoresThem
     bvxtest::OnNextModal<TfrmSelectArcOperation>(true, [&](TfrmSelectArcOperation *w) {
         listed = w->vstData->topLevelItemCount();
         bvxtest::SaveShot(w, u"archive_services_operations"_qs);
-        bvxtest::OnNextModal<TfrRestoreDialog>(true, [](TfrRestoreDialog *d) { d->btOK->click(); });
+        AfterLoading<TfrRestoreDialog>(true, [](TfrRestoreDialog *d) { d->btOK->click(); });
         w->btShowClick();
         w->btClose->click();
     });
@@ -186,7 +211,7 @@ TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
     Replies replies({mrYes});
     TframeContracts1 *l = ContractsList(9201);
     QString accountText;
-    bvxtest::OnNextModal<TfrDeleteTreeDialog>(true, [&](TfrDeleteTreeDialog *d) {
+    AfterLoading<TfrDeleteTreeDialog>(true, [&](TfrDeleteTreeDialog *d) {
         EXPECT_TRUE(d->MustStay());
         QTreeWidgetItem *top = d->vstData->topLevelItem(0);
         QTreeWidgetItem *account = nullptr;
