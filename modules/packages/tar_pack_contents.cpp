@@ -232,7 +232,7 @@ TframeTarPackDets::TframeTarPackDets(QWidget *Parent, TTarPackContentHooks *AHoo
     FGrid = MakeGrid(this,
                      {QStringLiteral("Тип расчета"), QStringLiteral("Тип услуг"), QStringLiteral("Тип группы услуг"),
                       QStringLiteral("Группа планов"), QStringLiteral("Наименование плана"), QStringLiteral("Валюта"),
-                      QStringLiteral("Период действия")},
+                      QStringLiteral("Период действия"), QStringLiteral("Примечание к плану")},
                      true);
     FGrid->setObjectName(QStringLiteral("vstTarPackDets"));
     acNew = AddAction(this, tb, FGrid, QStringLiteral("Добавить план в пакет"), "acNew", [this] { NewDetail(); });
@@ -281,7 +281,7 @@ void TframeTarPackDets::Reload(qint64 AFocusId)
     FRows = TTarPackContentRoutines::Details(DB(), FPack.Id);
     for (const TTarPackDet &d : FRows) {
         auto *item = new QTreeWidgetItem(FGrid, {d.AccountingName, d.ServiceTypeName, d.ServiceGroupTypeName, d.GroupName,
-                                                 d.PlanName, d.Currency, Period(d.BeginDt, d.EndDt)});
+                                                 d.PlanName, d.Currency, Period(d.BeginDt, d.EndDt), d.PlanRemark});
         item->setData(0, kIdRole, d.Id);
         if (d.Id == AFocusId)
             FGrid->setCurrentItem(item);

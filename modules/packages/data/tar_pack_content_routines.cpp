@@ -49,6 +49,12 @@ const char *kPlanNames =
     "  when 'CHARGE_PLANS' then (select currency from charge_plan_groups where charge_plan_group_id = d.table_id) "
     "  when 'DISCOUNT_PLANS' then (select currency from discount_plan_groups where discount_plan_group_id = d.table_id) "
     "  when 'MINPAYMT_PLANS' then (select currency from minpaymt_plan_groups where minpaymt_plan_group_id = d.table_id) "
+    "end, ''), "
+    "coalesce(case upper(a.table_name) "
+    "  when 'TARIFF_PLANS' then (select remark from tariff_plans where tariff_plan_id = d.subtable_id) "
+    "  when 'CHARGE_PLANS' then (select note from charge_plans where charge_plan_id = d.subtable_id) "
+    "  when 'DISCOUNT_PLANS' then (select note from discount_plans where discount_plan_id = d.subtable_id) "
+    "  when 'MINPAYMT_PLANS' then (select note from minpaymt_plans where minpaymt_plan_id = d.subtable_id) "
     "end, '')";
 
 QList<TTarPackRef> Refs(TbuDBConnection *DB, const QString &Sql, const QVariantList &Args)
@@ -173,10 +179,11 @@ QList<TTarPackDet> TTarPackContentRoutines::Details(TbuDBConnection *DB, qint64 
         d.GroupName = r->GetAsString(12);
         d.PlanName = r->GetAsString(13);
         d.Currency = r->GetAsString(14);
-        d.BeginDt = ReadDate(r.get(), 15);
-        d.EndDt = ReadDate(r.get(), 16);
-        d.UseSubContract = r->GetAsInteger(17) != 0;
-        d.ApplyDiscount = r->GetAsInteger(18) != 0;
+        d.PlanRemark = r->GetAsString(15);
+        d.BeginDt = ReadDate(r.get(), 16);
+        d.EndDt = ReadDate(r.get(), 17);
+        d.UseSubContract = r->GetAsInteger(18) != 0;
+        d.ApplyDiscount = r->GetAsInteger(19) != 0;
         out.append(d);
     }
     return out;

@@ -20,6 +20,7 @@ struct TTarPackDet
     QVariant ServiceTypeId, ServiceGroupTypeId, SubtableId; // null: none
     qint64 TableId = 0;
     QString ServiceTypeName, ServiceGroupTypeName, ServiceClass, GroupName, PlanName, Currency;
+    QString PlanRemark; // the remark (note) of the plan the slot names
     QDate BeginDt, EndDt; // invalid: open
     bool UseSubContract = false, ApplyDiscount = false;
 };

@@ -111,6 +111,25 @@ TEST_F(TarPackScreens, TarPackManagerShot)
     bvxtest::SaveShot(&man, QStringLiteral("clients_tar_pack_man"));
 }
 
+// A slot naming one plan shows that plan's remark; a slot of a whole group has none.
+TEST_F(TarPackScreens, ADetailShowsTheRemarkOfItsPlan)
+{
+    bvxtest::exec(db.get(), "update tariff_package_details set table_id = 8001, subtable_id = 4702 "
+                            "where tariff_package_detail_id = 7302");
+    TframeTarPackMan man;
+    man.Init();
+    man.Find();
+    Focus(man, 7303);
+    man.ShowDetail(0);
+    QTreeWidget *dets = man.Details();
+    const int col = dets->columnCount() - 1;
+    EXPECT_EQ(dets->headerItem()->text(col), QStringLiteral("Примечание к плану"));
+    ASSERT_TRUE(Row(dets, 7302));
+    EXPECT_EQ(Row(dets, 7302)->text(col), QStringLiteral("Ночью дешевле"));
+    ASSERT_TRUE(Row(dets, 7301));
+    EXPECT_EQ(Row(dets, 7301)->text(col), QString());
+}
+
 TEST_F(TarPackScreens, TarPackCardShot)
 {
     TframeTarPackMan man;
