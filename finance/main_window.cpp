@@ -853,7 +853,8 @@ void TfrmMain::BuildAdditionalMenu()
         QAction *a = add(AIn, ACaption, AName);
         connect(a, &QAction::triggered, this, [this, AKind] {
             TfrmExportReestr2 dlg(this, nullptr, AKind);
-            dlg.exec();
+            if (dlg.Ready())
+                dlg.exec();
         });
         return a;
     };

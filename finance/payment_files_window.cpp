@@ -786,9 +786,10 @@ TfrmExportReestr2::TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBa
         if (Export() >= 0)
             accept();
     });
-    Guarded(this, [&] {
+    FReady = Guarded(AParent ? AParent : this, [&] {
         if (AKind == TBankRegistries::TPeriodKind::Sberbank7)
             TBankRegistries::SberbankService(FDB);
+        TBankRegistries::ExportEventTypeId(FDB);
         const QDateTime last = TBankRegistries::DefaultStart(FDB, AKind);
         if (last.isValid())
             edDtFrom->setDate(last.date());

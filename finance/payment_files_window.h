@@ -196,6 +196,9 @@ public:
     TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind);
     // Writes the file; the rows written, -1 when it failed (the message was shown).
     int Export();
+    // False when the registry cannot be exported at all (no service number, no event type): the
+    // message was shown and the dialog is not to be shown.
+    bool Ready() const { return FReady; }
 
     QDateEdit *edDtFrom = nullptr, *edDtTo = nullptr;
     QLineEdit *eFilePath = nullptr;
@@ -204,6 +207,7 @@ public:
 private:
     TbuDBConnection *FDB;
     TBankRegistries::TPeriodKind FKind;
+    bool FReady = false;
 };
 
 // The lines of one imported registry 4.5 with what booking each gave.

@@ -9,6 +9,10 @@ select 'sberbank_reestr_7_service', c.param_category_id, 'Номер услуг�
   from parameter_categories c where c.code = 'PAYMENTS'
 on conflict (param_code) do nothing;
 
+-- The event the exports of these registries are logged under.
+insert into event_types (event_code, description) values ('EXPORT_REESTR', 'Экспорт реестра')
+on conflict (event_code) do nothing;
+
 create or replace function bvx_registries.sberbank_7(a_from date, a_to date)
 returns table (client_name varchar, client_address varchar, account_name varchar, summ numeric)
 language sql stable

@@ -670,6 +670,38 @@ TEST_F(PosPaymentFiles, ThePeriodsOfferTheirPresetsAndAllAnOpenPeriod)
     EXPECT_EQ(gorod.edDtTo->date(), first.addDays(-1));
 }
 
+// A period registry needs its event type: registered where it is missing, and where it cannot be
+// the dialog is not offered; the bank registry without its service number is not offered either.
+TEST_F(PosPaymentFiles, APeriodRegistryIsOfferedOnlyWhenItCanBeLogged)
+{
+    const std::string type = "select count(*) from event_types where event_code = 'EXPORT_REESTR' and description = 'Экспорт реестра'";
+    exec(c.get(), "delete from event_types where event_code = 'EXPORT_REESTR'");
+    {
+        TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod9);
+        EXPECT_TRUE(gorod.Ready());
+        EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+        EXPECT_EQ(scalar(c.get(), type), "1");
+    }
+    exec(c.get(), "delete from event_types where event_code = 'EXPORT_REESTR'; "
+                  "create function refuse_event_type_test() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$; "
+                  "create trigger refuse_event_types before insert on event_types for each row execute function refuse_event_type_test()");
+    {
+        TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+        EXPECT_FALSE(gorod.Ready());
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Ошибка вставки данных в таблицу event_types"));
+    }
+    exec(c.get(), "drop trigger refuse_event_types on event_types; drop function refuse_event_type_test()");
+    bvxtest::Boxes::seen.clear();
+    exec(c.get(), "delete from global_params where param_code = 'sberbank_reestr_7_service'");
+    {
+        TfrmExportReestr2 bank(nullptr, nullptr, TBankRegistries::TPeriodKind::Sberbank7);
+        EXPECT_FALSE(bank.Ready());
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Номер услуги экспорта не указан в глобальных параметрах"));
+    }
+}
+
 // A payment system with an analysis procedure analyses the open lines chosen, each with its
 // file; without one the lines offer no analysis.
 TEST_F(PosPaymentFiles, TheAnalysisRunsOnTheChosenOpenLinesOfASystemThatHasOne)

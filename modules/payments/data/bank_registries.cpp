@@ -205,6 +205,32 @@ QDateTime TBankRegistries::DefaultStart(TbuDBConnection *ADB, TPeriodKind AKind)
         .toDateTime();
 }
 
+qint64 TBankRegistries::ExportEventTypeId(TbuDBConnection *ADB)
+{
+    const auto find = [ADB] {
+        return ADB->Select(QStringLiteral("select coalesce(max(event_type_id), 0) from event_types where event_code = 'EXPORT_REESTR'"),
+                           QVariantList{})
+            .toLongLong();
+    };
+    qint64 id = find();
+    if (id > 0)
+        return id;
+    try {
+        ADB->Execute(QStringLiteral("insert into event_types (event_code, description) values ('EXPORT_REESTR', 'Экспорт реестра') "
+                                    "on conflict (event_code) do nothing"),
+                     QVariantList{}, TbuDBQueryOptions());
+        ADB->Commit();
+        id = find();
+    } catch (const std::exception &) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        id = 0;
+    }
+    if (id <= 0)
+        throw EbvxException(QStringLiteral("Ошибка вставки данных в таблицу event_types"));
+    return id;
+}
+
 QString TBankRegistries::SberbankService(TbuDBConnection *ADB)
 {
     const QString s = ADB->Select(QStringLiteral("select get_global_param('sberbank_reestr_7_service')"), QVariantList{})

@@ -54,6 +54,9 @@ public:
     static QString FileName(TPeriodKind AKind, const QDate &ATo);
     // Start proposed for the next export: the last export's time, else none (to be entered).
     static QDateTime DefaultStart(TbuDBConnection *ADB, TPeriodKind AKind);
+    // The id of the event type these exports are logged under ("EXPORT_REESTR", "Экспорт
+    // реестра"), registered when missing; raises when it cannot be.
+    static qint64 ExportEventTypeId(TbuDBConnection *ADB);
     static QList<QStringList> Select(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo);
     // The bank's service number (global parameter); raises when it is not set.
     static QString SberbankService(TbuDBConnection *ADB);
