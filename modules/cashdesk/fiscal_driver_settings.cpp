@@ -2,18 +2,38 @@
 
 #include "cashdesk/data/cash_desk_driver.h"
 #include "fiscal/fiscal_emulator.h"
+#include "fiscal/fiscal_wrapper.h"
 
 #include "base/global_config.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFormLayout>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QTableWidget>
 #include <QVBoxLayout>
+
+namespace {
+
+// The layout tables as the program writes them, by the name the dialog offers.
+const QList<QPair<QString, void (*)(TFields &)>> &LayoutTables()
+{
+    static const QList<QPair<QString, void (*)(TFields &)>> tables{
+        {QStringLiteral("Открытие ПД"), FillSlipOpen},
+        {QStringLiteral("Регистрация"), FillSlipRegistration},
+        {QStringLiteral("Закрытие ПД"), FillSlipClose},
+        {QStringLiteral("Конфигурация ПД"), FillSlipConfigure},
+        {QStringLiteral("Начисление и скидка"), FillSlipChargeDiscount}};
+    return tables;
+}
+
+} // namespace
 
 QStringList FiscalBaudRates()
 {
@@ -58,6 +78,26 @@ TfrmFiscalDriverSettings::TfrmFiscalDriverSettings(TFiscalEmulator *ADriver, QWi
     Check->addWidget(btnCheck);
     Check->addWidget(lblCheck, 1);
     V->addLayout(Check);
+    auto *Tables = new QGroupBox(QStringLiteral("Таблицы подкладного документа"), this);
+    auto *TV = new QVBoxLayout(Tables);
+    cmbTable = new QComboBox(Tables);
+    cmbTable->setObjectName(QStringLiteral("cmbTable"));
+    for (const auto &T : LayoutTables())
+        cmbTable->addItem(T.first);
+    tblFields = new QTableWidget(0, 4, Tables);
+    tblFields->setObjectName(QStringLiteral("tblFields"));
+    tblFields->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение в ФР"), QStringLiteral("Значение программы"),
+                                          QStringLiteral("Диапазон")});
+    tblFields->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    tblFields->setSelectionBehavior(QAbstractItemView::SelectRows);
+    tblFields->verticalHeader()->hide();
+    tblFields->setWordWrap(false);
+    tblFields->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    tblFields->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+    TV->addWidget(cmbTable);
+    TV->addWidget(tblFields, 1);
+    V->addWidget(Tables, 1);
+    connect(cmbTable, &QComboBox::currentIndexChanged, this, &TfrmFiscalDriverSettings::ShowTable);
     auto *Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     Buttons->button(QDialogButtonBox::Ok)->setText(QStringLiteral("OK"));
     Buttons->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
@@ -69,7 +109,42 @@ TfrmFiscalDriverSettings::TfrmFiscalDriverSettings(TFiscalEmulator *ADriver, QWi
     edComNumber->setValue(qMax(1, FDriver->Get(QStringLiteral("ComNumber")).toInt()));
     cmbBaudRate->setCurrentIndex(qBound(0, FDriver->Get(QStringLiteral("BaudRate")).toInt(), int(FiscalBaudRates().size()) - 1));
     edTimeout->setValue(qMax(1, FDriver->Get(QStringLiteral("Timeout")).toInt()));
-    resize(440, sizeHint().height());
+    ShowTable();
+    resize(720, 560);
+}
+
+void TfrmFiscalDriverSettings::ShowTable()
+{
+    const int K = cmbTable->currentIndex();
+    if (K < 0 || K >= LayoutTables().size())
+        return;
+    // The program's values are its defaults with the offsets raised, as the wrapper writes them.
+    TDriver Wrapper(FDriver, CashDeskPasswords());
+    TFields *Own[] = {&Wrapper.SlipOpen, &Wrapper.SlipRegistration, &Wrapper.SlipClose, &Wrapper.SlipConfigure, &Wrapper.SlipCharge};
+    const TFields &T = *Own[K];
+    // The line intervals travel as one text, one character per interval.
+    const QString Intervals = FDriver->Get(QStringLiteral("SlipStringIntervals")).toString();
+    tblFields->setRowCount(T.Count());
+    int Interval = 0;
+    for (int I = 0; I < T.Count(); ++I) {
+        const TField &F = T.Fields(I);
+        QString Held;
+        if (F.PropertyName == QLatin1String("SlipStringIntervals")) {
+            if (Interval < Intervals.size())
+                Held = QString::number(Intervals.at(Interval).unicode());
+            ++Interval;
+        } else {
+            Held = FDriver->Get(F.PropertyName).toString();
+        }
+        const QStringList Cells{F.Caption, Held, F.AsString(), QStringLiteral("%1..%2").arg(F.MinValue).arg(F.MaxValue)};
+        for (int C = 0; C < Cells.size(); ++C) {
+            auto *It = new QTableWidgetItem(Cells[C]);
+            It->setToolTip(C == 0 ? F.PropertyName : Cells[C]);
+            if (C > 0)
+                It->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+            tblFields->setItem(I, C, It);
+        }
+    }
 }
 
 void TfrmFiscalDriverSettings::CheckConnection()

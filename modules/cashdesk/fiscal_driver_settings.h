@@ -8,6 +8,7 @@
 
 class QComboBox;
 class QLabel;
+class QTableWidget;
 class QLineEdit;
 class QPushButton;
 class QSpinBox;
@@ -24,9 +25,13 @@ public:
     void CheckConnection();
     // Writes the settings into the driver and the local settings.
     void accept() override;
+    // Shows the layout table chosen in cmbTable: each setting with what the register holds now
+    // (what the program wrote last), the program's value and the range it allows.
+    void ShowTable();
 
     QSpinBox *edComNumber = nullptr, *edTimeout = nullptr;
-    QComboBox *cmbBaudRate = nullptr;
+    QComboBox *cmbBaudRate = nullptr, *cmbTable = nullptr;
+    QTableWidget *tblFields = nullptr;
     QLineEdit *edJournal = nullptr;
     QPushButton *btnCheck = nullptr;
     QLabel *lblCheck = nullptr;
