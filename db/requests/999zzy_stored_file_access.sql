@@ -161,3 +161,16 @@ select null, v.obj_name, v.obj_code, 'BCED', v.area
   from (values ('Файлы клиентов', 'client_files', 'Клиенты'),
                ('Вложения (файлы) контактов (сообщений)', 'complaint_files', 'Заявки')) v (obj_name, obj_code, area)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
+
+-- The installation's filter and size limit of the clients' stored files, for the global
+-- parameters dialog to set (the file dialog reads them; empty: no filter, no limit).
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, remark)
+select v.code, c.param_category_id, v.name, 'C', null, v.remark
+  from parameter_categories c,
+       (values ('client_files:file_name_filter', 'Фильтр файлов клиента',
+                'Фильтр выбора файла клиента: описание и маски через "|", маски одного описания через ";"'),
+               ('client_files:file_max_size', 'Наибольший размер файла клиента, Мб',
+                'Наибольший размер файла клиента в мегабайтах (десятичное число); пусто - без ограничения'))
+         v (code, name, remark)
+ where c.code = 'SYSTEM'
+on conflict (param_code) do nothing;

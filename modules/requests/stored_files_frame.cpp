@@ -244,6 +244,9 @@ void TfrmEditFile::Store()
         if (now.Size < 0)
             throw Exception(u"Файл %1 не найден"_qs.arg(FLocalStoredFile));
         if (!(now == FLocalStoredFileAge)) {
+            // The edited copy meets the owner's limits as a chosen file does.
+            if (FOwner.CheckChosen)
+                FOwner.CheckChosen(FLocalStoredFile, now.Size);
             content = ReadLocal(FLocalStoredFile);
             date = QFileInfo(FLocalStoredFile).lastModified();
         }

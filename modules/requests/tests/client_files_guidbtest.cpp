@@ -6,6 +6,9 @@
 #include "requests/client_files_screens.h"
 #include "requests/requests_screens.h"
 
+#include "requests/data/stored_files.h"
+#include "requests/stored_files_frame.h"
+#include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/message_dialog.h"
 
@@ -24,6 +27,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTreeWidget>
@@ -241,6 +245,72 @@ TEST_F(ClientFilesUi, SavingToAFolderAsksForEachFileThatIsThere)
     // Yes replaces it.
     SaveInto(first, mrYes);
     EXPECT_EQ(Read(first + QStringLiteral("/b.txt")), QByteArray("stored b.txt"));
+}
+
+// A client's stored file is changed in place: another file chosen in its dialog replaces the
+// name and content of the same row with the remark typed; a copy edited in the desktop program is
+// stored only within the installation's size limit, and one over it is refused with nothing stored.
+TEST_F(ClientFilesUi, AStoredFileIsReplacedInPlaceWithinTheSizeLimit)
+{
+    Sql("delete from client_files where client_id = " + std::to_string(client));
+    Open();
+    TframeClientFiles *files = frame->FShared;
+    ASSERT_NE(files, nullptr);
+    const auto Local = [&](const char *Name, const QByteArray &Content) {
+        QFile f(home.filePath(QString::fromUtf8(Name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(Content);
+        f.close();
+        return f.fileName();
+    };
+    const QString first = Local("акт.txt", "12345");
+    TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return first; };
+    files->acNew->trigger();
+    ASSERT_EQ(files->frameFiles->Files().size(), 1);
+    const qint64 file = files->frameFiles->Files()[0].FileId;
+    const std::string row = "from files where file_id = " + std::to_string(file);
+    const std::string stored = Q("select concat_ws('|', owner, create_dt) " + row);
+
+    const QString second = Local("акт-2.txt", "новое");
+    TframeFiles::ChooseFile() = [&](QWidget *, const QString &) { return second; };
+    TframeFiles::ShowDialog() = [](TfrmEditFile &D) {
+        D.ChooseFile();
+        D.memRemark->setPlainText(QStringLiteral("скан"));
+        D.done(QDialog::Accepted);
+        return D.result();
+    };
+    ASSERT_TRUE(files->frameFiles->SelectFile(file));
+    ASSERT_TRUE(files->frameFiles->acEdit->isEnabled());
+    files->frameFiles->acEditExecute();
+    EXPECT_EQ(Q("select concat_ws('|', file_name, remark, convert_from(rawdata, 'UTF8'), file_size, owner, create_dt) " + row),
+              "акт-2.txt|скан|новое|10|" + stored)
+        << "the same row, who stored it and when kept";
+    EXPECT_EQ(files->frameFiles->Files()[0].FileName, QStringLiteral("акт-2.txt"));
+
+    // The limit: 0.00001 MB (10 bytes) in the form the parameter takes.
+    Sql("insert into global_params (param_code, value) values ('client_files:file_max_size', '0.00001')");
+    TbvxGlobalParams::Reset();
+    files->Reload();
+    TframeFiles::OpenLocal() = [](const QString &) { return true; };
+    int result = -1;
+    TframeFiles::ShowDialog() = [&](TfrmEditFile &D) {
+        D.OpenForEdit();
+        QFile copy(StoredFileCopyPath(file, QStringLiteral("акт-2.txt")));
+        EXPECT_TRUE(copy.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        copy.write("гораздо больше десяти байт");
+        copy.close();
+        bvxtest::Boxes::seen.clear();
+        D.done(QDialog::Accepted);
+        result = D.result();
+        return QDialog::Rejected;
+    };
+    ASSERT_TRUE(files->frameFiles->SelectFile(file));
+    files->frameFiles->acEditExecute();
+    EXPECT_NE(result, QDialog::Accepted) << "the dialog stays with its message";
+    EXPECT_FALSE(bvxtest::Boxes::seen.empty());
+    EXPECT_EQ(Q("select convert_from(rawdata, 'UTF8') " + row), "новое");
+    Sql("delete from global_params where param_code = 'client_files:file_max_size'");
+    Sql("delete from client_files where file_id = " + std::to_string(file));
 }
 
 TEST_F(ClientFilesUi, ClientFilesShot)
