@@ -519,8 +519,14 @@ TfrmImportAOT::TfrmImportAOT(QWidget *Parent) : QDialog(Parent)
         });
     });
     ConnectTemplatesButton(
-        btnTemplates, cmbTemplate, &FTemplates, [] { return TAOTFiles::LinesTable(); }, [] { return TAOTFiles::LineColumns(); },
-        [this] { return FFileName; }, [this] {
+        btnTemplates, cmbTemplate, &FTemplates,
+        [this] {
+            return TImportTemplateTarget{TAOTFiles::LinesTable(), TAOTFiles::LineColumns(), QStringLiteral("codes;price"),
+                                         {{QStringLiteral("currency"), cmbCurrencies->currentData().toString()},
+                                          {QStringLiteral("aot_code"), cmbAOTCodes->currentData().toString()}},
+                                         FFileName, QString()};
+        },
+        [this] {
             ApplyTemplate();
             RefreshPreview();
         });

@@ -303,8 +303,13 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
     connect(cmbImportKind, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { KindChanged(); }); });
     connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { RefreshPreview(); }); });
     ConnectTemplatesButton(
-        btnTemplates, cmbTemplate, &FTemplates, [this] { return TCodeImports::LinesTable(ImportKind()); },
-        [this] { return TCodeImports::LineColumns(ImportKind()); }, [this] { return FFileName; },
+        btnTemplates, cmbTemplate, &FTemplates,
+        [this] {
+            return TImportTemplateTarget{TCodeImports::LinesTable(ImportKind()), TCodeImports::LineColumns(ImportKind()),
+                                         QString(),
+                                         {{QStringLiteral("import_kind"), QString::number(int(ImportKind()))}},
+                                         FFileName, QString()};
+        },
         [this] { RefreshPreview(); });
     connect(sbNewZoneGroup, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
     connect(sbNewTariffPlan, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });

@@ -868,10 +868,23 @@ void TfrmImportData::showEvent(QShowEvent *AEvent)
     if (FShown)
         return;
     FShown = true;
-    // The last completed import's settings, stored at once for a table seen the first time.
     RefreshTemplates();
-    SetTemplate(LastUsedTemplateName());
+    const QString first = FirstTemplate();
+    if (first == LastUsedTemplateName()) {
+        // The last completed import's settings, stored at once for a table seen the first time.
+        SetTemplate(first);
+    } else {
+        int k = cmbTemplate->findText(first);
+        if (k < 0)
+            k = cmbTemplate->findText(LastUsedTemplateName());
+        cmbTemplate->setCurrentIndex(k >= 0 ? k : (cmbTemplate->count() > 0 ? 0 : -1));
+    }
     ApplySelectedTemplate();
+}
+
+QString TfrmImportData::FirstTemplate() const
+{
+    return LastUsedTemplateName();
 }
 
 

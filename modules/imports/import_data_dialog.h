@@ -127,6 +127,9 @@ protected:
     // Fires OnImport; true when its handler took the records (nothing more is done with them).
     bool ImportHandled(QList<QVariantMap> &ARecords, bool AIsPreview);
     virtual void DoImportBefore(bool AIsPreview, bool &AHandled);
+    // The template chosen when the dialog is first shown; the last used one (made from the
+    // current settings when missing) unless a descendant names another, which is not made.
+    virtual QString FirstTemplate() const;
     // Asks the name a template is saved under (AName holds the proposal); false: not given.
     virtual bool AskTemplateName(QString &AName);
     // Asks the values of the checked fields that have no source in the file (AValues comes with

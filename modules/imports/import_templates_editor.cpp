@@ -15,6 +15,8 @@
 #include <QSignalBlocker>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace {
 
 // The engine's own keys, which it writes itself.
@@ -42,36 +44,27 @@ QList<TImportTargetField> Fields(const QList<TImportColumn> &AColumns, QStringLi
 
 } // namespace
 
-TfrmImportTemplates::TfrmImportTemplates(QWidget *AParent, const QString &ATableName,
-                                         const QList<TImportColumn> &AColumns, const QString &AFileName,
-                                         const QString &ATemplate)
-    : TfrmImportData(AParent), FFirstTemplate(ATemplate)
+TfrmImportTemplates::TfrmImportTemplates(QWidget *AParent, const TImportTemplateTarget &ATarget)
+    : TfrmImportData(AParent), FFirstTemplate(ATarget.Template), FDialogOptions(ATarget.OwnOptions)
 {
     setObjectName(QStringLiteral("frmImportTemplates"));
     setWindowTitle(QStringLiteral("Шаблоны импорта"));
     QStringList captions, hints;
-    const QList<TImportTargetField> fields = Fields(AColumns, captions, hints);
-    SetImportTarget(ATableName, fields, captions, hints);
+    const QList<TImportTargetField> fields = Fields(ATarget.Columns, captions, hints);
+    SetImportTarget(ATarget.TableName, fields, captions, hints);
+    SetRequiredImportFields(ATarget.RequiredFields);
     // A template stored here serves a later import of lines, which makes its own file record.
     SetFileLineNoField(QString());
-    if (!AFileName.isEmpty())
-        SetFileName(AFileName);
+    if (!ATarget.FileName.isEmpty())
+        SetFileName(ATarget.FileName);
     PageControl->setTabToolTip(1, QStringLiteral("Соответствие полей шаблона импорта"));
     if (btnOk)
         btnOk->setText(QStringLiteral("Сохранить шаблон"));
 }
 
-void TfrmImportTemplates::showEvent(QShowEvent *AEvent)
+QString TfrmImportTemplates::FirstTemplate() const
 {
-    TfrmImportData::showEvent(AEvent);
-    if (FFirstTemplate.isEmpty())
-        return;
-    const int k = cmbTemplate->findText(FFirstTemplate);
-    FFirstTemplate.clear();
-    if (k >= 0 && k != cmbTemplate->currentIndex()) {
-        cmbTemplate->setCurrentIndex(k);
-        ApplySelectedTemplate();
-    }
+    return FFirstTemplate;
 }
 
 void TfrmImportTemplates::ApplyTemplateOption(const QString &AKey, const QString &AValue)
@@ -79,16 +72,23 @@ void TfrmImportTemplates::ApplyTemplateOption(const QString &AKey, const QString
     // The format is every template's first pair: a new template's own keys start there.
     if (AKey.compare(QLatin1String("file_format"), Qt::CaseInsensitive) == 0
         || AKey.compare(QLatin1String("format"), Qt::CaseInsensitive) == 0)
-        FOwnOptions.clear();
+        FReadOptions.clear();
     if (!IsEngineKey(AKey))
-        FOwnOptions << qMakePair(AKey, AValue);
+        FReadOptions << qMakePair(AKey, AValue);
     TfrmImportData::ApplyTemplateOption(AKey, AValue);
 }
 
 void TfrmImportTemplates::WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions)
 {
     TfrmImportData::WriteTemplateOptions(AOptions);
-    AOptions << FOwnOptions;
+    const auto given = [this](const QString &AKey) {
+        return std::any_of(FDialogOptions.cbegin(), FDialogOptions.cend(),
+                           [&](const auto &o) { return o.first.compare(AKey, Qt::CaseInsensitive) == 0; });
+    };
+    for (const auto &o : FReadOptions)
+        if (!given(o.first))
+            AOptions << o;
+    AOptions << FDialogOptions;
 }
 
 void TfrmImportTemplates::done(int AResult)
@@ -110,10 +110,8 @@ void TfrmImportTemplates::done(int AResult)
 
 TImportTemplatesEditor &ImportTemplatesEditor()
 {
-    static TImportTemplatesEditor editor = [](QWidget *AParent, const QString &ATableName,
-                                              const QList<TImportColumn> &AColumns, const QString &AFileName,
-                                              QString &ATemplate) {
-        TfrmImportTemplates d(AParent, ATableName, AColumns, AFileName, ATemplate);
+    static TImportTemplatesEditor editor = [](QWidget *AParent, const TImportTemplateTarget &ATarget, QString &ATemplate) {
+        TfrmImportTemplates d(AParent, ATarget);
         if (d.exec() != QDialog::Accepted)
             return false;
         ATemplate = d.Template();
@@ -162,16 +160,16 @@ QList<QVariantMap> ReadFileByTemplate(const QString &AFileName, const TImportTem
 }
 
 void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,
-                            std::function<QString()> ATable, std::function<QList<TImportColumn>()> AColumns,
-                            std::function<QString()> AFileName, std::function<void()> AChanged)
+                            std::function<TImportTemplateTarget()> ATarget, std::function<void()> AChanged)
 {
     QObject::connect(AButton, &QPushButton::clicked, AButton, [=] {
         GuardedCall([&] {
-            QString name = ABox->currentText();
-            const QString table = ATable();
-            if (!ImportTemplatesEditor()(AButton->window(), table, AColumns(), AFileName(), name))
+            TImportTemplateTarget target = ATarget();
+            target.Template = ABox->currentText();
+            QString name;
+            if (!ImportTemplatesEditor()(AButton->window(), target, name))
                 return;
-            FillTemplateBox(ABox, *ATemplates, table, name);
+            FillTemplateBox(ABox, *ATemplates, target.TableName, name);
             AChanged();
         });
     });

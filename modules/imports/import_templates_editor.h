@@ -14,33 +14,46 @@ class QComboBox;
 class QHBoxLayout;
 class QPushButton;
 
+// What an import dialog hands its templates window.
+struct TImportTemplateTarget
+{
+    QString TableName;
+    QList<TImportColumn> Columns;
+    // ";"-separated fields every template imports.
+    QString RequiredFields;
+    // The dialog's own settings (currency, operator, kind...), stored with the template.
+    QList<QPair<QString, QString>> OwnOptions;
+    QString FileName;
+    // The template shown first (empty or unknown: the last used one).
+    QString Template;
+};
+
 class TfrmImportTemplates : public TfrmImportData
 {
     Q_OBJECT
 public:
-    // ATemplate: the template shown first (empty or unknown: the last used one).
-    TfrmImportTemplates(QWidget *AParent, const QString &ATableName, const QList<TImportColumn> &AColumns,
-                        const QString &AFileName, const QString &ATemplate);
+    TfrmImportTemplates(QWidget *AParent, const TImportTemplateTarget &ATarget);
 
     // OK: the template stored (a name asked when none is chosen); the dialog imports nothing.
     void done(int AResult) override;
 
 protected:
-    void showEvent(QShowEvent *AEvent) override;
-    // The import's own keys (currency, operator, analytics type and the like) stay with the
-    // template: the engine does not know them, so they are kept as they were read.
+    // The dialog's template, else the last used one when there is one, else the first; none is
+    // made by opening the window.
+    QString FirstTemplate() const override;
+    // Keys of the import's own that the dialog did not give stay with the template as they were
+    // read; the dialog's own settings are written after the engine's.
     void ApplyTemplateOption(const QString &AKey, const QString &AValue) override;
     void WriteTemplateOptions(QList<QPair<QString, QString>> &AOptions) override;
 
 private:
     QString FFirstTemplate;
-    QList<QPair<QString, QString>> FOwnOptions;
+    QList<QPair<QString, QString>> FReadOptions, FDialogOptions;
 };
 
 // Opens the templates of a lines' table; true when one was stored (ATemplate: its name).
 // Tests replace the window.
-using TImportTemplatesEditor = std::function<bool(QWidget *AParent, const QString &ATableName,
-                                                  const QList<TImportColumn> &AColumns, const QString &AFileName,
+using TImportTemplatesEditor = std::function<bool(QWidget *AParent, const TImportTemplateTarget &ATarget,
                                                   QString &ATemplate)>;
 TImportTemplatesEditor &ImportTemplatesEditor();
 
@@ -53,9 +66,8 @@ void FillTemplateBox(QComboBox *ABox, QList<TImportTemplate> &ATemplates, const 
 // The records of a file read by a template, its "SQL:" formats computed in the database.
 QList<QVariantMap> ReadFileByTemplate(const QString &AFileName, const TImportTemplate &ATemplate,
                                       const QList<TImportTargetField> &AFields);
-// "Шаблоны...": the editor over the dialog's table and fields, opened with its file and template;
-// a template stored there is listed and chosen in the box, and AChanged runs (the dialog reads
-// its file again).
+// "Шаблоны...": the editor over what ATarget gives (the box's template shown first); a template
+// stored there is listed and chosen in the box, and AChanged runs (the dialog applies it and
+// reads its file again).
 void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,
-                            std::function<QString()> ATable, std::function<QList<TImportColumn>()> AColumns,
-                            std::function<QString()> AFileName, std::function<void()> AChanged);
+                            std::function<TImportTemplateTarget()> ATarget, std::function<void()> AChanged);

@@ -127,8 +127,13 @@ TfrmImportLCR::TfrmImportLCR(QWidget *Parent) : QDialog(Parent)
         });
     });
     ConnectTemplatesButton(
-        btnTemplates, cmbTemplate, &FTemplates, [] { return TLCRFiles::LinesTable(); }, [] { return TLCRFiles::LineColumns(); },
-        [this] { return FFileName; }, [this] {
+        btnTemplates, cmbTemplate, &FTemplates,
+        [this] {
+            return TImportTemplateTarget{TLCRFiles::LinesTable(), TLCRFiles::LineColumns(), QStringLiteral("code;p1;o1"),
+                                         {{QStringLiteral("currency"), Currency()}, {QStringLiteral("oper_code"), OperCode()}},
+                                         FFileName, QString()};
+        },
+        [this] {
             ApplyTemplate();
             RefreshPreview();
         });

@@ -147,8 +147,16 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
         });
     });
     ConnectTemplatesButton(
-        btnTemplates, cmbTemplate, &FTemplates, [] { return TPriceImports::LinesTable(); }, [] { return TPriceImports::LineColumns(); },
-        [this] { return FFileName; }, [this] {
+        btnTemplates, cmbTemplate, &FTemplates,
+        [this] {
+            return TImportTemplateTarget{TPriceImports::LinesTable(), TPriceImports::LineColumns(),
+                                         QStringLiteral("codes;price;begin_dt"),
+                                         {{QStringLiteral("oper_code"), cmbOperators->currentData().toString()},
+                                          {QStringLiteral("call_type"), cmbCallTypes->currentData().toString()},
+                                          {QStringLiteral("currency"), cmbCurrencies->currentData().toString()}},
+                                         FFileName, QString()};
+        },
+        [this] {
             ApplyTemplate();
             RefreshPreview();
         });

@@ -184,12 +184,11 @@ TEST_F(CodeImportsUi, TheTemplatesWindowMapsTheFileAndTheImportReadsByIt)
     const QString name = QStringLiteral("Коды агента, зона по направлению");
     const auto oldEditor = ImportTemplatesEditor();
     QString seenTable, seenFile, seenTemplate;
-    ImportTemplatesEditor() = [&](QWidget *AParent, const QString &ATable, const QList<TImportColumn> &AColumns,
-                                  const QString &AFileName, QString &ATemplate) {
-        seenTable = ATable;
-        seenFile = AFileName;
-        seenTemplate = ATemplate;
-        TfrmImportTemplates e(AParent, ATable, AColumns, AFileName, ATemplate);
+    ImportTemplatesEditor() = [&](QWidget *AParent, const TImportTemplateTarget &ATarget, QString &ATemplate) {
+        seenTable = ATarget.TableName;
+        seenFile = ATarget.FileName;
+        seenTemplate = ATarget.Template;
+        TfrmImportTemplates e(AParent, ATarget);
         e.show();
         QApplication::processEvents();
         EXPECT_EQ(e.Template(), QStringLiteral("Коды агента (CSV)"));
@@ -244,6 +243,7 @@ TEST_F(CodeImportsUi, TheTemplatesWindowMapsTheFileAndTheImportReadsByIt)
     EXPECT_EQ(Q("select f.file_field || '|' || coalesce(f.format, '') from import_template_fields f where "
                 "f.import_template_id = 3 and f.field_name = 'zone'"),
               "Зона|");
+    Sql("delete from import_templates where template_name = '" + n + "'");
 }
 
 TEST_F(CodeImportsUi, AFileUnboundFromItsTariffPlanIsImportedWithoutOne)

@@ -4,6 +4,7 @@
 // read with its matrix; shots of the windows and dialogs.
 #include "imports/aot_screens.h"
 #include "imports/code_imports_screens.h"
+#include "imports/import_templates_editor.h"
 #include "imports/lcr_files_screens.h"
 #include "imports/price_imports_screens.h"
 #include "imports/price_lists_screens.h"
@@ -374,6 +375,62 @@ TEST_F(PriceListsUi, AListOrTableGoneToOutsideThePeriodIsShownThere)
     ASSERT_TRUE(tables.GoToKept(table));
     EXPECT_EQ(tables.Current()->Id, table);
     EXPECT_FALSE(tables.GoToKept(table + 1000000));
+}
+
+// The LCR import's templates window ticks the fields every LCR line needs, and a template stored
+// there keeps the dialog's currency and operator, which the dialog restores when it is chosen.
+TEST_F(PriceListsUi, AnLcrTemplateKeepsTheRequiredFieldsTheCurrencyAndTheOperator)
+{
+    ImportFileChooser() = [](QWidget *, const QString &) { return Demo("lcr_routes_2026-12.csv"); };
+    const QString name = QStringLiteral("LCR оператора");
+    const auto oldEditor = ImportTemplatesEditor();
+    ImportTemplatesEditor() = [&](QWidget *AParent, const TImportTemplateTarget &ATarget, QString &ATemplate) {
+        TfrmImportTemplates e(AParent, ATarget);
+        e.show();
+        QApplication::processEvents();
+        for (int i = 0; i < e.frameFields->rowCount(); ++i) {
+            const QString field = e.frameFields->item(i, TfrmImportData::colField)->data(Qt::UserRole).toString();
+            const QTableWidgetItem *check = e.frameFields->item(i, TfrmImportData::colImport);
+            const bool required = field == u"code" || field == u"p1" || field == u"o1";
+            EXPECT_EQ(check->checkState() == Qt::Checked && !(check->flags() & Qt::ItemIsEnabled), required)
+                << field.toStdString();
+        }
+        e.SaveTemplate(name);
+        e.done(QDialog::Accepted);
+        ATemplate = e.Template();
+        return e.result() == QDialog::Accepted;
+    };
+    QString oper;
+    {
+        TfrmImportLCR d;
+        d.show();
+        ASSERT_GT(d.cmbOperCode->count(), 1);
+        d.cmbOperCode->setCurrentIndex(1);
+        oper = d.OperCode();
+        d.btnSelectFile->click();
+        d.btnTemplates->click();
+        QApplication::processEvents();
+        EXPECT_EQ(d.cmbTemplate->currentText(), name);
+        EXPECT_EQ(d.tvPreview->topLevelItemCount(), 4);
+    }
+    ImportTemplatesEditor() = oldEditor;
+    ASSERT_FALSE(oper.isEmpty());
+    EXPECT_EQ(Q("select right(replace(options, chr(7), '|'), " + std::to_string(25 + oper.size()) + ") from import_templates "
+                "where template_name = 'LCR оператора'"),
+              "|currency=RUB|oper_code=" + oper.toStdString() + "|");
+    TfrmImportLCR d;
+    d.show();
+    d.cmbTemplate->setCurrentIndex(d.cmbTemplate->findText(QStringLiteral("LCR (CSV)")));
+    d.SetOperCode(QString());
+    d.SetCurrency(QString());
+    d.cmbTemplate->setCurrentIndex(d.cmbTemplate->findText(name));
+    EXPECT_EQ(d.OperCode(), oper);
+    EXPECT_EQ(d.Currency(), QStringLiteral("RUB"));
+    // Opening the window made no template of its own.
+    EXPECT_EQ(Q("select string_agg(template_name, ',' order by template_name) from import_templates "
+                "where table_name = 'lcr_file_lines'"),
+              "LCR (CSV),LCR оператора");
+    Sql("delete from import_templates where template_name = 'LCR оператора'");
 }
 
 TEST_F(PriceListsUi, ARoutingFileImportedAndProcessedIntoItsTableShot)
