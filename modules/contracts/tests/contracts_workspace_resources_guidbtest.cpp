@@ -274,7 +274,9 @@ TEST_F(ContractsWorkspace, ThePinCardInfoFindsTheCardOfTheResource)
         EXPECT_EQ(none.Texts, QStringList()) << none.Texts.join(u"; "_qs).toStdString();
     }
     EXPECT_FALSE(info.btnEdit->isVisibleTo(&info)) << "the context mode edits nothing";
-    EXPECT_EQ(info.Value(u"Тип карты"_qs)->text(), u"PIN-карта"_qs) << "the context mode searches by itself";
+    // The card's type is its resource type, whatever the demo calls it.
+    EXPECT_EQ(info.Value(u"Тип карты"_qs)->text().toStdString(), Q("select name from wire_types where wire_type = 'P'"))
+        << "the context mode searches by itself";
     EXPECT_EQ(info.Value(u"Владелец карты"_qs)->text(), u"Рабочий"_qs);
     EXPECT_EQ(info.Value(u"Группа услуг"_qs)->text(), u"Офис"_qs);
     // A resource that is no PIN card is not one.
@@ -343,6 +345,8 @@ protected:
 insert into client_side_features (name, value) values ('CLIENT_NAME', 'ZENTARIS')
   on conflict (name) do update set value = excluded.value;
 insert into wire_types (wire_type, name) values ('9', 'Номер') on conflict do nothing;
+-- The codes are unique: the demo's own subtypes of them give them up to these.
+update wire_subtypes set code = null where code in ('CITYPHONE', 'INNER') and wire_subtype_id not in (9291, 9292);
 insert into wire_subtypes (wire_subtype_id, wire_type, name, code) values (9291, '9', 'Городской', 'CITYPHONE'),
   (9292, '9', 'Внутренний', 'INNER') on conflict (wire_subtype_id) do update set code = excluded.code;
 create or replace procedure zntrs_delete_cgp_wire(a_wire_id bigint) language sql
