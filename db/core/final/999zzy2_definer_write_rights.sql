@@ -13,7 +13,6 @@ insert into definer_write_exemptions (routine, reason) values
   ('log_application_error(bigint,text)', 'the session''s own error report, under its own login'),
   ('reg_session_info(character varying,bigint,character varying)', 'the session''s own row of user_sessions'),
   ('bvx_session.check_connection(character varying,bigint)', 'the session''s own row of user_sessions'),
-  ('bvx_jobs.set_processing(boolean)', 'refuses every session but the schema owner''s before it writes'),
   ('bvx_bill.start_operation()', 'clears the session''s own work tables of a bill operation'),
   ('bvx_bill.exclude_entries(bigint[],bigint)', 'the session''s own work table of a bill operation'),
   ('bvx_fpc.make_tt_fpcs_by_tp(timestamp without time zone,timestamp without time zone,bigint)',
