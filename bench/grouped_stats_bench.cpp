@@ -4,8 +4,8 @@
 // same 62,000 groups of service and day; and 100,000 calls in each of February and March, one
 // per code and day, so that a grouping by code and day gives 100,000 groups a month. Made once
 // and kept between runs.
-//  * January grouped by zone, service and day as the page loads it, against the hand-written
-//    GROUP BY of the same three fields read the same way (goal: 1.1 times).
+//  * January grouped by zone, service and day as the page loads it (the names it shows at first),
+//    against the hand-written GROUP BY of the same three fields read the same way (goal: 1.1 times).
 //  * February compared with March by code and day (both loaded and merged) against one FULL
 //    JOIN of the two groupings on the server, read the same way (goal: 2 times).
 #include <benchmark/benchmark.h>
@@ -107,6 +107,8 @@ TGroupedParams January()
     p.PeriodFrom = QDateTime(QDate(2026, 1, 1), QTime(0, 0));
     p.PeriodTo = QDateTime(QDate(2026, 1, 31), QTime(23, 0));
     p.GroupFields = {QStringLiteral("zone_id"), QStringLiteral("service_id"), QStringLiteral("call_dt_day")};
+    // The names the page shows before the user adds any.
+    p.Columns = TGroupedStats::ShownAtFirst(p);
     return p;
 }
 
@@ -161,6 +163,8 @@ TGroupedParams FebruaryAgainstMarch()
     p.DiffMode = true;
     p.ServiceIds.clear();
     p.GroupFields = {QStringLiteral("phone_code_id"), QStringLiteral("call_dt_day")};
+    // The names the page shows before the user adds any.
+    p.Columns = TGroupedStats::ShownAtFirst(p);
     return p;
 }
 

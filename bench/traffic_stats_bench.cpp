@@ -2,8 +2,9 @@
 // with the demo data): 10,000,000 rated calls of one source over 100 days from 1 January 2026
 // (100,000 a day), in their month partitions, over 50 zones, 5,000 codes and 2,000 services; at
 // the quick size 300,000 calls of the same kind over 8-10 February. Made once and kept.
-//  * One day's call list as the page loads it (the search with its joins, read into the page's
-//    result) against the plain select of the same day's calls read the same way (goal: 1.5 times).
+//  * One day's call list as the page loads it (the search of the columns it shows at first with
+//    its joins, read into the page's result) against the plain select of the same day's calls
+//    read the same way (goal: 1.5 times).
 //  * Totals by zone and the cube (zone and call type by source, cost summed) over the records of
 //    1-10 February in memory (1,000,000; 300,000 at the quick size) against one GROUP BY ROLLUP
 //    of the same dimensions on the server (goal: 2 times).
@@ -97,6 +98,8 @@ TCallSearchParams OneDay()
     p.PeriodFrom = QDateTime(QDate(2026, 2, 10), QTime(0, 0));
     p.PeriodTo = QDateTime(QDate(2026, 2, 11), QTime(0, 0));
     p.SourceIds = {96401};
+    // The columns the page shows before the user picks any.
+    p.Columns = TCallSearch::ShownAtFirst();
     return p;
 }
 

@@ -8,6 +8,8 @@
 #include <QSet>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -180,6 +182,27 @@ QList<TStatColumn> TCallSearch::Columns(bool AGrouped, const QString &AServiceCl
     return cols;
 }
 
+const QStringList &TCallSearch::CalculatedColumns()
+{
+    static const QStringList names{
+        QStringLiteral("$call_time10m"), QStringLiteral("$call_time30m"), QStringLiteral("$call_time1h"),
+        QStringLiteral("$call_time1d"), QStringLiteral("$call_time7d"), QStringLiteral("cost_value_sum_in"),
+        QStringLiteral("duration"), QStringLiteral("speed"), QStringLiteral("client_code"), QStringLiteral("contract"),
+        QStringLiteral("service_group"), QStringLiteral("service_type"), QStringLiteral("client_group"),
+        QStringLiteral("base_client_group"), QStringLiteral("ext_in_a"), QStringLiteral("ext_in_b"),
+        QStringLiteral("ext_out_a"), QStringLiteral("ext_out_b"), QStringLiteral("file_name")};
+    return names;
+}
+
+QStringList TCallSearch::ShownAtFirst(bool AGrouped, const QString &AServiceClass)
+{
+    QStringList out;
+    for (const TStatColumn &c : Columns(AGrouped, AServiceClass))
+        if (!c.Hidden)
+            out << c.Name;
+    return out;
+}
+
 TCallColumns::TCallColumns(const TStatTable &T)
     : Kind(T.ColumnIndex(QStringLiteral("kind"))), CallDt(T.ColumnIndex(QStringLiteral("call_dt"))),
       CallId(T.ColumnIndex(QStringLiteral("call_id"))), Source(T.ColumnIndex(QStringLiteral("source"))),
@@ -302,6 +325,19 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
     const QString speed = inet ? QStringLiteral("case when c.duration > 0 then case when c.protocol = 'B' then c.value"
                                                 " else round(c.value * 8 / 1000 / c.duration, 6) end end")
                                : QStringLiteral("null");
+    // The worked-out values a page does not show are not worked out.
+    const bool inner = AParams.GroupResult;
+    const QString wholeCost = AParams.Wants(QStringLiteral("cost_value_sum_in"))
+                                  ? QStringLiteral("cast(round(c.value * c.cost / nullif(c.rated_value, 0), 4) as text)")
+                                  : QStringLiteral("cast(null as text)");
+    const QString file = AParams.Wants(QStringLiteral("file_name")) ? QStringLiteral("c.file_id")
+                                                                    : QStringLiteral("cast(null as bigint)");
+    const QString duration = AParams.Wants(QStringLiteral("duration"))
+                                     || (inner && AParams.Wants(QStringLiteral("speed")))
+                                 ? QStringLiteral("cast(c.duration as text)")
+                                 : QStringLiteral("cast(null as text)");
+    const QString speedOut = AParams.Wants(QStringLiteral("speed")) && !inner ? QStringLiteral("cast(%1 as text)").arg(speed)
+                                                                              : QStringLiteral("cast(null as text)");
     if (AParams.UseBillingCalls || !anyTable)
         parts << QStringLiteral(
                      "select 'B' as kind, to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS') as call_dt, c.call_id,"
@@ -310,17 +346,18 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                      " c.service_id, cast(null as text) as reason, c.ext_in, c.ext_out, c.hwa, c.flags,"
                      " cast(c.rated_value as text) as rated_value,"
                      // The cost of the whole duration when the rating rounded it.
-                     " cast(round(c.value * c.cost / nullif(c.rated_value, 0), 4) as text) as cost_value_sum_in,"
-                     " c.file_id, cast(c.duration as text) as duration, cast(%2 as text) as speed"
+                     " %2 as cost_value_sum_in,"
+                     " %3 as file_id, %4 as duration, %5 as speed"
                      " from billing_calls c where ")
-                     .arg(value, speed)
+                     .arg(value, wholeCost, file, duration, speedOut)
                  + Conditions(AParams, b, true, true).join(QStringLiteral(" and "));
     if (AParams.UseTransitCalls)
         parts << QStringLiteral(
                      "select 'T', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.staged_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id,"
-                     " cast(c.duration as text), null from staged_calls c where ")
+                     " cast(null as bigint), cast(null as bigint), null, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, %1,"
+                     " %2, null from staged_calls c where ")
+                     .arg(file, duration)
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "))
                  // Staged records have no service yet: the client and service filters leave them out.
                  + ((AParams.ServiceIds.isEmpty() && AParams.ClientId <= 0) ? QString() : QStringLiteral(" and false"));
@@ -328,8 +365,9 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
         parts << QStringLiteral(
                      "select 'U', to_char(c.call_dt, 'YYYY-MM-DD HH24:MI:SS'), c.unknown_id, c.source_id, c.wire,"
                      " c.phone, c.call_type, cast(c.value as text), null, null, cast(null as bigint), cast(null as bigint),"
-                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, c.file_id,"
-                     " cast(c.duration as text), null from unknown_calls c where ")
+                     " c.service_id, c.service_id, c.reason, c.ext_in, c.ext_out, c.hwa, c.flags, null, null, %1,"
+                     " %2, null from unknown_calls c where ")
+                     .arg(file, duration)
                  + Conditions(AParams, b, false, true).join(QStringLiteral(" and "));
     TCallQuery q;
     q.Sql = parts.join(QStringLiteral(" union all "));
@@ -355,15 +393,22 @@ TCallQuery TCallSearch::BuildQuery(const TCallSearchParams &AParams)
                                " cast(sum(cast(value as numeric)) as text), cast(sum(cast(cost as numeric)) as text),"
                                " currency, cast(null as bigint), cast(null as bigint), client, service_id, reason,"
                                " cast(null as text), cast(null as text), %4, %5,"
-                               " cast(sum(cast(rated_value as numeric)) as text),"
-                               " cast(round(sum(cast(value as numeric)) * sum(cast(cost as numeric))"
-                               " / nullif(sum(cast(rated_value as numeric)), 0), 4) as text),"
-                               " cast(null as bigint), cast(sum(cast(duration as numeric)) as text),"
-                               // The speed of a group: its volume over its collection time.
-                               " cast(round(sum(cast(value as numeric)) * 8 / 1000"
-                               " / nullif(sum(cast(duration as numeric)), 0), 6) as text),"
-                               " count(*) from (%6) q group by %7 order by %7")
-                    .arg(src, phone, ct, hwa, flags, q.Sql, keys.join(QStringLiteral(", ")));
+                               " cast(sum(cast(rated_value as numeric)) as text), %6,"
+                               " cast(null as bigint), %7, %8,"
+                               " count(*) from (%9) q group by %10 order by %10")
+                    .arg(src, phone, ct, hwa, flags,
+                         AParams.Wants(QStringLiteral("cost_value_sum_in"))
+                             ? QStringLiteral("cast(round(sum(cast(value as numeric)) * sum(cast(cost as numeric))"
+                                              " / nullif(sum(cast(rated_value as numeric)), 0), 4) as text)")
+                             : QStringLiteral("cast(null as text)"),
+                         AParams.Wants(QStringLiteral("duration")) ? QStringLiteral("cast(sum(cast(duration as numeric)) as text)")
+                                                                   : QStringLiteral("cast(null as text)"),
+                         // The speed of a group: its volume over its collection time.
+                         AParams.Wants(QStringLiteral("speed"))
+                             ? QStringLiteral("cast(round(sum(cast(value as numeric)) * 8 / 1000"
+                                              " / nullif(sum(cast(duration as numeric)), 0), 6) as text)")
+                             : QStringLiteral("cast(null as text)"),
+                         q.Sql, keys.join(QStringLiteral(", ")));
     }
     return q;
 }
@@ -397,6 +442,27 @@ QString Key(const QVariantList &ARow, const TCallColumns &C)
     return ARow[C.Kind].toString() + ARow[C.CallDt].toString() + u'#' + ARow[C.CallId].toString();
 }
 
+// A moment as the server writes it ("YYYY-MM-DD HH24:MI:SS") to the number of its digits; -1 for
+// none or another text, before every moment.
+qint64 DtKey(const QVariant &AValue)
+{
+    if (AValue.typeId() != QMetaType::QString)
+        return -1;
+    const QString &t = *static_cast<const QString *>(AValue.constData());
+    if (t.size() != 19)
+        return -1;
+    qint64 k = 0;
+    for (int i = 0; i < 19; ++i) {
+        const char16_t ch = t[i].unicode();
+        if (i == 4 || i == 7 || i == 10 || i == 13 || i == 16)
+            continue;
+        if (ch < u'0' || ch > u'9')
+            return -1;
+        k = k * 10 + (ch - u'0');
+    }
+    return k;
+}
+
 QVariant DtCell(const QDateTime &ADt)
 {
     return ADt.isValid() ? QVariant(ADt.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))) : QVariant();
@@ -406,28 +472,63 @@ QVariant DtCell(const QDateTime &ADt)
 
 qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable, bool AAppend)
 {
+    // The table's layout: the query's fields go where their names are, the worked-out ones after.
+    TStatTable fresh;
+    fresh.Columns = Columns(AParams.GroupResult, AParams.ServiceClass);
+    for (const QString &n : CalculatedColumns())
+        if (!AParams.Wants(n) && fresh.ColumnIndex(n) >= 0)
+            fresh.Unfilled << n;
+    const TCallColumns c(fresh);
+    const int width = int(fresh.Columns.size());
+    const int queryColumns = AParams.GroupResult ? qCallsCount + 1 : qCallsCount;
+    int place[qCallsCount + 1];
+    for (int i = 0; i <= qCallsCount; ++i)
+        place[i] = fresh.ColumnIndex(QLatin1String(kQueryNames[i]));
+    // The ids that are named afterwards, where the rows hold them.
+    static const int kIdColumns[] = {qSource, qZone, qPhoneCode, qClient, qFile};
+    int idPlace[5];
+    for (int k = 0; k < 5; ++k)
+        idPlace[k] = place[kIdColumns[k]];
+
+    // The records are read straight into the rows of the table.
     const TCallQuery q = BuildQuery(AParams);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
-    const int queryColumns = AParams.GroupResult ? qCallsCount + 1 : qCallsCount;
-    static const int kIdColumns[] = {qSource, qZone, qPhoneCode, qClient, qFile};
-    std::vector<QVariantList> raw;
+    std::vector<QVariantList> rows;
     QSet<qint64> ids[5];
+    // The few texts that repeat on every row (the kind, the call type, the currency) are made once.
+    std::vector<std::pair<std::string, QString>> repeated;
+    const auto shared = [&repeated](std::string_view AText) {
+        for (const auto &[text, value] : repeated)
+            if (text == AText)
+                return value;
+        const QString value = QString::fromUtf8(AText.data(), qsizetype(AText.size()));
+        if (repeated.size() < 32)
+            repeated.emplace_back(std::string(AText), value);
+        return value;
+    };
+    std::string_view text;
     for (; !r->Eof(); r->Next()) {
-        QVariantList row;
-        row.reserve(queryColumns);
+        QVariantList row(width);
         for (int i = 0; i < queryColumns; ++i) {
-            if (r->IsNull(i))
-                row << QVariant();
-            else if (i == qCallId || i == qService || i == qCallsCount || i == qSource || i == qZone || i == qPhoneCode
-                     || i == qClient || i == qFile)
-                row << QVariant(r->GetAsInteger(i));
-            else
-                row << QVariant(r->GetAsString(i));
+            // calls have no collection time nor speed
+            if (place[i] < 0)
+                continue;
+            if (i == qCallId || i == qService || i == qCallsCount || i == qSource || i == qZone || i == qPhoneCode
+                || i == qClient || i == qFile) {
+                if (!r->IsNull(i))
+                    row[place[i]] = QVariant(r->GetAsInteger(i));
+            } else if (!r->GetRawText(i, text)) {
+                continue;
+            } else if (i == qKind || i == qCallType || i == qCurrency) {
+                row[place[i]] = QVariant(shared(text));
+            } else {
+                row[place[i]] = QVariant(QString::fromUtf8(text.data(), qsizetype(text.size())));
+            }
         }
         for (int k = 0; k < 5; ++k)
-            if (row[kIdColumns[k]].isValid())
-                ids[k].insert(row[kIdColumns[k]].toLongLong());
-        raw.push_back(std::move(row));
+            if (idPlace[k] >= 0 && row[idPlace[k]].isValid())
+                ids[k].insert(row[idPlace[k]].toLongLong());
+        rows.push_back(std::move(row));
     }
     const QHash<qint64, QString> names[5] = {
         Names(ADB, QStringLiteral("select source_id, coalesce(source, name) from sources where source_id = any (cast(:1 as bigint[]))"), ids[0]),
@@ -440,31 +541,32 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
                                   " join clients cl on cl.client_id = cc.client_id"
                                   " where s.service_id = any (cast(:1 as bigint[]))"), ids[3]),
         Names(ADB, QStringLiteral("select file_id, file_name from file_sources where file_id = any (cast(:1 as bigint[]))"), ids[4])};
-    for (QVariantList &row : raw)
-        for (int k = 0; k < 5; ++k) {
-            QVariant &v = row[kIdColumns[k]];
-            if (v.isValid()) {
-                const auto it = names[k].constFind(v.toLongLong());
-                v = it == names[k].constEnd() ? QVariant() : QVariant(*it);
-            }
-        }
 
-    // What the services of the rows are: their contract, group, type and the client's code and groups.
+    // What the services of the rows are, of what is asked: their contract, group, type and the
+    // client's code and groups.
     const char *const kServiceNames[] = {"client_code", "contract", "service_group", "service_type", "client_group",
                                          "base_client_group"};
+    static const char *const kServiceSql[] = {
+        "cl.code", "bvx_fmt.contract_name(cc.contract_id)", "g.name", "st.name",
+        "(select cg.name from client_groups cg where cg.client_group_id = get_client_group_by_priority(cl.client_id, 1))",
+        "(select cg.name from client_groups cg where cg.client_group_id = cl.client_group_id)"};
+    bool serviceWanted[6];
+    QStringList serviceSelect;
+    for (int i = 0; i < 6; ++i) {
+        serviceWanted[i] = AParams.Wants(QLatin1String(kServiceNames[i]));
+        serviceSelect << (serviceWanted[i] ? QLatin1String(kServiceSql[i]) : QLatin1String("cast(null as text)"));
+    }
     QHash<qint64, QStringList> services;
-    if (!ids[3].isEmpty()) {
+    if (!ids[3].isEmpty() && std::any_of(std::begin(serviceWanted), std::end(serviceWanted), [](bool W) { return W; })) {
         std::unique_ptr<TbuDBRecords> sr = ADB->Select(
-            QStringLiteral("select s.service_id, cl.code, bvx_fmt.contract_name(cc.contract_id), g.name, st.name,"
-                           " (select cg.name from client_groups cg"
-                           " where cg.client_group_id = get_client_group_by_priority(cl.client_id, 1)),"
-                           " (select cg.name from client_groups cg where cg.client_group_id = cl.client_group_id)"
+            QStringLiteral("select s.service_id, %1"
                            " from services s"
                            " join service_groups g on g.service_group_id = s.service_group_id"
                            " join client_contracts cc on cc.contract_id = g.contract_id"
                            " join clients cl on cl.client_id = cc.client_id"
                            " left join service_types st on st.service_type_id = s.service_type_id"
-                           " where s.service_id = any (cast(:1 as bigint[]))"),
+                           " where s.service_id = any (cast(:1 as bigint[]))")
+                .arg(serviceSelect.join(QStringLiteral(", "))),
             TbuDBQueryOptions(), QVariantList{Array(ids[3].values())});
         for (; !sr->Eof(); sr->Next()) {
             QStringList v;
@@ -474,82 +576,95 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         }
     }
 
-    // The table's rows by column name: the query's fields where they go, then the calculated ones.
-    TStatTable fresh;
-    fresh.Columns = Columns(AParams.GroupResult, AParams.ServiceClass);
-    const TCallColumns c(fresh);
-    int place[qCallsCount + 1];
-    for (int i = 0; i <= qCallsCount; ++i)
-        place[i] = fresh.ColumnIndex(QLatin1String(kQueryNames[i]));
     const int date = fresh.ColumnIndex(QStringLiteral("$call_date")), time = fresh.ColumnIndex(QStringLiteral("$call_time"));
     struct TCut
     {
+        const char *Name;
+        int Minutes, Days;
+    };
+    static const TCut kCuts[] = {{"$call_time10m", 10, 0}, {"$call_time30m", 30, 0}, {"$call_time1h", 60, 0},
+                                 {"$call_time1d", 0, 1},   {"$call_time7d", 0, 7}};
+    struct TCutAt
+    {
         int Column, Minutes, Days;
     };
-    const TCut cuts[] = {{fresh.ColumnIndex(QStringLiteral("$call_time10m")), 10, 0},
-                         {fresh.ColumnIndex(QStringLiteral("$call_time30m")), 30, 0},
-                         {fresh.ColumnIndex(QStringLiteral("$call_time1h")), 60, 0},
-                         {fresh.ColumnIndex(QStringLiteral("$call_time1d")), 0, 1},
-                         {fresh.ColumnIndex(QStringLiteral("$call_time7d")), 0, 7}};
+    QList<TCutAt> cuts;
+    for (const TCut &k : kCuts)
+        if (AParams.Wants(QLatin1String(k.Name)))
+            cuts << TCutAt{fresh.ColumnIndex(QLatin1String(k.Name)), k.Minutes, k.Days};
     struct TSplit
     {
-        int Column, Source, Part;
+        const char *Name;
+        int Source, Part, Column = -1;
     };
-    const TSplit splits[] = {{fresh.ColumnIndex(QStringLiteral("ext_in_a")), c.ExtIn, 1},
-                             {fresh.ColumnIndex(QStringLiteral("ext_in_b")), c.ExtIn, 2},
-                             {fresh.ColumnIndex(QStringLiteral("ext_out_a")), c.ExtOut, 1},
-                             {fresh.ColumnIndex(QStringLiteral("ext_out_b")), c.ExtOut, 2}};
+    QList<TSplit> splits;
+    for (TSplit k : {TSplit{"ext_in_a", c.ExtIn, 1}, TSplit{"ext_in_b", c.ExtIn, 2}, TSplit{"ext_out_a", c.ExtOut, 1},
+                     TSplit{"ext_out_b", c.ExtOut, 2}})
+        if (AParams.Wants(QLatin1String(k.Name))) {
+            k.Column = fresh.ColumnIndex(QLatin1String(k.Name));
+            splits << k;
+        }
     int servicePlace[6];
     for (int i = 0; i < 6; ++i)
         servicePlace[i] = fresh.ColumnIndex(QLatin1String(kServiceNames[i]));
     bool anyLine = false;
-    for (const QVariantList &row : raw)
-        anyLine = anyLine || row[qExtIn].isValid() || row[qExtOut].isValid();
+    if (!splits.isEmpty())
+        for (const QVariantList &row : rows)
+            anyLine = anyLine || row[c.ExtIn].isValid() || row[c.ExtOut].isValid();
     // The delimiter is asked only when there is a line to split.
     const QString delimiter = anyLine ? ExtDelimiter(ADB) : QString();
-    std::vector<QVariantList> rows;
-    rows.reserve(raw.size());
-    for (QVariantList &in : raw) {
-        QVariantList row(fresh.Columns.size());
-        for (int i = 0; i < queryColumns; ++i)
-            if (place[i] >= 0) // calls have no collection time nor speed
-                row[place[i]] = std::move(in[i]);
-        const QDateTime dt = QDateTime::fromString(row[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        if (dt.isValid()) {
-            row[date] = dt.date().toString(QStringLiteral("yyyy-MM-dd"));
-            row[time] = dt.time().toString(QStringLiteral("HH:mm:ss"));
-            for (const TCut &k : cuts)
+    QString lastDate;
+    for (QVariantList &row : rows) {
+        for (int k = 0; k < 5; ++k) {
+            if (idPlace[k] < 0)
+                continue;
+            QVariant &v = row[idPlace[k]];
+            if (v.isValid()) {
+                const auto it = names[k].constFind(v.toLongLong());
+                v = it == names[k].constEnd() ? QVariant() : QVariant(*it);
+            }
+        }
+        // The date and the time of day are cut out of the server's text, parsed only for the cuts.
+        const QString dtText = row[c.CallDt].toString();
+        if (dtText.size() == 19) {
+            const QDateTime dt = cuts.isEmpty() ? QDateTime() : QDateTime::fromString(dtText, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+            if (cuts.isEmpty() || dt.isValid()) {
+                // A day's records share their date's text.
+                if (QStringView(dtText).left(10) != QStringView(lastDate))
+                    lastDate = dtText.left(10);
+                row[date] = lastDate;
+                row[time] = dtText.mid(11, 8);
+            }
+            for (const TCutAt &k : cuts)
                 row[k.Column] = DtCell(RoundTime(dt, k.Minutes, k.Days));
         }
         for (const TSplit &k : splits)
             if (row[k.Source].isValid())
                 row[k.Column] = ExtPart(row[k.Source].toString(), delimiter, k.Part);
-        if (row[c.Service].isValid())
+        if (!services.isEmpty() && row[c.Service].isValid())
             if (const auto it = services.constFind(row[c.Service].toLongLong()); it != services.constEnd())
                 for (int i = 0; i < 6; ++i)
-                    if (!(*it)[i].isEmpty())
+                    if (serviceWanted[i] && !(*it)[i].isEmpty())
                         row[servicePlace[i]] = (*it)[i];
-        rows.push_back(std::move(row));
     }
-    raw.clear();
 
     // In time order, then by record; a grouped result comes in the order of its keys.
     if (!AParams.GroupResult) {
-        // The keys taken out of the variants once, not at every comparison.
+        // The keys taken out of the variants once, not at every comparison: the server's
+        // "YYYY-MM-DD HH24:MI:SS" as the number of its digits, which orders as the text does.
         struct TKey
         {
-            QString Dt;
-            qint64 Id;
+            qint64 Dt, Id;
             size_t Row;
         };
         std::vector<TKey> keys;
         keys.reserve(rows.size());
         for (size_t i = 0; i < rows.size(); ++i)
-            keys.push_back({rows[i][c.CallDt].toString(), rows[i][c.CallId].toLongLong(), i});
-        std::sort(keys.begin(), keys.end(), [](const TKey &A, const TKey &B) {
-            const int cmp = QString::compare(A.Dt, B.Dt);
-            return cmp != 0 ? cmp < 0 : A.Id < B.Id;
-        });
+            keys.push_back({DtKey(rows[i][c.CallDt]), rows[i][c.CallId].toLongLong(), i});
+        const auto before = [](const TKey &A, const TKey &B) { return A.Dt != B.Dt ? A.Dt < B.Dt : A.Id < B.Id; };
+        // The server often sends them in that order already.
+        if (!std::is_sorted(keys.begin(), keys.end(), before))
+            std::sort(keys.begin(), keys.end(), before);
         std::vector<QVariantList> sorted;
         sorted.reserve(rows.size());
         for (const TKey &k : keys)
@@ -557,21 +672,30 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         rows = std::move(sorted);
     }
 
-    QSet<QString> have;
+    QHash<QString, size_t> have;
     // Rows of a result of other columns (grouped, or an older layout) are not mixed in.
     const bool same = ATable.Columns.size() == fresh.Columns.size()
                       && std::equal(ATable.Columns.begin(), ATable.Columns.end(), fresh.Columns.begin(),
                                     [](const TStatColumn &A, const TStatColumn &B) { return A.Name == B.Name; });
+    // A record already there is read again when this search fills columns that it left empty.
+    bool refill = false;
     if (AAppend && !AParams.GroupResult && same) {
+        for (const QString &n : ATable.Unfilled)
+            refill = refill || !fresh.Unfilled.contains(n);
         fresh.Rows = std::move(ATable.Rows);
-        for (const QVariantList &row : fresh.Rows)
-            have.insert(Key(row, c));
+        have.reserve(qsizetype(fresh.Rows.size()));
+        for (size_t i = 0; i < fresh.Rows.size(); ++i)
+            have.insert(Key(fresh.Rows[i], c), i);
     }
     qint64 added = 0;
     fresh.Rows.reserve(fresh.Rows.size() + rows.size());
     for (QVariantList &row : rows) {
-        if (!have.isEmpty() && have.contains(Key(row, c)))
-            continue;
+        if (!have.isEmpty())
+            if (const auto it = have.constFind(Key(row, c)); it != have.constEnd()) {
+                if (refill)
+                    fresh.Rows[*it] = std::move(row);
+                continue;
+            }
         fresh.Rows.push_back(std::move(row));
         ++added;
     }

@@ -38,6 +38,11 @@ struct TCallSearchParams
     // One row per kind, service, currency and reason, and per source, number, call type, hardware
     // address and flags when those are searched, with the number of calls; durations and costs summed.
     bool GroupResult = false;
+    // The columns to fill, by name (what the grid shows and its totals, charts and sort use);
+    // empty: every column. The worked-out columns left out stay empty and are listed in the
+    // result's Unfilled, so that showing one later runs the search again with it.
+    QStringList Columns;
+    bool Wants(const QString &AColumn) const { return Columns.isEmpty() || Columns.contains(AColumn); }
 
     void Clear() { *this = TCallSearchParams(); }
 };
@@ -65,6 +70,10 @@ public:
     // have beside them the time the source collected each record ("duration", seconds) and its
     // speed in Kbit/s ("speed", none for a record collected in no time).
     static QList<TStatColumn> Columns(bool AGrouped = false, const QString &AServiceClass = QStringLiteral("T"));
+    // The columns shown before the user picks any (those not hidden at first).
+    static QStringList ShownAtFirst(bool AGrouped = false, const QString &AServiceClass = QStringLiteral("T"));
+    // The worked-out columns: filled only when the parameters ask for them (Columns).
+    static const QStringList &CalculatedColumns();
     // The names of the columns a grouped search of the parameters fills (the others stay empty).
     static QStringList GroupedColumns(const TCallSearchParams &AParams);
     // The query of the parameters; none of the three tables chosen means the rated calls.

@@ -250,9 +250,14 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
         keys << key;
         aliases << key + u' ' + f->Name;
         outer << UnitOut(f->Unit, QStringLiteral("ttt.") + f->Name) + u' ' + f->Name;
-        for (const TShown &s : q.Shown)
-            outer << s.Expr + u' ' + s.Name;
-        if (!q.OuterJoin.isEmpty()) {
+        // The names a page does not show are not looked up, nor is their join made.
+        bool named = false;
+        for (const TShown &s : q.Shown) {
+            const bool wanted = AParams.Wants(s.Name);
+            named = named || wanted;
+            outer << (wanted ? s.Expr : QStringLiteral("cast(null as text)")) + u' ' + s.Name;
+        }
+        if (named && !q.OuterJoin.isEmpty()) {
             QString j = q.OuterJoin;
             if (j.contains(QStringLiteral("%class%")))
                 j.replace(QStringLiteral("%class%"), b.Add(AParams.ServiceClass));
@@ -306,8 +311,11 @@ TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedPar
             res.Unit = f->Unit;
             res.UnitColumn = f->Name;
         }
-        for (const TShown &sh : s.Shown)
+        for (const TShown &sh : s.Shown) {
             res.Table.Columns << TStatColumn{sh.Name, sh.Caption, TStatKind::Text, sh.Hidden, 0, sh.Hint};
+            if (!AParams.Wants(sh.Name))
+                res.Table.Unfilled << sh.Name;
+        }
     }
     for (const TSum &s : Sums(a, AParams.ServiceClass)) {
         res.Table.Columns << TStatColumn{s.Name, s.Caption, s.Kind, false, 0, s.Hint};
@@ -331,6 +339,20 @@ TGroupedResult TGroupedStats::LoadPeriod(TbuDBConnection *ADB, const TGroupedPar
         res.Table.Rows.push_back(std::move(row));
     }
     return res;
+}
+
+QStringList TGroupedStats::ShownAtFirst(const TGroupedParams &AParams)
+{
+    QStringList out;
+    for (const TGroupField *f : Grouped(AParams)) {
+        out << f->Name;
+        for (const TShown &s : Catalogue().Sql[f->Name].Shown)
+            if (!s.Hidden)
+                out << s.Name;
+    }
+    for (const TSum &s : Sums(AParams.AccountType, AParams.ServiceClass))
+        out << s.Name;
+    return out;
 }
 
 TGroupedResult TGroupedStats::Load(TbuDBConnection *ADB, const TGroupedParams &AParams)

@@ -52,6 +52,10 @@ struct TGroupedParams
     // Comparison with a second period.
     bool DiffMode = false;
     QDateTime Period2From, Period2To;
+    // The names to look up beside the group keys (what the grid shows); empty: all of them. The
+    // others stay empty and are listed in the table's Unfilled.
+    QStringList Columns;
+    bool Wants(const QString &AColumn) const { return Columns.isEmpty() || Columns.contains(AColumn); }
 };
 
 // A VAT rate of a currency ('' for none) over [From, To), the rate as exact text.
@@ -101,6 +105,9 @@ public:
     // The VAT periods that the range of a period meets, by currency and start.
     static QList<TVatPeriod> VatPeriods(TbuDBConnection *ADB, TAccountType AType, const QDateTime &AFrom,
                                         const QDateTime &ATo);
+    // The group keys and the names beside them that a result shows before the user picks any.
+    // Throws as BuildQuery does.
+    static QStringList ShownAtFirst(const TGroupedParams &AParams);
     // Loads the result of the first period, or the comparison of both in difference mode.
     static TGroupedResult Load(TbuDBConnection *ADB, const TGroupedParams &AParams);
     static TGroupedResult LoadPeriod(TbuDBConnection *ADB, const TGroupedParams &AParams, const QDateTime &AFrom,

@@ -122,6 +122,7 @@ TGroupedResult TGroupedStats::Compare(TGroupedResult AFirst, TGroupedResult ASec
     out.Unit = AFirst.Unit;
     out.UnitColumn = AFirst.UnitColumn;
     out.Compared = true;
+    out.Table.Unfilled = t1.Unfilled;
     for (auto it = AFirst.Formats.constBegin(); it != AFirst.Formats.constEnd(); ++it) {
         out.Formats.insert(it.key(), it.value());
         out.Formats.insert(it.key() + QStringLiteral("_2"), it.value());

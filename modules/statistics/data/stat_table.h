@@ -35,6 +35,8 @@ struct TStatTable
 {
     QList<TStatColumn> Columns;
     std::vector<QVariantList> Rows;
+    // Columns of the layout whose values were not worked out for this result (not asked for).
+    QStringList Unfilled;
 
     int ColumnIndex(const QString &AName) const
     {

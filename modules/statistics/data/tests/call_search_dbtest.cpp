@@ -431,3 +431,83 @@ TEST_F(CallSearch, CalculatedColumnsSplitTheLinesCutTheTimeAndPriceTheWholeDurat
     EXPECT_TRUE(TCallSearch::GroupedColumns(p).contains("cost_value_sum_in"));
     s.DB()->Rollback();
 }
+
+// A page asks only for the columns it shows: those left out are not worked out (nor in the
+// statement), are listed as unfilled and come, with the values of a full search, when asked.
+TEST_F(CallSearch, WorkedOutColumnsComeOnlyWhenAskedWithTheSameValues)
+{
+    s.DB()->StartTransaction();
+    s.DB()->Execute(QStringLiteral(
+                        "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, value, rated_value,"
+                        " cost, currency, service_class, source_id, ext_in, ext_out) values"
+                        " (964311, '2027-03-18 12:47:31', 51, '4957003001', 'L', '74951234567', 95, 120, 2.00, 'RUB', 'T',"
+                        " 201, 'TRK7#4957003001', 'TG:CITY'),"
+                        " (964312, '2027-03-18 23:05:00', 52, '4957003002', 'L', '74951234567', 40, 60, 1.00, 'RUB', 'T',"
+                        " 201, null, null)"),
+                    QVariantList{}, TbuDBQueryOptions());
+    s.DB()->Execute(QStringLiteral("update billing_calls set file_id = (select file_id from file_sources"
+                                   " where file_name = '550_demo_calls.cdr') where call_id = 964311"),
+                    QVariantList{}, TbuDBQueryOptions());
+    TCallSearchParams p;
+    p.PeriodFrom = QDateTime(QDate(2027, 3, 18), QTime(0, 0));
+    p.PeriodTo = QDateTime(QDate(2027, 3, 19), QTime(0, 0));
+    p.SourceIds = {201};
+    TStatTable all;
+    TCallSearch::Load(s.DB(), p, all);
+    ASSERT_EQ(all.Rows.size(), 2u);
+    EXPECT_TRUE(all.Unfilled.isEmpty());
+
+    const QStringList first = TCallSearch::ShownAtFirst();
+    const QStringList hidden{"client_code", "service_type", "client_group", "base_client_group", "file_name",
+                             "$call_time10m", "$call_time7d"};
+    for (const QString &h : hidden)
+        EXPECT_FALSE(first.contains(h)) << h.toStdString();
+    EXPECT_TRUE(first.contains("contract") && first.contains("ext_in_a") && first.contains("cost_value_sum_in"));
+    p.Columns = first;
+    // The file's id is read only when its name is shown, the whole duration's cost when it is.
+    EXPECT_FALSE(TCallSearch::BuildQuery(p).Sql.contains("c.file_id"));
+    p.Columns.removeAll("cost_value_sum_in");
+    EXPECT_FALSE(TCallSearch::BuildQuery(p).Sql.contains("nullif(c.rated_value, 0)"));
+    p.Columns << "cost_value_sum_in" << "file_name";
+    EXPECT_TRUE(TCallSearch::BuildQuery(p).Sql.contains("nullif(c.rated_value, 0)"));
+    EXPECT_TRUE(TCallSearch::BuildQuery(p).Sql.contains("c.file_id"));
+    // Internet records' speed and collection time likewise.
+    TCallSearchParams i = p;
+    i.ServiceClass = QStringLiteral("I");
+    i.Columns = TCallSearch::ShownAtFirst(false, QStringLiteral("I"));
+    EXPECT_TRUE(TCallSearch::BuildQuery(i).Sql.contains("c.duration > 0"));
+    i.Columns.removeAll("speed");
+    i.Columns.removeAll("duration");
+    EXPECT_FALSE(TCallSearch::BuildQuery(i).Sql.contains("c.duration > 0"));
+    EXPECT_FALSE(TCallSearch::BuildQuery(i).Sql.contains("cast(c.duration as text)"));
+
+    // What the page shows at first: the same values as the full search, the rest empty.
+    p.Columns = first;
+    TStatTable shown;
+    TCallSearch::Load(s.DB(), p, shown);
+    ASSERT_EQ(shown.Rows.size(), all.Rows.size());
+    ASSERT_EQ(shown.Columns.size(), all.Columns.size());
+    for (const QString &h : hidden)
+        EXPECT_TRUE(shown.Unfilled.contains(h)) << h.toStdString();
+    for (size_t r = 0; r < all.Rows.size(); ++r)
+        for (int c = 0; c < all.Columns.size(); ++c) {
+            const QString n = all.Columns[c].Name;
+            if (shown.Unfilled.contains(n))
+                EXPECT_FALSE(shown.Rows[r][c].isValid()) << n.toStdString();
+            else
+                EXPECT_EQ(shown.Rows[r][c], all.Rows[r][c]) << n.toStdString();
+        }
+    EXPECT_EQ(all.Rows[0][Col(all, "file_name")].toString(), QStringLiteral("550_demo_calls.cdr"));
+    EXPECT_EQ(all.Rows[0][Col(all, "ext_in_a")].toString(), QStringLiteral("TRK7"));
+
+    // Showing a column later: an appended search fills it in the rows there, adding none.
+    p.Columns << "client_code" << "file_name" << "$call_time10m";
+    EXPECT_EQ(TCallSearch::Load(s.DB(), p, shown, true), 0);
+    for (const char *n : {"client_code", "file_name", "$call_time10m"}) {
+        EXPECT_FALSE(shown.Unfilled.contains(QLatin1String(n))) << n;
+        for (size_t r = 0; r < all.Rows.size(); ++r)
+            EXPECT_EQ(shown.Rows[r][Col(shown, n)], all.Rows[r][Col(all, n)]) << n;
+    }
+    EXPECT_TRUE(shown.Unfilled.contains("service_type"));
+    s.DB()->Rollback();
+}

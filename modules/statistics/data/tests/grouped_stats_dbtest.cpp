@@ -190,6 +190,51 @@ TEST_F(GroupedStats, ADestinationAndAContractShowTheirParentsNamesHiddenAtFirst)
               (QStringList{"Д-2019/0002|Д-2019/0002", "Д-2019/0003|Д-2019/0002\\Д-2019/0003"}));
 }
 
+// A name hidden at first is looked up only when the page shows it; the rest is as a full load.
+TEST_F(GroupedStats, AHiddenNameIsLookedUpOnlyWhenShownWithTheSameValues)
+{
+    s.DB()->Execute(QStringLiteral("update billing_calls set phone_code_id = 4503 where call_id = 972003"), QVariantList{},
+                    TbuDBQueryOptions());
+    s.DB()->Commit();
+    TGroupedParams p = June({QStringLiteral("phone_code_id")});
+    const QDateTime from = p.PeriodFrom, to = p.PeriodTo;
+    const TGroupedResult all = TGroupedStats::Load(s.DB(), p);
+    p.Columns = TGroupedStats::ShownAtFirst(p);
+    EXPECT_TRUE(p.Columns.contains("phone_code_name") && p.Columns.contains("cost"));
+    EXPECT_FALSE(p.Columns.contains("phone_code_name_hier"));
+    EXPECT_FALSE(TGroupedStats::BuildQuery(p, from, to).Sql.contains("bvx_phone_code_path"));
+    const TGroupedResult first = TGroupedStats::Load(s.DB(), p);
+    SetJuly2(p);
+    const TGroupedResult compared = TGroupedStats::Load(s.DB(), p);
+    p.DiffMode = false;
+    p.Columns << QStringLiteral("phone_code_name_hier");
+    EXPECT_TRUE(TGroupedStats::BuildQuery(p, from, to).Sql.contains("bvx_phone_code_path"));
+    const TGroupedResult shown = TGroupedStats::Load(s.DB(), p);
+    s.DB()->Execute(QStringLiteral("update billing_calls set phone_code_id = null where call_id = 972003"), QVariantList{},
+                    TbuDBQueryOptions());
+    s.DB()->Commit();
+
+    QStringList names;
+    for (const TStatColumn &c : all.Table.Columns)
+        names << c.Name;
+    QStringList rest = names;
+    rest.removeAll(QStringLiteral("phone_code_name_hier"));
+    EXPECT_EQ(first.Table.Unfilled, QStringList{"phone_code_name_hier"});
+    EXPECT_EQ(compared.Table.Unfilled, QStringList{"phone_code_name_hier"});
+    EXPECT_EQ(Rows(first, rest), Rows(all, rest));
+    EXPECT_EQ(Rows(first, {"phone_code_name_hier"}), (QStringList{"", ""}));
+    EXPECT_TRUE(shown.Table.Unfilled.isEmpty());
+    EXPECT_EQ(Rows(shown, names), Rows(all, names));
+    EXPECT_TRUE(Rows(all, {"phone_code_name_hier"}).contains(QStringLiteral("Россия\\Москва\\Москва, центр")));
+
+    // A field none of whose names is shown joins none of them.
+    TGroupedParams c = June({QStringLiteral("client_id")});
+    c.Columns = {QStringLiteral("client_id"), QStringLiteral("cost")};
+    EXPECT_FALSE(TGroupedStats::BuildQuery(c, from, to).Sql.contains("join clients c"));
+    c.Columns << QStringLiteral("client_code");
+    EXPECT_TRUE(TGroupedStats::BuildQuery(c, from, to).Sql.contains("join clients c"));
+}
+
 TEST_F(GroupedStats, HeadersSayHowTheComputedColumnsAreWorkedOutForTheirClass)
 {
     const QString vat = QStringLiteral("Вычисляется: Стоимость*(1 + (тек. ставка ндс/100))");
