@@ -50,6 +50,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
+#include <QTimer>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QToolBar>
@@ -135,10 +136,11 @@ private:
 TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidget(AParent), FServiceClass(AServiceClass)
 {
     setObjectName(FServiceClass == u"I" ? QStringLiteral("frameTraffic") : QStringLiteral("frameCalls1"));
-    FResult.Columns = TCallSearch::Columns();
+    FResult.Columns = TCallSearch::Columns(false, FServiceClass);
     auto *split = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("splLeft"));
-    split->addWidget(BuildSearchPanel());
+    FSearchPanel = BuildSearchPanel();
+    split->addWidget(FSearchPanel);
     tcMain = new QTabWidget(split);
     tcMain->setObjectName(QStringLiteral("tcMain"));
     tcMain->addTab(BuildTable(), QStringLiteral("Таблица"));
@@ -156,6 +158,11 @@ TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidg
     frameCube->SetTable(&FResult);
     frameCube->SetLayout(TPivotLayout{{QStringLiteral("zone")}, QStringLiteral("call_type"), QStringLiteral("cost")});
     connect(tcMain, &QTabWidget::currentChanged, this, [this] { UpdateViews(); });
+    // A field picked in the chart or the cube that the result left unfilled is filled, after
+    // the sheet has taken the pick.
+    for (QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField, frameCube->cbRow1,
+                          frameCube->cbRow2, frameCube->cbColumn, frameCube->cbMeasure})
+        connect(cb, &QComboBox::activated, this, [this] { QTimer::singleShot(0, this, [this] { FillWantedColumns(); }); });
 }
 
 TframeCalls::~TframeCalls() = default;
@@ -178,9 +185,12 @@ QWidget *TframeCalls::BuildTable()
     acSum->setCheckable(true);
     acSum->setChecked(true);
     acSum->setShortcut(Qt::Key_F3);
+    acSum->setToolTip(QStringLiteral("Показать/скрыть сумму по записям"));
     acSumSelOnly = new QAction(QStringLiteral("Только для выделенных"), this);
     acSumSelOnly->setObjectName(QStringLiteral("acSumSelOnly"));
     acSumSelOnly->setCheckable(true);
+    acLeftMenu = AddSearchPanelAction(this, FSearchPanel, tb);
+    tb->addSeparator();
     tb->addAction(acSum);
     tb->addAction(acSumSelOnly);
     tb->addSeparator();
@@ -282,7 +292,11 @@ QWidget *TframeCalls::BuildTable()
         UpdateTotals();
     });
     connect(acSumSelOnly, &QAction::toggled, this, [this] { UpdateTotals(); });
-    connect(cbTotalsGroup, &QComboBox::currentIndexChanged, this, [this] { UpdateTotals(); });
+    connect(cbTotalsGroup, &QComboBox::currentIndexChanged, this, [this] {
+        if (!FillWantedColumns())
+            UpdateTotals();
+    });
+    connect(GridTools, &TStatGridTools::ColumnsShown, this, [this] { FillWantedColumns(); });
     connect(vstData->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
         if (acSumSelOnly->isChecked())
             UpdateTotals();
@@ -307,16 +321,23 @@ bool TframeCalls::Search()
             p.ClientId = c.ClientId;
             FClientName = c.Name;
         }
+        p.Columns = WantedColumns(p);
         TStatTable next = FResult;
         const bool append = chkAppendResult->isChecked();
         RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, next, append); });
         // The plain list keeps its own column layout; the grouped one shows what it was grouped by.
-        if (!FGroupedShown)
+        if (!FGroupedShown) {
             FPlainLayout = vstData->horizontalHeader()->saveState();
+            FPlainShown.clear();
+            for (int c = 0; c < FResult.Columns.size(); ++c)
+                if (!vstData->isColumnHidden(c))
+                    FPlainShown << FResult.Columns[c].Name;
+        }
         FModel->Begin();
         FResult = std::move(next);
         FModel->End();
         FGroupedShown = p.GroupResult;
+        FLastParams = p;
         if (p.GroupResult) {
             const QStringList shown = TCallSearch::GroupedColumns(p);
             for (int c = 0; c < FResult.Columns.size(); ++c)
@@ -330,6 +351,64 @@ bool TframeCalls::Search()
         return false;
     }
     vstData->resizeColumnsToContents();
+    UpdateTotals();
+    frameGraph->Invalidate();
+    UpdateViews();
+    return true;
+}
+
+QStringList TframeCalls::WantedColumns(const TCallSearchParams &AParams) const
+{
+    QStringList out;
+    if (AParams.GroupResult) {
+        out = TCallSearch::GroupedColumns(AParams);
+    } else if (FGroupedShown) {
+        // The grid shows a grouped layout: the plain list's columns are those it had.
+        out = FPlainShown.isEmpty() ? TCallSearch::ShownAtFirst(false, FServiceClass) : FPlainShown;
+        out << cbTotalsGroup->currentData().toString().split(u',', Qt::SkipEmptyParts);
+    } else {
+        for (int c = 0; c < FResult.Columns.size(); ++c)
+            if (!vstData->isColumnHidden(c))
+                out << FResult.Columns[c].Name;
+        out << cbTotalsGroup->currentData().toString().split(u',', Qt::SkipEmptyParts);
+    }
+    const TPivotLayout cube = frameCube->Layout();
+    out << cube.RowFields << cube.ColumnField << cube.Measure;
+    for (const QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField})
+        out << cb->currentData().toString();
+    out.removeAll(QString());
+    out.removeDuplicates();
+    return out;
+}
+
+bool TframeCalls::FillWantedColumns()
+{
+    if (FFilling || FResult.Rows.empty() || FResult.Unfilled.isEmpty())
+        return false;
+    TCallSearchParams p = FLastParams;
+    p.Columns = WantedColumns(p);
+    bool missing = false;
+    for (const QString &n : p.Columns)
+        missing = missing || FResult.Unfilled.contains(n);
+    if (!missing)
+        return false;
+    FFilling = true;
+    try {
+        // The same search with the columns added; a plain list keeps its rows and fills them.
+        TStatTable next = FResult;
+        RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, next, true); });
+        const QByteArray layout = vstData->horizontalHeader()->saveState();
+        FModel->Begin();
+        FResult = std::move(next);
+        FModel->End();
+        vstData->horizontalHeader()->restoreState(layout);
+        FLastParams = p;
+    } catch (const std::exception &e) {
+        FFilling = false;
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    FFilling = false;
     UpdateTotals();
     frameGraph->Invalidate();
     UpdateViews();

@@ -65,8 +65,9 @@ public:
     QString GetSearchParams();
     QString GetSearchDescription();
     void ApplySearchParams(const QString &AParams);
-    // Saves the search as a template (asks for the name when AName is empty); its id, 0 if not.
-    qint64 SaveTemplate(const QString &AName = QString());
+    // Saves the search as a template (asks the name and the remark when AName is empty); its id, 0 if not.
+    // The remark: the search's description when null.
+    qint64 SaveTemplate(const QString &AName = QString(), const QString &ARemark = QString());
     // Applies a template found by its id; false when it is gone.
     bool ApplyTemplate(qint64 ATemplateId);
     void RefreshTemplatesMenu();
@@ -104,6 +105,11 @@ public:
 
     void UpdateTotals();
     const TStatTable &Result() const { return FResult; }
+    // The columns a search fills: those the grid shows, the totals' groups and the fields of the
+    // chart and the cube (a grouped result: what it is grouped by).
+    QStringList WantedColumns(const TCallSearchParams &AParams) const;
+    // Runs the last search again when a column now wanted was left unfilled; true when it ran.
+    bool FillWantedColumns();
     // The group fields of the totals (names of result columns).
     void SetTotalsGroup(const QString &AField);
 
@@ -138,7 +144,7 @@ public:
     QComboBox *cbTotalsGroup = nullptr;
     TframeGraph *frameGraph = nullptr;
     TframeCube *frameCube = nullptr;
-    QAction *acRefresh = nullptr, *acSum = nullptr, *acSumSelOnly = nullptr, *acMarkTraffic = nullptr,
+    QAction *acLeftMenu = nullptr, *acRefresh = nullptr, *acSum = nullptr, *acSumSelOnly = nullptr, *acMarkTraffic = nullptr,
             *acMarkUnknowns = nullptr, *acTariffCalc = nullptr, *acAddTemplate = nullptr,
             *acFindPhoneCode = nullptr, *acView = nullptr, *acViewTemplates = nullptr;
     QMenu *pmData = nullptr, *mnTemplates = nullptr;
@@ -147,6 +153,7 @@ public:
 
 private:
     std::unique_ptr<TswTBPeriod> FswPeriod;
+    QWidget *FSearchPanel = nullptr;
     // The current cell as a cell of the result (the grid may be sorted).
     QModelIndex CurrentIndex() const;
     void UpdateViews();
@@ -162,7 +169,10 @@ private:
     void UpdateSelectorCaptions();
     bool FMarkedRebill = false, FMarkedUnknowns = false;
     bool FGroupedShown = false;
+    TCallSearchParams FLastParams; // of the result shown
+    bool FFilling = false;
     QByteArray FPlainLayout; // the plain list's columns while a grouped result is shown
+    QStringList FPlainShown; // and the names of those it showed
     TDurationOutputFormat FDuration = dofMinutes;
     TVolumeOutputFormat FVolume = vofKb;
     QString FDurationText;

@@ -213,25 +213,18 @@ void TframeCalls::ApplySearchParams(const QString &AParams)
         SetTotalsGroup(v("TotalsGroup"));
 }
 
-qint64 TframeCalls::SaveTemplate(const QString &AName)
+qint64 TframeCalls::SaveTemplate(const QString &AName, const QString &ARemark)
 {
     TbuDBConnection *db = CurrentDBConnection();
     if (!db)
         return 0;
-    QString name = AName.trimmed();
+    QString name = AName.trimmed(), remark = ARemark.isNull() ? GetSearchDescription().trimmed() : ARemark.trimmed();
+    if (name.isEmpty() && !AskStatTemplateName(this, FrameId(), remark, name, remark))
+        return 0;
     try {
-        while (name.isEmpty()) {
-            bool ok = false;
-            name = QInputDialog::getText(this, QStringLiteral("Шаблон поиска"), QStringLiteral("Название шаблона:"),
-                                         QLineEdit::Normal, TSearchTemplates::DefaultName(TSearchTemplates::List(db, FrameId())),
-                                         &ok)
-                       .trimmed();
-            if (!ok)
-                return 0;
-        }
         if (!MayOverwriteStatTemplate(this, db, FrameId(), name))
             return 0;
-        const qint64 id = TSearchTemplates::Save(db, FrameId(), name, GetSearchDescription().trimmed(), GetSearchParams());
+        const qint64 id = TSearchTemplates::Save(db, FrameId(), name, remark, GetSearchParams());
         if (FTemplates)
             FTemplates->Refresh();
         return id;

@@ -353,11 +353,9 @@ TframeNetFlowRecords::TframeNetFlowRecords(QWidget *AParent) : QWidget(AParent)
     acAddTemplate->setObjectName(QStringLiteral("acAddTemplate"));
     tb->addAction(mnTemplates->menuAction());
     connect(acAddTemplate, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (ok && !name.trimmed().isEmpty())
-            SaveTemplate(name.trimmed());
+        QString name, remark;
+        if (AskStatTemplateName(this, FrameId(), TemplateDescription(), name, remark))
+            SaveTemplate(name, remark);
     });
     connect(mnTemplates, &QMenu::aboutToShow, this, [this] { RefreshTemplatesMenu(); });
     rl->addWidget(tb);
@@ -847,11 +845,11 @@ QString TframeNetFlowRecords::TemplateDescription() const
     return TFlowSearch::TemplateDescription(ControlsToTemplate(), sources);
 }
 
-qint64 TframeNetFlowRecords::SaveTemplate(const QString &AName)
+qint64 TframeNetFlowRecords::SaveTemplate(const QString &AName, const QString &ARemark)
 {
     if (!SelectedFiles.isEmpty())
         MsgInfo(this, QStringLiteral("Внимание! Выбранные файлы не сохраняются!"));
-    return SaveStatTemplate(this, FrameId(), AName, TemplateDescription(), TFlowSearch::TemplateText(ControlsToTemplate()));
+    return SaveStatTemplate(this, FrameId(), AName, ARemark.isNull() ? TemplateDescription() : ARemark, TFlowSearch::TemplateText(ControlsToTemplate()));
 }
 
 bool TframeNetFlowRecords::ApplySavedTemplate(qint64 ATemplateId)

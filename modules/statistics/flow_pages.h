@@ -117,7 +117,8 @@ public:
     TFlowTemplate ControlsToTemplate() const;
     void ApplyTemplate(const TFlowTemplate &ATemplate);
     QString TemplateDescription() const;
-    qint64 SaveTemplate(const QString &AName);
+    // The remark: the search's description when null.
+    qint64 SaveTemplate(const QString &AName, const QString &ARemark = QString());
     bool ApplySavedTemplate(qint64 ATemplateId);
 
     // Sources of protocol 'N' (none checked: all).

@@ -9,6 +9,7 @@
 #include "tariffs/tariff_calc_window.h"
 #include "stat_chart.h"
 #include "stat_cube.h"
+#include "stat_grid_tools.h"
 #include "zones/zpc_man.h"
 
 #include "base/phisical_fields.h"
@@ -42,6 +43,7 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -64,11 +66,14 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("frameStats1"));
     auto *split = new QSplitter(Qt::Horizontal, this);
-    split->addWidget(BuildSearchPanel());
+    QWidget *panel = BuildSearchPanel();
+    split->addWidget(panel);
     auto *right = new QWidget(split);
     auto *rv = new QVBoxLayout(right);
     rv->setContentsMargins(0, 0, 0, 0);
     auto *tb = new QToolBar(right);
+    acLeftMenu = AddSearchPanelAction(this, panel, tb);
+    tb->addSeparator();
     acCalls = tb->addAction(QStringLiteral("Просмотр звонков/данных"));
     acCalls->setObjectName(QStringLiteral("acCalls"));
     acFindPhoneCode = tb->addAction(QStringLiteral("Поиск телефонного кода..."));
@@ -80,11 +85,9 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     acAddTemplate->setObjectName(QStringLiteral("acAddTemplate"));
     tb->addAction(mnTemplates->menuAction());
     connect(acAddTemplate, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (ok && !name.trimmed().isEmpty())
-            SaveTemplate(name.trimmed());
+        QString name, remark;
+        if (AskStatTemplateName(this, FrameId(), TemplateDescription(), name, remark))
+            SaveTemplate(name, remark);
     });
     connect(mnTemplates, &QMenu::aboutToShow, this, [this] {
         FillStatTemplatesMenu(mnTemplates, acAddTemplate, FrameId(), [this](qint64 Id) {
@@ -122,6 +125,11 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     tcMain->addTab(frameCube, QStringLiteral("Fast Cube"));
     frameGraph->SetTable(&FViewTable);
     frameCube->SetTable(&FViewTable);
+    // A field picked in the chart or the cube that the result left unfilled is filled, after the
+    // sheet has taken the pick.
+    for (QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField, frameCube->cbRow1,
+                          frameCube->cbRow2, frameCube->cbColumn, frameCube->cbMeasure})
+        connect(cb, &QComboBox::activated, this, [this] { QTimer::singleShot(0, this, [this] { FillWantedColumns(); }); });
     connect(tcMain, &QTabWidget::currentChanged, this, [this] {
         if (tcMain->currentWidget() == frameCube)
             frameCube->Rebuild();
@@ -475,10 +483,11 @@ bool TframeStats::Refresh()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db)
         return false;
-    const TGroupedParams p = ControlsToParams();
+    TGroupedParams p = ControlsToParams();
     if (!FResult.Table.Columns.isEmpty())
         FColumnLayout = ColumnLayout();
     try {
+        p.Columns = WantedColumns(p);
         TGroupedResult r;
         RunReadOnly([&](TbuDBConnection *R) { r = TGroupedStats::Load(R, p); });
         FParams = p;

@@ -72,7 +72,8 @@ public:
     void ApplyParams(const TGroupedParams &AParams);
     // Templates: saved under a name (overwritten by name), applied by id (false when it is gone or
     // does not apply, the error shown), described for the save.
-    qint64 SaveTemplate(const QString &AName);
+    // The remark: the search's description when null.
+    qint64 SaveTemplate(const QString &AName, const QString &ARemark = QString());
     bool ApplyTemplate(qint64 ATemplateId);
     QString TemplateDescription() const;
     // The panel's choices kept in the settings of the page.
@@ -99,6 +100,11 @@ public:
     void ApplyColumnLayout(const QString &ALayout);
     // The header's menu: every column but the ids behind names, checked when shown.
     void FillColumnsMenu(QMenu *AMenu);
+    // The names a load looks up: those shown at first, those the layout shows and the chart's and
+    // the cube's fields; the others are left unfilled.
+    QStringList WantedColumns(const TGroupedParams &AParams) const;
+    // Loads the result again when a column now shown was left unfilled; true when it ran.
+    bool FillWantedColumns();
 
     // The period frames; the editors are theirs.
     TframeTraforaPeriod *framePeriod1 = nullptr, *framePeriod2 = nullptr;
@@ -116,7 +122,7 @@ public:
     TframeCube *frameCube = nullptr;
     QTableView *frameTable = nullptr;
     QLabel *lblTotals = nullptr;
-    QAction *acRefresh = nullptr, *acCalls = nullptr, *acFindPhoneCode = nullptr, *acAddTemplate = nullptr;
+    QAction *acLeftMenu = nullptr, *acRefresh = nullptr, *acCalls = nullptr, *acFindPhoneCode = nullptr, *acAddTemplate = nullptr;
     QMenu *mnTemplates = nullptr;
 
 private:
@@ -182,7 +188,8 @@ public:
     // Puts parameters into the panel; a source that is not there throws, after the ones before
     // it were checked.
     void ApplyParams(const TNetflowParams &AParams);
-    qint64 SaveTemplate(const QString &AName);
+    // The remark: the search's description when null.
+    qint64 SaveTemplate(const QString &AName, const QString &ARemark = QString());
     bool ApplyTemplate(qint64 ATemplateId);
     QString TemplateDescription() const;
     // The mode and the kind kept in the settings of the page.

@@ -134,11 +134,9 @@ TframeStatNetFlow::TframeStatNetFlow(QWidget *AParent) : QWidget(AParent)
     tb->addAction(mnTemplates->menuAction());
     auto *save = new QAction(QStringLiteral("Сохранить"), this);
     connect(save, &QAction::triggered, this, [this] {
-        bool ok = false;
-        const QString name = QInputDialog::getText(this, QStringLiteral("Шаблон"), QStringLiteral("Название шаблона:"),
-                                                   QLineEdit::Normal, QString(), &ok);
-        if (ok && !name.trimmed().isEmpty())
-            SaveTemplate(name.trimmed());
+        QString name, remark;
+        if (AskStatTemplateName(this, FrameId(), TemplateDescription(), name, remark))
+            SaveTemplate(name, remark);
     });
     connect(mnTemplates, &QMenu::aboutToShow, this, [this, save] {
         FillStatTemplatesMenu(mnTemplates, save, FrameId(), [this](qint64 Id) {
@@ -302,9 +300,9 @@ QString TframeStatNetFlow::TemplateDescription() const
     return l.join(QStringLiteral("\r\n"));
 }
 
-qint64 TframeStatNetFlow::SaveTemplate(const QString &AName)
+qint64 TframeStatNetFlow::SaveTemplate(const QString &AName, const QString &ARemark)
 {
-    return SaveStatTemplate(this, FrameId(), AName, TemplateDescription(), TNetflowStats::TemplateText(ControlsToParams()));
+    return SaveStatTemplate(this, FrameId(), AName, ARemark.isNull() ? TemplateDescription() : ARemark, TNetflowStats::TemplateText(ControlsToParams()));
 }
 
 bool TframeStatNetFlow::ApplyTemplate(qint64 ATemplateId)

@@ -61,8 +61,52 @@ void TframeStats::FillColumnsMenu(QMenu *AMenu)
         QAction *a = AMenu->addAction(cols[c].Caption);
         a->setCheckable(true);
         a->setChecked(!frameTable->isColumnHidden(c));
-        connect(a, &QAction::toggled, this, [this, c](bool AOn) { frameTable->setColumnHidden(c, !AOn); });
+        connect(a, &QAction::toggled, this, [this, c](bool AOn) {
+            frameTable->setColumnHidden(c, !AOn);
+            if (AOn)
+                FillWantedColumns();
+        });
     }
+}
+
+QStringList TframeStats::WantedColumns(const TGroupedParams &AParams) const
+{
+    QStringList out = TGroupedStats::ShownAtFirst(AParams);
+    for (const QString &part : FColumnLayout.split(u',', Qt::SkipEmptyParts))
+        out << part.section(u':', 0, 0);
+    const TPivotLayout cube = frameCube->Layout();
+    out << cube.RowFields << cube.ColumnField << cube.Measure;
+    for (const QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField})
+        out << cb->currentData().toString();
+    out.removeAll(QString());
+    out.removeDuplicates();
+    return out;
+}
+
+bool TframeStats::FillWantedColumns()
+{
+    if (FResult.Table.Rows.empty() || FResult.Table.Unfilled.isEmpty())
+        return false;
+    FColumnLayout = ColumnLayout();
+    TGroupedParams p = FParams;
+    try {
+        p.Columns = WantedColumns(p);
+        bool missing = false;
+        for (const QString &n : p.Columns)
+            missing = missing || FResult.Table.Unfilled.contains(n);
+        if (!missing)
+            return false;
+        // The same parameters as the result shown, with the names now asked.
+        TGroupedResult r;
+        RunReadOnly([&](TbuDBConnection *R) { r = TGroupedStats::Load(R, p); });
+        FParams = p;
+        FResult = std::move(r);
+    } catch (const std::exception &e) {
+        MsgError(this, ErrorText(e));
+        return false;
+    }
+    ShowResult();
+    return true;
 }
 
 void TframeStats::ShowResult()
@@ -319,9 +363,9 @@ QString TframeStats::TemplateDescription() const
     return l.join(QStringLiteral("\r\n"));
 }
 
-qint64 TframeStats::SaveTemplate(const QString &AName)
+qint64 TframeStats::SaveTemplate(const QString &AName, const QString &ARemark)
 {
-    return SaveStatTemplate(this, FrameId(), AName, TemplateDescription(), TGroupedStats::TemplateText(ControlsToParams()));
+    return SaveStatTemplate(this, FrameId(), AName, ARemark.isNull() ? TemplateDescription() : ARemark, TGroupedStats::TemplateText(ControlsToParams()));
 }
 
 bool TframeStats::ApplyTemplate(qint64 ATemplateId)

@@ -133,6 +133,7 @@ TStatGridTools::TStatGridTools(QTableView *AView, QAbstractItemModel *AModel, QT
         for (int c = 0; c < FModel->columnCount(); ++c)
             FView->setColumnHidden(c, FModel->headerData(c, Qt::Horizontal, StatHiddenRole).toBool());
         FView->resizeColumnsToContents();
+        emit ColumnsShown();
     });
     connect(acCancelSort, &QAction::triggered, this, [this] { FView->horizontalHeader()->setSortIndicator(-1, Qt::AscendingOrder); });
     connect(acCopyCell, &QAction::triggered, this, [this] {
@@ -172,6 +173,8 @@ void TStatGridTools::FillColumnsMenu()
             if (!On && ShownColumns(FView).size() <= 1)
                 return;
             FView->setColumnHidden(c, !On);
+            if (On)
+                emit ColumnsShown();
         });
     }
 }
@@ -326,4 +329,20 @@ QString TStatGridTools::ExportToExcel()
     }
     QDesktopServices::openUrl(QUrl::fromLocalFile(name));
     return name;
+}
+
+QAction *AddSearchPanelAction(QWidget *APage, QWidget *APanel, QToolBar *ABar)
+{
+    auto *a = new QAction(QStringLiteral("Поиск"), APage);
+    a->setObjectName(QStringLiteral("acLeftMenu"));
+    a->setToolTip(QStringLiteral("Показать/Скрыть панель поиска"));
+    a->setCheckable(true);
+    a->setChecked(true);
+    a->setShortcut(Qt::Key_F2);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    APage->addAction(a);
+    QObject::connect(a, &QAction::toggled, APanel, &QWidget::setVisible);
+    if (ABar)
+        ABar->addAction(a);
+    return a;
 }

@@ -23,6 +23,11 @@ class QSortFilterProxyModel;
 class QAbstractItemModel;
 class QTableView;
 class QToolBar;
+class QWidget;
+
+// The page's "Поиск" command (F2, checked): shows and hides its search panel APanel. On ABar
+// when given; the page's own shortcut either way.
+QAction *AddSearchPanelAction(QWidget *APage, QWidget *APanel, QToolBar *ABar);
 
 inline constexpr int StatKindRole = 0x0100 + 21;  // Qt::UserRole + 21
 inline constexpr int StatValueRole = 0x0100 + 22; // Qt::UserRole + 22
@@ -62,6 +67,11 @@ public:
     QAction *acFields = nullptr, *acFAutoFit = nullptr, *acFResetAll = nullptr, *acCancelSort = nullptr,
             *acCopyCell = nullptr, *acCopyRow = nullptr, *acCopyAll = nullptr, *acExportToExcel = nullptr;
     QMenu *smiColumns = nullptr;
+
+signals:
+    // The user showed columns (from the columns menu or by restoring them): a page that leaves
+    // hidden columns unfilled fills them.
+    void ColumnsShown();
 
 private:
     void FillColumnsMenu();

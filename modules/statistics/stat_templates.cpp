@@ -10,8 +10,12 @@
 #include <QAction>
 #include <QDialogButtonBox>
 #include <QHBoxLayout>
+#include <QComboBox>
 #include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -224,5 +228,79 @@ bool TfrmSearchTemplates::DeleteCurrent()
         return false;
     }
     Refresh();
+    return true;
+}
+
+TdlgStatTemplateName::TdlgStatTemplateName(const QStringList &ANames, const QString &AName, const QString &ARemark,
+                                           QWidget *AParent)
+    : QDialog(AParent)
+{
+    setObjectName(QStringLiteral("dlgTemplateName"));
+    setWindowTitle(QStringLiteral("Шаблон поиска"));
+    auto *lv = new QVBoxLayout(this);
+    lblPrompt = new QLabel(QStringLiteral("Введите название и описание шаблона:"), this);
+    lblPrompt->setWordWrap(true);
+    cbName = new QComboBox(this);
+    cbName->setObjectName(QStringLiteral("cbName"));
+    cbName->setEditable(true);
+    cbName->setInsertPolicy(QComboBox::NoInsert);
+    cbName->addItems(ANames);
+    cbName->setEditText(AName);
+    mmRemark = new QPlainTextEdit(this);
+    mmRemark->setObjectName(QStringLiteral("mmRemark"));
+    mmRemark->setPlainText(ARemark.trimmed());
+    mmRemark->selectAll();
+    auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    lv->addWidget(lblPrompt);
+    lv->addWidget(cbName);
+    lv->addWidget(mmRemark, 1);
+    lv->addWidget(bb);
+    // The name first, and focused.
+    setTabOrder(cbName, mmRemark);
+    cbName->setFocus();
+    resize(420, 260);
+}
+
+QString TdlgStatTemplateName::Name() const { return cbName->currentText().trimmed(); }
+
+QString TdlgStatTemplateName::Remark() const { return mmRemark->toPlainText().trimmed(); }
+
+std::function<bool(TdlgStatTemplateName &)> &StatTemplateNameHook()
+{
+    static std::function<bool(TdlgStatTemplateName &)> hook;
+    return hook;
+}
+
+bool AskStatTemplateName(QWidget *AParent, const QString &AFrameId, const QString &ARemark, QString &AName,
+                         QString &ARemarkOut)
+{
+    TbuDBConnection *db = CurrentDBConnection();
+    if (!db)
+        return false;
+    QList<TSearchTemplate> list;
+    try {
+        list = TSearchTemplates::List(db, AFrameId);
+    } catch (const std::exception &e) {
+        MsgError(AParent, ErrorText(e));
+        return false;
+    }
+    QStringList names;
+    for (const TSearchTemplate &t : list)
+        names << t.Name;
+    QString name = TSearchTemplates::DefaultName(list), remark = ARemark;
+    for (;;) {
+        TdlgStatTemplateName dlg(names, name, remark, AParent);
+        const bool ok = StatTemplateNameHook() ? StatTemplateNameHook()(dlg) : dlg.exec() == QDialog::Accepted;
+        if (!ok)
+            return false;
+        name = dlg.Name();
+        remark = dlg.Remark();
+        if (!name.isEmpty())
+            break;
+    }
+    AName = name;
+    ARemarkOut = remark;
     return true;
 }

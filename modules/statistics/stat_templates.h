@@ -9,7 +9,10 @@
 
 class QAction;
 class TbuDBConnection;
+class QComboBox;
+class QLabel;
 class QMenu;
+class QPlainTextEdit;
 class QPushButton;
 class QTableWidget;
 class QWidget;
@@ -49,3 +52,24 @@ qint64 SaveStatTemplate(QWidget *AParent, const QString &AFrameId, const QString
                         const QString &AParams);
 // The parameters of a template; empty after a message when it is gone or could not be read.
 QString StatTemplateParams(QWidget *AParent, qint64 ATemplateId);
+
+// The save dialog of a template: "Введите название и описание шаблона:", the name in an editable
+// list of the page's templates (a taken one is overwritten after a question) and the remark.
+class TdlgStatTemplateName : public QDialog
+{
+    Q_OBJECT
+public:
+    TdlgStatTemplateName(const QStringList &ANames, const QString &AName, const QString &ARemark, QWidget *AParent = nullptr);
+    QString Name() const;
+    QString Remark() const;
+
+    QLabel *lblPrompt = nullptr;
+    QComboBox *cbName = nullptr;
+    QPlainTextEdit *mmRemark = nullptr;
+};
+// Stands in for the modal run of the save dialog when set (true: OK).
+std::function<bool(TdlgStatTemplateName &)> &StatTemplateNameHook();
+// Asks the name and the remark of a new template of a page (the default name and ARemark given),
+// again while OK leaves the name empty; false when cancelled.
+bool AskStatTemplateName(QWidget *AParent, const QString &AFrameId, const QString &ARemark, QString &AName,
+                         QString &ARemarkOut);

@@ -203,6 +203,56 @@ TEST_F(TraforaCallsGrid, TheGridHasTheToolsInItsToolbarAndMenuAndAColumnIsHidden
               page->vstData->model()->index(0, CallCol("cost")).data().toString());
 }
 
+// The columns hidden at first are not read; showing one, or totalling by one, reads it then for
+// the rows there, with the values a search asking for it gives.
+TEST_F(TraforaCallsGrid, AColumnHiddenAtFirstIsReadWhenShownOrTotalledBy)
+{
+    const size_t rows = page->Result().Rows.size();
+    const int code = CallCol("client_code"), type = CallCol("service_type"), client = CallCol("client");
+    ASSERT_TRUE(page->Result().Unfilled.contains("client_code"));
+    ASSERT_TRUE(page->Result().Unfilled.contains("service_type"));
+    EXPECT_FALSE(page->Result().Unfilled.contains("contract"));
+    const auto filled = [&](int AColumn) {
+        int n = 0;
+        for (const QVariantList &r : page->Result().Rows)
+            n += r[AColumn].isValid() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(filled(code), 0);
+    int withClient = 0;
+    for (const QVariantList &r : page->Result().Rows)
+        withClient += r[client].isValid() ? 1 : 0;
+    ASSERT_GT(withClient, 0);
+
+    QMenu *columns = Tool("acFields")->menu();
+    ASSERT_NE(columns, nullptr);
+    emit columns->aboutToShow();
+    for (QAction *a : columns->actions())
+        if (a->text() == Header(code))
+            a->setChecked(true);
+    EXPECT_FALSE(page->vstData->isColumnHidden(code));
+    EXPECT_FALSE(page->Result().Unfilled.contains("client_code"));
+    EXPECT_EQ(page->Result().Rows.size(), rows);
+    EXPECT_EQ(filled(code), withClient);
+    // The other columns shown stay as they were.
+    EXPECT_FALSE(page->vstData->isColumnHidden(CallCol("cost")));
+    EXPECT_TRUE(page->vstData->isColumnHidden(CallCol("$call_time10m")));
+
+    page->cbTotalsGroup->setCurrentIndex(page->cbTotalsGroup->findData(QStringLiteral("service_type")));
+    EXPECT_FALSE(page->Result().Unfilled.contains("service_type"));
+    EXPECT_GT(filled(type), 0);
+
+    // The same values as a search that asks for every column.
+    TCallSearchParams p = page->ControlsToParams();
+    TStatTable all;
+    TCallSearch::Load(dm->DBConnection(), p, all);
+    ASSERT_EQ(all.Rows.size(), rows);
+    for (size_t r = 0; r < rows; ++r) {
+        EXPECT_EQ(page->Result().Rows[r][code], all.Rows[r][code]) << r;
+        EXPECT_EQ(page->Result().Rows[r][type], all.Rows[r][type]) << r;
+    }
+}
+
 TEST_F(TraforaCallsGrid, SortedByCostTheViewStillActsOnThePagesOwnRecords)
 {
     const TStatTable &res = page->Result();

@@ -178,6 +178,15 @@ TEST_F(TraforaGroupedPages, AColumnHiddenAtFirstIsAddedFromTheHeaderAndStaysOver
     const int hier = t.ColumnIndex(QStringLiteral("hier_contract_name"));
     ASSERT_GE(hier, 0);
     EXPECT_TRUE(stats->frameTable->isColumnHidden(hier));
+    // Hidden at first, it is not looked up.
+    EXPECT_TRUE(t.Unfilled.contains(QStringLiteral("hier_contract_name")));
+    const auto named = [&] {
+        int n = 0;
+        for (const QVariantList &r : stats->Result().Table.Rows)
+            n += r[hier].isValid() ? 1 : 0;
+        return n;
+    };
+    EXPECT_EQ(named(), 0);
     QAbstractItemModel *m = stats->frameTable->model();
     EXPECT_EQ(m->headerData(hier, Qt::Horizontal, Qt::ToolTipRole).toString(), QStringLiteral("Иерархия договора"));
     EXPECT_EQ(m->headerData(t.ColumnIndex(QStringLiteral("cost_with_nds")), Qt::Horizontal, Qt::ToolTipRole).toString(),
@@ -198,6 +207,9 @@ TEST_F(TraforaGroupedPages, AColumnHiddenAtFirstIsAddedFromTheHeaderAndStaysOver
     EXPECT_FALSE(add->isChecked());
     add->setChecked(true);
     EXPECT_FALSE(stats->frameTable->isColumnHidden(hier));
+    // Shown, it is looked up for every row.
+    EXPECT_TRUE(stats->Result().Table.Unfilled.isEmpty());
+    EXPECT_EQ(named(), int(stats->Result().Table.Rows.size()));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("trafora_grouped_hier_contract"));
     ASSERT_TRUE(stats->Refresh());

@@ -224,6 +224,55 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
     EXPECT_EQ(scalar(c.get(), "select owner || '|' || frame_id from search_templates where template_id = " + std::to_string(id)),
               "ivanov|Trafora.Calls");
 
+    // F2 hides the search panel and shows it again; F3's hint says what it does.
+    EXPECT_EQ(page->acLeftMenu->toolTip(), QStringLiteral("Показать/Скрыть панель поиска"));
+    EXPECT_EQ(page->acLeftMenu->shortcut(), QKeySequence(Qt::Key_F2));
+    EXPECT_EQ(page->acSum->toolTip(), QStringLiteral("Показать/скрыть сумму по записям"));
+    ASSERT_TRUE(page->edFrom->isVisible());
+    page->acLeftMenu->trigger();
+    EXPECT_FALSE(page->edFrom->isVisible());
+    page->acLeftMenu->trigger();
+    EXPECT_TRUE(page->edFrom->isVisible());
+
+    // Saved from the menu: the dialog asks the name (the page's templates listed) and the remark
+    // (the description at first); OK with no name asks again, a taken name is overwritten after
+    // the question, the remark kept trimmed with its inner line break.
+    int asked = 0;
+    StatTemplateNameHook() = [&](TdlgStatTemplateName &d) {
+        EXPECT_EQ(d.lblPrompt->text(), QStringLiteral("Введите название и описание шаблона:"));
+        if (++asked == 1) {
+            EXPECT_GE(d.cbName->findText(QStringLiteral("Звонки клиента")), 0);
+            EXPECT_FALSE(d.cbName->currentText().isEmpty());
+            EXPECT_EQ(d.mmRemark->toPlainText(), page->GetSearchDescription().trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            d.cbName->setEditText(QStringLiteral("  "));
+        } else {
+            d.cbName->setEditText(QStringLiteral("Звонки клиента"));
+            d.mmRemark->setPlainText(QStringLiteral("  Мои звонки\nза месяц \n"));
+        }
+        return true;
+    };
+    {
+        bvxtest::SinkGuard no(IDNO);
+        page->acAddTemplate->trigger();
+        EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
+    }
+    EXPECT_EQ(asked, 2);
+    EXPECT_NE(scalar(c.get(), "select remark from search_templates where template_id = " + std::to_string(id)),
+              "Мои звонки\nза месяц");
+    asked = 0;
+    {
+        bvxtest::SinkGuard yes(IDYES);
+        page->acAddTemplate->trigger();
+    }
+    EXPECT_EQ(scalar(c.get(), "select remark from search_templates where template_id = " + std::to_string(id)),
+              "Мои звонки\nза месяц");
+    // Cancelled, nothing is saved.
+    StatTemplateNameHook() = [](TdlgStatTemplateName &) { return false; };
+    const std::string count = scalar(c.get(), "select count(*) from search_templates where frame_id = 'Trafora.Calls'");
+    page->acAddTemplate->trigger();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from search_templates where frame_id = 'Trafora.Calls'"), count);
+    StatTemplateNameHook() = nullptr;
+
     // Two calls marked for re-rating; marked again, nothing more is written.
     page->SelectRows({0, 1});
     EXPECT_EQ(page->MarkSelectedForRebill(), 2);
