@@ -73,7 +73,8 @@ bool TfrmCodeSelector::RunCard(qint64 ACodeId, qint64 AParentId, bool AReadOnly,
     // The card's save and the re-billing start of what it marked make one commit.
     bool saved = false;
     try {
-        if (!SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] { return saved = Exec(&card); }))
+        if (!SettleCodes(DB(), this, [this](QDialog *D) { return Exec(D); }, [&] { return saved = Exec(&card); },
+                         kDeleteCodesRebill))
             saved = false;
     } catch (const std::exception &e) {
         Failed(e);

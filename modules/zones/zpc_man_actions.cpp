@@ -401,7 +401,7 @@ void TfrmZPCMan::EditCurrent()
                 saved = Exec(&card);
                 return saved ? card.Marked() : 0;
             },
-            u"Код направления сохранён"_qs);
+            u"Код направления сохранён"_qs, kDeleteCodesRebill);
         if (!saved) {
             lblStatus->setText(QString());
             if (!card.DupPhoneCodeIDs().isEmpty())
@@ -466,7 +466,7 @@ void TfrmZPCMan::NewCode(qint64 AParentId)
                 id = TZoneRoutines::AddCode(DB(), parent, code.trimmed(), name.trimmed(), QString(), QString(), &marked);
                 return marked;
             },
-            u"Код добавлен"_qs);
+            u"Код добавлен"_qs, kDeleteCodesRebill);
         if (!kept)
             return;
         // The new code shows in the list by its own full code.

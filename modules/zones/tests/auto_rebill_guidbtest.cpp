@@ -3,6 +3,7 @@
 // move and its marks in one commit (or none). The monitor waits for its own task, follows it
 // and stops once. Shots of the start dialog and of the monitor.
 #include "zones/auto_rebill.h"
+#include "zones/zpc_man_shared.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 #include "zones/zpc_man.h"
@@ -22,6 +23,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -251,6 +253,33 @@ TEST_F(AutoRebillGui, StartDialogShot)
     d.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_rebill_start"_qs);
+}
+
+// A change of a code that re-rates calls asks with the codes' own message, as a deletion does.
+TEST_F(AutoRebillGui, ACodeCardsSaveAsksWithTheCodesMessage)
+{
+    std::unique_ptr<TfrmZPCMan> w(new TfrmZPCMan(mmPhoneCodes, CurrentDBConnection()));
+    w->edSearch->setText(u"7916\\"_qs);
+    w->RefreshMaster();
+    ASSERT_TRUE(w->GoToId(4505));
+    w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    QStringList messages;
+    w->OnDialog = [&](QDialog *D) {
+        if (auto *card = qobject_cast<TfrmPhoneCode *>(D)) {
+            card->edBeginDt->setDate(QDate(2026, 12, 10));
+            return card->Save();
+        }
+        if (auto *start = qobject_cast<TframeAutoRebillBegin *>(D))
+            messages << start->lblMessage->text();
+        return false; // the start is cancelled
+    };
+    w->EditCurrent();
+    ASSERT_EQ(messages.size(), 1);
+    EXPECT_EQ(messages.first(), zpc_detail::kDeleteCodesRebill);
+    EXPECT_TRUE(messages.first().startsWith(u"Найден трафик для перетарификации (или обработки в неизвестных) при "
+                                            "изменении\\удалении кода направления."_qs));
+    EXPECT_EQ(Q("select coalesce(to_char(begin_dt, 'YYYY-MM-DD'), '-') from phone_codes where phone_code_id = 4505"), "-")
+        << "the card's save went with the cancelled start";
 }
 
 TEST_F(AutoRebillGui, AZoneCardsSaveWaitsForTheStartAndGoesWithItsCancel)
