@@ -305,6 +305,39 @@ as $$
               else a_country || a_code end
 $$;
 
+-- The codes of a parent's hierarchy written through "\" (the root first), each as its full code:
+-- the first takes the country code as a line's code does; a later one continues the one before
+-- it unless it already begins with it. Null when a level does not make its parent's code longer.
+create or replace function bvx_imp.code_chain(a_codes text, a_country text, a_given boolean, a_in_code boolean)
+returns text[]
+language plpgsql immutable
+as $$
+declare
+  v_out text[] := '{}';
+  v_raw text;
+  v_prev_raw text;
+  v_full text;
+begin
+  foreach v_raw in array coalesce(string_to_array(a_codes, '\'), '{}') loop
+    v_raw := nullif(btrim(v_raw), '');
+    continue when v_raw is null;
+    if cardinality(v_out) = 0 or starts_with(v_raw, v_prev_raw) then
+      v_full := bvx_imp.with_country(v_raw, a_country, a_given, a_in_code);
+    elsif starts_with(v_raw, v_out[cardinality(v_out)]) then
+      v_full := v_raw;
+    else
+      v_full := v_out[cardinality(v_out)] || v_raw;
+    end if;
+    if cardinality(v_out) > 0 and length(v_full) <= length(v_out[cardinality(v_out)]) then
+      return null;
+    end if;
+    v_out := v_out || v_full;
+    v_prev_raw := v_raw;
+  end loop;
+  return nullif(v_out, '{}');
+end
+$$;
+
 -- Processes the staged lines not yet processed: those of a file, the lines listed (codes and
 -- tariffs), or without either the lines of the current files. Codes first: the scheme (made by
 -- the name given at import when it has none), its zones by name, the codes by full code, each
@@ -340,6 +373,7 @@ declare
   v_tzg  bigint;
   v_tp   bigint;
   v_dg   bigint;
+  v_level bigint;
   o1 boolean := bvx_imp.has_option(v_opt, 1);
   o2 boolean := bvx_imp.has_option(v_opt, 2);
   o3 boolean := bvx_imp.has_option(v_opt, 3);
@@ -358,7 +392,8 @@ begin
   select l.line_id, l.tariff_codes_file_id file_id, coalesce(l.date_on, current_date)::timestamp date_on,
          l.country_code, l.new_codes, l.old_codes, l.call_type, l.phone_code, l.zone,
          nullif(trim(l.par_phone_code), '') par_phone_code, nullif(trim(l.par_phone_code_name), '') par_phone_code_name,
-         ct.call_type ct, cc.full_phone_code ct_country, null::text par_full, null::varchar(256) err
+         ct.call_type ct, cc.full_phone_code ct_country, null::text par_full, null::text[] par_chain,
+         null::varchar(256) err
     from tariff_codes_file_lines l join tariff_codes_files fl on fl.tariff_codes_file_id = l.tariff_codes_file_id
     left join lateral (select t.call_type, t.phone_code_id from call_types t
                         where t.service_class = 'T' and (t.call_type = l.call_type or t.name = l.call_type)
@@ -369,8 +404,10 @@ begin
                 then l.line_id = any (coalesce(a_code_line_ids, '{}'))
               when a_file_id is not null then l.tariff_codes_file_id = a_file_id
               else fl.actual = 1 end;
-  update imp_cl set par_full = bvx_imp.with_country(par_phone_code, coalesce(country_code, case when o1 then ct_country end),
-                                                    country_code is not null, o4);
+  -- A parent's codes and names may be a hierarchy through "\": the line's codes go under its last code.
+  update imp_cl set par_chain = bvx_imp.code_chain(par_phone_code, coalesce(country_code, case when o1 then ct_country end),
+                                                   country_code is not null, o4);
+  update imp_cl set par_full = par_chain[cardinality(par_chain)];
   create index on imp_cl (line_id);
   analyze imp_cl;
   drop table if exists imp_tl;
@@ -423,8 +460,10 @@ begin
                   and (length(x.full_code) > 64
                        or (not bvx_imp.has_option(v_opt, 12) and x.full_code !~ '^[0-9]+$')));
       update imp_cl c set err = 'Неверный родительский код'
-       where c.err is null and c.file_id = f.tariff_codes_file_id and c.par_full is not null
-         and (length(c.par_full) > 64 or (not bvx_imp.has_option(v_opt, 12) and c.par_full !~ '^[0-9]+$'));
+       where c.err is null and c.file_id = f.tariff_codes_file_id and c.par_phone_code is not null
+         and (c.par_chain is null
+              or exists (select 1 from unnest(c.par_chain) z
+                          where length(z) > 64 or (not bvx_imp.has_option(v_opt, 12) and z !~ '^[0-9]+$')));
       update imp_cl c set err = 'Код направления не входит в родительский код'
        where c.err is null and c.par_full is not null
          and exists (select 1 from imp_cc x where x.line_id = c.line_id and x.kind = 'N'
@@ -461,14 +500,29 @@ begin
       update imp_cc x set zone_id = z.zone_id from zones z
        where z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N' and x.zone_id is null;
 
-      -- The lines' parent codes, made where missing.
-      insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, zone_group_id, service_class,
-                               call_type, begin_dt)
-      select nextval('phone_codes_seq'), n.par_full, n.par_full, n.par_phone_code_name, v_zg, 'T', n.ct, n.date_on
-        from (select distinct on (c.par_full) c.par_full, c.par_phone_code_name, c.ct, c.date_on from imp_cl c
-               where c.file_id = f.tariff_codes_file_id and c.err is null and c.par_full is not null
-                 and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = c.par_full)
-               order by c.par_full, c.date_on) n;
+      -- The lines' parent codes, made where missing: a hierarchy level by level from its root,
+      -- each under the level before it, named by the names of the hierarchy counted from its end.
+      for v_level in 1 .. coalesce((select max(cardinality(c.par_chain)) from imp_cl c
+                                     where c.file_id = f.tariff_codes_file_id and c.err is null), 0) loop
+        insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, zone_group_id, service_class,
+                                 call_type, begin_dt, par_phone_code_id)
+        select nextval('phone_codes_seq'), n.code,
+               case when up.phone_code_id is null then n.code else substr(n.code, length(up.full_phone_code) + 1) end,
+               n.name, v_zg, 'T', n.ct, n.date_on, up.phone_code_id
+          from (select distinct on (c.par_chain[v_level]) c.par_chain[v_level] code, c.par_chain[v_level - 1] up_code,
+                       nullif(btrim((string_to_array(c.par_phone_code_name, '\'))[
+                         v_level + coalesce(cardinality(string_to_array(c.par_phone_code_name, '\')), 0)
+                         - cardinality(c.par_chain)]), '') name,
+                       c.ct, c.date_on
+                  from imp_cl c
+                 where c.file_id = f.tariff_codes_file_id and c.err is null and cardinality(c.par_chain) >= v_level
+                   and not exists (select 1 from phone_codes p
+                                    where p.zone_group_id = v_zg and p.full_phone_code = c.par_chain[v_level])
+                 order by c.par_chain[v_level], c.date_on) n
+          left join lateral (select p.phone_code_id, p.full_phone_code from phone_codes p
+                              where p.zone_group_id = v_zg and p.full_phone_code = n.up_code
+                              order by p.phone_code_id limit 1) up on true;
+      end loop;
       update imp_cc x set par_id = p.phone_code_id
         from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.par_full and x.full_code <> x.par_full;
 

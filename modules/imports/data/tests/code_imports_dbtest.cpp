@@ -342,6 +342,34 @@ TEST_F(CodeImports, ALinesParentCodeHoldsItsCodesAndTheCallTypeGivesTheCountryCo
     }
 }
 
+// A parent written as a hierarchy through "\" makes its levels from the root, each under the one
+// before it and named by the names counted from the end; a level that is not longer than the one
+// before it is refused.
+TEST_F(CodeImports, AParentHierarchyMakesItsLevelsUnderEachOther)
+{
+    const auto Codes = [](const char *Zone, const char *New, const char *Parent, const char *Names) {
+        return Line({{"zone", QString::fromUtf8(Zone)}, {"new_codes", QString::fromLatin1(New)},
+                     {"par_phone_code", QString::fromLatin1(Parent)}, {"par_phone_code_name", QString::fromUtf8(Names)}});
+    };
+    R::SetOptions(db.get(), 1);
+    const auto f = R::ImportFile(db.get(), K::Codes, QStringLiteral("h.csv"), age, 0, QStringLiteral("Иерархия"), 0, QString(),
+                                 {Codes("Москва", "74951-74952", "7\\495", "Россия\\Москва"),
+                                  Codes("Петербург", "78121", "7\\7812", "Санкт-Петербург"),
+                                  Codes("Ошибка", "79", "7\\7", "Россия\\Россия")});
+    R::Process(db.get(), f.FileId);
+    const std::string zg = Q("select zone_group_id from zone_groups where name = 'Иерархия'");
+    EXPECT_EQ(Q("select string_agg(coalesce(par.full_phone_code, '') || '>' || p.full_phone_code || '(' || p.phone_code || ')'"
+                " || coalesce(p.phone_code_name, '-'), ',' order by p.full_phone_code) from phone_codes p"
+                " left join phone_codes par on par.phone_code_id = p.par_phone_code_id where p.zone_group_id = " + zg),
+              ">7(7)Россия,7>7495(495)Москва,7495>74951(1)-,7495>74952(2)-,7>7812(812)Санкт-Петербург,7812>78121(1)-");
+    const auto lines = R::Lines(db.get(), K::Codes, f.FileId);
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[2].Error, QStringLiteral("Неверный родительский код"));
+    // A second run changes nothing.
+    R::Process(db.get(), f.FileId);
+    EXPECT_EQ(Q("select count(*) from phone_codes where zone_group_id = " + zg), "6");
+}
+
 // Zones found by code, codes inside existing ones, and longer codes a new one covers.
 TEST_F(CodeImports, ZonesByCodeCodesInsideExistingOnesAndCoveredCodesClosed)
 {
