@@ -662,10 +662,10 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   l payment_file_lines%rowtype;
+  n payment_file_lines%rowtype;
   v_text varchar := nullif(trim(a_value), '');
   v_num numeric;
   v_date date;
-  v_changed boolean;
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
   select * into l from payment_file_lines where payment_file_line_id = a_line_id for update;
@@ -692,43 +692,25 @@ begin
     perform raise_application_error(-20860, format('Поле %s строки выписки не изменяется', a_field));
   end if;
   begin
-  case a_field
-    when 'zntrs_processed_sum' then
-      v_changed := l.zntrs_processed_sum is distinct from v_num;
-      update payment_file_lines set zntrs_processed_sum = v_num where payment_file_line_id = a_line_id;
-    when 'zntrs_rate' then
-      v_changed := l.zntrs_rate is distinct from v_num;
-      update payment_file_lines set zntrs_rate = v_num where payment_file_line_id = a_line_id;
-    when 'zntrs_bill_rate' then
-      v_changed := l.zntrs_bill_rate is distinct from v_num;
-      update payment_file_lines set zntrs_bill_rate = v_num where payment_file_line_id = a_line_id;
-    when 'zntrs_is_for_process' then
-      v_changed := false;
-      update payment_file_lines set zntrs_is_for_process = case when coalesce(v_num, 0) <> 0 then 1 else 0 end
-       where payment_file_line_id = a_line_id;
-    when 'zntrs_invoice_dt' then
-      v_changed := l.zntrs_invoice_dt is distinct from v_date;
-      update payment_file_lines set zntrs_invoice_dt = v_date where payment_file_line_id = a_line_id;
-    when 'zntrs_bill_dt' then
-      v_changed := l.zntrs_bill_dt is distinct from v_date;
-      update payment_file_lines set zntrs_bill_dt = v_date where payment_file_line_id = a_line_id;
-    when 'zntrs_invoice_num' then
-      v_changed := l.zntrs_invoice_num is distinct from v_text;
-      update payment_file_lines set zntrs_invoice_num = v_text where payment_file_line_id = a_line_id;
-    when 'zntrs_login' then
-      v_changed := l.zntrs_login is distinct from v_text;
-      update payment_file_lines set zntrs_login = v_text where payment_file_line_id = a_line_id;
-    when 'zntrs_sip' then
-      v_changed := l.zntrs_sip is distinct from v_text;
-      update payment_file_lines set zntrs_sip = v_text where payment_file_line_id = a_line_id;
-    when 'zntrs_bill_num' then
-      v_changed := l.zntrs_bill_num is distinct from v_text;
-      update payment_file_lines set zntrs_bill_num = v_text where payment_file_line_id = a_line_id;
-  end case;
+    update payment_file_lines
+       set zntrs_processed_sum = case a_field when 'zntrs_processed_sum' then v_num else zntrs_processed_sum end,
+           zntrs_rate = case a_field when 'zntrs_rate' then v_num else zntrs_rate end,
+           zntrs_bill_rate = case a_field when 'zntrs_bill_rate' then v_num else zntrs_bill_rate end,
+           zntrs_invoice_dt = case a_field when 'zntrs_invoice_dt' then v_date else zntrs_invoice_dt end,
+           zntrs_bill_dt = case a_field when 'zntrs_bill_dt' then v_date else zntrs_bill_dt end,
+           zntrs_invoice_num = case a_field when 'zntrs_invoice_num' then v_text else zntrs_invoice_num end,
+           zntrs_login = case a_field when 'zntrs_login' then v_text else zntrs_login end,
+           zntrs_sip = case a_field when 'zntrs_sip' then v_text else zntrs_sip end,
+           zntrs_bill_num = case a_field when 'zntrs_bill_num' then v_text else zntrs_bill_num end,
+           zntrs_is_for_process = case a_field when 'zntrs_is_for_process'
+                                  then case when coalesce(v_num, 0) <> 0 then 1 else 0 end else zntrs_is_for_process end
+     where payment_file_line_id = a_line_id
+    returning * into n;
   exception when string_data_right_truncation then
     perform raise_application_error(-20859, format('Значение "%s" длиннее, чем поле допускает', a_value));
   end;
-  if v_changed then
+  -- The processing mark is no correction of the statement.
+  if a_field <> 'zntrs_is_for_process' and to_jsonb(l) -> a_field is distinct from to_jsonb(n) -> a_field then
     update payment_file_lines set zntrs_is_corrected = 1 where payment_file_line_id = a_line_id;
   end if;
 end
