@@ -3,6 +3,8 @@
 
 #include "treegrid/virtual_string_tree.h"
 
+#include "base/progress_manager.h"
+
 #include <QBarCategoryAxis>
 #include <QBarSeries>
 #include <QBarSet>
@@ -242,13 +244,41 @@ void TframeCube::SetLayout(const TPivotLayout &ALayout)
     FFilling = false;
 }
 
+std::function<void(const QString &)> &CubeProgressHook()
+{
+    static std::function<void(const QString &)> hook;
+    return hook;
+}
+
 void TframeCube::Rebuild()
 {
     OfferFields();
-    if (!FTable || FTable->Rows.empty())
+    if (!FTable || FTable->Rows.empty()) {
         FPivot.Clear();
-    else
-        FPivot.Build(*FTable, Layout());
+    } else {
+        // A long build shows its progress in the wait window, whose break stops it: the cube
+        // is left empty then.
+        TPrgsItem item;
+        PrgsMngr().Start(&item, 2000);
+        try {
+            FPivot.Build(*FTable, Layout(), [](bool ATransfer, qint64 ARecords) {
+                const QString status = (ATransfer ? QStringLiteral("Передача записей в FastCube: ")
+                                                  : QStringLiteral("Подготовка записей: "))
+                                       + QString::number(ARecords);
+                PrgsMngr().SetStatusText(status);
+                if (CubeProgressHook())
+                    CubeProgressHook()(status);
+                PrgsMngr().Check(true);
+            });
+            PrgsMngr().Stop(&item);
+        } catch (const EProgressCanceled &) {
+            PrgsMngr().Stop(&item);
+            FPivot.Clear();
+        } catch (...) {
+            PrgsMngr().Stop(&item);
+            throw;
+        }
+    }
     FillGrid();
     FChartStale = FSourceStale = true;
     if (FPages->currentWidget() == FChart)

@@ -9,11 +9,17 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class QChartView;
 class QComboBox;
 class QTableWidget;
 class QTabWidget;
 class TVirtualStringTree;
+
+// Told each progress status of a cube's build (tests stand in for the wait window's break by
+// throwing EProgressCanceled).
+std::function<void(const QString &AStatus)> &CubeProgressHook();
 
 class TframeCube : public QWidget
 {

@@ -82,7 +82,7 @@ void TStatPivot::Clear()
     FTotal = TPivotNode();
 }
 
-void TStatPivot::Build(const TStatTable &ATable, const TPivotLayout &ALayout)
+void TStatPivot::Build(const TStatTable &ATable, const TPivotLayout &ALayout, const TProgress &AProgress)
 {
     Clear();
     FLayout = TPivotLayout();
@@ -106,10 +106,15 @@ void TStatPivot::Build(const TStatTable &ATable, const TPivotLayout &ALayout)
     // The column values, sorted; each gets its position.
     std::vector<QVariant> colValues;
     std::unordered_map<QVariant, size_t, VHash, VEq> colIndex;
+    constexpr qint64 kStep = 10000;
+    qint64 seen = 0;
     if (colCol >= 0) {
-        for (const QVariantList &r : ATable.Rows)
+        for (const QVariantList &r : ATable.Rows) {
             if (colIndex.emplace(r[colCol], 0).second)
                 colValues.push_back(r[colCol]);
+            if (AProgress && ++seen % kStep == 0)
+                AProgress(false, seen);
+        }
         const TStatKind k = ATable.Columns[colCol].Kind;
         std::sort(colValues.begin(), colValues.end(), [k](const QVariant &A, const QVariant &B) { return Less(A, B, k); });
         for (size_t i = 0; i < colValues.size(); ++i)
@@ -121,7 +126,10 @@ void TStatPivot::Build(const TStatTable &ATable, const TPivotLayout &ALayout)
     const size_t cells = colValues.size() + 1;
 
     Work root{QVariant(), std::vector<TPivotCell>(cells), {}, {}};
+    seen = 0;
     for (const QVariantList &r : ATable.Rows) {
+        if (AProgress && ++seen % kStep == 0)
+            AProgress(true, seen);
         TPivotCell one;
         one.Count = 1;
         if (measure >= 0 && !FLayout.Measure.isEmpty() && r[measure].isValid())

@@ -10,6 +10,7 @@
 
 #include <QStringList>
 
+#include <functional>
 #include <vector>
 
 // The user's arrangement: field names, kept across new results with the same fields.
@@ -43,8 +44,11 @@ struct TPivotNode
 class TStatPivot
 {
 public:
+    // Told every 10000 records of a pass over the table: the preparation of the column values
+    // (ATransfer false), then the records put into the cube; it may throw to stop the build.
+    using TProgress = std::function<void(bool ATransfer, qint64 ARecords)>;
     // Builds the cube; a layout naming fields the table lacks drops those fields.
-    void Build(const TStatTable &ATable, const TPivotLayout &ALayout);
+    void Build(const TStatTable &ATable, const TPivotLayout &ALayout, const TProgress &AProgress = {});
     void Clear();
 
     const TPivotLayout &Layout() const { return FLayout; }

@@ -3,6 +3,8 @@
 // sheet is shown; the source sheet lists the records as they are.
 #include "statistics/stat_cube.h"
 
+#include "base/progress_manager.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -70,4 +72,41 @@ TEST(CubeSheets, AGroupedResultSumsTheCallsOfItsGroups)
     ASSERT_EQ(f.Pivot().Rows().size(), 2u);
     EXPECT_EQ(f.Pivot().CellText(f.Pivot().Rows()[0].Cells.back()), QStringLiteral("5"));
     EXPECT_EQ(f.Pivot().CellText(f.Pivot().Total().Cells.back()), QStringLiteral("6"));
+}
+
+// 25,000 records: the build tells its preparation, then its transfer, every 10,000 records; a
+// break in between leaves the cube empty, and the next build fills it again.
+TEST(CubeSheets, ALongBuildTellsItsProgressAndABreakLeavesTheCubeEmpty)
+{
+    TStatTable t;
+    t.Columns = {{"zone", "Зона", TStatKind::Text}, {"dir", "Направление", TStatKind::Text},
+                 {"cost", "Стоимость", TStatKind::Decimal}};
+    for (int i = 0; i < 25000; ++i)
+        t.Rows.push_back({i % 2 ? QStringLiteral("Москва") : QStringLiteral("Тула"), i % 3 ? QStringLiteral("Исх") : QStringLiteral("Вх"),
+                          QStringLiteral("0.01")});
+    TframeCube f;
+    f.SetTable(&t);
+    f.SetLayout({{QStringLiteral("zone")}, QStringLiteral("dir"), QStringLiteral("cost")});
+    QStringList statuses;
+    CubeProgressHook() = [&statuses](const QString &S) { statuses << S; };
+    f.Rebuild();
+    EXPECT_EQ(statuses, (QStringList{"Подготовка записей: 10000", "Подготовка записей: 20000",
+                                     "Передача записей в FastCube: 10000", "Передача записей в FastCube: 20000"}));
+    ASSERT_EQ(f.Pivot().Rows().size(), 2u);
+    EXPECT_EQ(f.Pivot().Total().Cells.back().Sum.ToString(), QStringLiteral("250.00"));
+
+    statuses.clear();
+    CubeProgressHook() = [&statuses](const QString &S) {
+        statuses << S;
+        if (S.startsWith(QStringLiteral("Передача")))
+            throw EProgressCanceled();
+    };
+    f.Rebuild();
+    EXPECT_EQ(statuses.size(), 3);
+    EXPECT_TRUE(f.Pivot().Rows().empty());
+    EXPECT_EQ(f.Pivot().Total().Cells.size(), 0u);
+
+    CubeProgressHook() = nullptr;
+    f.Rebuild();
+    EXPECT_EQ(f.Pivot().Rows().size(), 2u);
 }
