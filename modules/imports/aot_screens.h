@@ -105,6 +105,8 @@ private:
     void ApplyTemplate();
     QList<TImportTemplate> FTemplates;
     QList<QVariantMap> FRecords;
+    // The values asked for the fields the file does not feed, as last given.
+    QVariantMap FAsked;
     QString FFileName;
     qint64 FFileId = 0;
 };

@@ -380,7 +380,7 @@ void TfrmImportTariffCodes::RefreshPreview()
     const int t = cmbTemplate->currentIndex();
     if (FFileName.isEmpty() || t < 0 || t >= FTemplates.size())
         return;
-    FRecords = ReadFileByTemplate(FFileName, FTemplates[t], fields);
+    FRecords = ReadFileByTemplate(this, FFileName, FTemplates[t], TCodeImports::LineColumns(ImportKind()), FAsked);
     for (const QVariantMap &r : FRecords) {
         auto *item = new QTreeWidgetItem(tvPreview);
         for (int c = 0; c < fields.size(); ++c) {

@@ -81,6 +81,8 @@ private:
 
     QList<TImportTemplate> FTemplates;
     QList<QVariantMap> FRecords;
+    // The values asked for the fields the file does not feed, as last given.
+    QVariantMap FAsked;
     QString FFileName;
     QDateTime FAge;
     qint64 FFileId = 0;

@@ -9,6 +9,10 @@
 #include "ui/application.h"
 
 #include <QComboBox>
+#include <QLineEdit>
+#include <QFormLayout>
+#include <QDialogButtonBox>
+#include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -145,18 +149,76 @@ void FillTemplateBox(QComboBox *ABox, QList<TImportTemplate> &ATemplates, const 
     ABox->setCurrentIndex(k >= 0 ? k : (ATemplates.isEmpty() ? -1 : 0));
 }
 
-QList<QVariantMap> ReadFileByTemplate(const QString &AFileName, const TImportTemplate &ATemplate,
-                                      const QList<TImportTargetField> &AFields)
+QStringList AskedTemplateFields(const TImportTemplate &ATemplate)
+{
+    QStringList out;
+    for (TImportMapping m : ATemplate.Fields) {
+        NormalizeImportMapping(m);
+        if (m.Checked && m.FileField.isEmpty() && m.Position <= 0)
+            out << m.FieldName;
+    }
+    return out;
+}
+
+TTemplateValuesAsker &TemplateValuesAsker()
+{
+    static TTemplateValuesAsker asker = [](QWidget *AParent, const QList<TImportColumn> &AColumns,
+                                           const QStringList &AFields, QVariantMap &AValues) {
+        QDialog d(AParent);
+        d.setObjectName(QStringLiteral("frmRequiredValues"));
+        d.setWindowTitle(QStringLiteral("Запрос дополнительных параметров"));
+        auto *form = new QFormLayout(&d);
+        QList<QLineEdit *> edits;
+        for (const QString &name : AFields) {
+            auto *e = new QLineEdit(&d);
+            e->setObjectName(name);
+            e->setText(AValues.value(name).toString());
+            const auto c = std::find_if(AColumns.cbegin(), AColumns.cend(), [&](const auto &x) { return x.Field.Name == name; });
+            form->addRow(c != AColumns.cend() && !c->Caption.isEmpty() ? c->Caption : name, e);
+            edits << e;
+        }
+        auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
+        form->addRow(bb);
+        QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+        QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        for (int i = 0; i < AFields.size(); ++i)
+            AValues.insert(AFields[i], edits[i]->text());
+        return true;
+    };
+    return asker;
+}
+
+QList<QVariantMap> ReadFileByTemplate(QWidget *AParent, const QString &AFileName, const TImportTemplate &ATemplate,
+                                      const QList<TImportColumn> &AColumns, QVariantMap &AAsked)
 {
     QFile file(AFileName);
     if (!file.open(QIODevice::ReadOnly))
         throw EbvxException(QStringLiteral("Файл не открывается: %1").arg(AFileName));
     TbuDBConnection *db = CurrentDBConnection();
-    return ReadByTemplate(file.readAll(), ATemplate, AFields, QStringLiteral("file_line_no"),
-                          [db](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
-                              return TImportData::ComputeValues(db, AExpression, AValues);
-                          })
-        .Records;
+    QList<QVariantMap> records =
+        ReadByTemplate(file.readAll(), ATemplate, ColumnFields(AColumns), QStringLiteral("file_line_no"),
+                       [db](const QString &AExpression, const QStringList &AValues, TImportFieldType) {
+                           return TImportData::ComputeValues(db, AExpression, AValues);
+                       })
+            .Records;
+    const QStringList asked = AskedTemplateFields(ATemplate);
+    if (records.isEmpty() || asked.isEmpty() || !TemplateValuesAsker()(AParent, AColumns, asked, AAsked))
+        return records;
+    QVariantMap values;
+    for (const QString &name : asked) {
+        const auto c = std::find_if(AColumns.cbegin(), AColumns.cend(), [&](const auto &x) { return x.Field.Name == name; });
+        if (c == AColumns.cend())
+            continue;
+        const QVariant v = ConvertImportValue(AAsked.value(name).toString(), QString(), c->Field.Type, c->Field.MaxSize);
+        if (v.isValid())
+            values.insert(name, v);
+    }
+    for (QVariantMap &r : records)
+        for (auto it = values.cbegin(); it != values.cend(); ++it)
+            r.insert(it.key(), it.value());
+    return records;
 }
 
 void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,

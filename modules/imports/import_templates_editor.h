@@ -63,9 +63,17 @@ QHBoxLayout *NewTemplateRow(QComboBox *ABox, QPushButton *&AButton, QWidget *APa
 // the first; ATemplates gets them in the box's order.
 void FillTemplateBox(QComboBox *ABox, QList<TImportTemplate> &ATemplates, const QString &ATableName,
                      const QString &APreferred = QString());
-// The records of a file read by a template, its "SQL:" formats computed in the database.
-QList<QVariantMap> ReadFileByTemplate(const QString &AFileName, const TImportTemplate &ATemplate,
-                                      const QList<TImportTargetField> &AFields);
+// The checked fields of a template that neither a file field nor a position feeds.
+QStringList AskedTemplateFields(const TImportTemplate &ATemplate);
+// Asks their values once (AValues comes with the last answers); false: refused. Tests replace it.
+using TTemplateValuesAsker = std::function<bool(QWidget *AParent, const QList<TImportColumn> &AColumns,
+                                                const QStringList &AFields, QVariantMap &AValues)>;
+TTemplateValuesAsker &TemplateValuesAsker();
+// The records of a file read by a template, its "SQL:" formats computed in the database; the
+// values of the fields the file does not feed are asked and go into every record (refused: they
+// stay empty). AAsked keeps the answers as texts for the next time.
+QList<QVariantMap> ReadFileByTemplate(QWidget *AParent, const QString &AFileName, const TImportTemplate &ATemplate,
+                                      const QList<TImportColumn> &AColumns, QVariantMap &AAsked);
 // "Шаблоны...": the editor over what ATarget gives (the box's template shown first); a template
 // stored there is listed and chosen in the box, and AChanged runs (the dialog applies it and
 // reads its file again).

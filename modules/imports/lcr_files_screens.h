@@ -46,6 +46,8 @@ private:
     void RefreshPreview();
     QList<TImportTemplate> FTemplates;
     QList<QVariantMap> FRecords;
+    // The values asked for the fields the file does not feed, as last given.
+    QVariantMap FAsked;
     QString FFileName;
     qint64 FFileId = 0;
 };

@@ -3,6 +3,7 @@
 #include "imports/code_imports_screens.h"
 #include "imports/combo_chooser.h"
 #include "imports/import_templates_editor.h"
+#include "imports/data/import_data.h"
 #include "imports/price_imports_screens.h"
 
 #include "client_search_fixture.h"
@@ -244,6 +245,50 @@ TEST_F(CodeImportsUi, TheTemplatesWindowMapsTheFileAndTheImportReadsByIt)
                 "f.import_template_id = 3 and f.field_name = 'zone'"),
               "Зона|");
     Sql("delete from import_templates where template_name = '" + n + "'");
+}
+
+// A template's checked field that the file does not feed is asked once when the file is read and
+// goes into every line; refused, the lines go without it.
+TEST_F(CodeImportsUi, AFieldTheFileDoesNotFeedIsAskedAndGoesIntoEveryLine)
+{
+    TImportReadOptions o;
+    o.Format = TFileFormat::ffTXTCSV;
+    o.Charset = TFileCharset::fcUTF8;
+    o.HeaderInLine = 1;
+    o.SkipFirst = 1;
+    TImportTemplate t;
+    t.Name = QStringLiteral("Коды без даты");
+    t.Options = FormatTemplateOptions(TemplateFromReadOptions(o));
+    t.Fields = {{QStringLiteral("zone"), QStringLiteral("Зона"), {}, {}, true, 0, 0},
+                {QStringLiteral("new_codes"), QStringLiteral("Коды"), {}, {}, true, 0, 0},
+                {QStringLiteral("date_on"), {}, {}, {}, true, 0, 0}};
+    TImportData::SaveTemplate(CurrentDBConnection(), QStringLiteral("tariff_codes_file_lines"), t);
+    ImportFileChooser() = [](QWidget *, const QString &) { return Demo("agent_codes_2026-12.csv"); };
+    const auto oldAsker = TemplateValuesAsker();
+    QStringList asked;
+    bool give = true;
+    TemplateValuesAsker() = [&](QWidget *, const QList<TImportColumn> &, const QStringList &AFields, QVariantMap &AValues) {
+        asked << AFields;
+        AValues.insert(QStringLiteral("date_on"), QStringLiteral("15.12.2026"));
+        return give;
+    };
+    TfrmImportTariffCodes d;
+    d.show();
+    d.cmbTemplate->setCurrentIndex(d.cmbTemplate->findText(t.Name));
+    d.btnSelectFile->click();
+    QApplication::processEvents();
+    EXPECT_EQ(asked, QStringList{QStringLiteral("date_on")});
+    const int date = ColumnOf(d.tvPreview, "Дата начала"), zone = ColumnOf(d.tvPreview, "Зона");
+    ASSERT_EQ(d.tvPreview->topLevelItemCount(), 8);
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ(d.tvPreview->topLevelItem(i)->text(date), QStringLiteral("15.12.2026")) << i;
+    EXPECT_EQ(d.tvPreview->topLevelItem(0)->text(zone), QStringLiteral("Москва"));
+    give = false;
+    d.LoadFile(Demo("agent_codes_2026-12.csv"));
+    EXPECT_EQ(asked.size(), 2);
+    EXPECT_EQ(d.tvPreview->topLevelItem(0)->text(date), QString());
+    TemplateValuesAsker() = oldAsker;
+    Sql("delete from import_templates where template_name = 'Коды без даты'");
 }
 
 TEST_F(CodeImportsUi, AFileUnboundFromItsTariffPlanIsImportedWithoutOne)
