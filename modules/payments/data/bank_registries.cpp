@@ -496,7 +496,7 @@ QList<TBankRegistries::TReestr45Row> TBankRegistries::Reestr45Lines(TbuDBConnect
                                                        "from imp_4_5_detail where reestr_num = :1 order by line_no"),
                                         {AReestrNum}))
         r << TReestr45Row{v[u"account_id"].toString(), v[u"qty"].toString(), v[u"err_msg"].toString(), v[u"fio"].toString(),
-                          v[u"client_fio"].toString(), qint64(v[u"payment_doc_id"].toDouble()),
+                          v[u"client_fio"].toString(), v[u"payment_doc_id"].toInteger(),
                           QDate::fromString(v[u"create_dt"].toString(), Qt::ISODate)};
     return r;
 }

@@ -291,7 +291,7 @@ QList<TPaymentFileRoutines::TFile> TPaymentFileRoutines::Files(TbuDBConnection *
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
         TFile f;
-        f.FileId = qint64(o[u"id"].toDouble());
+        f.FileId = o[u"id"].toInteger();
         f.CreateDt = Dt(o[u"dt"]);
         f.Name = o[u"name"].toString();
         f.Currency = o[u"currency"].toString();
@@ -332,15 +332,15 @@ QList<TPaymentFileRoutines::TLine> TPaymentFileRoutines::Lines(TbuDBConnection *
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
         TLine l;
-        l.LineId = qint64(o[u"id"].toDouble());
-        l.FileId = qint64(o[u"file_id"].toDouble());
+        l.LineId = o[u"id"].toInteger();
+        l.FileId = o[u"file_id"].toInteger();
         l.FileLineNo = o[u"no"].toInt();
         l.State = o[u"state"].toString();
         l.ErrMsg = o[u"err_msg"].toString();
-        l.ClientId = qint64(o[u"client_id"].toDouble());
+        l.ClientId = o[u"client_id"].toInteger();
         l.ClientCode = o[u"client_code"].toString();
-        l.AccountId = qint64(o[u"account_id"].toDouble());
-        l.PaymentDocId = qint64(o[u"payment_doc_id"].toDouble());
+        l.AccountId = o[u"account_id"].toInteger();
+        l.PaymentDocId = o[u"payment_doc_id"].toInteger();
         l.CreateDt = Dt(o[u"dt"]);
         l.AccountNo = o[u"account_no"].toString();
         l.Sum = o[u"summ"].toString();
@@ -419,7 +419,7 @@ QList<QPair<qint64, QString>> TPaymentFileRoutines::ClientAccounts(TbuDBConnecti
                             "where a.client_id = :1 and coalesce(ac.is_hidden, 0) = 0 "
                             "and (cast(:2 as varchar) is null or a.currency = cast(:2 as varchar)) order by a.name, a.account_id"),
              {AClientId, OrNull(ACurrency)}))
-        r << qMakePair(qint64(v[u"id"].toDouble()), v[u"t"].toString());
+        r << qMakePair(v[u"id"].toInteger(), v[u"t"].toString());
     return r;
 }
 
@@ -492,7 +492,7 @@ QList<TPaymentFileRoutines::TTemplate> TPaymentFileRoutines::Templates(TbuDBConn
         {ATableName});
     for (const QJsonValue &v : rows) {
         TTemplate t;
-        t.Id = qint64(v[u"id"].toDouble());
+        t.Id = v[u"id"].toInteger();
         t.Name = v[u"n"].toString();
         t.Options = v[u"o"].toString();
         for (const QJsonValue &f : v[u"fields"].toArray())
@@ -548,8 +548,8 @@ QList<TPaymentFileRoutines::TUnknown> TPaymentFileRoutines::UnknownPayments(TbuD
                        "order by u.create_dt, u.unknown_payment_doc_id"),
         {DateOrNull(AFrom), DateOrNull(ATo)});
     for (const QJsonValue &v : rows)
-        r << TUnknown{qint64(v[u"id"].toDouble()), Dt(v[u"pdt"]), Dt(v[u"cdt"]), v[u"s"].toString(), v[u"cur"].toString(),
-                      v[u"n"].toString(), v[u"pc"].toString(), v[u"pcn"].toString(), qint64(v[u"tn"].toDouble()),
+        r << TUnknown{v[u"id"].toInteger(), Dt(v[u"pdt"]), Dt(v[u"cdt"]), v[u"s"].toString(), v[u"cur"].toString(),
+                      v[u"n"].toString(), v[u"pc"].toString(), v[u"pcn"].toString(), v[u"tn"].toInteger(),
                       v[u"cun"].toString()};
     return r;
 }
@@ -567,7 +567,7 @@ QList<QPair<qint64, QString>> TPaymentFileRoutines::AccountsInCurrency(TbuDBConn
                             "and (cast(:2 as varchar) is null or a.name ilike '%' || cast(:2 as varchar) || '%' "
                             "or c.name ilike '%' || cast(:2 as varchar) || '%') order by a.name, a.account_id limit 500"),
              {ACurrency, OrNull(AFilter)}))
-        r << qMakePair(qint64(v[u"id"].toDouble()), v[u"t"].toString());
+        r << qMakePair(v[u"id"].toInteger(), v[u"t"].toString());
     return r;
 }
 
