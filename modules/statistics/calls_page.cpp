@@ -372,10 +372,7 @@ QStringList TframeCalls::WantedColumns(const TCallSearchParams &AParams) const
                 out << FResult.Columns[c].Name;
         out << cbTotalsGroup->currentData().toString().split(u',', Qt::SkipEmptyParts);
     }
-    const TPivotLayout cube = frameCube->Layout();
-    out << cube.RowFields << cube.ColumnField << cube.Measure;
-    for (const QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField})
-        out << cb->currentData().toString();
+    out << SheetFields(*frameCube, *frameGraph);
     out.removeAll(QString());
     out.removeDuplicates();
     return out;

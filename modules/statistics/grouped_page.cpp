@@ -483,19 +483,10 @@ bool TframeStats::Refresh()
     TbuDBConnection *db = CurrentDBConnection();
     if (!db)
         return false;
-    TGroupedParams p = ControlsToParams();
     if (!FResult.Table.Columns.isEmpty())
         FColumnLayout = ColumnLayout();
-    try {
-        p.Columns = WantedColumns(p);
-        TGroupedResult r;
-        RunReadOnly([&](TbuDBConnection *R) { r = TGroupedStats::Load(R, p); });
-        FParams = p;
-        FResult = std::move(r);
-    } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
+    if (!LoadResult(ControlsToParams()))
         return false;
-    }
     ShowResult();
     if (const QString note = ReadOnlyNote(); !note.isEmpty())
         lblTotals->setText(lblTotals->text() + QStringLiteral("   ") + note);

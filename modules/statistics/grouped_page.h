@@ -105,6 +105,8 @@ public:
     QStringList WantedColumns(const TGroupedParams &AParams) const;
     // Loads the result again when a column now shown was left unfilled; true when it ran.
     bool FillWantedColumns();
+    // Loads the result of the parameters with the names wanted; false after a message.
+    bool LoadResult(TGroupedParams AParams);
 
     // The period frames; the editors are theirs.
     TframeTraforaPeriod *framePeriod1 = nullptr, *framePeriod2 = nullptr;

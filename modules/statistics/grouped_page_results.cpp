@@ -74,10 +74,7 @@ QStringList TframeStats::WantedColumns(const TGroupedParams &AParams) const
     QStringList out = TGroupedStats::ShownAtFirst(AParams);
     for (const QString &part : FColumnLayout.split(u',', Qt::SkipEmptyParts))
         out << part.section(u':', 0, 0);
-    const TPivotLayout cube = frameCube->Layout();
-    out << cube.RowFields << cube.ColumnField << cube.Measure;
-    for (const QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField})
-        out << cb->currentData().toString();
+    out << SheetFields(*frameCube, *frameGraph);
     out.removeAll(QString());
     out.removeDuplicates();
     return out;
@@ -88,25 +85,29 @@ bool TframeStats::FillWantedColumns()
     if (FResult.Table.Rows.empty() || FResult.Table.Unfilled.isEmpty())
         return false;
     FColumnLayout = ColumnLayout();
-    TGroupedParams p = FParams;
+    bool missing = false;
+    for (const QString &n : WantedColumns(FParams))
+        missing = missing || FResult.Table.Unfilled.contains(n);
+    // The same parameters as the result shown, with the names now asked.
+    if (!missing || !LoadResult(FParams))
+        return false;
+    ShowResult();
+    return true;
+}
+
+bool TframeStats::LoadResult(TGroupedParams AParams)
+{
     try {
-        p.Columns = WantedColumns(p);
-        bool missing = false;
-        for (const QString &n : p.Columns)
-            missing = missing || FResult.Table.Unfilled.contains(n);
-        if (!missing)
-            return false;
-        // The same parameters as the result shown, with the names now asked.
+        AParams.Columns = WantedColumns(AParams);
         TGroupedResult r;
-        RunReadOnly([&](TbuDBConnection *R) { r = TGroupedStats::Load(R, p); });
-        FParams = p;
+        RunReadOnly([&](TbuDBConnection *R) { r = TGroupedStats::Load(R, AParams); });
+        FParams = AParams;
         FResult = std::move(r);
+        return true;
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return false;
     }
-    ShowResult();
-    return true;
 }
 
 void TframeStats::ShowResult()

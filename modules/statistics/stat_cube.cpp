@@ -1,5 +1,6 @@
 // The cube sheet (see the header).
 #include "stat_cube.h"
+#include "stat_chart.h"
 
 #include "treegrid/virtual_string_tree.h"
 
@@ -242,6 +243,17 @@ void TframeCube::SetLayout(const TPivotLayout &ALayout)
     pick(cbColumn, ALayout.ColumnField);
     pick(cbMeasure, ALayout.Measure);
     FFilling = false;
+}
+
+QStringList SheetFields(const TframeCube &ACube, const TframeGraph &AGraph)
+{
+    const TPivotLayout cube = ACube.Layout();
+    QStringList out = cube.RowFields;
+    out << cube.ColumnField << cube.Measure;
+    for (const QComboBox *cb : {AGraph.cbField, AGraph.cbMeasure, AGraph.cbTimeField})
+        out << cb->currentData().toString();
+    out.removeAll(QString());
+    return out;
 }
 
 std::function<void(const QString &)> &CubeProgressHook()

@@ -17,6 +17,12 @@ class QTableWidget;
 class QTabWidget;
 class TVirtualStringTree;
 
+class TframeCube;
+class TframeGraph;
+
+// The result's columns that a page's chart and cube use now (none empty).
+QStringList SheetFields(const TframeCube &ACube, const TframeGraph &AGraph);
+
 // Told each progress status of a cube's build (tests stand in for the wait window's break by
 // throwing EProgressCanceled).
 std::function<void(const QString &AStatus)> &CubeProgressHook();
