@@ -720,6 +720,10 @@ TEST_F(PosPayments, ViewShowsTheDocumentsPrintPreviewAndSaysWhenItIsGone)
                                 "where t.code = 'PRINTED' and s.bill_id = " + std::to_string(bill2);
     ASSERT_TRUE(window->GoToBill(bill2));
     ASSERT_TRUE(bills()->acView->isEnabled());
+    // Offered on the toolbar and by a right click on the list as well.
+    EXPECT_EQ(bills()->grid->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(bills()->grid->actions().contains(bills()->acView));
+    EXPECT_TRUE(bills()->grid->actions().contains(bills()->acPay));
     bills()->acView->trigger();
     EXPECT_EQ(previews, 1);
     EXPECT_GT(pages, 0);

@@ -106,6 +106,7 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
                 false);
     grid->setColumnHidden(colLinkSum, AMode != bmLinked);
     grid->setColumnWidth(colBase, 220);
+    AttachPopup(grid, {acView, acPay, acLink, acGoToBill, acUnlink, acStorno, acUnStorno, acRefresh});
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
         UpdateActions();
         UpdatePaymentsPanel();

@@ -130,6 +130,8 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
                 AMode == pmDefault);
     grid->setColumnHidden(colLinkSum, AMode != pmLinked);
     grid->setColumnWidth(colName, 200);
+    AttachPopup(grid, {acNew, acCancel, acDelete, acLink, acMove, acSetPaymentInDate, acSetPaymentDate, acLinkToAccount,
+                       acGoToAccount, acGoToFiscalDocs, acGoToImportPayment, acGoToPayment, acUnlink, acRefresh});
     connect(grid, &QTableWidget::itemSelectionChanged, this, [this] {
         UpdateActions();
         UpdateBillsPanel();

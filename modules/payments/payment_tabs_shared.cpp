@@ -8,6 +8,7 @@
 #include "ui/input_string.h"
 #include "ui/message_dialog.h"
 
+#include <QAction>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QInputDialog>
@@ -19,6 +20,14 @@ namespace paymenttabs {
 QDate Today()
 {
     return DateTimeToQDateTime(WorkDate()).date();
+}
+
+void AttachPopup(QTableWidget *AGrid, const QList<QAction *> &AActions)
+{
+    AGrid->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (QAction *a : AActions)
+        if (a)
+            AGrid->addAction(a);
 }
 
 QDateEdit *PeriodEdit(QWidget *AParent, const char *AName, const QDate &ADate)

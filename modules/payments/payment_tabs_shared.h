@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 
+class QAction;
 class QDateEdit;
 class QTableWidget;
 class QTableWidgetItem;
@@ -21,6 +22,8 @@ namespace paymenttabs {
 QDate Today();
 QDateEdit *PeriodEdit(QWidget *AParent, const char *AName, const QDate &ADate);
 QTableWidget *Grid(QWidget *AParent, const QStringList &AHeaders, bool AMulti);
+// The grid's right-click menu: the actions given that exist, shown and enabled as they are.
+void AttachPopup(QTableWidget *AGrid, const QList<QAction *> &AActions);
 QIcon StateIcon(QWidget *AWidget, int AState);
 QTableWidgetItem *Money(const QString &ADecimal);
 bool ConfirmUnlink(QWidget *AOwner);
