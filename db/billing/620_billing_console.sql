@@ -126,7 +126,7 @@ returns table (unknown_id bigint, call_dt timestamp(0), source_name varchar, wir
                value numeric, call_type_name varchar, reason varchar, is_marked smallint, ext_in varchar,
                ext_out varchar, hwa varchar, flags varchar, is_deleted smallint, source_id bigint, call_type char(1),
                service_class_name varchar, direction_name varchar, phone_code_name varchar, wire_type_name varchar,
-               service_name varchar, service_group_name varchar, tariff_plan_name varchar)
+               service_name varchar, service_group_name varchar, tariff_plan_name varchar, duration numeric)
 language plpgsql stable parallel safe
 as $$
 declare
@@ -139,7 +139,8 @@ begin
          case when pc.phone_code_id is not null
               then (coalesce(pc.phone_code_name, '') || ' [' || pc.full_phone_code || ']')::varchar end,
          wt.name, (st.name || ' (' || sv.service_id || ')')::varchar,
-         bvx_fmt.c_cc_sg_name(coalesce(sv.service_group_id, kw.service_group_id, nw.service_group_id)), tp.name
+         bvx_fmt.c_cc_sg_name(coalesce(sv.service_group_id, kw.service_group_id, nw.service_group_id)), tp.name,
+         u.duration
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                    a_deleted) k
     join brovix.unknown_calls u on u.unknown_id = k.unknown_id and u.call_dt = k.call_dt

@@ -702,6 +702,7 @@ void TframeUnknowns::ViewRecords()
         {"Причины", "", [](const TUnknownRecord &R) { return R.Reason; }},
         {"Номер", "", [](const TUnknownRecord &R) { return R.Phone; }},
         {"Длит./объем", "", [](const TUnknownRecord &R) { return R.Value; }},
+        {"Длит. сбора статистики", "Сколько источник собирал запись, сек.", [](const TUnknownRecord &R) { return R.Duration; }},
         {"HWA", "Hardware Address", [](const TUnknownRecord &R) { return R.HWA; }},
         {"Флаги", "", [](const TUnknownRecord &R) { return R.Flags; }},
         {"Тел. код", "", [](const TUnknownRecord &R) { return R.PhoneCode; }},

@@ -199,7 +199,8 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
                        " u.unknown_id, u.is_deleted, u.source_id, coalesce(u.call_type, ''),"
                        " to_char(u.call_dt, 'YYYY-MM-DD HH24:MI:SS'), coalesce(u.service_class_name, ''),"
                        " coalesce(u.direction_name, ''), coalesce(u.phone_code_name, ''), coalesce(u.wire_type_name, ''),"
-                       " coalesce(u.service_name, ''), coalesce(u.service_group_name, ''), coalesce(u.tariff_plan_name, '')"
+                       " coalesce(u.service_name, ''), coalesce(u.service_group_name, ''), coalesce(u.tariff_plan_name, ''),"
+                       " coalesce(u.duration::text, '')"
                        "  from bvx_billing.unknown_records(")
             + kScopeArgs + QStringLiteral(", cast(:8 as text), cast(:9 as bigint), cast(:10 as boolean)) u"),
         TbuDBQueryOptions(), params);
@@ -210,7 +211,7 @@ QList<TUnknownRecord> LoadUnknownRecords(TbuDBConnection *ADB, const TUnknownFil
                          r->GetAsInteger(12), r->GetAsInteger(13) != 0, r->GetAsInteger(14),
                          r->GetAsString(15).trimmed(), r->GetAsString(16), r->GetAsString(17),
                          r->GetAsString(18), r->GetAsString(19), r->GetAsString(20), r->GetAsString(21),
-                         r->GetAsString(22), r->GetAsString(23)};
+                         r->GetAsString(22), r->GetAsString(23), r->GetAsString(24)};
         out << u;
     }
     return out;

@@ -72,6 +72,8 @@ struct TUnknownRecord
     // The class, the call type's direction, and how far the rating got: the destination code, the
     // resource's type, its service, client and group, the service's plan ("" where unknown).
     QString ServiceClassName, Direction, PhoneCode, WireType, Service, ServiceGroup, TariffPlan;
+    // How long the source collected the record, in seconds ("" when it did not tell).
+    QString Duration;
 };
 // Runs a mark, unmark, deletion mark or unmark, or a change (TUnknownOp) on chosen records in a
 // unit of work of its own; the number changed.

@@ -69,13 +69,13 @@ protected:
         // Two telephony records of an unknown resource and one internet record without a price.
         bvxtest::exec(db.get(),
                       "insert into unknown_calls (call_dt, source_id, service_class, wire, phone, value, call_type, reason,"
-                      " ext_in, ext_out, hwa, flags) values "
+                      " ext_in, ext_out, hwa, flags, duration) values "
                       "('2026-12-01 10:00', 201, 'T', 'w-unk-1', '111', 10, 'L', 'Ресурс не найден у источника',"
-                      " 'TG-IN-1', 'TG-OUT-1', null, 'A'),"
+                      " 'TG-IN-1', 'TG-OUT-1', null, 'A', 12.5),"
                       "('2026-12-01 11:00', 201, 'T', 'w-unk-1', '112', 20, 'L', 'Ресурс не найден у источника',"
-                      " 'TG-IN-1', null, null, null),"
+                      " 'TG-IN-1', null, null, null, null),"
                       "('2026-12-01 12:00', 202, 'I', 'ip-unk-1', null, 100, 'N', 'Ресурс не найден у источника',"
-                      " null, null, '00:1A:2B', null)");
+                      " null, null, '00:1A:2B', null, null)");
         objtest::StartDM();
         Messages.clear();
         old = SetMessageSink(&Sink);
@@ -215,7 +215,7 @@ TEST_F(UnknownsGui, InternetRecordsAreAskedTheHardwareAddressIntoTheirFlags)
               "00:1A:2B|AA:BB|1");
 }
 
-TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
+TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressFlagsAndCollectionTime)
 {
     Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
     QStringList first, heads;
@@ -223,7 +223,7 @@ TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
         auto *t = D->findChild<QTableWidget *>(QStringLiteral("grdRecords"));
         ASSERT_TRUE(t);
         ASSERT_EQ(t->rowCount(), 2);
-        for (const char *head : {"Входящая линия/транк", "Исходящая линия/транк", "HWA", "Флаги"}) {
+        for (const char *head : {"Входящая линия/транк", "Исходящая линия/транк", "HWA", "Флаги", "Длит. сбора статистики"}) {
             const int c = Column(t, QString::fromUtf8(head));
             ASSERT_GE(c, 0) << head;
             heads << t->horizontalHeaderItem(c)->toolTip();
@@ -231,8 +231,10 @@ TEST_F(UnknownsGui, TheRecordsShowTheirLinesAddressAndFlags)
         }
     };
     frame().acViewCalls->trigger();
-    EXPECT_EQ(heads, (QStringList{QString(), QString(), QStringLiteral("Hardware Address"), QString()}));
-    EXPECT_EQ(first, (QStringList{QStringLiteral("TG-IN-1"), QStringLiteral("TG-OUT-1"), QString(), QStringLiteral("A")}));
+    EXPECT_EQ(heads, (QStringList{QString(), QString(), QStringLiteral("Hardware Address"), QString(),
+                                  QStringLiteral("Сколько источник собирал запись, сек.")}));
+    EXPECT_EQ(first, (QStringList{QStringLiteral("TG-IN-1"), QStringLiteral("TG-OUT-1"), QString(), QStringLiteral("A"),
+                                  QStringLiteral("12.5")}));
 }
 
 // A record the rating priced no further than the plan keeps the resource, service and plan it
