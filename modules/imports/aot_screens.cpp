@@ -512,12 +512,6 @@ TfrmImportAOT::TfrmImportAOT(QWidget *Parent) : QDialog(Parent)
         FillTemplateBox(cmbTemplate, FTemplates, TAOTFiles::LinesTable());
         ApplyTemplate();
     });
-    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
-        GuardedCall([this] {
-            ApplyTemplate();
-            RefreshPreview();
-        });
-    });
     ConnectTemplatesButton(
         btnTemplates, cmbTemplate, &FTemplates,
         [this] {

@@ -301,7 +301,6 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
             cbTariffPlan->addItem(p.Name, p.Id);
     });
     connect(cmbImportKind, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { KindChanged(); }); });
-    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] { GuardedCall([this] { RefreshPreview(); }); });
     ConnectTemplatesButton(
         btnTemplates, cmbTemplate, &FTemplates,
         [this] {

@@ -24,6 +24,11 @@ class QTableWidget;
 class TbuDBConnection;
 class TbuDataContainer;
 
+// Asks the values of the fields that no file value feeds, one line each under the field's
+// caption (AValues comes with the proposals and gets the texts given); false: refused.
+bool AskImportValues(QWidget *AParent, const QList<TImportColumn> &AColumns, const QStringList &AFields,
+                     QVariantMap &AValues);
+
 class TfrmImportData : public QDialog
 {
     Q_OBJECT

@@ -61,9 +61,10 @@ void TfrmImportData::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
                    {bvx_mbOK});
 }
 
-bool TfrmImportData::QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues)
+bool AskImportValues(QWidget *AParent, const QList<TImportColumn> &AColumns, const QStringList &AFields,
+                     QVariantMap &AValues)
 {
-    QDialog d(this);
+    QDialog d(AParent);
     d.setObjectName(QStringLiteral("frmRequiredValues"));
     d.setWindowTitle(QStringLiteral("Запрос дополнительных параметров"));
     auto *form = new QFormLayout(&d);
@@ -72,20 +73,27 @@ bool TfrmImportData::QueryRequiredValues(const QStringList &AFields, QVariantMap
         auto *e = new QLineEdit(&d);
         e->setObjectName(name);
         e->setText(AValues.value(name).toString());
-        const qsizetype k = std::find_if(FFields.cbegin(), FFields.cend(), [&](const auto &x) { return x.Name == name; })
-                            - FFields.cbegin();
-        form->addRow(k < FCaptions.size() && !FCaptions[k].isEmpty() ? FCaptions[k] : name, e);
+        const auto c = std::find_if(AColumns.cbegin(), AColumns.cend(), [&](const auto &x) { return x.Field.Name == name; });
+        form->addRow(c != AColumns.cend() && !c->Caption.isEmpty() ? c->Caption : name, e);
         edits << e;
     }
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
     form->addRow(bb);
-    connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
+    QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
+    QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
     if (d.exec() != QDialog::Accepted)
         return false;
     for (int i = 0; i < AFields.size(); ++i)
         AValues.insert(AFields[i], edits[i]->text());
     return true;
+}
+
+bool TfrmImportData::QueryRequiredValues(const QStringList &AFields, QVariantMap &AValues)
+{
+    QList<TImportColumn> columns;
+    for (int k = 0; k < FFields.size(); ++k)
+        columns << TImportColumn{FFields[k], k < FCaptions.size() ? FCaptions[k] : QString(), QString()};
+    return AskImportValues(this, columns, AFields, AValues);
 }
 
 bool TfrmImportData::RunImport(bool AIsPreview)

@@ -9,10 +9,6 @@
 #include "ui/application.h"
 
 #include <QComboBox>
-#include <QLineEdit>
-#include <QFormLayout>
-#include <QDialogButtonBox>
-#include <QDialog>
 #include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
@@ -162,31 +158,7 @@ QStringList AskedTemplateFields(const TImportTemplate &ATemplate)
 
 TTemplateValuesAsker &TemplateValuesAsker()
 {
-    static TTemplateValuesAsker asker = [](QWidget *AParent, const QList<TImportColumn> &AColumns,
-                                           const QStringList &AFields, QVariantMap &AValues) {
-        QDialog d(AParent);
-        d.setObjectName(QStringLiteral("frmRequiredValues"));
-        d.setWindowTitle(QStringLiteral("Запрос дополнительных параметров"));
-        auto *form = new QFormLayout(&d);
-        QList<QLineEdit *> edits;
-        for (const QString &name : AFields) {
-            auto *e = new QLineEdit(&d);
-            e->setObjectName(name);
-            e->setText(AValues.value(name).toString());
-            const auto c = std::find_if(AColumns.cbegin(), AColumns.cend(), [&](const auto &x) { return x.Field.Name == name; });
-            form->addRow(c != AColumns.cend() && !c->Caption.isEmpty() ? c->Caption : name, e);
-            edits << e;
-        }
-        auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-        form->addRow(bb);
-        QObject::connect(bb, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-        QObject::connect(bb, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-        if (d.exec() != QDialog::Accepted)
-            return false;
-        for (int i = 0; i < AFields.size(); ++i)
-            AValues.insert(AFields[i], edits[i]->text());
-        return true;
-    };
+    static TTemplateValuesAsker asker = AskImportValues;
     return asker;
 }
 
@@ -224,6 +196,7 @@ QList<QVariantMap> ReadFileByTemplate(QWidget *AParent, const QString &AFileName
 void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,
                             std::function<TImportTemplateTarget()> ATarget, std::function<void()> AChanged)
 {
+    QObject::connect(ABox, &QComboBox::currentIndexChanged, AButton, [AChanged] { GuardedCall(AChanged); });
     QObject::connect(AButton, &QPushButton::clicked, AButton, [=] {
         GuardedCall([&] {
             TImportTemplateTarget target = ATarget();

@@ -74,8 +74,8 @@ TTemplateValuesAsker &TemplateValuesAsker();
 // stay empty). AAsked keeps the answers as texts for the next time.
 QList<QVariantMap> ReadFileByTemplate(QWidget *AParent, const QString &AFileName, const TImportTemplate &ATemplate,
                                       const QList<TImportColumn> &AColumns, QVariantMap &AAsked);
-// "Шаблоны...": the editor over what ATarget gives (the box's template shown first); a template
-// stored there is listed and chosen in the box, and AChanged runs (the dialog applies it and
-// reads its file again).
+// The template box and its "Шаблоны...": AChanged runs when a template is chosen in the box (the
+// dialog applies it and reads its file again); the button opens the editor over what ATarget
+// gives (the box's template shown first), and a template stored there is listed and chosen.
 void ConnectTemplatesButton(QPushButton *AButton, QComboBox *ABox, QList<TImportTemplate> *ATemplates,
                             std::function<TImportTemplateTarget()> ATarget, std::function<void()> AChanged);

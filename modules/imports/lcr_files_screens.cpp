@@ -120,12 +120,6 @@ TfrmImportLCR::TfrmImportLCR(QWidget *Parent) : QDialog(Parent)
         FillTemplateBox(cmbTemplate, FTemplates, TLCRFiles::LinesTable());
         ApplyTemplate();
     });
-    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
-        GuardedCall([this] {
-            ApplyTemplate();
-            RefreshPreview();
-        });
-    });
     ConnectTemplatesButton(
         btnTemplates, cmbTemplate, &FTemplates,
         [this] {

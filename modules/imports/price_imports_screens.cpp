@@ -140,12 +140,6 @@ TfrmImportOPC::TfrmImportOPC(QWidget *Parent) : QDialog(Parent)
         FillTemplateBox(cmbTemplate, FTemplates, TPriceImports::LinesTable());
         ApplyTemplate();
     });
-    connect(cmbTemplate, &QComboBox::currentIndexChanged, this, [this] {
-        GuardedCall([this] {
-            ApplyTemplate();
-            RefreshPreview();
-        });
-    });
     ConnectTemplatesButton(
         btnTemplates, cmbTemplate, &FTemplates,
         [this] {
