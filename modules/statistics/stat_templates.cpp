@@ -251,6 +251,7 @@ TdlgStatTemplateName::TdlgStatTemplateName(const QStringList &ANames, const QStr
     mmRemark->setPlainText(ARemark.trimmed());
     mmRemark->selectAll();
     auto *bb = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    bb->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
     connect(bb, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(bb, &QDialogButtonBox::rejected, this, &QDialog::reject);
     lv->addWidget(lblPrompt);

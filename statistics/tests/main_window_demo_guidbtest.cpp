@@ -244,6 +244,9 @@ TEST_F(TraforaMainWindow, TheOperatorSearchesAClientsCallsTotalsThemByZoneAndMar
             EXPECT_GE(d.cbName->findText(QStringLiteral("Звонки клиента")), 0);
             EXPECT_FALSE(d.cbName->currentText().isEmpty());
             EXPECT_EQ(d.mmRemark->toPlainText(), page->GetSearchDescription().trimmed().replace(QStringLiteral("\r\n"), QStringLiteral("\n")));
+            d.show();
+            QApplication::processEvents();
+            bvxtest::SaveShot(&d, QStringLiteral("trafora_template_name"));
             d.cbName->setEditText(QStringLiteral("  "));
         } else {
             d.cbName->setEditText(QStringLiteral("Звонки клиента"));
