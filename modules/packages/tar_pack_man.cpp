@@ -173,7 +173,9 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acAutoRefresh->setChecked(true);
     acAutoRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
     filters->addSeparator();
-    const auto AddCombo = [&](const QString &Label, const char *Name, QList<QWidget *> *Controls) {
+    // AContainer, AKey: the reference the filter's go-to button opens (none without).
+    const auto AddCombo = [&](const QString &Label, const char *Name, QList<QWidget *> *Controls,
+                              const QString &AContainer = QString(), const QString &AKey = QString()) {
         auto *l = new QLabel(Label, filters);
         auto *c = new QComboBox(filters);
         c->setObjectName(QLatin1String(Name));
@@ -186,13 +188,22 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
         filters->addWidget(clear);
         if (Controls)
             *Controls = {l, c, clear};
+        if (!AContainer.isEmpty()) {
+            QToolButton *go = TarPackManUi::GoToButton(this, c, AContainer, AKey);
+            filters->addWidget(go);
+            if (Controls)
+                *Controls << go;
+        }
         connect(c, &QComboBox::currentIndexChanged, this, [this] { FilterChanged(); });
         return c;
     };
     FClass = AddCombo(QStringLiteral(" Класс услуг: "), "cmbServiceClass", nullptr);
-    FZone = AddCombo(QStringLiteral(" Схема зон: "), "cmbZoneGroup", &FZoneControls);
-    FGroup = AddCombo(QStringLiteral(" Группа пакетов: "), "cmbTarPackGroup", &FGroupControls);
-    FType = AddCombo(QStringLiteral(" Тип пакетов: "), "cmbTarPackType", &FTypeControls);
+    FZone = AddCombo(QStringLiteral(" Схема зон: "), "cmbZoneGroup", &FZoneControls, QStringLiteral("zone_groups"),
+                     QStringLiteral("zone_group_id"));
+    FGroup = AddCombo(QStringLiteral(" Группа пакетов: "), "cmbTarPackGroup", &FGroupControls,
+                      QStringLiteral("tariff_package_groups"), QStringLiteral("tariff_package_group_id"));
+    FType = AddCombo(QStringLiteral(" Тип пакетов: "), "cmbTarPackType", &FTypeControls,
+                     QStringLiteral("tariff_package_types"), QStringLiteral("tariff_package_type_id"));
     connect(acAutoRefresh, &QAction::toggled, this, [this](bool On) {
         if (On && FLoaded)
             Find();

@@ -5,11 +5,15 @@
 #include "packages/tar_pack_man.h"
 #include "tariffs/data/plan_link_routines.h"
 
+#include "references/reference_frame.h"
+
+#include "containers/data_container.h"
 #include "parameters/classifiers.h"
 #include "parameters/custom_params.h"
 #include "parameters/entity_params.h"
 
 #include "base/global_config.h"
+#include "session/global_params.h"
 
 #include "client_search_fixture.h"
 #include "operator_dm.h"
@@ -26,6 +30,7 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTimer>
+#include <QToolButton>
 #include <QTreeWidget>
 
 namespace {
@@ -128,6 +133,54 @@ TEST_F(TarPackScreens, ADetailShowsTheRemarkOfItsPlan)
     EXPECT_EQ(Row(dets, 7302)->text(col), QStringLiteral("Ночью дешевле"));
     ASSERT_TRUE(Row(dets, 7301));
     EXPECT_EQ(Row(dets, 7301)->text(col), QString());
+}
+
+// A filter's go-to button opens the reference of its combo's kind on the chosen record, once.
+TEST_F(TarPackScreens, AFiltersGoToOpensItsReferenceOnTheChosenRecord)
+{
+    // The scheme filter is offered where codes belong to schemes.
+    bvxtest::exec(db.get(), "insert into parameter_types (param_code, param_category_id, name) select "
+                            "'use_zone_groups_for_ph_codes', param_category_id, 'x' from parameter_categories "
+                            "where code = 'SYSTEM' on conflict do nothing; "
+                            "delete from global_params where param_code = 'use_zone_groups_for_ph_codes'; "
+                            "insert into global_params (param_code, value) values ('use_zone_groups_for_ph_codes', '1')");
+    TbvxGlobalParams::Reset();
+    TframeTarPackMan man;
+    man.Init();
+    struct Case
+    {
+        QComboBox *combo;
+        const char *container, *key;
+    } cases[] = {{man.ZoneGroupCombo(), "zone_groups", "zone_group_id"},
+                 {man.GroupCombo(), "tariff_package_groups", "tariff_package_group_id"},
+                 {man.TypeCombo(), "tariff_package_types", "tariff_package_type_id"}};
+    for (const Case &k : cases) {
+        if (k.combo->count() < 3)
+            continue; // the demo holds no value of this kind
+        k.combo->setCurrentIndex(2);
+        const qint64 chosen = k.combo->currentData().toLongLong();
+        auto *go = man.findChild<QToolButton *>(k.combo->objectName() + QStringLiteral("GoTo"));
+        ASSERT_TRUE(go) << k.container;
+        ASSERT_TRUE(go->isEnabled()) << k.container;
+        go->click();
+        go->click();
+        int windows = 0;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TswDataForm *>(w); f && f->isVisible())
+                if (auto *frame = qobject_cast<TframeReference *>(f->Frame());
+                    frame && frame->Container()->Name() == QLatin1String(k.container)) {
+                    ++windows;
+                    TbuRecord r = frame->CurrentRecord();
+                    ASSERT_TRUE(r) << k.container;
+                    EXPECT_EQ(frame->Container()->FieldByName(QString::fromLatin1(k.key))->GetAsInt64(r), chosen)
+                        << k.container;
+                    f->close();
+                }
+        EXPECT_EQ(windows, 1) << k.container;
+    }
+    EXPECT_GE(man.GroupCombo()->count(), 3) << "the demo has package groups to go to";
+    bvxtest::exec(db.get(), "delete from global_params where param_code = 'use_zone_groups_for_ph_codes'");
+    TbvxGlobalParams::Reset();
 }
 
 TEST_F(TarPackScreens, TarPackCardShot)
