@@ -675,6 +675,41 @@ QWidget *TframeCalls::FindPhoneCode()
     return d;
 }
 
+QVariantList TframeCalls::WholeRecord(int ARow) const
+{
+    if (FResult.Unfilled.isEmpty() || IsGrouped() || ARow < 0 || size_t(ARow) >= FResult.Rows.size())
+        return {};
+    const TCallColumns c(FResult);
+    const QVariantList &rec = FResult.Rows[size_t(ARow)];
+    const QDateTime dt = QDateTime::fromString(rec[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    if (!dt.isValid())
+        return {};
+    // The search of the list narrowed to the record's second and table, every column asked.
+    TCallSearchParams p = FLastParams;
+    p.PeriodFrom = dt;
+    p.PeriodTo = dt.addSecs(1);
+    p.TimeOfDayFrom = p.TimeOfDayTo = QTime();
+    const QString kind = rec[c.Kind].toString();
+    p.UseBillingCalls = kind == u"B";
+    p.UseTransitCalls = kind == u"T";
+    p.UseUnknownCalls = kind == u"U";
+    p.GroupResult = false;
+    p.Columns.clear();
+    TStatTable one;
+    try {
+        RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, one); });
+    } catch (const std::exception &) {
+        // the view shows what the list holds
+        return {};
+    }
+    if (one.Columns.size() != FResult.Columns.size())
+        return {};
+    for (QVariantList &r : one.Rows)
+        if (r[c.CallId] == rec[c.CallId] && r[c.Kind] == rec[c.Kind])
+            return std::move(r);
+    return {};
+}
+
 QWidget *TframeCalls::ViewRecord(bool AModal)
 {
     const QModelIndex cur = CurrentIndex();
@@ -691,13 +726,17 @@ QWidget *TframeCalls::ViewRecord(bool AModal)
     grid->setHorizontalHeaderLabels({QStringLiteral("Поле"), QStringLiteral("Значение")});
     grid->verticalHeader()->hide();
     grid->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    // The fields as the grid shows them: captions and the values in the chosen formats.
+    // The fields as the grid shows them: captions and the values in the chosen formats; the
+    // worked-out ones the list left unfilled are read for this record.
     const int row = cur.row();
+    const QVariantList whole = WholeRecord(row);
     for (int c = 0; c < FModel->columnCount(QModelIndex()); ++c) {
         const int r = grid->rowCount();
         grid->insertRow(r);
         grid->setItem(r, 0, new QTableWidgetItem(FModel->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString()));
-        grid->setItem(r, 1, new QTableWidgetItem(FModel->index(row, c).data().toString()));
+        const bool unfilled = !whole.isEmpty() && FResult.Unfilled.contains(FResult.Columns[c].Name);
+        grid->setItem(r, 1, new QTableWidgetItem(unfilled ? TStatTable::Text(whole[c], FResult.Columns[c].Kind)
+                                                          : FModel->index(row, c).data().toString()));
     }
     grid->resizeColumnsToContents();
     grid->horizontalHeader()->setStretchLastSection(true);

@@ -100,6 +100,9 @@ public:
     QWidget *FindPhoneCode();
     // The current record field by field.
     QWidget *ViewRecord(bool AModal = true);
+    // The record of a result row with every column, read again when the list left some unfilled
+    // (empty when it needs no reading or is not found).
+    QVariantList WholeRecord(int ARow) const;
     // Opens the current record in the tariff calculator.
     QWidget *OpenInCalculator();
 

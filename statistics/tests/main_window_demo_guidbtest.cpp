@@ -605,6 +605,15 @@ TEST_F(TraforaMainWindow, ARecordIsViewedFieldByFieldAndItsCodeFoundInTheManager
     // Shown as the grid shows it: the duration in the chosen format.
     EXPECT_EQ(grid->item(CallCol("value"), 1)->text(), page->vstData->model()->index(0, CallCol("value")).data().toString());
     EXPECT_EQ(grid->item(CallCol("phone"), 1)->text(), page->Result().Rows[0][CallCol("phone")].toString());
+    // A column the list left unfilled is read for the record viewed.
+    ASSERT_TRUE(page->Result().Unfilled.contains("client_code"));
+    EXPECT_FALSE(page->Result().Rows[0][CallCol("client_code")].isValid());
+    const std::string code = scalar(c.get(),
+        "select cl.code from services s join service_groups g on g.service_group_id = s.service_group_id"
+        " join client_contracts cc on cc.contract_id = g.contract_id join clients cl on cl.client_id = cc.client_id"
+        " where s.service_id = " + page->Result().Rows[0][CallCol("service_id")].toString().toStdString());
+    ASSERT_FALSE(code.empty());
+    EXPECT_EQ(grid->item(CallCol("client_code"), 1)->text().toStdString(), code);
     bvxtest::SaveShot(w, QStringLiteral("trafora_record_view"));
     delete w;
     auto *d = qobject_cast<TfrmCodeSelector *>(page->FindPhoneCode());
