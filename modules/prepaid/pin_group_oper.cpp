@@ -6,6 +6,7 @@
 #include "prepaid/netting_rates.h"
 
 #include "clientcard/all_clients.h"
+#include "clientcard/contracts_list_routines.h"
 #include "payments/data/payment_routines.h"
 #include "resources/data/pin_card_routines.h"
 #include "resources/pin_card_info.h"
@@ -13,10 +14,12 @@
 #include "shell/simple_text_viewer.h"
 
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include <QAction>
 #include <QApplication>
@@ -107,6 +110,13 @@ qint64 ChosenId(const QComboBox *ACombo)
 
 } // namespace
 
+void TDependentCombo::showPopup()
+{
+    if (CanOpen && !CanOpen())
+        return;
+    QComboBox::showPopup();
+}
+
 TClientPicker::TClientPicker(QWidget *AParent) : QWidget(AParent)
 {
     auto *h = new QHBoxLayout(this);
@@ -190,11 +200,11 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     ends->addStretch(1);
     edCardOwner1 = new TClientPicker(find);
     edCardOwner1->setObjectName(QStringLiteral("edCardOwner1"));
-    cmbContract1 = new QComboBox(find);
-    cmbGroup1 = new QComboBox(find);
+    cmbContract1 = new TDependentCombo(find);
+    cmbGroup1 = new TDependentCombo(find);
     edAccountOwner1 = new TClientPicker(find);
     edAccountOwner1->setObjectName(QStringLiteral("edAccountOwner1"));
-    cmbAccount1 = new QComboBox(find);
+    cmbAccount1 = new TDependentCombo(find);
     btnSearch = new QPushButton(u"Поиск"_qs, find);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
     ff->addRow(u"Владелец карты:"_qs, edCardOwner1);
@@ -222,11 +232,11 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     newEnd->addStretch(1);
     edCardOwner2 = new TClientPicker(change);
     edCardOwner2->setObjectName(QStringLiteral("edCardOwner2"));
-    cmbContract2 = new QComboBox(change);
-    cmbGroup2 = new QComboBox(change);
+    cmbContract2 = new TDependentCombo(change);
+    cmbGroup2 = new TDependentCombo(change);
     edAccountOwner2 = new TClientPicker(change);
     edAccountOwner2->setObjectName(QStringLiteral("edAccountOwner2"));
-    cmbAccount2 = new QComboBox(change);
+    cmbAccount2 = new TDependentCombo(change);
     cf->addRow(u"Владелец карты:"_qs, edCardOwner2);
     cf->addRow(u"Контракт:"_qs, cmbContract2);
     cf->addRow(u"Группа услуг:"_qs, cmbGroup2);
@@ -324,6 +334,21 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     connect(btnArchive, &QPushButton::clicked, this, [this] { GuardedCall([this] { Archive(); }); });
     for (QComboBox *c : {cmbContract1, cmbGroup1, cmbAccount1, cmbContract2, cmbGroup2, cmbAccount2})
         SetChoices(c, {});
+    // Each list hangs on the choice before it: the user is told which one to make first.
+    const auto needs = [this](const std::function<bool()> &AChosen, const QString &AText) {
+        return [this, AChosen, AText] {
+            if (AChosen())
+                return true;
+            InformationDlg(this, AText, {bvx_mbOK});
+            return false;
+        };
+    };
+    cmbContract1->CanOpen = needs([this] { return edCardOwner1->Id() > 0; }, u"Сначала укажите владельца карты"_qs);
+    cmbContract2->CanOpen = needs([this] { return edCardOwner2->Id() > 0; }, u"Сначала укажите владельца карты"_qs);
+    cmbGroup1->CanOpen = needs([this] { return ChosenId(cmbContract1) > 0; }, u"Сначала укажите контракт владельца карты"_qs);
+    cmbGroup2->CanOpen = needs([this] { return ChosenId(cmbContract2) > 0; }, u"Сначала укажите контракт владельца карты"_qs);
+    cmbAccount1->CanOpen = needs([this] { return edAccountOwner1->Id() > 0; }, u"Сначала укажите владельца счета"_qs);
+    cmbAccount2->CanOpen = needs([this] { return edAccountOwner2->Id() > 0; }, u"Сначала укажите владельца счета"_qs);
     edCardOwner1->OnChanged = [this] { GuardedCall([this] { OwnerChanged(edCardOwner1, cmbContract1, cmbGroup1); }); };
     edCardOwner2->OnChanged = [this] { GuardedCall([this] { OwnerChanged(edCardOwner2, cmbContract2, cmbGroup2); }); };
     edAccountOwner1->OnChanged = [this] { GuardedCall([this] { AccountOwnerChanged(edAccountOwner1, cmbAccount1); }); };
@@ -423,7 +448,9 @@ void TframePINCardGroupOper::UpdateState()
     lblTitle->setText(u"Найденные карты [%1]"_qs.arg(FCards.size()));
     btnDelete->setEnabled(!FCards.isEmpty());
     btnReplace->setEnabled(!FCards.isEmpty());
-    btnArchive->setEnabled(!FCards.isEmpty());
+    // The archive is offered where the cascade archive is plugged in, to those who may use it.
+    btnArchive->setVisible(TArchiveRoutines::ArchiveOffered());
+    btnArchive->setEnabled(!FCards.isEmpty() && TArchiveRoutines::AllowArchive(u"client_wires"_qs, SelectedIds()));
     acInfo->setEnabled(!FCards.isEmpty() && FMaySeeCards);
     for (QAction *a : {acEdit, acRemoveCurrent, acSelectAll, acUnselect, acInvert, acRemoveSelected, acClearList})
         a->setEnabled(!FCards.isEmpty());
@@ -592,9 +619,11 @@ void TframePINCardGroupOper::Replace()
     }
     if (ConfirmationDlg(this, u"Провести операцию замены по %1 записям?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo}) != mrYes)
         return;
-    const qint64 n = TPinRoutines::ChangeCards(FDB, ids, c);
-    InformationDlg(this, u"Замена произведена для %1 PIN-карт"_qs.arg(n), {bvx_mbOK});
-    Search();
+    const qint64 n = InSteps(u"Обновление PIN-карт..."_qs, ids,
+                             [&](const QList<qint64> &APart) { return TPinRoutines::ChangeCards(FDB, APart, c); });
+    if (n >= 0)
+        InformationDlg(this, u"Замена произведена для %1 PIN-карт"_qs.arg(n), {bvx_mbOK});
+    BackToSearch();
 }
 
 void TframePINCardGroupOper::DeleteCards()
@@ -604,9 +633,76 @@ void TframePINCardGroupOper::DeleteCards()
         return;
     if (ConfirmationDlg(this, u"Удалить %1 записей?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo}) != mrYes)
         return;
-    const qint64 n = TPinRoutines::DeleteCards(FDB, ids);
-    InformationDlg(this, u"Удаление %1 PIN-карт выполнено"_qs.arg(n), {bvx_mbOK});
-    Search();
+    const qint64 n = InSteps(u"Удаление PIN-карт..."_qs, ids,
+                             [&](const QList<qint64> &APart) { return TPinRoutines::DeleteCards(FDB, APart); });
+    if (n >= 0)
+        InformationDlg(this, u"Удаление %1 PIN-карт выполнено"_qs.arg(n), {bvx_mbOK});
+    BackToSearch();
+}
+
+qint64 TframePINCardGroupOper::InSteps(const QString &ACaption, const QList<qint64> &AIds,
+                                       const std::function<qint64(const QList<qint64> &)> &AStep)
+{
+    const int kPart = qMax(1, PartSize());
+    qint64 done = 0;
+    const bool own = !FDB->InTransaction();
+    if (own)
+        FDB->StartTransaction();
+    // A failed part is told after the progress window closed, through the program's boxes.
+    QString failure;
+    qint32 result = 1;
+    try {
+        result = ExecuteWithProgress(this, ACaption, [&](TfrmProgress *AForm, qint32 &AResult) {
+            AResult = 1;
+            AForm->SetMaxPos(AIds.size());
+            try {
+                for (int i = 0; i < AIds.size(); i += kPart) {
+                    AForm->CheckCanceled(i);
+                    done += AStep(AIds.mid(i, kPart));
+                    AForm->SetPosition(qMin(i + kPart, int(AIds.size())));
+                    AForm->ProcessMessages();
+                }
+            } catch (const EAbort &) {
+                throw;
+            } catch (const Exception &E) {
+                failure = E.Message();
+                return;
+            } catch (const std::exception &E) {
+                failure = QString::fromUtf8(E.what());
+                return;
+            }
+            AResult = 0;
+        });
+    } catch (...) {
+        if (own)
+            FDB->Rollback();
+        throw;
+    }
+    // A cancel or a failed part undoes every part.
+    if (result != 0) {
+        if (own)
+            FDB->Rollback();
+        if (!failure.isEmpty())
+            ErrorDlg(this, failure, {bvx_mbOK});
+        return -1;
+    }
+    if (own)
+        FDB->Commit();
+    return done;
+}
+
+int &TframePINCardGroupOper::PartSize()
+{
+    // Big enough to keep the server's work in few statements, small enough to cancel soon.
+    static int size = 200;
+    return size;
+}
+
+void TframePINCardGroupOper::BackToSearch()
+{
+    FCards.clear();
+    ShowCards();
+    tabs->setCurrentIndex(0);
 }
 
 void TframePINCardGroupOper::Archive()
@@ -614,14 +710,15 @@ void TframePINCardGroupOper::Archive()
     const QList<qint64> ids = SelectedIds();
     if (ids.isEmpty())
         return;
-    if (ConfirmationDlg(this, u"Архивация PIN-карт: перенести в архив %1 карт?"_qs.arg(ids.size()), {bvx_mbYes, bvx_mbNo})
-        != mrYes)
+    // The cascade archive, as for every other object: the cards with what hangs on them go as one
+    // operation that the archive's restore brings back.
+    QStringList names;
+    for (const auto &card : FCards)
+        if (ids.contains(card.WireId))
+            names << card.Name;
+    if (!TArchiveRoutines::Archive(this, u"client_wires"_qs, u"wire_id"_qs, ids, u"PIN-карт"_qs, names.join(u", "_qs)))
         return;
-    const qint64 n = TPinRoutines::ArchiveCards(FDB, ids);
-    InformationDlg(this, u"В архив перенесено %1 PIN-карт"_qs.arg(n), {bvx_mbOK});
-    FCards.clear();
-    ShowCards();
-    tabs->setCurrentIndex(0);
+    BackToSearch();
 }
 
 void TframePINCardGroupOper::TopUp()

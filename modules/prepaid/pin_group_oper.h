@@ -4,6 +4,7 @@
 // showing every card's result. TfrmPINCodeGenReport lists the generation runs and writes the
 // report of one (cards with their PINs, for those granted them) into the user's private folder.
 
+#include <QComboBox>
 #include <QDialog>
 #include <QList>
 #include <QWidget>
@@ -14,7 +15,6 @@
 
 class QAction;
 class QCheckBox;
-class QComboBox;
 class QDateEdit;
 class QDateTimeEdit;
 class QLabel;
@@ -43,6 +43,16 @@ protected:
 
 private:
     qint64 FId = 0;
+};
+
+// A list that hangs on another choice: CanOpen tells the user what to choose first and keeps
+// the list closed until then.
+class TDependentCombo : public QComboBox
+{
+public:
+    using QComboBox::QComboBox;
+    std::function<bool()> CanOpen;
+    void showPopup() override;
 };
 
 class TframePINCardGroupOper : public QWidget
@@ -85,8 +95,8 @@ public:
     // "Поиск": card owner, contract, group; account owner and account. "Замена": the same for
     // the new group and account.
     TClientPicker *edCardOwner1 = nullptr, *edAccountOwner1 = nullptr, *edCardOwner2 = nullptr, *edAccountOwner2 = nullptr;
-    QComboBox *cmbContract1 = nullptr, *cmbGroup1 = nullptr, *cmbAccount1 = nullptr, *cmbContract2 = nullptr,
-              *cmbGroup2 = nullptr, *cmbAccount2 = nullptr;
+    TDependentCombo *cmbContract1 = nullptr, *cmbGroup1 = nullptr, *cmbAccount1 = nullptr, *cmbContract2 = nullptr,
+                    *cmbGroup2 = nullptr, *cmbAccount2 = nullptr;
     QPushButton *btnArchive = nullptr;
 
     QTabWidget *tabs = nullptr;
@@ -117,6 +127,17 @@ private:
     void OwnerChanged(TClientPicker *AOwner, QComboBox *AContract, QComboBox *AGroup);
     void ContractChanged(QComboBox *AContract, QComboBox *AGroup);
     void AccountOwnerChanged(TClientPicker *AOwner, QComboBox *AAccount);
+    // Runs AStep over the cards a part at a time under a progress window captioned ACaption, in one
+    // transaction: all of them or, on a cancel or an error, none. The count done, -1 when undone.
+    qint64 InSteps(const QString &ACaption, const QList<qint64> &AIds,
+                   const std::function<qint64(const QList<qint64> &)> &AStep);
+public:
+    // How many cards one step of a replace or a delete takes; tests make it small.
+    static int &PartSize();
+
+private:
+    // After a replace, a delete or an archive: the list is emptied and the search shown.
+    void BackToSearch();
 
     TbuDBConnection *FDB = nullptr;
     QList<TPinRoutines::TCard> FCards;

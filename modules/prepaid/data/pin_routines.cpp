@@ -39,16 +39,19 @@ QList<QPair<QString, QString>> Pairs(TbuDBConnection *ADB, const QString &ASql, 
     return r;
 }
 
-// Runs AWork as one piece of work: committed after it, rolled back when it raises.
+// Runs AWork as one piece of work: committed after it, rolled back when it raises. Inside the
+// caller's transaction it is a part of the caller's work, which the caller ends.
 template <class F> auto Unit(TbuDBConnection *ADB, F AWork)
 {
+    const bool own = !ADB->InTransaction();
     BeginWork(ADB);
     try {
         auto r = AWork();
-        ADB->Commit();
+        if (own)
+            ADB->Commit();
         return r;
     } catch (...) {
-        if (ADB->InTransaction())
+        if (own && ADB->InTransaction())
             ADB->Rollback();
         throw;
     }

@@ -5,6 +5,7 @@
 #include "prepaid/ads_actions.h"
 #include "prepaid/netting_rates.h"
 #include "prepaid/pin_group_oper.h"
+#include "clientcard/contracts_list_routines.h"
 #include "prepaid/data/pin_format.h"
 #include "resources/data/pin_card_routines.h"
 #include "resources/pin_card_info.h"
@@ -349,14 +350,75 @@ TEST_F(PrepaidScreens, PickersMoveCardsToAGroupAndAccountFindThemByOwnerAndTheAr
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("prepaid_pin_group_pickers"));
 
+    // The archive is the cascade archive of the cards' rows: offered only where it is plugged in.
+    EXPECT_FALSE(f.btnArchive->isVisibleTo(&f));
+    QString table, key, caption, remark;
+    QList<qint64> archived;
+    bool archives = false;
+    TArchiveRoutines::ArchiveHook = [&](QWidget *, const QString &ATable, const QString &AKey, const QList<qint64> &AIds,
+                                        const QString &ACaption, const QString &ARemark) {
+        table = ATable;
+        key = AKey;
+        archived = AIds;
+        caption = ACaption;
+        remark = ARemark;
+        return archives;
+    };
     f.grid->selectAll();
-    bvxtest::Boxes::seen.clear();
+    EXPECT_TRUE(f.btnArchive->isVisibleTo(&f));
+    EXPECT_TRUE(f.btnArchive->isEnabled());
+    QList<qint64> selected = f.SelectedIds();
     f.Archive();
-    EXPECT_EQ(BoxTexts().value(1), u"В архив перенесено 2 PIN-карт"_qs);
+    EXPECT_EQ(f.grid->rowCount(), 2) << "a cancelled archive keeps the list";
+    archives = true;
+    f.Archive();
+    TArchiveRoutines::ArchiveHook = {};
+    EXPECT_EQ(table + u'/' + key + u'/' + caption + u'/' + remark, u"client_wires/wire_id/PIN-карт/100003, 100004"_qs);
+    std::sort(archived.begin(), archived.end());
+    std::sort(selected.begin(), selected.end());
+    EXPECT_EQ(archived, selected);
     EXPECT_EQ(f.grid->rowCount(), 0) << "the list is emptied";
-    EXPECT_EQ(Q("select string_agg(name, ',' order by name) from client_wires_arc"), "100003,100004");
-    EXPECT_EQ(Q("select count(*) from client_wires where wire_type = 'K' and name in ('100003', '100004')"), "0");
+    EXPECT_EQ(f.tabs->currentIndex(), 0);
     TframePINCardGroupOper::ChooseClientHook() = [](QWidget *, qint64 &, QString &) { return false; };
+}
+
+// Each list of the pickers hangs on the choice before it and says which one to make first; a
+// delete that fails at its last step takes back the steps before it, and the list is emptied.
+TEST_F(PrepaidScreens, ListsAskForTheChoiceBeforeThemAndAFailedDeleteTakesNoCard)
+{
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    const std::pair<QComboBox *, const char *> lists[] = {
+        {f.cmbContract1, "Сначала укажите владельца карты"}, {f.cmbGroup1, "Сначала укажите контракт владельца карты"},
+        {f.cmbAccount1, "Сначала укажите владельца счета"},  {f.cmbContract2, "Сначала укажите владельца карты"},
+        {f.cmbGroup2, "Сначала укажите контракт владельца карты"}, {f.cmbAccount2, "Сначала укажите владельца счета"}};
+    for (const auto &[list, text] : lists) {
+        bvxtest::Boxes::seen.clear();
+        list->showPopup();
+        EXPECT_EQ(BoxTexts(), QStringList{QString::fromUtf8(text)}) << list->objectName().toStdString();
+        list->hidePopup();
+    }
+
+    f.edNameFrom->setText(u"100003"_qs);
+    f.edNameTo->setText(u"100005"_qs);
+    ASSERT_TRUE(f.Search());
+    ASSERT_EQ(f.grid->rowCount(), 3);
+    // The last card has money on its account: it may not be deleted.
+    Q("insert into joper (account_id, qty_sum, oper_type, ref_id) select account_id, 10, 'I', 0 from client_wires "
+      "where name = '100005' and wire_type = 'K' returning 1");
+    f.grid->selectAll();
+    const int part = TframePINCardGroupOper::PartSize();
+    TframePINCardGroupOper::PartSize() = 1;
+    bvxtest::Boxes::seen.clear();
+    bvxtest::Boxes::answer = IDYES;
+    f.DeleteCards();
+    TframePINCardGroupOper::PartSize() = part;
+    EXPECT_EQ(Q("select count(*) from client_wires where wire_type = 'K' and name between '100003' and '100005'"), "3")
+        << "the two parts done before are taken back";
+    EXPECT_FALSE(BoxTexts().contains(u"Удаление 3 PIN-карт выполнено"_qs)) << BoxTexts().join(u"; "_qs).toStdString();
+    EXPECT_EQ(BoxTexts().size(), 2) << "the question and the refusal";
+    EXPECT_EQ(f.grid->rowCount(), 0);
+    EXPECT_FALSE(db->InTransaction());
 }
 
 TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItShot)
