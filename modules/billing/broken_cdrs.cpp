@@ -75,14 +75,15 @@ TframeBrokenCDRs::TframeBrokenCDRs(QWidget *Parent) : QWidget(Parent)
     lbCount->setObjectName(QStringLiteral("lbCount"));
     filter->addWidget(lbCount);
     l->addLayout(filter);
-    grdData = new QTableWidget(0, 17, this);
+    grdData = new QTableWidget(0, 18, this);
     grdData->setObjectName(QStringLiteral("grdData"));
     grdData->setHorizontalHeaderLabels({QStringLiteral("Дата/время загрузки"), QStringLiteral("Источник"),
                                         QStringLiteral("Имя файла"), QStringLiteral("Строка"), QStringLiteral("Ошибка"),
                                         QStringLiteral("Дата/время звонка"), QStringLiteral("Ресурс"),
                                         QStringLiteral("Номер"), QStringLiteral("Длит./объем"),
                                         QStringLiteral("Вх. ресурс"), QStringLiteral("Исх. ресурс"),
-                                        QStringLiteral("HWA"), QStringLiteral("Флаги"), QStringLiteral("Направление"),
+                                        QStringLiteral("HWA"), QStringLiteral("Флаги"),
+                                        QStringLiteral("Длит. сбора статистики"), QStringLiteral("Направление"),
                                         QStringLiteral("Тип вызова"), QStringLiteral("Дата/время обновления"),
                                         QStringLiteral("Запись")});
     grdData->setEditTriggers(QAbstractItemView::NoEditTriggers);
@@ -181,7 +182,7 @@ void TframeBrokenCDRs::Refresh()
         // A line whose source is gone, or was never known, still shows that it had none.
         const QString source = b.Source.isEmpty() ? QStringLiteral("( неизв. источник )") : b.Source;
         const QStringList cells{b.LoadDt, source, b.FileName, QString::number(b.LineNo), b.Error, b.CallDt, b.Wire,
-                                b.Phone, b.Value, b.ExtIn, b.ExtOut, b.HWA, b.Flags, b.Direction, b.CallType,
+                                b.Phone, b.Value, b.ExtIn, b.ExtOut, b.HWA, b.Flags, b.Duration, b.Direction, b.CallType,
                                 b.LastDt, b.Raw};
         for (int c = 0; c < cells.size(); ++c)
             grdData->setItem(r, c, new QTableWidgetItem(cells.at(c)));

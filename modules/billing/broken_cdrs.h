@@ -22,7 +22,7 @@ class TframeBrokenCDRs : public QWidget
 public:
     explicit TframeBrokenCDRs(QWidget *Parent = nullptr);
     // Columns of the direction, the call type and the last write.
-    static constexpr int kColDirection = 13, kColCallType = 14, kColLastDt = 15;
+    static constexpr int kColDirection = 14, kColCallType = 15, kColLastDt = 16;
     void Setup(TbuDBConnection *ADB);
     void Refresh();
     void SetServiceClass(const QString &AClass);

@@ -257,7 +257,7 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
                        " coalesce(b.ext_out, ''), coalesce(b.hwa, ''), coalesce(b.flags, ''),"
                        " coalesce('[' || b.direction || '] ' || coalesce(d.name, '( неизв. направление )'), ''),"
                        " coalesce('[' || b.call_type || '] ' || coalesce(ct.name, '( неизв. класс )'), ''),"
-                       " coalesce(to_char(b.last_dt, 'DD.MM.YYYY HH24:MI:SS'), '')"
+                       " coalesce(to_char(b.last_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(b.duration::text, '')"
                        "  from broken_calls b"
                        "  left join sources s on s.source_id = b.source_id"
                        "  left join file_sources f on f.file_id = b.file_id"
@@ -273,7 +273,7 @@ QList<TBrokenRecord> LoadBrokenRecords(TbuDBConnection *ADB, const QString &ASer
                              r->GetAsString(4),   r->GetAsString(5),  r->GetAsInteger(6), r->GetAsString(7),
                              r->GetAsString(8),   r->GetAsString(9),  r->GetAsString(10), r->GetAsString(11),
                              r->GetAsString(12),  r->GetAsString(13), r->GetAsString(14), r->GetAsString(15),
-                             r->GetAsString(16),  r->GetAsString(17)};
+                             r->GetAsString(16),  r->GetAsString(17), r->GetAsString(18)};
     return out;
 }
 

@@ -97,6 +97,8 @@ struct TBrokenRecord
     // "[code] name" of the direction and of the call type (an internet record's class); empty
     // without a code, the name "( неизв. ... )" for a code not known. When it was last written.
     QString Direction, CallType, LastDt;
+    // How long the source collected the record, in seconds, as the line gave it.
+    QString Duration;
 };
 // The service classes that keep broken records (code, name).
 QList<QPair<QString, QString>> BrokenServiceClasses(TbuDBConnection *ADB);

@@ -357,8 +357,8 @@ TEST_F(UnknownsGui, MarkingTheMarkedListIsRefused)
 TEST_F(UnknownsGui, ABrokenRecordShowsWhatItsLineGave)
 {
     bvxtest::exec(db.get(), "insert into broken_calls (load_dt, source_id, service_class, raw, errmsg, call_dt, wire, value,"
-                            " ext_in, flags) values ('2026-12-02 10:00', 201, 'T', 'w-brk;;2026-12-02 09:00:00;5;;IN7;;;FFF',"
-                            " 'Слишком длинное поле', '2026-12-02 09:00', 'w-brk', 5, 'IN7', 'FFF')");
+                            " ext_in, flags, duration) values ('2026-12-02 10:00', 201, 'T', 'w-brk;;2026-12-02 09:00:00;5;;IN7;;;FFF',"
+                            " 'Слишком длинное поле', '2026-12-02 09:00', 'w-brk', 5, 'IN7', 'FFF', 30)");
     TframeBrokenCDRs broken;
     broken.Setup(CurrentDBConnection());
     broken.SetServiceClass(QStringLiteral("T"));
@@ -369,12 +369,13 @@ TEST_F(UnknownsGui, ABrokenRecordShowsWhatItsLineGave)
     ASSERT_TRUE(grid);
     ASSERT_EQ(grid->rowCount(), 1);
     QStringList cells;
-    for (int c = 5; c < 13; ++c)
+    for (int c = 5; c < 14; ++c)
         cells << grid->horizontalHeaderItem(c)->text() + u'=' + grid->item(0, c)->text();
     EXPECT_EQ(cells, (QStringList{QStringLiteral("Дата/время звонка=02.12.2026 09:00:00"), QStringLiteral("Ресурс=w-brk"),
                                   QStringLiteral("Номер="), QStringLiteral("Длит./объем=5"),
                                   QStringLiteral("Вх. ресурс=IN7"), QStringLiteral("Исх. ресурс="),
-                                  QStringLiteral("HWA="), QStringLiteral("Флаги=FFF")}));
+                                  QStringLiteral("HWA="), QStringLiteral("Флаги=FFF"),
+                                  QStringLiteral("Длит. сбора статистики=30")}));
     EXPECT_EQ(grid->item(0, 1)->text(), QStringLiteral("АТС Центральная"));
     // Without a known source the line says so; an internet line's time is when its counters were taken.
     bvxtest::exec(db.get(), "insert into broken_calls (load_dt, source_id, service_class, raw, errmsg, call_dt, wire, value)"
