@@ -231,9 +231,17 @@ declare
   v_id bigint;
 begin
   perform bvx_rights.check('bill_payment', 'C');
+  -- The documents' screens offer paying a document by "reg_bill_payment" and linking it to a
+  -- payment by "link_pd_with_b", allowed while no row decides; the server holds to them as well.
   if coalesce(a_payment_doc_id, 0) > 0 then
+    if not bvx_rights.allowed_or('link_pd_with_b', 'C', true) then
+      perform bvx_rights.refuse('link_pd_with_b', 'C');
+    end if;
     perform bvx_payments.link(a_bill_id, a_payment_doc_id, a_summ);
     return;
+  end if;
+  if not bvx_rights.allowed_or('reg_bill_payment', 'C', true) then
+    perform bvx_rights.refuse('reg_bill_payment', 'C');
   end if;
   b := bvx_payments.payable_bill(a_bill_id);
   if b.account_id is null then
@@ -272,6 +280,9 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('bill_payment', 'D');
+  if not bvx_rights.allowed_or('link_pd_with_b', 'C', true) then
+    perform bvx_rights.refuse('link_pd_with_b', 'C');
+  end if;
   perform set_config('lock_timeout', '5s', true);
   perform 1 from payment_docs where payment_doc_id = a_payment_doc_id for update;
   perform 1 from bills where bill_id = a_bill_id for update;
@@ -558,5 +569,7 @@ select null, v.name, v.code, v.verbs, 'Платежи'
                ('Перенос части платежа', 'payment_move', 'C'),
                ('Возврат денежных средств', 'reg_debit', 'C'),
                ('Связь платежей с балансовыми счетами', 'link_pd_with_ac', 'C'),
-               ('Изменение дат платежей', 'payment_dates', 'E')) v(name, code, verbs)
+               ('Изменение дат платежей', 'payment_dates', 'E'),
+               ('Оплата платёжного документа', 'reg_bill_payment', 'C'),
+               ('Связь платёжного документа с платежом', 'link_pd_with_b', 'C')) v(name, code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.code);

@@ -27,6 +27,7 @@
 #include "shots.h"
 #include "test_connection.h"
 #include "testdb.h"
+#include "staff_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -411,6 +412,50 @@ TEST_F(PosPayments, TheTabsStornoAsksAndFollowsItsSwitchAndTheRight)
         EXPECT_EQ(scalar(c.get(), stornos), "0");
         EXPECT_EQ(Balance(rub), "-1300.00");
     }
+}
+
+// Paying a document and linking it to a payment follow their own rights, on the screen and on
+// the server alike.
+TEST_F(PosPayments, PayingAndLinkingADocumentFollowTheirRights)
+{
+    ASSERT_TRUE(window->GoToBill(bill2));
+    ASSERT_TRUE(bills()->acPay->isEnabled());
+    ASSERT_TRUE(bills()->acLink->isEnabled());
+    struct ResetRules
+    {
+        ~ResetRules()
+        {
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    } reset;
+    TbvxRulesSource rules;
+    rules.Database = RulesDatabase();
+    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
+    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
+    for (const char *code : {"reg_bill_payment", "link_pd_with_b"}) {
+        SCOPED_TRACE(code);
+        bvxtest::exec(c.get(), std::string("delete from app_sec where obj_id in (select obj_id from app_sec_objects where obj_code in "
+                                           "('reg_bill_payment', 'link_pd_with_b')); "
+                                           "insert into app_sec (obj_id, verb, permission) select obj_id, 'C', 0 from app_sec_objects "
+                                           "where obj_code = '") + code + "' and application_id is null");
+        SetRulesSource(&rules);
+        TbvxPermissions::Reset();
+        bills()->Refresh();
+        ASSERT_EQ(bills()->CurrentBillId(), bill2);
+        const bool pay = std::string(code) != "reg_bill_payment";
+        EXPECT_EQ(bills()->acPay->isEnabled(), pay);
+        EXPECT_EQ(bills()->acLink->isEnabled(), !pay);
+        // The server holds to the same right for the demo operator.
+        bvxtest::PGconnPtr op = bvxtest::loginAs("ivanov", "Ivanov2026");
+        ASSERT_TRUE(op);
+        const std::string call = "call bvx_payments.bind_bill_to_payment(" + std::to_string(bill2) + ", localtimestamp, 'CASH', "
+                                 "null, 1, 'RUB', " + (pay ? std::string("999999999") : std::string("null")) + ")";
+        EXPECT_EQ(bvxtest::failure(op.get(), call).second, QStringLiteral("Недостаточно прав: %1 (C)").arg(QLatin1String(code)).toStdString());
+        SetRulesSource(nullptr);
+        TbvxPermissions::Reset();
+    }
+    EXPECT_EQ(Balance(rub), "-1300.00") << "nothing was paid";
 }
 
 TEST_F(PosPayments, AFreePaymentPutOntoAnAccountAndItsDatesSet)

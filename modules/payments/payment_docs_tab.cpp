@@ -335,8 +335,8 @@ void TframeClientBills::UpdateActions()
     if (FMode == bmDefault) {
         // A document with nothing left to pay, a storno document or a storno-cancelled one takes no payment.
         const bool payable = b && b->StornoBillId == 0 && !b->Storned() && b->State != 1;
-        acPay->setEnabled(payable);
-        acLink->setEnabled(payable);
+        acPay->setEnabled(payable && MayPayBills());
+        acLink->setEnabled(payable && MayLinkBills());
         // Storno goes with its switch and the right to make one, read anew as either may change.
         const bool storno = TbvxFeatures::IsFeatureEnabled(QStringLiteral("STORNO"));
         const bool mayStorno = storno && TbvxPermissions::Allow(QStringLiteral("storno_bill"), avNew, QString(), true);
@@ -346,7 +346,7 @@ void TframeClientBills::UpdateActions()
         acUnStorno->setEnabled(mayStorno && b && (b->Storned() || b->StornoBillId > 0) && !b->StornoFixed());
     } else {
         acGoToBill->setEnabled(b != nullptr);
-        acUnlink->setEnabled(b != nullptr && FPaymentDocId > 0);
+        acUnlink->setEnabled(b != nullptr && FPaymentDocId > 0 && MayLinkBills());
     }
 }
 
@@ -373,7 +373,7 @@ void TframeClientBills::Changed()
 void TframeClientBills::acPayExecute()
 {
     const auto *b = Current();
-    if (!b)
+    if (!b || !acPay->isEnabled())
         return;
     if (!FFloating) {
         if (ShowPay(b->Id))
@@ -393,7 +393,7 @@ void TframeClientBills::acPayExecute()
 void TframeClientBills::acLinkExecute()
 {
     const auto *b = Current();
-    if (!b)
+    if (!b || !acLink->isEnabled())
         return;
     const qint64 billId = b->Id;
     const QList<TPaymentLinks::TPayment> fit = TPaymentLinks::PaymentsToLink(FDB, billId);

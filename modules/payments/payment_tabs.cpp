@@ -382,7 +382,7 @@ void TframeClientPayments::UpdateActions()
         acCancel->setEnabled(anyOpen);
         acDelete->setEnabled(anyCancelled);
         const bool restLeft = p && !p->Cancelled() && PaymentTypedSum(p->Rest).size() && !p->Rest.startsWith(u'-');
-        acLink->setEnabled(sel.size() == 1 && restLeft);
+        acLink->setEnabled(sel.size() == 1 && restLeft && MayLinkBills());
         acMove->setEnabled(sel.size() == 1 && restLeft);
         acSetPaymentDate->setEnabled(p && anyOpen);
         acSetPaymentInDate->setEnabled(p && anyOpen);
@@ -394,7 +394,7 @@ void TframeClientPayments::UpdateActions()
         acGoToImportPayment->setEnabled(p && sel.size() == 1 && p->PaymentFileLineId > 0 && OnGoToPaymentFileLine);
     } else {
         acGoToPayment->setEnabled(p != nullptr);
-        acUnlink->setEnabled(p != nullptr && FBillId > 0);
+        acUnlink->setEnabled(p != nullptr && FBillId > 0 && MayLinkBills());
     }
 }
 

@@ -4,6 +4,7 @@
 #include "payments/reg_payment.h"
 
 #include "base/phisical_fields.h"
+#include "session/permissions.h"
 #include "session/work_date.h"
 #include "ui/input_string.h"
 #include "ui/message_dialog.h"
@@ -21,6 +22,10 @@ QDate Today()
 {
     return DateTimeToQDateTime(WorkDate()).date();
 }
+
+bool MayPayBills() { return TbvxPermissions::Allow(QStringLiteral("reg_bill_payment"), avNew, QString(), true); }
+
+bool MayLinkBills() { return TbvxPermissions::Allow(QStringLiteral("link_pd_with_b"), avNew, QString(), true); }
 
 void AttachPopup(QTableWidget *AGrid, const QList<QAction *> &AActions)
 {

@@ -22,6 +22,10 @@ namespace paymenttabs {
 QDate Today();
 QDateEdit *PeriodEdit(QWidget *AParent, const char *AName, const QDate &ADate);
 QTableWidget *Grid(QWidget *AParent, const QStringList &AHeaders, bool AMulti);
+// Whether the user may pay a document ("reg_bill_payment") or link documents and payments
+// ("link_pd_with_b"); allowed while no right decides, as the server holds to them.
+bool MayPayBills();
+bool MayLinkBills();
 // The grid's right-click menu: the actions given that exist, shown and enabled as they are.
 void AttachPopup(QTableWidget *AGrid, const QList<QAction *> &AActions);
 QIcon StateIcon(QWidget *AWidget, int AState);
