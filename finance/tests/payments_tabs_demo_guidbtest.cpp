@@ -134,6 +134,24 @@ protected:
             window->ActivateTab(window->tsClientPayments);
         return window->framePayments;
     }
+    // The demo operator's rights as the session asks them, while the object lives.
+    struct TOperatorRules
+    {
+        TbvxRulesSource Rules;
+        explicit TOperatorRules(PGconn *AConn)
+        {
+            Rules.Database = RulesDatabase();
+            Rules.ApplicationID = std::stoi(scalar(AConn, "select application_id from applications where name = 'Brovix3.POS'"));
+            Rules.PersonalID = std::stoi(scalar(AConn, "select personal_id from personal where user_login = 'IVANOV'"));
+            SetRulesSource(&Rules);
+            TbvxPermissions::Reset();
+        }
+        ~TOperatorRules()
+        {
+            SetRulesSource(nullptr);
+            TbvxPermissions::Reset();
+        }
+    };
     std::string Balance(qint64 acc) { return scalar(c.get(), "select balance + 0.00 from accounts where account_id = " + std::to_string(acc)); }
     // Pays the current bill through the dialog: the whole rest, or Sum.
     void PayBill(const QString &Sum, QString *Offered = nullptr)
@@ -376,18 +394,13 @@ TEST_F(PosPayments, TheTabsStornoAsksAndFollowsItsSwitchAndTheRight)
     } reset;
     {
         SCOPED_TRACE("without the right");
-        TbvxRulesSource rules;
-        rules.Database = RulesDatabase();
-        rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
-        rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
         // Making a storno denied to everyone, the demo groups' own grant taken away as well.
         bvxtest::exec(c.get(), "insert into app_sec_objects (obj_code) values ('storno_bill') on conflict do nothing; "
                                "insert into app_sec (obj_id, verb, permission) select obj_id, 'C', 0 from app_sec_objects "
                                "where obj_code = 'storno_bill' and application_id is null; "
                                "update app_sec set permission = 0 where personal_group_id is not null and verb = 'C' "
                                "and obj_id in (select obj_id from app_sec_objects where obj_code = 'storno_bill')");
-        SetRulesSource(&rules);
-        TbvxPermissions::Reset();
+        TOperatorRules rules(c.get());
         bills()->Refresh();
         ASSERT_EQ(bills()->CurrentBillId(), bill2);
         EXPECT_TRUE(bills()->acStorno->isVisible());
@@ -396,8 +409,6 @@ TEST_F(PosPayments, TheTabsStornoAsksAndFollowsItsSwitchAndTheRight)
         bills()->acStornoExecute();
         EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_EQ(scalar(c.get(), stornos), "0");
-        SetRulesSource(nullptr);
-        TbvxPermissions::Reset();
     }
     {
         SCOPED_TRACE("without the switch");
@@ -421,26 +432,13 @@ TEST_F(PosPayments, PayingAndLinkingADocumentFollowTheirRights)
     ASSERT_TRUE(window->GoToBill(bill2));
     ASSERT_TRUE(bills()->acPay->isEnabled());
     ASSERT_TRUE(bills()->acLink->isEnabled());
-    struct ResetRules
-    {
-        ~ResetRules()
-        {
-            SetRulesSource(nullptr);
-            TbvxPermissions::Reset();
-        }
-    } reset;
-    TbvxRulesSource rules;
-    rules.Database = RulesDatabase();
-    rules.ApplicationID = std::stoi(scalar(c.get(), "select application_id from applications where name = 'Brovix3.POS'"));
-    rules.PersonalID = std::stoi(scalar(c.get(), "select personal_id from personal where user_login = 'IVANOV'"));
     for (const char *code : {"reg_bill_payment", "link_pd_with_b"}) {
         SCOPED_TRACE(code);
         bvxtest::exec(c.get(), std::string("delete from app_sec where obj_id in (select obj_id from app_sec_objects where obj_code in "
                                            "('reg_bill_payment', 'link_pd_with_b')); "
                                            "insert into app_sec (obj_id, verb, permission) select obj_id, 'C', 0 from app_sec_objects "
                                            "where obj_code = '") + code + "' and application_id is null");
-        SetRulesSource(&rules);
-        TbvxPermissions::Reset();
+        TOperatorRules rules(c.get());
         bills()->Refresh();
         ASSERT_EQ(bills()->CurrentBillId(), bill2);
         const bool pay = std::string(code) != "reg_bill_payment";
@@ -452,8 +450,6 @@ TEST_F(PosPayments, PayingAndLinkingADocumentFollowTheirRights)
         const std::string call = "call bvx_payments.bind_bill_to_payment(" + std::to_string(bill2) + ", localtimestamp, 'CASH', "
                                  "null, 1, 'RUB', " + (pay ? std::string("999999999") : std::string("null")) + ")";
         EXPECT_EQ(bvxtest::failure(op.get(), call).second, QStringLiteral("Недостаточно прав: %1 (C)").arg(QLatin1String(code)).toStdString());
-        SetRulesSource(nullptr);
-        TbvxPermissions::Reset();
     }
     EXPECT_EQ(Balance(rub), "-1300.00") << "nothing was paid";
 }
