@@ -508,6 +508,11 @@ void SetupReferenceFrame(TframeReference *AFrame, TframeReferences *AList, TbuRe
     AFrame->CanInsert = AList->RowValue(ARow, "can_insert").toInt() != 0;
     AFrame->CanEdit = AList->RowValue(ARow, "can_update").toInt() != 0;
     AFrame->CanDelete = AList->RowValue(ARow, "can_delete").toInt() != 0;
+    // A reference with a writer is written through it, whatever the metadata says of direct writes.
+    if (FindReferenceWriter(c)) {
+        AFrame->SetReadOnly(false);
+        AFrame->CanInsert = AFrame->CanEdit = AFrame->CanDelete = true;
+    }
     AFrame->SetContainer(c);
     // A reference that fails to load still opens, with what its container holds.
     GuardedCall([c] { c->SQLCheckUp(true, false); });

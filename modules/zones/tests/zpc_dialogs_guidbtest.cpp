@@ -9,6 +9,7 @@
 #include "zones/data/zone_routines.h"
 
 #include "client_objects_dm.h"
+#include "references/reference_browser.h"
 #include "references/reference_frame.h"
 
 #include "containers/container_database.h"
@@ -445,6 +446,37 @@ TEST_F(ZPCDialogsGui, TheSchemesReferenceWritesThroughTheServer)
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
     frame.Done();
     RegisterReferenceWriter(u"zone_groups"_qs, {});
+}
+
+// The schemes are a reference of the browser, read-only where no writer takes their saves and
+// written through it where one does.
+TEST_F(ZPCDialogsGui, TheSchemesReferenceIsWritableOnlyThroughItsWriter)
+{
+    QPointer<TfrmReferences> refs = ShowReferences(nullptr, {});
+    ASSERT_TRUE(refs);
+    TframeReferences *list = refs->frameReferences;
+    TbuRecord row = nullptr;
+    for (int i = 0; i < list->Container()->Records()->RecordCount(); ++i)
+        if (list->RowValue(list->Container()->Records()->At(i), "name").toString() == u"zone_groups"_qs)
+            row = list->Container()->Records()->At(i);
+    ASSERT_TRUE(row);
+    EXPECT_EQ(list->RowValue(row, "caption").toString(), u"Схемы тарифных зон"_qs);
+    EXPECT_EQ(list->RowValue(row, "area").toString(), u"Коды направлений и схемы зон"_qs);
+    for (bool writer : {false, true}) {
+        if (writer)
+            RegisterZoneSchemeReference();
+        QWidget host;
+        TframeReference frame(&host);
+        SetupReferenceFrame(&frame, list, row);
+        frame.Init();
+        frame.Open();
+        EXPECT_EQ(frame.Allow(avNew), writer);
+        EXPECT_EQ(frame.Allow(avEdit), writer);
+        EXPECT_EQ(frame.Allow(avDelete), writer);
+        frame.Done();
+    }
+    RegisterReferenceWriter(u"zone_groups"_qs, {});
+    refs->close();
 }
 
 } // namespace
