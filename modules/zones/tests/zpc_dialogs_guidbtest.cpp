@@ -455,13 +455,22 @@ TEST_F(ZPCDialogsGui, TheSchemesReferenceIsWritableOnlyThroughItsWriter)
     QPointer<TfrmReferences> refs = ShowReferences(nullptr, {});
     ASSERT_TRUE(refs);
     TframeReferences *list = refs->frameReferences;
-    TbuRecord row = nullptr;
-    for (int i = 0; i < list->Container()->Records()->RecordCount(); ++i)
-        if (list->RowValue(list->Container()->Records()->At(i), "name").toString() == u"zone_groups"_qs)
-            row = list->Container()->Records()->At(i);
+    const auto find = [list](const QString &AName) {
+        for (int i = 0; i < list->Container()->Records()->RecordCount(); ++i)
+            if (list->RowValue(list->Container()->Records()->At(i), "name").toString() == AName)
+                return list->Container()->Records()->At(i);
+        return TbuRecord(nullptr);
+    };
+    TbuRecord row = find(u"zone_groups"_qs);
     ASSERT_TRUE(row);
     EXPECT_EQ(list->RowValue(row, "caption").toString(), u"Схемы тарифных зон"_qs);
     EXPECT_EQ(list->RowValue(row, "area").toString(), u"Коды направлений и схемы зон"_qs);
+    // The code grids beside them, an ordinary reference.
+    TbuRecord grids = find(u"phone_code_groups"_qs);
+    ASSERT_TRUE(grids);
+    EXPECT_EQ(list->RowValue(grids, "caption").toString(), u"Сетки кодов направлений"_qs);
+    EXPECT_EQ(list->RowValue(grids, "area").toString(), u"Коды направлений и схемы зон"_qs);
+    EXPECT_EQ(list->RowValue(grids, "readonly").toInt(), 0);
     for (bool writer : {false, true}) {
         if (writer)
             RegisterZoneSchemeReference();
