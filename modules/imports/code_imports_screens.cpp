@@ -635,8 +635,22 @@ TframeTariffCodesFiles::TframeTariffCodesFiles(QObject *AOwner) : TswDataFrame(A
                       {QStringLiteral("Состояние обработки"), QStringLiteral("Имя файла"), QStringLiteral("Дата создания файла"),
                        QStringLiteral("Схема зон"), QStringLiteral("Тарифный план"), QStringLiteral("Всего"),
                        QStringLiteral("Обработано"), QStringLiteral("ОК"), QStringLiteral("Дата обработки"),
-                       QStringLiteral("Пользователь, обработавший файл"), QStringLiteral("Актуально")});
+                       QStringLiteral("Пользователь, обработавший файл"), QStringLiteral("Актуально"),
+                       QStringLiteral("Схема зон при импорте"), QStringLiteral("Тарифный план при импорте")});
     tvFiles->setSelectionMode(QAbstractItemView::SingleSelection);
+    tvFiles->headerItem()->setToolTip(kColGivenZoneGroup, QStringLiteral("Схема зон заданная при импорте"));
+    tvFiles->headerItem()->setToolTip(kColGivenZoneGroup + 1, QStringLiteral("Тарифный план заданный при импорте"));
+    // What the import was given stays out of sight until asked for by the header's menu.
+    tvFiles->setColumnHidden(kColGivenZoneGroup, true);
+    tvFiles->setColumnHidden(kColGivenZoneGroup + 1, true);
+    tvFiles->header()->setContextMenuPolicy(Qt::ActionsContextMenu);
+    for (int c = 0; c < tvFiles->columnCount(); ++c) {
+        auto *a = new QAction(tvFiles->headerItem()->text(c), tvFiles->header());
+        a->setCheckable(true);
+        a->setChecked(!tvFiles->isColumnHidden(c));
+        connect(a, &QAction::toggled, tvFiles, [this, c](bool AOn) { tvFiles->setColumnHidden(c, !AOn); });
+        tvFiles->header()->addAction(a);
+    }
     tvFiles->header()->resizeSection(0, 130);
     tvFiles->header()->resizeSection(1, 200);
     tvFiles->header()->resizeSection(2, 120);
@@ -760,7 +774,9 @@ void TframeTariffCodesFiles::Reload()
                                 f.OkCount < 0 ? QString() : QString::number(f.OkCount),
                                 f.ProcessDt.toString(kDt),
                                 f.ProcessUser,
-                                f.Actual ? QStringLiteral("1") : QStringLiteral("0")};
+                                f.Actual ? QStringLiteral("1") : QStringLiteral("0"),
+                                f.GivenZoneGroup,
+                                f.GivenTariffPlan};
         for (int c = 0; c < texts.size(); ++c)
             item->setText(c, texts[c]);
     }

@@ -154,6 +154,8 @@ public:
     QAction *acImport = nullptr, *acProcess = nullptr, *acDelete = nullptr, *acOptions = nullptr, *acRefresh = nullptr,
             *acProcessLines = nullptr, *acDeleteLines = nullptr, *acEditLines = nullptr;
     QTreeWidget *tvFiles = nullptr;
+    // The columns of the scheme and the plan as the import gave them (hidden at first).
+    static constexpr int kColGivenZoneGroup = 11;
     QTabWidget *pcLines = nullptr;
     QTreeWidget *tvCodeLines = nullptr, *tvTariffLines = nullptr;
 

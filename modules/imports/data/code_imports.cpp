@@ -174,7 +174,8 @@ QList<TCodeImports::TFile> TCodeImports::Files(TbuDBConnection *ADB, bool AAll, 
         ADB,
         QStringLiteral("select f.tariff_codes_file_id id, f.name, coalesce(zg.name, f.zone_group) zg, "
                        "coalesce(tp.name, f.tariff_plan) tp, trim(p.last_name || ' ' || coalesce(p.first_name, '')) pu, f.process_type pt, f.process_dt, f.file_age, "
-                       "f.create_dt, f.rec_count, f.processed_count, f.ok_count, f.actual, f.zone_group_id, f.tariff_plan_id "
+                       "f.create_dt, f.rec_count, f.processed_count, f.ok_count, f.actual, f.zone_group_id, f.tariff_plan_id, "
+                       "f.zone_group given_zg, f.tariff_plan given_tp "
                        "from tariff_codes_files f "
                        "left join zone_groups zg on zg.zone_group_id = f.zone_group_id "
                        "left join tariff_plans tp on tp.tariff_plan_id = f.tariff_plan_id "
@@ -190,6 +191,8 @@ QList<TCodeImports::TFile> TCodeImports::Files(TbuDBConnection *ADB, bool AAll, 
         f.Name = v[u"name"].toString();
         f.ZoneGroup = v[u"zg"].toString();
         f.TariffPlan = v[u"tp"].toString();
+        f.GivenZoneGroup = v[u"given_zg"].toString();
+        f.GivenTariffPlan = v[u"given_tp"].toString();
         f.ProcessUser = v[u"pu"].toString();
         f.ProcessType = v[u"pt"].isNull() ? -1 : v[u"pt"].toInt();
         f.ProcessDt = QDateTime::fromString(v[u"process_dt"].toString(), Qt::ISODate);

@@ -98,6 +98,8 @@ public:
         int RecCount = 0, ProcessedCount = -1, OkCount = -1;
         bool Actual = false;
         qint64 ZoneGroupId = 0, TariffPlanId = 0;
+        // The scheme and plan as the import gave them (a new one's name).
+        QString GivenZoneGroup, GivenTariffPlan;
     };
     // The current files, or with AAll those created in [AFrom, ATo] (an invalid bound is open).
     static QList<TFile> Files(TbuDBConnection *ADB, bool AAll, const QDate &AFrom = {}, const QDate &ATo = {});

@@ -24,12 +24,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDoubleSpinBox>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
@@ -411,6 +413,14 @@ TEST_F(CodeImportsUi, TheLinesNameTheirParentCodeAndWhoProcessedThem)
     frame.show();
     frame.Reload();
     ASSERT_TRUE(frame.GoToFile(file));
+    // The scheme as the import gave it waits behind the header's menu.
+    const int given = TframeTariffCodesFiles::kColGivenZoneGroup;
+    EXPECT_TRUE(frame.tvFiles->isColumnHidden(given));
+    EXPECT_EQ(frame.tvFiles->headerItem()->text(given), QStringLiteral("Схема зон при импорте"));
+    EXPECT_EQ(frame.tvFiles->headerItem()->toolTip(given + 1), QStringLiteral("Тарифный план заданный при импорте"));
+    frame.tvFiles->header()->actions().at(given)->setChecked(true);
+    EXPECT_FALSE(frame.tvFiles->isColumnHidden(given));
+    EXPECT_EQ(frame.tvFiles->currentItem()->text(given), QStringLiteral("Схема P"));
     ASSERT_EQ(frame.tvCodeLines->topLevelItemCount(), 1);
     // Before processing: what the file gave, nobody has touched the line.
     QTreeWidgetItem *code = frame.tvCodeLines->topLevelItem(0);
