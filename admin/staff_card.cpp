@@ -31,6 +31,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
@@ -154,6 +155,12 @@ void TfrmPersonal::SetupUi()
     cbStuff = new QComboBox(main);
     cbEconStuff = new QComboBox(main);
     cbEconStuff->setObjectName(QStringLiteral("cbEconStuff"));
+    cbCompany = new QComboBox(main);
+    cbCompany->setObjectName(QStringLiteral("cbCompany"));
+    cbCompanyInfo = new QComboBox(main);
+    cbCompanyInfo->setObjectName(QStringLiteral("cbCompanyInfo"));
+    cbOffice = new QComboBox(main);
+    cbOffice->setObjectName(QStringLiteral("cbOffice"));
     edPersonalNumber = new QLineEdit(main);
     edPersonalNumber->setMaxLength(32);
     edCode = new QLineEdit(main);
@@ -179,6 +186,11 @@ void TfrmPersonal::SetupUi()
     mf->addRow(QStringLiteral("&Подразделение:"), cbDepartment);
     mf->addRow(QStringLiteral("&Должность:"), cbStuff);
     mf->addRow(QStringLiteral("&Учётная должность:"), cbEconStuff);
+    mf->addRow(QStringLiteral("Компания:"), cbCompany);
+    mf->addRow(QStringLiteral("Филиал:"), cbCompanyInfo);
+    mf->addRow(QStringLiteral("Офис:"), cbOffice);
+    connect(cbCompany, &QComboBox::currentIndexChanged, this, [this] { FilterBranches(); });
+    connect(cbCompanyInfo, &QComboBox::currentIndexChanged, this, [this] { FilterOffices(); });
     mf->addRow(QStringLiteral("Местный телефон:"), edLocPhone);
     mf->addRow(QStringLiteral("Внешний телефон:"), edExtPhone);
     mf->addRow(QStringLiteral("Мобильный телефон:"), edMobPhone);
@@ -366,7 +378,9 @@ void TfrmPersonal::SetupUi()
                          {u"personal_group_id"_qs, u"Основная группа (код)"_qs, ftuInt64, id(FRow.GroupId)},
                          {u"department_id"_qs, u"Подразделение (код)"_qs, ftuInt64, id(FRow.DepartmentId)},
                          {u"stuff_id"_qs, u"Должность (код)"_qs, ftuInt64, id(FRow.StuffId)},
-                         {u"company_info_id"_qs, u"Филиал (код)"_qs, ftuInt64, QVariant()},
+                         {u"company_id"_qs, u"Компания (код)"_qs, ftuInt64, id(FRow.CompanyId)},
+                         {u"company_info_id"_qs, u"Филиал (код)"_qs, ftuInt64, id(FRow.CompanyInfoId)},
+                         {u"office_id"_qs, u"Офис (код)"_qs, ftuInt64, id(FRow.OfficeId)},
                          {u"email"_qs, u"E-mail"_qs, ftuWideString, FRow.Email},
                          {u"mob_phone"_qs, u"Мобильный телефон"_qs, ftuWideString, FRow.MobPhone},
                          {u"personal_number"_qs, u"Табельный номер"_qs, ftuWideString, FRow.PersonalNumber},
@@ -430,6 +444,35 @@ void TfrmPersonal::SetupUi()
             }));
 }
 
+void TfrmPersonal::FilterBranches()
+{
+    const qint64 company = cbCompany->currentData().toLongLong(), current = cbCompanyInfo->currentData().toLongLong();
+    {
+        const QSignalBlocker block(cbCompanyInfo);
+        cbCompanyInfo->clear();
+        cbCompanyInfo->addItem(QString(), qint64(0));
+        for (const TPlaceRow &b : FBranches)
+            if (company == 0 || b.CompanyId == 0 || b.CompanyId == company)
+                cbCompanyInfo->addItem(b.Name, b.Id);
+        cbCompanyInfo->setCurrentIndex(qMax(0, cbCompanyInfo->findData(current)));
+    }
+    FilterOffices();
+}
+
+void TfrmPersonal::FilterOffices()
+{
+    const qint64 company = cbCompany->currentData().toLongLong(), branch = cbCompanyInfo->currentData().toLongLong(),
+                 current = cbOffice->currentData().toLongLong();
+    const QSignalBlocker block(cbOffice);
+    cbOffice->clear();
+    cbOffice->addItem(QString(), qint64(0));
+    for (const TPlaceRow &o : FOffices)
+        if ((o.CompanyInfoId == 0 || branch == 0 || o.CompanyInfoId == branch)
+            && (o.CompanyId == 0 || company == 0 || o.CompanyId == company))
+            cbOffice->addItem(o.Name, o.Id);
+    cbOffice->setCurrentIndex(qMax(0, cbOffice->findData(current)));
+}
+
 void TfrmPersonal::LoadValues()
 {
     edLastName->setText(FRow.LastName);
@@ -443,6 +486,22 @@ void TfrmPersonal::LoadValues()
     FillCombo(cbEconStuff, TAdminRoutines::EconPosts(FDB), FRow.EconStuffId);
     FillCombo(cbEmplType, TAdminRoutines::EmploymentKinds(FDB), FRow.EmplId);
     FillCombo(cbState, TAdminRoutines::StaffStates(FDB), FRow.StateId);
+    {
+        const QSignalBlocker b1(cbCompany), b2(cbCompanyInfo), b3(cbOffice);
+        QList<TNamedRow> companies;
+        for (const TPlaceRow &c : TAdminRoutines::Companies(FDB))
+            companies << TNamedRow{c.Id, c.Name, QString()};
+        FillCombo(cbCompany, companies, FRow.CompanyId);
+        FBranches = TAdminRoutines::CompanyBranches(FDB);
+        FOffices = TAdminRoutines::Offices(FDB);
+        cbCompanyInfo->addItem(QString(), qint64(0));
+        cbCompanyInfo->addItem(QString(), FRow.CompanyInfoId);
+        cbCompanyInfo->setCurrentIndex(FRow.CompanyInfoId ? 1 : 0);
+        cbOffice->addItem(QString(), qint64(0));
+        cbOffice->addItem(QString(), FRow.OfficeId);
+        cbOffice->setCurrentIndex(FRow.OfficeId ? 1 : 0);
+    }
+    FilterBranches();
     edPersonalNumber->setText(FRow.PersonalNumber);
     edCode->setText(FRow.Code);
     edLocPhone->setText(FRow.LocalPhone);
@@ -598,6 +657,10 @@ bool TfrmPersonal::Save()
     s.Row.EconStuffId = cbEconStuff->currentData().toLongLong();
     s.Row.EmplId = cbEmplType->currentData().toLongLong();
     s.Row.StateId = cbState->currentData().toLongLong();
+    s.Row.CompanyId = cbCompany->currentData().toLongLong();
+    s.Row.CompanyInfoId = cbCompanyInfo->currentData().toLongLong();
+    s.Row.OfficeId = cbOffice->currentData().toLongLong();
+    s.SavePlace = true;
     s.Row.EmployDate = cbEmployed->isChecked() ? QDateTime(edEmplDate->date(), QTime(0, 0)) : QDateTime();
     s.Row.Gender = Gender();
     s.Groups = Checked(lbGroups);

@@ -72,6 +72,9 @@ public:
               *edExtPhone = nullptr;
     QComboBox *cbDepartment = nullptr, *cbStuff = nullptr, *cbEconStuff = nullptr, *cbEmplType = nullptr,
               *cbState = nullptr, *cbDefGroup = nullptr, *cbUserApplication = nullptr;
+    // The company, its branch and the office: a company lists its branches (and those of none),
+    // a branch its offices.
+    QComboBox *cbCompany = nullptr, *cbCompanyInfo = nullptr, *cbOffice = nullptr;
     QDateEdit *edBirthday = nullptr, *edFireDate = nullptr, *edEmplDate = nullptr;
     QCheckBox *cbBirthday = nullptr, *cbFired = nullptr, *cbEmployed = nullptr, *cbActive = nullptr;
     // "Пол:": neither button checked while the gender is not known.
@@ -102,6 +105,11 @@ protected:
     void done(int AResult) override;
 
 private:
+    // The branch and office lists offered for the company and branch chosen, keeping a choice
+    // that is still offered.
+    void FilterBranches();
+    void FilterOffices();
+    QList<TPlaceRow> FBranches, FOffices;
     void SetupUi();
     void LoadValues();
     void ShowRights();

@@ -67,7 +67,7 @@ const char *kStaffSelect =
     "p.personal_group_id, p.department_id, p.stuff_id, g.name, d.name, s.name, p.birthday, p.fire_date, "
     "p.user_active, a.account_status, a.has_role, a.has_web, p.company_info_id, "
     "p.personal_number, p.code, p.local_phone, p.ext_phone, p.econ_stuff_id, p.empl_id, p.state_id, "
-    "p.employ_date, p.gender "
+    "p.employ_date, p.gender, p.company_id, p.office_id "
     "from personal p "
     "left join personal_groups g on g.personal_group_id = p.personal_group_id "
     "left join comp_departments d on d.department_id = p.department_id "
@@ -105,6 +105,8 @@ TStaffRow StaffRow(const TbuDBRecords &R)
     s.StateId = R.IsNull(27) ? 0 : R.GetAsInteger(27);
     s.EmployDate = DateOf(R, 28);
     s.Gender = R.GetAsString(29).trimmed();
+    s.CompanyId = R.IsNull(30) ? 0 : R.GetAsInteger(30);
+    s.OfficeId = R.IsNull(31) ? 0 : R.GetAsInteger(31);
     if (!s.Login.isEmpty()) {
         if (!R.IsNull(18) && R.GetAsVariant(18).toBool())
             s.Access |= uatApplications;
@@ -180,6 +182,36 @@ QList<TNamedRow> TAdminRoutines::Branches(TbuDBConnection *ADB)
     return out;
 }
 
+namespace {
+
+QList<TPlaceRow> Places(TbuDBConnection *ADB, const QString &ASql)
+{
+    QList<TPlaceRow> out;
+    for (auto r = ADB->Select(ASql, TbuDBQueryOptions(), QVariantList{}); !r->Eof(); r->Next())
+        out << TPlaceRow{r->GetAsInteger(0), r->IsNull(1) ? 0 : r->GetAsInteger(1), r->IsNull(2) ? 0 : r->GetAsInteger(2),
+                         r->GetAsString(3)};
+    return out;
+}
+
+} // namespace
+
+QList<TPlaceRow> TAdminRoutines::Companies(TbuDBConnection *ADB)
+{
+    return Places(ADB, QStringLiteral("select company_id, null, null, name from companies order by name, company_id"));
+}
+
+QList<TPlaceRow> TAdminRoutines::CompanyBranches(TbuDBConnection *ADB)
+{
+    return Places(ADB, QStringLiteral("select company_info_id, company_id, null, code from company_info "
+                                      "order by code, company_info_id"));
+}
+
+QList<TPlaceRow> TAdminRoutines::Offices(TbuDBConnection *ADB)
+{
+    return Places(ADB, QStringLiteral("select office_id, company_id, company_info_id, name from c_officies "
+                                      "order by name, office_id"));
+}
+
 QList<TCityRow> TAdminRoutines::Cities(TbuDBConnection *ADB)
 {
     QList<TCityRow> out;
@@ -235,6 +267,10 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
                                      TextOrNull(s.ExtPhone), IdOrNull(s.EconStuffId), IdOrNull(s.EmplId),
                                      IdOrNull(s.StateId), DateOrNull(s.EmployDate), TextOrNull(s.Gender)})
                 .toLongLong();
+        if (ASave.SavePlace)
+            ADB->Execute(QStringLiteral("call bvx_admin.set_personal_place(:1, :2, :3, :4)"),
+                         QVariantList{id, IdOrNull(s.CompanyId), IdOrNull(s.CompanyInfoId), IdOrNull(s.OfficeId)},
+                         TbuDBQueryOptions());
         if (ASave.SaveLinks)
             ADB->Execute(QStringLiteral("call bvx_admin.set_personal_links(:1, cast(:2 as bigint[]), cast(:3 as bigint[]))"),
                          QVariantList{id, IdArray(ASave.Groups), IdArray(ASave.Applications)}, TbuDBQueryOptions());

@@ -28,6 +28,8 @@ struct TStaffRow
     // The personnel details of the card's page "Дополнительно"; Gender "M", "F" or empty.
     QString PersonalNumber, Code, LocalPhone, ExtPhone, Gender;
     qint64 EconStuffId = 0, EmplId = 0, StateId = 0;
+    // Where the person works: the company and the office (the branch is CompanyInfoId).
+    qint64 CompanyId = 0, OfficeId = 0;
     QDateTime EmployDate;
     bool Active = true;
     QString AccountStatus; // "OPEN", "LOCKED", "EXPIRED"; empty without a login role
@@ -67,6 +69,13 @@ struct TCityRow
     QString Name, Country, ParentName, Okato;
 };
 
+// A company, branch or office with what it belongs to (0: nothing named).
+struct TPlaceRow
+{
+    qint64 Id = 0, CompanyId = 0, CompanyInfoId = 0;
+    QString Name;
+};
+
 struct TStaffSave
 {
     TStaffRow Row;
@@ -75,6 +84,8 @@ struct TStaffSave
     // The cities the person is bound to, written when SaveCities.
     QList<qint64> Cities;
     bool SaveCities = false;
+    // The company, branch and office of the row, written when SavePlace.
+    bool SavePlace = false;
     // A new login: its name, the password's verifier and whether it is for the web only.
     QString NewLogin;
     QByteArray NewVerifier;
@@ -133,6 +144,10 @@ public:
     static QList<TCityRow> Cities(TbuDBConnection *ADB);
     // The company branches by their code.
     static QList<TNamedRow> Branches(TbuDBConnection *ADB);
+    // The companies, their branches and the offices, for the staff card's three lists.
+    static QList<TPlaceRow> Companies(TbuDBConnection *ADB);
+    static QList<TPlaceRow> CompanyBranches(TbuDBConnection *ADB);
+    static QList<TPlaceRow> Offices(TbuDBConnection *ADB);
     // Every (staff member, group) of the additional groups and every (staff member, application).
     static QList<QPair<qint64, qint64>> GroupMemberships(TbuDBConnection *ADB);
     static QList<QPair<qint64, qint64>> ApplicationLinks(TbuDBConnection *ADB);

@@ -441,6 +441,68 @@ TEST(AdminMainFlow, SignatureIsCheckedAndWrittenOnlyAtOk)
     EXPECT_EQ(stored(), "0/0");
 }
 
+// Where a staff member works: a company lists its own branches and those of no company, a branch
+// its offices; the three are saved with the card, kept when it is opened again, and the server
+// refuses an office of another branch whatever the card offered.
+TEST(AdminMainFlow, CompanyBranchAndOfficeAreChosenInTurnAndSaved)
+{
+    auto db = AdminConn();
+    PGconnPtr su = connectTestDb();
+    const std::string company = scalar(su.get(), "insert into companies (company_id, name) select coalesce(max(company_id), 0) + 1, "
+                                                     "'Компания-mf' from companies returning company_id");
+    const std::string other = scalar(su.get(), "insert into companies (company_id, name) select coalesce(max(company_id), 0) + 1, "
+                                                   "'Другая-mf' from companies returning company_id");
+    const std::string branch = scalar(su.get(), "insert into company_info (company_id, code) values (" + company
+                                                    + ", 'Филиал-mf') returning company_info_id");
+    const std::string foreign = scalar(su.get(), "insert into company_info (company_id, code) values (" + other
+                                                     + ", 'Чужой-mf') returning company_info_id");
+    const std::string office = scalar(su.get(), "insert into c_officies (name, company_id, company_info_id) values ('Офис-mf', "
+                                                    + company + ", " + branch + ") returning office_id");
+    const std::string elsewhere = scalar(su.get(), "insert into c_officies (name, company_info_id) values ('Офис-чужой-mf', "
+                                                       + foreign + ") returning office_id");
+    const std::string id = scalar(su.get(), "insert into personal (last_name, personal_group_id) values ('Офисный', "
+                                                + Admin().operGroup + ") returning personal_id");
+    const auto names = [](QComboBox *c) {
+        QStringList r;
+        for (int i = 1; i < c->count(); ++i)
+            r << c->itemText(i);
+        return r;
+    };
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        ASSERT_NE(card.cbCompany, nullptr);
+        EXPECT_TRUE(names(card.cbCompanyInfo).contains(QStringLiteral("Чужой-mf"))) << "no company: every branch";
+        card.cbCompany->setCurrentIndex(card.cbCompany->findData(std::stoll(company)));
+        EXPECT_TRUE(names(card.cbCompanyInfo).contains(QStringLiteral("Филиал-mf")));
+        EXPECT_FALSE(names(card.cbCompanyInfo).contains(QStringLiteral("Чужой-mf"))) << "another company's branch";
+        card.cbCompanyInfo->setCurrentIndex(card.cbCompanyInfo->findData(std::stoll(branch)));
+        EXPECT_EQ(names(card.cbOffice).filter(QStringLiteral("-mf")), QStringList{QStringLiteral("Офис-mf")});
+        card.cbOffice->setCurrentIndex(card.cbOffice->findData(std::stoll(office)));
+        ASSERT_TRUE(card.Save());
+    }
+    EXPECT_EQ(scalar(su.get(), "select concat_ws('/', company_id, company_info_id, office_id) from personal where personal_id = " + id),
+              company + "/" + branch + "/" + office);
+    {
+        TfrmPersonal card(db.get(), std::stoll(id));
+        EXPECT_EQ(card.cbCompany->currentText(), QStringLiteral("Компания-mf"));
+        EXPECT_EQ(card.cbCompanyInfo->currentText(), QStringLiteral("Филиал-mf"));
+        EXPECT_EQ(card.cbOffice->currentText(), QStringLiteral("Офис-mf"));
+        // Another company drops the branch and the office it does not hold.
+        card.cbCompany->setCurrentIndex(card.cbCompany->findData(std::stoll(other)));
+        EXPECT_EQ(card.cbCompanyInfo->currentData().toLongLong(), 0);
+        EXPECT_EQ(card.cbOffice->currentData().toLongLong(), 0);
+        card.reject();
+    }
+    EXPECT_ANY_THROW(execute(*db, QStringLiteral("call bvx_admin.set_personal_place(%1, %2, %3, %4)")
+                                      .arg(QString::fromStdString(id), QString::fromStdString(company),
+                                           QString::fromStdString(branch), QString::fromStdString(elsewhere))));
+    db->Rollback();
+    EXPECT_EQ(scalar(su.get(), "select office_id from personal where personal_id = " + id), office) << "as it was";
+    exec(su.get(), "delete from personal where personal_id = " + id);
+    exec(su.get(), "delete from company_info where company_info_id in (" + branch + ", " + foreign + ")");
+    exec(su.get(), "delete from companies where company_id in (" + company + ", " + other + ")");
+}
+
 // A table import of more rows than a batch: every row once, in the file's order, the old rows
 // deleted by the first batch only, a value with a tab and a backslash kept as it was.
 TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
