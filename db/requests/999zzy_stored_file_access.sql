@@ -1,7 +1,7 @@
 -- The bytes of a stored file go only to a caller who may see one of its owners: a request, an
 -- older complaint, a client or a branch. Staff read the other columns of files as before; the
 -- content comes through bvx_stored_files.content. The files of older complaints and of clients
--- are renamed and replaced through the routines here, which keep who stored the file and when
+-- are renamed and replaced through bvx_stored_files.update_file, which keep who stored the file and when
 -- and stamp who changed it.
 
 create schema if not exists bvx_stored_files authorization brovix_owner;
@@ -108,51 +108,40 @@ end
 $$;
 revoke execute on procedure bvx_stored_files.rewrite(bigint, varchar, varchar, bytea, timestamp) from public;
 
--- A file of an older complaint: the file's own right and the right to change that complaint.
-create or replace procedure bvx_stored_files.update_complaint_file(a_complaint_id bigint, a_file_id bigint,
-                                                                   a_file_name varchar, a_remark varchar,
-                                                                   a_data bytea, a_file_date timestamp)
+-- Renames or replaces a file of an older complaint (a_owner_kind 'K') or of a client ('C'): the
+-- right to that owner's files, the file linked to that owner, and for a complaint the right to
+-- change that complaint.
+create or replace procedure bvx_stored_files.update_file(a_owner_kind char, a_owner_id bigint, a_file_id bigint,
+                                                         a_file_name varchar, a_remark varchar, a_data bytea,
+                                                         a_file_date timestamp)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 set plan_cache_mode = force_generic_plan
 as $$
 begin
-  perform bvx_rights.check('complaint_files', 'E');
-  if not exists (select 1 from brovix.complaint_files l where l.complaint_id = a_complaint_id and l.file_id = a_file_id) then
-    perform raise_application_error(-20642, 'Файл не найден в БД');
-  end if;
-  if not bvx_stored_files.complaint_allowed(a_complaint_id, 'E') then
-    perform bvx_rights.refuse('complaints:nonowned', 'E');
-  end if;
-  call bvx_stored_files.rewrite(a_file_id, a_file_name, a_remark, a_data, a_file_date);
-end
-$$;
-revoke execute on procedure bvx_stored_files.update_complaint_file(bigint, bigint, varchar, varchar, bytea, timestamp)
-  from public;
-grant execute on procedure bvx_stored_files.update_complaint_file(bigint, bigint, varchar, varchar, bytea, timestamp)
-  to brovix_staff;
-
--- A file of a client.
-create or replace procedure bvx_stored_files.update_client_file(a_client_id bigint, a_file_id bigint,
-                                                                a_file_name varchar, a_remark varchar,
-                                                                a_data bytea, a_file_date timestamp)
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-set plan_cache_mode = force_generic_plan
-as $$
-begin
-  perform bvx_rights.check('client_files', 'E');
-  if not exists (select 1 from brovix.client_files l where l.client_id = a_client_id and l.file_id = a_file_id) then
-    perform raise_application_error(-20642, 'Файл не найден в БД');
+  if a_owner_kind = 'K' then
+    perform bvx_rights.check('complaint_files', 'E');
+    if not exists (select 1 from brovix.complaint_files l where l.complaint_id = a_owner_id and l.file_id = a_file_id) then
+      perform raise_application_error(-20642, 'Файл не найден в БД');
+    end if;
+    if not bvx_stored_files.complaint_allowed(a_owner_id, 'E') then
+      perform bvx_rights.refuse('complaints:nonowned', 'E');
+    end if;
+  elsif a_owner_kind = 'C' then
+    perform bvx_rights.check('client_files', 'E');
+    if not exists (select 1 from brovix.client_files l where l.client_id = a_owner_id and l.file_id = a_file_id) then
+      perform raise_application_error(-20642, 'Файл не найден в БД');
+    end if;
+  else
+    perform raise_application_error(-20644, 'Неизвестный владелец файла');
   end if;
   call bvx_stored_files.rewrite(a_file_id, a_file_name, a_remark, a_data, a_file_date);
 end
 $$;
-revoke execute on procedure bvx_stored_files.update_client_file(bigint, bigint, varchar, varchar, bytea, timestamp)
+revoke execute on procedure bvx_stored_files.update_file(char, bigint, bigint, varchar, varchar, bytea, timestamp)
   from public;
-grant execute on procedure bvx_stored_files.update_client_file(bigint, bigint, varchar, varchar, bytea, timestamp)
+grant execute on procedure bvx_stored_files.update_file(char, bigint, bigint, varchar, varchar, bytea, timestamp)
   to brovix_staff;
 
 -- The rights the routines check, for the rights editor to set.

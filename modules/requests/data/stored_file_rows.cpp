@@ -80,13 +80,13 @@ void UpdateStoredFile(TbuDBConnection *DB, TStoredFilesOf Owner, qint64 OwnerId,
     const QString call = Owner == TStoredFilesOf::Request
                              ? u"call iz36_cmplnts_api.update_file(:owner, :file_id, :name, "
                                "cast(nullif(:dt, '') as timestamp), :remark, case when :has_data = '1' then :data end)"_qs
-                         : Owner == TStoredFilesOf::OlderComplaint
-                             ? u"call bvx_stored_files.update_complaint_file(:owner, :file_id, :name, :remark, "
-                               "case when :has_data = '1' then :data end, cast(nullif(:dt, '') as timestamp))"_qs
-                             : u"call bvx_stored_files.update_client_file(:owner, :file_id, :name, :remark, "
+                             : u"call bvx_stored_files.update_file(cast(:kind as char), :owner, :file_id, :name, :remark, "
                                "case when :has_data = '1' then :data end, cast(nullif(:dt, '') as timestamp))"_qs;
     requests_data::Unit(DB, [&] {
         TbuBindVariables b;
+        if (Owner != TStoredFilesOf::Request)
+            b.Add(ftuWideString, u"kind"_qs, btIn)
+                ->SetAsVariant(Owner == TStoredFilesOf::OlderComplaint ? u"K"_qs : u"C"_qs);
         b.Add(ftuInt64, u"owner"_qs, btIn)->SetAsVariant(OwnerId);
         b.Add(ftuInt64, u"file_id"_qs, btIn)->SetAsVariant(FileId);
         b.Add(ftuWideString, u"name"_qs, btIn)->SetAsVariant(Name);
