@@ -43,44 +43,28 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_linked boolean := false;
   v_data bytea;
 begin
-  if exists (select 1 from brovix.iz36_cmplnt_files l where l.file_id = a_file_id) then
-    v_linked := true;
-    if bvx_rights.allowed_or('iz36_cmplnts', 'B', true) and bvx_rights.allowed_or('iz36_cmplnt_files', 'B', true) then
-      select f.rawdata into v_data from brovix.files f where f.file_id = a_file_id;
-      return coalesce(v_data, '\x'::bytea);
-    end if;
-  end if;
-  if exists (select 1 from brovix.complaint_files l where l.file_id = a_file_id) then
-    v_linked := true;
-    if bvx_rights.allowed_or('complaint_files', 'B', true)
-       and exists (select 1 from brovix.complaint_files l
-                    where l.file_id = a_file_id and bvx_stored_files.complaint_allowed(l.complaint_id, 'B')) then
-      select f.rawdata into v_data from brovix.files f where f.file_id = a_file_id;
-      return coalesce(v_data, '\x'::bytea);
-    end if;
-  end if;
-  if exists (select 1 from brovix.client_files l where l.file_id = a_file_id) then
-    v_linked := true;
-    if bvx_rights.allowed_or('client_files', 'B', true) then
-      select f.rawdata into v_data from brovix.files f where f.file_id = a_file_id;
-      return coalesce(v_data, '\x'::bytea);
-    end if;
-  end if;
-  if exists (select 1 from brovix.company_info_files l where l.file_id = a_file_id) then
-    v_linked := true;
-    if bvx_rights.allowed_or('company_info', 'B', true) then
-      select f.rawdata into v_data from brovix.files f where f.file_id = a_file_id;
-      return coalesce(v_data, '\x'::bytea);
-    end if;
-  end if;
-  if not v_linked then
+  if not (exists (select 1 from brovix.iz36_cmplnt_files l where l.file_id = a_file_id)
+          or exists (select 1 from brovix.complaint_files l where l.file_id = a_file_id)
+          or exists (select 1 from brovix.client_files l where l.file_id = a_file_id)
+          or exists (select 1 from brovix.company_info_files l where l.file_id = a_file_id)) then
     perform raise_application_error(-20642, 'Файл не найден в БД');
   end if;
-  perform bvx_rights.refuse('files', 'B');
-  return null;
+  -- One owner the caller may see is enough.
+  if not ((exists (select 1 from brovix.iz36_cmplnt_files l where l.file_id = a_file_id)
+           and bvx_rights.allowed_or('iz36_cmplnts', 'B', true) and bvx_rights.allowed_or('iz36_cmplnt_files', 'B', true))
+          or (bvx_rights.allowed_or('complaint_files', 'B', true)
+              and exists (select 1 from brovix.complaint_files l
+                           where l.file_id = a_file_id and bvx_stored_files.complaint_allowed(l.complaint_id, 'B')))
+          or (exists (select 1 from brovix.client_files l where l.file_id = a_file_id)
+              and bvx_rights.allowed_or('client_files', 'B', true))
+          or (exists (select 1 from brovix.company_info_files l where l.file_id = a_file_id)
+              and bvx_rights.allowed_or('company_info', 'B', true))) then
+    perform bvx_rights.refuse('files', 'B');
+  end if;
+  select f.rawdata into v_data from brovix.files f where f.file_id = a_file_id;
+  return coalesce(v_data, '\x'::bytea);
 end
 $$;
 revoke execute on function bvx_stored_files.content(bigint) from public;
