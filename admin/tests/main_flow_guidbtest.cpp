@@ -478,6 +478,7 @@ TEST(AdminMainFlow, CompanyBranchAndOfficeAreChosenInTurnAndSaved)
         card.cbCompanyInfo->setCurrentIndex(card.cbCompanyInfo->findData(std::stoll(branch)));
         EXPECT_EQ(names(card.cbOffice).filter(QStringLiteral("-mf")), QStringList{QStringLiteral("Офис-mf")});
         card.cbOffice->setCurrentIndex(card.cbOffice->findData(std::stoll(office)));
+        SaveShot(&card, QStringLiteral("admin_staff_card_place"));
         ASSERT_TRUE(card.Save());
     }
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', company_id, company_info_id, office_id) from personal where personal_id = " + id),
