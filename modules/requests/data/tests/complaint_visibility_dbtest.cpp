@@ -71,7 +71,7 @@ protected:
     void Reset()
     {
         Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id "
-            "and o.obj_code in ('complaints:nonowned', 'client_files', 'complaint_files')");
+            "and o.obj_code in ('complaints:nonowned', 'client_files', 'complaint_files', 'company_info')");
         login = bvxtest::loginAs(mine, kPass);
         ASSERT_TRUE(login);
     }
@@ -287,6 +287,19 @@ TEST_F(ComplaintVisibility, AnothersFileIsNotReadByItsId)
     auto refused = Program();
     EXPECT_ANY_THROW(StoredFileContent(refused.get(), std::stoll(clientFile)));
     Sql("delete from client_files where file_id = " + clientFile);
+
+    // A branch's file follows the right to view the branches.
+    Sql("insert into app_sec_objects (application_id, obj_name, obj_code, verbs) select null, 'Филиалы', 'company_info', "
+        "'CBED' where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'company_info')");
+    const std::string branchFile = Sql("insert into files (file_name, rawdata) values ('b.txt', 'филиал') returning file_id");
+    Sql("insert into company_info_files (company_info_id, file_id) select min(company_info_id), " + branchFile
+        + " from company_info");
+    auto reader = Program();
+    EXPECT_EQ(StoredFileContent(reader.get(), std::stoll(branchFile)), QString::fromUtf8("филиал").toUtf8());
+    Right('B', 0, "null", "company_info");
+    auto noBranches = Program();
+    EXPECT_ANY_THROW(StoredFileContent(noBranches.get(), std::stoll(branchFile)));
+    Sql("delete from company_info_files where file_id = " + branchFile);
 }
 
 // A complaint's file is renamed and its content replaced in place: the row keeps who stored it and
