@@ -87,6 +87,24 @@ create table if not exists tmpl_details (
   subtable_id     bigint,
   is_active       smallint not null default 1 check (is_active in (0, 1))
 );
+-- What a service line carries besides its plan: the value-calculation method with its parameters
+-- and precision that the made service gets as its tariffing condition, the cost, and whether the
+-- line is made at all when the template is applied. The method's key constraint comes with the
+-- packages module: its table belongs to a later module.
+alter table tmpl_details add column if not exists discount_method_id bigint;
+alter table tmpl_details add column if not exists discount_method_params varchar(256);
+alter table tmpl_details add column if not exists round_len integer;
+alter table tmpl_details add column if not exists qty_sum numeric;
+alter table tmpl_details add column if not exists do_copy smallint not null default 1;
+do $$
+begin
+  if not exists (select 1 from pg_constraint where conname = 'tmpl_details_do_copy_chk') then
+    alter table tmpl_details add constraint tmpl_details_do_copy_chk check (do_copy in (0, 1));
+  end if;
+  if not exists (select 1 from pg_constraint where conname = 'tmpl_details_round_len_chk') then
+    alter table tmpl_details add constraint tmpl_details_round_len_chk check (round_len between -10 and 10);
+  end if;
+end $$;
 
 create table if not exists stat_types (
   stat_type        char(1) primary key,

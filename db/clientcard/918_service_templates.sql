@@ -112,10 +112,18 @@ begin
 end
 $$;
 
--- A service of a group name, new (a_tmpl_detail_id null) or existing; returns its id.
+-- A service of a group name, new (a_tmpl_detail_id null) or existing; returns its id. The method,
+-- its parameters, precision and cost are the line's own; a_do_copy 0 keeps the line in the template
+-- without making it when the template is applied.
+drop function if exists bvx_srv_tmpl.save_detail(bigint, bigint, bigint, bigint, bigint, bigint);
 create or replace function bvx_srv_tmpl.save_detail(a_tmpl_detail_id bigint, a_tmpl_sg_name_id bigint,
                                                     a_service_type_id bigint, a_plan_group_id bigint,
-                                                    a_subtable_id bigint, a_is_active bigint)
+                                                    a_subtable_id bigint, a_is_active bigint,
+                                                    a_discount_method_id bigint default null,
+                                                    a_discount_method_params varchar default null,
+                                                    a_round_len bigint default null,
+                                                    a_qty_sum numeric default null,
+                                                    a_do_copy bigint default 1)
 returns bigint
 language plpgsql
 security definer
@@ -123,27 +131,43 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_id bigint := a_tmpl_detail_id;
+  v_method bigint := nullif(a_discount_method_id, 0);
 begin
   perform bvx_rights.check('service_templates', 'E');
   if a_service_type_id is null or a_service_type_id = 0 then
     perform raise_application_error(-20919, 'Укажите "Тип услуги"');
   end if;
+  if a_round_len is not null and a_round_len not between -10 and 10 then
+    perform raise_application_error(-20919, 'Точность округления должна быть от -10 до 10 знаков');
+  end if;
   if v_id is null then
-    insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active)
+    insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active,
+                              discount_method_id, discount_method_params, round_len, qty_sum, do_copy)
     values (a_tmpl_sg_name_id, a_service_type_id, nullif(a_plan_group_id, 0), nullif(a_subtable_id, 0),
-            coalesce(a_is_active, 1))
+            coalesce(a_is_active, 1), v_method, case when v_method is not null then nullif(a_discount_method_params, '') end,
+            a_round_len, a_qty_sum, case when coalesce(a_do_copy, 1) = 0 then 0 else 1 end)
     returning tmpl_detail_id into v_id;
   else
     update tmpl_details
        set tmpl_sg_name_id = a_tmpl_sg_name_id, service_type_id = a_service_type_id,
            plan_group_id = nullif(a_plan_group_id, 0), subtable_id = nullif(a_subtable_id, 0),
-           is_active = coalesce(a_is_active, 1)
+           is_active = coalesce(a_is_active, 1), discount_method_id = v_method,
+           discount_method_params = case when v_method is not null then nullif(a_discount_method_params, '') end,
+           round_len = a_round_len, qty_sum = a_qty_sum,
+           do_copy = case when coalesce(a_do_copy, 1) = 0 then 0 else 1 end
      where tmpl_detail_id = v_id;
     if not found then
       perform raise_application_error(-20919, 'Услуга шаблона не найдена');
     end if;
   end if;
   return v_id;
+exception
+  -- The method's key is checked by the table (its constraint comes with the packages module).
+  when foreign_key_violation then
+    if v_method is not null and sqlerrm like '%tmpl_details_discount_method_fk%' then
+      perform raise_application_error(-20919, 'Метод расчета не найден');
+    end if;
+    raise;
 end
 $$;
 
@@ -210,8 +234,10 @@ begin
     join tmpl_copy_ids m on m.old_id = s.tmpl_sg_name_id
     left join tmpl_copy_ids p on p.old_id = s.par_tmpl_sg_name_id
    order by t.lvl, s.tmpl_sg_name_id;
-  insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active)
-  select m.new_id, d.service_type_id, d.plan_group_id, d.subtable_id, d.is_active
+  insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active,
+                            discount_method_id, discount_method_params, round_len, qty_sum, do_copy)
+  select m.new_id, d.service_type_id, d.plan_group_id, d.subtable_id, d.is_active,
+         d.discount_method_id, d.discount_method_params, d.round_len, d.qty_sum, d.do_copy
     from tmpl_details d join tmpl_copy_ids m on m.old_id = d.tmpl_sg_name_id
    order by d.tmpl_detail_id;
   delete from tmpl_copy_ids;

@@ -70,6 +70,9 @@ TEST_F(ServiceTemplates, GroupWithContentGoesWithItsSubtreeOrIsRefused)
 
 TEST_F(ServiceTemplates, CopyKeepsNestingUnderNewIds)
 {
+    // A line's method, its parameters, precision, cost and copy flag go with the copy as they are.
+    exec(db.get(), "select bvx_srv_tmpl.save_detail(91801, 91801, (select min(service_type_id) from service_types), 7, null, 1,"
+                   " 2, 'k=1.5', 0, 150.2500, 0)");
     const std::string id = scalar(db.get(), "select bvx_srv_tmpl.copy_template(91801, 'Офис (копия)')");
     EXPECT_EQ(scalar(db.get(), "select name || '|' || note from tmpl_headers where tmpl_header_id = " + id), "Офис (копия)|два уровня");
     // Each copied group: its parent's name, the number of its services; no id of the source.
@@ -85,6 +88,11 @@ TEST_F(ServiceTemplates, CopyKeepsNestingUnderNewIds)
     EXPECT_EQ(scalar(db.get(), "select count(*) from tmpl_details d join tmpl_sg_names s using (tmpl_sg_name_id)"
                                " where s.tmpl_header_id = " + id + " and d.plan_group_id = 7"),
               "2");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(coalesce(d.discount_method_id::text, '-') || '|' || coalesce(d.discount_method_params, '-')"
+                               " || '|' || coalesce(d.round_len::text, '-') || '|' || coalesce(d.qty_sum::text, '-') || '|' || d.do_copy,"
+                               " ',' order by s.name) from tmpl_details d join tmpl_sg_names s using (tmpl_sg_name_id)"
+                               " where s.tmpl_header_id = " + id),
+              "2|k=1.5|0|150.2500|0,-|-|-|-|1");
     EXPECT_EQ(names("91801"), "A,B,C,D");
 }
 
@@ -100,6 +108,10 @@ TEST_F(ServiceTemplates, GroupNamesAndHeadersAreChecked)
          "Укажите \"Название\""},
         {"blank template name", "select bvx_srv_tmpl.save_header(91801, ' ', null)", "Укажите название"},
         {"service without type", "select bvx_srv_tmpl.save_detail(null, 91801, 0, null, null, 1)", "Укажите \"Тип услуги\""},
+        {"unknown method", "select bvx_srv_tmpl.save_detail(91801, 91801, (select min(service_type_id) from service_types),"
+                           " null, null, 1, -5, null, null, null, 1)", "Метод расчета не найден"},
+        {"precision out of range", "select bvx_srv_tmpl.save_detail(91801, 91801, (select min(service_type_id) from service_types),"
+                                   " null, null, 1, 2, null, 11, null, 1)", "Точность округления должна быть от -10 до 10 знаков"},
     };
     for (const Case &c : cases)
         EXPECT_EQ(refusal(c.sql), c.message) << c.name;
@@ -109,6 +121,11 @@ TEST_F(ServiceTemplates, GroupNamesAndHeadersAreChecked)
     EXPECT_EQ(scalar(db.get(), "select name || '|' || par_tmpl_sg_name_id || '|' || is_active || '|' || coalesce(tp_begin_dt::text, '-')"
                                " from tmpl_sg_names where tmpl_sg_name_id = 91802"),
               "B2|91804|0|-");
+
+    // Parameters without a method mean nothing and are not kept.
+    exec(db.get(), "select bvx_srv_tmpl.save_detail(91801, 91801, (select min(service_type_id) from service_types), 7, null, 1,"
+                   " null, 'k=1', null, null, 1)");
+    EXPECT_EQ(scalar(db.get(), "select coalesce(discount_method_params, '-') from tmpl_details where tmpl_detail_id = 91801"), "-");
 }
 
 TEST_F(ServiceTemplates, DemoOperatorKeepsTemplatesAStrangerMayNot)

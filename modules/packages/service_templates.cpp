@@ -14,10 +14,13 @@
 #include "base/global_config.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSpinBox>
 #include <QFormLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -212,10 +215,12 @@ void TfrmTmplSgName::accept()
 
 // ---------------------------------------------------------------- new service
 
-TfrmTmplDetail::TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass) : QDialog(AOwner)
+TfrmTmplDetail::TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass, const TTmplService *AService) : QDialog(AOwner)
 {
     setObjectName(QStringLiteral("frmTmplDetail"));
-    setWindowTitle(QStringLiteral("Добавление услуги"));
+    setWindowTitle(AService ? QStringLiteral("Услуга шаблона") : QStringLiteral("Добавление услуги"));
+    if (AService)
+        FRecord = *AService;
     auto *v = new QVBoxLayout(this);
     auto *form = new QFormLayout;
     edServiceType = new QComboBox(this);
@@ -224,12 +229,56 @@ TfrmTmplDetail::TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass) : QDialog(A
     FTypes = TSrvTemplateEditRoutines::ServiceTypes(AServiceClass);
     for (const TTmplServiceType &t : FTypes)
         edServiceType->addItem(t.Name, t.Id);
-    edServiceType->setCurrentIndex(-1);
+    edServiceType->setCurrentIndex(AService ? edServiceType->findData(AService->ServiceTypeId) : -1);
+    // The type decides the plan the service already has, so it is not changed here.
+    edServiceType->setEnabled(!AService);
     form->addRow(QStringLiteral("Тип услуги:"), edServiceType);
+    lblAccountingType = new QLabel(this);
+    lblAccountingType->setObjectName(QStringLiteral("lblAccountingType"));
+    form->addRow(QStringLiteral("Тип расчета услуги:"), lblAccountingType);
+    edDiscountMethod = new QComboBox(this);
+    edDiscountMethod->setObjectName(QStringLiteral("edDiscountMethod"));
+    edDiscountMethod->addItem(QStringLiteral("(нет)"), qint64(0));
+    for (const TTmplRef &m : TSrvTemplateEditRoutines::DiscountMethods(AServiceClass))
+        edDiscountMethod->addItem(m.Name, m.Id);
+    edDiscountMethod->setCurrentIndex(qMax(0, edDiscountMethod->findData(FRecord.DiscountMethodId)));
+    form->addRow(QStringLiteral("Тип скидки:"), edDiscountMethod);
+    edDiscountParams = new QLineEdit(FRecord.DiscountMethodParams, this);
+    edDiscountParams->setObjectName(QStringLiteral("edDiscountParams"));
+    edDiscountParams->setMaxLength(256);
+    edDiscountParams->setToolTip(QStringLiteral("Параметры для скидки"));
+    form->addRow(QStringLiteral("Параметры для скидки:"), edDiscountParams);
+    edRoundLen = new QSpinBox(this);
+    edRoundLen->setObjectName(QStringLiteral("edRoundLen"));
+    // The lowest value stands for "not set": the method's own precision is used.
+    edRoundLen->setRange(-11, 10);
+    edRoundLen->setSpecialValueText(QStringLiteral("(не задана)"));
+    edRoundLen->setValue(FRecord.RoundLen.isNull() ? -11 : FRecord.RoundLen.toInt());
+    form->addRow(QStringLiteral("Точность округления:"), edRoundLen);
+    edQtySum = new QLineEdit(FRecord.QtySum, this);
+    edQtySum->setObjectName(QStringLiteral("edQtySum"));
+    edQtySum->setAlignment(Qt::AlignRight);
+    form->addRow(QStringLiteral("Стоимость:"), edQtySum);
+    chbDoCopy = new QCheckBox(QStringLiteral("Копировать?"), this);
+    chbDoCopy->setObjectName(QStringLiteral("chbDoCopy"));
+    chbDoCopy->setToolTip(QStringLiteral("Создавать услугу при применении шаблона"));
+    chbDoCopy->setChecked(FRecord.DoCopy);
+    form->addRow(QString(), chbDoCopy);
     v->addLayout(form);
     lblError = ErrorLabel(this);
     v->addWidget(lblError);
     v->addWidget(OkCancel(this));
+    connect(edServiceType, &QComboBox::currentIndexChanged, this, [this] { TypeChanged(); });
+    connect(edDiscountMethod, &QComboBox::currentIndexChanged, this,
+            [this] { edDiscountParams->setEnabled(edDiscountMethod->currentData().toLongLong() > 0); });
+    TypeChanged();
+    edDiscountParams->setEnabled(edDiscountMethod->currentData().toLongLong() > 0);
+}
+
+void TfrmTmplDetail::TypeChanged()
+{
+    const int i = edServiceType->currentIndex();
+    lblAccountingType->setText(i >= 0 && i < FTypes.size() ? FTypes[i].AccountingTypeName : QString());
 }
 
 void TfrmTmplDetail::accept()
@@ -239,7 +288,22 @@ void TfrmTmplDetail::accept()
         ShowError(lblError, QStringLiteral("Укажите \"Тип услуги\""));
         return;
     }
+    // The cost is kept exact: a decimal text with at most four places, a comma read as the point.
+    QString cost = edQtySum->text().trimmed();
+    cost.replace(u',', u'.');
+    static const QRegularExpression number(QStringLiteral("^-?\\d{1,14}(\\.\\d{0,4})?$"));
+    if (!cost.isEmpty() && !number.match(cost).hasMatch()) {
+        ShowError(lblError, QStringLiteral("Стоимость должна быть числом, не более 4 знаков после запятой"));
+        edQtySum->setFocus();
+        return;
+    }
     FChosen = FTypes[i];
+    FRecord.DiscountMethodId = edDiscountMethod->currentData().toLongLong();
+    FRecord.DiscountMethodName = FRecord.DiscountMethodId > 0 ? edDiscountMethod->currentText() : QString();
+    FRecord.DiscountMethodParams = FRecord.DiscountMethodId > 0 ? edDiscountParams->text().trimmed() : QString();
+    FRecord.RoundLen = edRoundLen->value() < -10 ? QVariant() : QVariant(edRoundLen->value());
+    FRecord.QtySum = cost;
+    FRecord.DoCopy = chbDoCopy->isChecked();
     QDialog::accept();
 }
 
@@ -271,6 +335,7 @@ TfrmServiceWizard::TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 A
         MakeAction(this, "acAddSubGroup", QStringLiteral("Добавить подгруппу"), [this] { acAddGroupExecute(true); });
     acAddService = MakeAction(this, "acAddService", QStringLiteral("Добавить услугу"), [this] { acAddServiceExecute(); });
     acEdit = MakeAction(this, "acEdit", QStringLiteral("Редактировать"), [this] { acEditExecute(); });
+    acServiceProps = MakeAction(this, "acServiceProps", QStringLiteral("Свойства услуги"), [this] { acServicePropsExecute(); });
     acDelete = MakeAction(this, "acDelete", QStringLiteral("Удалить"), [this] { acDeleteExecute(); });
     auto *addMenu = new QMenu(this);
     addMenu->addAction(acAddGroup);
@@ -281,7 +346,7 @@ TfrmServiceWizard::TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 A
     add->setMenu(addMenu);
     add->setPopupMode(QToolButton::InstantPopup);
     tbTree->addWidget(add);
-    for (QAction *a : {acAddService, acEdit, acDelete})
+    for (QAction *a : {acAddService, acEdit, acServiceProps, acDelete})
         tbTree->addAction(a);
     v->addWidget(tbTree);
 
@@ -292,7 +357,7 @@ TfrmServiceWizard::TfrmServiceWizard(QWidget *AOwner, qint64 AHeaderId, qint64 A
     vstTree->setColumnWidth(1, 355);
     LoadTreeColumns();
     vstTree->setContextMenuPolicy(Qt::ActionsContextMenu);
-    for (QAction *a : {acAddGroup, acAddSubGroup, acAddService, acEdit, acDelete})
+    for (QAction *a : {acAddGroup, acAddSubGroup, acAddService, acEdit, acServiceProps, acDelete})
         vstTree->addAction(a);
     v->addWidget(vstTree, 1);
     lblError = ErrorLabel(this);
@@ -455,7 +520,7 @@ void TfrmServiceWizard::BuildTree(int AKind, qint64 AKey)
                     continue;
                 auto *sn = new QTreeWidgetItem(node);
                 sn->setText(0, s.ServiceTypeName);
-                sn->setText(1, PlanText(s));
+                sn->setText(1, ServiceText(s));
                 sn->setData(0, kTagRole, kTagService);
                 sn->setData(0, kKeyRole, i);
                 sn->setFlags(sn->flags() | Qt::ItemIsUserCheckable);
@@ -481,6 +546,7 @@ void TfrmServiceWizard::UpdateActions()
     acAddSubGroup->setEnabled(focused);
     acAddService->setEnabled(focused);
     acEdit->setEnabled(focused);
+    acServiceProps->setEnabled(focused && vstTree->currentItem()->data(0, kTagRole).toInt() == kTagService);
     acDelete->setEnabled(focused);
 }
 
@@ -506,12 +572,15 @@ qint64 TfrmServiceWizard::AddGroup(const TTmplGroupName &ARecord, bool ASubGroup
     return g.Id;
 }
 
-void TfrmServiceWizard::AddService(const TTmplServiceType &AType)
+void TfrmServiceWizard::AddService(const TTmplServiceType &AType, const TTmplService &AProps)
 {
     const qint64 group = FocusedGroup();
     if (group == 0)
         return;
-    TTmplService s;
+    TTmplService s = AProps;
+    s.Id = 0;
+    s.PlanGroupId = s.SubtableId = 0;
+    s.IsActive = true;
     s.GroupId = group;
     s.ServiceTypeId = AType.Id;
     s.ServiceTypeName = AType.Name;
@@ -527,7 +596,34 @@ void TfrmServiceWizard::SetPlan(int AServiceIndex, qint64 APlanGroupId, qint64 A
     s.PlanGroupId = APlanGroupId;
     s.SubtableId = ASubtableId;
     if (QTreeWidgetItem *n = ServiceNode(AServiceIndex))
-        n->setText(1, PlanText(s));
+        n->setText(1, ServiceText(s));
+}
+
+void TfrmServiceWizard::SetServiceProps(int AServiceIndex, const TTmplService &AProps)
+{
+    TTmplService &s = FContent.Services[AServiceIndex];
+    s.DiscountMethodId = AProps.DiscountMethodId;
+    s.DiscountMethodName = AProps.DiscountMethodName;
+    s.DiscountMethodParams = AProps.DiscountMethodParams;
+    s.RoundLen = AProps.RoundLen;
+    s.QtySum = AProps.QtySum;
+    s.DoCopy = AProps.DoCopy;
+    if (QTreeWidgetItem *n = ServiceNode(AServiceIndex))
+        n->setText(1, ServiceText(s));
+}
+
+QString TfrmServiceWizard::ServiceText(const TTmplService &S)
+{
+    QStringList parts{PlanText(S)};
+    if (S.DiscountMethodId > 0)
+        parts << S.DiscountMethodName + (S.DiscountMethodParams.isEmpty() ? QString() : QStringLiteral(" (") + S.DiscountMethodParams + u')');
+    if (!S.RoundLen.isNull())
+        parts << QStringLiteral("точность %1").arg(S.RoundLen.toInt());
+    if (!S.QtySum.isEmpty())
+        parts << QStringLiteral("стоимость %1").arg(S.QtySum);
+    if (!S.DoCopy)
+        parts << QStringLiteral("не копировать");
+    return parts.join(QStringLiteral("; "));
 }
 
 bool TfrmServiceWizard::RemoveCurrent(bool AWithContents)
@@ -589,7 +685,18 @@ void TfrmServiceWizard::acAddServiceExecute()
     const QString cls = FContent.Groups[g].ServiceClass;
     TfrmTmplDetail dlg(this, cls.isEmpty() ? QChar() : cls.at(0));
     if (dlg.exec() == QDialog::Accepted)
-        AddService(dlg.ServiceType());
+        AddService(dlg.ServiceType(), dlg.Record());
+}
+
+void TfrmServiceWizard::acServicePropsExecute()
+{
+    QTreeWidgetItem *i = vstTree->currentItem();
+    if (!i || i->data(0, kTagRole).toInt() != kTagService)
+        return;
+    const int s = i->data(0, kKeyRole).toInt();
+    TfrmTmplDetail dlg(this, FContent.Services[s].ServiceClass, &FContent.Services[s]);
+    if (dlg.exec() == QDialog::Accepted)
+        SetServiceProps(s, dlg.Record());
 }
 
 void TfrmServiceWizard::acEditExecute()

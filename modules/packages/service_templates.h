@@ -10,10 +10,12 @@
 #include <QList>
 
 class QAction;
+class QCheckBox;
 class QComboBox;
 class QDateEdit;
 class QLabel;
 class QLineEdit;
+class QSpinBox;
 class QToolBar;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -42,21 +44,31 @@ private:
     QList<TTmplServiceClass> FClasses;
 };
 
-// "Добавление услуги": the service type, among the types of the group's class (all for none).
+// "Добавление услуги": the service type, among the types of the group's class (all for none),
+// and what the made service gets besides its plan: the value-calculation method with its
+// parameters and precision, the cost and whether the line is made at all. Given a service, the
+// dialog edits those of it and keeps its type.
 class TfrmTmplDetail : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass);
+    TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass, const TTmplService *AService = nullptr);
     TTmplServiceType ServiceType() const { return FChosen; }
+    // The edited properties over the given service (a new one when none was given).
+    TTmplService Record() const { return FRecord; }
     void accept() override;
 
-    QComboBox *edServiceType = nullptr;
-    QLabel *lblError = nullptr;
+    QComboBox *edServiceType = nullptr, *edDiscountMethod = nullptr;
+    QLabel *lblAccountingType = nullptr, *lblError = nullptr;
+    QLineEdit *edDiscountParams = nullptr, *edQtySum = nullptr;
+    QSpinBox *edRoundLen = nullptr;
+    QCheckBox *chbDoCopy = nullptr;
 
 private:
+    void TypeChanged();
     QList<TTmplServiceType> FTypes;
     TTmplServiceType FChosen;
+    TTmplService FRecord;
 };
 
 class TfrmServiceWizard : public QDialog
@@ -78,13 +90,17 @@ public:
 
     // The steps the actions take once their dialogs are answered.
     qint64 AddGroup(const TTmplGroupName &ARecord, bool ASubGroup);
-    void AddService(const TTmplServiceType &AType);
+    void AddService(const TTmplServiceType &AType, const TTmplService &AProps = {});
     void SetPlan(int AServiceIndex, qint64 APlanGroupId, qint64 ASubtableId);
+    // The method, precision, cost and copy flag of a service, from its dialog.
+    void SetServiceProps(int AServiceIndex, const TTmplService &AProps);
     // Removes the focused node; a group with sub-groups or services goes with them only when
     // AWithContents, else nothing happens and false comes back.
     bool RemoveCurrent(bool AWithContents);
     // The text of the column "Параметры" of a service.
     static QString PlanText(const TTmplService &AService);
+    // The whole column: the plan, then the method, precision and cost, and a line not made.
+    static QString ServiceText(const TTmplService &AService);
     // Writes the template; false with the error shown when the name is blank or the database refuses.
     bool Save();
     void accept() override;
@@ -93,7 +109,7 @@ public:
     QTreeWidget *vstTree = nullptr;
     QToolBar *tbTree = nullptr;
     QAction *acAddGroup = nullptr, *acAddSubGroup = nullptr, *acAddService = nullptr, *acEdit = nullptr,
-            *acDelete = nullptr;
+            *acServiceProps = nullptr, *acDelete = nullptr;
     QLabel *lblError = nullptr;
 
 private:
@@ -107,6 +123,7 @@ private:
     void acAddGroupExecute(bool ASubGroup);
     void acAddServiceExecute();
     void acEditExecute();
+    void acServicePropsExecute();
     void acDeleteExecute();
     qint64 FHeaderId = 0;
     qint64 FNextNewId = -1;

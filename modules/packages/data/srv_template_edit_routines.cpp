@@ -97,8 +97,11 @@ TTmplContent TSrvTemplateEditRoutines::Load(qint64 HeaderId)
     }
     auto d = Conn()->Select(
         QStringLiteral("select d.tmpl_detail_id, d.tmpl_sg_name_id, d.service_type_id, st.name, st.service_class, "
-                       "st.accounting_type, d.plan_group_id, d.subtable_id, d.is_active from tmpl_details d "
+                       "st.accounting_type, d.plan_group_id, d.subtable_id, d.is_active, d.discount_method_id, "
+                       "coalesce(m.name, ''), coalesce(d.discount_method_params, ''), d.round_len, "
+                       "coalesce(d.qty_sum::text, ''), d.do_copy from tmpl_details d "
                        "join tmpl_sg_names n on n.tmpl_sg_name_id = d.tmpl_sg_name_id "
+                       "left join discount_methods m on m.discount_method_id = d.discount_method_id "
                        "join service_types st on st.service_type_id = d.service_type_id "
                        "where n.tmpl_header_id = :1 order by d.tmpl_detail_id"),
         TbuDBQueryOptions(), QVariantList{HeaderId});
@@ -113,6 +116,12 @@ TTmplContent TSrvTemplateEditRoutines::Load(qint64 HeaderId)
         s.PlanGroupId = IdAt(*d, 6);
         s.SubtableId = IdAt(*d, 7);
         s.IsActive = d->GetAsInteger(8) != 0;
+        s.DiscountMethodId = IdAt(*d, 9);
+        s.DiscountMethodName = d->GetAsString(10);
+        s.DiscountMethodParams = d->GetAsString(11);
+        s.RoundLen = d->IsNull(12) ? QVariant() : QVariant(d->GetAsInteger(12));
+        s.QtySum = d->GetAsString(13);
+        s.DoCopy = d->GetAsInteger(14) != 0;
         out.Services << s;
     }
     return out;
@@ -121,13 +130,15 @@ TTmplContent TSrvTemplateEditRoutines::Load(qint64 HeaderId)
 QList<TTmplServiceType> TSrvTemplateEditRoutines::ServiceTypes(QChar ServiceClass)
 {
     QList<TTmplServiceType> out;
-    auto r = Conn()->Select(QStringLiteral("select service_type_id, name, service_class, accounting_type "
-                                           "from service_types where :1::varchar is null or service_class = :1::varchar "
-                                           "order by service_class, accounting_type, name"),
+    auto r = Conn()->Select(QStringLiteral("select st.service_type_id, st.name, st.service_class, st.accounting_type, "
+                                           "coalesce(a.name, '') from service_types st "
+                                           "left join accounting_types a on a.accounting_type = st.accounting_type "
+                                           "where :1::varchar is null or st.service_class = :1::varchar "
+                                           "order by st.service_class, st.accounting_type, st.name"),
                             TbuDBQueryOptions(),
                             QVariantList{ServiceClass.isNull() ? QVariant() : QVariant(QString(ServiceClass))});
     for (; !r->Eof(); r->Next())
-        out.append({r->GetAsInteger(0), r->GetAsString(1), CharAt(*r, 2), CharAt(*r, 3)});
+        out.append({r->GetAsInteger(0), r->GetAsString(1), CharAt(*r, 2), CharAt(*r, 3), r->GetAsString(4)});
     return out;
 }
 
@@ -167,6 +178,13 @@ QList<TTmplRef> TSrvTemplateEditRoutines::TariffPackages()
 QList<TTmplRef> TSrvTemplateEditRoutines::ZoneGroups()
 {
     return Refs(QStringLiteral("select zone_group_id, name from zone_groups order by name"));
+}
+
+QList<TTmplRef> TSrvTemplateEditRoutines::DiscountMethods(QChar ServiceClass)
+{
+    return Refs(QStringLiteral("select discount_method_id, name from discount_methods "
+                               "where service_class is null or service_class = :1::varchar order by name, discount_method_id"),
+                QVariantList{ServiceClass.isNull() ? QVariant() : QVariant(QString(ServiceClass))});
 }
 
 qint64 TSrvTemplateEditRoutines::Save(qint64 HeaderId, const QString &Name, const QString &Note,
@@ -217,9 +235,14 @@ qint64 TSrvTemplateEditRoutines::Save(qint64 HeaderId, const QString &Name, cons
             if (!written.contains(s.GroupId))
                 throw EbvxException(QStringLiteral("Услуга шаблона без группы"));
             db->Select(QStringLiteral("select bvx_srv_tmpl.save_detail(:1::bigint, :2::bigint, :3::bigint, :4::bigint, "
-                                      ":5::bigint, :6::bigint)"),
+                                      ":5::bigint, :6::bigint, :7::bigint, :8::varchar, :9::bigint, :10::numeric, "
+                                      ":11::bigint)"),
                        QVariantList{IdArg(s.Id), written.value(s.GroupId), IdArg(s.ServiceTypeId), IdArg(s.PlanGroupId),
-                                    IdArg(s.SubtableId), qint64(s.IsActive ? 1 : 0)});
+                                    IdArg(s.SubtableId), qint64(s.IsActive ? 1 : 0), IdArg(s.DiscountMethodId),
+                                    s.DiscountMethodParams.isEmpty() ? QVariant() : QVariant(s.DiscountMethodParams),
+                                    s.RoundLen.isNull() ? QVariant() : QVariant(s.RoundLen.toLongLong()),
+                                    s.QtySum.trimmed().isEmpty() ? QVariant() : QVariant(s.QtySum.trimmed()),
+                                    qint64(s.DoCopy ? 1 : 0)});
         }
     });
     return id;

@@ -34,6 +34,14 @@ struct TTmplService
     QChar ServiceClass, AccountingType;
     qint64 PlanGroupId = 0, SubtableId = 0;
     bool IsActive = true;
+    // What the made service gets besides its plan: the value-calculation method (0: none) with its
+    // parameters and precision (null: the method's own), and the cost as exact decimal text
+    // (empty: none). DoCopy false keeps the line out of the services a template makes.
+    qint64 DiscountMethodId = 0;
+    QString DiscountMethodName, DiscountMethodParams;
+    QVariant RoundLen;
+    QString QtySum;
+    bool DoCopy = true;
 };
 
 struct TTmplContent
@@ -47,6 +55,7 @@ struct TTmplServiceType
     qint64 Id = 0;
     QString Name;
     QChar ServiceClass, AccountingType;
+    QString AccountingTypeName;
 };
 
 struct TTmplServiceClass
@@ -74,6 +83,8 @@ public:
     static QList<TTmplRef> ServiceGroupTypes();
     static QList<TTmplRef> TariffPackages();
     static QList<TTmplRef> ZoneGroups();
+    // The value-calculation methods a service of the class may take (those of no class too).
+    static QList<TTmplRef> DiscountMethods(QChar ServiceClass);
     // Writes the header, the removals (a removed group with all below it), then the group names
     // parents first, then the services, and commits; any error rolls all back and is raised.
     // Returns the header's id.

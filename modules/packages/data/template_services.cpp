@@ -39,6 +39,35 @@ void SetIf(TbuDataContainer *C, TbuRecord R, const char16_t *Field, TDateTime V)
         C->FieldByName(Field)->SetAsDateTime(R, V);
 }
 
+// The line's value-calculation method becomes the made service's own tariffing condition from the
+// service's start, with the line's precision (the condition's default when the line has none).
+template <typename TPost>
+void AddTariffMethod(TbuDataContainer *Lines, TbuRecord Line, TbuDataContainer *Services, TbuRecord Service,
+                     TDateTime ADate1, TPost &Post)
+{
+    const qint64 method = Lines->FieldByName(u"discount_method_id")->GetAsInt64(Line);
+    if (method <= 0)
+        return;
+    TbuDataContainer *methods = Db()->GetContainer(QStringLiteral("service_tariff_methods"));
+    TbuRecord m = methods->UserInsert();
+    try {
+        methods->FieldByName(u"service_class")
+            ->SetAsString(m, Services->FieldByName(u"$service_class")->GetAsString(Service));
+        methods->FieldByName(u"service_id")->SetAsInt64(m, Services->FieldByName(u"service_id")->GetAsInt64(Service));
+        TDateTime begin = Services->FieldByName(u"begin_dt")->GetAsDateTime(Service);
+        if (begin <= 0)
+            begin = ADate1 > 0 ? ADate1 : QDateTimeToDateTime(QDate::currentDate().startOfDay());
+        methods->FieldByName(u"begin_dt")->SetAsDateTime(m, begin);
+        methods->FieldByName(u"discount_method_id")->SetAsInt64(m, method);
+        if (!Lines->FieldByName(u"round_len")->IsNull(Line))
+            methods->FieldByName(u"round_len")->SetAsInt64(m, Lines->FieldByName(u"round_len")->GetAsInt64(Line));
+        Post(methods);
+    } catch (...) {
+        methods->UserCancel();
+        throw;
+    }
+}
+
 } // namespace
 
 TTemplateServices::TClosedResourcesCheck &TTemplateServices::CheckClosedResources()
@@ -104,6 +133,9 @@ TbuRecord TTemplateServices::Run(qint64 ContractId, qint64 TemplateId, bool Into
             lines->CreateFilteredSet(QStringLiteral("tmpl_sg_name_id"), std::initializer_list<QVariant>{nodeId});
         for (int i = 0; i < own->Count(); ++i) {
             const TbuRecord line = (*own)[i];
+            // A line kept out of copying stays in the template only.
+            if (!lines->FieldByName(u"do_copy")->IsNull(line) && !lines->FieldByName(u"do_copy")->GetAsBool(line))
+                continue;
             TbuRecord s = services->UserInsert();
             try {
                 const qint64 type = lines->FieldByName(u"service_type_id")->GetAsInt64(line);
@@ -124,7 +156,7 @@ TbuRecord TTemplateServices::Run(qint64 ContractId, qint64 TemplateId, bool Into
                     throw EbvxException(QStringLiteral("Не могу определить валюту для услуги. Возможно удалена "
                                                        "группа планов. Проверьте шаблон"));
                 if (!duplicates || duplicates(s, services, nullptr))
-                    post(services);
+                    AddTariffMethod(lines, line, services, post(services), ADate1, post);
                 else
                     services->UserCancel();
             } catch (...) {

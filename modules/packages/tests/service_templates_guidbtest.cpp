@@ -9,11 +9,13 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QSpinBox>
 #include <QTimer>
 #include <QTreeWidget>
 
@@ -187,7 +189,7 @@ TEST_F(ServiceTemplateScreens, AGroupGoesOnlyWithWhatHangsBelowItAndABlankNameIs
     g.Name = u"Низ"_qs;
     const qint64 low = w.AddGroup(g, true);
     w.SetCurrent(w.GroupNode(low));
-    w.AddService({202, u"Местная связь"_qs, QLatin1Char('T'), QLatin1Char('T')});
+    w.AddService({202, u"Местная связь"_qs, QLatin1Char('T'), QLatin1Char('T'), QString()});
     g.Name = u"Сосед"_qs;
     w.SetCurrent(nullptr);
     w.AddGroup(g, false);
@@ -330,6 +332,71 @@ TEST_F(ServiceTemplateScreens, ThePlanColumnNamesWhatTheServiceHolds)
         s.PlanGroupId = c.PlanGroupId;
         EXPECT_EQ(TfrmServiceWizard::PlanText(s), c.Text) << c.PlanGroupId;
     }
+}
+
+// The service dialog: the accounting type of the chosen type, the method with its parameters, the
+// precision, the cost and the copy flag; a cost that is no number is refused; what is kept comes
+// back when the template is reopened.
+TEST_F(ServiceTemplateScreens, AServiceKeepsItsMethodPrecisionCostAndCopyFlag)
+{
+    TfrmServiceWizard w(nullptr, 0);
+    w.edName->setText(u"С методом"_qs);
+    TTmplGroupName g;
+    g.Name = u"Связь"_qs;
+    g.ServiceClass = u"T"_qs;
+    w.SetCurrent(w.GroupNode(w.AddGroup(g, false)));
+    Answer<TfrmTmplDetail>(w.acAddService, [](TfrmTmplDetail *d) {
+        EXPECT_EQ(d->windowTitle(), u"Добавление услуги"_qs);
+        d->edServiceType->setCurrentIndex(0);
+        EXPECT_FALSE(d->lblAccountingType->text().isEmpty());
+        EXPECT_FALSE(d->edDiscountParams->isEnabled()) << "no parameters without a method";
+        d->edDiscountMethod->setCurrentIndex(d->edDiscountMethod->findData(qint64(2)));
+        ASSERT_GT(d->edDiscountMethod->currentIndex(), 0);
+        EXPECT_TRUE(d->edDiscountParams->isEnabled());
+        d->edDiscountParams->setText(u"k=2"_qs);
+        d->edRoundLen->setValue(1);
+        d->edQtySum->setText(u"12,3456"_qs);
+        d->chbDoCopy->setChecked(false);
+        bvxtest::SaveShot(d, QStringLiteral("service_templates_service"));
+        d->edQtySum->setText(u"12.34567"_qs);
+        d->accept();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(d->lblError->text(), u"Стоимость должна быть числом, не более 4 знаков после запятой"_qs);
+        d->edQtySum->setText(u"12,3456"_qs);
+        d->accept();
+    });
+    ASSERT_EQ(w.Content().Services.size(), 1);
+    EXPECT_TRUE(w.ServiceNode(0)->text(1).endsWith(u"; точность 1; стоимость 12.3456; не копировать"_qs))
+        << w.ServiceNode(0)->text(1).toStdString();
+    w.accept();
+    ASSERT_EQ(w.result(), QDialog::Accepted) << w.lblError->text().toStdString();
+    const std::string sid = std::to_string(w.HeaderId());
+    EXPECT_EQ(q("select d.discount_method_id || '|' || d.discount_method_params || '|' || d.round_len || '|' || d.qty_sum "
+                "|| '|' || d.do_copy from tmpl_details d join tmpl_sg_names n using (tmpl_sg_name_id) "
+                "where n.tmpl_header_id = " + sid),
+              "2|k=2|1|12.3456|0");
+
+    // Reopened, the dialog shows them and keeps the type; taking the method away drops its parameters.
+    TfrmServiceWizard again(nullptr, w.HeaderId());
+    again.SetCurrent(again.ServiceNode(0));
+    ASSERT_TRUE(again.acServiceProps->isEnabled());
+    Answer<TfrmTmplDetail>(again.acServiceProps, [](TfrmTmplDetail *d) {
+        EXPECT_FALSE(d->edServiceType->isEnabled());
+        EXPECT_EQ(d->edDiscountMethod->currentData().toLongLong(), 2);
+        EXPECT_EQ(d->edDiscountParams->text(), u"k=2"_qs);
+        EXPECT_EQ(d->edRoundLen->value(), 1);
+        EXPECT_FALSE(d->chbDoCopy->isChecked());
+        d->edDiscountMethod->setCurrentIndex(0);
+        d->edRoundLen->setValue(d->edRoundLen->minimum());
+        d->chbDoCopy->setChecked(true);
+        d->accept();
+    });
+    again.accept();
+    ASSERT_EQ(again.result(), QDialog::Accepted) << again.lblError->text().toStdString();
+    EXPECT_EQ(q("select coalesce(d.discount_method_id::text, '-') || '|' || coalesce(d.discount_method_params, '-') || '|' "
+                "|| coalesce(d.round_len::text, '-') || '|' || d.qty_sum || '|' || d.do_copy from tmpl_details d "
+                "join tmpl_sg_names n using (tmpl_sg_name_id) where n.tmpl_header_id = " + sid),
+              "-|-|-|12.3456|1");
 }
 
 } // namespace

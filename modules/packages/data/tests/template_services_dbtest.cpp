@@ -126,6 +126,36 @@ TEST_F(TemplateServices, GroupsWithIdsBeyond32BitsTakeTheirSubGroupsAndServices)
 }
 
 
+TEST_F(TemplateServices, ALineKeptFromCopyingIsNotMadeAndTheMethodBecomesTheServicesCondition)
+{
+    // The same line twice: one kept out of copying, one with rounding up to whole units.
+    exec(bvxtest::connectTestDb().get(),
+         "insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active, do_copy) "
+         "select tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, 1, 0 from tmpl_details "
+         "where tmpl_sg_name_id = 33962;"
+         "update tmpl_details set discount_method_id = 2, round_len = 0, qty_sum = 150.25 "
+         "where tmpl_sg_name_id = 33962 and do_copy = 1");
+    // The services of the groups a run makes (the other runs of this suite leave theirs).
+    const auto made = [&](const std::string &After) {
+        return "(select s.service_id from services s join service_groups g using (service_group_id) where g.contract_id = " +
+               contract + " and g.name = 'Низ' and g.service_group_id > " + After + ")";
+    };
+    std::string before = Q("select coalesce(max(service_group_id), 0) from service_groups");
+    ASSERT_NE(Run(), nullptr);
+    EXPECT_EQ(Q("select count(*) from " + made(before) + " x"), "1");
+    EXPECT_EQ(Q("select string_agg(m.discount_method_id || ':' || m.round_len || ':' || to_char(m.begin_dt, 'YYYY-MM-DD') "
+                "|| ':' || m.service_class, ' ') from service_tariff_methods m where m.service_id in " + made(before)),
+              "2:0:2026-05-01:" + Q("select st.service_class from services s join service_types st using (service_type_id) "
+                                    "where s.service_id in " + made(before)));
+    // A line without a method gives its service no condition of its own.
+    exec(bvxtest::connectTestDb().get(), "update tmpl_details set discount_method_id = null where tmpl_sg_name_id = 33962");
+    CurrentDatabase()->GetContainer(QStringLiteral("tmpl_details"))->SQLCheckUp(true, true);
+    before = Q("select coalesce(max(service_group_id), 0) from service_groups");
+    ASSERT_NE(Run(), nullptr);
+    EXPECT_EQ(Q("select count(*) from " + made(before) + " x"), "1");
+    EXPECT_EQ(Q("select count(*) from service_tariff_methods m where m.service_id in " + made(before)), "0");
+}
+
 // A package's services made for a group: all of them in one go, each with its own key in the
 // database and in the container; a refused statement leaves none of them in either.
 class PackageServices : public ::testing::Test
