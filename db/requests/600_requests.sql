@@ -859,11 +859,8 @@ begin
   if not exists (select 1 from iz36_cmplnt_files where cmplnt_id = a_cmplnt_id and file_id = a_file_id) then
     perform raise_application_error(-20620, 'Файл не найден в БД');
   end if;
-  update files set file_name = coalesce(nullif(a_file_name, ''), file_name), remark = nullif(a_remark, ''),
-                   file_date = case when a_data is null then file_date else coalesce(a_file_date, localtimestamp(0)) end,
-                   rawdata = coalesce(a_data, rawdata), file_size = coalesce(octet_length(a_data), file_size),
-                   changed = localtimestamp(0), changer = bvx_current_personal_id()
-   where file_id = a_file_id;
+  -- The stored files' own routine (999zzy_stored_file_access.sql) writes the row.
+  call bvx_stored_files.rewrite(a_file_id, a_file_name, a_remark, a_data, a_file_date);
 end
 $$;
 

@@ -70,8 +70,9 @@ $$;
 revoke execute on function bvx_stored_files.content(bigint) from public;
 grant execute on function bvx_stored_files.content(bigint) to brovix_staff;
 
--- Renames a stored file and changes its remark; a_data not null replaces its content too, with
--- the date of the new content. The row keeps its author and creation time.
+-- Renames a stored file (an empty name keeps the old one) and changes its remark; a_data not null
+-- replaces its content too, with the date of the new content. The row keeps its author and
+-- creation time; the trigger stamps the change. The owners' routines call it after their checks.
 create or replace procedure bvx_stored_files.rewrite(a_file_id bigint, a_file_name varchar, a_remark varchar,
                                                      a_data bytea, a_file_date timestamp)
 language plpgsql
@@ -80,11 +81,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 set plan_cache_mode = force_generic_plan
 as $$
 begin
-  if a_file_name is not null and btrim(a_file_name) = '' then
-    perform raise_application_error(-20643, 'Не указано имя файла');
-  end if;
   update brovix.files
-     set file_name = coalesce(a_file_name, file_name), remark = nullif(a_remark, ''),
+     set file_name = coalesce(nullif(btrim(a_file_name), ''), file_name), remark = nullif(a_remark, ''),
          file_date = case when a_data is null then file_date else coalesce(a_file_date, localtimestamp(0)) end,
          rawdata = coalesce(a_data, rawdata), file_size = coalesce(octet_length(a_data), file_size)
    where file_id = a_file_id;
