@@ -36,6 +36,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QTimer>
 #include <QPlainTextEdit>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -373,7 +374,17 @@ TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)
         D.edDateOn->setDate(QDate(2026, 11, 30));
         return true;
     };
+    // The creation runs under its progress window.
+    QStringList windows;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (QWidget *w = QApplication::activeModalWidget())
+            windows << w->windowTitle();
+    });
+    watch.start(0);
     list.NewDebtors();
+    watch.stop();
+    EXPECT_TRUE(windows.contains(QStringLiteral("Создание уведомлений о задолженности"))) << windows.join(u'|').toStdString();
     // Новиков Д.С. owes nothing: his new row has no details.
     EXPECT_EQ(LastBox(), QStringLiteral("Было создано 1 (детализаций 0) из 2 уведомлений о задолженности"));
     const int novikov = RowOf(list.grid, 2, QStringLiteral("Новиков Д.С."));

@@ -7,6 +7,7 @@
 #include "session/read_route.h"
 #include "session/session.h"
 #include "ui/message_dialog.h"
+#include "ui/progress_form.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -36,6 +37,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <exception>
 
 #include "payments/data/debtors_notify.h"
 #include "payments/data/journal_all_clients.h"
@@ -650,7 +652,27 @@ void TframeJTClientDebts::NewDebtors()
     if (!RunGroupDialog(d))
         return;
     qint64 made = 0, details = 0;
-    if (!Guarded(this, [&] { made = R::CreateForClients(FDB, clients, d.Create(), &details); }))
+    // The clients one by one under a progress window; a cancel or an error leaves none of the new rows.
+    std::exception_ptr failure;
+    bool cancelled = false;
+    ExecuteWithProgress(this, QStringLiteral("Создание уведомлений о задолженности"), [&](TfrmProgress *AForm, qint32 &) {
+        AForm->SetStatus(QStringLiteral("Создание уведомлений о задолженности"));
+        AForm->SetMaxPos(int(clients.size()));
+        try {
+            made = R::CreateForClients(FDB, clients, d.Create(), &details, [AForm](int ADone) {
+                AForm->CheckCanceled(ADone);
+                return true;
+            });
+        } catch (const EProgressCancelled &) {
+            cancelled = true;
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    });
+    if (cancelled || !Guarded(this, [&] {
+            if (failure)
+                std::rethrow_exception(failure);
+        }))
         return;
     InformationDlg(this,
                    QStringLiteral("Было создано %1 (детализаций %2) из %3 уведомлений о задолженности")

@@ -4,6 +4,7 @@
 #include <QSet>
 
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 
 #include <QCryptographicHash>
 #include <QJsonArray>
@@ -506,8 +507,11 @@ void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDa
 }
 
 qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C,
-                                         qint64 *ADetailsMade)
+                                         qint64 *ADetailsMade, const std::function<bool(int)> &AStep)
 {
+    // Several statements: a stop or a failure halfway must take back those before it as well.
+    if (AStep && !HeldConnections().contains(ADB) && !ADB->InTransaction())
+        ADB->StartTransaction();
     return Unit(ADB, [&] {
         // The details the new rows got: those of the chosen clients' debtors, before and after.
         const auto details = [&] {
@@ -518,11 +522,23 @@ qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint6
                 .toLongLong();
         };
         const qint64 before = ADetailsMade ? details() : 0;
-        const qint64 made = ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
-                                                       " cast(:5 as date), :6, cast(:7 as date))"),
-                                        QVariantList{IdArray(AClientIds), C.SetType, qint64(C.Type), C.SetDateOn,
-                                                     DateOrNull(C.DateOn), C.SetDateFrom, DateOrNull(C.DateFrom)})
-                                .toLongLong();
+        const auto create = [&](const QList<qint64> &AIds) {
+            return ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
+                                              " cast(:5 as date), :6, cast(:7 as date))"),
+                               QVariantList{IdArray(AIds), C.SetType, qint64(C.Type), C.SetDateOn, DateOrNull(C.DateOn),
+                                            C.SetDateFrom, DateOrNull(C.DateFrom)})
+                .toLongLong();
+        };
+        qint64 made = 0;
+        if (!AStep)
+            made = create(AClientIds);
+        else
+            // One client at a time, so that the progress moves; all in the one unit all the same.
+            for (int i = 0; i < AClientIds.size(); ++i) {
+                made += create({AClientIds[i]});
+                if (!AStep(i + 1))
+                    throw EAbort(QString());
+            }
         if (ADetailsMade)
             *ADetailsMade = details() - before;
         return made;

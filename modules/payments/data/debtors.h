@@ -14,6 +14,8 @@
 #include <QVariantMap>
 #include <QtGlobal>
 
+#include <functional>
+
 class TbuDBConnection;
 
 class TDebtorRoutines
@@ -151,9 +153,11 @@ public:
         int Type = 0;
         QDate DateOn, DateFrom;
     };
-    // ADetailsMade, when given, gets how many details the new rows were split into.
+    // ADetailsMade, when given, gets how many details the new rows were split into. AStep, when
+    // given, is told after each client how many are done; its false stops the creation, and then
+    // none of the rows stays (EAbort is raised).
     static qint64 CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate,
-                                   qint64 *ADetailsMade = nullptr);
+                                   qint64 *ADetailsMade = nullptr, const std::function<bool(int)> &AStep = {});
     // Client types and branches for the filter, and clients by a part of their code or name (at
     // most ALimit).
     static QList<QPair<qint64, QString>> ClientTypes(TbuDBConnection *ADB);

@@ -23,6 +23,8 @@
 #include <algorithm>
 #include <QTemporaryDir>
 
+#include "ground/exceptions.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -512,6 +514,42 @@ TEST_F(Debtors, RowsMadeByHandMarkedDeletedAndClearedLeaveTheirHistory)
     exec(c.get(), "update jt_client_debts set date_on = '2026-10-31' where client_id = 14");
     EXPECT_EQ(R::ClearBefore(db.get(), QDateTime(QDate(2026, 11, 1), QTime(0, 0))), 1);
     EXPECT_EQ(Q("select string_agg(client_id::text, ',') from jt_client_debts"), "3");
+}
+
+// Made client by client for the progress window: each step is told, and a stop halfway leaves
+// none of the rows made before it, nor their history.
+TEST_F(Debtors, RowsMadeStepByStepAllGoOrNoneWhenStopped)
+{
+    DemoBillsOf7();
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0");
+    const std::string history = "select count(*) from jt_client_debts_history where client_id in (7, 14, 3)";
+    const std::string historyBefore = Q(history);
+    QList<int> steps;
+    EXPECT_THROW(R::CreateForClients(db.get(), {7, 14, 3}, R::TCreate(), nullptr,
+                                     [&](int ADone) {
+                                         steps << ADone;
+                                         return ADone < 2;
+                                     }),
+                 EAbort);
+    EXPECT_EQ(steps, (QList<int>{1, 2}));
+    EXPECT_EQ(Q("select count(*) from jt_client_debts where client_id in (7, 14, 3)"), "0");
+    EXPECT_EQ(Q(history), historyBefore);
+
+    steps.clear();
+    qint64 split = -1;
+    EXPECT_EQ(R::CreateForClients(db.get(), {7, 14, 3}, R::TCreate(), &split,
+                                  [&](int ADone) {
+                                      steps << ADone;
+                                      return true;
+                                  }),
+              3);
+    EXPECT_EQ(steps, (QList<int>{1, 2, 3}));
+    EXPECT_EQ(split, std::stoll(Q("select count(*) from jt_client_debts_details x join jt_client_debts d "
+                                  "using (jt_client_debts_id) where d.client_id in (7, 14, 3)")));
+    // The same amounts as made in one go.
+    EXPECT_EQ(Q("select string_agg(client_id || ':' || debt, ' ' order by client_id) from jt_client_debts "
+                "where client_id in (7, 14)"),
+              "7:675.00 14:0.00");
 }
 
 TEST_F(Debtors, ALetterOfAMailingDebtorGetsItsResultFromTheMailSender)
