@@ -1,6 +1,8 @@
 // Service-input templates (see the header).
 #include "packages/service_templates.h"
 
+#include "packages/data/charge_plan_routines.h"
+#include "packages/discount_func_params.h"
 #include "packages/plan_pickers.h"
 #include "tariffs/data/plan_routines.h"
 
@@ -12,6 +14,7 @@
 #include "ui/message_dialog.h"
 
 #include "base/global_config.h"
+#include "session/session.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -247,7 +250,14 @@ TfrmTmplDetail::TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass, const TTmpl
     edDiscountParams->setObjectName(QStringLiteral("edDiscountParams"));
     edDiscountParams->setMaxLength(256);
     edDiscountParams->setToolTip(QStringLiteral("Параметры для скидки"));
-    form->addRow(QStringLiteral("Параметры для скидки:"), edDiscountParams);
+    auto *paramsBox = new QVBoxLayout;
+    paramsBox->setContentsMargins(0, 0, 0, 0);
+    paramsBox->addWidget(edDiscountParams);
+    frameFuncParams = new TframeDiscountFuncParams(this);
+    frameFuncParams->setObjectName(QStringLiteral("frameFuncParams"));
+    frameFuncParams->setMinimumHeight(90);
+    paramsBox->addWidget(frameFuncParams);
+    form->addRow(QStringLiteral("Параметры для скидки:"), paramsBox);
     edRoundLen = new QSpinBox(this);
     edRoundLen->setObjectName(QStringLiteral("edRoundLen"));
     // The lowest value stands for "not set": the method's own precision is used.
@@ -269,10 +279,26 @@ TfrmTmplDetail::TfrmTmplDetail(QWidget *AOwner, QChar AServiceClass, const TTmpl
     v->addWidget(lblError);
     v->addWidget(OkCancel(this));
     connect(edServiceType, &QComboBox::currentIndexChanged, this, [this] { TypeChanged(); });
-    connect(edDiscountMethod, &QComboBox::currentIndexChanged, this,
-            [this] { edDiscountParams->setEnabled(edDiscountMethod->currentData().toLongLong() > 0); });
+    connect(edDiscountMethod, &QComboBox::currentIndexChanged, this, [this] { MethodChanged(); });
     TypeChanged();
-    edDiscountParams->setEnabled(edDiscountMethod->currentData().toLongLong() > 0);
+    MethodChanged();
+    if (frameFuncParams->isVisibleTo(this))
+        frameFuncParams->SetStringParams(FRecord.DiscountMethodParams);
+}
+
+void TfrmTmplDetail::MethodChanged()
+{
+    const qint64 m = edDiscountMethod->currentData().toLongLong();
+    TbuDBConnection *db = CurrentDBConnection();
+    QList<TFuncParam> params;
+    if (m > 0 && db && !TChargePlanRoutines::MethodFunction(db, m).isEmpty())
+        for (const QStringList &r : TChargePlanRoutines::MethodParams(db, m))
+            params.append({r.at(0).toInt(), r.at(1)});
+    frameFuncParams->InitParams(params);
+    // A user function's parameters are typed one by one; other methods take a text of their own.
+    frameFuncParams->setVisible(!params.isEmpty());
+    edDiscountParams->setVisible(params.isEmpty());
+    edDiscountParams->setEnabled(m > 0);
 }
 
 void TfrmTmplDetail::TypeChanged()
@@ -297,10 +323,23 @@ void TfrmTmplDetail::accept()
         edQtySum->setFocus();
         return;
     }
+    QString params = edDiscountParams->text().trimmed();
+    if (frameFuncParams->isVisibleTo(this)) {
+        const QString refusal = frameFuncParams->CheckCorrectParameters();
+        if (!refusal.isEmpty()) {
+            ShowError(lblError, refusal);
+            return;
+        }
+        params = frameFuncParams->StringParams();
+    }
+    if (params.size() > 256) {
+        ShowError(lblError, QStringLiteral("Параметры для скидки длиннее 256 знаков"));
+        return;
+    }
     FChosen = FTypes[i];
     FRecord.DiscountMethodId = edDiscountMethod->currentData().toLongLong();
     FRecord.DiscountMethodName = FRecord.DiscountMethodId > 0 ? edDiscountMethod->currentText() : QString();
-    FRecord.DiscountMethodParams = FRecord.DiscountMethodId > 0 ? edDiscountParams->text().trimmed() : QString();
+    FRecord.DiscountMethodParams = FRecord.DiscountMethodId > 0 ? params : QString();
     FRecord.RoundLen = edRoundLen->value() < -10 ? QVariant() : QVariant(edRoundLen->value());
     FRecord.QtySum = cost;
     FRecord.DoCopy = chbDoCopy->isChecked();

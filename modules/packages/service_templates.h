@@ -10,6 +10,7 @@
 #include <QList>
 
 class QAction;
+class TframeDiscountFuncParams;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
@@ -63,9 +64,12 @@ public:
     QLineEdit *edDiscountParams = nullptr, *edQtySum = nullptr;
     QSpinBox *edRoundLen = nullptr;
     QCheckBox *chbDoCopy = nullptr;
+    // The numbered parameters of a method with a user function, in place of the text.
+    TframeDiscountFuncParams *frameFuncParams = nullptr;
 
 private:
     void TypeChanged();
+    void MethodChanged();
     QList<TTmplServiceType> FTypes;
     TTmplServiceType FChosen;
     TTmplService FRecord;

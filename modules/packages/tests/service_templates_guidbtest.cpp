@@ -6,6 +6,7 @@
 #include "client_search_fixture.h"
 #include "base/global_config.h"
 #include "shots.h"
+#include "packages/discount_func_params.h"
 
 #include <QAction>
 #include <QApplication>
@@ -397,6 +398,36 @@ TEST_F(ServiceTemplateScreens, AServiceKeepsItsMethodPrecisionCostAndCopyFlag)
                 "|| coalesce(d.round_len::text, '-') || '|' || d.qty_sum || '|' || d.do_copy from tmpl_details d "
                 "join tmpl_sg_names n using (tmpl_sg_name_id) where n.tmpl_header_id = " + sid),
               "-|-|-|12.3456|1");
+}
+
+// A method with a user function takes its numbered parameters one by one, each a number, and
+// keeps them as one text.
+TEST_F(ServiceTemplateScreens, AUserFunctionsParametersAreTypedOneByOne)
+{
+    bvxtest::exec(db.get(), "insert into discount_methods (discount_method_id, name, discount_type, ufunc_name) "
+                            "values (98711, 'Скидка по функции', 'Q', 'bvx_tests_discount') on conflict do nothing;"
+                            "insert into discount_ufunc_params (discount_method_id, param_no, param_name) "
+                            "values (98711, 1, 'Порог'), (98711, 2, 'Процент') on conflict do nothing");
+    TfrmTmplDetail d(nullptr, QChar());
+    d.show();
+    d.edServiceType->setCurrentIndex(0);
+    d.edDiscountMethod->setCurrentIndex(d.edDiscountMethod->findData(qint64(98711)));
+    ASSERT_TRUE(d.frameFuncParams->isVisible());
+    EXPECT_FALSE(d.edDiscountParams->isVisible());
+    d.frameFuncParams->SetStringParams(u"100;abc"_qs);
+    d.accept();
+    EXPECT_NE(d.result(), QDialog::Accepted);
+    EXPECT_FALSE(d.lblError->text().isEmpty()) << "a value that is no number is refused";
+    d.frameFuncParams->SetStringParams(u"100;2,5"_qs);
+    d.accept();
+    ASSERT_EQ(d.result(), QDialog::Accepted) << d.lblError->text().toStdString();
+    EXPECT_EQ(d.Record().DiscountMethodParams, u"100;2.5"_qs);
+    // Back to a method without a function: the text again.
+    TfrmTmplDetail again(nullptr, QChar(), nullptr);
+    again.show();
+    again.edDiscountMethod->setCurrentIndex(again.edDiscountMethod->findData(qint64(2)));
+    EXPECT_FALSE(again.frameFuncParams->isVisible());
+    EXPECT_TRUE(again.edDiscountParams->isVisible());
 }
 
 } // namespace
