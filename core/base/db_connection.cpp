@@ -541,6 +541,15 @@ quint32 TbuDBConnection::BLOBToStream(const QString &TableName, const QString &K
     return size;
 }
 
+quint32 TbuDBConnection::SelectBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream)
+{
+    TEventInfo info;
+    TBracket b(this, info, evQuery, Query, BindVariables, {});
+    const quint32 size = DoBLOBToStream(Query, BindVariables, Stream);
+    info.Rows = 1;
+    return size;
+}
+
 void TbuDBConnection::StreamToBLOB(QIODevice &Stream, qint64 Size, const QString &TableName,
                                    const QString &KeyFieldName, const QVariant &KeyFieldValue,
                                    const QString &BlobFieldName, bool AutoCommit)

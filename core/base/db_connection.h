@@ -238,6 +238,8 @@ public:
     QByteArray RunOSCommand(const QString &ACommand);
     quint32 BLOBToStream(const QString &TableName, const QString &KeyFieldName, const QVariant &KeyFieldValue,
                          const QString &BlobFieldName, QIODevice &Stream);
+    // The first column of the first row of a query (a routine that hands out a BLOB) into the stream.
+    quint32 SelectBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream);
     void StreamToBLOB(QIODevice &Stream, qint64 Size, const QString &TableName, const QString &KeyFieldName,
                       const QVariant &KeyFieldValue, const QString &BlobFieldName, bool AutoCommit);
     void StreamToBLOB(QIODevice &Stream, const QString &TableName, const QString &KeyFieldName,

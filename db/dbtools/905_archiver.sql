@@ -166,6 +166,7 @@ declare
   f record;
   c record;
   m record;
+  v_src regclass;
 begin
   if v_rel is null then
     perform raise_application_error(-20001, format('Таблица %s не найдена', a_table));
@@ -259,9 +260,10 @@ begin
                           ('billing_calls_arc', 'service_id', 'services'), ('joper_months', 'client_id', 'clients')) v(src, col, dst)
             where archiver.table_oid(v.src) is not null loop
     continue when not exists (select 1 from arc_rows r where r.tbl = m.dst);
+    v_src := archiver.table_oid(m.src)::regclass;
     execute format('update arc_rows r set stay = $2 where r.tbl = $1 and r.stay is null '
                    'and exists (select 1 from %s x where x.%I = (r.key->>%L)::bigint)',
-                   archiver.table_oid(m.src)::regclass, m.col, (archiver.pk_columns(m.dst))[1])
+                   v_src, m.col, (archiver.pk_columns(m.dst))[1])
       using m.dst, format('Деньги: на запись ссылаются записи таблицы %s', upper(m.src));
   end loop;
   update arc_rows r set stay = 'Остаток на счёте не равен нулю'

@@ -35,15 +35,13 @@ as $$
 $$;
 revoke execute on function bvx_stored_files.complaint_allowed(bigint, char) from public;
 
--- The file's bytes, when the caller may see one of its owners; refused (and logged) otherwise.
-create or replace function bvx_stored_files.content(a_file_id bigint)
-returns bytea
+-- True when the caller may see one of the file's owners; refused (and logged) otherwise.
+create or replace function bvx_stored_files.check_read(a_file_id bigint)
+returns boolean
 language plpgsql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-declare
-  v_data bytea;
 begin
   if not (exists (select 1 from brovix.iz36_cmplnt_files l where l.file_id = a_file_id)
           or exists (select 1 from brovix.complaint_files l where l.file_id = a_file_id)
@@ -63,9 +61,21 @@ begin
               and bvx_rights.allowed_or('company_info', 'B', true))) then
     perform bvx_rights.refuse('files', 'B');
   end if;
-  select f.rawdata into v_data from brovix.files f where f.file_id = a_file_id;
-  return coalesce(v_data, '\x'::bytea);
+  return true;
 end
+$$;
+revoke execute on function bvx_stored_files.check_read(bigint) from public, brovix_staff;
+
+-- The file's bytes after that check. Plain SQL hands the stored value on without copying it into a
+-- variable first (a file may be hundreds of megabytes).
+create or replace function bvx_stored_files.content(a_file_id bigint)
+returns bytea
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select case when bvx_stored_files.check_read(a_file_id)
+              then coalesce((select f.rawdata from brovix.files f where f.file_id = a_file_id), '\x'::bytea) end
 $$;
 revoke execute on function bvx_stored_files.content(bigint) from public;
 grant execute on function bvx_stored_files.content(bigint) to brovix_staff;
@@ -88,7 +98,8 @@ begin
    where file_id = a_file_id;
 end
 $$;
-revoke execute on procedure bvx_stored_files.rewrite(bigint, varchar, varchar, bytea, timestamp) from public;
+revoke execute on procedure bvx_stored_files.rewrite(bigint, varchar, varchar, bytea, timestamp)
+  from public, brovix_staff;
 
 -- Renames or replaces a file of an older complaint (a_owner_kind 'K') or of a client ('C'): the
 -- right to that owner's files, the file linked to that owner, and for a complaint the right to

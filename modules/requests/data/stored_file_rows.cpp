@@ -66,11 +66,13 @@ qint64 StoreNewFile(TbuDBConnection *DB, const QString &Name, const QDateTime &D
 
 QByteArray StoredFileContent(TbuDBConnection *DB, qint64 FileId)
 {
-    // Base64 keeps the largest stored file under the server's limit of one text value.
+    // The bytes come as they are stored, not as text.
     TbuBindVariables b;
     b.Add(ftuInt64, u"id"_qs, btIn)->SetAsVariant(FileId);
-    const QVariant v = DB->Select(u"select encode(bvx_stored_files.content(:id), 'base64')"_qs, &b);
-    return QByteArray::fromBase64(v.toString().toLatin1());
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    DB->SelectBLOBToStream(u"select bvx_stored_files.content(:id)"_qs, &b, buffer);
+    return buffer.data();
 }
 
 void UpdateStoredFile(TbuDBConnection *DB, TStoredFilesOf Owner, qint64 OwnerId, qint64 FileId, const QString &Name,
