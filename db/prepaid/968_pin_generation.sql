@@ -13,6 +13,9 @@ create table if not exists wire_nominals (
 );
 insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('wire_nominals', 'wire_nominals', 'CED', 1)
 on conflict do nothing;
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Номиналы карт', 'wire_nominals', 'CBED', 'Тарифы'
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'wire_nominals');
 
 create sequence if not exists jt_gen_pincodes_seq;
 create table if not exists jt_gen_pincodes (
