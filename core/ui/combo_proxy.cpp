@@ -1,6 +1,7 @@
 // Combo boxes that follow their record sets and keep their selection by key values.
 #include "ui/combo_proxy.h"
 
+#include "base/xml_document.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
 #include "ui/control_utils.h"
@@ -369,6 +370,7 @@ TComboBoxWrapper::TComboBoxWrapper(TWrapperList *AList, const QString &ALookupFi
     if (!IsIgnored() && !lookup->IsResolved())
         lookup->LookupUpdate();
     FRecords = IsIgnored() ? nullptr : lookup->LookupContainer()->Records();
+    FNullCaption = LookupNullCaption(lookup);
     Setup(lookup->sKeyFields(), lookup->sLookupKeyFields(), lookup->sResultField(), std::move(OnAcceptRecord));
 }
 
@@ -459,6 +461,15 @@ void TComboBoxWrapper::Fill()
         FComboBox->setCurrentIndex(-1);
     }
     FFilling = false;
+}
+
+void TComboBoxWrapper::SetNullCaption(const QString &V)
+{
+    if (V == FNullCaption)
+        return;
+    FNullCaption = V;
+    if (FRecords)
+        UpdateLookupRecords();
 }
 
 void TComboBoxWrapper::UpdateLookupRecords()
@@ -584,6 +595,14 @@ void TComboBoxWrapper::SaveValue(TbuRecord ARecord)
 }
 
 // ---------------------------------------------------------------- free routines
+
+QString LookupNullCaption(TbuField *AField)
+{
+    if (!AField || AField->FieldKind() != fkLookup || !AField->DOMNode())
+        return QString();
+    TbuXMLNode *form = AField->DOMNode()->FindElement("view:form", false);
+    return form ? QString::fromUtf8(form->AttrByName("nullcaption", QByteArray())) : QString();
+}
 
 void FillComboFromRecords(QComboBox *ACombo, TbuRecordSet *ARecords, const QString &ADisplayFieldName, bool AClear)
 {

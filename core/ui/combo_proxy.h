@@ -116,8 +116,10 @@ public:
     QComboBox *ComboBox() const { return FComboBox; }
     TbuRecordSet *Records() const { return FRecords; }
     bool AutoFreeRecords() const { return FAutoFreeRecords; }
+    // The entry of the empty value, first in the list; over a lookup field it starts as the
+    // field's own (LookupNullCaption). A change refills keeping the choice.
     QString NullCaption() const { return FNullCaption; }
-    void SetNullCaption(const QString &V) { FNullCaption = V; }
+    void SetNullCaption(const QString &V);
 
     bool IsReadOnly() const override;
     void SetIsReadOnly(bool Value) override;
@@ -159,6 +161,10 @@ private:
     bool FFilling = false;
     QVariantList FSelKey; // key values of the chosen record; empty for none
 };
+
+// The caption a lookup field shows for its empty value (its view:form "nullcaption"), as its
+// combo box's first entry and in grids; empty (no such entry) unless the metadata names one.
+QString LookupNullCaption(TbuField *AField);
 
 void FillComboFromRecords(QComboBox *ACombo, TbuRecordSet *ARecords, const QString &ADisplayFieldName, bool AClear);
 void FillComboWithValues(QComboBox *ACombo, TbuRecordSet *ARecords, const QString &ADisplayFieldName,

@@ -10,8 +10,10 @@
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
+#include "containers/lookup_fields.h"
 #include "containers/record_sets.h"
 #include "ui/application.h"
+#include "ui/combo_proxy.h"
 #include "ui/tree_grid_helpers.h"
 
 #include <QCollator>
@@ -1278,6 +1280,17 @@ void TswVSTWrapper::HeaderSortClick(TbuField *F, bool Adding)
 
 // ---- texts and colours
 
+namespace {
+// A lookup whose key is empty reads as its metadata's caption of the empty value.
+QString EmptyLookupText(TbuField *F, TbuRecord R)
+{
+    auto *L = dynamic_cast<TbuLookupField *>(F);
+    if (!L || L->KeyFields().isEmpty() || !L->KeyFields().first()->IsNull(R))
+        return QString();
+    return LookupNullCaption(F);
+}
+} // namespace
+
 void TswVSTWrapper::Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTTextType TextType, QString &CellText)
 {
     TNodeData *D = Data(Node);
@@ -1306,6 +1319,8 @@ void TswVSTWrapper::Tree_OnGetText(PVirtualNode Node, TColumnIndex Column, TVSTT
         case ntRecord:
             if (F && GetFieldImageKind(F) == 0)
                 CellText = F->AsDisplay(D->Rec);
+            if (CellText.isEmpty() && F && F->FieldKind() == fkLookup)
+                CellText = EmptyLookupText(F, D->Rec);
             Guard();
             break;
         case ntGroup:

@@ -48,7 +48,7 @@ TMetadataVocabulary::TMetadataVocabulary()
     Nest(field, {
         Add("sql:sequence", {}),
         Add("aggregate", {"function", "visible"}),
-        Add("view:form", {"caption", "hint", "readonly", "visible", "editafterinsert"}),
+        Add("view:form", {"caption", "hint", "readonly", "visible", "editafterinsert", "nullcaption"}),
         Add("view:grid", {"id", "visible", "groupcolor", "valuefield"}),
         Add("view:record", {"visible"}),
         Add("view:graph", {"x_visible", "y_visible"}),

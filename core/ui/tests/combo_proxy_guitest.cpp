@@ -2,6 +2,7 @@
 // changes of the lookup; special entries; the lookup combo wrapper loads and saves key fields.
 #include <gtest/gtest.h>
 
+#include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
@@ -193,4 +194,46 @@ TEST_F(Combos, CompanyRowsNarrowTheRequisitesAndLockForABoundUser)
         tpl->UserCancel();
     }
     CurrentUserCompanyInfoId = [] { return 0; };
+}
+
+TEST_F(Combos, LookupNamedEmptyValueIsTheFirstEntryAndSavesNull)
+{
+    TbuField *lk = calls->FieldByName(u"$zone");
+    TbuField *zf = calls->FieldByName(u"zone_id");
+    TbuXMLDocument doc("d", "1.0", "utf-8", true);
+    TbuXMLNode *el = doc.Root()->AddChild(itElement, "field", QByteArray());
+    el->AddChild(itElement, "view:form", QByteArray())->AddAttr("nullcaption", "( любое )");
+    TWrapperList plain(calls);
+    QWidget form;
+    auto *cbPlain = new QComboBox(&form);
+    plain.CreateWrapper(QStringLiteral("$zone"), cbPlain, nullptr, true);
+    EXPECT_EQ(cbPlain->count(), 3) << "no empty entry unless the metadata names one";
+
+    lk->SetDOMNode(el);
+    EXPECT_EQ(LookupNullCaption(lk), QStringLiteral("( любое )"));
+    EXPECT_EQ(LookupNullCaption(zf), QString()) << "a data field has no empty-value entry";
+    TWrapperList list(calls);
+    auto *cb = new QComboBox(&form);
+    auto *w = static_cast<TComboBoxWrapper *>(list.CreateWrapper(QStringLiteral("$zone"), cb, nullptr, true));
+    ASSERT_EQ(cb->count(), 4);
+    EXPECT_EQ(cb->itemText(0), QStringLiteral("( любое )"));
+
+    TbuRecord r = calls->UserInsert();
+    list.LoadValues(r); // empty key: the empty entry
+    EXPECT_EQ(cb->currentIndex(), 0);
+    zf->SetAsInteger(r, 2);
+    list.LoadValues(r);
+    EXPECT_EQ(cb->currentText(), QStringLiteral("Тверь"));
+    cb->setCurrentIndex(0);
+    list.SaveValues(r, false);
+    EXPECT_TRUE(zf->IsNull(r));
+    // A reload keeps the empty choice; a caption changed later refills keeping the record.
+    Reload({{2, "Тверь", "482"}, {1, "Москва", "495"}});
+    EXPECT_EQ(cb->currentIndex(), 0);
+    cb->setCurrentIndex(cb->findText(QStringLiteral("Москва")));
+    w->SetNullCaption(QString());
+    EXPECT_EQ(cb->count(), 2);
+    EXPECT_EQ(cb->currentText(), QStringLiteral("Москва"));
+    calls->UserCancel();
+    lk->SetDOMNode(nullptr);
 }

@@ -1,9 +1,12 @@
 #include "ui/vst_wrapper.h"
 
 #include "base/global_config.h"
+#include "base/xml_document.h"
+#include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
+#include "containers/lookup_fields.h"
 #include "containers/record_sets.h"
 
 #include "message_boxes.h"
@@ -1123,3 +1126,34 @@ TEST_F(Grid, GridOfClientsShot)
 }
 
 } // namespace
+
+TEST_F(Grid, AnEmptyLookupReadsAsItsNamedEmptyValue)
+{
+    TbuDatabase Db;
+    TbuDataContainer *States = Db.CreateContainer(QStringLiteral("states"), QString());
+    States->CreateField(QStringLiteral("state_id"), fkData, ftuInt64, ffuPrimaryKey);
+    States->CreateField(QStringLiteral("name"), fkData, ftuString);
+    States->AddRecord({QVariant(qint64(7)), QStringLiteral("Открыта")});
+    States->SetState(States->State() | csuExternalLoaded);
+    TbuDataContainer *Routes = Db.CreateContainer(QStringLiteral("routes"), QString());
+    Routes->CreateField(QStringLiteral("route_id"), fkData, ftuInt64, ffuPrimaryKey);
+    Routes->CreateField(QStringLiteral("state_id"), fkData, ftuInt64)->SetNotVisible(true);
+    auto *Lk = static_cast<TbuLookupField *>(Routes->CreateField(QStringLiteral("state_name"), fkLookup, ftuString));
+    Lk->LookupSet(QStringLiteral("state_id"), QStringLiteral("states"), QStringLiteral("state_id"),
+                  QStringLiteral("name"), QString());
+    Routes->UpdateLookupFields();
+    Routes->AddRecord({QVariant(qint64(1)), QVariant(qint64(7)), QVariant()});
+    Routes->AddRecord({QVariant(qint64(2)), QVariant(), QVariant()});
+    TbuXMLDocument Doc("d", "1.0", "utf-8", true);
+    TbuXMLNode *El = Doc.Root()->AddChild(itElement, "field", QByteArray());
+    W->SetRecords(Routes->Records());
+    const TColumnIndex Col = W->FindColumn("state_name")->Index();
+    PVirtualNode First = T->GetFirstNoInit(), Second = T->GetNextNoInit(First);
+    EXPECT_EQ(T->Text(Second, Col).trimmed(), QString()) << "no caption unless the metadata names one";
+    El->AddChild(itElement, "view:form", QByteArray())->AddAttr("nullcaption", "( любое )");
+    Lk->SetDOMNode(El);
+    EXPECT_EQ(T->Text(First, Col), QStringLiteral("Открыта"));
+    EXPECT_EQ(T->Text(Second, Col), QStringLiteral("( любое )"));
+    W->SetRecords(nullptr);
+    Lk->SetDOMNode(nullptr);
+}
