@@ -9,6 +9,9 @@
 
 #ifdef BVX_TEST_GUI
 #include <QApplication>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 using TestApplication = QApplication;
 #else
 #include <QCoreApplication>
@@ -73,6 +76,13 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     TestApplication app(argc, argv);
+#ifdef BVX_TEST_GUI
+    // Qt's own buttons read as in the programs (TbvxApplication installs the same texts).
+    QTranslator qtRussian;
+    if (qtRussian.load(QLocale(QLocale::Russian, QLocale::Russia), QStringLiteral("qtbase"), QStringLiteral("_"),
+                       QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QCoreApplication::installTranslator(&qtRussian);
+#endif
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::TestEventListeners &listeners = ::testing::UnitTest::GetInstance()->listeners();
     listeners.Append(new SetUpFailuresFail(listeners.Release(listeners.default_result_printer())));
