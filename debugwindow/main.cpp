@@ -1,6 +1,7 @@
 // bvxDebugWindow: one window that lists the debug lines of every program of the suite.
 #include "ground/time_zone.h"
 #include "debug_window.h"
+#include "ui/application.h"
 
 #include <QApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char **argv)
 {
     PinLocalTimeZone();
     QApplication app(argc, argv);
+    InstallQtRussianTexts(&app);
     QApplication::setApplicationName(QStringLiteral("bvxDebugWindow"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
 
