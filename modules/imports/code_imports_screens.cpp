@@ -3,6 +3,7 @@
 #include "imports/import_templates_editor.h"
 
 #include "base/db_connection.h"
+#include "base/global_config.h"
 #include "base/wait_cursor.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
@@ -45,48 +46,6 @@ TbuDBConnection *DB()
 }
 
 const QString kDt = QStringLiteral("dd.MM.yyyy HH:mm");
-
-struct TBoxDef
-{
-    int Page;
-    const char *Caption;
-    const char *Hint;
-};
-// By bit; pages: 0 import, 1 common, 2 codes, 3 tariffs.
-const TBoxDef kBoxes[TCodeImports::OptionCount] = {
-    {0, "Заменять файлы с одним именем при импорте",
-     "При импорте нового файла, старый файл с тем же именем и датой создания, удаляется и заменяется новым (строки кодов и "
-     "тарифов привязываются к новому файлу) "},
-    {1, "Определять код страны по Типу направления при обработке",
-     "Определять код страны по Типу направления, если не указан ни как Код страны, ни как вхождение в Перечень новых кодов "
-     "при обработке"},
-    {3, "Перезакрывать последний тариф (уже закрытый)",
-     "Перезакрывать старый последний тариф в соответствии с новой датой начала действия (даже уже закрытый)"},
-    {3, "Только перезакрыть последний тариф (уже закрытый)",
-     "Только перезакрыть старый последний тариф в соответствии с новой датой начала действия (не меняя стоимости нового)"},
-    {1, "Код страны входит в код направления (без пробела)",
-     "Код страны входит в код направления без отделения пробелом (например, 8122334455)."},
-    {3, "Искать код направления в диапазоне, указанном в тарифе",
-     "При импорте тарифов, если указан код направления как диапазон, искать тарифы также и по кодам направлений, входящих в "
-     "данный диапазон."},
-    {2, "Не менять имя кода направления",
-     "Не менять имя кода направления, если не совпадает с именем, переданным в файле, совпадающему по коду с переданным в "
-     "файле."},
-    {2, "Имя кода направления соответствует имени тарифной зоны",
-     "Имя кода направления соответствует имени Тарифной зоны (если не указан явно)"},
-    {1, "Не точно указана зона",
-     "Если не найдена зона по названию, указанному в строке файла импорта, искать по указанному коду направления (при импорте "
-     "кодов направлений новая зона создается, если не будет найдена ни по одному критерию)"},
-    {2, "Искать указанный код направления в диапазоне",
-     "Проверять указанный при импорте код направления на вхождение в существующий диапазон при импорте кодов направлений."},
-    {3, "Искать код направления, указанный в тарифе, в диапазоне",
-     "При импорте тарифов, искать для тарифа указанный код направления в существующих диапазонах"},
-    {3, "Закрыть общий тариф ",
-     "При импорте тарифов, закрыть общий тариф, действующий для всех кодов направлений,  если все коды зоны вошли в новый тариф"},
-    {2, "Символы в коде направления", "В коде направления возможны символы (а не только цифры)"},
-    {2, "Закрывать коды, входящие в новый диапазон",
-     "Проверять существующий код направления на вхождение в указанный диапазон (с учетом типа направления, схемы зон, действия "
-     "на дату импорта) и закрывать его при импорте кодов направлений."}};
 
 QString StateText(int AProcessType)
 {
@@ -135,67 +94,6 @@ std::function<QString(QWidget *, const QString &)> &ImportFileChooser()
                                             QStringLiteral("Файлы импорта (*.csv *.txt *.dbf *.xls *.xlsx);;Все файлы (*)"));
     };
     return chooser;
-}
-
-// ================================================================ options
-
-TfrmImportTariffsCodesOptions::TfrmImportTariffsCodesOptions(QWidget *Parent) : QDialog(Parent)
-{
-    setObjectName(QStringLiteral("frmImportTariffsCodesOptions"));
-    setWindowTitle(QStringLiteral("Настройки"));
-    auto *layout = new QVBoxLayout(this);
-    pcOptions = new QTabWidget(this);
-    pcOptions->setObjectName(QStringLiteral("pcOptions"));
-    const char *pages[4] = {"Настройки импорта", "Общие опции обработки", "Опции обработки кодов направлений",
-                            "Опции обработки тарифов "};
-    QList<QVBoxLayout *> pageLayouts;
-    for (const char *p : pages) {
-        auto *page = new QWidget(pcOptions);
-        auto *pl = new QVBoxLayout(page);
-        pageLayouts << pl;
-        pcOptions->addTab(page, QString::fromUtf8(p));
-    }
-    for (int bit = 0; bit < TCodeImports::OptionCount; ++bit) {
-        auto *box = new QCheckBox(QString::fromUtf8(kBoxes[bit].Caption), this);
-        box->setObjectName(QStringLiteral("chbOption%1").arg(bit));
-        box->setToolTip(QString::fromUtf8(kBoxes[bit].Hint));
-        pageLayouts[kBoxes[bit].Page]->addWidget(box);
-        Boxes << box;
-    }
-    for (auto *pl : pageLayouts)
-        pl->addStretch();
-    layout->addWidget(pcOptions);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
-    // The name rule of the processing is a feature of some installations only.
-    Boxes[TCodeImports::ioCodeNameIsZoneName]->setEnabled(TbvxFeatures::IsFeatureEnabled(QStringLiteral("IMP_PH_COD_NM_EQ_ZN_NM")));
-    GuardedCall([this] {
-        FStored = TCodeImports::Options(DB());
-        for (int bit = 0; bit < TCodeImports::OptionCount; ++bit)
-            Boxes[bit]->setChecked(((FStored >> bit) & 1) == 1);
-    });
-    resize(560, 340);
-}
-
-void TfrmImportTariffsCodesOptions::done(int R)
-{
-    if (R == QDialog::Accepted) {
-        bool ok = false;
-        GuardedCall([&] {
-            QList<bool> checked, enabled;
-            for (auto *b : Boxes) {
-                checked << b->isChecked();
-                enabled << b->isEnabled();
-            }
-            TCodeImports::SetOptions(DB(), TCodeImports::OptionsFromBoxes(FStored, checked, enabled));
-            ok = true;
-        });
-        if (!ok)
-            return;
-    }
-    QDialog::done(R);
 }
 
 // ================================================================ import dialog
@@ -309,7 +207,10 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
                                          {{QStringLiteral("import_kind"), QString::number(int(ImportKind()))}},
                                          FFileName, QString()};
         },
-        [this] { RefreshPreview(); });
+        [this] {
+            FollowTemplateKind();
+            RefreshPreview();
+        });
     connect(sbNewZoneGroup, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
     connect(sbNewTariffPlan, &QToolButton::toggled, this, [this] { UpdatePlanAndScheme(); });
     // The lines then belong to no plan: neither a chosen one nor a new one.
@@ -327,9 +228,86 @@ TfrmImportTariffCodes::TfrmImportTariffCodes(QWidget *Parent) : QDialog(Parent)
         TfrmImportTariffsCodesOptions d(this);
         d.exec();
     });
-    FillTemplates();
+    ReadSettings();
     UpdatePlanAndScheme();
     resize(760, 560);
+}
+
+namespace {
+const QString kSection = QStringLiteral("frmImportTariffCodes");
+
+void SelectData(QComboBox *ABox, qint64 AId)
+{
+    if (const int i = ABox->findData(AId); i >= 0)
+        ABox->setCurrentIndex(i);
+}
+} // namespace
+
+// The kind, the scheme and plan (chosen or new) and the two boxes of the last OK.
+void TfrmImportTariffCodes::ReadSettings()
+{
+    {
+        const QSignalBlocker block(cmbImportKind);
+        cmbImportKind->setCurrentIndex(GlobalReadInteger(kSection, QStringLiteral("cmbImportKind"), 0) == 1 ? 1 : 0);
+    }
+    FillTemplates();
+    chkAutoProcess->setChecked(GlobalReadBoolean(kSection, QStringLiteral("chkAutoProcess"), false));
+    chkGoToFile->setChecked(GlobalReadBoolean(kSection, QStringLiteral("chkGoToFile"), false));
+    if (const int sovintel = cbZoneGroup->findText(QStringLiteral("Совинтел")); sovintel >= 0)
+        cbZoneGroup->setCurrentIndex(sovintel);
+    const qint64 zg = GlobalReadInteger(kSection, QStringLiteral("cbZoneGroup"), -1);
+    const QString zgNew = GlobalReadString(kSection, QStringLiteral("zone_group_new"), QString());
+    if (zg > 0)
+        SelectData(cbZoneGroup, zg);
+    else if (zg == 0 && !zgNew.isEmpty()) {
+        sbNewZoneGroup->setChecked(true);
+        UpdatePlanAndScheme();
+        cbZoneGroup->setEditText(zgNew);
+    }
+    const qint64 tp = GlobalReadInteger(kSection, QStringLiteral("tariff_plan_id"), 0);
+    const QString tpNew = GlobalReadString(kSection, QStringLiteral("tariff_plan_new"), QString());
+    SelectData(cbTariffPlan, tp > 0 ? tp : 0);
+    if (tp <= 0 && !tpNew.isEmpty()) {
+        sbNewTariffPlan->setChecked(true);
+        UpdatePlanAndScheme();
+        cbTariffPlan->setEditText(tpNew);
+    }
+}
+
+void TfrmImportTariffCodes::WriteSettings()
+{
+    TGlobalConfig *c = GlobalConfig();
+    if (!c)
+        return;
+    const bool newZg = sbNewZoneGroup->isChecked(), newTp = sbNewTariffPlan->isChecked();
+    c->WriteInteger(kSection, QStringLiteral("cmbImportKind"), cmbImportKind->currentIndex());
+    c->WriteBoolean(kSection, QStringLiteral("chkAutoProcess"), chkAutoProcess->isChecked());
+    c->WriteBoolean(kSection, QStringLiteral("chkGoToFile"), chkGoToFile->isChecked());
+    c->WriteInteger(kSection, QStringLiteral("cbZoneGroup"), newZg ? 0 : int(cbZoneGroup->currentData().toLongLong()));
+    c->WriteString(kSection, QStringLiteral("zone_group_new"), newZg ? cbZoneGroup->currentText() : QString());
+    c->WriteInteger(kSection, QStringLiteral("tariff_plan_id"), newTp ? 0 : int(cbTariffPlan->currentData().toLongLong()));
+    c->WriteString(kSection, QStringLiteral("tariff_plan_new"), newTp ? cbTariffPlan->currentText() : QString());
+}
+
+// A template names the kind of lines it reads: chosen, it brings its kind, and with it the
+// kind's table and templates, where the template of the same name stays chosen.
+void TfrmImportTariffCodes::FollowTemplateKind()
+{
+    const int t = cmbTemplate->currentIndex();
+    if (t < 0 || t >= FTemplates.size())
+        return;
+    const QString kind = ParseTemplateOptions(FTemplates[t].Options).value(QStringLiteral("import_kind"));
+    bool ok = false;
+    const int k = kind.trimmed().toInt(&ok);
+    if (!ok || (k != 0 && k != 1) || k == cmbImportKind->currentIndex())
+        return;
+    const QString name = FTemplates[t].Name;
+    {
+        const QSignalBlocker block(cmbImportKind);
+        cmbImportKind->setCurrentIndex(k);
+    }
+    const QSignalBlocker block(cmbTemplate);
+    FillTemplateBox(cmbTemplate, FTemplates, TCodeImports::LinesTable(ImportKind()), name);
 }
 
 TCodeImportKind TfrmImportTariffCodes::ImportKind() const
@@ -429,6 +407,8 @@ bool TfrmImportTariffCodes::GoToFile() const
 
 void TfrmImportTariffCodes::done(int R)
 {
+    if (R == QDialog::Accepted)
+        WriteSettings();
     QDialog::done(R);
 }
 

@@ -75,6 +75,9 @@ public:
 private:
     void KindChanged();
     void FillTemplates();
+    void FollowTemplateKind();
+    void ReadSettings();
+    void WriteSettings();
     void RefreshPreview();
     void UpdatePlanAndScheme();
     QString ActualFileName() const;

@@ -293,6 +293,50 @@ TEST_F(CodeImportsUi, AFieldTheFileDoesNotFeedIsAskedAndGoesIntoEveryLine)
     Sql("delete from import_templates where template_name = 'Коды без даты'");
 }
 
+// The kind, the scheme and plan typed as new and the two boxes come back after OK, not after
+// Cancel; a template that names the other kind brings that kind and its templates.
+TEST_F(CodeImportsUi, TheDialogKeepsItsChoicesAtOkAndATemplateBringsItsKind)
+{
+    {
+        TfrmImportTariffCodes d;
+        EXPECT_EQ(d.ImportKind(), TCodeImportKind::Codes);
+        EXPECT_FALSE(d.sbNewZoneGroup->isChecked());
+        d.SetImportKind(TCodeImportKind::Tariffs);
+        d.chkAutoProcess->setChecked(true);
+        d.sbNewZoneGroup->setChecked(true);
+        d.cbZoneGroup->setEditText(QStringLiteral("Схема 2027"));
+        d.done(QDialog::Accepted);
+    }
+    {
+        TfrmImportTariffCodes d;
+        EXPECT_EQ(d.ImportKind(), TCodeImportKind::Tariffs);
+        EXPECT_TRUE(d.chkAutoProcess->isChecked());
+        EXPECT_FALSE(d.chkGoToFile->isChecked());
+        EXPECT_TRUE(d.sbNewZoneGroup->isChecked());
+        EXPECT_EQ(d.cbZoneGroup->currentText(), QStringLiteral("Схема 2027"));
+        EXPECT_FALSE(d.sbNewTariffPlan->isChecked());
+        d.SetImportKind(TCodeImportKind::Codes);
+        d.done(QDialog::Rejected);
+    }
+    TImportTemplate t;
+    t.Name = QStringLiteral("Тарифы агента (лист 2)");
+    t.Options = FormatTemplateOptions({{QStringLiteral("file_format"), QStringLiteral("xls")},
+                                       {QStringLiteral("import_kind"), QStringLiteral("1")}});
+    t.Fields = {{QStringLiteral("zone"), QStringLiteral("Зона"), {}, {}, true, 0, 0}};
+    TImportData::SaveTemplate(CurrentDBConnection(), QStringLiteral("tariff_codes_file_lines"), t);
+    TImportData::SaveTemplate(CurrentDBConnection(), QStringLiteral("tariffs_file_lines"), t);
+    {
+        TfrmImportTariffCodes d;
+        ASSERT_EQ(d.ImportKind(), TCodeImportKind::Tariffs) << "Cancel keeps the stored kind";
+        d.SetImportKind(TCodeImportKind::Codes);
+        d.cmbTemplate->setCurrentIndex(d.cmbTemplate->findText(t.Name));
+        EXPECT_EQ(d.ImportKind(), TCodeImportKind::Tariffs);
+        EXPECT_EQ(d.cmbTemplate->currentText(), t.Name);
+        EXPECT_EQ(ColumnOf(d.tvPreview, "Валюта"), 4) << "the preview shows the tariff lines";
+    }
+    Sql("delete from import_templates where template_name = 'Тарифы агента (лист 2)'");
+}
+
 TEST_F(CodeImportsUi, AFileUnboundFromItsTariffPlanIsImportedWithoutOne)
 {
     ImportFileChooser() = [](QWidget *, const QString &) { return Demo("agent_codes_2026-12.csv"); };
