@@ -33,7 +33,21 @@ QString VatJoin(TAccountType A)
                                               " and so.oper_dt >= np.lo and so.oper_dt < np.hi");
 }
 
-QString MainTable(TAccountType A) { return A == atTariffPlan ? QStringLiteral("billing_calls bc") : QStringLiteral("soper so"); }
+// Grouped by tariff, a usage operation stands as its breakdown's rows (its amounts split by the
+// tariff rows that rated its records) and every other operation as itself under no tariff.
+QString MainTable(const TGroupedParams &P)
+{
+    if (P.AccountType == atTariffPlan)
+        return QStringLiteral("billing_calls bc");
+    if (!P.GroupFields.contains(QStringLiteral("tt_id_all"), Qt::CaseInsensitive))
+        return QStringLiteral("soper so");
+    QStringList cols;
+    for (const char *c : {"amount", "value_sum", "tvalue_sum", "p_tvalue_sum", "cnt_sum"})
+        cols << QStringLiteral("case when sot.soper_id is null then o.%1 else sot.%1 end %1").arg(QLatin1String(c));
+    return QStringLiteral("(select o.soper_id, o.service_id, o.oper_dt, o.oper_kind, o.wire_id, %1, sot.tariff_table_id"
+                          " from soper o left join soper_tariffs sot on sot.soper_id = o.soper_id) so")
+        .arg(cols.join(QStringLiteral(", ")));
+}
 
 QString UnitOut(TTimeUnit U, const QString &AExpr)
 {
@@ -255,7 +269,10 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
         for (const TShown &s : q.Shown) {
             const bool wanted = AParams.Wants(s.Name);
             named = named || wanted;
-            outer << (wanted ? s.Expr : QStringLiteral("cast(null as text)")) + u' ' + s.Name;
+            QString expr = wanted ? s.Expr : QStringLiteral("cast(null as text)");
+            if (expr.contains(QStringLiteral("%class%")))
+                expr.replace(QStringLiteral("%class%"), b.Add(AParams.ServiceClass));
+            outer << expr + u' ' + s.Name;
         }
         if (named && !q.OuterJoin.isEmpty()) {
             QString j = q.OuterJoin;
@@ -287,7 +304,7 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
     TCallQuery out;
     out.Sql = QStringLiteral("select %1 from (select %2, %3 from %4 %5 where %6 group by %7) ttt %8 order by %9")
                   .arg(outer.join(QStringLiteral(", ")), aliases.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
-                       MainTable(a), InnerJoins(a, needs) + (vat && !AVat ? u' ' + VatJoin(a) : QString()), where.join(QStringLiteral(" and ")),
+                       MainTable(AParams), InnerJoins(a, needs) + (vat && !AVat ? u' ' + VatJoin(a) : QString()), where.join(QStringLiteral(" and ")),
                        keys.join(QStringLiteral(", ")), joins.join(u' '), order.join(QStringLiteral(", ")));
     out.Sql = out.Sql.simplified();
     out.Binds = b.Binds;

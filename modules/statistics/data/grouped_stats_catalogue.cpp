@@ -107,6 +107,16 @@ const TCatalogue &Catalogue()
                               " else round(ttt.cost / (ttt.round_value / 60), 4) end as text)"),
                QStringLiteral("Стоимость за 60 сек")}},
              QString()});
+        // The tariff row of operations: a usage operation by its breakdown, every other one under
+        // no tariff; shown by its price of a minute (telephony) or a kilobyte over the group.
+        add({QStringLiteral("tt_id_all"), QStringLiteral("Тариф"), TStatKind::Integer, kAll},
+            {{QStringLiteral("so.tariff_table_id"), QString()}, {{}, {}},
+             {{QStringLiteral("tariff_all"), QStringLiteral("Тариф"),
+               QStringLiteral("cast(abs(case when ttt.tvalue_sum = 0 then null"
+                              " else round(ttt.qty_sum / (ttt.tvalue_sum / case when %class% = 'T' then 60 else 1024 end), 4)"
+                              " end) as text)"),
+               QStringLiteral("Стоимость за 60 сек (телефония), 1 кб (интернет)")}},
+             QString()});
         add({QStringLiteral("accounting_type"), QStringLiteral("Тип расчёта"), TStatKind::Text, kBoth},
             {{QStringLiteral("st.accounting_type"), QStringLiteral("st.accounting_type")},
              {{QStringLiteral("s"), QStringLiteral("st")}, {QStringLiteral("s"), QStringLiteral("st")}},
