@@ -30,6 +30,7 @@
 #include "shell/container_viewer.h"
 #include "shell/splash_form.h"
 #include "references/reference_browser.h"
+#include "zones/zone_schemes_dlg.h"
 #include "base/global_config.h"
 #include "ground/exceptions.h"
 #include "ui/tray_window.h"
@@ -726,4 +727,6 @@ void RegisterAdminClasses()
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     // The branches' addresses are shown and edited through the session's address services.
     InstallSessionAddressServices();
+    // The references' zone schemes are written through the zones module, as in bxClients.
+    RegisterZoneSchemeReference();
 }

@@ -11,6 +11,7 @@
 #include "reports/report_module.h"
 #include "clientcard/data/closed_resources.h"
 #include "zones/auto_rebill.h"
+#include "zones/zone_schemes_dlg.h"
 
 #include "base/phisical_fields.h"
 #include "base/wait_cursor.h"
@@ -165,4 +166,6 @@ void RegisterBillingClasses()
     };
     // The branches' addresses are shown and edited through the session's address services.
     InstallSessionAddressServices();
+    // The references' zone schemes are written through the zones module, as in bxClients.
+    RegisterZoneSchemeReference();
 }

@@ -11,6 +11,7 @@
 #include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
+#include "zones/zone_schemes_dlg.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -44,4 +45,6 @@ void RegisterDocumentsClasses()
     // The report module: the report menus and the printed documents' templates.
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     RegisterBillImportClasses();
+    // The references' zone schemes are written through the zones module, as in bxClients.
+    RegisterZoneSchemeReference();
 }

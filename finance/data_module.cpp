@@ -14,6 +14,7 @@
 #include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
+#include "zones/zone_schemes_dlg.h"
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 
@@ -70,4 +71,6 @@ void RegisterFinanceClasses()
     RegisterNotificationClasses();
     // The payment documents' preview runs through their templates as bxBill's and bxClients' do.
     RegisterBillsTabMailing();
+    // The references' zone schemes are written through the zones module, as in bxClients.
+    RegisterZoneSchemeReference();
 }

@@ -8,6 +8,7 @@
 #include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
+#include "zones/zone_schemes_dlg.h"
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
 
@@ -32,4 +33,6 @@ void RegisterStatisticsClasses()
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
+    // The references' zone schemes are written through the zones module, as in bxClients.
+    RegisterZoneSchemeReference();
 }

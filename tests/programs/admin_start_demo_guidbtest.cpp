@@ -7,6 +7,7 @@
 #include "ui/class_registry.h"
 
 #include "program_start.h"
+#include "zone_scheme_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,13 @@ protected:
 };
 
 } // namespace
+
+// The program has the zones module: its reference browser writes the zone schemes through the
+// zones module's editor, as bxClients does.
+TEST_F(AdminStart, TheReferencesWriteZoneSchemesThroughTheZonesEditor)
+{
+    EXPECT_TRUE(bvxtest::ZoneSchemesWritable());
+}
 
 TEST_F(AdminStart, TheAdministratorReachesTheMainWindow)
 {

@@ -4,6 +4,7 @@
 #include "data_module.h"
 
 #include "program_start.h"
+#include "zone_scheme_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -32,6 +33,13 @@ TEST_F(BillingStart, AnOperatorWithTheProgramReachesTheMainWindow)
     const std::string role = bvxtest::OperatorLogin("op_billing", bvxtest::kOwnOperatorPassword);
     bvxtest::GrantProgram(role, kApp.toStdString());
     bvxtest::ExpectProgramStarts<TDM>(role, bvxtest::kOwnOperatorPassword, kApp);
+}
+
+// The program has the zones module: its reference browser writes the zone schemes through the
+// zones module's editor, as bxClients does.
+TEST_F(BillingStart, TheReferencesWriteZoneSchemesThroughTheZonesEditor)
+{
+    EXPECT_TRUE(bvxtest::ZoneSchemesWritable());
 }
 
 TEST_F(BillingStart, ReportScriptsChooseClientsHere)

@@ -7,6 +7,7 @@
 #include "session/address_session.h"
 
 #include "program_start.h"
+#include "zone_scheme_writer.h"
 
 #include "ui/change_password.h"
 
@@ -90,6 +91,13 @@ TEST_F(ClientsStart, AReconnectAfterAPasswordChangeUsesTheNewPassword)
     EXPECT_EQ(reconnectPrompts, 1);
     EXPECT_TRUE(connectedAfter);
     EXPECT_EQ(boxesAfter.join('\n').toStdString(), "");
+}
+
+// The program has the zones module: its reference browser writes the zone schemes through the
+// zones module's editor, as bxClients does.
+TEST_F(ClientsStart, TheReferencesWriteZoneSchemesThroughTheZonesEditor)
+{
+    EXPECT_TRUE(bvxtest::ZoneSchemesWritable());
 }
 
 TEST_F(ClientsStart, ReportScriptsChooseClientsHere)

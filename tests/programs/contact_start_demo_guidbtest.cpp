@@ -4,6 +4,7 @@
 #include "data_module.h"
 
 #include "program_start.h"
+#include "zone_scheme_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -30,6 +31,12 @@ TEST_F(ContactStart, TheAdministratorReachesTheMainWindow)
 TEST_F(ContactStart, AnOperatorWithTheProgramReachesTheMainWindow)
 {
     bvxtest::ExpectProgramStarts<TDM>(bvxtest::kOperatorRole, bvxtest::kOperatorPassword, kApp);
+}
+
+// Without the zones module the reference browser shows the zone schemes read-only.
+TEST_F(ContactStart, TheReferencesShowZoneSchemesReadOnly)
+{
+    EXPECT_FALSE(bvxtest::ZoneSchemesWritable());
 }
 
 TEST_F(ContactStart, ReportScriptsChooseClientsHere)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "program_start.h"
+#include "zone_scheme_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,13 @@ TEST_F(PosStart, AProgramStartedFromTheRunMenuLogsInWithoutASecretStore)
     EXPECT_TRUE(child.mainWindowShown) << boxes;
     EXPECT_EQ(child.sessionRow, "Brovix3.POS IVANOV");
     EXPECT_EQ(boxes, "");
+}
+
+// The program has the zones module: its reference browser writes the zone schemes through the
+// zones module's editor, as bxClients does.
+TEST_F(PosStart, TheReferencesWriteZoneSchemesThroughTheZonesEditor)
+{
+    EXPECT_TRUE(bvxtest::ZoneSchemesWritable());
 }
 
 TEST_F(PosStart, ReportScriptsChooseClientsHere)
