@@ -72,7 +72,7 @@ TfrmPinNominal::TfrmPinNominal(QWidget *Parent, TbuDBConnection *ADB, const TPin
         types << qMakePair(t.Code, t.Name);
     cbWireType = Combo(this, "cbWireType", types, ANominal.WireType, true);
     f->addRow(QStringLiteral("Тип карт:"), cbWireType);
-    edQtyUnits = Edit(this, "edQtyUnits", ANominal.QtyUnits, "[0-9]*([.,][0-9]{0,4})?");
+    edQtyUnits = Edit(this, "edQtyUnits", PinNominalSumText(ANominal.QtyUnits), "[0-9]*([.,][0-9]{0,4})?");
     cbCurrency = Combo(this, "cbCurrency", TPinGenRoutines::Currencies(ADB), ANominal.Currency, true);
     auto *sum = new QHBoxLayout;
     sum->addWidget(edQtyUnits, 1);
@@ -185,12 +185,14 @@ void TfrmPinNominals::Reload(qint64 ACurrentId)
         const QStringList cells{n.Name,
                                 n.WireType.isEmpty() ? QStringLiteral("( любой )") : NameOf(types, n.WireType),
                                 QStringLiteral("%1 %2").arg(n.ExpiredQty).arg(NameOf(periods, n.ExpiredPeriod)),
-                                n.QtyUnits,
+                                PinNominalSumText(n.QtyUnits),
                                 n.Currency,
                                 n.PinLength > 0 ? QString::number(n.PinLength) : QString(),
                                 n.CardNumberFmt};
         for (int c = 0; c < cells.size(); ++c)
             grdNominals->setItem(i, c, new QTableWidgetItem(cells.at(c)));
+        // The sums line up by their decimals.
+        grdNominals->item(i, 3)->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
         if (n.Id == ACurrentId)
             current = i;
     }

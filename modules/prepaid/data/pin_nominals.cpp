@@ -2,6 +2,7 @@
 #include "prepaid/data/pin_nominals.h"
 
 #include "base/db_connection.h"
+#include "base/decimal_text.h"
 
 #include <QVariant>
 
@@ -30,6 +31,14 @@ QVariant InOwnWork(TbuDBConnection *ADB, const std::function<QVariant()> &AWork)
 }
 
 } // namespace
+
+QString PinNominalSumText(const QString &AQtyUnits)
+{
+    const std::optional<QString> d = ExactDecimalText(AQtyUnits);
+    if (!d)
+        return AQtyUnits;
+    return ShownDecimalText(d->contains(u'.') ? *d : *d + QStringLiteral(".00"));
+}
 
 QList<TPinNominal> LoadPinNominals(TbuDBConnection *ADB)
 {

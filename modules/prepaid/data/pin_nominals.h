@@ -16,6 +16,10 @@ struct TPinNominal
     int ExpiredQty = 1, PinLength = 0;     // PinLength 0: none
 };
 
+// The initial credit as the list and the card show money: two decimals at least, none of the
+// stored ones dropped ("300" -> "300.00", "150.25", "0.1234").
+QString PinNominalSumText(const QString &AQtyUnits);
+
 QList<TPinNominal> LoadPinNominals(TbuDBConnection *ADB);
 // Stores the nominal (a new one when its Id is 0) and commits; its id.
 qint64 SavePinNominal(TbuDBConnection *ADB, const TPinNominal &ANominal);
