@@ -91,7 +91,7 @@ begin
   with g as (
     select case when a_by_source then u.source_id end as source_id, u.group_value,
            min(u.call_dt) as min_dt, max(u.call_dt) as max_dt, count(*) as cnt,
-           count(*) filter (where u.is_marked = 1) as pcount, count(*) filter (where u.is_deleted = 1) as dcount
+           count(*) filter (where u.is_marked = 1) as pcount
       from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                      a_deleted) u
      group by 1, 2)
@@ -103,7 +103,8 @@ begin
            when 'call_type' then (select ct.name::text from brovix.call_types ct where ct.call_type = g.group_value)
            else g.group_value
          end,
-         g.min_dt, g.max_dt, g.cnt, g.pcount, g.dcount
+         -- The scope holds the marked for deletion or none of them: no count of its own per row.
+         g.min_dt, g.max_dt, g.cnt, g.pcount, case when coalesce(a_deleted, false) then g.cnt else 0 end
     from g left join brovix.sources s on s.source_id = g.source_id
    order by s.name nulls first, g.group_value nulls first;
 end

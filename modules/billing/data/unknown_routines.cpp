@@ -13,6 +13,19 @@ QVariant Text(const QString &S) { return S.isEmpty() ? QVariant() : QVariant(S);
 QVariant Id(qint64 V) { return V > 0 ? QVariant(V) : QVariant(); }
 QString Bool(bool B) { return B ? QStringLiteral("true") : QStringLiteral("false"); }
 
+// "YYYY-MM-DD HH:MI:SS" as the session's ISO output gives it, as "DD.MM.YYYY HH:MI:SS": the list's
+// thousands of groups cost the server no to_char each. Any other text is kept as it came.
+QString DayFirst(const QString &AIso)
+{
+    if (AIso.size() != 19 || AIso[4] != u'-' || AIso[7] != u'-' || AIso[10] != u' ')
+        return AIso;
+    QString s;
+    s.reserve(19);
+    s.append(QStringView(AIso).mid(8, 2)).append(u'.').append(QStringView(AIso).mid(5, 2)).append(u'.');
+    s.append(QStringView(AIso).left(4)).append(QStringView(AIso).mid(10));
+    return s;
+}
+
 // The filter as the routines' first seven arguments, from :1.
 const QString kScopeArgs = QStringLiteral(
     "cast(:1 as char(1)), cast(:2 as varchar), cast(:3 as bigint), cast(:4 as bigint),"
@@ -135,8 +148,7 @@ QList<TUnknownGroup> LoadUnknownGroups(TbuDBConnection *ADB, const TUnknownFilte
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select coalesce(g.source_id, 0), coalesce(g.source_name, ''), (g.group_value is null)::int,"
                        " coalesce(g.group_value, ''), coalesce(g.group_name, g.group_value, ''),"
-                       " to_char(g.min_dt, 'DD.MM.YYYY HH24:MI:SS'), to_char(g.max_dt, 'DD.MM.YYYY HH24:MI:SS'),"
-                       " g.cnt, g.pcount, g.dcount from bvx_billing.unknown_groups(")
+                       " g.min_dt::text, g.max_dt::text, g.cnt, g.pcount, g.dcount from bvx_billing.unknown_groups(")
             + kScopeArgs + QStringLiteral(", cast(:8 as boolean), cast(:9 as boolean)) g"),
         TbuDBQueryOptions(), params);
     for (; !r->Eof(); r->Next()) {
@@ -146,8 +158,8 @@ QList<TUnknownGroup> LoadUnknownGroups(TbuDBConnection *ADB, const TUnknownFilte
         g.ValueIsNull = r->GetAsInteger(2) != 0;
         g.Value = r->GetAsString(3);
         g.Name = g.ValueIsNull ? QStringLiteral("( пусто )") : r->GetAsString(4);
-        g.MinDt = r->GetAsString(5);
-        g.MaxDt = r->GetAsString(6);
+        g.MinDt = DayFirst(r->GetAsString(5));
+        g.MaxDt = DayFirst(r->GetAsString(6));
         g.Count = r->GetAsInteger(7);
         g.Marked = r->GetAsInteger(8);
         g.MarkedDeleted = r->GetAsInteger(9);

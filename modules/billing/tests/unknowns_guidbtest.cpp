@@ -307,6 +307,14 @@ TEST_F(UnknownsGui, RecordsMarkedForDeletionAreListedApartAndDeletedOnlyWhenAske
     const std::string deleted = "select string_agg(is_deleted::text, '' order by call_dt) from unknown_calls "
                                 "where wire = 'w-unk-1'";
     Choose(QStringLiteral("T"), QStringLiteral("w-unk-1"));
+    // The list of the others counts none marked for deletion, and shows its span day first.
+    ASSERT_EQ(frame().SelectedGroups().size(), 1);
+    const TUnknownGroup shown = frame().SelectedGroups().first();
+    EXPECT_EQ(shown.MarkedDeleted, 0);
+    EXPECT_EQ(shown.Count, 2);
+    const std::string span = "select to_char(min(call_dt), 'DD.MM.YYYY HH24:MI:SS') || '/' || "
+                             "to_char(max(call_dt), 'DD.MM.YYYY HH24:MI:SS') from unknown_calls where wire = 'w-unk-1'";
+    EXPECT_EQ((shown.MinDt + u'/' + shown.MaxDt).toStdString(), bvxtest::scalar(db.get(), span));
     EXPECT_TRUE(frame().acDeleteMark->isEnabled());
     EXPECT_FALSE(frame().acDeleteUnmark->isEnabled());
     // Declined: nothing marked.
