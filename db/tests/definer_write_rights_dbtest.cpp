@@ -233,7 +233,7 @@ TEST_F(DefinerWriteRights, ARoutineAndADirectWriteGiveOneAnswer)
     exec(su.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
                    "select null, (select personal_group_id from personal_groups where name = 'Другие-dwr'), obj_id, 'E', 1 "
                    "from app_sec_objects where obj_code = 'zones' and application_id is null");
-    exec(su.get(), "update rights_tables set when_unset = 0 where table_name = 'zone_groups'");
+    exec(su.get(), "update rights_tables set when_unset = 0 where table_name = 'phone_code_groups'");
     exec(su.get(), "select bvx_rights.sync_privileges()");
     // Rows of one program only are left out: the server counts a right of any program for a
     // direct write, and the session's own program for a routine.
@@ -252,8 +252,9 @@ TEST_F(DefinerWriteRights, ARoutineAndADirectWriteGiveOneAnswer)
               "2/2");
     EXPECT_EQ(scalar(op.get(), "select string_agg(table_name || ' ' || verb || '=' || bvx_rights.allowed(obj_code, verb)::text, "
                                "' ' order by table_name desc, verb) from (" + pairs + ") p "
-                               "where table_name in ('zones', 'zone_groups') and verb in ('C', 'D', 'E')"),
-              "zones C=true zones D=false zones E=true zone_groups C=false zone_groups D=false zone_groups E=false");
+                               "where table_name in ('zones', 'phone_code_groups') and verb in ('C', 'D', 'E')"),
+              "zones C=true zones D=false zones E=true phone_code_groups C=false phone_code_groups D=false "
+              "phone_code_groups E=false");
     EXPECT_EQ(scalar(op.get(), "select coalesce(string_agg(p.table_name || ' ' || p.verb, ', '), '') from (" + pairs
                                    + ") p where bvx_rights.allowed(p.obj_code, p.verb) <> "
                                      "bvx_rights.may_write(('brovix.' || quote_ident(p.table_name))::regclass, p.privilege)"),

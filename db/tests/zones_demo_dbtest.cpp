@@ -101,8 +101,8 @@ TEST_F(ZonesDb, OverlappingLinkOfACodeToTwoZonesOfASchemeIsRefused)
     exec(op.get(), "rollback; begin");
     // A link bound to a service group is another key; another scheme too; an end before the start is not.
     exec(op.get(), "call bvx_zpc.link_code(4504, 4502, 60, '2026-06-01', null)");
-    exec(op.get(), "insert into zone_groups (zone_group_id, name) values (45900, 'Вторая схема')");
-    exec(op.get(), "insert into zones (zone_id, zone_group_id, zone_name) values (45900, 45900, 'Все')");
+    const std::string second = scalar(op.get(), "select bvx_zpc.save_zone_group(null, 'Вторая схема', null, null, null)");
+    exec(op.get(), "insert into zones (zone_id, zone_group_id, zone_name) values (45900, " + second + ", 'Все')");
     exec(op.get(), "call bvx_zpc.link_code(4504, 45900, 0, '2026-06-01', null)");
     f = failure(op.get(), "call bvx_zpc.link_code(4501, 45900, 0, '2026-06-01', '2026-05-01')");
     EXPECT_EQ(f.first, "23514");
@@ -385,17 +385,18 @@ TEST_F(ZonesDb, SearchTreeKeepsEveryLevelWhateverTheIds)
 
 TEST_F(ZonesDb, CopiesKeepTheTreeUnderNewIds)
 {
-    exec(op.get(), "insert into zone_groups (zone_group_id, name) values (45960, 'Копия')");
-    exec(op.get(), "call cpy_zone_groups(4201, 45960, null, null)");
+    // The target scheme is made as the screens make it, through its routine.
+    const std::string copy = scalar(op.get(), "select bvx_zpc.save_zone_group(null, 'Копия', null, null, null)");
+    exec(op.get(), "call cpy_zone_groups(4201, " + copy + ", null, null)");
     EXPECT_EQ(scalar(op.get(), "select string_agg(z.zone_name || '<' || coalesce(p.zone_name, '-'), ',' order by z.zone_name) "
-                               "from zones z left join zones p on p.zone_id = z.par_zone_id where z.zone_group_id = 45960"),
+                               "from zones z left join zones p on p.zone_id = z.par_zone_id where z.zone_group_id = " + copy),
               "Мобильные МТС<Россия,Москва<Россия,Россия<-,Санкт-Петербург<Россия");
     EXPECT_EQ(scalar(op.get(), "select count(*) from zones_phone_codes l join zones z on z.zone_id = l.zone_id "
-                               "where z.zone_group_id = 45960"),
+                               "where z.zone_group_id = " + copy),
               "5");
-    exec(op.get(), "call cpy_phone_code(4502, 45960, null)");
+    exec(op.get(), "call cpy_phone_code(4502, " + copy + ", null)");
     EXPECT_EQ(scalar(op.get(), "select string_agg(full_phone_code, ',' order by full_phone_code) from phone_codes "
-                               "where zone_group_id = 45960"),
+                               "where zone_group_id = " + copy),
               "7495,74957");
 }
 

@@ -72,19 +72,20 @@ select t, t, 'CED', 1 from unnest(array[
   'tariff_package_groups_route', 'tariff_package_params', 'tariff_packages', 'tgroup_stats', 'tmpl_details', 'tmpl_headers',
   'tmpl_sg_names', 'tv_channels', 'tv_pack_chnls', 'tv_packs', 'unlock_conditions', 'value_types',
   'win_srv_queue_mails', 'wire_gen_log', 'wire_operators', 'wire_subtypes', 'wire_type_states', 'wire_types',
-  'www_remind_requests', 'www_user_types', 'www_users', 'zone_groups', 'zones', 'zones_phone_codes',
+  'www_remind_requests', 'www_user_types', 'www_users', 'zones', 'zones_phone_codes',
   'phone_code_groups', 'phone_code_types', 'houses', 'c_econ_stuff', 'p_empls', 'p_states'
 ]) as t
 on conflict do nothing;
 
 
 -- Tariff rows and plans, charge, discount and minimum-payment plans, the value-calculation
--- methods and the rights administration (app_sec and its objects, groups, memberships, programs,
--- staff) have no row: their routines write them (bvx_tariff, bvx_charge, bvx_discount,
--- bvx_minpay, bvx_plan_links, bvx_admin, bvx_user), each after its right, which no row of the
--- rights gives by default. Earlier loads may have mapped them.
+-- methods, the zone schemes and the rights administration (app_sec and its objects, groups,
+-- memberships, programs, staff) have no row: their routines write them (bvx_tariff, bvx_charge,
+-- bvx_discount, bvx_minpay, bvx_plan_links, bvx_zpc, bvx_admin, bvx_user), each after its right,
+-- which no row of the rights gives by default. Earlier loads may have mapped them.
 delete from rights_tables
  where table_name in ('tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables', 'tariff_tables_phone_codes',
+                      'zone_groups',
                       'charge_plan_groups', 'charge_plans', 'discount_plan_groups', 'discount_plans',
                       'discount_methods', 'minpaymt_plan_groups', 'minpaymt_plans',
                       'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
@@ -115,7 +116,7 @@ select bvx_rights.guard_writes(t) from unnest(array[
   'billing_calls', 'tariff_plan_groups', 'tariff_plans', 'tariff_groups', 'tariff_tables',
   'tariff_tables_phone_codes', 'tariff_table_phone_masks', 'charge_plan_groups', 'charge_plans',
   'discount_plan_groups', 'discount_plans', 'discount_methods', 'discount_details', 'minpaymt_plan_groups', 'minpaymt_plans',
-  'app_sec', 'app_sec_objects', 'app_sec_verbs', 'app_sec_cols', 'view_cols_access', 'applications',
+  'zone_groups', 'app_sec', 'app_sec_objects', 'app_sec_verbs', 'app_sec_cols', 'view_cols_access', 'applications',
   'user_app_belong_to', 'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
   'personal_groups_roles', 'personal_granted_roles', 'rights_tables', 'rep_app_sec', 'event_log'
 ]::name[]) as t;

@@ -180,4 +180,40 @@ TEST_F(ZoneRoutines, SchemesAreSavedByTheServerAndGoOnlyWhenEmpty)
     EXPECT_FALSE(db->InTransaction());
 }
 
+
+// A staff login at psql writes no scheme by itself, whatever rights he holds: the rows change only
+// through the zones routines, which ask for the right on zones.
+TEST_F(ZoneRoutines, SchemesAreWrittenOnlyThroughTheRoutines)
+{
+    auto op = bvxtest::loginAs(role, kPass);
+    ASSERT_TRUE(op);
+    const std::string direct[] = {
+        "insert into zone_groups (zone_group_id, name) values (45190, 'Своя схема')",
+        "update zone_groups set name = 'Переименована' where zone_group_id = 4201",
+        "delete from zone_groups where zone_group_id = 4201",
+    };
+    for (const std::string &sql : direct)
+        EXPECT_EQ(bvxtest::failure(op.get(), sql).first, "42501") << sql;
+    EXPECT_EQ(Q("select count(*) from zone_groups where zone_group_id = 45190"), "0");
+    EXPECT_EQ(Q("select name from zone_groups where zone_group_id = 4201"), "Москва и область");
+
+    const std::string id = bvxtest::scalar(op.get(), "select bvx_zpc.save_zone_group(null, 'Через сервер', null, null, 'T')");
+    EXPECT_EQ(Q("select name || '/' || service_class from zone_groups where zone_group_id = " + id), "Через сервер/T");
+    bvxtest::exec(op.get(), "select bvx_zpc.save_zone_group(" + id + ", 'Через сервер 2', null, null, null)");
+    EXPECT_EQ(Q("select name from zone_groups where zone_group_id = " + id), "Через сервер 2");
+    bvxtest::exec(op.get(), "call delete_zone_group(" + id + ")");
+    EXPECT_EQ(Q("select count(*) from zone_groups where zone_group_id = " + id), "0");
+
+    // A staff member whose rights leave zones unset (so allowed) is refused the direct write alike.
+    auto su = bvxtest::connectTestDb();
+    const std::string plain = bvxtest::roleName("zr_plain");
+    bvxtest::createRole(su.get(), plain, kPass);
+    bvxtest::addPerson(su.get(), plain, "Безгруппов");
+    auto other = bvxtest::loginAs(plain, kPass);
+    ASSERT_TRUE(other);
+    EXPECT_EQ(bvxtest::failure(other.get(), "delete from zone_groups where zone_group_id = 4201").first, "42501");
+    EXPECT_EQ(bvxtest::failure(other.get(), "truncate zone_groups cascade").first, "42501");
+    EXPECT_EQ(Q("select count(*) from zone_groups where zone_group_id = 4201"), "1");
+}
+
 } // namespace
