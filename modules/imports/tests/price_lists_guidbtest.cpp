@@ -13,6 +13,12 @@
 #include "operator_dm.h"
 
 #include "base/db_connection.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
+#include "references/reference_browser.h"
+#include "session/session.h"
+#include "ui/actions.h"
+#include "ui/data_form.h"
 #include "base/global_config.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -627,4 +633,30 @@ TEST_F(PriceListsUi, TheDemoTargetsFileImportedByItsTemplateAndProcessed)
     EXPECT_EQ(files.tvLines->topLevelItem(0)->childCount() + files.tvLines->topLevelItem(1)->childCount(), 3);
     files.resize(1200, 500);
     bvxtest::SaveShot(&files, QStringLiteral("imports_aot_files"));
+}
+
+// The analytics types of AOT are listed in the references, read-only, with their captions.
+TEST_F(PriceListsUi, TheAotTypesAreAReadOnlyReferenceWithTheirCaptions)
+{
+    TbuDataContainer *types = CurrentDatabase()->GetContainer(QStringLiteral("aot_codes"));
+    EXPECT_EQ(types->FieldByName(u"name")->Caption(), QStringLiteral("Нименование"));
+    QPointer<TfrmReferences> browser = ShowReferences(nullptr, {});
+    ASSERT_TRUE(browser);
+    TframeReferences *list = browser->frameReferences;
+    TbuRecord row = nullptr;
+    for (TbuRecord r : *list->Container()->Records())
+        if (list->RowValue(r, "name").toString() == u"aot_codes")
+            row = r;
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(list->RowValue(row, "caption").toString(), QStringLiteral("Типы аналитики AOT"));
+    EXPECT_EQ(list->RowValue(row, "area").toString(), QStringLiteral("Коды направлений и схемы зон"));
+    EXPECT_EQ(list->RowValue(row, "readonly").toInt(), 1);
+    EXPECT_EQ(list->RowValue(row, "can_insert").toInt() + list->RowValue(row, "can_delete").toInt(), 0);
+    types->SQLCheckUp(true, true);
+    QStringList names;
+    for (TbuRecord r : *types->Records())
+        names << types->FieldByName(u"name")->AsString(r);
+    names.sort();
+    EXPECT_EQ(names.join(u'|'), QStringLiteral("Анализ таргетов клиентов|Анализ тарифов поставщиков"));
+    browser->close();
 }
