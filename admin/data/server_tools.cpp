@@ -285,19 +285,21 @@ QString ImportSourceName(const QString &AColumn)
     return AColumn.startsWith(QLatin1String("import_"), Qt::CaseInsensitive) ? AColumn.mid(7) : AColumn;
 }
 
-QString EncodeImportRows(const QList<QStringList> &ARows, bool *AEscaped)
+QString EncodeImportRows(const QList<QStringList> &ARows, QString *AForms)
 {
-    return EncodeImportRows(ARows, 0, ARows.size(), AEscaped);
+    return EncodeImportRows(ARows, 0, ARows.size(), AForms);
 }
 
-QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, bool *AEscaped)
+QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, QString *AForms)
 {
-    bool escaped = false;
     const qsizetype end = qMin(ARows.size(), AFrom + ACount);
-    qsizetype size = 0;
-    for (qsizetype r = AFrom; r < end; ++r)
+    qsizetype size = 0, columns = 0;
+    for (qsizetype r = AFrom; r < end; ++r) {
+        columns = qMax(columns, ARows[r].size());
         for (const QString &v : ARows[r])
             size += v.size() + 1;
+    }
+    QString forms(columns, u'-');
     QString out;
     out.reserve(size + 16);
     for (qsizetype r = AFrom; r < end; ++r) {
@@ -310,6 +312,8 @@ QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsize
             const QString &v = row[c];
             if (v.isNull()) {
                 out += QLatin1String("\\N");
+                if (forms[c] == u'-')
+                    forms[c] = u'N';
                 continue;
             }
             bool plain = true;
@@ -322,7 +326,7 @@ QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsize
                 out += v;
                 continue;
             }
-            escaped = true;
+            forms[c] = u'E';
             for (QChar ch : v) {
                 switch (ch.unicode()) {
                 case u'\\': out += QLatin1String("\\\\"); break;
@@ -334,8 +338,8 @@ QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsize
             }
         }
     }
-    if (AEscaped)
-        *AEscaped = escaped;
+    if (AForms)
+        *AForms = forms;
     return out;
 }
 
@@ -614,29 +618,45 @@ qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, con
                         QVariantList{ATable, TextArray(names), TextArray(types)});
         }
         const QString cols = TextArray(AData.Columns);
-        // The next batch is encoded while the server loads the current one.
-        struct TBatch {
-            QString Text;
-            bool Escaped = false;
+        const qsizetype batch = qMax(1, ABatch), rows = AData.Rows.size();
+        const qsizetype batches = qMax<qsizetype>(1, (rows + batch - 1) / batch);
+        // One batch's call: its rows as UTF-8 bytes, which the connection passes on untouched.
+        auto encode = [&](qsizetype AIndex) {
+            QString forms;
+            const QByteArray text = EncodeImportRows(AData.Rows, AIndex * batch, batch, &forms).toUtf8();
+            // Columns no row reaches are empty; values past the columns are not read.
+            forms = forms.leftJustified(AData.Columns.size(), u'-', true);
+            return QVariantList{ATable, cols, text, qint64(AIndex == 0 && ADeleteFirst ? 1 : 0), forms};
         };
-        auto encode = [&AData](qsizetype AFrom, qsizetype ACount) {
-            TBatch b;
-            b.Text = EncodeImportRows(AData.Rows, AFrom, ACount, &b.Escaped);
-            return b;
+        // The batches of a group are encoded side by side and go to the server back to back, so
+        // that it never waits for the program between them; the next group is encoded while the
+        // server loads this one. A group bounds the memory the encoded rows take.
+        constexpr qsizetype kGroup = 8;
+        auto encodeGroup = [&](qsizetype AFirst) {
+            std::vector<std::future<QVariantList>> parts;
+            for (qsizetype k = AFirst; k < qMin(batches, AFirst + kGroup); ++k)
+                parts.push_back(std::async(std::launch::async, encode, k));
+            QList<QVariantList> out;
+            for (auto &p : parts)
+                out.append(p.get());
+            return out;
         };
-        std::future<TBatch> next = std::async(std::launch::deferred, encode, qsizetype(0), qsizetype(ABatch));
-        qint64 total = 0;
-        bool first = true;
-        for (qsizetype at = 0; first || at < AData.Rows.size(); at += ABatch) {
-            const TBatch batch = next.get();
-            if (at + ABatch < AData.Rows.size())
-                next = std::async(std::launch::async, encode, at + ABatch, qsizetype(ABatch));
-            total += ADB->Select(QStringLiteral("select bvx_import.load(:1, cast(:2 as varchar[]), :3, :4, :5)"),
-                                 QVariantList{ATable, cols, batch.Text, qint64(first && ADeleteFirst ? 1 : 0),
-                                              qint64(batch.Escaped ? 1 : 0)})
-                         .toLongLong();
-            first = false;
+        const QList<TDBArrayParam> params{{QStringLiteral("1"), TDBParamDirection::In, TDBValueType::Text},
+                                          {QStringLiteral("2"), TDBParamDirection::In, TDBValueType::Text},
+                                          {QStringLiteral("3"), TDBParamDirection::In, TDBValueType::Bytes},
+                                          {QStringLiteral("4"), TDBParamDirection::In, TDBValueType::Int64},
+                                          {QStringLiteral("5"), TDBParamDirection::In, TDBValueType::Text}};
+        std::future<QList<QVariantList>> next = std::async(std::launch::deferred, encodeGroup, qsizetype(0));
+        for (qsizetype g = 0; g < batches; g += kGroup) {
+            QList<QVariantList> group = next.get();
+            if (g + kGroup < batches)
+                next = std::async(std::launch::async, encodeGroup, g + kGroup);
+            ADB->ExecuteArray(QStringLiteral("begin bvx_import.load(:1, cast(:2 as varchar[]), convert_from(:3, 'UTF8'), "
+                                             ":4, :5); end;"),
+                              params, group, false, false);
         }
+        // A batch's call adds each of its rows or fails.
+        const qint64 total = rows;
         return total;
     });
 }

@@ -118,10 +118,11 @@ struct TTableImportColumn
     QChar Type; // S text, N number, I integer, C one character, D date and time
 };
 
-// Rows as the import routine reads them: tab-separated, \N for null, backslash escapes;
-// AEscaped (when given) tells whether any value needed an escape.
-QString EncodeImportRows(const QList<QStringList> &ARows, bool *AEscaped = nullptr);
-QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, bool *AEscaped);
+// Rows as the import routine reads them: tab-separated, \N for null, backslash escapes.
+// AForms (when given) gets a letter a column, what its values hold: '-' neither null nor an
+// escape, 'N' a null, 'E' an escape (and maybe a null).
+QString EncodeImportRows(const QList<QStringList> &ARows, QString *AForms = nullptr);
+QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, QString *AForms);
 
 // One of the rows' values parsed from the file: empty text is null.
 struct TImportData

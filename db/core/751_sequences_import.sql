@@ -167,6 +167,10 @@ declare
   n integer := length(a_text);
   c text;
 begin
+  -- Most values of a column that has escapes have none.
+  if strpos(a_text, E'\\') = 0 then
+    return a_text;
+  end if;
   while i <= n loop
     c := substr(a_text, i, 1);
     if c = E'\\' and i < n then
@@ -182,16 +186,21 @@ begin
 end
 $$;
 
+drop function if exists bvx_import.load(varchar, varchar[], text, bigint, bigint);
 -- Adds rows to an import table: a_data holds one row a line, the values of a_columns separated
 -- by tabs, \N for null (as COPY's text form). With a_delete_first the table is emptied first.
--- a_escaped 0: the sender made no escapes but \N, so the values need no decoding. The values
--- are cast to the columns' own types; the row count added is returned.
+-- a_forms tells, a letter a column, what the column's values of this batch may hold: '-' neither
+-- \N nor escapes, 'N' \N, 'E' both; null: every column both. A column without them is taken as
+-- it stands, without a comparison or a decoding a value. The values are cast to the columns' own
+-- types; the row count added is returned.
 create or replace function bvx_import.load(a_table varchar, a_columns varchar[], a_data text, a_delete_first bigint default 0,
-                                a_escaped bigint default 1)
+                                a_forms varchar default null)
 returns bigint
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- The lines of a batch are held in memory, not spilled to a temporary file.
+set work_mem = '64MB'
 as $$
 declare
   v_tab regclass := bvx_sequences.table_of(bvx_import.check_name(a_table));
@@ -199,7 +208,7 @@ declare
   v_vals text[] := '{}';
   v_type text;
   v_text boolean;
-  v_escaped boolean;
+  v_form text;
   v_value text;
   v_count bigint;
   i integer;
@@ -211,7 +220,9 @@ begin
   if coalesce(cardinality(a_columns), 0) = 0 then
     perform raise_application_error(-20971, 'Не заданы поля таблицы импорта');
   end if;
-  v_escaped := coalesce(a_escaped, 1) <> 0;
+  if a_forms is not null and (length(a_forms) <> cardinality(a_columns) or a_forms !~ '^[-NE]+$') then
+    perform raise_application_error(-20975, format('Неверный вид значений полей "%s"', a_forms));
+  end if;
   for i in 1 .. cardinality(a_columns) loop
     select format_type(a.atttypid, a.atttypmod), t.typcategory = 'S' into v_type, v_text
       from pg_attribute a join pg_type t on t.oid = a.atttypid
@@ -220,8 +231,12 @@ begin
       perform raise_application_error(-20974, format('Нет поля %s.%s', a_table, a_columns[i]));
     end if;
     v_cols := v_cols || format('%I', lower(a_columns[i]));
-    v_value := format('nullif(split_part(l, E''\t'', %s), ''\N'')', i);
-    if v_escaped then
+    v_form := coalesce(substr(a_forms, i, 1), 'E');
+    v_value := format('split_part(l, E''\t'', %s)', i);
+    if v_form <> '-' then
+      v_value := format('nullif(%s, ''\N'')', v_value);
+    end if;
+    if v_form = 'E' then
       v_value := format('bvx_import.unescape(%s)', v_value);
     end if;
     -- Texts go in by assignment, which refuses a value too long instead of cutting it.
@@ -258,7 +273,7 @@ revoke insert, update, delete on tmp_mgr_zones, tmp_mgr_zones_phone_codes, tmp_m
 
 revoke execute on all functions in schema bvx_import from public;
 grant execute on function bvx_import.create_table(varchar, varchar[], varchar[]),
-  bvx_import.load(varchar, varchar[], text, bigint, bigint), bvx_import.unescape(text) to brovix_staff;
+  bvx_import.load(varchar, varchar[], text, bigint, varchar), bvx_import.unescape(text) to brovix_staff;
 
 -- List types hold SQL that every session runs (the lookup of a parameter's values): only who
 -- holds their right writes them (no right decided: nobody), and every stored row is checked
