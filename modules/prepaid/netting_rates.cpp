@@ -2,6 +2,7 @@
 #include "prepaid/netting_rates.h"
 
 #include "prepaid/data/pin_routines.h"
+#include "prepaid/pin_group_oper.h"
 
 #include "reports/report_module.h"
 
@@ -10,6 +11,7 @@
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,6 +27,7 @@
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace {
@@ -59,20 +62,37 @@ QString Day(const QDate &ADate)
     return ADate.toString(QStringLiteral("dd.MM.yyyy"));
 }
 
-// "#,##0.00" of a decimal text, without passing through a double.
+// "#,##0.00" of a decimal text, rounded half away from zero on the digits themselves.
 QString Money(const QString &ADecimal)
 {
     if (ADecimal.isEmpty())
         return u"-"_qs;
-    QString s = ADecimal;
+    QString s = ADecimal.trimmed();
     const bool negative = s.startsWith(u'-');
-    if (negative)
+    if (negative || s.startsWith(u'+'))
         s.remove(0, 1);
     QString whole = s.section(u'.', 0, 0), frac = s.section(u'.', 1, 1);
-    frac = (frac + u"00"_qs).left(2);
+    if (whole.isEmpty())
+        whole = u"0"_qs;
+    const bool up = frac.size() > 2 && frac[2] >= u'5';
+    QString digits = whole + (frac + u"00"_qs).left(2);
+    for (int i = digits.size() - 1; up && i >= 0; --i) {
+        if (digits[i] != u'9') {
+            digits[i] = QChar(digits[i].unicode() + 1);
+            break;
+        }
+        digits[i] = u'0';
+        if (i == 0)
+            digits.prepend(u'1');
+    }
+    whole = digits.left(digits.size() - 2);
+    frac = digits.right(2);
+    while (whole.size() > 1 && whole.startsWith(u'0'))
+        whole.remove(0, 1);
     for (int i = whole.size() - 3; i > 0; i -= 3)
         whole.insert(i, u' ');
-    return (negative ? u"-"_qs : QString()) + whole + u'.' + frac;
+    const bool zero = whole == u"0"_qs && frac == u"00"_qs;
+    return (negative && !zero ? u"-"_qs : QString()) + whole + u'.' + frac;
 }
 
 QRegularExpressionValidator *SumValidator(QObject *AParent)
@@ -84,41 +104,108 @@ QRegularExpressionValidator *SumValidator(QObject *AParent)
 
 // ---- netting ----
 
+TNettingBalanceEdit::TNettingBalanceEdit(QWidget *AParent) : QAbstractSpinBox(AParent)
+{
+    setButtonSymbols(QAbstractSpinBox::UpDownArrows);
+    setAlignment(Qt::AlignRight);
+    setMinimumWidth(140);
+    setMaximumWidth(200);
+}
+
+void TNettingBalanceEdit::SetText(const QString &AText)
+{
+    lineEdit()->setText(AText);
+}
+
+QString TNettingBalanceEdit::Decimal() const
+{
+    const QString t = text().trimmed().replace(u',', u'.');
+    return t == u"-"_qs ? QString() : t;
+}
+
+QValidator::State TNettingBalanceEdit::validate(QString &AInput, int &) const
+{
+    static const QRegularExpression full(QStringLiteral("^-?[0-9]{1,14}([.,][0-9]{0,4})?$"));
+    if (AInput.isEmpty() || AInput == u"-"_qs)
+        return QValidator::Intermediate;
+    return full.match(AInput).hasMatch() ? QValidator::Acceptable : QValidator::Invalid;
+}
+
+void TNettingBalanceEdit::stepBy(int ASteps)
+{
+    // In ten-thousandths as an integer: the step keeps every decimal typed.
+    const QString t = Decimal();
+    const bool negative = t.startsWith(u'-');
+    const QString digits = negative ? t.mid(1) : t;
+    const qint64 whole = digits.section(u'.', 0, 0).toLongLong();
+    const qint64 frac = (digits.section(u'.', 1, 1) + u"0000"_qs).left(4).toLongLong();
+    qint64 v = (whole * 10000 + frac) * (negative ? -1 : 1) + qint64(ASteps) * 10000;
+    const bool below = v < 0;
+    const qint64 a = below ? -v : v;
+    QString r = QString::number(a / 10000);
+    if (a % 10000)
+        r += u'.' + QStringLiteral("%1").arg(a % 10000, 4, 10, QChar(u'0'));
+    lineEdit()->setText((below ? u"-"_qs : QString()) + r);
+}
+
 TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
 {
     setObjectName(QStringLiteral("frameNettingBalance"));
     setWindowTitle(u"Взаимозачёт"_qs);
     auto *v = new QVBoxLayout(this);
     auto *top = new QFormLayout;
-    cmbClient = new QComboBox(this);
-    cmbCurrency = new QComboBox(this);
+    auto *client = new QHBoxLayout;
+    lblClientName = new QLabel(u"Выберите клиента"_qs, this);
+    lblClientName->setObjectName(QStringLiteral("lblClientName"));
+    QFont boldName = lblClientName->font();
+    boldName.setBold(true);
+    lblClientName->setFont(boldName);
+    btnSelectClient = new QToolButton(this);
+    btnSelectClient->setObjectName(QStringLiteral("btnSelectClient"));
+    btnSelectClient->setText(u"..."_qs);
+    btnSelectClient->setToolTip(u"Выбрать клиента"_qs);
+    client->addWidget(lblClientName);
+    client->addWidget(btnSelectClient);
+    client->addStretch(1);
     auto *period = new QHBoxLayout;
     const QDate today = QDate::currentDate();
     edFrom = DateEdit(this, QDate(today.year(), 1, 1));
     edTo = DateEdit(this, QDate(today.year(), 12, 31));
+    btnPeriod = new QToolButton(this);
+    btnPeriod->setObjectName(QStringLiteral("btnPeriod"));
+    btnPeriod->setText(u"Период"_qs);
     period->addWidget(edFrom);
-    period->addWidget(new QLabel(u"по"_qs, this));
+    period->addWidget(new QLabel(u"по:"_qs, this));
     period->addWidget(edTo);
-    btnRefresh = new QPushButton(u"Обновить"_qs, this);
-    period->addWidget(btnRefresh);
+    period->addWidget(btnPeriod);
     period->addStretch(1);
-    top->addRow(u"Клиент:"_qs, cmbClient);
-    top->addRow(u"Валюта:"_qs, cmbCurrency);
-    top->addRow(u"Период:"_qs, period);
+    cmbAccount = new QComboBox(this);
+    cmbAccount->setObjectName(QStringLiteral("cmbAccount"));
+    cmbAccount->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    auto *currency = new QHBoxLayout;
+    cmbCurrency = new QComboBox(this);
+    cmbCurrency->setObjectName(QStringLiteral("cmbCurrency"));
+    btnRefresh = new QPushButton(u"Обновить"_qs, this);
+    currency->addWidget(cmbCurrency);
+    currency->addWidget(btnRefresh);
+    currency->addStretch(1);
+    top->addRow(u"Оператор:"_qs, client);
+    top->addRow(u"Период с:"_qs, period);
+    top->addRow(u"Балансовый счёт:"_qs, cmbAccount);
+    top->addRow(u"Валюта:"_qs, currency);
     v->addLayout(top);
     auto *balances = new QFormLayout;
     lblBegBalance = new QLabel(u"-"_qs, this);
     lblBegBalance->setObjectName(QStringLiteral("edBegBalance"));
-    edSetStartBalance = new QLineEdit(this);
-    edSetStartBalance->setValidator(SumValidator(edSetStartBalance));
+    edSetStartBalance = new TNettingBalanceEdit(this);
+    edSetStartBalance->setObjectName(QStringLiteral("edSetStartBalance"));
     lblEndBalance = new QLabel(u"-"_qs, this);
     lblEndBalance->setObjectName(QStringLiteral("edEndBalance"));
     QFont bold = lblEndBalance->font();
     bold.setBold(true);
     lblEndBalance->setFont(bold);
-    balances->addRow(u"Начальный остаток:"_qs, lblBegBalance);
-    balances->addRow(u"Новый начальный остаток:"_qs, edSetStartBalance);
-    balances->addRow(u"Конечный остаток:"_qs, lblEndBalance);
+    balances->addRow(u"Баланс на начало периода:"_qs, lblBegBalance);
+    balances->addRow(u"Установить новый баланс:"_qs, edSetStartBalance);
     v->addLayout(balances);
     tabs = new QTabWidget(this);
     gridBillsA = Grid(tabs, {u"Дата выставления"_qs, u"Тип документа"_qs, u"Номер счёта"_qs, u"Дата начала"_qs,
@@ -137,6 +224,9 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
     tabs->addTab(gridPaymB, u"Платежи Оператору"_qs);
     tabs->addTab(gridCorrs, u"Коррекции баланса"_qs);
     v->addWidget(tabs, 1);
+    auto *endBalance = new QFormLayout;
+    endBalance->addRow(u"Баланс на окончание периода:"_qs, lblEndBalance);
+    v->addLayout(endBalance);
     auto *bar = new QHBoxLayout;
     btnAddBill = new QPushButton(u"Добавить счёт от Оператора..."_qs, this);
     btnAddPayment = new QPushButton(u"Добавить платёж..."_qs, this);
@@ -179,18 +269,35 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
             GuardedCall([this] { Refresh(); });
         }
     });
-    connect(cmbClient, &QComboBox::currentIndexChanged, this, [this, refresh] {
-        FClientId = cmbClient->currentData().toLongLong();
-        FAccountId = 0;
+    connect(btnSelectClient, &QToolButton::clicked, this, [this] { SelectClient(); });
+    connect(cmbAccount, &QComboBox::currentIndexChanged, this, [this, refresh] {
+        const qint64 id = cmbAccount->currentData().toLongLong();
+        if (FRefreshing || id <= 0 || id == FAccountId)
+            return;
+        FAccountId = id;
+        FCurrency = cmbAccount->currentData(Qt::UserRole + 1).toString();
+        FRefreshing = true;
+        cmbCurrency->setCurrentIndex(cmbCurrency->findData(FCurrency));
+        FRefreshing = false;
         refresh();
     });
     connect(cmbCurrency, &QComboBox::currentIndexChanged, this, [this, refresh] {
+        const QString c = cmbCurrency->currentData().toString();
+        if (FRefreshing || c.isEmpty() || c == FCurrency)
+            return;
+        FCurrency = c;
         FAccountId = 0;
         refresh();
     });
+    // Every netting has a period: the choice of none is not offered; a new one refreshes at once.
+    FPeriod = std::make_unique<TswTBPeriod>(edFrom, edTo, nullptr, nullptr, btnPeriod, false);
+    FPeriod->SetCanSelectAll(false);
+    FPeriod->Localize();
+    FPeriod->SetPeriod(pdYear);
+    // The selector tells of typed dates only on Enter; the window follows every date at once.
     connect(edFrom, &QDateEdit::dateChanged, this, refresh);
     connect(edTo, &QDateEdit::dateChanged, this, refresh);
-    connect(edSetStartBalance, &QLineEdit::textChanged, this, [this] { UpdateState(); });
+    connect(edSetStartBalance->Editor(), &QLineEdit::textChanged, this, [this] { UpdateState(); });
     connect(chkDontClose, &QCheckBox::toggled, this, [this] { UpdateState(); });
     connect(btnOk, &QPushButton::clicked, this, [this] {
         if (Apply() && !chkDontClose->isChecked())
@@ -254,6 +361,8 @@ void TframeNettingBalance::LoadState()
     const int currency = cmbCurrency->findData(cfg->ReadString(kNettingSection, QStringLiteral("currency"), QString()));
     if (currency >= 0)
         cmbCurrency->setCurrentIndex(currency);
+    else if (cmbCurrency->currentIndex() < 0 && cmbCurrency->count() > 0)
+        cmbCurrency->setCurrentIndex(0);
     const int report = cmbReports->findData(
         QVariant(qint64(cfg->ReadInteger(kNettingSection, QStringLiteral("last_report_id"), 0))));
     if (report >= 0)
@@ -445,7 +554,7 @@ void TframeNettingBalance::PrintReport()
     if (id <= 0)
         return;
     const qint64 client = FClientId;
-    const QString clientName = cmbClient->currentText(), currency = cmbCurrency->currentData().toString();
+    const QString clientName = FClientName, currency = FCurrency;
     const QDate from = edFrom->date(), to = edTo->date();
     // The data are committed already; a failing report is shown as a warning and changes nothing.
     const auto keep = dr->ShowError;
@@ -475,14 +584,11 @@ void TframeNettingBalance::SetConnection(TbuDBConnection *ADB)
         return;
     GuardedCall([this] {
         FRefreshing = true;
-        cmbClient->clear();
-        cmbClient->addItem(u"Выберите клиента"_qs, 0);
-        for (const auto &c : TNettingRoutines::Clients(FDB))
-            cmbClient->addItem(c.second, c.first.toLongLong());
         cmbCurrency->clear();
         for (const auto &c : TPinRoutines::Currencies(FDB))
             cmbCurrency->addItem(c.first, c.first);
         cmbCurrency->setCurrentIndex(cmbCurrency->findData(u"RUB"_qs) >= 0 ? cmbCurrency->findData(u"RUB"_qs) : 0);
+        FCurrency = cmbCurrency->currentData().toString();
         FRefreshing = false;
         Refresh();
     });
@@ -490,14 +596,48 @@ void TframeNettingBalance::SetConnection(TbuDBConnection *ADB)
 
 void TframeNettingBalance::SetClient(qint64 AClientId)
 {
-    const int i = cmbClient->findData(AClientId);
-    if (i >= 0)
-        cmbClient->setCurrentIndex(i);
+    if (AClientId == FClientId)
+        return;
+    FClientId = AClientId;
+    FClientName.clear();
+    FAccountId = 0;
+    ForgetChanges();
+    GuardedCall([this] { Refresh(); });
+}
+
+void TframeNettingBalance::SelectClient()
+{
+    qint64 id = FClientId;
+    QString name = FClientName;
+    if (!TframePINCardGroupOper::ChooseClientHook()(this, id, name))
+        return;
+    FClientId = id;
+    FClientName = name;
+    FAccountId = 0;
+    ForgetChanges();
+    GuardedCall([this] { Refresh(); });
+}
+
+void TframeNettingBalance::ShowClientName()
+{
+    if (FClientId > 0 && FClientName.isEmpty() && FDB)
+        FClientName = TNettingRoutines::ClientName(FDB, FClientId);
+    lblClientName->setText(FClientId > 0 && !FClientName.isEmpty() ? FClientName : u"Выберите клиента"_qs);
+}
+
+void TframeNettingBalance::LoadAccounts()
+{
+    cmbAccount->clear();
+    for (const TNettingRoutines::TAccount &a : TNettingRoutines::Accounts(FDB, FClientId)) {
+        cmbAccount->addItem(a.Name + u" ["_qs + a.Currency + u']', a.Id);
+        cmbAccount->setItemData(cmbAccount->count() - 1, a.Currency, Qt::UserRole + 1);
+    }
+    cmbAccount->setCurrentIndex(cmbAccount->findData(FAccountId));
 }
 
 bool TframeNettingBalance::Modified() const
 {
-    return !FNewBills.isEmpty() || !FNewPayments.isEmpty() || !edSetStartBalance->text().trimmed().isEmpty()
+    return !FNewBills.isEmpty() || !FNewPayments.isEmpty() || !edSetStartBalance->Decimal().isEmpty()
            || !ChangedBills().isEmpty() || !ChangedPayments().isEmpty();
 }
 
@@ -511,11 +651,18 @@ void TframeNettingBalance::Refresh()
     FSummary = {};
     gridBillsA->setRowCount(0);
     gridCorrs->setRowCount(0);
+    cmbAccount->clear();
     try {
-        const QString currency = cmbCurrency->currentData().toString();
-        if (FClientId > 0 && !currency.isEmpty()) {
-            if (!FAccountId)
-                FAccountId = TNettingRoutines::FindAccount(FDB, FClientId, currency);
+        ShowClientName();
+        if (FClientId > 0 && FDB && cmbCurrency->currentIndex() >= 0) {
+            // A chosen account brings its currency; else the currency finds the account.
+            if (FAccountId)
+                cmbCurrency->setCurrentIndex(cmbCurrency->findData(FCurrency));
+            else {
+                FCurrency = cmbCurrency->currentData().toString();
+                FAccountId = TNettingRoutines::FindAccount(FDB, FClientId, FCurrency);
+            }
+            LoadAccounts();
             if (FAccountId) {
                 const QDate from = edFrom->date(), to = edTo->date();
                 FSummary = TNettingRoutines::Summary(FDB, FAccountId, from, to);
@@ -585,8 +732,8 @@ void TframeNettingBalance::UpdateState()
     QString end;
     if (FDB) {
         QStringList parts{FAccountId ? FSummary.End : u"0"_qs};
-        if (!edSetStartBalance->text().trimmed().isEmpty())
-            parts << edSetStartBalance->text().trimmed() << u"-"_qs + (FAccountId ? FSummary.Start : u"0"_qs);
+        if (!edSetStartBalance->Decimal().isEmpty())
+            parts << edSetStartBalance->Decimal() << u"-"_qs + (FAccountId ? FSummary.Start : u"0"_qs);
         for (const auto &b : FNewBills)
             parts << b.Sum;
         for (const auto &p : FNewPayments)
@@ -608,7 +755,7 @@ void TframeNettingBalance::UpdateState()
     }
     lblEndBalance->setText(FAccountId || Modified() ? Money(end) : u"-"_qs);
     tabs->setTabVisible(4, !FSummary.Corrections.isEmpty() && FSummary.Corrections.toDouble() != 0);
-    const bool ready = FClientId > 0 && !cmbCurrency->currentData().toString().isEmpty();
+    const bool ready = FClientId > 0 && !FCurrency.isEmpty();
     const bool printing = !pnlPrintDoc->isHidden() && chkShowReport->isChecked();
     btnOk->setEnabled(ready && (Modified() || printing));
     btnCancel->setEnabled(!chkDontClose->isChecked() || (ready && Modified()));
@@ -636,8 +783,8 @@ bool TframeNettingBalance::Apply()
     GuardedCall([&] {
         // Only the report asked for: nothing to save.
         if (Modified())
-            FAccountId = TNettingRoutines::Save(FDB, FClientId, cmbCurrency->currentData().toString(), edFrom->date(),
-                                                edSetStartBalance->text(), FNewBills + ChangedBills(),
+            FAccountId = TNettingRoutines::Save(FDB, FClientId, FAccountId, FCurrency, edFrom->date(),
+                                                edSetStartBalance->Decimal(), FNewBills + ChangedBills(),
                                                 FNewPayments + ChangedPayments());
         ok = true;
     });

@@ -5,10 +5,12 @@
 // one piece of work. TframeCurrRates: the dated currency pair rates of a period, added, changed
 // and deleted through TfrmCurrRate.
 
+#include <QAbstractSpinBox>
 #include <QDialog>
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 #include "prepaid/data/curr_rates_routines.h"
 #include "prepaid/data/netting_routines.h"
@@ -21,7 +23,27 @@ class QLineEdit;
 class QPushButton;
 class QTabWidget;
 class QTableWidget;
+class QToolButton;
 class TbuDBConnection;
+class TswTBPeriod;
+class TNettingBalanceEdit;
+
+// A decimal of up to 4 places that may stay empty (no value); the up-down buttons step by one
+// exactly, without passing through a double.
+class TNettingBalanceEdit : public QAbstractSpinBox
+{
+public:
+    explicit TNettingBalanceEdit(QWidget *AParent = nullptr);
+    void SetText(const QString &AText);
+    QLineEdit *Editor() const { return lineEdit(); }
+    // The value as a decimal text with a point; empty for none.
+    QString Decimal() const;
+    void stepBy(int ASteps) override;
+    QValidator::State validate(QString &AInput, int &APos) const override;
+
+protected:
+    StepEnabled stepEnabled() const override { return StepUpEnabled | StepDownEnabled; }
+};
 
 class TframeNettingBalance : public QWidget
 {
@@ -33,8 +55,13 @@ public:
     void LoadState();
     void SaveState();
     void SetConnection(TbuDBConnection *ADB);
+    // A client other than the current one: its name read, the account looked up again.
     void SetClient(qint64 AClientId);
+    qint64 ClientId() const { return FClientId; }
+    qint64 AccountId() const { return FAccountId; }
     void Refresh();
+    // The "..." button's chooser: the operator whose netting is shown.
+    void SelectClient();
     // Saves what was entered; false (with the message) when it was refused.
     bool Apply();
     // Adds an unsaved bill from the operator or a payment of side A or B.
@@ -52,10 +79,13 @@ public:
     void FillReports();
     void PrintReport();
 
-    QComboBox *cmbClient = nullptr, *cmbCurrency = nullptr;
+    QLabel *lblClientName = nullptr;
+    QToolButton *btnSelectClient = nullptr, *btnPeriod = nullptr;
+    QComboBox *cmbAccount = nullptr, *cmbCurrency = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     QLabel *lblBegBalance = nullptr, *lblEndBalance = nullptr;
-    QLineEdit *edSetStartBalance = nullptr;
+    // The new start balance: empty for none, up to 4 decimals.
+    TNettingBalanceEdit *edSetStartBalance = nullptr;
     QCheckBox *chkDontClose = nullptr;
     QTabWidget *tabs = nullptr;
     QTableWidget *gridBillsA = nullptr, *gridBillsB = nullptr, *gridPaymA = nullptr, *gridPaymB = nullptr,
@@ -73,8 +103,12 @@ private:
     QList<TNettingRoutines::TBillB> ChangedBills() const;
     QList<TNettingRoutines::TPayment> ChangedPayments() const;
     void ForgetChanges();
+    void ShowClientName();
+    void LoadAccounts();
     TbuDBConnection *FDB = nullptr;
+    std::unique_ptr<TswTBPeriod> FPeriod;
     qint64 FClientId = 0, FAccountId = 0;
+    QString FClientName, FCurrency;
     TNettingRoutines::TSummary FSummary;
     // FBillsB and FPayments as edited, FStored* as read; F*Rows: what each grid row shows
     // (index into the saved rows, or -1 - index into the new ones).

@@ -116,15 +116,16 @@ QList<TNettingRoutines::TCorrection> TNettingRoutines::Corrections(TbuDBConnecti
     return r;
 }
 
-qint64 TNettingRoutines::Save(TbuDBConnection *ADB, qint64 AClientId, const QString &ACurrency, const QDate &AFrom,
+qint64 TNettingRoutines::Save(TbuDBConnection *ADB, qint64 AClientId, qint64 AAccountId, const QString &ACurrency, const QDate &AFrom,
                               const QString &AStartBalance, const QList<TBillB> &ABills,
                               const QList<TPayment> &APayments)
 {
     BeginWork(ADB);
     try {
         const qint64 account =
-            ADB->Select(u"select bvx_netting_balance.get_account(:1, :2)"_qs, QVariantList{AClientId, ACurrency})
-                .toLongLong();
+            AAccountId > 0 ? AAccountId
+                           : ADB->Select(u"select bvx_netting_balance.get_account(:1, :2)"_qs, QVariantList{AClientId, ACurrency})
+                                 .toLongLong();
         if (!AStartBalance.trimmed().isEmpty())
             ADB->Execute(u"call bvx_netting_balance.set_account_balance(:1, cast(:2 as date), cast(:3 as numeric))"_qs,
                          QVariantList{account, AFrom, AStartBalance.trimmed()}, TbuDBQueryOptions());
@@ -149,15 +150,20 @@ qint64 TNettingRoutines::Save(TbuDBConnection *ADB, qint64 AClientId, const QStr
     }
 }
 
-QList<QPair<QString, QString>> TNettingRoutines::Clients(TbuDBConnection *ADB)
+QString TNettingRoutines::ClientName(TbuDBConnection *ADB, qint64 AClientId)
 {
-    QList<QPair<QString, QString>> r;
+    return ADB->Select(u"select name from clients where client_id = :1"_qs, QVariantList{AClientId}).toString();
+}
+
+QList<TNettingRoutines::TAccount> TNettingRoutines::Accounts(TbuDBConnection *ADB, qint64 AClientId)
+{
     std::unique_ptr<TbuDBRecords> c = ADB->Select(
-        u"select c.client_id::text, c.name from clients c where exists (select 1 from accounts a"
-        " where a.client_id = c.client_id and a.account_cat = 'N') order by c.name"_qs,
-        TbuDBQueryOptions(), QVariantList{});
+        u"select account_id, coalesce(name, account_id::text), currency from accounts where client_id = :1"
+        " order by account_id"_qs,
+        TbuDBQueryOptions(), QVariantList{AClientId});
+    QList<TAccount> r;
     for (; !c->Eof(); c->Next())
-        r << qMakePair(c->GetAsString(0), c->GetAsString(1));
+        r << TAccount{c->GetAsInteger(0), c->GetAsString(1), c->GetAsString(2)};
     return r;
 }
 

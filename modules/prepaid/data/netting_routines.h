@@ -55,15 +55,24 @@ public:
                                     const QDate &ATo);
     static QList<TCorrection> Corrections(TbuDBConnection *ADB, qint64 AAccountId, const QDate &AFrom, const QDate &ATo);
 
-    // Saves in one piece of work: the account is taken (opened when missing) inside it, the new
+    // The client's name; empty when there is no such client.
+    static QString ClientName(TbuDBConnection *ADB, qint64 AClientId);
+    struct TAccount
+    {
+        qint64 Id = 0;
+        QString Name, Currency;
+    };
+    // Every balance account of the client.
+    static QList<TAccount> Accounts(TbuDBConnection *ADB, qint64 AClientId);
+
+    // Saves in one piece of work into AAccountId, or (0) the client's netting account in the
+    // currency, taken (opened when missing) inside it; the new
     // start balance when given (AStartBalance not empty), the changed bill and payment rows.
     // Gives the account; raises with nothing saved.
-    static qint64 Save(TbuDBConnection *ADB, qint64 AClientId, const QString &ACurrency, const QDate &AFrom,
+    static qint64 Save(TbuDBConnection *ADB, qint64 AClientId, qint64 AAccountId, const QString &ACurrency, const QDate &AFrom,
                        const QString &AStartBalance, const QList<TBillB> &ABills, const QList<TPayment> &APayments);
 
     // The exact sum of decimal texts (a leading "--" cancels); "0" for none.
     static QString SumOf(TbuDBConnection *ADB, const QStringList &AParts);
 
-    // Clients with a netting account.
-    static QList<QPair<QString, QString>> Clients(TbuDBConnection *ADB);
 };

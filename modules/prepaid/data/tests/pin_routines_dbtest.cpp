@@ -368,15 +368,15 @@ TEST_F(Prepaid, NettingBalanceIsExactAndSavedAsOneUnit)
 
     // A failing row saves nothing, not even the new start balance.
     TNettingRoutines::TPayment bad{0, u"A"_qs, QDate(2026, 5, 1), QString(), QString(), false};
-    EXPECT_ANY_THROW(TNettingRoutines::Save(petrov.get(), client, u"RUB"_qs, QDate(2026, 1, 1), u"1.00"_qs, {}, {bad}));
+    EXPECT_ANY_THROW(TNettingRoutines::Save(petrov.get(), client, 0, u"RUB"_qs, QDate(2026, 1, 1), u"1.00"_qs, {}, {bad}));
     EXPECT_EQ(TNettingRoutines::Summary(ivanov.get(), account, QDate(2026, 1, 1), QDate(2026, 1, 1)).Start, u"15000.00"_qs);
-    EXPECT_ANY_THROW(TNettingRoutines::Save(ivanov.get(), client, u"RUB"_qs, QDate(2026, 1, 1), u"1.00"_qs, {}, {}))
+    EXPECT_ANY_THROW(TNettingRoutines::Save(ivanov.get(), client, 0, u"RUB"_qs, QDate(2026, 1, 1), u"1.00"_qs, {}, {}))
         << "operators only read the netting";
 
     // A client without an account in the currency gets one at saving; an unsaved deleted row leaves no trace.
     TNettingRoutines::TPayment p{0, u"B"_qs, QDate(2026, 12, 1), u"0.10"_qs, u"Сверка"_qs, false};
     TNettingRoutines::TPayment dropped{0, u"A"_qs, QDate(2026, 12, 1), u"99"_qs, QString(), true};
-    const qint64 usd = TNettingRoutines::Save(petrov.get(), client, u"USD"_qs, QDate(2026, 1, 1), u"0.20"_qs, {}, {p, dropped});
+    const qint64 usd = TNettingRoutines::Save(petrov.get(), client, 0, u"USD"_qs, QDate(2026, 1, 1), u"0.20"_qs, {}, {p, dropped});
     EXPECT_EQ(TNettingRoutines::FindAccount(ivanov.get(), client, u"USD"_qs), usd);
     EXPECT_NE(usd, account);
     EXPECT_EQ(TNettingRoutines::Summary(ivanov.get(), usd, QDate(2026, 1, 1), QDate(2026, 12, 31)).End, u"0.10"_qs);
