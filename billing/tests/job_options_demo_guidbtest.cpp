@@ -409,7 +409,7 @@ TEST_F(JobOptionsWindow, TheNominalsListMakesChangesAndDeletesTheNominalsTheSeri
             return;
         // The new one is current: changed, then the old one of the demo refused as a second name.
         EXPECT_EQ(list.grdNominals->item(list.grdNominals->currentRow(), 0)->text(), QStringLiteral("Карта 150 руб."));
-        EXPECT_EQ(list.grdNominals->item(list.grdNominals->currentRow(), 2)->text(), QStringLiteral("6 Месяц"));
+        EXPECT_EQ(list.grdNominals->item(list.grdNominals->currentRow(), 2)->text(), QStringLiteral("6 месяцев"));
         card = [](TfrmPinNominal &C) { C.edQtyUnits->setText(QStringLiteral("150,25")); };
         list.btnEdit->click();
         list.show();

@@ -184,7 +184,7 @@ void TfrmPinNominals::Reload(qint64 ACurrentId)
         const TPinNominal &n = Nominals.at(i);
         const QStringList cells{n.Name,
                                 n.WireType.isEmpty() ? QStringLiteral("( любой )") : NameOf(types, n.WireType),
-                                QStringLiteral("%1 %2").arg(n.ExpiredQty).arg(NameOf(periods, n.ExpiredPeriod)),
+                                PinNominalPeriodText(n.ExpiredQty, n.ExpiredPeriod, NameOf(periods, n.ExpiredPeriod)),
                                 PinNominalSumText(n.QtyUnits),
                                 n.Currency,
                                 n.PinLength > 0 ? QString::number(n.PinLength) : QString(),

@@ -3,7 +3,9 @@
 
 #include "base/db_connection.h"
 #include "base/decimal_text.h"
+#include "base/in_words.h"
 
+#include <QHash>
 #include <QVariant>
 
 #include <functional>
@@ -38,6 +40,22 @@ QString PinNominalSumText(const QString &AQtyUnits)
     if (!d)
         return AQtyUnits;
     return ShownDecimalText(d->contains(u'.') ? *d : *d + QStringLiteral(".00"));
+}
+
+QString PinNominalPeriodText(int AQty, const QString &APeriod, const QString &AName)
+{
+    // The forms after 0 or 5, after 1 and after 2.
+    static const QHash<QString, std::array<QString, 3>> forms{
+        {QStringLiteral("DD"), {QStringLiteral("дней"), QStringLiteral("день"), QStringLiteral("дня")}},
+        {QStringLiteral("W"), {QStringLiteral("недель"), QStringLiteral("неделя"), QStringLiteral("недели")}},
+        {QStringLiteral("MM"), {QStringLiteral("месяцев"), QStringLiteral("месяц"), QStringLiteral("месяца")}},
+        {QStringLiteral("Q"), {QStringLiteral("кварталов"), QStringLiteral("квартал"), QStringLiteral("квартала")}},
+        {QStringLiteral("HH"), {QStringLiteral("полугодий"), QStringLiteral("полугодие"), QStringLiteral("полугодия")}},
+        {QStringLiteral("YYYY"), {QStringLiteral("лет"), QStringLiteral("год"), QStringLiteral("года")}}};
+    const auto it = forms.constFind(APeriod);
+    if (it == forms.constEnd())
+        return QStringLiteral("%1 %2").arg(AQty).arg(AName).trimmed();
+    return FormatPlural(QStringLiteral("%d %s"), AQty, *it);
 }
 
 QList<TPinNominal> LoadPinNominals(TbuDBConnection *ADB)

@@ -20,6 +20,10 @@ struct TPinNominal
 // stored ones dropped ("300" -> "300.00", "150.25", "0.1234").
 QString PinNominalSumText(const QString &AQtyUnits);
 
+// How long a card of the nominal lasts, the period's noun after its count ("3 месяца", "1 год",
+// "5 лет"); a period code not known here: the count and AName as they stand.
+QString PinNominalPeriodText(int AQty, const QString &APeriod, const QString &AName);
+
 QList<TPinNominal> LoadPinNominals(TbuDBConnection *ADB);
 // Stores the nominal (a new one when its Id is 0) and commits; its id.
 qint64 SavePinNominal(TbuDBConnection *ADB, const TPinNominal &ANominal);

@@ -62,3 +62,18 @@ TEST(PinNominalSum, ShowsMoneyWithoutDroppingDecimals)
     for (const auto &c : cases)
         EXPECT_EQ(PinNominalSumText(QString::fromLatin1(c.in)), QString::fromLatin1(c.out)) << c.in;
 }
+
+// The card's term reads as a phrase: the period's noun agrees with the count.
+TEST(PinNominalPeriod, TheNounFollowsTheCount)
+{
+    const struct {
+        int qty;
+        const char *period;
+        const char16_t *shown;
+    } cases[] = {{1, "MM", u"1 месяц"},  {3, "MM", u"3 месяца"},      {6, "MM", u"6 месяцев"}, {21, "YYYY", u"21 год"},
+                 {5, "YYYY", u"5 лет"},  {2, "W", u"2 недели"},       {11, "DD", u"11 дней"},  {1, "HH", u"1 полугодие"},
+                 {4, "Q", u"4 квартала"}, {2, "XX", u"2 Иной период"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(PinNominalPeriodText(c.qty, QString::fromLatin1(c.period), u"Иной период"_qs), QString::fromUtf16(c.shown))
+            << c.qty << ' ' << c.period;
+}
