@@ -1,8 +1,9 @@
 // bxAdmin's table import against COPY: 1,000,000 rows (200,000 quick) of four columns (an integer id, two
 // texts, an exact number) read from a file into an import table. Ours: the rows as the dialog
 // holds them, encoded and loaded in batches by bvx_import.load in one transaction, as the
-// dialog's import does. Reference: COPY ... FROM STDIN of the same rows in COPY's text form.
-// Goal: within 3x of COPY. The table is emptied between runs, outside the timing.
+// dialog's import does; the rows counted in the table afterwards. Reference: COPY ... FROM STDIN
+// of the same rows in COPY's text form. Goal: within 3x of COPY. The table is emptied between
+// runs, outside the timing.
 #include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 
@@ -74,9 +75,9 @@ void BM_ImportTables_Rows(benchmark::State &state)
         return;
     for (auto _ : state) {
         const qint64 n = TServerTools::ImportRows(f->Conn.get(), QStringLiteral("tmp_mgr_bench_rows"), {}, true, f->Data);
-        if (n != kRows)
-            state.SkipWithError("rows lost");
         state.PauseTiming();
+        if (n != kRows || bvxbench::Scalar(f->Pq.get(), "select count(*) from brovix.tmp_mgr_bench_rows") != std::to_string(kRows))
+            state.SkipWithError("rows lost");
         bvxbench::Exec(f->Pq.get(), "truncate brovix.tmp_mgr_bench_rows");
         state.ResumeTiming();
     }

@@ -9,6 +9,7 @@
 #include "staff_card.h"
 #include "data/server_tools.h"
 
+#include "error_text.h"
 #include "message_boxes.h"
 #include "shots.h"
 #include "staff_fixture.h"
@@ -505,7 +506,8 @@ TEST(AdminMainFlow, CompanyBranchAndOfficeAreChosenInTurnAndSaved)
 }
 
 // A table import of more rows than a batch: every row once, in the file's order, the old rows
-// deleted by the first batch only, a value with a tab and a backslash kept as it was.
+// deleted by the first batch only; a value with a tab and a backslash, a null and a text that
+// reads "\N" kept as they were, each in a batch of its own.
 TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
 {
     auto c = makeIdleConn();
@@ -517,13 +519,52 @@ TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
     TImportData data;
     data.Columns = {QStringLiteral("n"), QStringLiteral("name")};
     for (int i = 1; i <= 21; ++i)
-        data.Rows.append({QString::number(i), i == 13 ? QStringLiteral("a\tb\\c") : QStringLiteral("row %1").arg(i)});
+        data.Rows.append({QString::number(i), i == 13 ? QStringLiteral("a\tb\\c")
+                                              : i == 3  ? QString()
+                                              : i == 18 ? QStringLiteral("\\N")
+                                                        : QStringLiteral("row %1").arg(i)});
     // Batches of 8 rows: 8, 8 and 5.
     EXPECT_EQ(TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_rows"), {}, true, data, 8), 21);
     EXPECT_EQ(scalar(su.get(), "select count(*) || ' ' || count(distinct n) || ' ' || min(n) || ' ' || max(n) "
                                "from brovix.tmp_mgr_mf_rows"),
               "21 21 1 21");
     EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 13"), "a\tb\\c");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_mf_rows where n = 3 and name is null"), "1");
+    EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 18"), "\\N");
     EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 21"), "row 21");
     exec(su.get(), "drop table brovix.tmp_mgr_mf_rows");
+}
+
+// A value the column cannot take in a later batch: the error names it and the import keeps
+// nothing, the old rows that the first batch deleted included; the connection works on.
+TEST(AdminMainFlow, ImportWithABadValueKeepsNothing)
+{
+    auto c = makeIdleConn();
+    c->Connect();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "drop table if exists brovix.tmp_mgr_mf_bad;"
+                   "select bvx_import.create_table('tmp_mgr_mf_bad', array['n', 'code'], array['I', 'C']);"
+                   "insert into brovix.tmp_mgr_mf_bad values (-1, 'o')");
+    struct TCase {
+        const char *what;
+        int row;
+        QStringList values;
+        const char *message;
+    };
+    const TCase cases[] = {
+        {"not a number", 11, {QStringLiteral("1x"), QStringLiteral("a")}, "invalid input syntax for type bigint: \"1x\""},
+        {"too long", 6, {QStringLiteral("6"), QStringLiteral("ab")}, "value too long for type character(1)"},
+    };
+    for (const TCase &t : cases) {
+        TImportData data;
+        data.Columns = {QStringLiteral("n"), QStringLiteral("code")};
+        for (int i = 1; i <= 12; ++i)
+            data.Rows.append(i == t.row ? t.values : QStringList{QString::number(i), QStringLiteral("a")});
+        const QString msg = bvxtest::MessageOf(
+            [&] { TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_bad"), {}, true, data, 4); });
+        EXPECT_TRUE(msg.contains(QLatin1String(t.message))) << t.what << ": " << msg.toStdString();
+        EXPECT_EQ(scalar(su.get(), "select string_agg(n || code, ',') from brovix.tmp_mgr_mf_bad"), "-1o") << t.what;
+    }
+    EXPECT_EQ(c->Select(QStringLiteral("select count(*) from tmp_mgr_mf_bad"), QVariantList{}).toLongLong(), 1);
+    exec(su.get(), "drop table brovix.tmp_mgr_mf_bad");
 }

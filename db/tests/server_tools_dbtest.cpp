@@ -287,6 +287,27 @@ TEST(ImportTables, CreatedAndFilledInTheCallersTransactionWithValuesAsData)
               "Недопустимое имя поля \"a\"; drop\"");
     EXPECT_EQ(failure(Oper().get(), "select bvx_import.create_table('tmp_mgr_st_x', array['a'], array['S'])").second,
               "Недостаточно прав: $import_tables (C)");
+    // The load's refusals write nothing, the first batch's emptying included.
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "insert into brovix.tmp_mgr_zones (name) values ('kept')");
+    const struct {
+        PGconnPtr conn;
+        const char *sql;
+        const char *message;
+    } refused[] = {
+        {Oper(), "select bvx_import.load('tmp_mgr_zones', array['name'], 'x', 1)", "Недостаточно прав: $import_tables (C)"},
+        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['name', 'code'], 'x', 1, 'N')",
+         "Неверный вид значений полей \"N\""},
+        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['name'], 'x', 1, 'n')",
+         "Неверный вид значений полей \"n\""},
+        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['nope'], 'x', 1, '-')", "Нет поля tmp_mgr_zones.nope"},
+        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['cost'], E'1\\n1,5', 1, '-')",
+         "invalid input syntax for type numeric: \"1,5\""},
+    };
+    for (const auto &r : refused)
+        EXPECT_EQ(failure(r.conn.get(), r.sql).second, r.message) << r.sql;
+    EXPECT_EQ(scalar(su.get(), "select string_agg(name, ',') from brovix.tmp_mgr_zones"), "kept");
+    exec(su.get(), "delete from brovix.tmp_mgr_zones");
 }
 
 TEST(ListTypes, ALookupIsCheckedAgainstTheCatalogueBeforeItIsStored)
