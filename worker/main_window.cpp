@@ -31,6 +31,7 @@
 #include <QDir>
 #include <QFormLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QPlainTextEdit>
 #include <QSpinBox>
@@ -476,27 +477,33 @@ void TfrmMain::ShowSetup()
                                     .arg(chkRunPaused->text()));
     chkRunMinimized->setChecked(s.RunMinimized);
     auto *edPingInterval = new QSpinBox(&dlg);
+    edPingInterval->setObjectName(QStringLiteral("edPingInterval"));
     edPingInterval->setRange(1, 3600);
     edPingInterval->setSuffix(QStringLiteral(" секунд"));
-    edPingInterval->setToolTip(QStringLiteral("Частота опроса очереди заданий"));
     edPingInterval->setValue(qBound(1, s.PingInterval / 1000, 3600));
     auto *chkAutoReconnect = new QCheckBox(QStringLiteral("Автоматически переподключаться к БД"), &dlg);
     chkAutoReconnect->setToolTip(QStringLiteral("Автоматически переподключаться к БД в случае разрыва связи"));
     chkAutoReconnect->setChecked(s.AutoReconnect);
     form->addRow(chkRunPaused);
     form->addRow(chkRunMinimized);
-    form->addRow(QStringLiteral("Частота опроса очереди:"), edPingInterval);
+    auto *lblPingInterval = new QLabel(QStringLiteral("Частота опроса очереди:"), &dlg);
+    lblPingInterval->setToolTip(QStringLiteral("Частота опроса очереди заданий"));
+    form->addRow(lblPingInterval, edPingInterval);
     form->addRow(chkAutoReconnect);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel | QDialogButtonBox::Apply, &dlg);
     connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     form->addRow(buttons);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    s.RunPaused = chkRunPaused->isChecked();
-    s.RunMinimized = chkRunMinimized->isChecked();
-    s.PingInterval = edPingInterval->value() * 1000;
-    s.AutoReconnect = chkAutoReconnect->isChecked();
-    s.Save();
-    ApplySettings();
+    // OK and Apply store and apply alike; Apply keeps the dialog open.
+    const auto apply = [&] {
+        s.RunPaused = chkRunPaused->isChecked();
+        s.RunMinimized = chkRunMinimized->isChecked();
+        s.PingInterval = edPingInterval->value() * 1000;
+        s.AutoReconnect = chkAutoReconnect->isChecked();
+        s.Save();
+        ApplySettings();
+    };
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, &dlg, Guarded([&](bool) { apply(); }));
+    if (dlg.exec() == QDialog::Accepted)
+        apply();
 }

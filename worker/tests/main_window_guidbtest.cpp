@@ -10,6 +10,7 @@
 
 #include "base/global_config.h"
 #include "base/ora_connection.h"
+#include "next_modal.h"
 #include "private_home.h"
 
 #include "shots.h"
@@ -19,7 +20,10 @@
 #include <QAction>
 #include <QApplication>
 #include <QDialog>
+#include <QDialogButtonBox>
 #include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -194,6 +198,36 @@ TEST(WorkerSettings, DefaultsAreNotStored)
         EXPECT_EQ(r.PingInterval, c.read);
         EXPECT_EQ(r.AutoReconnect, c.reconnect);
     }
+    FreeGlobalConfig();
+}
+
+// "Применить" stores and applies the settings and leaves the dialog open; a Cancel after it
+// keeps what was applied and drops what was changed since.
+TEST_F(WorkerWindow, ApplyStoresTheSettingsAndCancelDropsTheLaterChanges)
+{
+    QTemporaryDir home;
+    bvxtest::UsePrivateHome(home);
+    FreeGlobalConfig();
+    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTest")), QString());
+    w->SetPaused(false);
+    bool seen = false;
+    bvxtest::OnNextModal<QDialog>(false, [&](QDialog *d) {
+        seen = true;
+        auto *box = d->findChild<QDialogButtonBox *>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QDialogButtonBox::Apply)->text(), QStringLiteral("Применить"));
+        auto *interval = d->findChild<QSpinBox *>(QStringLiteral("edPingInterval"));
+        ASSERT_NE(interval, nullptr);
+        EXPECT_EQ(interval->value(), 30);
+        interval->setValue(45);
+        box->button(QDialogButtonBox::Apply)->click();
+        EXPECT_TRUE(d->isVisible());
+        EXPECT_EQ(TWinSrvSettings::Load().PingInterval, 45000);
+        interval->setValue(50);
+    });
+    w->acSetup->trigger();
+    EXPECT_TRUE(seen);
+    EXPECT_EQ(TWinSrvSettings::Load().PingInterval, 45000);
     FreeGlobalConfig();
 }
 
