@@ -73,9 +73,12 @@ create or replace procedure bvx_billing.read_lines(a_load_id bigint, a_file_id b
                                                    a_returned boolean default false)
 language plpgsql
 -- A file's statements are few and large: compiling them costs more than it saves; the file's
--- grouping for its repeats is hashed in memory.
+-- grouping for its repeats is hashed in memory. The search for repeats is planned on the row
+-- count and rough spread of the columns it joins on: a small sample of those is enough, and
+-- sampling every column (the raw lines too) cost a load more than a fifth of its reading.
 set jit = off
 set work_mem = '256MB'
+set default_statistics_target = 10
 as $$
 declare
   src record;
@@ -84,6 +87,7 @@ declare
   v_keys_held boolean;
   v_lo timestamp(0);
   v_hi timestamp(0);
+  v_dur text;
 begin
   select s.source_id, coalesce(p.service_class, s.service_class) as service_class, p.protocol, p.file_format,
          p.delimiter, p.skip_lines,
@@ -142,6 +146,8 @@ begin
   if not brovix.bvx_open_temp_table('bvx_read_lines') then
     truncate pg_temp.bvx_read_lines;
   end if;
+  -- Most protocols tell no collection time: their lines then cost no reading of one.
+  v_dur := bvx_billing.field_sql(src.file_format = 'F', src.dur_col, src.dur_pos, src.dur_len);
   execute format($q$
     insert into pg_temp.bvx_read_lines (n, raw, wire, phone, ctype, val, dt, ext_in, ext_out, hwa, flags, dur, errmsg)
     with l as (
@@ -159,7 +165,7 @@ begin
     k as (
       select f.*, translate(f.dt_text, '0123456789', '9999999999') as dt_shape,
              translate(f.val_text, '0123456789', '') as val_rest,
-             translate(f.dur_text, '0123456789', '') as dur_rest
+             %13$s as dur_rest
         from f
       offset 0),
     c as (
@@ -175,11 +181,7 @@ begin
                     or k.val_rest = '.' and strpos(k.val_text, '.') between 2 and 16
                        and length(k.val_text) - strpos(k.val_text, '.') between 1 and 9
                   then k.val_text::numeric end as val,
-             -- The collection time as the value is read: seconds, with a point for their part.
-             case when k.dur_rest = '' and length(k.dur_text) <= 15
-                    or k.dur_rest = '.' and strpos(k.dur_text, '.') between 2 and 16
-                       and length(k.dur_text) - strpos(k.dur_text, '.') between 1 and 9
-                  then k.dur_text::numeric end as dur
+             %14$s as dur
         from k
       offset 0),
     -- The parts of a time of the right shape are digits: compared as text, they cost no cast.
@@ -221,9 +223,16 @@ begin
     bvx_billing.field_sql(src.file_format = 'F', src.ext_out_col, src.ext_out_pos, src.ext_out_len),
     bvx_billing.field_sql(src.file_format = 'F', src.hwa_col, src.hwa_pos, src.hwa_len),
     bvx_billing.field_sql(src.file_format = 'F', src.flags_col, src.flags_pos, src.flags_len),
-    bvx_billing.field_sql(src.file_format = 'F', src.dur_col, src.dur_pos, src.dur_len))
+    v_dur,
+    case when v_dur = 'null::text' then 'null::text' else $e$translate(f.dur_text, '0123456789', '')$e$ end,
+    -- The collection time as the value is read: seconds, with a point for their part.
+    case when v_dur = 'null::text' then 'null::numeric' else $e$
+             case when k.dur_rest = '' and length(k.dur_text) <= 15
+                    or k.dur_rest = '.' and strpos(k.dur_text, '.') between 2 and 16
+                       and length(k.dur_text) - strpos(k.dur_text, '.') between 1 and 9
+                  then k.dur_text::numeric end$e$ end)
   using a_load_id, src.delimiter, src.skip_lines;
-  analyze pg_temp.bvx_read_lines;
+  analyze pg_temp.bvx_read_lines (n, wire, phone, val, dt, errmsg);
 
   -- A repeat of a record of this file (every line of a group but its first) or of one already
   -- held from the source is broken. Each kind is found over the whole file at once; the held
@@ -371,6 +380,8 @@ create or replace function bvx_billing.load_lines(a_load_id bigint, a_source_id 
 returns bigint
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- The file's lines are sorted into their chunks in memory, not on disk.
+set work_mem = '256MB'
 as $$
 declare
   v_hash varchar(32);
