@@ -17,8 +17,14 @@ select cc.client_id, c.name as client_name, cc.contract_id, cc.ident as contract
        case when cw.service_group_id is null and cw.hidden_until > localtimestamp(0) then 1 else 0 end::smallint
          as in_quarantine,
        case when cw.service_group_id is null and coalesce(cw.hidden_until, '-infinity') <= localtimestamp(0)
-                 and (cw.end_dt is null or cw.end_dt > localtimestamp(0)) then 1 else 0 end::smallint as is_available
+                 and (cw.end_dt is null or cw.end_dt > localtimestamp(0)) then 1 else 0 end::smallint as is_available,
+       lk.locked_from_dt,
+       (localtimestamp(0)::date - lk.locked_from_dt::date)::integer as locked_days
   from client_wires cw
+  -- Since when the resource is locked: the earliest of its locks in force now.
+  left join lateral (select min(l.begin_dt) as locked_from_dt from locked_client_wires l
+                      where l.wire_id = cw.wire_id and l.begin_dt <= localtimestamp(0)
+                        and (l.end_dt is null or l.end_dt > localtimestamp(0))) lk on true
   join wire_types wt on wt.wire_type = cw.wire_type
   left join wire_subtypes ws on ws.wire_subtype_id = cw.wire_subtype_id
   left join wire_type_states st on st.state_id = cw.state_id

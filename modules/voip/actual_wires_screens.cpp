@@ -149,7 +149,8 @@ TframeZntrsActualWires::TframeZntrsActualWires(QObject *AOwner) : TswDataFrame(A
     tvList->setSelectionMode(QAbstractItemView::ExtendedSelection);
     tvList->setHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Ресурс"), QStringLiteral("Тип ресурса"),
                              QStringLiteral("Подтип ресурса"), QStringLiteral("Статус"), QStringLiteral("Период с"),
-                             QStringLiteral("Период по"), QStringLiteral("Остаток на счету"), QStringLiteral("Валюта"),
+                             QStringLiteral("Период по"), QStringLiteral("Заблокирован с"),
+                             QStringLiteral("Дней в блокировке"), QStringLiteral("Остаток на счету"), QStringLiteral("Валюта"),
                              QStringLiteral("Отключаемый"), QStringLiteral("Помечен к отключению"),
                              QStringLiteral("В карантине"), QStringLiteral("Доступен к подключению")});
     tvList->header()->setDefaultSectionSize(120);
@@ -253,15 +254,16 @@ void TframeZntrsActualWires::Reload()
         ViewMode(), FFilterBySG ? std::optional<QList<qint64>>(FServiceGroupIds) : std::nullopt, FNewWireIds);
     FRows = TActualWiresRoutines::Wires(DB(), condition, FChildFields.Items());
     tvList->clear();
-    constexpr int kBaseColumns = 13;
+    constexpr int kBaseColumns = 15;
     FChildFields.SetHeaders(tvList, kBaseColumns);
     for (const TActualWire &w : FRows) {
         auto *item = new QTreeWidgetItem(
             tvList, QStringList{w.ClientName, w.WireName, w.WireTypeName, w.SubtypeName, w.StatusName, Shown(w.BeginDt),
-                                Shown(w.EndDt), w.AccountBalance, w.Currency, Yes(w.CanDisable), Yes(w.ToDisable),
+                                Shown(w.EndDt), Shown(w.LockedFrom), w.LockedDays, w.AccountBalance, w.Currency, Yes(w.CanDisable), Yes(w.ToDisable),
                                 Yes(w.InQuarantine), Yes(w.IsAvailable)}
                         + w.Extra);
-        item->setTextAlignment(7, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(8, Qt::AlignRight | Qt::AlignVCenter);
+        item->setTextAlignment(9, Qt::AlignRight | Qt::AlignVCenter);
         if (FNewWireIds.contains(w.WireId))
             item->setSelected(true);
     }

@@ -100,7 +100,8 @@ QList<TActualWire> TActualWiresRoutines::Wires(TbuDBConnection *DB, const TActua
             "select client_id, contract_id, service_group_id, wire_id, client_name, contract_name, service_group_name, "
             "wire_name, wire_type, wire_type_name, wire_subtype_code, wire_subtype_name, status_name, currency, "
             "account_balance::text, to_char(begin_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS'), "
-            "can_disable, to_disable, in_quarantine, is_available");
+            "can_disable, to_disable, in_quarantine, is_available, to_char(locked_from_dt, 'YYYY-MM-DD HH24:MI:SS'), "
+            "locked_days");
         // The condition's binds by position, then the extra columns' by name.
         TbuBindVariables binds(Condition.Where, Condition.Binds);
         for (const TVoipExtraColumn &c : Extra) {
@@ -117,7 +118,7 @@ QList<TActualWire> TActualWiresRoutines::Wires(TbuDBConnection *DB, const TActua
             auto i = [&](int C) { return r->IsNull(C) ? qint64(0) : r->GetAsInteger(C); };
             TActualWire w;
             for (int c = 0; c < Extra.size(); ++c)
-                w.Extra << s(21 + c);
+                w.Extra << s(23 + c);
             w.ClientId = i(0);
             w.ContractId = i(1);
             w.ServiceGroupId = i(2);
@@ -139,6 +140,8 @@ QList<TActualWire> TActualWiresRoutines::Wires(TbuDBConnection *DB, const TActua
             w.ToDisable = i(18) != 0;
             w.InQuarantine = i(19) != 0;
             w.IsAvailable = i(20) != 0;
+            w.LockedFrom = QDateTime::fromString(s(21), kDt);
+            w.LockedDays = s(22);
             list.append(w);
         }
         return list;

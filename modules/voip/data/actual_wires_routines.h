@@ -45,6 +45,8 @@ struct TActualWire
     QString ClientName, ContractName, ServiceGroupName, WireName, WireType, WireTypeName, SubtypeCode, SubtypeName,
         StatusName, Currency, AccountBalance; // the balance as the database's exact text
     QDateTime BeginDt, EndDt;
+    QDateTime LockedFrom; // invalid when not locked now
+    QString LockedDays;   // whole days since LockedFrom; empty when not locked
     bool CanDisable = false, ToDisable = false, InQuarantine = false, IsAvailable = false;
     QStringList Extra; // the extra columns' values, in their order
 };

@@ -256,6 +256,42 @@ TEST_F(ActualWiresUi, TheConfirmationAccountMovesToAnotherSipIdShot)
     delete shown.Form.data();
 }
 
+// A resource locked now shows since when and for how many whole days; an ended lock or a lock
+// yet to come shows nothing; of two locks in force the earlier start counts.
+TEST_F(ActualWiresUi, ALockedResourceShowsSinceWhenAndHowManyDays)
+{
+    Sql("insert into locked_client_wires (wire_id, begin_dt, end_dt) select wire_id, localtimestamp(0) - interval '12 days',"
+        " null from client_wires where name = '74957000100'");
+    Sql("insert into locked_client_wires (wire_id, begin_dt, end_dt) select wire_id, localtimestamp(0) - interval '3 days',"
+        " localtimestamp(0) + interval '1 day' from client_wires where name = '74957000100'");
+    Sql("insert into locked_client_wires (wire_id, begin_dt, end_dt) select wire_id, localtimestamp(0) - interval '30 days',"
+        " localtimestamp(0) - interval '20 days' from client_wires where name = '74957000200'");
+    Sql("insert into locked_client_wires (wire_id, begin_dt) select wire_id, localtimestamp(0) + interval '5 days'"
+        " from client_wires where name = '88007000301'");
+    const TShowFramerResult shown = ShowFramer(nullptr, TswDataFrameClass::Of<TframeZntrsActualWires>(), dtStatus, doAppWindow);
+    ASSERT_TRUE(shown.Form);
+    auto *f = shown.Form->findChild<TframeZntrsActualWires *>();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->tvList->headerItem()->text(7), QStringLiteral("Заблокирован с"));
+    ASSERT_EQ(f->tvList->headerItem()->text(8), QStringLiteral("Дней в блокировке"));
+    auto cells = [&](const char *Wire) {
+        for (int i = 0; i < f->tvList->topLevelItemCount(); ++i)
+            if (f->tvList->topLevelItem(i)->text(1) == QString::fromUtf8(Wire))
+                return f->tvList->topLevelItem(i)->text(7) + u'|' + f->tvList->topLevelItem(i)->text(8);
+        return QStringLiteral("<no row>");
+    };
+    const QString since = QString::fromStdString(
+        Q("select to_char(min(l.begin_dt), 'DD.MM.YYYY HH24:MI:SS') from locked_client_wires l join client_wires w on "
+          "w.wire_id = l.wire_id where w.name = '74957000100'"));
+    EXPECT_EQ(cells("74957000100"), since + QStringLiteral("|12"));
+    EXPECT_EQ(cells("74957000200"), QStringLiteral("|"));
+    EXPECT_EQ(cells("88007000301"), QStringLiteral("|"));
+    shown.Form->resize(1200, 320);
+    QApplication::processEvents();
+    bvxtest::SaveShot(shown.Form, QStringLiteral("zntrs_actual_wires_locked"));
+    delete shown.Form.data();
+}
+
 TEST_F(ActualWiresUi, AChosenExtraColumnShowsItsValuesAndTheChoiceSurvivesReopeningShot)
 {
     Sql("insert into client_wire_params (wire_id, param_code, begin_date, value) "
@@ -277,17 +313,17 @@ TEST_F(ActualWiresUi, AChosenExtraColumnShowsItsValuesAndTheChoiceSurvivesReopen
     ASSERT_TRUE(f->ChildFields());
     EXPECT_TRUE(f->acAddColumns->isVisible());
     EXPECT_EQ(f->acAddColumns->text(), QStringLiteral("Дополнительные столбцы..."));
-    EXPECT_TRUE(Headers(f->tvList, 13).isEmpty()) << "no extra column before a choice";
+    EXPECT_TRUE(Headers(f->tvList, 15).isEmpty()) << "no extra column before a choice";
     const QString host = ParamChoice(f->ChildFields(), QStringLiteral("TR_HOST"));
     ASSERT_FALSE(host.isEmpty());
     f->ChildFields()->ApplyChoices(host, QString(), true, false);
     auto value = [&](TframeZntrsActualWires *F, const char *Wire) {
         for (int i = 0; i < F->tvList->topLevelItemCount(); ++i)
             if (F->tvList->topLevelItem(i)->text(1) == QString::fromUtf8(Wire))
-                return F->tvList->topLevelItem(i)->text(13);
+                return F->tvList->topLevelItem(i)->text(15);
         return QStringLiteral("<no row>");
     };
-    EXPECT_EQ(Headers(f->tvList, 13), QStringList{QStringLiteral("Host")});
+    EXPECT_EQ(Headers(f->tvList, 15), QStringList{QStringLiteral("Host")});
     EXPECT_EQ(value(f, "74957000100"), QStringLiteral("pbx.petrov.example"));
     EXPECT_EQ(value(f, "74957000200"), QString());
     // The columns stay with another view mode.
@@ -303,16 +339,16 @@ TEST_F(ActualWiresUi, AChosenExtraColumnShowsItsValuesAndTheChoiceSurvivesReopen
     ASSERT_TRUE(shown.Form);
     f = shown.Form->findChild<TframeZntrsActualWires *>();
     ASSERT_TRUE(f);
-    EXPECT_EQ(Headers(f->tvList, 13), QStringList{QStringLiteral("Host")});
+    EXPECT_EQ(Headers(f->tvList, 15), QStringList{QStringLiteral("Host")});
     EXPECT_EQ(value(f, "74957000100"), QStringLiteral("pbx.petrov.example"));
     // Taken away, it is gone after the next opening too.
     f->ChildFields()->ApplyChoices(QString(), QString(), true, false);
-    EXPECT_TRUE(Headers(f->tvList, 13).isEmpty());
+    EXPECT_TRUE(Headers(f->tvList, 15).isEmpty());
     delete shown.Form.data();
     shown = open();
     ASSERT_TRUE(shown.Form);
     f = shown.Form->findChild<TframeZntrsActualWires *>();
-    EXPECT_TRUE(Headers(f->tvList, 13).isEmpty());
+    EXPECT_TRUE(Headers(f->tvList, 15).isEmpty());
     delete shown.Form.data();
 }
 
