@@ -50,12 +50,13 @@
 #include <QSplitter>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTimer>
 #include <QTableWidget>
 #include <QTimeEdit>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 #include <map>
 
@@ -158,11 +159,10 @@ TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidg
     frameCube->SetTable(&FResult);
     frameCube->SetLayout(TPivotLayout{{QStringLiteral("zone")}, QStringLiteral("call_type"), QStringLiteral("cost")});
     connect(tcMain, &QTabWidget::currentChanged, this, [this] { UpdateViews(); });
-    // A field picked in the chart or the cube that the result left unfilled is filled, after
-    // the sheet has taken the pick.
-    for (QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField, frameCube->cbRow1,
-                          frameCube->cbRow2, frameCube->cbColumn, frameCube->cbMeasure})
-        connect(cb, &QComboBox::activated, this, [this] { QTimer::singleShot(0, this, [this] { FillWantedColumns(); }); });
+    // A field of the chart or the cube that the result left unfilled (picked, or kept from the
+    // layout before) is filled before the sheet is built with it.
+    frameGraph->FillUnfilled = [this] { return FillWantedColumns(); };
+    frameCube->FillUnfilled = [this] { return FillWantedColumns(); };
 }
 
 TframeCalls::~TframeCalls() = default;
@@ -324,7 +324,14 @@ bool TframeCalls::Search()
         p.Columns = WantedColumns(p);
         TStatTable next = FResult;
         const bool append = chkAppendResult->isChecked();
-        RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, next, append); });
+        const bool keeps = append && !FSearches.isEmpty() && TCallSearch::Appends(FResult, p);
+        RunReadOnly([&](TbuDBConnection *R) {
+            const QStringList before = next.Unfilled;
+            TCallSearch::Load(R, p, next, append);
+            // The rows kept from the searches before get the columns this one filled.
+            if (keeps && std::any_of(before.begin(), before.end(), [&next](const QString &N) { return !next.Unfilled.contains(N); }))
+                TCallSearch::Refill(R, FSearches, p.Columns, next);
+        });
         // The plain list keeps its own column layout; the grouped one shows what it was grouped by.
         if (!FGroupedShown) {
             FPlainLayout = vstData->horizontalHeader()->saveState();
@@ -338,6 +345,9 @@ bool TframeCalls::Search()
         FModel->End();
         FGroupedShown = p.GroupResult;
         FLastParams = p;
+        if (!keeps)
+            FSearches.clear();
+        FSearches << p;
         if (p.GroupResult) {
             const QStringList shown = TCallSearch::GroupedColumns(p);
             for (int c = 0; c < FResult.Columns.size(); ++c)
@@ -391,15 +401,22 @@ bool TframeCalls::FillWantedColumns()
         return false;
     FFilling = true;
     try {
-        // The same search with the columns added; a plain list keeps its rows and fills them.
+        // The same searches with the columns added; a plain list keeps its rows and fills them.
         TStatTable next = FResult;
-        RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, next, true); });
+        RunReadOnly([&](TbuDBConnection *R) {
+            if (FSearches.size() > 1)
+                TCallSearch::Refill(R, FSearches, p.Columns, next);
+            else
+                TCallSearch::Load(R, p, next, true);
+        });
         const QByteArray layout = vstData->horizontalHeader()->saveState();
         FModel->Begin();
         FResult = std::move(next);
         FModel->End();
         vstData->horizontalHeader()->restoreState(layout);
         FLastParams = p;
+        for (TCallSearchParams &e : FSearches)
+            e.Columns = p.Columns;
     } catch (const std::exception &e) {
         FFilling = false;
         MsgError(this, ErrorText(e));
@@ -684,29 +701,33 @@ QVariantList TframeCalls::WholeRecord(int ARow) const
     const QDateTime dt = QDateTime::fromString(rec[c.CallDt].toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
     if (!dt.isValid())
         return {};
-    // The search of the list narrowed to the record's second and table, every column asked.
-    TCallSearchParams p = FLastParams;
-    p.PeriodFrom = dt;
-    p.PeriodTo = dt.addSecs(1);
-    p.TimeOfDayFrom = p.TimeOfDayTo = QTime();
-    const QString kind = rec[c.Kind].toString();
-    p.UseBillingCalls = kind == u"B";
-    p.UseTransitCalls = kind == u"T";
-    p.UseUnknownCalls = kind == u"U";
-    p.GroupResult = false;
-    p.Columns.clear();
-    TStatTable one;
-    try {
-        RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, one); });
-    } catch (const std::exception &) {
-        // the view shows what the list holds
-        return {};
+    // The searches of the list (the last first: a kept row may be of an earlier one) narrowed to
+    // the record's second and table, every column asked.
+    const QList<TCallSearchParams> searches = FSearches.isEmpty() ? QList<TCallSearchParams>{FLastParams} : FSearches;
+    for (auto it = searches.crbegin(); it != searches.crend(); ++it) {
+        TCallSearchParams p = *it;
+        p.PeriodFrom = dt;
+        p.PeriodTo = dt.addSecs(1);
+        p.TimeOfDayFrom = p.TimeOfDayTo = QTime();
+        const QString kind = rec[c.Kind].toString();
+        p.UseBillingCalls = kind == u"B";
+        p.UseTransitCalls = kind == u"T";
+        p.UseUnknownCalls = kind == u"U";
+        p.GroupResult = false;
+        p.Columns.clear();
+        TStatTable one;
+        try {
+            RunReadOnly([&](TbuDBConnection *R) { TCallSearch::Load(R, p, one); });
+        } catch (const std::exception &) {
+            // the view shows what the list holds
+            return {};
+        }
+        if (one.Columns.size() != FResult.Columns.size())
+            return {};
+        for (QVariantList &r : one.Rows)
+            if (r[c.CallId] == rec[c.CallId] && r[c.Kind] == rec[c.Kind])
+                return std::move(r);
     }
-    if (one.Columns.size() != FResult.Columns.size())
-        return {};
-    for (QVariantList &r : one.Rows)
-        if (r[c.CallId] == rec[c.CallId] && r[c.Kind] == rec[c.Kind])
-            return std::move(r);
     return {};
 }
 

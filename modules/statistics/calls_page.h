@@ -111,7 +111,8 @@ public:
     // The columns a search fills: those the grid shows, the totals' groups and the fields of the
     // chart and the cube (a grouped result: what it is grouped by).
     QStringList WantedColumns(const TCallSearchParams &AParams) const;
-    // Runs the last search again when a column now wanted was left unfilled; true when it ran.
+    // Runs the result's searches again when a column now wanted was left unfilled (every one whose
+    // rows it holds, so that appended rows are filled too); true when they ran.
     bool FillWantedColumns();
     // The group fields of the totals (names of result columns).
     void SetTotalsGroup(const QString &AField);
@@ -173,6 +174,9 @@ private:
     bool FMarkedRebill = false, FMarkedUnknowns = false;
     bool FGroupedShown = false;
     TCallSearchParams FLastParams; // of the result shown
+    // The searches whose rows the result holds: the last one, and those before it that
+    // "Не очищать результат" kept.
+    QList<TCallSearchParams> FSearches;
     bool FFilling = false;
     QByteArray FPlainLayout; // the plain list's columns while a grouped result is shown
     QStringList FPlainShown; // and the names of those it showed

@@ -43,7 +43,6 @@
 #include <QTableView>
 #include <QToolBar>
 #include <QToolButton>
-#include <QTimer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -125,11 +124,10 @@ TframeStats::TframeStats(QWidget *AParent) : QWidget(AParent)
     tcMain->addTab(frameCube, QStringLiteral("Fast Cube"));
     frameGraph->SetTable(&FViewTable);
     frameCube->SetTable(&FViewTable);
-    // A field picked in the chart or the cube that the result left unfilled is filled, after the
-    // sheet has taken the pick.
-    for (QComboBox *cb : {frameGraph->cbField, frameGraph->cbMeasure, frameGraph->cbTimeField, frameCube->cbRow1,
-                          frameCube->cbRow2, frameCube->cbColumn, frameCube->cbMeasure})
-        connect(cb, &QComboBox::activated, this, [this] { QTimer::singleShot(0, this, [this] { FillWantedColumns(); }); });
+    // A field of the chart or the cube that the result left unfilled (picked, or kept from the
+    // layout before) is filled before the sheet is built with it.
+    frameGraph->FillUnfilled = [this] { return FillWantedColumns(); };
+    frameCube->FillUnfilled = [this] { return FillWantedColumns(); };
     connect(tcMain, &QTabWidget::currentChanged, this, [this] {
         if (tcMain->currentWidget() == frameCube)
             frameCube->Rebuild();

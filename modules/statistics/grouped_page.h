@@ -143,6 +143,7 @@ private:
     TStatTable FViewTable;      // the result without its hidden columns, for the chart and the cube
     TStatGridModel *FModel = nullptr;
     bool FUpdating = false;
+    bool FFilling = false;      // the result is being loaded again with more columns
     QString FColumnLayout;      // the layout to give the next result
 };
 

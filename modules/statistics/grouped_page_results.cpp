@@ -82,17 +82,22 @@ QStringList TframeStats::WantedColumns(const TGroupedParams &AParams) const
 
 bool TframeStats::FillWantedColumns()
 {
-    if (FResult.Table.Rows.empty() || FResult.Table.Unfilled.isEmpty())
+    // A sheet built while the result is loaded again takes what it holds.
+    if (FFilling || FResult.Table.Rows.empty() || FResult.Table.Unfilled.isEmpty())
         return false;
     FColumnLayout = ColumnLayout();
     bool missing = false;
     for (const QString &n : WantedColumns(FParams))
         missing = missing || FResult.Table.Unfilled.contains(n);
     // The same parameters as the result shown, with the names now asked.
-    if (!missing || !LoadResult(FParams))
+    if (!missing)
         return false;
-    ShowResult();
-    return true;
+    FFilling = true;
+    const bool loaded = LoadResult(FParams);
+    if (loaded)
+        ShowResult();
+    FFilling = false;
+    return loaded;
 }
 
 bool TframeStats::LoadResult(TGroupedParams AParams)
@@ -115,6 +120,7 @@ void TframeStats::ShowResult()
     FModel->Reset(&FResult.Table);
     // The chart and the cube see what the grid shows: the names, not the ids behind them.
     FViewTable = TStatTable();
+    FViewTable.Unfilled = FResult.Table.Unfilled;
     QList<int> shown;
     for (int c = 0; c < FResult.Table.Columns.size(); ++c)
         if (!FResult.HiddenColumns.contains(FResult.Table.Columns[c].Name)) {

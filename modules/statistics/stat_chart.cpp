@@ -310,6 +310,11 @@ void TframeGraph::Rebuild()
 {
     FStale = false;
     OfferFields();
+    if (FTable && FillUnfilled
+        && FTable->LeftUnfilled({cbField->currentData().toString(), cbMeasure->currentData().toString(),
+                                 cbTimeField->currentData().toString()})
+        && FillUnfilled())
+        return;
     FPoints = FTable ? Points(*FTable, cbField->currentData().toString(), cbMeasure->currentData().toString(), MaxPoints())
                      : QList<TChartPoint>();
     auto *chart = new QChart;

@@ -13,6 +13,8 @@
 #include <QRectF>
 #include <QWidget>
 
+#include <functional>
+
 class QChartView;
 class QCheckBox;
 class QComboBox;
@@ -77,6 +79,9 @@ public:
     bool ShowSetup();
 
     void SetTable(const TStatTable *ATable);
+    // Asked before a build whose fields include a column the table left unfilled: the page fills
+    // it (building the chart again itself) and says so; false builds with what the table holds.
+    std::function<bool()> FillUnfilled;
     // Marks the chart stale; it is rebuilt when next shown.
     void Invalidate();
     void Rebuild();

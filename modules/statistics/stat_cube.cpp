@@ -171,15 +171,21 @@ void TframeCube::FillSource()
     FSource->setColumnCount(0);
     if (!FTable)
         return;
+    // The columns the result worked out: one it left unfilled would only show empty.
     QStringList headers;
-    for (const TStatColumn &c : FTable->Columns)
-        headers << c.Caption;
+    QList<int> shown;
+    for (int c = 0; c < FTable->Columns.size(); ++c)
+        if (!FTable->Unfilled.contains(FTable->Columns[c].Name)) {
+            headers << FTable->Columns[c].Caption;
+            shown << c;
+        }
     FSource->setColumnCount(int(headers.size()));
     FSource->setHorizontalHeaderLabels(headers);
     FSource->setRowCount(int(FTable->Rows.size()));
     for (int r = 0; r < int(FTable->Rows.size()); ++r)
-        for (int c = 0; c < int(FTable->Columns.size()); ++c)
-            FSource->setItem(r, c, new QTableWidgetItem(TStatTable::Text(FTable->Rows[size_t(r)][c], FTable->Columns[c].Kind)));
+        for (int i = 0; i < shown.size(); ++i)
+            FSource->setItem(r, i, new QTableWidgetItem(TStatTable::Text(FTable->Rows[size_t(r)][shown[i]],
+                                                                         FTable->Columns[shown[i]].Kind)));
 }
 
 void TframeCube::OfferFields()
@@ -265,6 +271,13 @@ std::function<void(const QString &)> &CubeProgressHook()
 void TframeCube::Rebuild()
 {
     OfferFields();
+    if (FTable && FillUnfilled) {
+        const TPivotLayout l = Layout();
+        QStringList fields = l.RowFields;
+        fields << l.ColumnField << l.Measure;
+        if (FTable->LeftUnfilled(fields) && FillUnfilled())
+            return;
+    }
     if (!FTable || FTable->Rows.empty()) {
         FPivot.Clear();
     } else {

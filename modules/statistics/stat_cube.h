@@ -39,6 +39,10 @@ public:
     TPivotLayout Layout() const;
     void Rebuild();
 
+    // Asked before a build whose fields include a column the table left unfilled: the page fills
+    // it (building the sheet again itself) and says so; false builds with what the table holds.
+    std::function<bool()> FillUnfilled;
+
     const TStatPivot &Pivot() const { return FPivot; }
     TVirtualStringTree *Grid() const { return FGrid; }
     QTabWidget *Pages() const { return FPages; }

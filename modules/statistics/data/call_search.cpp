@@ -470,7 +470,30 @@ QVariant DtCell(const QDateTime &ADt)
 
 } // namespace
 
-qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable, bool AAppend)
+bool TCallSearch::Appends(const TStatTable &ATable, const TCallSearchParams &AParams)
+{
+    // Rows of a result of other columns (grouped, or an older layout) are not mixed in.
+    if (AParams.GroupResult)
+        return false;
+    const QList<TStatColumn> cols = Columns(false, AParams.ServiceClass);
+    return ATable.Columns.size() == cols.size()
+           && std::equal(ATable.Columns.begin(), ATable.Columns.end(), cols.begin(),
+                         [](const TStatColumn &A, const TStatColumn &B) { return A.Name == B.Name; });
+}
+
+void TCallSearch::Refill(TbuDBConnection *ADB, const QList<TCallSearchParams> &ASearches, const QStringList &AColumns,
+                         TStatTable &ATable)
+{
+    TStatTable next = ATable;
+    for (TCallSearchParams p : ASearches) {
+        p.Columns = AColumns;
+        Load(ADB, p, next, true, true);
+    }
+    ATable = std::move(next);
+}
+
+qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable, bool AAppend,
+                         bool AReread)
 {
     // The table's layout: the query's fields go where their names are, the worked-out ones after.
     TStatTable fresh;
@@ -673,13 +696,9 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
     }
 
     QHash<QString, size_t> have;
-    // Rows of a result of other columns (grouped, or an older layout) are not mixed in.
-    const bool same = ATable.Columns.size() == fresh.Columns.size()
-                      && std::equal(ATable.Columns.begin(), ATable.Columns.end(), fresh.Columns.begin(),
-                                    [](const TStatColumn &A, const TStatColumn &B) { return A.Name == B.Name; });
     // A record already there is read again when this search fills columns that it left empty.
-    bool refill = false;
-    if (AAppend && !AParams.GroupResult && same) {
+    bool refill = AReread;
+    if (AAppend && Appends(ATable, AParams)) {
         for (const QString &n : ATable.Unfilled)
             refill = refill || !fresh.Unfilled.contains(n);
         fresh.Rows = std::move(ATable.Rows);

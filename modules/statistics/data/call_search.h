@@ -79,9 +79,18 @@ public:
     // The query of the parameters; none of the three tables chosen means the rated calls.
     static TCallQuery BuildQuery(const TCallSearchParams &AParams);
     // Loads the records into ATable (appended when AAppend and the search is not grouped, a record already there by its kind,
-    // call_dt and id is not added twice); the number added. Room grows with what comes.
+    // call_dt and id is not added twice, but read again when AReread or when this search fills columns the table left
+    // unfilled); the number added. Room grows with what comes.
     static qint64 Load(TbuDBConnection *ADB, const TCallSearchParams &AParams, TStatTable &ATable,
-                       bool AAppend = false);
+                       bool AAppend = false, bool AReread = false);
+    // Whether a search of the parameters, appended, keeps the rows of the table (a plain search
+    // of the same columns does).
+    static bool Appends(const TStatTable &ATable, const TCallSearchParams &AParams);
+    // Runs every search whose rows the table holds (appended one after another) again with the
+    // columns, each of their records read again: the columns are filled on all the rows, not
+    // only on the last search's. The table changes only when all of them ran.
+    static void Refill(TbuDBConnection *ADB, const QList<TCallSearchParams> &ASearches, const QStringList &AColumns,
+                       TStatTable &ATable);
 
     // A text of masks split into items: by lines, commas and semicolons, blanks dropped.
     static QStringList SplitMasks(const QString &AText);

@@ -38,6 +38,14 @@ struct TStatTable
     // Columns of the layout whose values were not worked out for this result (not asked for).
     QStringList Unfilled;
 
+    // Whether one of the names is a column left unfilled.
+    bool LeftUnfilled(const QStringList &ANames) const
+    {
+        for (const QString &n : ANames)
+            if (!n.isEmpty() && Unfilled.contains(n))
+                return true;
+        return false;
+    }
     int ColumnIndex(const QString &AName) const
     {
         for (int i = 0; i < Columns.size(); ++i)

@@ -1,6 +1,8 @@
 // The cube's other sheets: the chart of the pivot has a category per row value and a series per
 // column value with the cells' sums (the count without a measure), and is drawn only once its
-// sheet is shown; the source sheet lists the records as they are.
+// sheet is shown; the source sheet lists the records as they are. A field the result left
+// unfilled is filled before the cube or the chart uses it.
+#include "statistics/stat_chart.h"
 #include "statistics/stat_cube.h"
 
 #include "base/progress_manager.h"
@@ -109,4 +111,63 @@ TEST(CubeSheets, ALongBuildTellsItsProgressAndABreakLeavesTheCubeEmpty)
     CubeProgressHook() = nullptr;
     f.Rebuild();
     EXPECT_EQ(f.Pivot().Rows().size(), 2u);
+}
+
+// The client's name is worked out only when used: the cube and the chart ask the page to fill it
+// before they are built with it (also when it is the layout's, never picked), so neither shows
+// it empty; the source sheet leaves it out while unfilled.
+TEST(CubeSheets, AnUnfilledFieldIsFilledBeforeTheCubeOrTheChartUsesIt)
+{
+    TStatTable t;
+    t.Columns = {{"client", "Клиент", TStatKind::Text}, {"dir", "Направление", TStatKind::Text},
+                 {"cost", "Стоимость", TStatKind::Decimal}};
+    t.Rows = {{QVariant(), "Вх", "1.10"}, {QVariant(), "Исх", "2.20"}, {QVariant(), "Исх", "0.05"}};
+    t.Unfilled = {QStringLiteral("client")};
+    int fills = 0;
+    TframeCube f;
+    TframeGraph g;
+    const auto fill = [&] {
+        ++fills;
+        const char *names[] = {"Иванов", "Петров", "Иванов"};
+        for (size_t r = 0; r < t.Rows.size(); ++r)
+            t.Rows[r][0] = QString::fromUtf8(names[r]);
+        t.Unfilled.clear();
+        f.Rebuild();
+        g.Rebuild();
+        return true;
+    };
+    f.SetTable(&t);
+    f.SetLayout({{QStringLiteral("dir")}, QString(), QStringLiteral("cost")});
+    f.Pages()->setCurrentWidget(f.SourceGrid());
+    f.Rebuild();
+    ASSERT_EQ(f.SourceGrid()->columnCount(), 2);
+    EXPECT_EQ(f.SourceGrid()->horizontalHeaderItem(0)->text(), QStringLiteral("Направление"));
+    f.FillUnfilled = fill;
+    g.FillUnfilled = fill;
+    f.Rebuild();
+    EXPECT_EQ(fills, 0) << "the layout does not use the client";
+
+    f.SetLayout({{QStringLiteral("client")}, QString(), QStringLiteral("cost")});
+    f.Rebuild();
+    EXPECT_EQ(fills, 1);
+    ASSERT_EQ(f.Pivot().Rows().size(), 2u);
+    EXPECT_EQ(f.Pivot().Rows()[0].Caption, QStringLiteral("Иванов"));
+    EXPECT_EQ(f.Pivot().CellText(f.Pivot().Rows()[0].Cells.back()), QStringLiteral("1.15"));
+    EXPECT_EQ(f.SourceGrid()->columnCount(), 3);
+    f.Rebuild();
+    EXPECT_EQ(fills, 1) << "filled once";
+
+    // The chart likewise, with the field it had picked before the column was left unfilled.
+    g.SetTable(&t);
+    g.cbField->setCurrentIndex(g.cbField->findData(QStringLiteral("client")));
+    for (QVariantList &r : t.Rows)
+        r[0] = QVariant();
+    t.Unfilled = {QStringLiteral("client")};
+    g.Rebuild();
+    EXPECT_EQ(fills, 2);
+    QStringList captions;
+    for (const TChartPoint &p : g.Shown())
+        captions << p.Caption;
+    captions.sort();
+    EXPECT_EQ(captions, (QStringList{"Иванов", "Петров"}));
 }

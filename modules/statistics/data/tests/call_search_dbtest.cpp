@@ -511,3 +511,43 @@ TEST_F(CallSearch, WorkedOutColumnsComeOnlyWhenAskedWithTheSameValues)
     EXPECT_TRUE(shown.Unfilled.contains("service_type"));
     s.DB()->Rollback();
 }
+
+TEST_F(CallSearch, AColumnShownAfterAppendedSearchesIsFilledOnTheRowsOfEveryOne)
+{
+    // The mobile call first, then the local ones appended after it: three rows, the client's code
+    // unfilled.
+    TCallSearchParams mobile = April(), local = April();
+    mobile.CallTypes = {QStringLiteral("M")};
+    local.CallTypes = {QStringLiteral("L")};
+    mobile.Columns = local.Columns = TCallSearch::ShownAtFirst();
+    TStatTable t;
+    TCallSearch::Load(s.DB(), mobile, t);
+    EXPECT_TRUE(TCallSearch::Appends(t, local));
+    TCallSearch::Load(s.DB(), local, t, true);
+    ASSERT_EQ(Ids(t), (QStringList{"B964003", "B964002", "B964004"}));
+    ASSERT_TRUE(t.Unfilled.contains(QStringLiteral("client_code")));
+
+    // Run again with the column, the last search alone fills only its own rows; all of them fill all.
+    QStringList columns = mobile.Columns;
+    columns << QStringLiteral("client_code");
+    TStatTable lastOnly = t;
+    TCallSearchParams again = local;
+    again.Columns = columns;
+    TCallSearch::Load(s.DB(), again, lastOnly, true);
+    const int code = Col(t, "client_code"), id = Col(t, "call_id");
+    QStringList codes;
+    for (const QVariantList &r : lastOnly.Rows)
+        codes << r[id].toString() + u'=' + r[code].toString();
+    EXPECT_EQ(codes, (QStringList{"964003=", "964002=Северсталь-Связь", "964004=Иванов С.П."}));
+
+    TCallSearch::Refill(s.DB(), {mobile, local}, columns, t);
+    codes.clear();
+    for (const QVariantList &r : t.Rows)
+        codes << r[id].toString() + u'=' + r[code].toString();
+    EXPECT_EQ(codes, (QStringList{"964003=Северсталь-Связь", "964002=Северсталь-Связь", "964004=Иванов С.П."}));
+    EXPECT_FALSE(t.Unfilled.contains(QStringLiteral("client_code")));
+    // A grouped search never keeps plain rows.
+    TCallSearchParams grouped = local;
+    grouped.GroupResult = true;
+    EXPECT_FALSE(TCallSearch::Appends(t, grouped));
+}
