@@ -399,6 +399,30 @@ TEST_F(GroupOpsUi, ServiceGroupsBelowAParentChangeAndOnlyUnusedOnesAreDeletedSho
     EXPECT_EQ(w->ShownRows(), 1);
 }
 
+// "Ресурc активен" is not edited: it shows whether the state the resources get makes them active,
+// and is grey while the state stays as it is.
+TEST_F(GroupOpsUi, TheResourcesActiveBoxFollowsTheStateTheyGet)
+{
+    TfrmWireOperParams d(nullptr, CurrentDBConnection(), TWireOperation::Edit, {1});
+    EXPECT_FALSE(d.cbActive->isEnabled());
+    EXPECT_EQ(d.cbActive->checkState(), Qt::PartiallyChecked) << "the state box is not ticked";
+    // Cards are sold locked: their type offers the state that makes a resource inactive.
+    d.chbWireType->setChecked(true);
+    d.cbWireType->setCurrentIndex(d.cbWireType->findData(QStringLiteral("K")));
+    ASSERT_GE(d.cbWireType->currentIndex(), 0);
+    d.chbState->setChecked(true);
+    struct Case { const char *state; Qt::CheckState shown; };
+    for (const Case &c : {Case{"L", Qt::Unchecked}, Case{"A", Qt::Checked}, Case{"F", Qt::Checked}}) {
+        SCOPED_TRACE(c.state);
+        const int i = d.cbState->findData(QString::fromLatin1(c.state));
+        ASSERT_GE(i, 0);
+        d.cbState->setCurrentIndex(i);
+        EXPECT_EQ(d.cbActive->checkState(), c.shown);
+    }
+    d.chbState->setChecked(false);
+    EXPECT_EQ(d.cbActive->checkState(), Qt::PartiallyChecked);
+}
+
 // A resource is made in each chosen service group (a name already taken is refused for the next
 // group), the resources of the chosen groups get a new quantity and a lock in one run with one
 // re-billing question, and both are deleted with their locks.

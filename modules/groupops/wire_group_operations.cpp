@@ -474,6 +474,11 @@ TfrmWireOperParams::TfrmWireOperParams(QWidget *AParent, TbuDBConnection *ADB, T
     cbState->setObjectName(QStringLiteral("cbState"));
     low->addWidget(chbState, row, 0);
     low->addWidget(cbState, row++, 1, 1, 3);
+    cbActive = box("cbActive", QStringLiteral("Ресурc активен"));
+    cbActive->setTristate(true);
+    cbActive->setEnabled(false);
+    cbActive->setToolTip(QStringLiteral("Следует из состояния ресурса: серый - состояние не меняется"));
+    low->addWidget(cbActive, row++, 0, 1, 4);
     chbLocked = box("chbLocked", QStringLiteral("Блокировка "));
     cbLockAction = new QComboBox(pnlEditOptions);
     cbLockAction->setObjectName(QStringLiteral("cbLockAction"));
@@ -563,6 +568,7 @@ TfrmWireOperParams::TfrmWireOperParams(QWidget *AParent, TbuDBConnection *ADB, T
                          chbLockDateBegin, chbLockDateEnd, chbLockRemark})
         connect(b, &QCheckBox::toggled, this, [this] { UpdateControls(); });
     connect(cbLockAction, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
+    connect(cbState, &QComboBox::currentIndexChanged, this, [this] { UpdateControls(); });
     SetChosenServiceGroups({});
     ClassChanged();
     resize(560, create ? 467 : 330);
@@ -583,7 +589,7 @@ QList<QCheckBox *> TfrmWireOperParams::StoredBoxes() const
 {
     QList<QCheckBox *> out;
     for (QCheckBox *b : pnlEditOptions->findChildren<QCheckBox *>())
-        if (!b->isHidden())
+        if (!b->isHidden() && b != cbActive)
             out << b;
     return out;
 }
@@ -692,6 +698,12 @@ void TfrmWireOperParams::UpdateControls()
     cbWireType->setEnabled(create || chbWireType->isChecked());
     cbWireSubType->setEnabled(create || chbWireSubType->isChecked());
     cbState->setEnabled(cbState->count() > 0 && (create || chbState->isChecked()));
+    Qt::CheckState active = Qt::PartiallyChecked;
+    if (cbState->isEnabled() && cbState->currentIndex() >= 0)
+        for (const TWireStateRef &st : FStates)
+            if (st.Code == cbState->currentData().toString())
+                active = st.IsEnable ? Qt::Checked : Qt::Unchecked;
+    cbActive->setCheckState(active);
     cbSource->setEnabled(create && cbSource->count() > 1);
     const bool on = chbLocked->isChecked() && chbLocked->isEnabled();
     const bool remark = on && cbLockAction->currentData().toInt() != 1; // "удалить" takes no remark

@@ -89,6 +89,8 @@ public:
     QCheckBox *chbWireType = nullptr, *chbWireSubType = nullptr, *cbDateBegin = nullptr, *cbDateEnd = nullptr,
               *chbWireQty = nullptr, *chbState = nullptr, *chbLocked = nullptr, *chbLockDateBegin = nullptr,
               *chbLockDateEnd = nullptr, *chbLockRemark = nullptr;
+    // Whether the resources will be active: it follows the state they get, so it is shown, not edited.
+    QCheckBox *cbActive = nullptr;
     QLineEdit *edName = nullptr, *edWireQty = nullptr, *edLockRemark = nullptr;
     QDateTimeEdit *edBegin = nullptr, *edEnd = nullptr, *edLockDateBegin = nullptr, *edLockDateEnd = nullptr;
     QWidget *pnlCreateOptions = nullptr, *pnlEditOptions = nullptr;

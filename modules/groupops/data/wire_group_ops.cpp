@@ -215,12 +215,13 @@ QList<TWireSubtypeRef> WireSubtypes(TbuDBConnection *ADB)
 QList<TWireStateRef> WireStates(TbuDBConnection *ADB)
 {
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select state_id, name, coalesce(wire_types, ''), is_init from wire_type_states order by name"),
+        QStringLiteral("select state_id, name, coalesce(wire_types, ''), is_init, is_enable from wire_type_states "
+                       "order by name"),
         TbuDBQueryOptions(), {});
     QList<TWireStateRef> out;
     for (; !r->Eof(); r->Next())
         out << TWireStateRef{r->GetAsString(0).trimmed(), r->GetAsString(1), r->GetAsString(2).trimmed(),
-                             r->GetAsInteger(3) != 0};
+                             r->GetAsInteger(3) != 0, r->GetAsInteger(4) != 0};
     return out;
 }
 

@@ -78,6 +78,7 @@ struct TWireSubtypeRef {
 struct TWireStateRef {
     QString Code, Name, WireTypes; // WireTypes empty: of every type
     bool IsInit = false;
+    bool IsEnable = true; // a resource in this state is active
 };
 struct TWireSourceRef {
     qint64 Id = 0;
