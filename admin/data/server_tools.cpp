@@ -631,7 +631,7 @@ qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, con
         // The batches of a group are encoded side by side and go to the server back to back, so
         // that it never waits for the program between them; the next group is encoded while the
         // server loads this one. A group bounds the memory the encoded rows take.
-        constexpr qsizetype kGroup = 8;
+        constexpr qsizetype kGroup = 16;
         auto encodeGroup = [&](qsizetype AFirst) {
             std::vector<std::future<QVariantList>> parts;
             for (qsizetype k = AFirst; k < qMin(batches, AFirst + kGroup); ++k)

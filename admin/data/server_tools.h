@@ -161,5 +161,5 @@ public:
     // The import in one transaction: the table created first when asked (ACreate non-empty),
     // emptied first when asked, the rows loaded in batches. The rows added.
     static qint64 ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TTableImportColumn> &ACreate,
-                             bool ADeleteFirst, const TImportData &AData, int ABatch = 200000);
+                             bool ADeleteFirst, const TImportData &AData, int ABatch = 50000);
 };
