@@ -375,7 +375,8 @@ begin
   insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
   select x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0, a_traffic_sg
     from pg_temp.agency_fee_calls x;
-  analyze pg_temp.agency_fee_calls;
+  -- Joined with the results by the call alone: its count and that column are all the plan needs.
+  analyze pg_temp.agency_fee_calls (call_id);
   with rated as (
     select r.* from bvx_tariff.rate_recs() r)
   insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
