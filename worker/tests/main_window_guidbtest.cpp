@@ -34,6 +34,15 @@ namespace {
 
 const char *const kPassword = "winsrv-ui-Secret-1";
 
+// A settings store of the test's own, in a private home.
+void UseTestSettings(QTemporaryDir &AHome, const char *AKey)
+{
+    bvxtest::UsePrivateHome(AHome);
+    FreeGlobalConfig();
+    RegisterStandardSections(
+        CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\") + QString::fromLatin1(AKey)), QString());
+}
+
 class WorkerWindow : public ::testing::Test
 {
 protected:
@@ -149,9 +158,7 @@ TEST_F(WorkerWindow, WorkerWindowShot)
 TEST_F(WorkerWindow, SupportEntryFollowsTheSiteDatasetsTheDebugLevelAndRefreshAllPolls)
 {
     QTemporaryDir home;
-    bvxtest::UsePrivateHome(home);
-    FreeGlobalConfig();
-    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTest")), QString());
+    UseTestSettings(home, "WinServiceTest");
     w->SetPaused(true);
     w->Refresh();
     EXPECT_FALSE(w->acAskSupport->isVisible()) << "no tracker configured";
@@ -174,9 +181,7 @@ TEST_F(WorkerWindow, SupportEntryFollowsTheSiteDatasetsTheDebugLevelAndRefreshAl
 TEST(WorkerSettings, DefaultsAreNotStored)
 {
     QTemporaryDir home;
-    bvxtest::UsePrivateHome(home);
-    FreeGlobalConfig();
-    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTest")), QString());
+    UseTestSettings(home, "WinServiceTest");
     struct Case {
         int interval;
         bool reconnect;
@@ -206,9 +211,7 @@ TEST(WorkerSettings, DefaultsAreNotStored)
 TEST_F(WorkerWindow, ApplyStoresTheSettingsAndCancelDropsTheLaterChanges)
 {
     QTemporaryDir home;
-    bvxtest::UsePrivateHome(home);
-    FreeGlobalConfig();
-    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTest")), QString());
+    UseTestSettings(home, "WinServiceTest");
     w->SetPaused(false);
     bool seen = false;
     bvxtest::OnNextModal<QDialog>(false, [&](QDialog *d) {
@@ -237,9 +240,7 @@ TEST_F(WorkerWindow, AStartMinimizedLeavesTheStoredTrayChoiceAlone)
 {
     w.reset();
     QTemporaryDir home;
-    bvxtest::UsePrivateHome(home);
-    FreeGlobalConfig();
-    RegisterStandardSections(CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3\\WinServiceTrayTest")), QString());
+    UseTestSettings(home, "WinServiceTrayTest");
     TWinSrvSettings s;
     s.RunPaused = false;
     s.RunMinimized = true;
