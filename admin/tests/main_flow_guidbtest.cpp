@@ -507,7 +507,7 @@ TEST(AdminMainFlow, CompanyBranchAndOfficeAreChosenInTurnAndSaved)
 
 // A table import of more rows than a batch: every row once, in the file's order, the old rows
 // deleted by the first batch only; a value with a tab and a backslash, a null and a text that
-// reads "\N" kept as they were, each in a batch of its own.
+// reads "\N" kept as they were, each in a batch of its own; no rows at all empty the table.
 TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
 {
     auto c = makeIdleConn();
@@ -532,6 +532,10 @@ TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
     EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_mf_rows where n = 3 and name is null"), "1");
     EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 18"), "\\N");
     EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 21"), "row 21");
+    // A file without rows still empties the table when asked.
+    data.Rows.clear();
+    EXPECT_EQ(TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_rows"), {}, true, data, 8), 0);
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_mf_rows"), "0");
     exec(su.get(), "drop table brovix.tmp_mgr_mf_rows");
 }
 
