@@ -5,6 +5,7 @@
 // NetFlow summaries read the right table and range and take address bounds only as addresses.
 #include "modules_session.h"
 
+#include "grouped_rows.h"
 #include "statistics/data/grouped_stats.h"
 #include "statistics/data/netflow_stats.h"
 
@@ -62,18 +63,7 @@ protected:
         p.Period2From = QDateTime(QDate(2027, 7, 1), QTime(0, 0));
         p.Period2To = QDateTime(QDate(2027, 7, 31), QTime(23, 0));
     }
-    // Rows as "col=value|col=value" over the columns named.
-    static QStringList Rows(const TGroupedResult &r, const QStringList &cols)
-    {
-        QStringList out;
-        for (const QVariantList &row : r.Table.Rows) {
-            QStringList parts;
-            for (const QString &c : cols)
-                parts << TStatTable::Text(row[r.Table.ColumnIndex(c)]);
-            out << parts.join(u'|');
-        }
-        return out;
-    }
+    static QStringList Rows(const TGroupedResult &r, const QStringList &cols) { return GroupedRows(r, cols); }
     QString Q(const QString &sql) { return s.DB()->Select(sql, QVariantList{}).toString(); }
 
     TModulesSession s;

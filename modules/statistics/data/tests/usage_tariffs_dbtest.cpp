@@ -6,6 +6,7 @@
 // tariff; and no staff login writes the rows.
 #include "modules_session.h"
 
+#include "grouped_rows.h"
 #include "statistics/data/grouped_stats.h"
 
 #include "staff_fixture.h"
@@ -141,19 +142,9 @@ TEST_F(UsageTariffs, GroupedByTariffUsageIsSplitByItsRowsAndOtherOperationsHaveN
     p.ServiceIds = {51};
     p.GroupFields = {QStringLiteral("tt_id_all")};
     const TGroupedResult r = TGroupedStats::Load(s.DB(), p);
-    const auto rows = [&r](const QStringList &ACols) {
-        QStringList out;
-        for (const QVariantList &row : r.Table.Rows) {
-            QStringList parts;
-            for (const QString &c : ACols)
-                parts << TStatTable::Text(row[r.Table.ColumnIndex(c)]);
-            out << parts.join(u'|');
-        }
-        return out;
-    };
     // 4.50 over 180 rounded seconds is 1.50 a minute, 1.50 over 120 is 0.75; the periodic charge
     // has no tariff and no rated volume.
-    EXPECT_EQ(rows({"tt_id_all", "tariff_all", "qty_sum", "value_sum", "tvalue_sum", "cnt_sum"}),
+    EXPECT_EQ(GroupedRows(r, {"tt_id_all", "tariff_all", "qty_sum", "value_sum", "tvalue_sum", "cnt_sum"}),
               (QStringList{"7101|1.5000|4.50|150|180|1", "7102|0.7500|1.50|100|120|1", "||10.00|||1"}));
     EXPECT_TRUE(r.HiddenColumns.contains(QStringLiteral("tt_id_all")));
     const int tariff = r.Table.ColumnIndex(QStringLiteral("tariff_all"));
