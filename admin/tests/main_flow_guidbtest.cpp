@@ -505,6 +505,18 @@ TEST(AdminMainFlow, CompanyBranchAndOfficeAreChosenInTurnAndSaved)
     exec(su.get(), "delete from companies where company_id in (" + company + ", " + other + ")");
 }
 
+namespace {
+
+// An import table made afresh with its old rows, over the test's superuser connection.
+void FreshImportTable(PGconn *ASu, const std::string &AName, const std::string &AColumns, const std::string &ATypes,
+                      const std::string &AOldRows)
+{
+    exec(ASu, "drop table if exists brovix." + AName + "; select bvx_import.create_table('" + AName + "', array["
+                  + AColumns + "], array[" + ATypes + "]); insert into brovix." + AName + " values " + AOldRows);
+}
+
+} // namespace
+
 // A table import of more rows than a batch: every row once, in the file's order, the old rows
 // deleted by the first batch only; a value with a tab and a backslash, a null and a text that
 // reads "\N" kept as they were, each in a batch of its own; no rows at all empty the table.
@@ -513,9 +525,7 @@ TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
     auto c = makeIdleConn();
     c->Connect();
     PGconnPtr su = connectTestDb();
-    exec(su.get(), "drop table if exists brovix.tmp_mgr_mf_rows;"
-                   "select bvx_import.create_table('tmp_mgr_mf_rows', array['n', 'name'], array['I', 'S']);"
-                   "insert into brovix.tmp_mgr_mf_rows values (-1, 'old'), (-2, 'old')");
+    FreshImportTable(su.get(), "tmp_mgr_mf_rows", "'n', 'name'", "'I', 'S'", "(-1, 'old'), (-2, 'old')");
     TImportData data;
     data.Columns = {QStringLiteral("n"), QStringLiteral("name")};
     for (int i = 1; i <= 21; ++i)
@@ -546,9 +556,7 @@ TEST(AdminMainFlow, ImportWithABadValueKeepsNothing)
     auto c = makeIdleConn();
     c->Connect();
     PGconnPtr su = connectTestDb();
-    exec(su.get(), "drop table if exists brovix.tmp_mgr_mf_bad;"
-                   "select bvx_import.create_table('tmp_mgr_mf_bad', array['n', 'code'], array['I', 'C']);"
-                   "insert into brovix.tmp_mgr_mf_bad values (-1, 'o')");
+    FreshImportTable(su.get(), "tmp_mgr_mf_bad", "'n', 'code'", "'I', 'C'", "(-1, 'o')");
     struct TCase {
         const char *what;
         int row;
