@@ -240,7 +240,12 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
     edTo = NewDate(tbPeriod, today, "edTo");
     period->addWidget(edTo);
     period->addStretch(1);
-    tbPeriod->setVisible(false);
+    // The presets, and the period and "Все файлы" of the last session.
+    FPeriod = AttachPeriod(period, period->indexOf(edTo) + 1, edFrom, edTo, pdMonth, true);
+    FPeriod->LoadState(objectName(), QStringLiteral("period"));
+    if (TGlobalConfig *g = GlobalConfig())
+        chbAllFiles->setChecked(g->ReadBoolean(objectName(), QStringLiteral("chbAllFiles"), false));
+    tbPeriod->setVisible(chbAllFiles->isChecked());
     root->addWidget(tbPeriod);
     auto *split = new QSplitter(Qt::Vertical, this);
     grid = NewGrid(split, {QStringLiteral("Состояние обработки"), QStringLiteral("File ID"), QStringLiteral("Имя файла"),
@@ -295,6 +300,13 @@ TframeClientDebtsFiles::TframeClientDebtsFiles(QWidget *AParent, TbuDBConnection
         }
     });
     resize(900, 560);
+}
+
+TframeClientDebtsFiles::~TframeClientDebtsFiles()
+{
+    FPeriod->SaveState(objectName(), QStringLiteral("period"));
+    if (TGlobalConfig *g = GlobalConfig())
+        g->WriteBoolean(objectName(), QStringLiteral("chbAllFiles"), chbAllFiles->isChecked());
 }
 
 void TframeClientDebtsFiles::Refresh()

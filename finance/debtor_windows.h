@@ -17,6 +17,7 @@
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class TswTBPeriod;
 class QLabel;
 class QLineEdit;
 class QAction;
@@ -56,6 +57,7 @@ class TframeClientDebtsFiles : public QWidget
     Q_OBJECT
 public:
     explicit TframeClientDebtsFiles(QWidget *AParent = nullptr, TbuDBConnection *ADB = nullptr);
+    ~TframeClientDebtsFiles() override;
     void Refresh();
     // Makes the file current (0: the actual one); false when it is not in the list.
     bool GoToFile(qint64 AFileId);
@@ -68,6 +70,7 @@ public:
     QCheckBox *chbAllFiles = nullptr;
     QWidget *tbPeriod = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    TswTBPeriod *FPeriod = nullptr;
     QTableWidget *grid = nullptr;
     QPushButton *acProcess = nullptr, *acDelete = nullptr, *acRecord = nullptr;
     TframeClientDebtsLines *frameClientDebtsLines = nullptr;

@@ -93,8 +93,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     acTraffic->setObjectName(QStringLiteral("acTraffic"));
     acStats = new QAction(style()->standardIcon(QStyle::SP_FileDialogListView), QStringLiteral("Статистика"), group);
     acStats->setObjectName(QStringLiteral("acStats"));
-    acNetFlow = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("NetFlow"), group);
+    acNetFlow = new QAction(style()->standardIcon(QStyle::SP_DriveNetIcon), QStringLiteral("Стат-ка NF"), group);
     acNetFlow->setObjectName(QStringLiteral("acNetFlow"));
+    acNetFlow->setToolTip(QStringLiteral("Статистика NetFlow"));
+    acNetFlow->setStatusTip(acNetFlow->toolTip());
     acNetFlowRecords = new QAction(style()->standardIcon(QStyle::SP_FileDialogContentsView), QStringLiteral("Записи NetFlow"), group);
     acNetFlowRecords->setObjectName(QStringLiteral("acNetFlowRecords"));
     acRadSessions = new QAction(style()->standardIcon(QStyle::SP_ComputerIcon), QStringLiteral("Сессии RADIUS"), group);

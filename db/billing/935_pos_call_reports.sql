@@ -1,13 +1,16 @@
 -- The rated calls of the client's telephony services. A call between two services of the client
 -- is listed once for each side: the side of the record's own service with its cost, and the side
--- of its second service with the cost of that side.
+-- of its second service with the cost of that side. The source is that of the call's file, else
+-- the call's own.
+drop function if exists bvx_pos_reports.client_calls(bigint, timestamp, timestamp);
 create or replace function bvx_pos_reports.client_calls(a_client_id bigint, a_from timestamp, a_to timestamp)
 returns table (call_id bigint, call_dt timestamp, leg char(1), source_name varchar, call_type char(1),
                call_type_name varchar, phone varchar, wire varchar, service_id bigint, service_name varchar,
                service_group_name varchar, contract_name varchar, client_name varchar, zone_id bigint,
                zone_name varchar, phone_code_id bigint, phone_code_name varchar, full_phone_code varchar,
                value numeric, rated_value numeric, cost numeric, currency varchar, file_id bigint,
-               file_name varchar)
+               file_name varchar, source varchar, protocol char(1), protocol_name varchar, ext_in varchar,
+               ext_out varchar, hwa varchar, flags varchar)
 language sql stable
 as $$
   with srv as (select * from bvx_pos_reports.client_services(a_client_id, 'T')),
@@ -26,14 +29,16 @@ as $$
   select l.call_id, l.call_dt, l.leg, src.name, l.call_type, ct.name, l.phone, l.leg_wire, l.leg_service_id,
          s.service_name, s.service_group_name, s.contract_name, s.client_name, l.zone_id, z.zone_name,
          l.phone_code_id, pc.phone_code_name, pc.full_phone_code, l.value, l.rated_value, l.leg_cost,
-         l.leg_currency, l.file_id, fs.file_name
+         l.leg_currency, l.file_id, fs.file_name, src.source, src.protocol, pr.name, l.ext_in, l.ext_out,
+         l.hwa, l.flags
     from legs l
     join srv s on s.service_id = l.leg_service_id
-    left join sources src on src.source_id = l.source_id
+    left join file_sources fs on fs.file_id = l.file_id
+    left join sources src on src.source_id = coalesce(fs.source_id, l.source_id)
+    left join protocols pr on pr.protocol = src.protocol
     left join call_types ct on ct.service_class = l.service_class and ct.call_type = l.call_type
     left join zones z on z.zone_id = l.zone_id
     left join phone_codes pc on pc.phone_code_id = l.phone_code_id
-    left join file_sources fs on fs.file_id = l.file_id
    order by l.call_dt, l.call_id, l.leg
 $$;
 

@@ -22,21 +22,59 @@ as $$
      and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
 $$;
 
--- Sums of the documents of bvx_pos_reports.bills per client, operator and currency.
+-- The resources of a contract in force at a_on (null: now): their names, the addresses of
+-- their service groups and their remarks, each list joined by ", " without repeats.
+create or replace function bvx_pos_reports.contract_wire_info(a_contract_id bigint, a_on timestamp)
+returns table (wire_name varchar, wire_addr varchar, wire_remark varchar)
+language sql stable
+as $$
+  with w as (
+    select w.name, nullif(trim(w.remark), '') as remark,
+           bvx_fmt.address(sg.address_id::varchar, null, 0, 0, 0) as addr
+      from client_wires w join service_groups sg on sg.service_group_id = w.service_group_id
+     where sg.contract_id = a_contract_id
+       and w.begin_dt <= coalesce(a_on, localtimestamp(0))
+       and (w.end_dt is null or w.end_dt > coalesce(a_on, localtimestamp(0)))
+  )
+  select (select string_agg(distinct w.name, ', ' order by w.name) from w)::varchar,
+         (select string_agg(distinct w.addr, ', ' order by w.addr) from w)::varchar,
+         (select string_agg(distinct w.remark, ', ' order by w.remark) from w)::varchar
+$$;
+
+-- The phones of a client among its contacts, as the debtor list takes them.
+create or replace function bvx_pos_reports.client_phones(a_client_id bigint)
+returns varchar
+language sql stable
+as $$
+  select left(string_agg(c.value, ',' order by c.value), 512)::varchar
+    from client_contacts c
+   where c.client_id = a_client_id and upper(c.param_code) in ('PHONE', 'TEL', 'MOBILE')
+$$;
+
+-- Sums of the documents of bvx_pos_reports.bills per client, operator and currency, with the
+-- resources of the client's first contract and the client's phones.
+drop function if exists bvx_pos_reports.bill_sums(timestamp, timestamp, bigint, bigint, bigint[]);
+drop function if exists bvx_pos_reports.bill_sums(timestamp, timestamp, bigint, bigint);
 create or replace function bvx_pos_reports.bill_sums(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint)
 returns table (client_id bigint, client_name varchar, client_state bigint, oper_code varchar,
                oper_name varchar, currency varchar, bill_sum numeric, nds_sum numeric, total_sum numeric,
-               paid_sum numeric, rest_sum numeric, wire_name varchar)
+               paid_sum numeric, rest_sum numeric, wire_name varchar, wire_addr varchar, wire_remark varchar,
+               phones varchar)
 language sql stable
 as $$
-  select b.client_id, b.client_name, b.client_state, b.oper_code, b.oper_name, b.currency,
-         sum(b.bill_sum), sum(b.nds_sum), sum(b.total_sum), sum(b.paid_sum), sum(b.rest_sum),
-         max(w.wire_name)
-    from bvx_pos_reports.bills(a_from, a_to, a_client_group_id, a_physical) b
-    left join bvx_pos_reports.first_contracts fc on fc.client_id = b.client_id
-    left join bvx_pos_reports.contract_wires w on w.contract_id = fc.contract_id
-   group by 1, 2, 3, 4, 5, 6
+  select s.client_id, s.client_name, s.client_state, s.oper_code, s.oper_name, s.currency, s.bill_sum,
+         s.nds_sum, s.total_sum, s.paid_sum, s.rest_sum, s.wire_name, wi.wire_addr, wi.wire_remark,
+         bvx_pos_reports.client_phones(s.client_id)
+    from (select b.client_id, b.client_name, b.client_state, b.oper_code, b.oper_name, b.currency,
+                 sum(b.bill_sum), sum(b.nds_sum), sum(b.total_sum), sum(b.paid_sum), sum(b.rest_sum),
+                 max(w.wire_name), max(fc.contract_id) as contract_id
+            from bvx_pos_reports.bills(a_from, a_to, a_client_group_id, a_physical) b
+            left join bvx_pos_reports.first_contracts fc on fc.client_id = b.client_id
+            left join bvx_pos_reports.contract_wires w on w.contract_id = fc.contract_id
+           group by 1, 2, 3, 4, 5, 6) s (client_id, client_name, client_state, oper_code, oper_name, currency,
+                                         bill_sum, nds_sum, total_sum, paid_sum, rest_sum, wire_name, contract_id)
+    left join lateral bvx_pos_reports.contract_wire_info(s.contract_id, null) wi on true
 $$;
 
 -- The document sums of bvx_pos_reports.bill_sums, of the clients of the managers a_managers only
@@ -45,7 +83,8 @@ create or replace function bvx_pos_reports.bill_sums(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint, a_managers bigint[])
 returns table (client_id bigint, client_name varchar, client_state bigint, oper_code varchar,
                oper_name varchar, currency varchar, bill_sum numeric, nds_sum numeric, total_sum numeric,
-               paid_sum numeric, rest_sum numeric, wire_name varchar)
+               paid_sum numeric, rest_sum numeric, wire_name varchar, wire_addr varchar, wire_remark varchar,
+               phones varchar)
 language sql stable
 as $$
   select s.*

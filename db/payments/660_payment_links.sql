@@ -403,10 +403,13 @@ $$;
 -- Pays several accounts of one client in one currency as one piece of work: every sum above
 -- zero, or nothing is booked. With a_auto_link the payments onto debt accounts (and service
 -- accounts when "left_rest_sum_4_s" is set) are linked to the unpaid bills of their account.
+drop procedure if exists bvx_payments.reg_account_payments(bigint[], numeric[], timestamp, varchar, varchar, varchar,
+                                                            boolean);
+-- a_is_advance 1 marks every payment of the batch as an advance, as a single payment may be.
 create or replace procedure bvx_payments.reg_account_payments(a_account_ids bigint[], a_sums numeric[],
                                                               a_payment_dt timestamp, a_payment_type varchar,
                                                               a_name varchar, a_payment_code varchar,
-                                                              a_auto_link boolean)
+                                                              a_auto_link boolean, a_is_advance bigint default 0)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -436,7 +439,7 @@ begin
               and (a.account_cat = 'D' or (a.account_cat = 'S' and bvx_payments.param_flag('left_rest_sum_4_s')));
     -- book() refuses a sum that is not above zero, which rolls back the whole batch.
     v_id := bvx_payments.book(a.account_id, a_payment_dt, a_sums[i], a.currency, a_payment_type, a_name, true,
-                              v_auto, a_payment_code, 0, null);
+                              v_auto, a_payment_code, case when coalesce(a_is_advance, 0) <> 0 then 1 else 0 end, null);
     if v_auto then
       perform bvx_payments.auto_link(v_id, true);
     end if;

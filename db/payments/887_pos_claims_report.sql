@@ -56,7 +56,11 @@ $$;
 grant execute on function bvx_pos_reports.account_srv_types(bigint, timestamp, timestamp, bigint) to brovix_staff;
 
 -- The payments of all clients with the service types of their accounts (see account_srv_types:
--- from a_srv_from, or on the last day only, to the end of the period).
+-- from a_srv_from, or on the last day only, to the end of the period), the client's INN, the
+-- resources of the contract in force now, the line of the payment file that brought the
+-- payment, and what was moved from it to other accounts.
+drop function if exists bvx_pos_reports.payments_report(timestamp, timestamp, bigint, bigint, bigint, bigint[],
+                                                        timestamp, bigint);
 create or replace function bvx_pos_reports.payments_report(
   a_from timestamp, a_to timestamp, a_date_kind bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[], a_srv_from timestamp, a_be_payed_only bigint)
@@ -67,12 +71,26 @@ returns table (payment_doc_id bigint, client_id bigint, client_name varchar, cli
                total_sum numeric, rest_payment_sum numeric, name varchar, payment_type varchar,
                payment_type_name varchar, user_id bigint, payment_in_dt timestamp, cancel_dt timestamp,
                cancel_doc varchar, cancel_user_id bigint, payment_code varchar, is_advance smallint,
-               service_type_name varchar)
+               service_type_name varchar, client_inn varchar, wire_name varchar, wire_addr varchar,
+               wire_remark varchar, payment_info varchar, bank_name varchar, moved_sum numeric)
 language sql stable parallel safe
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select p.*, bvx_pos_reports.account_srv_types(p.account_id, a_srv_from, a_to, a_be_payed_only)
+  select p.*, bvx_pos_reports.account_srv_types(p.account_id, a_srv_from, a_to, a_be_payed_only),
+         (select coalesce(nullif(trim(c.inn), ''),
+                          (select cp.value from client_params cp where cp.client_id = c.client_id and cp.param_code = 'C_INN'))
+            from clients c where c.client_id = p.client_id)::varchar,
+         wi.wire_name, wi.wire_addr, wi.wire_remark, l.payment_info::varchar, l.bank_name::varchar,
+         (select coalesce(sum(m.payment_sum + m.nds_sum), 0) from payment_docs m
+           where m.parent_payment_doc_id = p.payment_doc_id)
     from bvx_pos_reports.payments(a_from, a_to, a_date_kind, a_client_group_id, a_physical, a_company_infos) p
+    join payment_docs d on d.payment_doc_id = p.payment_doc_id
+    left join lateral (select fl.payment_info, fl.bank_name from payment_file_lines fl
+                        where fl.payment_file_line_id = d.payment_file_line_id or fl.payment_doc_id = p.payment_doc_id
+                        order by (fl.payment_file_line_id = d.payment_file_line_id) desc nulls last,
+                                 fl.payment_file_line_id
+                        limit 1) l on true
+    left join lateral bvx_pos_reports.contract_wire_info(p.contract_id, null) wi on true
 $$;
 grant execute on function bvx_pos_reports.payments_report(timestamp, timestamp, bigint, bigint, bigint, bigint[],
   timestamp, bigint) to brovix_staff;

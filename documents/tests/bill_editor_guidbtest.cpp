@@ -37,6 +37,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QRadioButton>
@@ -427,6 +428,31 @@ TEST_F(BillEditor, DeletingADocumentWithASecondaryDocumentAsksAndCancelKeepsBoth
     EXPECT_TRUE(asked[0].startsWith(QStringLiteral("Удалить документ # ")));
     EXPECT_EQ(Sql(QStringLiteral("select count(*) from bills where bill_id in (%1, %2)").arg(parent).arg(child)),
               QStringLiteral("2"));
+}
+
+// The plain list of changed documents offers none of the deletion's choices; the problem lists
+// keep their title and their Cancel.
+TEST_F(BillEditor, TheDocumentListsTitleEachModeAndOfferOnlyItsChoices)
+{
+    const QList<TBillEdit::TProblem> rows{TBillEdit::TProblem{}};
+    const struct {
+        TfrmBillsTemp::TBTAction Action;
+        const char *Title;
+        bool Choices;
+    } cases[] = {{TfrmBillsTemp::btaNone, "Измененные счета", false},
+                 {TfrmBillsTemp::btaViewProblem, "Счета с дочерними документами", true},
+                 {TfrmBillsTemp::btaProcessProblem, "Счета с дочерними документами", true}};
+    for (const auto &c : cases) {
+        TfrmBillsTemp d(c.Action, rows);
+        EXPECT_EQ(d.windowTitle(), QString::fromUtf8(c.Title));
+        EXPECT_EQ(d.chbShowProblemAfter->isVisibleTo(&d), c.Choices) << c.Title;
+        EXPECT_EQ(d.chbProcessWithRefs->isVisibleTo(&d), c.Choices) << c.Title;
+        EXPECT_EQ(d.lbMsg->isVisibleTo(&d), c.Choices) << c.Title;
+        auto *box = d.findChild<QDialogButtonBox *>();
+        ASSERT_NE(box, nullptr);
+        EXPECT_EQ(box->button(QDialogButtonBox::Cancel) != nullptr, c.Choices) << c.Title;
+        EXPECT_EQ(d.vstBills->rowCount(), 1);
+    }
 }
 
 TEST_F(BillEditor, TheCreationProtocolOfADocumentShot)

@@ -404,6 +404,7 @@ TEST_F(BillOperationsWindow, AMonthIsNumberedGetsSecondaryDocumentsACorrectionAR
         auto *d = qobject_cast<TfrmReturnDoc *>(&ADialog);
         if (!d)
             return false;
+        EXPECT_EQ(d->windowTitle(), QStringLiteral("Возврат документа"));
         d->edBarcode->setText(barcode);
         d->Search();
         EXPECT_EQ(d->lblReturned->text(), QStringLiteral("не возвращен"));

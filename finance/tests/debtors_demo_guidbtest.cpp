@@ -13,6 +13,7 @@
 #include "session/permissions.h"
 #include "session/rules_source.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -198,12 +199,23 @@ TEST_F(PosDebtors, ADebtorListIsImportedProcessedDialledAndAnsweredIntoTheHistor
         TfrmJTClientDebtsOptions o;
         // The server knows "По балансу 2"; the balance mode greys the bill-date choices.
         EXPECT_EQ(o.edCalcDebtMode->count(), 3);
-        o.edCalcDebtMode->setCurrentIndex(1);
-        EXPECT_FALSE(o.cbBillDateConsMode->isEnabled());
-        EXPECT_TRUE(o.OptionBoxes[0]->isEnabled());
-        EXPECT_FALSE(o.OptionBoxes[2]->isEnabled());
-        o.edCalcDebtMode->setCurrentIndex(0);
-        EXPECT_TRUE(o.cbBillDateConsMode->isEnabled());
+        // Per mode: the bill-date choices and which option boxes apply (bit 2 always does).
+        const struct {
+            int Mode;
+            bool BillDates, Bit1, Bit3, Bit4;
+        } modes[] = {{1, false, true, false, false}, {2, true, false, false, false}, {-1, true, false, false, false},
+                     {0, true, false, true, true}};
+        for (const auto &m : modes) {
+            o.edCalcDebtMode->setCurrentIndex(m.Mode);
+            EXPECT_EQ(o.cbBillDateConsMode->isEnabled(), m.BillDates) << m.Mode;
+            EXPECT_EQ(o.OptionBoxes[0]->isEnabled(), m.Bit1) << m.Mode;
+            EXPECT_TRUE(o.OptionBoxes[1]->isEnabled()) << m.Mode;
+            EXPECT_EQ(o.OptionBoxes[2]->isEnabled(), m.Bit3) << m.Mode;
+            EXPECT_EQ(o.OptionBoxes[3]->isEnabled(), m.Bit4) << m.Mode;
+        }
+        EXPECT_TRUE(o.OptionBoxes[0]->toolTip().startsWith(QStringLiteral("При Режиме расчета \"По балансу\"")));
+        EXPECT_TRUE(o.OptionBoxes[1]->toolTip().endsWith(QStringLiteral("(иначе просто обнуляются Суммы долга)")));
+        EXPECT_TRUE(o.OptionBoxes[3]->toolTip().startsWith(QStringLiteral("Учитывать начисления на Балансовом Счету Услуг")));
         o.edJobMailsMode->setCurrentIndex(0);
         EXPECT_FALSE(o.edMailContrTextFrom->isEnabled());
         EXPECT_FALSE(o.Changes().contains(QStringLiteral("mail_contract_text_from")));
@@ -341,6 +353,27 @@ TEST_F(PosDebtors, TheImportDialogImportsOnlyThroughItsButtonAndRemembersItsTick
     QApplication::processEvents();
     EXPECT_EQ(next.Template(), TfrmImportData::LastUsedTemplateName());
     EXPECT_EQ(next.cmbFileFormat->currentIndex(), 1);
+}
+
+// "Все файлы" and the period of the files' dates come back with the next list; the period
+// offers its presets.
+TEST_F(PosDebtors, TheFilesListKeepsAllFilesAndItsPeriod)
+{
+    {
+        TframeClientDebtsFiles f;
+        EXPECT_FALSE(f.chbAllFiles->isChecked());
+        EXPECT_FALSE(f.tbPeriod->isVisibleTo(&f));
+        f.chbAllFiles->setChecked(true);
+        EXPECT_TRUE(f.tbPeriod->isVisibleTo(&f));
+        ASSERT_NE(f.FPeriod, nullptr);
+        f.FPeriod->SetPeriod(QVariant(QDate(2026, 10, 1).startOfDay()), QVariant(QDate(2026, 10, 31).startOfDay()));
+    }
+    TframeClientDebtsFiles again;
+    EXPECT_TRUE(again.chbAllFiles->isChecked());
+    EXPECT_TRUE(again.tbPeriod->isVisibleTo(&again));
+    EXPECT_EQ(again.edFrom->date(), QDate(2026, 10, 1));
+    EXPECT_EQ(again.edTo->date(), QDate(2026, 10, 31));
+    EXPECT_NE(again.tbPeriod->findChild<QToolButton *>(QStringLiteral("btnPeriod")), nullptr);
 }
 
 TEST_F(PosDebtors, TheListIsRecalculatedForItsClientsMadeByHandAndReset)

@@ -20,6 +20,7 @@
 #include "session/rules_source.h"
 #include "session/permissions.h"
 #include "ui/message_dialog.h"
+#include "ui/period_selector.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -30,6 +31,8 @@
 #include "staff_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <QToolButton>
 
 #include <QAction>
 #include <QApplication>
@@ -252,6 +255,32 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
 // A payment the register fiscalised: "Статус фискализации..." opens the list on its rows; a
 // cancel queues the return receipt, which the list then shows beside the receipt; and the payment
 // stays, cancelled. A payment without receipts offers no such jump.
+// A period chosen from the presets (or confirmed in an editor) reloads the list at once; the tab
+// opened next starts with the period the last one had.
+TEST_F(PosPayments, ThePaymentDatesTakeAPresetAtOnceAndTheNextTabKeepsThem)
+{
+    ASSERT_TRUE(window->GoToBill(bill));
+    PayBill(QStringLiteral("400"));
+    payments()->Refresh();
+    ASSERT_EQ(payments()->Rows().size(), 1);
+    const QDate paid = QDate::fromString(QString::fromStdString(scalar(c.get(), "select max(payment_dt)::date from payment_docs "
+                                                                               "where client_id = " + std::to_string(client))),
+                                         Qt::ISODate);
+    ASSERT_TRUE(paid.isValid());
+    ASSERT_NE(payments()->FPeriod, nullptr);
+    payments()->FPeriod->SetPeriod(QVariant(paid.addYears(-1).startOfDay()), QVariant(paid.addMonths(-6).startOfDay()));
+    EXPECT_TRUE(payments()->Rows().isEmpty());
+    EXPECT_EQ(payments()->edTo->date(), paid.addMonths(-6));
+    payments()->FPeriod->SetPeriod(pdYear);
+    EXPECT_EQ(payments()->Rows().size(), int(QDate::currentDate().year() == paid.year()));
+    payments()->FPeriod->SetPeriod(QVariant(QDate(2020, 3, 1).startOfDay()), QVariant(QDate(2020, 3, 31).startOfDay()));
+    window.reset(); // the tab keeps its period as it goes
+    TframeClientPayments next(nullptr, dm->DBConnection());
+    EXPECT_EQ(next.edFrom->date(), QDate(2020, 3, 1));
+    EXPECT_EQ(next.edTo->date(), QDate(2020, 3, 31));
+    ASSERT_NE(next.findChild<QToolButton *>(QStringLiteral("btnPeriod")), nullptr);
+}
+
 TEST_F(PosPayments, AFiscalisedPaymentShowsItsReceiptsAndItsCancelAddsTheReturn)
 {
     const auto book = [&](const char *sum) {

@@ -11,6 +11,7 @@
 #include "pos_report_rows.h"
 #include "pos_script_functions.h"
 #include "accounts_tab.h"
+#include "report/report_bindings.h"
 #include "report/report_script.h"
 #include "setup_dialog.h"
 
@@ -730,13 +731,31 @@ TEST_F(PosReportsWindow, ScriptsReadTheCurrentClientAndTheAccountsPeriod)
     const QString source = u"var p = bxPos().GetAccRepPeriod();\n"
                            u"Report.SetVariable('client', bxPos().GetCurrentClientID());\n"
                            u"Report.SetVariable('from', p[0] === 0 ? '0' : p[0].toISOString().substring(0, 7));\n"
-                           u"Report.SetVariable('to', p[1] === 0 ? '0' : 'set');"_qs;
+                           u"Report.SetVariable('to', p[1] === 0 ? '0' : 'set');\n"
+                           // The global forms, as the designer lists them.
+                           u"var f = {}, t = {};\n"
+                           u"GetAccRepPeriod(f, t);\n"
+                           u"Report.SetVariable('gclient', String(GetCurrentClientID()));\n"
+                           u"Report.SetVariable('gfrom', f.value === 0 ? '0' : f.value.toISOString().substring(0, 7));\n"
+                           u"Report.SetVariable('gto', t.value === 0 ? '0' : 'set');"_qs;
     // No client, no period yet.
     window->SetClient(0);
     window->frameAccounts->FBalancePeriod->SetPeriod(pdAll);
     { TrScript s(u"t"_qs, source, host, 5000); }
     EXPECT_EQ(vars.value(u"client"_qs).toString(), u"0"_qs);
     EXPECT_EQ(vars.value(u"from"_qs).toString(), u"0"_qs);
+    EXPECT_EQ(vars.value(u"gclient"_qs).toString(), u"0"_qs);
+    EXPECT_EQ(vars.value(u"gfrom"_qs).toString(), u"0"_qs);
+    EXPECT_EQ(vars.value(u"gto"_qs).toString(), u"0"_qs);
+    QStringList described;
+    for (const TrBindingGlobal &g : TrBindingRegistry::Global().Globals())
+        if (g.Category == u"bxPos"_qs)
+            described << g.Declaration + u" | "_qs + g.Help;
+    described.sort();
+    EXPECT_EQ(described.join(u'\n'),
+              u"function GetCurrentClientID: Integer | Возвращает ID текущего клиента\n"
+              u"procedure GetAccRepPeriod(var DtFrom, DtTo: TDateTime) | "
+              u"Возвращает отчётный период со вкладки \"Балансовые счета\""_qs);
 
     window->GoToClient(client);
     window->frameAccounts->SetPeriod(QDate(2026, 11, 15), QDate(2026, 12, 15));
@@ -745,6 +764,9 @@ TEST_F(PosReportsWindow, ScriptsReadTheCurrentClientAndTheAccountsPeriod)
     EXPECT_EQ(vars.value(u"client"_qs).toString(), QString::number(client));
     EXPECT_EQ(vars.value(u"from"_qs).toString(), u"2026-11"_qs);
     EXPECT_EQ(vars.value(u"to"_qs).toString(), u"set"_qs);
+    EXPECT_EQ(vars.value(u"gclient"_qs).toString(), QString::number(client));
+    EXPECT_EQ(vars.value(u"gfrom"_qs).toString(), u"2026-11"_qs);
+    EXPECT_EQ(vars.value(u"gto"_qs).toString(), u"set"_qs);
 }
 
 // The results of the debtor notifications: only finished ones (calls made, letters sent) of the

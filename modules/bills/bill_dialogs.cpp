@@ -60,7 +60,8 @@ TfrmBillsTemp::TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem>
     : QDialog(Parent), FProblems(AProblems)
 {
     setObjectName(QStringLiteral("frmBillsTemp"));
-    setWindowTitle(QStringLiteral("Счета с дочерними документами"));
+    const bool problem = AAction != btaNone;
+    setWindowTitle(problem ? QStringLiteral("Счета с дочерними документами") : QStringLiteral("Измененные счета"));
     auto *v = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *icon = new QLabel(this);
@@ -78,6 +79,8 @@ TfrmBillsTemp::TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem>
                                         "вы можете отказаться от операций над счетами, выбрав Отмена."));
     top->addWidget(lbMsg, 1);
     v->addLayout(top);
+    icon->setVisible(problem);
+    lbMsg->setVisible(problem);
     chbShowProblemAfter =
         new QCheckBox(QStringLiteral("Вывести список счетов, кот. не удалось обработать, после операции"), this);
     chbShowProblemAfter->setObjectName(QStringLiteral("chbShowProblemAfter"));
@@ -89,6 +92,8 @@ TfrmBillsTemp::TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem>
     chbProcessWithRefs->setEnabled(AAction == btaProcessProblem);
     v->addWidget(chbShowProblemAfter);
     v->addWidget(chbProcessWithRefs);
+    chbShowProblemAfter->setVisible(problem);
+    chbProcessWithRefs->setVisible(problem);
     vstBills = new QTableWidget(int(AProblems.size()), 7, this);
     vstBills->setObjectName(QStringLiteral("vstBills"));
     vstBills->setHorizontalHeaderLabels({QStringLiteral("Клиент"), QStringLiteral("Договор"), QStringLiteral("ГУ"),
@@ -108,7 +113,9 @@ TfrmBillsTemp::TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem>
     }
     vstBills->resizeColumnsToContents();
     v->addWidget(vstBills, 1);
-    auto *b = Captioned(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this));
+    auto *b = Captioned(new QDialogButtonBox(
+        problem ? QDialogButtonBox::Ok | QDialogButtonBox::Cancel : QDialogButtonBox::StandardButtons(QDialogButtonBox::Ok),
+        this));
     v->addWidget(b);
     connect(b, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(b, &QDialogButtonBox::rejected, this, &QDialog::reject);

@@ -42,12 +42,13 @@ public:
     QCheckBox *chkRenumerate = nullptr, *chkEmpty = nullptr;
 };
 
-// The documents of a deletion that have secondary documents.
+// The documents of a deletion that have secondary documents; btaNone lists changed documents
+// without the deletion's choices.
 class TfrmBillsTemp : public QDialog
 {
     Q_OBJECT
 public:
-    enum TBTAction { btaViewProblem, btaProcessProblem };
+    enum TBTAction { btaViewProblem, btaProcessProblem, btaNone };
     TfrmBillsTemp(TBTAction AAction, const QList<TBillEdit::TProblem> &AProblems, QWidget *Parent = nullptr);
 
     // The documents selected in the list, for the deletion with their secondary documents.

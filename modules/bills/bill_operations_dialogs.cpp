@@ -174,7 +174,7 @@ void TfrmModeCopyBills::SetTypeCopyNum(int AValue)
 TfrmReturnDoc::TfrmReturnDoc(TbuDBConnection *ADB, const QDate &AWorkDate, QWidget *Parent) : QDialog(Parent), FDB(ADB)
 {
     setObjectName(QStringLiteral("frmReturnDoc"));
-    setWindowTitle(QStringLiteral("Регистрация возврата документа"));
+    setWindowTitle(QStringLiteral("Возврат документа"));
     auto *v = new QVBoxLayout(this);
     auto *sf = new QFormLayout;
     edBarcode = new QLineEdit(this);

@@ -377,9 +377,17 @@ TfrmJTClientDebtsOptions::TfrmJTClientDebtsOptions(QWidget *AParent, TbuDBConnec
     const QStringList bitCaptions{QStringLiteral("Учет баланса на сег. день"), QStringLiteral("Удалять старые записи"),
                                   QStringLiteral("Учет параметра \"Период отсрочки задолженности\""),
                                   QStringLiteral("Учитывать начисления на БСУ")};
+    const QStringList bitHints{
+        QStringLiteral("При Режиме расчета \"По балансу\" - внесение в Список должников, только если долг по бал. счету "
+                       "остался  до сег. дня"),
+        QStringLiteral("Удалять старые записи за указанный период при Пересчете (иначе просто обнуляются Суммы долга)"),
+        QStringLiteral("К дате возникновения долга прибавляется параметр \"Период отсрочки задолженности\" договора, "
+                       "клиента, группы клиентов, условий оплаты или глобальный, по приоритету"),
+        QStringLiteral("Учитывать начисления на Балансовом Счету Услуг, привязанном к бил. счету, если бил. счет не оплачен.")};
     for (int b = 1; b <= 4; ++b) {
         auto *chb = new QCheckBox(bitCaptions[b - 1], bits);
         chb->setObjectName(QStringLiteral("chbOption%1").arg(b));
+        chb->setToolTip(bitHints[b - 1]);
         chb->setChecked(options & (1 << b));
         bl->addWidget(chb);
         OptionBoxes << chb;

@@ -116,15 +116,19 @@ inline QDateEdit *NewDate(QWidget *AParent, const QDate &ADate, const char *ANam
 // bar at AIndex (-1: at its end) drops down the presets and months. The editors keep the dates
 // they had when those differ from APreset's (a saved period); a change of either editor is seen
 // by the editors' own signals as before. The selector lives as long as the editors.
-inline TswTBPeriod *AttachPeriod(QBoxLayout *ABar, int AIndex, QDateEdit *AFrom, QDateEdit *ATo, TPeriod APreset,
+inline QToolButton *NewPeriodButton(QWidget *AParent)
+{
+    auto *button = new QToolButton(AParent);
+    button->setObjectName(QStringLiteral("btnPeriod"));
+    button->setText(QStringLiteral("Период"));
+    return button;
+}
+
+inline TswTBPeriod *AttachPeriod(QToolButton *AButton, QDateEdit *AFrom, QDateEdit *ATo, TPeriod APreset,
                                  bool ACanSelectAll)
 {
     const QDate from = AFrom->date(), to = ATo->date();
-    auto *button = new QToolButton(AFrom->parentWidget());
-    button->setObjectName(QStringLiteral("btnPeriod"));
-    button->setText(QStringLiteral("Период"));
-    ABar->insertWidget(AIndex, button);
-    auto *period = new TswTBPeriod(AFrom, ATo, nullptr, nullptr, button, true);
+    auto *period = new TswTBPeriod(AFrom, ATo, nullptr, nullptr, AButton, true);
     period->SetCanSelectAll(ACanSelectAll);
     {
         const QSignalBlocker b1(AFrom), b2(ATo);
@@ -133,6 +137,23 @@ inline TswTBPeriod *AttachPeriod(QBoxLayout *ABar, int AIndex, QDateEdit *AFrom,
     if (AFrom->date() != from || ATo->date() != to)
         period->SetPeriod(QVariant(from.startOfDay()), QVariant(to.startOfDay()));
     return period;
+}
+
+inline TswTBPeriod *AttachPeriod(QBoxLayout *ABar, int AIndex, QDateEdit *AFrom, QDateEdit *ATo, TPeriod APreset,
+                                 bool ACanSelectAll)
+{
+    QToolButton *button = NewPeriodButton(AFrom->parentWidget());
+    ABar->insertWidget(AIndex, button);
+    return AttachPeriod(button, AFrom, ATo, APreset, ACanSelectAll);
+}
+
+// The same on a toolbar, before ABefore.
+inline TswTBPeriod *AttachPeriod(QToolBar *ABar, QAction *ABefore, QDateEdit *AFrom, QDateEdit *ATo, TPeriod APreset,
+                                 bool ACanSelectAll)
+{
+    QToolButton *button = NewPeriodButton(ABar);
+    ABar->insertWidget(ABefore, button);
+    return AttachPeriod(button, AFrom, ATo, APreset, ACanSelectAll);
 }
 
 // An editor's date; invalid while it is empty ("( все )").

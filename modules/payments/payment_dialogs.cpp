@@ -762,6 +762,11 @@ TfrmRegAccPayments::TfrmRegAccPayments(qint64 AClientId, QWidget *Parent, TbuDBC
     chkAutoLink->setToolTip(QStringLiteral("При оплате БСД - автоматически связывать платежи с платёжными документами"));
     al->addWidget(chkAutoLink);
     v->addWidget(pnlAutoLink);
+    // As a single payment, the batch's payments may be advances.
+    chbIsAdvance = new QCheckBox(QStringLiteral("Авансовый"), this);
+    chbIsAdvance->setObjectName(QStringLiteral("chbIsAdvance"));
+    chbIsAdvance->setToolTip(QStringLiteral("Является ли платеж авансовым"));
+    v->addWidget(chbIsAdvance);
     v->addWidget(OkCancel(this));
     frameRegPayment->Init(FDB);
 
@@ -862,7 +867,7 @@ void TfrmRegAccPayments::done(int R)
         try {
             TPaymentLinks::BatchPayment(FDB, lines, PaymentMoment(frameRegPayment->PaymentDate()), frameRegPayment->PaymentType(),
                                         frameRegPayment->PaymentName(), frameRegPayment->PaymentCode(),
-                                        pnlAutoLink->isVisible() && chkAutoLink->isChecked());
+                                        pnlAutoLink->isVisible() && chkAutoLink->isChecked(), chbIsAdvance->isChecked());
         } catch (const std::exception &E) {
             ErrorDlg(this, PaymentErrorText(E), {bvx_mbOK});
             return;

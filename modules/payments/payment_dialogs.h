@@ -159,7 +159,7 @@ public:
     QComboBox *cmbCurr = nullptr;
     QTableWidget *grid = nullptr;
     TframeRegPayment *frameRegPayment = nullptr;
-    QCheckBox *chkAutoLink = nullptr;
+    QCheckBox *chkAutoLink = nullptr, *chbIsAdvance = nullptr;
     QWidget *pnlAutoLink = nullptr;
 
 private:

@@ -1,6 +1,7 @@
 // The payments and payment documents tabs (see the header).
 #include "payments/payment_tabs.h"
 
+#include "payments/list_helpers.h"
 #include "payments/payment_dialogs.h"
 #include "payments/payment_tabs_shared.h"
 #include "payments/reg_payment.h"
@@ -59,6 +60,11 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
         acRefresh = tbPeriod->addAction(QStringLiteral("Обновить"));
         acRefresh->setObjectName(QStringLiteral("acRefresh"));
         acRefresh->setToolTip(QStringLiteral("Обновить список"));
+        // The presets beside the dates; a chosen one reloads at once, the period of the last
+        // session comes back.
+        FPeriod = poslists::AttachPeriod(tbPeriod, acRefresh, edFrom, edTo, pdMonth, false);
+        FPeriod->LoadState(objectName(), QStringLiteral("period"));
+        FPeriod->OnChange = [this](TswTBPeriod *) { Refresh(); };
         acNew = add(QStringLiteral("Ввод платежа..."), QStringLiteral("Занести свободный платёж"), "acNew");
         acCancel = add(QStringLiteral("Отменить"), QStringLiteral("Отменить платёж"), "acCancel");
         acDelete = add(QStringLiteral("Удалить"), QStringLiteral("Удалить платёж"), "acDelete");
@@ -191,6 +197,12 @@ void TframeClientPayments::SetBillID(qint64 ABillId)
         return;
     FBillId = ABillId;
     Refresh();
+}
+
+TframeClientPayments::~TframeClientPayments()
+{
+    if (FPeriod)
+        FPeriod->SaveState(objectName(), QStringLiteral("period"));
 }
 
 void TframeClientPayments::SetPeriod(const QDate &AFrom, const QDate &ATo)

@@ -21,6 +21,7 @@ class QTableWidget;
 class QToolBar;
 class TbuDBConnection;
 class TframeClientBills;
+class TswTBPeriod;
 
 class TframeClientPayments : public QWidget
 {
@@ -28,6 +29,7 @@ class TframeClientPayments : public QWidget
 public:
     enum TMode { pmDefault, pmLinked };
     explicit TframeClientPayments(QWidget *Parent = nullptr, TbuDBConnection *ADB = nullptr, TMode AMode = pmDefault);
+    ~TframeClientPayments() override;
 
     // Reloads only for another client (or bill in the linked mode).
     void UpdateClient(qint64 AClientId);
@@ -80,6 +82,7 @@ public:
             *acGoToPayment = nullptr, *acUnlink = nullptr, *acGoToFiscalDocs = nullptr,
             *acGoToImportPayment = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
+    TswTBPeriod *FPeriod = nullptr; // pmDefault only
     QTableWidget *grid = nullptr;
     TframeClientBills *frameBills = nullptr;
 

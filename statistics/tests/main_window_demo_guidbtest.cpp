@@ -388,6 +388,7 @@ TEST_F(TraforaMainWindow, TheMenusAreThereAndTheNetFlowPagesFollowTheirRights)
     // The demo staff may see both NetFlow pages.
     EXPECT_TRUE(window->acNetFlowRecords->isVisible());
     EXPECT_TRUE(window->acNetFlow->isVisible());
+    EXPECT_EQ(window->acNetFlow->text() + u'|' + window->acNetFlow->toolTip(), QStringLiteral("Стат-ка NF|Статистика NetFlow"));
     // "netflow" refused; no rule on stat_nf at all: both hidden, and the calls page is shown.
     bvxtest::exec(c.get(),
                   "delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'stat_nf';"

@@ -484,7 +484,7 @@ int TPaymentLinks::SetPaymentDates(TbuDBConnection *ADB, const QList<qint64> &AI
 
 void TPaymentLinks::BatchPayment(TbuDBConnection *ADB, const QList<TBatchLine> &ALines, const QDateTime &APaymentDt,
                                  const QString &APaymentType, const QString &AName, const QString &APaymentCode,
-                                 bool AAutoLink)
+                                 bool AAutoLink, bool AAdvance)
 {
     QStringList ids, sums;
     for (const TBatchLine &l : ALines) {
@@ -492,9 +492,9 @@ void TPaymentLinks::BatchPayment(TbuDBConnection *ADB, const QList<TBatchLine> &
         sums << l.Sum.trimmed();
     }
     ExecuteUnit(ADB, QStringLiteral("call bvx_payments.reg_account_payments(string_to_array(:1, ',')::bigint[], "
-                                    "string_to_array(:2, ',')::numeric[], cast(:3 as timestamp), :4, :5, :6, :7)"),
+                                    "string_to_array(:2, ',')::numeric[], cast(:3 as timestamp), :4, :5, :6, :7, :8)"),
                      QVariantList{ids.join(u','), sums.join(u','), DateOrNull(APaymentDt), TextOrNull(APaymentType),
-                                  TextOrNull(AName), TextOrNull(APaymentCode), AAutoLink});
+                                  TextOrNull(AName), TextOrNull(APaymentCode), AAutoLink, qint64(AAdvance ? 1 : 0)});
 }
 
 QString TPaymentLinks::AccountsCountText(int ACount)

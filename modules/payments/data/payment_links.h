@@ -131,10 +131,11 @@ public:
         qint64 AccountId = 0;
         QString Sum;
     };
-    // Pays the lines whose sum is above zero as one piece of work.
+    // Pays the lines whose sum is above zero as one piece of work; AAdvance marks them all as
+    // advances.
     static void BatchPayment(TbuDBConnection *ADB, const QList<TBatchLine> &ALines, const QDateTime &APaymentDt,
                              const QString &APaymentType, const QString &AName, const QString &APaymentCode,
-                             bool AAutoLink);
+                             bool AAutoLink, bool AAdvance = false);
     // "1 счёта", "3 счетов", "21 счёта", "11 счетов".
     static QString AccountsCountText(int ACount);
 

@@ -81,6 +81,8 @@ QList<TStatColumn> TNetflowStats::Columns(bool AByService)
           << TStatColumn{QStringLiteral("dest"), QStringLiteral("Приемник"), TStatKind::Text};
     c << TStatColumn{QStringLiteral("value"), QStringLiteral("Объем трафика, Байт"), TStatKind::Decimal}
       << TStatColumn{QStringLiteral("qty"), QStringLiteral("Кол-во пакетов"), TStatKind::Integer};
+    if (AByService)
+        c << TStatColumn{QStringLiteral("file_id"), QStringLiteral("Файл (код)"), TStatKind::Integer};
     return c;
 }
 
@@ -113,16 +115,17 @@ TCallQuery TNetflowStats::BuildQuery(const TNetflowParams &P)
                              ? QStringLiteral("coalesce(np.code, cast(sn.protocol as text)), sn.port")
                              : QStringLiteral("sn.src, sn.dest");
     const QString join = P.ByService ? QStringLiteral(" left join nf_protocols np on np.protocol = sn.protocol") : QString();
+    const QString tail = P.ByService ? QStringLiteral(", sn.file_id") : QString();
     TCallQuery q;
     q.Sql = QStringLiteral(
                 "select to_char(sn.call_dt, '%1'), sn.wire_id, w.name, sn.route,"
-                " case sn.dir when 'I' then 'Входящее' when 'O' then 'Исходящее' end, %2, cast(sn.value as text), sn.qty"
+                " case sn.dir when 'I' then 'Входящее' when 'O' then 'Исходящее' end, %2, cast(sn.value as text), sn.qty%8"
                 " from %3 sn join client_wires w on w.wire_id = sn.wire_id%4"
                 " where sn.call_dt >= cast(%5 as timestamp) and sn.call_dt < cast(%6 as timestamp)"
                 " and sn.wire_id in (select cw.wire_id from client_wires cw"
                 " left join client_wires_ext cwe on cwe.wire_id = cw.wire_id where %7)"
                 " order by sn.call_dt, w.name, sn.wire_id, sn.dir, 6, 7")
-                .arg(fmt, cols, Table(P), join, from, to, w.join(QStringLiteral(" and ")));
+                .arg(fmt, cols, Table(P), join, from, to, w.join(QStringLiteral(" and ")), tail);
     q.Binds = binds;
     return q;
 }

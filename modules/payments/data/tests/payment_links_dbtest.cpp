@@ -543,6 +543,14 @@ TEST_F(PaymentLinks, ABatchIsBookedWholeOrNotAtAll)
                                 dt, QStringLiteral("1"), QStringLiteral("пакет"), QString(), true);
     EXPECT_EQ(Balance(account) + "/" + Balance(second) + "/" + Balance(third), "20.00/200.00/50.50");
     EXPECT_EQ(BillText(bill), "80.00|PAYED");
+    const std::string advances = "select string_agg(is_advance::text, '' order by payment_doc_id) from payment_docs "
+                                 "where account_id in (" + std::to_string(second) + ", " + std::to_string(third) + ")";
+    EXPECT_EQ(Q(advances), "00");
+    // An advance batch marks each of its payments, and only those.
+    TPaymentLinks::BatchPayment(db.get(), {{second, QStringLiteral("5")}, {third, QStringLiteral("7")}}, dt,
+                                QStringLiteral("1"), QStringLiteral("аванс"), QString(), false, true);
+    EXPECT_EQ(Q(advances), "0011");
+    EXPECT_EQ(Balance(second) + "/" + Balance(third), "205.00/57.50");
 
     const qint64 foreign = NewAccount("USD");
     EXPECT_TRUE(bvxtest::MessageOf([&] {

@@ -634,6 +634,10 @@ TEST_F(GroupedStats, NetflowReadsTheModesTableAndRangeAndTakesBoundsAsAddresses)
         EXPECT_EQ(TNetflowStats::Table(p), QString::fromLatin1(c.Table));
         const TStatTable t = TNetflowStats::Load(s.DB(), p);
         ASSERT_FALSE(t.Rows.empty()) << c.Table;
+        // By service the rows name the file they were counted from.
+        EXPECT_EQ(t.Columns.last().Name + u' ' + t.Columns.last().Caption,
+                  c.ByService ? QStringLiteral("file_id Файл (код)") : QStringLiteral("qty Кол-во пакетов"));
+        EXPECT_EQ(t.Rows.front().size(), t.Columns.size()) << c.Table;
         EXPECT_EQ(t.Rows.front()[0].toString(), QString::fromLatin1(c.First)) << c.Table;
         EXPECT_EQ(t.Rows.back()[0].toString(), QString::fromLatin1(c.Last)) << c.Table;
     }
