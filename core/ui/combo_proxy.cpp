@@ -4,6 +4,7 @@
 #include "base/xml_document.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
+#include "ground/codepage.h"
 #include "ui/control_utils.h"
 #include "ui/field_marks.h"
 
@@ -601,7 +602,7 @@ QString LookupNullCaption(TbuField *AField)
     if (!AField || AField->FieldKind() != fkLookup || !AField->DOMNode())
         return QString();
     TbuXMLNode *form = AField->DOMNode()->FindElement("view:form", false);
-    return form ? QString::fromUtf8(form->AttrByName("nullcaption", QByteArray())) : QString();
+    return form ? FromAnsi(form->AttrByName("nullcaption", QByteArray())) : QString();
 }
 
 void FillComboFromRecords(QComboBox *ACombo, TbuRecordSet *ARecords, const QString &ADisplayFieldName, bool AClear)

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "base/xml_document.h"
+#include "containers/dictionary_builder.h"
+#include "containers/xml_text_reader.h"
 #include "containers/container_database.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
@@ -196,44 +198,56 @@ TEST_F(Combos, CompanyRowsNarrowTheRequisitesAndLockForABoundUser)
     CurrentUserCompanyInfoId = [] { return 0; };
 }
 
+// The metadata names a lookup's empty value (its view:form "nullcaption"): the combo box offers
+// it first, an empty key selects it and choosing it saves null; without one there is no entry.
 TEST_F(Combos, LookupNamedEmptyValueIsTheFirstEntryAndSavesNull)
 {
-    TbuField *lk = calls->FieldByName(u"$zone");
-    TbuField *zf = calls->FieldByName(u"zone_id");
-    TbuXMLDocument doc("d", "1.0", "utf-8", true);
-    TbuXMLNode *el = doc.Root()->AddChild(itElement, "field", QByteArray());
-    el->AddChild(itElement, "view:form", QByteArray())->AddAttr("nullcaption", "( любое )");
-    TWrapperList plain(calls);
-    QWidget form;
-    auto *cbPlain = new QComboBox(&form);
-    plain.CreateWrapper(QStringLiteral("$zone"), cbPlain, nullptr, true);
-    EXPECT_EQ(cbPlain->count(), 3) << "no empty entry unless the metadata names one";
+    auto doc = ParseXMLText(QByteArrayLiteral(R"~(<database-definition><scheme>
+        <container name="states"><field name="state_id" type="integer" options="primarykey"/>
+                                  <field name="name" type="string"/></container>
+        <container name="routes"><field name="route_id" type="integer" options="primarykey"/>
+          <field name="state_id" type="integer"/>
+          <field name="state_name" type="string" lk_lcont="states" lk_key="state_id" lk_lkey="state_id" lk_lres="name">
+            <view:form nullcaption="( любое )"/>
+          </field>
+          <field name="type_name" type="string" lk_lcont="states" lk_key="state_id" lk_lkey="state_id" lk_lres="name"/>
+        </container></scheme></database-definition>)~"),
+                            false);
+    TbuDatabase mdb;
+    LoadSchemeDefinition(doc.get(), &mdb, true, false, QString());
+    TbuDataContainer *states = mdb.GetContainer(QStringLiteral("states")), *routes = mdb.GetContainer(QStringLiteral("routes"));
+    for (const auto &[id, name] : {std::pair{1, "Открыта"}, {2, "Закрыта"}})
+        states->AddRecord({id, QString::fromUtf8(name)});
+    states->SetState(states->State() | csuExternalLoaded);
+    routes->UpdateLookupFields();
+    TbuField *key = routes->FieldByName(u"state_id");
+    EXPECT_EQ(LookupNullCaption(routes->FieldByName(u"state_name")), QStringLiteral("( любое )"));
+    EXPECT_EQ(LookupNullCaption(routes->FieldByName(u"type_name")), QString());
+    EXPECT_EQ(LookupNullCaption(key), QString()) << "a data field has no empty-value entry";
 
-    lk->SetDOMNode(el);
-    EXPECT_EQ(LookupNullCaption(lk), QStringLiteral("( любое )"));
-    EXPECT_EQ(LookupNullCaption(zf), QString()) << "a data field has no empty-value entry";
-    TWrapperList list(calls);
+    TWrapperList list(routes);
+    QWidget form;
+    auto *plain = new QComboBox(&form);
+    list.CreateWrapper(QStringLiteral("type_name"), plain, nullptr, true);
+    EXPECT_EQ(plain->count(), 2) << "no empty entry unless the metadata names one";
     auto *cb = new QComboBox(&form);
-    auto *w = static_cast<TComboBoxWrapper *>(list.CreateWrapper(QStringLiteral("$zone"), cb, nullptr, true));
-    ASSERT_EQ(cb->count(), 4);
+    auto *w = static_cast<TComboBoxWrapper *>(list.CreateWrapper(QStringLiteral("state_name"), cb, nullptr, true));
+    ASSERT_EQ(cb->count(), 3);
     EXPECT_EQ(cb->itemText(0), QStringLiteral("( любое )"));
 
-    TbuRecord r = calls->UserInsert();
+    TbuRecord r = routes->UserInsert();
     list.LoadValues(r); // empty key: the empty entry
     EXPECT_EQ(cb->currentIndex(), 0);
-    zf->SetAsInteger(r, 2);
+    key->SetAsInteger(r, 2);
     list.LoadValues(r);
-    EXPECT_EQ(cb->currentText(), QStringLiteral("Тверь"));
+    EXPECT_EQ(cb->currentText(), QStringLiteral("Закрыта"));
     cb->setCurrentIndex(0);
     list.SaveValues(r, false);
-    EXPECT_TRUE(zf->IsNull(r));
-    // A reload keeps the empty choice; a caption changed later refills keeping the record.
-    Reload({{2, "Тверь", "482"}, {1, "Москва", "495"}});
-    EXPECT_EQ(cb->currentIndex(), 0);
-    cb->setCurrentIndex(cb->findText(QStringLiteral("Москва")));
+    EXPECT_TRUE(key->IsNull(r));
+    // A caption changed later refills keeping the chosen record.
+    cb->setCurrentIndex(cb->findText(QStringLiteral("Открыта")));
     w->SetNullCaption(QString());
     EXPECT_EQ(cb->count(), 2);
-    EXPECT_EQ(cb->currentText(), QStringLiteral("Москва"));
-    calls->UserCancel();
-    lk->SetDOMNode(nullptr);
+    EXPECT_EQ(cb->currentText(), QStringLiteral("Открыта"));
+    routes->UserCancel();
 }

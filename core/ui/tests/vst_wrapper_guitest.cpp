@@ -2,6 +2,7 @@
 
 #include "base/global_config.h"
 #include "base/xml_document.h"
+#include "ground/codepage.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
@@ -1150,7 +1151,7 @@ TEST_F(Grid, AnEmptyLookupReadsAsItsNamedEmptyValue)
     const TColumnIndex Col = W->FindColumn("state_name")->Index();
     PVirtualNode First = T->GetFirstNoInit(), Second = T->GetNextNoInit(First);
     EXPECT_EQ(T->Text(Second, Col).trimmed(), QString()) << "no caption unless the metadata names one";
-    El->AddChild(itElement, "view:form", QByteArray())->AddAttr("nullcaption", "( любое )");
+    El->AddChild(itElement, "view:form", QByteArray())->AddAttr("nullcaption", ToAnsi(QStringLiteral("( любое )")));
     Lk->SetDOMNode(El);
     EXPECT_EQ(T->Text(First, Col), QStringLiteral("Открыта"));
     EXPECT_EQ(T->Text(Second, Col), QStringLiteral("( любое )"));
