@@ -656,7 +656,6 @@ qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, con
                               params, group, false, false);
         }
         // A batch's call adds each of its rows or fails.
-        const qint64 total = rows;
-        return total;
+        return qint64(rows);
     });
 }
