@@ -230,6 +230,8 @@ TEST_F(GroupOpsUi, TheGroupEditOffersThePlansOfTheServicesKindOnly)
                                 std::stoll(Q("select max(service_id) from services where service_group_id = 8200202"))};
     {
         TfrmServiceOperParams d(nullptr, CurrentDBConnection(), fees, QStringLiteral("T"));
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Услуги: редактирование выделенных услуг (2 шт.)"));
+        EXPECT_EQ(d.cbAddQty->text(), QStringLiteral("Доп.стоимость услуги"));
         QStringList items;
         for (int i = 0; i < d.cbPlanGroup->count(); ++i)
             items << d.cbPlanGroup->itemText(i);

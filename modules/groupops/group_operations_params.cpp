@@ -59,7 +59,8 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
 {
     Q_UNUSED(AServiceClass); // the plans follow the services' own classes
     setObjectName(QStringLiteral("frmServiceOperParams"));
-    setWindowTitle(QStringLiteral("Параметры услуг: %1").arg(AServiceIds.size()));
+    setWindowTitle(AServiceIds.isEmpty() ? QStringLiteral("Услуги: обработка")
+                                         : QStringLiteral("Услуги: редактирование выделенных услуг (%1 шт.)").arg(AServiceIds.size()));
     auto *form = new QFormLayout;
     FForm = form;
     auto row = [&](QCheckBox *&ABox, const char *AName, const QString &ACaption, QWidget *AEdit) {
@@ -106,8 +107,8 @@ TfrmServiceOperParams::TfrmServiceOperParams(QWidget *AParent, TbuDBConnection *
     }
     row(cbDateBegin, "cbDateBegin", QStringLiteral("Начало"), edBegin);
     row(cbDateEnd, "cbDateEnd", QStringLiteral("Окончание"), edEnd);
-    row(cbQty, "cbQty", QStringLiteral("Множитель к тар. плану"), edQty);
-    row(cbAddQty, "cbAddQty", QStringLiteral("Дополн. стоимость услуги"), edAddQty);
+    row(cbQty, "cbQty", QStringLiteral("Множитель"), edQty);
+    row(cbAddQty, "cbAddQty", QStringLiteral("Доп.стоимость услуги"), edAddQty);
     row(cbNo, "cbNo", QStringLiteral("Порядок использования"), edNo);
     cbActive = new QCheckBox(QStringLiteral("Услуга активна"), this);
     cbActive->setObjectName(QStringLiteral("cbActive"));

@@ -7,6 +7,7 @@
 
 #include "clientcard/all_clients.h"
 #include "clientcard/contracts_list_routines.h"
+#include "clientcard/select_services.h"
 #include "payments/data/payment_routines.h"
 #include "resources/data/pin_card_routines.h"
 #include "resources/pin_card_info.h"
@@ -207,8 +208,13 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     cmbAccount1 = new TDependentCombo(find);
     btnSearch = new QPushButton(u"Поиск"_qs, find);
     btnSearch->setObjectName(QStringLiteral("btnSearch"));
-    ff->addRow(u"Владелец карты:"_qs, edCardOwner1);
-    ff->addRow(u"Контракт, группа услуг:"_qs, Row({cmbContract1, cmbGroup1}));
+    pnlServiceGroups = new QPushButton(u"< не выбрано >"_qs, find);
+    pnlServiceGroups->setObjectName(QStringLiteral("pnlServiceGroups"));
+    pnlServiceGroups->setFlat(true);
+    pnlServiceGroups->setStyleSheet(QStringLiteral("text-align: left"));
+    ff->addRow(u"Владелец карты, "_qs, edCardOwner1);
+    ff->addRow(u"контракт,"_qs, Row({cmbContract1, cmbGroup1}));
+    ff->addRow(u"группа услуг"_qs, pnlServiceGroups);
     ff->addRow(u"Владелец счета:"_qs, edAccountOwner1);
     ff->addRow(u"# Счета:"_qs, cmbAccount1);
     ff->addRow(u"Валюта:"_qs, cmbCurrency);
@@ -216,7 +222,7 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     ff->addRow(u"Состояние карты:"_qs, cmbState);
     ff->addRow(u"Тип карт:"_qs, cmbType);
     ff->addRow(u"Номер карты с:"_qs, range);
-    ff->addRow(u"Дата окончания:"_qs, ends);
+    ff->addRow(u"Окончание \nсрока действия"_qs, ends);
     ff->addRow(QString(), btnSearch);
     tabs->addTab(find, u"Поиск"_qs);
 
@@ -246,7 +252,7 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     btnReplace->setObjectName(QStringLiteral("btnReplace"));
     cf->addRow(u"Состояние карты:"_qs, cmbNewState);
     cf->addRow(u"Тип карт:"_qs, cmbNewType);
-    cf->addRow(u"Дата окончания:"_qs, newEnd);
+    cf->addRow(u"Оконч&ание срока действия:"_qs, newEnd);
     cf->addRow(QString(), btnReplace);
     tabs->addTab(change, u"Замена"_qs);
 
@@ -328,6 +334,7 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     v->addWidget(results);
 
     connect(btnSearch, &QPushButton::clicked, this, [this] { GuardedCall([this] { Search(); }); });
+    connect(pnlServiceGroups, &QPushButton::clicked, this, [this] { GuardedCall([this] { ChooseServiceGroups(); }); });
     connect(btnReplace, &QPushButton::clicked, this, [this] { GuardedCall([this] { Replace(); }); });
     connect(btnDelete, &QPushButton::clicked, this, [this] { GuardedCall([this] { DeleteCards(); }); });
     connect(btnTopUp, &QPushButton::clicked, this, [this] { GuardedCall([this] { TopUp(); }); });
@@ -412,7 +419,45 @@ void TframePINCardGroupOper::AccountOwnerChanged(TClientPicker *AOwner, QComboBo
     SetChoices(AAccount, AOwner->Id() > 0 && FDB ? TPinRoutines::Accounts(FDB, AOwner->Id()) : QList<QPair<QString, QString>>());
 }
 
+std::function<bool(QWidget *, QList<qint64> &)> &TframePINCardGroupOper::ChooseServiceGroupsHook()
+{
+    static std::function<bool(QWidget *, QList<qint64> &)> hook = [](QWidget *AOwner, QList<qint64> &AIds) {
+        TfrmSelectServices d(AOwner);
+        d._Mode = smSrvGroup;
+        d._Options = soMultiSelect;
+        d._ServiceClasses = QStringLiteral("T");
+        d._AccountingTypes = QStringLiteral("T");
+        d._SelectedIDs = &AIds;
+        return d.ShowModal() == mrOk;
+    };
+    return hook;
+}
+
+void TframePINCardGroupOper::ChooseServiceGroups()
+{
+    QList<qint64> ids = FlServicesIDs;
+    if (!ChooseServiceGroupsHook()(this, ids))
+        return;
+    FlServicesIDs = ids;
+    pnlServiceGroups->setText(ids.isEmpty() ? u"< не выбрано >"_qs : u"< выбрано групп услуг: %1 >"_qs.arg(ids.size()));
+}
+
 QList<qint64> TframePINCardGroupOper::SearchGroupIds() const
+{
+    QList<qint64> owners = OwnerGroupIds();
+    if (FlServicesIDs.isEmpty())
+        return owners;
+    if (edCardOwner1->Id() <= 0)
+        return FlServicesIDs;
+    // Both given: the groups of the owner that were also checked; none such finds no card.
+    QList<qint64> both;
+    for (const qint64 g : FlServicesIDs)
+        if (owners.contains(g))
+            both << g;
+    return both.isEmpty() ? QList<qint64>{-1} : both;
+}
+
+QList<qint64> TframePINCardGroupOper::OwnerGroupIds() const
 {
     if (const qint64 g = ChosenId(cmbGroup1))
         return {g};

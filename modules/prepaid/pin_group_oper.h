@@ -89,15 +89,20 @@ public:
     // The client chooser of the pickers: ChooseClient unless replaced (tests).
     static std::function<bool(QWidget *, qint64 &, QString &)> &ChooseClientHook();
     // The service groups the search looks in: the group chosen, else every group of the chosen
-    // contract or of the card owner's contracts; empty without an owner.
+    // contract or of the card owner's contracts; empty without an owner. Groups checked in the
+    // panel narrow this further (alone, without an owner).
     QList<qint64> SearchGroupIds() const;
+    // The panel's chooser of several service groups: TfrmSelectServices unless replaced (tests).
+    static std::function<bool(QWidget *, QList<qint64> &)> &ChooseServiceGroupsHook();
+    void ChooseServiceGroups();
+    const QList<qint64> &ChosenServiceGroupIds() const { return FlServicesIDs; }
 
     // "Поиск": card owner, contract, group; account owner and account. "Замена": the same for
     // the new group and account.
     TClientPicker *edCardOwner1 = nullptr, *edAccountOwner1 = nullptr, *edCardOwner2 = nullptr, *edAccountOwner2 = nullptr;
     TDependentCombo *cmbContract1 = nullptr, *cmbGroup1 = nullptr, *cmbAccount1 = nullptr, *cmbContract2 = nullptr,
                     *cmbGroup2 = nullptr, *cmbAccount2 = nullptr;
-    QPushButton *btnArchive = nullptr;
+    QPushButton *btnArchive = nullptr, *pnlServiceGroups = nullptr;
 
     QTabWidget *tabs = nullptr;
     QComboBox *cmbCurrency = nullptr, *cmbState = nullptr, *cmbType = nullptr;
@@ -118,6 +123,9 @@ public:
             *acRemoveSelected = nullptr, *acClearList = nullptr;
 
 private:
+    // The owner's part of SearchGroupIds.
+    QList<qint64> OwnerGroupIds() const;
+    QList<qint64> FlServicesIDs;
     void Fill();
     void UpdateState();
     void ShowCards();

@@ -625,7 +625,7 @@ TfrmCmplntRouteExec::TfrmCmplntRouteExec(QWidget *Parent, qint64 CmplntId, const
     : QDialog(Parent), FCmplntId(CmplntId), FRoute(Route), FResultCmplntId(CmplntId)
 {
     setObjectName(u"frmCmplntRouteExec"_qs);
-    setWindowTitle(Route.Name);
+    setWindowTitle(Route.Name.isEmpty() ? u"Смена состояния"_qs : Route.Name);
     resize(460, 320);
     auto *layout = new QVBoxLayout(this);
     const QVariantMap r = TRequestRoutines::Request(DB(), CmplntId);
@@ -655,7 +655,8 @@ TfrmCmplntRouteExec::TfrmCmplntRouteExec(QWidget *Parent, qint64 CmplntId, const
     pnlDate = new QWidget(this);
     auto *dl = new QHBoxLayout(pnlDate);
     dl->setContentsMargins(0, 0, 0, 0);
-    dl->addWidget(new QLabel(u"Запланировать на дату:"_qs, pnlDate));
+    lblDate = new QLabel(u"Дата выполнения:"_qs, pnlDate);
+    dl->addWidget(lblDate);
     edPlanDt = new QDateTimeEdit(pnlDate);
     edPlanDt->setDisplayFormat(u"dd/MM/yyyy HH:mm"_qs);
     edPlanDt->setCalendarPopup(true);
@@ -687,6 +688,7 @@ TfrmCmplntRouteExec::TfrmCmplntRouteExec(QWidget *Parent, qint64 CmplntId, const
         FillCombo(cmbPersonal, TRequestRoutines::StaffGroups(DB()), current, u""_qs);
     } else if (a == u"set_plan_dt"_qs) {
         pnlDate->show();
+        lblDate->setText(u"Запланировать на дату:"_qs);
         const QDateTime plan = QDateTime::fromString(r.value(u"plan_dt"_qs).toString(), Qt::ISODate);
         edPlanDt->setDateTime(plan.isValid() ? plan : QDateTime::currentDateTime());
     } else if (a != u"add_comment"_qs) {

@@ -192,7 +192,8 @@ public:
     void done(int R) override;
     qint64 Result() const { return FResultCmplntId; }
 
-    QLabel *lblNameValue = nullptr, *lblNewState = nullptr, *lblPersonal = nullptr, *lblRemark = nullptr;
+    QLabel *lblNameValue = nullptr, *lblNewState = nullptr, *lblPersonal = nullptr, *lblRemark = nullptr,
+           *lblDate = nullptr;
     QWidget *pnlPersonal = nullptr, *pnlDate = nullptr;
     QComboBox *cmbPersonal = nullptr;
     QDateTimeEdit *edPlanDt = nullptr;

@@ -5,6 +5,7 @@
 
 #include "base/db_connection.h"
 #include "parameters/extra_columns.h"
+#include "ui/data_module.h"
 #include "ui/actions.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
@@ -163,6 +164,7 @@ TframeZntrsWireCodecs::TframeZntrsWireCodecs(QWidget *Parent) : QWidget(Parent)
     tvCodecs->setRootIsDecorated(false);
     tvCodecs->setHeaderLabels({QStringLiteral("Наименование"), QStringLiteral("Код"), QStringLiteral("RFC ID"),
                                QStringLiteral("Используется сжатие")});
+    tvCodecs->headerItem()->setToolTip(3, QStringLiteral("Использует ли кодек сжатие"));
     tvCodecs->header()->resizeSection(0, 130);
     tvCodecs->header()->resizeSection(1, 70);
     tvCodecs->header()->resizeSection(2, 70);
@@ -789,6 +791,8 @@ void TframeZntrsTrunks::acDeleteExecute()
         return;
     } catch (const Exception &e) {
         reason = e.Message();
+        if (DM)
+            DM->DebugMessage(QStringLiteral("Не удалось удалить транк: ") + reason);
     }
     // The reason the database gave is shown with the offer to close instead.
     QString text = QStringLiteral("Транк удалить нельзя, он будет закрыт текущей датой. Продолжить?");

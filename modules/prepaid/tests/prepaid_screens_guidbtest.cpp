@@ -6,6 +6,7 @@
 #include "prepaid/netting_rates.h"
 #include "prepaid/pin_group_oper.h"
 #include "clientcard/contracts_list_routines.h"
+#include "clientcard/select_services.h"
 #include "prepaid/data/pin_format.h"
 #include "resources/data/pin_card_routines.h"
 #include "resources/pin_card_info.h"
@@ -380,6 +381,58 @@ TEST_F(PrepaidScreens, PickersMoveCardsToAGroupAndAccountFindThemByOwnerAndTheAr
     EXPECT_EQ(f.grid->rowCount(), 0) << "the list is emptied";
     EXPECT_EQ(f.tabs->currentIndex(), 0);
     TframePINCardGroupOper::ChooseClientHook() = [](QWidget *, qint64 &, QString &) { return false; };
+}
+
+// The panel of service groups: the checked groups alone find their cards and the panel counts
+// them; with a card owner too, only his groups among them count.
+TEST_F(PrepaidScreens, ServiceGroupsCheckedInThePanelNarrowTheSearch)
+{
+    const std::string g1 = Q("select min(service_group_id) from service_groups");
+    const std::string g2 = Q("select min(service_group_id) from service_groups where service_group_id > " + g1);
+    Q("update client_wires set service_group_id = " + g1 + " where wire_type = 'K' and name = '100002' returning 1");
+    Q("update client_wires set service_group_id = " + g2 + " where wire_type = 'K' and name = '100004' returning 1");
+    TframePINCardGroupOper f;
+    f.SetConnection(db.get());
+    EXPECT_EQ(f.pnlServiceGroups->text(), u"< не выбрано >"_qs);
+    QList<qint64> offered;
+    TframePINCardGroupOper::ChooseServiceGroupsHook() = [&](QWidget *, QList<qint64> &AIds) {
+        offered = AIds;
+        AIds = {std::stoll(g1), std::stoll(g2)};
+        return true;
+    };
+    f.ChooseServiceGroups();
+    EXPECT_EQ(f.pnlServiceGroups->text(), u"< выбрано групп услуг: 2 >"_qs);
+    ASSERT_TRUE(f.Search());
+    QStringList names;
+    for (int r = 0; r < f.grid->rowCount(); ++r)
+        names << Cell(f.grid, r, 0);
+    names.sort();
+    EXPECT_EQ(names.join(u' '), u"00-1000-02 00-1000-04"_qs);
+
+    // The chooser opens at the groups checked before; Cancel keeps them.
+    TframePINCardGroupOper::ChooseServiceGroupsHook() = [&](QWidget *, QList<qint64> &AIds) {
+        offered = AIds;
+        AIds.clear();
+        return false;
+    };
+    f.ChooseServiceGroups();
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(f.ChosenServiceGroupIds().size(), 2);
+    // Unchecked all: the panel says so and the search has no condition of its own left.
+    TframePINCardGroupOper::ChooseServiceGroupsHook() = [](QWidget *, QList<qint64> &AIds) {
+        AIds.clear();
+        return true;
+    };
+    f.ChooseServiceGroups();
+    EXPECT_EQ(f.pnlServiceGroups->text(), u"< не выбрано >"_qs);
+    EXPECT_TRUE(f.SearchGroupIds().isEmpty());
+    TframePINCardGroupOper::ChooseServiceGroupsHook() = [](QWidget *AOwner, QList<qint64> &AIds) {
+        TfrmSelectServices d(AOwner);
+        d._Mode = smSrvGroup;
+        d._Options = soMultiSelect;
+        d._SelectedIDs = &AIds;
+        return d.ShowModal() == mrOk;
+    };
 }
 
 // Each list of the pickers hangs on the choice before it and says which one to make first; a

@@ -184,6 +184,18 @@ TEST_F(RequestsUi, AUserOpensRoutesAttachesRepliesAndClosesARequest)
     EXPECT_TRUE(frame->htInfo->toHtml().contains(QStringLiteral("&lt;b&gt;срочно&lt;/b&gt;")));
     EXPECT_EQ(RouteNames(), (QStringList{QStringLiteral("В работу"), QStringLiteral("Комментарий")}));
 
+    // The dialog is titled by its route; the date row asks for the planned date.
+    {
+        TRequestRoute route{0, QStringLiteral("Назначить дату"), QStringLiteral("set_plan_dt"), 0};
+        TfrmCmplntRouteExec d(frame.get(), id, route);
+        EXPECT_EQ(d.windowTitle(), QStringLiteral("Назначить дату"));
+        ASSERT_TRUE(d.pnlDate->isVisibleTo(&d));
+        EXPECT_EQ(d.lblDate->text(), QStringLiteral("Запланировать на дату:"));
+        TRequestRoute unnamed{0, QString(), QStringLiteral("add_comment"), 0};
+        TfrmCmplntRouteExec e(frame.get(), id, unnamed);
+        EXPECT_EQ(e.windowTitle(), QStringLiteral("Смена состояния"));
+        EXPECT_FALSE(e.pnlDate->isVisibleTo(&e));
+    }
     // Routed to an executor: the comment follows the choice until the user types.
     {
         TRequestRoute route{RouteId(QStringLiteral("В работу")), QStringLiteral("В работу"), QStringLiteral("set_personal"), 6022};

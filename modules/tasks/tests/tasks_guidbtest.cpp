@@ -15,6 +15,9 @@
 #include "shell/frame_host.h"
 #include "ui/class_registry.h"
 #include "ui/data_form.h"
+#include "ui/field_marks.h"
+#include "containers/container_database.h"
+#include "containers/fields.h"
 #include "ui/framer_dialog.h"
 #include "ui/message_dialog.h"
 
@@ -469,6 +472,17 @@ TEST_F(TasksUi, DayGroupsStoreTheirWeekdaysAndColour)
     bvxtest::Boxes::answer = IDNO;
     EXPECT_TRUE(Errors().join(QString()).contains(QStringLiteral("используется")));
     bvxtest::SaveShot(&host, QStringLiteral("day_groups"));
+}
+
+// The special days as lists show them: their caption, and the day group under "Тип дня".
+TEST_F(TasksUi, TheSpecialDaysCarryTheirCaptions)
+{
+    TbuDataContainer *days = CurrentDatabase()->GetContainer(QStringLiteral("special_days"));
+    ASSERT_TRUE(days);
+    EXPECT_EQ(ContainerGridCaption(days), QStringLiteral("Специальные дни"));
+    EXPECT_EQ(days->FieldByName(u"$day_group_name")->Caption(), QStringLiteral("Тип дня"));
+    EXPECT_EQ(days->FieldByName(u"day_name")->Caption(), QStringLiteral("Название"));
+    EXPECT_EQ(days->FieldByName(u"day_date")->Caption(), QStringLiteral("Дата"));
 }
 
 TEST_F(TasksUi, TheCalendarMarksSpecialDaysAndTheDialogMakesThem)
