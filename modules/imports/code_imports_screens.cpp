@@ -253,8 +253,10 @@ void TfrmImportTariffCodes::ReadSettings()
     FillTemplates();
     chkAutoProcess->setChecked(GlobalReadBoolean(kSection, QStringLiteral("chkAutoProcess"), false));
     chkGoToFile->setChecked(GlobalReadBoolean(kSection, QStringLiteral("chkGoToFile"), false));
-    if (const int sovintel = cbZoneGroup->findText(QStringLiteral("Совинтел")); sovintel >= 0)
-        cbZoneGroup->setCurrentIndex(sovintel);
+    // The operator's usual scheme comes first; its name is the installation's setting.
+    const QString usual = GlobalReadString(kSection, QStringLiteral("default_zone_group"), QStringLiteral("Совинтел"));
+    if (const int i = cbZoneGroup->findText(usual); i >= 0)
+        cbZoneGroup->setCurrentIndex(i);
     const qint64 zg = GlobalReadInteger(kSection, QStringLiteral("cbZoneGroup"), -1);
     const QString zgNew = GlobalReadString(kSection, QStringLiteral("zone_group_new"), QString());
     if (zg > 0)

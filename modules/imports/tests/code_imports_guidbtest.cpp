@@ -293,14 +293,22 @@ TEST_F(CodeImportsUi, AFieldTheFileDoesNotFeedIsAskedAndGoesIntoEveryLine)
     Sql("delete from import_templates where template_name = 'Коды без даты'");
 }
 
-// The kind, the scheme and plan typed as new and the two boxes come back after OK, not after
-// Cancel; a template that names the other kind brings that kind and its templates.
+// The installation's usual scheme is offered first; the kind, the scheme and plan typed as new
+// and the two boxes come back after OK, not after Cancel; a template that names the other kind
+// brings that kind and its templates.
 TEST_F(CodeImportsUi, TheDialogKeepsItsChoicesAtOkAndATemplateBringsItsKind)
 {
+    ASSERT_GT(CurrentDBConnection()->Select(QStringLiteral("select count(*) from zone_groups"), QVariantList{}).toLongLong(), 1);
+    const QString usual = CurrentDBConnection()
+                              ->Select(QStringLiteral("select name from zone_groups order by name desc, zone_group_id desc limit 1"),
+                                       QVariantList{})
+                              .toString();
+    GlobalConfig()->WriteString(QStringLiteral("frmImportTariffCodes"), QStringLiteral("default_zone_group"), usual);
     {
         TfrmImportTariffCodes d;
         EXPECT_EQ(d.ImportKind(), TCodeImportKind::Codes);
         EXPECT_FALSE(d.sbNewZoneGroup->isChecked());
+        EXPECT_EQ(d.cbZoneGroup->currentText(), usual) << "the installation's usual scheme first";
         d.SetImportKind(TCodeImportKind::Tariffs);
         d.chkAutoProcess->setChecked(true);
         d.sbNewZoneGroup->setChecked(true);
