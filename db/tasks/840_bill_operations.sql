@@ -20,7 +20,10 @@ declare
   v_ids bigint[];
 begin
   perform bvx_rights.check('bills', 'C');
-  call brovix.bvx_create_temp_tables();
+  -- Only the protocol's and the left-out entries' tables: in a session that has none yet, making
+  -- every temporary table of the system cost more than the documents themselves.
+  perform brovix.bvx_open_temp_table('bills_log_tmp');
+  perform brovix.bvx_open_temp_table('bill_entries_doc_type_refs_exc');
   perform 1 from brovix.bills b where b.bill_id = any (a_bill_ids) order by b.bill_id for update;
   -- The checks of each source, the first fault in the given order refusing all.
   select u.id, b.bill_id is null missing, b.storno_bill_id is not null storno, st.storned, r.doc_type_id is null no_ref,
