@@ -3,6 +3,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
+#include "ui/combo_proxy.h"
 #include "ui/length_limiter.h"
 
 #include <QAction>
@@ -210,6 +211,11 @@ void TswFieldEditor::CreateControl(QWidget *AOwner, bool AHaveBorder, bool AFlat
                 if (!L->IsResolved())
                     L->LookupUpdate();
                 TbuDataContainer *LC = L->LookupContainer();
+                // The metadata's empty value first: it stands for no record.
+                if (const QString Empty = LookupNullCaption(FField); !Empty.isEmpty()) {
+                    Combo->addItem(Empty, QString());
+                    FComboRecords.push_back(nullptr);
+                }
                 if (LC && LC->Records()->RecordCount() > 0) {
                     TbuField *Key = LC->FieldByName(L->sLookupKeyFields());
                     TbuField *Result = L->LookupResultField();
@@ -412,6 +418,9 @@ void TswFieldEditor::LoadValue(TbuRecord ARecord)
                         auto It = std::find(FComboRecords.begin(), FComboRecords.end(), Found);
                         if (It != FComboRecords.end())
                             Index = int(It - FComboRecords.begin());
+                    } else if (!FComboRecords.empty() && !FComboRecords.front() && !L->KeyFields().isEmpty()
+                               && L->KeyFields().first()->IsNull(ARecord)) {
+                        Index = 0;
                     }
                 }
                 C->setCurrentIndex(Index);
@@ -456,9 +465,12 @@ void TswFieldEditor::SaveValue(TbuRecord ARecord)
             if (auto *C = qobject_cast<QComboBox *>(FEditor.data())) {
                 auto *L = dynamic_cast<TbuLookupField *>(FField);
                 TbuField *Own = L && !L->KeyFields().isEmpty() ? L->KeyFields().first() : nullptr;
-                if (Own) {
+                const int I = C->currentIndex();
+                if (Own && I >= 0 && I < int(FComboRecords.size()) && !FComboRecords[size_t(I)]) {
+                    Own->SetNull(ARecord);
+                } else if (Own) {
                     if (!C->currentText().isEmpty()) {
-                        if (C->currentIndex() >= 0)
+                        if (I >= 0)
                             Own->SetAsString(ARecord, C->currentData().toString());
                     } else {
                         Own->SetAsString(ARecord, QString());

@@ -4,10 +4,12 @@
 #include "ui/field_editors.h"
 #include "ui/length_limiter.h"
 
+#include "base/xml_document.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
+#include "ground/codepage.h"
 
 #include "qt_printers.h"
 
@@ -306,6 +308,39 @@ TEST_F(Fx, LookupComboListsTheLookupRecordsAndSavesTheKey)
     EXPECT_EQ(combo->currentIndex(), -1);
     e.SaveValue(r);
     EXPECT_TRUE(tariff->IsNull(r));
+}
+
+// In place too, a lookup whose metadata names its empty value offers it first and saves null.
+TEST_F(Fx, ALookupsNamedEmptyValueIsOfferedFirstAndSavesNull)
+{
+    TbuField *tariff = c->CreateField(QStringLiteral("tariff_id"), fkData, ftuInteger);
+    auto *lk = static_cast<TbuLookupField *>(c->CreateField(QStringLiteral("tariff_name"), fkLookup, ftuString));
+    lk->LookupSet(QStringLiteral("tariff_id"), QStringLiteral("tariffs"), QStringLiteral("tariff_id"),
+                  QStringLiteral("name"), QString());
+    TbuXMLDocument doc("d", "1.0", "utf-8", true);
+    TbuXMLNode *el = doc.Root()->AddChild(itElement, "field", QByteArray());
+    el->AddChild(itElement, "view:form", QByteArray())->AddAttr("nullcaption", ToAnsi(QStringLiteral("( любой )")));
+    lk->SetDOMNode(el);
+    NewRecord();
+    TswFieldEditor e(nullptr, lk, false, true, false);
+    auto *combo = qobject_cast<QComboBox *>(e.Editor());
+    ASSERT_NE(combo, nullptr);
+    ASSERT_EQ(combo->count(), 3);
+    EXPECT_EQ(combo->itemText(0), QStringLiteral("( любой )"));
+    e.LoadValue(r);
+    EXPECT_EQ(combo->currentIndex(), 0) << "an empty key shows the empty value";
+    combo->setCurrentIndex(2);
+    e.SaveValue(r);
+    EXPECT_EQ(tariff->GetAsInteger(r), 2);
+    e.LoadValue(r);
+    EXPECT_EQ(combo->currentText(), QStringLiteral("Бизнес"));
+    combo->setCurrentIndex(0);
+    e.SaveValue(r);
+    EXPECT_TRUE(tariff->IsNull(r));
+    tariff->SetAsInteger(r, 9);
+    e.LoadValue(r);
+    EXPECT_EQ(combo->currentIndex(), -1) << "a key gone from the lookup is not the empty value";
+    lk->SetDOMNode(nullptr);
 }
 
 TEST_F(Fx, CalculatedFieldsStoreNothingButTellTheScreen)
