@@ -550,7 +550,8 @@ TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
 }
 
 // A value the column cannot take in a later batch: the error names it and the import keeps
-// nothing, the old rows that the first batch deleted included; the connection works on.
+// nothing, the old rows that the first batch deleted included; the connection works on. A table
+// that is no import table is refused before anything is written.
 TEST(AdminMainFlow, ImportWithABadValueKeepsNothing)
 {
     auto c = makeIdleConn();
@@ -578,5 +579,15 @@ TEST(AdminMainFlow, ImportWithABadValueKeepsNothing)
         EXPECT_EQ(scalar(su.get(), "select string_agg(n || code, ',') from brovix.tmp_mgr_mf_bad"), "-1o") << t.what;
     }
     EXPECT_EQ(c->Select(QStringLiteral("select count(*) from tmp_mgr_mf_bad"), QVariantList{}).toLongLong(), 1);
+    // Only an import table is a target: another one is neither emptied nor filled.
+    const std::string staff = scalar(su.get(), "select count(*) from brovix.personal");
+    TImportData other;
+    other.Columns = {QStringLiteral("last_name")};
+    other.Rows = {{QStringLiteral("Импортов")}};
+    const QString refused =
+        bvxtest::MessageOf([&] { TServerTools::ImportRows(c.get(), QStringLiteral("personal"), {}, true, other); });
+    EXPECT_TRUE(refused.contains(QStringLiteral("Таблица \"personal\" не является таблицей импорта")))
+        << refused.toStdString();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.personal"), staff);
     exec(su.get(), "drop table brovix.tmp_mgr_mf_bad");
 }
