@@ -5,7 +5,8 @@ create index if not exists file_sources_period_ix on file_sources (source_id, be
 
 -- Flow files of protocol 'N' that overlap [a_from, a_to], of the kind asked ('C' processed,
 -- 'U' with unknown records, 'I' with ignored ones; null: all), of the given sources and files
--- (empty: all), with the collector address of each file's source.
+-- (empty: all), with the collector address of each file's source. A file whose lines were loaded
+-- as usage records is no flow file of the collector's folder: the search has nothing to read.
 create or replace function bvx_netflow.files(a_from timestamp, a_to timestamp, a_kind char,
                                   a_source_ids bigint[], a_file_ids bigint[])
 returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
@@ -17,6 +18,7 @@ as $$
   select f.file_id, f.file_name, f.source_id, get_source_param(s.source_id, 'collector_ip'), f.beg_dt, f.end_dt
     from file_sources f join sources s on s.source_id = f.source_id
    where s.protocol = 'N' and f.state = 'loaded'
+     and not exists (select 1 from brovix.file_raw_lines l where l.file_id = f.file_id)
      and (f.beg_dt is null or f.beg_dt <= a_to) and (f.end_dt is null or f.end_dt >= a_from)
      and (a_kind is null
           or (a_kind = 'C' and f.processed > 0)

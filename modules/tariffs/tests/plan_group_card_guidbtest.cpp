@@ -568,9 +568,9 @@ TEST_F(PlanGroupScreens, TheServiceTypeChooserGivesTheCheckedOrTheFocusedTypes)
 
 TEST_F(PlanGroupScreens, TheServiceTypeGridGivesTheSelectedRowsAndAClassRowForAllItsTypes)
 {
-    // The internet's two types chosen before: its class row comes back selected, and OK gives
-    // both types again.
-    QString text = QStringLiteral("203,204");
+    // The internet's types chosen before: its class row comes back selected, and OK gives them
+    // all again.
+    QString text = QStringLiteral("203,204,99801");
     ASSERT_TRUE(SelectServiceTypes(nullptr, QString(), QString(), true, text, [&](QDialog *D, TframeServiceTypes *F) {
         F->SetView(TframeServiceTypes::stvGrid);
         F->SetGridGrouped(true);
@@ -585,7 +585,7 @@ TEST_F(PlanGroupScreens, TheServiceTypeGridGivesTheSelectedRowsAndAClassRowForAl
             D->accept();
         });
     }));
-    EXPECT_EQ(text, QStringLiteral("203,204"));
+    EXPECT_EQ(text, QStringLiteral("203,204,99801"));
 
     // Ungrouped: the rows chosen before are selected; "Снять выделение" clears them.
     text = QStringLiteral("201, 202");
