@@ -185,9 +185,13 @@ public:
     QString FFilter; // the entity selector's filter text, kept between sessions
     void RefreshLabels();
     void Unqueue() override;
+    void done(int Result) override;
 
 protected:
     qint64 Queue() override;
+
+private:
+    QString FPeriodPreset;
 };
 
 // How a deletion job is fed: "Параметры вызова задания", by calls or by whole files. The choice

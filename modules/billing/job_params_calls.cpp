@@ -402,10 +402,13 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
     period->addWidget(edDateFrom);
     period->addWidget(new QLabel(QStringLiteral("по"), FBody));
     period->addWidget(edDateTo);
-    period->addWidget(PeriodButton(FBody, [this](QDate A, QDate B) {
-        edDateFrom->setDateTime(QDateTime(A, QTime(0, 0)));
-        edDateTo->setDateTime(QDateTime(B, QTime(23, 59, 59)));
-    }, false));
+    period->addWidget(PeriodButton(
+        FBody,
+        [this](QDate A, QDate B) {
+            edDateFrom->setDateTime(QDateTime(A, QTime(0, 0)));
+            edDateTo->setDateTime(QDateTime(B, QTime(23, 59, 59)));
+        },
+        false, {}, &FPeriodPreset));
     auto *periodLabel = new QLabel(QStringLiteral("Период"), FBody);
     periodLabel->setToolTip(QStringLiteral("Звонки, осуществлённые за указанный период"));
     form->addRow(periodLabel, period);
@@ -430,6 +433,12 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
         }
     });
     FFilter = GlobalReadString(objectName(), QStringLiteral("filter"), QString());
+    // The period of the last session: its preset again ("last month" stays the last month), or its ends.
+    QDateTime from, to;
+    if (ReadPeriodState(GlobalReadString(objectName(), QStringLiteral("period"), QString()), FPeriodPreset, from, to)) {
+        edDateFrom->setDateTime(from);
+        edDateTo->setDateTime(to);
+    }
     connect(lbServices, &QPushButton::clicked, this, [this] {
         if (PickEntities(this, TSelectClientEntity::sceServices, QStringLiteral("I"), u'T', false, FParams.Services,
                          FFilter)) {
@@ -447,6 +456,17 @@ TfrmIRebillParams::TfrmIRebillParams(QWidget *Parent, TbuDBConnection *ADB) : Tf
         RefreshLabels();
     });
     resize(560, sizeHint().height());
+}
+
+// The period and the services' filter text are kept whatever the result.
+void TfrmIRebillParams::done(int Result)
+{
+    if (TGlobalConfig *cfg = GlobalConfig()) {
+        cfg->WriteString(objectName(), QStringLiteral("period"),
+                         PeriodState(FPeriodPreset, edDateFrom->dateTime(), edDateTo->dateTime()));
+        cfg->WriteString(objectName(), QStringLiteral("filter"), FFilter);
+    }
+    TfrmJobParamsBase::done(Result);
 }
 
 void TfrmIRebillParams::RefreshLabels()
