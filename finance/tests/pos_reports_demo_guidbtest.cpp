@@ -310,6 +310,11 @@ TEST_F(PosReportsWindow, PaymentsMarkTheirStatesAndTotalThoseNotCancelled)
         ASSERT_TRUE(r) << id;
         EXPECT_EQ(f->Container()->FieldByName(u"_state"_qs)->AsInteger(r), state) << id;
     }
+    // The columns the user may show, hidden at first; the cashier is shown.
+    for (const char *name : {"client_inn", "wire_name", "wire_addr", "wire_remark", "payment_info", "bank_name", "moved_sum"})
+        EXPECT_TRUE(f->Container()->FieldByName(QString::fromLatin1(name))->UserNotVisible()) << name;
+    EXPECT_EQ(f->Container()->FieldByName(u"$user_name"_qs)->Caption(), u"Кассир"_qs);
+    EXPECT_FALSE(f->Container()->FieldByName(u"$user_name"_qs)->UserNotVisible());
     EXPECT_EQ(f->StateText(RecordOf(f, "payment_doc_id", whole)), QString());
     EXPECT_TRUE(f->StateText(RecordOf(f, "payment_doc_id", cancelled)).startsWith(u"Платёж отменён 11.02.2027"_qs))
         << f->StateText(RecordOf(f, "payment_doc_id", cancelled)).toStdString();
@@ -350,6 +355,18 @@ TEST_F(PosReportsWindow, TheCallsReportsFollowTheMainWindowsClientAndTotalTheirC
     ASSERT_TRUE(z);
     EXPECT_EQ(z->Container()->Records()->Count(), 2);
     EXPECT_EQ(z->StatusText(), u"Всего звонков 2 длительностью 0:03:00"_qs);
+    // Seconds are there to sum; minutes are shown.
+    {
+        TbuDataContainer *zc = z->Container();
+        EXPECT_TRUE(zc->FieldByName(u"total_value"_qs)->NotVisible());
+        EXPECT_EQ(zc->FieldByName(u"$total_value"_qs)->Caption(), u"Длительность, мин"_qs);
+        EXPECT_EQ(zc->FieldByName(u"currency"_qs)->Caption(), u"Валюта ст."_qs);
+        QStringList minutes;
+        for (int k = 0; k < zc->Records()->Count(); ++k)
+            minutes << zc->FieldByName(u"$total_value"_qs)->AsString(zc->Records()->At(k));
+        minutes.sort();
+        EXPECT_EQ(minutes.join(u' '), u"0:59 1:40"_qs);
+    }
     z->window()->resize(900, 360);
     z->window()->show();
     QApplication::processEvents();

@@ -275,6 +275,64 @@ TEST_F(PosReports, ClientCallsListEachSideOfTheClientsServicesUpToTheEndOfTheLas
     TPosReports::Bind(prCalls, p, &b);
     EXPECT_EQ(b.Values(u"client_id"_qs)->AsVariant().toLongLong(), client);
     EXPECT_EQ(b.Values(u"date_to"_qs)->AsVariant().toDateTime(), QDateTime(QDate(2027, 4, 1), QTime(0, 0)));
+
+    // A call of a loaded file names the file's source, not its own, with the lines, hardware
+    // address and flags the record brought; one without them leaves them empty.
+    exec(c.get(), "insert into protocols (protocol, name) values ('A', 'АТС, CSV') on conflict do nothing");
+    exec(c.get(), "insert into sources (source_id, name, source, protocol) values (93511, 'Файловый', 'SRC-F', 'A'), "
+                  "(93512, 'Свой', 'SRC-O', null) on conflict do nothing");
+    const qint64 file = Id("insert into file_sources (source_id, file_name, file_hash) values (93511, 'cdr-0320.csv', 'h93511') "
+                           "returning file_id");
+    const qint64 lined = Id("insert into billing_calls (call_dt, service_id, wire, phone, zone_id, value, rated_value, cost, "
+                            "currency, service_class, source_id, file_id, ext_in, ext_out, hwa, flags) values ('2027-03-20', "
+                            + S(phone1) + ", 'w', '495', 93501, 1, 1, 0, 'RUB', 'T', 93512, " + S(file)
+                            + ", 'E1-3', 'E1-7', '00:1a:2b', 'RF') returning call_id");
+    EXPECT_EQ(Q("select string_agg(concat_ws('|', call_id, source, protocol, protocol_name, ext_in, ext_out, hwa, flags, file_name), "
+                "' ' order by call_id) from bvx_pos_reports.client_calls(" + S(client) + ", '2027-03-20', '2027-03-21')"),
+              S(lined) + "|SRC-F|A|АТС, CSV|E1-3|E1-7|00:1a:2b|RF|cdr-0320.csv");
+    EXPECT_EQ(Q("select concat_ws('|', source, ext_in, hwa, flags) from bvx_pos_reports.client_calls(" + S(client)
+                + ", '2027-03-01', '2027-03-02')"),
+              "");
+}
+
+// The payments name the client's INN, the resources of the contract in force today with the
+// addresses of their groups and their remarks, the line of the payment file and the part moved
+// to other accounts; the document sums add the client's phones.
+TEST_F(PosReports, PaymentsAndDocumentSumsNameTheResourcesTheFileLineTheMovedPartAndThePhones)
+{
+    exec(c.get(), "begin");
+    exec(c.get(), "update clients set inn = '7701234567' where client_id = " + S(client));
+    const qint64 address = Id("insert into addresses (custom_address) values ('ул. Отчётная, 5') returning address_id");
+    exec(c.get(), "update service_groups set address_id = " + S(address) + " where service_group_id = " + S(group));
+    const std::string kind = "(select w.wire_type from client_wires w order by w.wire_id limit 1), "
+                             "(select w.state_id from client_wires w order by w.wire_id limit 1)";
+    exec(c.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, state_id, remark, begin_dt, end_dt) "
+                  "select " + S(group) + ", v.n, (select min(source_id) from sources), " + kind + ", v.r, v.b::timestamp, "
+                  "v.e::timestamp from (values ('ОТЧ-Н2', 'у окна', '2020-01-01', null), ('ОТЧ-Н1', null, '2020-01-01', null), "
+                  "('ОТЧ-СТАР', 'снят', '2020-01-01', '2021-01-01')) v(n, r, b, e)");
+    exec(c.get(), "insert into client_contacts (client_id, param_code, value) values (" + S(client) + ", 'PHONE', '+7 495 2'), ("
+                  + S(client) + ", 'PHONE', '+7 495 1'), (" + S(client) + ", 'EMAIL', 'a@b.ru')");
+    const qint64 paid = Payment("2027-03-10", "100"), plain = Payment("2027-03-12", "50");
+    // 30.00 of the first moved in two parts (with their VAT), one of them later.
+    for (const char *part : {"('2027-03-11', 17.00, 3.00)", "('2027-04-02', 8.50, 1.50)"})
+        exec(c.get(), std::string("insert into payment_docs (account_id, client_id, payment_dt, payment_sum, nds_sum, currency, "
+                                  "payment_type, parent_payment_doc_id, create_dt) select ") + S(account) + ", " + S(client)
+                          + ", v.d::timestamp, v.s, v.n, 'RUB', (select min(payment_type) from payment_types), " + S(paid)
+                          + ", v.d::timestamp from (values " + part + ") v(d, s, n)");
+    const qint64 pfile = Id("insert into payment_files (name, payment_code, file_hash) values ('reestr.txt', "
+                            "(select min(payment_code) from payment_codes), 'h-reestr') returning payment_file_id");
+    exec(c.get(), "insert into payment_file_lines (payment_file_id, file_line_no, payment_doc_id, payment_info, bank_name) values ("
+                      + S(pfile) + ", 1, " + S(paid) + ", 'за март', 'Банк Тест')");
+    const std::string row = "select string_agg(concat_ws('|', client_inn, wire_name, wire_addr, wire_remark, "
+                            "coalesce(payment_info, '-'), coalesce(bank_name, '-'), moved_sum), ' ; ' order by payment_doc_id) "
+                            "from bvx_pos_reports.payments_report('2027-03-10', '2027-03-13', 0, null, null, null, null, 0) "
+                            "where payment_doc_id in (" + S(paid) + ", " + S(plain) + ")";
+    EXPECT_EQ(Q(row), "7701234567|ОТЧ-Н1, ОТЧ-Н2|ул. Отчётная, 5|у окна|за март|Банк Тест|30.00 ; "
+                      "7701234567|ОТЧ-Н1, ОТЧ-Н2|ул. Отчётная, 5|у окна|-|-|0");
+    Bill("2027-03-01", "2027-03-31", "500");
+    EXPECT_EQ(Q("select concat_ws('|', wire_addr, wire_remark, phones) from bvx_pos_reports.bill_sums('2027-03-01', '2027-04-01', "
+                "null, null, null) where client_id = " + S(client)),
+              "ул. Отчётная, 5|у окна|+7 495 1,+7 495 2");
 }
 
 // The prepayment history, on one payment of 100.00 made in February: 30.00 offset in February,
