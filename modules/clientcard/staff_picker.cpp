@@ -4,6 +4,7 @@
 #include "clientcard/data/people_routines.h"
 #include "clientcard/data/people_work.h"
 #include "clientcard/contracts_list_routines.h"
+#include "shell/send_mail.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -122,9 +123,33 @@ void TframePersonal::DoInit()
         GuardedCall([this] { Refresh(); });
     };
     tbData->addAction(acShowFired);
-    // Mail to staff goes through the mail dialog of the staff screens, not offered here.
+    // A letter to the focused staff member goes through the mail queue.
     acSendEmail = new TbvxAction(u"acSendEmail"_qs, u"Отправить E-mail..."_qs, this);
-    acSendEmail->setVisible(false);
+    acSendEmail->OnUpdate = [this](TbvxAction *A) { A->setEnabled(!CurrentEmail().isEmpty()); };
+    acSendEmail->OnExecute = [this](TbvxAction *) {
+        const QString address = CurrentEmail();
+        if (!address.isEmpty())
+            GuardedCall([&] { SendEmailShow()(this, address); });
+    };
+    tbData->addAction(acSendEmail);
+}
+
+QString TframePersonal::CurrentEmail()
+{
+    TbuDataContainer *c = Container();
+    TbuRecord r = c ? CurrentRecord() : nullptr;
+    TbuField *f = r ? c->FindField(u"email"_qs) : nullptr;
+    return f && !f->IsNull(r) ? f->AsString(r).trimmed() : QString();
+}
+
+std::function<void(QWidget *, const QString &)> &TframePersonal::SendEmailShow()
+{
+    static std::function<void(QWidget *, const QString &)> show = [](QWidget *AOwner, const QString &AAddress) {
+        TfrmMail mail(AOwner);
+        mail.SetAddress(AAddress);
+        mail.ShowModal();
+    };
+    return show;
 }
 
 QList<qint64> TframePersonal::ListedIDs()

@@ -6,6 +6,7 @@
 #include "ui/grid_frames.h"
 
 #include <QList>
+#include <functional>
 #include <QString>
 
 class QComboBox;
@@ -24,6 +25,10 @@ public:
     QList<qint64> ListedIDs();
     // The staff ids of the selected rows (the focused one when none is selected).
     QList<qint64> SelectedIDs();
+    // The focused staff member's e-mail address; empty when none is on file.
+    QString CurrentEmail();
+    // "Отправить E-mail...": the mail dialog to the address, modally (tests replace it).
+    static std::function<void(QWidget *AOwner, const QString &AAddress)> &SendEmailShow();
 
 protected:
     void DoInit() override;

@@ -18,6 +18,7 @@
 #include "session/session.h"
 #include "ui/data_module.h"
 #include "ui/data_wrappers.h"
+#include "shell/send_mail.h"
 #include "ui/message_dialog.h"
 
 #include "message_boxes.h"
@@ -743,6 +744,49 @@ TEST_F(PeopleUi, ThePickerOffersEverybodyButTheChosenAndEmptiesItsListOnLoad)
     EXPECT_FALSE(f->acNew->isVisible());
     EXPECT_FALSE(Conn()->InTransaction() || Conn()->InWriteTransaction()) << "alone, the list is committed";
     bvxtest::SaveShot(host.get(), u"staff_picker"_qs);
+}
+
+// "Отправить E-mail..." writes to the focused staff member's address; without one it is off.
+TEST_F(PeopleUi, TheStaffListSendsMailToTheFocusedMembersAddress)
+{
+    Sql("update personal set email = ' anna@ppl.ru ' where personal_id = 9301");
+    auto *f = Place(new TframePersonal(nullptr));
+    f->Init();
+    f->Open();
+    f->Refresh();
+    host->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f->acSendEmail->isVisible());
+    auto focus = [&](qint64 AId) {
+        TbuDataContainer *c = f->Container();
+        for (int i = 0; i < c->Records()->Count(); ++i)
+            if (c->FieldByName(u"personal_id"_qs)->AsInt64(c->Records()->At(i)) == AId)
+                f->SetCurrentRecord(c->Records()->At(i));
+        f->acSendEmail->Update();
+    };
+    QStringList sent;
+    const auto keep = TframePersonal::SendEmailShow();
+    TframePersonal::SendEmailShow() = [&](QWidget *, const QString &AAddress) { sent << AAddress; };
+    focus(9302);
+    EXPECT_FALSE(f->acSendEmail->isEnabled()) << "no address on file";
+    f->acSendEmail->Execute();
+    focus(9301);
+    ASSERT_TRUE(f->acSendEmail->isEnabled());
+    f->acSendEmail->Execute();
+    EXPECT_EQ(sent, QStringList{u"anna@ppl.ru"_qs});
+
+    // The real command opens the mail dialog addressed to her.
+    TframePersonal::SendEmailShow() = keep;
+    QString shownTo;
+    QTimer::singleShot(0, [&] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *mail = qobject_cast<TfrmMail *>(w); mail && w->isVisible()) {
+                shownTo = mail->Address();
+                mail->SetModalResult(mrCancel);
+            }
+    });
+    f->acSendEmail->Execute();
+    EXPECT_EQ(shownTo, u"anna@ppl.ru"_qs);
 }
 
 TEST_F(PeopleUi, StaffPickerShot)
