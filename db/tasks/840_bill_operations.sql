@@ -35,9 +35,11 @@ begin
     from unnest(a_bill_ids) with ordinality u(id, ord)
     left join brovix.bills b on b.bill_id = u.id
     left join brovix.doc_type_refs r on r.doc_type_id = a_doc_type_id and r.ref_doc_type_id = b.doc_type_id
+    -- The state looked up by its key (document, state type): one probe a source.
     left join lateral (select true storned from brovix.bill_states s
-                         join brovix.bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
-                        where s.bill_id = b.bill_id and t.code = 'STORNED' limit 1) st on true
+                        where s.bill_id = b.bill_id
+                          and s.bill_state_type_id = (select t.bill_state_type_id from brovix.bill_state_types t
+                                                       where t.code = 'STORNED')) st on true
    where b.bill_id is null or b.storno_bill_id is not null or st.storned or r.doc_type_id is null
       or (a_sg_id is not null
           and not (a_sg_id = any (coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],

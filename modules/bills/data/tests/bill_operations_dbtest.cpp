@@ -273,6 +273,14 @@ TEST_F(BillOperations, AStornedDocumentIsReplacedOnceAndTheReplacementChargesIts
     Exec(QStringLiteral("update bills set account_id = (select min(account_id) from accounts where client_id = %1 and "
                         "currency = 'RUB') where bill_id = %2; insert into bill_states (bill_id, bill_state_type_id) "
                         "select %2, bill_state_type_id from bill_state_types where code = 'STORNED'").arg(client).arg(a));
+    // A storned document is no source of secondary documents.
+    TBillOperations::TRefParams ref;
+    ref.DocTypeId = 202;
+    const int before = BillCount();
+    const QString refused = MessageOf([&] { TBillOperations::Run(s.DB(), TBillOperations::okMakeRef, {a}, ref, false); });
+    const QString num = Q(QStringLiteral("select coalesce(bill_number, '#' || bill_id) from bills where bill_id = %1").arg(a));
+    EXPECT_TRUE(refused.contains(QStringLiteral("Документ %1 сторнирован").arg(num))) << refused.toStdString();
+    EXPECT_EQ(BillCount(), before);
     const TBillOperations::TResult r = TBillOperations::Run(s.DB(), TBillOperations::okReplaceStorno, {a}, {}, false);
     ASSERT_EQ(r.NewIds.size(), 1);
     EXPECT_EQ(Refs(r.NewIds[0]), QString::number(a));
