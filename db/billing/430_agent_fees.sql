@@ -372,8 +372,10 @@ begin
   -- the plans' codes and rows), not by a lookup of codes and rows per call; a table of the run's
   -- own tells the planner how many calls there are.
   call bvx_tariff.prepare_rate_recs();
-  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-  select x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0, a_traffic_sg
+  -- The fee service's tariffing conditions (and its group's) round the value, as the billing's do.
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                        service_id)
+  select x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0, a_traffic_sg, x.service_id
     from pg_temp.agency_fee_calls x;
   -- Joined with the results by the call alone: its count and that column are all the plan needs.
   analyze pg_temp.agency_fee_calls (call_id);

@@ -569,9 +569,11 @@ begin
       left join srv v on v.rec_id = r.rec_id
       left join plans pl on pl.rec_id = r.rec_id
       left join stat st on st.rec_id = r.rec_id
-    returning rec_id, tariff_plan_id, stat_value, service_group_id, reason)
-  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-  select f.rec_id, f.tariff_plan_id, r.phone, r.call_dt, r.value, coalesce(f.stat_value, 0), f.service_group_id
+    returning rec_id, tariff_plan_id, stat_value, service_group_id, service_id, reason)
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                        service_id)
+  select f.rec_id, f.tariff_plan_id, r.phone, r.call_dt, r.value, coalesce(f.stat_value, 0), f.service_group_id,
+         f.service_id
     from found f join recs r on r.rec_id = f.rec_id
    where f.reason is null;
 end
@@ -653,8 +655,10 @@ begin
     insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id)
     select h.rec_id, h.wire_id, h.service_id, h.service_group_id, h.currency, h.tariff_plan_id from hit h where h.found),
   rated as (
-    insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-    select h.rec_id, h.tariff_plan_id, h.phone, h.call_dt, h.value, 0, h.service_group_id from hit h where h.found)
+    insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                          service_id)
+    select h.rec_id, h.tariff_plan_id, h.phone, h.call_dt, h.value, 0, h.service_group_id, h.service_id
+      from hit h where h.found)
   insert into pg_temp.billing_rate_rest (rec_id)
   select h.rec_id from hit h where not h.found;
   get diagnostics v_rest = row_count;

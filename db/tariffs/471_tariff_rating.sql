@@ -3,8 +3,8 @@
 -- its zone is the one of the longest destination code, in the plan's zone scheme, that begins
 -- the dialled number; the row is the one of the nearest plan in the chain that is active and in
 -- force at the record's time (date, weekday bit, time band) and value, narrowed by its codes and
--- number masks (the longest match wins). The value is rounded by the row's or the plan's method,
--- priced per the plan's units and discounted by the row's cost method. No row, or a "no tariff"
+-- number masks (the longest match wins). The value is rounded by the method that applies to it
+-- (bvx_tariff.value_method below), priced per the plan's units and discounted by the row's cost method. No row, or a "no tariff"
 -- row, gives no cost but a reason: a record is never priced at 0 for want of a price.
 
 -- Operators of value-calculation methods: the range an operator applies to (each bound
@@ -57,7 +57,8 @@ begin
       call_dt          timestamp,  -- start of the usage
       value            numeric,    -- measured value in base units (seconds, bytes)
       stat_value       numeric,    -- accumulated statistics value in base units, for value ranges
-      service_group_id bigint);    -- for the code links bound to a service group
+      service_group_id bigint,     -- for the code links bound to a service group
+      service_id       bigint);    -- the service rated: its tariffing conditions and its group's
     create type bvx_tariff.rate_result as (
       rec_id          bigint,
       tariff_plan_id  bigint,      -- the plan of the chain whose row priced the record
@@ -68,7 +69,25 @@ begin
       cost            numeric,     -- null when unknown
       unknown_reason  varchar);    -- null when rated
   end if;
+  -- Databases made before the rating read the service's tariffing conditions.
+  if not exists (select 1 from pg_attribute a join pg_type t on t.typrelid = a.attrelid
+                   join pg_namespace n on n.oid = t.typnamespace
+                  where n.nspname = 'bvx_tariff' and t.typname = 'rate_input' and a.attname = 'service_id'
+                    and not a.attisdropped) then
+    alter type bvx_tariff.rate_input add attribute service_id bigint;
+  end if;
 end $$;
+
+-- The method that rounds a record's value, the first that holds of: the tariffing conditions
+-- ("Условия тарификации", service_tariff_methods) of the record's service for its call type,
+-- then for all call types; those of the service's group (the record's group when it names no
+-- service), for its call type, then for all; the tariff row's own method; the plan's method for
+-- the call type; the conditions of the service class, for the call type, then for all, unless the
+-- row rounds up to a step of its own (round_len, with no method). Only
+-- conditions whose period holds the record's time count; the end date is a whole day. A method
+-- from a condition comes with its precision: the rated value is rounded to that many decimals.
+-- Periods of one level and call type never overlap (service_tariff_methods_period_ex), so that each
+-- step finds one condition at most.
 
 -- Whether a row's days and band hold a minute of the week (day * 1440 + minute, Sunday = 0). A
 -- special day belongs to its own day group: that group's rows hold it by their band, whatever
@@ -109,10 +128,11 @@ language sql stable
 rows 10000
 as $$
   with recs as materialized (
-    select u.*, sd.day_group_id as special_group,
+    select u.*, sd.day_group_id as special_group, coalesce(rs.service_group_id, u.service_group_id) as cond_group_id,
            extract(dow from u.call_dt)::int * 1440 + extract(hour from u.call_dt)::int * 60
              + extract(minute from u.call_dt)::int as week_minute
       from unnest(a_recs) u
+      left join brovix.services rs on rs.service_id = u.service_id
       left join brovix.special_days sd on sd.day_date = u.call_dt::pg_catalog.date),
   start_plans as (
     select distinct r.tariff_plan_id from recs r),
@@ -169,6 +189,19 @@ as $$
                 s.mask_len desc nulls last, s.code_len desc nulls last, tt.tariff_table_id
        limit 1) k on true
     left join brovix.tariff_plans kp on kp.tariff_plan_id = k.plan_id
+    -- The nearest tariffing condition in force: of the service, of its group, of its class.
+    left join lateral (
+      select m.discount_method_id, m.round_len, m.service_id is not null or m.service_group_id is not null as own
+        from brovix.service_tariff_methods m
+       where m.begin_dt <= r.call_dt
+         and (m.end_dt is null or r.call_dt < date_trunc('day', m.end_dt) + interval '1 day')
+         and (m.call_type is null or m.call_type = h.call_type)
+         and (m.service_id = r.service_id
+              or (m.service_id is null and m.service_group_id = r.cond_group_id)
+              or (m.service_id is null and m.service_group_id is null and m.service_class = kp.service_class))
+       order by case when m.service_id is not null then 0 when m.service_group_id is not null then 1 else 2 end,
+                m.call_type is null
+       limit 1) tm on true
    cross join lateral (
      select coalesce(k.v_discount_method_id,
                      case when kp.discount_method_id_2 is not null and h.call_type is not null
@@ -177,7 +210,13 @@ as $$
                           when kp.discount_method_id is not null
                                and (coalesce(kp.discount_method_call_types, '') = ''
                                     or (h.call_type is not null and position(h.call_type in kp.discount_method_call_types) > 0))
-                          then kp.discount_method_id end) as method_id) vm
+                          then kp.discount_method_id end) as own_method_id) vm0
+   cross join lateral (
+     select case when tm.own then tm.discount_method_id
+                 when coalesce(k.round_len, 0) > 0 then vm0.own_method_id
+                 else coalesce(vm0.own_method_id, tm.discount_method_id) end as method_id,
+            case when tm.own or (vm0.own_method_id is null and coalesce(k.round_len, 0) <= 0) then tm.round_len end
+              as round_len) vm
     left join brovix.discount_methods vmm on vmm.discount_method_id = vm.method_id
     left join lateral (
       select dd.discount_func, dd.b_value, dd.expression
@@ -200,7 +239,9 @@ as $$
                  when r.value is null or vmm.discount_method_id is null then null
                  when vx.ev then (vx.res).value
                  when vd.discount_func is null then r.value
-                 else bvx_tariff.operator_value(vd.discount_func, vd.b_value, r.value) end as rated) v
+                 else bvx_tariff.operator_value(vd.discount_func, vd.b_value, r.value) end as rated) v0
+   cross join lateral (
+     select case when vm.round_len >= 0 then round(v0.rated, vm.round_len) else v0.rated end as rated) v
     left join brovix.value_types pvt
       on pvt.value_type = coalesce(kp.value_type, case kp.service_class when 'I' then 'K' end)
    cross join lateral (
@@ -256,7 +297,7 @@ declare
 begin
   select r.* into v
     from bvx_tariff.rate(array[row(0, a_tariff_plan_id, a_phone, a_call_dt, a_value, a_stat_value,
-                                   a_service_group_id)::bvx_tariff.rate_input]) r;
+                                   a_service_group_id, null)::bvx_tariff.rate_input]) r;
   return v;
 end
 $$;
@@ -284,6 +325,7 @@ create unlogged table if not exists tariff_rating_stage (
 -- Room on each page: the results written into a batch's rows stay on their pages (no index entry
 -- per record).
 alter table tariff_rating_stage set (fillfactor = 45);
+alter table tariff_rating_stage add column if not exists service_id bigint;
 
 -- The records a batch rates, private to the session: parallel runs neither share nor wait on
 -- them, and each batch is analysed before it is joined, so that the plan fits its size.
@@ -340,6 +382,18 @@ declare
   v_simple text := '';
   v_len int;
   v_n int := 0;
+  v_conds boolean := false;
+  v_cond_joins text := '';
+  v_sg_method text := '';
+  v_sg_round text := '';
+  v_cls_method text := '';
+  v_cls_round text := '';
+  v_method text := 'k.v_method_id';
+  v_round text := 'null::integer';
+  v_rated text;
+  v_services bigint[];
+  v_sgroups bigint[];
+  v_j record;
 begin
   analyze pg_temp.tariff_rate_recs;
   -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
@@ -389,6 +443,77 @@ begin
     v_zone := ' when false then null::bigint';
     v_pc := ' when false then null::bigint';
   end if;
+  -- The tariffing conditions that may apply to the batch (bvx_tariff.value_method's order), each
+  -- keyed as a record finds it: by service (its own and its group's conditions), by group for a
+  -- record that names no service (the key negated), by class. Each level and call type that has
+  -- any is one hash join with the records; a batch that meets none joins nothing more.
+  if exists (select 1 from brovix.service_tariff_methods) then
+    select array_agg(distinct x.service_id) filter (where x.service_id is not null),
+           array_agg(distinct x.service_group_id) filter (where x.service_group_id is not null and x.service_id is null)
+      into v_services, v_sgroups
+      from (select s.service_id, s.service_group_id from pg_temp.tariff_rate_recs s group by 1, 2) x;
+    if not brovix.bvx_open_temp_table('tariff_rate_conds') then
+      truncate pg_temp.tariff_rate_conds;
+    end if;
+    insert into pg_temp.tariff_rate_conds (lvl, key, ct, lo, hi, method_id, round_len)
+    select x.lvl, x.key, coalesce(m.call_type::text, ''), m.begin_dt,
+           coalesce(date_trunc('day', m.end_dt) + interval '1 day', 'infinity'::timestamp), m.discount_method_id,
+           m.round_len
+      from brovix.service_tariff_methods m
+     cross join lateral (
+       select 1 as lvl, m.service_id as key where m.service_id = any(v_services)
+       union all
+       select 2, s.service_id from brovix.services s
+        where m.service_id is null and s.service_group_id = m.service_group_id and s.service_id = any(v_services)
+       union all
+       select 2, -m.service_group_id where m.service_id is null and m.service_group_id = any(v_sgroups)
+       union all
+       select 3, ascii(m.service_class) where m.service_id is null and m.service_group_id is null) x;
+    analyze pg_temp.tariff_rate_conds;
+    for v_j in
+      select c.lvl, c.ct <> '' as typed
+        from pg_temp.tariff_rate_conds c group by 1, 2
+       order by 1, 2 desc
+    loop
+      v_conds := true;
+      v_n := v_n + 1;
+      v_cond_joins := v_cond_joins || format(
+        ' left join pg_temp.tariff_rate_conds tc%1$s on tc%1$s.lvl = %2$s and tc%1$s.key = %3$s and tc%1$s.ct = %4$s'
+        ' and tc%1$s.lo <= r.call_dt and tc%1$s.hi > r.call_dt', v_n, v_j.lvl,
+        case v_j.lvl when 1 then 'r.service_id' when 2 then 'coalesce(r.service_id, -r.service_group_id)'
+                     else 'ascii(k.service_class)' end,
+        case when v_j.typed then 'k.call_type' else '''''' end);
+      if v_j.lvl < 3 then
+        v_sg_method := v_sg_method || format('tc%s.method_id, ', v_n);
+        v_sg_round := v_sg_round || format('tc%s.round_len, ', v_n);
+      else
+        v_cls_method := v_cls_method || format(', tc%s.method_id', v_n);
+        v_cls_round := v_cls_round || format(', tc%s.round_len', v_n);
+      end if;
+    end loop;
+    v_n := 0;
+    if v_conds then
+      v_method := format('coalesce(%sk.v_method_id%s)', v_sg_method,
+                         case when v_cls_method <> '' then format(', case when coalesce(k.k_round_len, 0) <= 0 then coalesce(null%s) end',
+                                                                  v_cls_method) else '' end);
+      v_round := format('case %s%s end',
+                        case when v_sg_method <> '' then format('when coalesce(%snull) is not null then coalesce(%snull) ',
+                                                                v_sg_method, v_sg_round) else '' end,
+                        case when v_cls_method <> '' then format('when k.v_method_id is null and coalesce(k.k_round_len, 0) <= 0 then coalesce(null%s)',
+                                                                 v_cls_round) else '' end);
+    end if;
+  end if;
+  -- The value the method gives, rounded to the precision of a condition's.
+  v_rated := $r$case when q.v_method_id is null then
+                       case when coalesce(q.k_round_len, 0) > 0
+                            then ceil(q.value / q.k_round_len) * q.k_round_len else q.value end
+                     when q.value is null or not q.v_usable then null
+                     when q.v_eval then q.ev_y
+                     when q.v_funcs[q.vj] is null then q.value
+                     else bvx_tariff.operator_value(q.v_funcs[q.vj], q.v_bs[q.vj], q.value) end$r$;
+  if v_conds then
+    v_rated := format('case when q.c_round_len >= 0 then round(%1$s, q.c_round_len) else %1$s end', v_rated);
+  end if;
   -- Whether a method of the batch's plan chains (the plans' own or their rows') has a formula or a
   -- user function: only then are the values evaluated beside the rating.
   with recursive c(plan_id) as (
@@ -409,6 +534,15 @@ begin
         or exists (select 1 from brovix.discount_details dd
                     where dd.discount_method_id = m.discount_method_id and nullif(btrim(dd.expression), '') is not null))
     into v_eval;
+  if v_conds and not v_eval then
+    select exists (
+      select 1 from pg_temp.tariff_rate_conds c
+        join brovix.discount_methods m on m.discount_method_id = c.method_id
+       where nullif(btrim(m.ufunc_name), '') is not null
+          or exists (select 1 from brovix.discount_details dd
+                      where dd.discount_method_id = m.discount_method_id and nullif(btrim(dd.expression), '') is not null))
+      into v_eval;
+  end if;
   -- Planned for this batch, on the statistics just taken.
   return query execute format($q$
 
@@ -502,7 +636,7 @@ begin
            sl.winners[width_bucket(z.week_minute, sl.bounds)] as fast_id
       from (
         select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
-               coalesce(sp.zone_group_id, -1) as zone_group_id,
+               s.service_id, coalesce(sp.zone_group_id, -1) as zone_group_id,
                -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
                (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
                date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
@@ -558,7 +692,7 @@ begin
   ri as materialized (
     select tt.tariff_table_id, tt.tariff_plan_id as plan_id, tt.no_tariff, tt.qty_units, tt.q_discount_method_id,
            tt.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
-           coalesce(nullif(pvt.base_conv_coeff, 0), 1) as conv,
+           coalesce(nullif(pvt.base_conv_coeff, 0), 1) as conv, z.call_type::text as call_type, kp.service_class,
            coalesce(tt.v_discount_method_id,
                     case when kp.discount_method_id_2 is not null and z.call_type is not null
                               and position(z.call_type in coalesce(kp.discount_method_call_types_2, '')) > 0
@@ -580,7 +714,7 @@ begin
     select x.method_id, m.discount_method_id is not null as usable, nullif(btrim(m.ufunc_name), '') as ufunc
       from (select r.v_method_id as method_id from ri r where r.v_method_id is not null
             union
-            select r.q_discount_method_id from ri r where r.q_discount_method_id is not null) x
+            select r.q_discount_method_id from ri r where r.q_discount_method_id is not null%16$s) x
       left join brovix.discount_methods m on m.discount_method_id = x.method_id),
   mthr as (
     select m.method_id, array_agg(distinct b.b order by b.b) as thr
@@ -663,19 +797,14 @@ begin
                           select q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
                                  q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.q_discount_method_id,
                                  q.tariff_units_qty, q.kp_round_len, q.conv,
-                                 case when q.v_method_id is null then
-                                        case when coalesce(q.k_round_len, 0) > 0
-                                             then ceil(q.value / q.k_round_len) * q.k_round_len else q.value end
-                                      when q.value is null or not q.v_usable then null
-                                      when q.v_eval then q.ev_y
-                                      when q.v_funcs[q.vj] is null then q.value
-                                      else bvx_tariff.operator_value(q.v_funcs[q.vj], q.v_bs[q.vj], q.value) end as rated,
+                                 %19$s as rated,
                                  case when q.v_eval then coalesce(q.ev_err, case when q.ev_y is null then 'не вычислен' end)
                                  end as v_err
                             from (
                               select r.rec_id, r.value, r.pre_reason, %9$s,
                                      k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
-                                     k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv, k.v_method_id,
+                                     k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv,
+                                     %17$s as v_method_id, %18$s as c_round_len,
                                      vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs,
                                      coalesce(vm.needs_eval, false) as v_eval, %14$s,
                                      case when vm.thr is null then 1
@@ -684,7 +813,8 @@ begin
                                 from rp r %12$s
                                 left join slow sw on sw.rec_id = r.rec_id
                                 left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end
-                                left join mseg vm on vm.method_id = k.v_method_id
+                                %20$s
+                                left join mseg vm on vm.method_id = %17$s
                                 %15$s
                               offset 0) q
                           offset 0) q
@@ -713,7 +843,8 @@ $q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coale
            m.rpns[g.j] as rpn_text, string_to_array(m.rpns[g.j], ' ') as rpn
       from mseg m
      cross join lateral generate_series(1, cardinality(m.funcs)) g(j)
-     where m.needs_eval and m.usable and m.method_id in (select r.v_method_id from ri r)),
+     where m.needs_eval and m.usable and m.method_id in (select r.v_method_id from ri r$v$
+       || case when v_conds then ' union select c.method_id from pg_temp.tariff_rate_conds c' else '' end || $v$)),
   vev as materialized (
     select o.method_id, d.value, coalesce(f.y, (e.res).value) as y, (e.res).error as err
       from (select distinct s.value from pg_temp.tariff_rate_recs s where s.value is not null) d
@@ -730,7 +861,9 @@ $q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coale
        offset 0) e
      )$v$ else '' end,
     case when v_eval then 'ev.y as ev_y, ev.err as ev_err' else 'null::numeric as ev_y, null::varchar as ev_err' end,
-    case when v_eval then 'left join vev ev on ev.method_id = k.v_method_id and ev.value = r.value' else '' end);
+    case when v_eval then format('left join vev ev on ev.method_id = %s and ev.value = r.value', v_method) else '' end,
+    case when v_conds then ' union select c.method_id from pg_temp.tariff_rate_conds c' else '' end,
+    v_method, v_round, v_rated, v_cond_joins);
 end
 $f$;
 
@@ -742,8 +875,9 @@ rows 100000
 as $$
 begin
   call bvx_tariff.prepare_rate_recs();
-  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                        service_id)
+  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id, s.service_id
     from brovix.tariff_rating_stage s
    where s.batch_id = a_batch_id;
   return query select * from bvx_tariff.rate_recs();
@@ -762,8 +896,9 @@ declare
   v_changed bigint;
 begin
   call bvx_tariff.prepare_rate_recs();
-  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
-  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                        service_id)
+  select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id, s.service_id
     from brovix.tariff_rating_stage s
    where s.batch_id = a_batch_id;
   -- The results straight from the rating (no copy of them in between).

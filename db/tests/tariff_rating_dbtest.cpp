@@ -274,7 +274,7 @@ TEST_F(TariffRating, StagedBatchOfEveryPlanNumberAndTimeMatchesRatingOneByOne)
     exec(db.get(), "create temp table slice_got on commit drop as select * from bvx_tariff.rate_recs()");
     exec(db.get(), R"(
       create temp table slice_ref on commit drop as
-      select * from bvx_tariff.rate(array(select row(rec_id, plan, phone, at, value, stat, sg)::bvx_tariff.rate_input
+      select * from bvx_tariff.rate(array(select row(rec_id, plan, phone, at, value, stat, sg, null)::bvx_tariff.rate_input
                                             from slice_recs)))");
     EXPECT_EQ(scalar(db.get(), "select count(*) from slice_got"), scalar(db.get(), "select count(*) from slice_recs"));
     EXPECT_EQ(scalar(db.get(), R"(
@@ -299,7 +299,7 @@ TEST_F(TariffRating, StagedBatchOfEveryPlanNumberAndTimeMatchesRatingOneByOne)
     exec(db.get(), "create temp table slice_got2 on commit drop as select * from bvx_tariff.rate_recs()");
     exec(db.get(), R"(
       create temp table slice_ref2 on commit drop as
-      select * from bvx_tariff.rate(array(select row(rec_id, plan, phone, at, value, stat, sg)::bvx_tariff.rate_input
+      select * from bvx_tariff.rate(array(select row(rec_id, plan, phone, at, value, stat, sg, null)::bvx_tariff.rate_input
                                             from slice_recs)))");
     EXPECT_EQ(scalar(db.get(), R"(
       select string_agg(format('%s: %s / %s', coalesce(g.rec_id, f.rec_id), g, f), '; ' order by coalesce(g.rec_id, f.rec_id))

@@ -8,8 +8,10 @@ on conflict do nothing;
 insert into service_tariff_methods (service_class, begin_dt, end_dt, discount_method_id, round_len)
 values ('T', '2026-01-01', null, 2, 0), ('I', '2026-01-01', null, 3, 2), ('T', '2025-01-01', '2025-12-31', 1, 2);
 
-insert into service_tariff_methods (service_group_id, begin_dt, discount_method_id, round_len)
-select sg.service_group_id, '2026-03-01', 3, 1
+-- The rating reads them: the group's and the service's are for international calls only, which the
+-- demo's zones do not have, so that the demo's own amounts stay those of its plans.
+insert into service_tariff_methods (service_group_id, begin_dt, discount_method_id, round_len, call_type)
+select sg.service_group_id, '2026-03-01', 3, 1, 'W'
   from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
  where cc.export_code = 'CNT-2001' and sg.service_class = 'T';
 
