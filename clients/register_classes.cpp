@@ -66,6 +66,7 @@
 #include "resources/poll_script_editor.h"
 #include "tariffs/call_type_form.h"
 #include "tariffs/free_phone_form.h"
+#include "resources/wire_picker.h"
 #include "tariffs/prefix_rule_editor.h"
 
 #include "imports/code_imports_screens.h"
@@ -86,6 +87,14 @@ void RegisterModuleReferenceEditors()
     RegisterPlanRefForms();
     RegisterZoneSchemeReference();
     TbvxClassRegistry::Register<TfrmFreePhone>();
+    // Free numbers are made by template as resources are; the group chooser is the form's own.
+    FreePhoneTemplateInputHook = [](QWidget *AOwner, QStringList &ALines) {
+        TfrmTemplateInput d(AOwner);
+        if (d.exec() != QDialog::Accepted)
+            return false;
+        ALines = d.Strings;
+        return true;
+    };
     TbvxClassRegistry::Register<TfrmPhonePrefixRules>();
     TbvxClassRegistry::Register<TfrmNtfctnTypes>();
     TbvxClassRegistry::Register<TfrmISGService>();

@@ -28,9 +28,16 @@
 #include "shots.h"
 #include "wait_for.h"
 
+#include "resources/wire_picker.h"
+#include "tariffs/free_phone_form.h"
+#include "next_modal.h"
+
 #include <QApplication>
 #include "base/db_connection.h"
+#include <QCheckBox>
 #include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QMenu>
 #include <QTest>
 #include <QToolButton>
@@ -115,6 +122,27 @@ TEST_F(MainWindowDemo, AFoundClientIsShownInTheCardAndTheContracts)
 
 // The first road reads only: the program's session holds no transaction afterwards (an open one
 // holds back vacuum and can hold locks).
+// A new free number's masks are made by the program's template dialog and appended to the list.
+TEST_F(MainWindowDemo, TheFreeNumberFormMakesItsMasksByTemplate)
+{
+    ASSERT_TRUE(FreePhoneTemplateInputHook);
+    TfrmFreePhone form(window.get());
+    form.mmNames->setPlainText(QStringLiteral("88001000000"));
+    bvxtest::OnNextModal<TfrmTemplateInput>(true, [](TfrmTemplateInput *d) {
+        d->edMask->setText(QStringLiteral("880020000##"));
+        d->edBegin->setText(QStringLiteral("8"));
+        d->edEnd->setText(QStringLiteral("10"));
+        d->chbZeroPad->setChecked(true);
+        d->cbTemplChar->setCurrentText(QStringLiteral("#"));
+    });
+    form.tbxTemplate->click();
+    EXPECT_EQ(form.mmNames->toPlainText(), QStringLiteral("88001000000\n88002000008\n88002000009\n88002000010"));
+    // Cancelled, the list stays as it was.
+    bvxtest::OnNextModal<TfrmTemplateInput>(false);
+    form.tbxTemplate->click();
+    EXPECT_EQ(form.mmNames->toPlainText().count(u'\n'), 3);
+}
+
 TEST_F(MainWindowDemo, ReadingLeavesTheSessionIdleNotIdleInTransaction)
 {
     TbuDBConnection *db = dm->DBConnection();
