@@ -2,9 +2,11 @@
 // demo's rated NetFlow hour of 1 December 2026, logged in as the demo operator: the filters by
 // resource masks, sources, services and call types queue exactly their records; a wrong period,
 // a declined question or a failing selection keeps the dialog open with nothing queued and no
-// start; nothing new to queue ends the command; the period is kept for the next session.
+// start; nothing new to queue ends the command; the period is kept for the next session. The
+// console's file job over the Internet files of the NetFlow protocol takes the demo's file.
 #include "data_module.h"
 
+#include "billing/file_jobs.h"
 #include "billing/job_params.h"
 
 #include "base/db_connection.h"
@@ -66,7 +68,7 @@ protected:
     {
         PickJobParamItems = oldPick;
         PickClientEntities = oldEntities;
-        exec("delete from jt_rebill_calls; delete from jt_del_calls");
+        exec("delete from jt_rebill_calls; delete from jt_del_calls; delete from jt_f_rebill");
         if (dm) {
             if (dm->DBConnection() && dm->DBConnection()->InTransaction())
                 dm->DBConnection()->Rollback();
@@ -293,4 +295,37 @@ TEST_F(InternetRebill, DeletionHidesTheStartAndClearingKeepsThePeriod)
     EXPECT_EQ(next->edDateFrom->dateTime(), from);
     EXPECT_EQ(next->edDateTo->dateTime(), to);
     EXPECT_EQ(next->FFilter, QStringLiteral("Ромашка"));
+}
+
+// FREBILL's dialog as the console opens it (Internet files of the NetFlow protocol) queues the
+// NetFlow files of that day once: the loaded one, which the job rates again to the same costs,
+// and the collector's flow file, whose row waits for the collector that holds its records.
+TEST_F(InternetRebill, TheFileJobTakesTheDemosNetFlowFileAndRatesItAgain)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string costs = "select string_agg(line_no || '=' || cost, ' ' order by line_no) from billing_calls "
+                              "where file_id = " + file;
+    const std::string before = q(costs);
+    ASSERT_EQ(before, "1=5.00 2=1.50 3=0.10 4=0.70 5=0.25");
+    for (const char *queuedFiles : {"1", "0"}) { // queued anew: both files, then none
+        std::unique_ptr<TfrmJobParamsBase> d(CreateJobParamsDialog(nullptr, dm->DBConnection(), QStringLiteral("FREBILL")));
+        auto *f = dynamic_cast<TfrmFUnknown *>(d.get());
+        ASSERT_TRUE(f);
+        f->_JobName = QStringLiteral("FREBILL");
+        f->show();
+        QApplication::processEvents();
+        f->edFromDt->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0)));
+        f->edToDt->setDateTime(QDateTime(QDate(2026, 12, 1), QTime(23, 59, 59)));
+        f->accept();
+        EXPECT_EQ(q("select string_agg(f.file_name, ',' order by f.file_name) from jt_f_rebill j "
+                    "join file_sources f on f.file_id = j.file_id"),
+                  "demo-20261201-07.flw,nf-20261201-07.txt")
+            << queuedFiles;
+        EXPECT_EQ(f->result() == QDialog::Accepted, std::string(queuedFiles) == "1");
+    }
+    exec("call bvx_jobs.run('FREBILL', 0, null, false)");
+    EXPECT_EQ(q("select string_agg(f.file_name, ',') from jt_f_rebill j join file_sources f on f.file_id = j.file_id"),
+              "demo-20261201-07.flw");
+    EXPECT_EQ(q(costs), before);
+    EXPECT_EQ(q("select bvx_billing.file_counts(" + file + ")"), "5/0/5/0/0/0");
 }
