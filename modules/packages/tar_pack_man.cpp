@@ -229,8 +229,7 @@ TframeTarPackMan::TframeTarPackMan(QObject *AOwner) : TswDataFrame(AOwner)
     acNotClearResult = search->addAction(QStringLiteral("Не очищать результат"));
     acNotClearResult->setObjectName(QStringLiteral("acNotClearResult"));
     acNotClearResult->setCheckable(true);
-    acNotClearResult->setVisible(false); // a search always replaces the list: a check here would promise otherwise
-    acNotClearResult->setEnabled(false);
+    acNotClearResult->setToolTip(QStringLiteral("Не очищать результат"));
     const auto TextCombo = [&](const QString &Label, const char *Name) {
         search->addWidget(new QLabel(Label, search));
         auto *c = new QComboBox(search);
@@ -585,11 +584,29 @@ void TframeTarPackMan::Find()
     AddToHistory(FService);
     const qint64 focus = TarPackId();
     FExtraPackId = 0;
+    const bool append = acNotClearResult->isChecked();
     try {
-        FPacks = TTarPackRoutines::List(db, Filter());
+        QList<TTarPack> found = TTarPackRoutines::List(db, Filter());
+        if (append) {
+            // The rows listed before stay, read again (a deleted one goes); the new ones follow once.
+            QList<TTarPack> kept;
+            for (const TTarPack &old : std::as_const(FPacks)) {
+                const auto again = std::find_if(found.begin(), found.end(), [&](const TTarPack &P) { return P.Id == old.Id; });
+                TTarPack row;
+                if (again != found.end()) {
+                    kept.append(*again);
+                    found.erase(again);
+                } else if (TTarPackRoutines::Load(db, old.Id, row)) {
+                    kept.append(row);
+                }
+            }
+            found = kept + found;
+        }
+        FPacks = found;
         FLastMessage.clear();
     } catch (const std::exception &e) {
-        FPacks.clear();
+        if (!append)
+            FPacks.clear();
         Report(ErrorText(e));
     }
     RebuildList(focus);

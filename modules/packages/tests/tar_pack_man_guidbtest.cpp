@@ -522,20 +522,51 @@ TEST_F(TarPackScreens, TheFiltersAndHistoriesComeBackInTheNextSession)
     EXPECT_TRUE(next.AutoRefreshAction()->isChecked()) << "checked by default";
 }
 
-TEST_F(TarPackScreens, EverySearchReplacesTheListAndTheKeepResultCheckIsNotOffered)
+// Unticked, a search replaces the list; with "Не очищать результат" it adds what it finds to the
+// rows listed, each package once, and a package deleted meanwhile leaves the list.
+TEST_F(TarPackScreens, WithTheKeepResultCheckASearchAddsToTheListWithoutDuplicates)
 {
     TframeTarPackMan man;
     man.Init();
     man.Open();
     man.show();
     QApplication::processEvents();
-    EXPECT_FALSE(man.NotClearResultAction()->isVisible());
-    EXPECT_FALSE(man.NotClearResultAction()->isEnabled());
+    EXPECT_TRUE(man.NotClearResultAction()->isVisible());
     ASSERT_TRUE(Row(man.List(), 7303));
+    const auto rows = [&](qint64 AId) {
+        int n = 0;
+        for (QTreeWidgetItemIterator it(man.List()); *it; ++it)
+            n += (*it)->data(0, Qt::UserRole + 1).toLongLong() == AId;
+        return n;
+    };
+    man.UnionsAction()->setChecked(true);
+    EXPECT_FALSE(Row(man.List(), 7303)) << "unticked, the earlier rows are gone";
+    ASSERT_TRUE(Row(man.List(), 7301));
+    man.UnionsAction()->setChecked(false);
+    ASSERT_TRUE(Row(man.List(), 7303));
+
     man.NotClearResultAction()->setChecked(true);
     man.UnionsAction()->setChecked(true);
-    EXPECT_FALSE(Row(man.List(), 7303)) << "the earlier rows are gone";
-    EXPECT_TRUE(Row(man.List(), 7301));
+    EXPECT_EQ(rows(7303), 1) << "the earlier rows stay";
+    EXPECT_EQ(rows(7301), 1);
+    man.UnionsAction()->setChecked(false);
+    EXPECT_EQ(rows(7301), 1) << "found again, listed once";
+    EXPECT_EQ(rows(7303), 1);
+
+    // A package gone from the database leaves the kept rows at the next search.
+    bvxtest::exec(bvxtest::connectTestDb().get(),
+                  "insert into tariff_packages (tariff_package_id, name, service_class) select 7399, 'Пакет на час', "
+                  "service_class from tariff_packages where tariff_package_id = 7303");
+    man.Find();
+    ASSERT_EQ(rows(7399), 1);
+    bvxtest::exec(bvxtest::connectTestDb().get(), "delete from tariff_packages where tariff_package_id = 7399");
+    man.UnionsAction()->setChecked(true);
+    EXPECT_EQ(rows(7399), 0);
+    EXPECT_EQ(rows(7301), 1);
+
+    man.NotClearResultAction()->setChecked(false);
+    man.Find();
+    EXPECT_FALSE(Row(man.List(), 7303)) << "unticked again, a search replaces the list";
 }
 
 // The demo operator (not the test's own login) keeps the catalogue through the routines:
