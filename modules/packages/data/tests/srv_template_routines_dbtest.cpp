@@ -1,5 +1,6 @@
 // Service-group templates over the demo data: what counts as a template that makes
 // something, the classes of its lines in their order, and its first group's package period.
+#include "packages/data/srv_template_edit_routines.h"
 #include "packages/data/srv_template_routines.h"
 #include "tariffs/data/tests/routines_session.h"
 
@@ -89,3 +90,25 @@ TEST_F(SrvTemplateRoutines, ThePeriodIsTheFirstGroupsOne)
 }
 
 } // namespace
+
+// A line's method becomes a tariffing condition of the service made: the list offers the
+// value-rounding methods of the class (and of no class) only, none of the demo's others either.
+TEST(SrvTemplateEditRoutines, TheLinesMethodListOffersOnlyValueRoundingMethods)
+{
+    TRoutinesSession session;
+    auto c = bvxtest::connectTestDb();
+    exec(c.get(), "insert into discount_methods (discount_method_id, name, discount_type, service_class) values "
+                  "(33901, 'Шаблон: по значению', 'V', 'T'), (33902, 'Шаблон: по статистике', 'S', 'T'), "
+                  "(33903, 'Шаблон: по стоимости', 'Q', null), (33904, 'Шаблон: другой класс', 'V', 'I') "
+                  "on conflict do nothing");
+    QStringList names;
+    std::string ids = "0";
+    for (const TTmplRef &m : TSrvTemplateEditRoutines::DiscountMethods(QLatin1Char('T'))) {
+        ids += "," + std::to_string(m.Id);
+        if (m.Name.startsWith(QStringLiteral("Шаблон: ")))
+            names << m.Name;
+    }
+    EXPECT_EQ(names.join(QLatin1Char(';')).toStdString(), "Шаблон: по значению");
+    EXPECT_EQ(Q("select count(*) from discount_methods where discount_type <> 'V' and discount_method_id in (" + ids + ")"),
+              "0");
+}
