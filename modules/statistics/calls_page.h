@@ -129,6 +129,8 @@ public:
     TswTBPeriod *swPeriod() const { return FswPeriod.get(); }
     QCheckBox *chkTimeOfDay = nullptr;
     QTimeEdit *edTimeOfDayFrom = nullptr, *edTimeOfDayTo = nullptr;
+    QToolButton *btnTimeOfDay = nullptr;
+    TswTBPeriod *swTimeOfDay() const { return FswPeriodTimeOfDay.get(); }
     QSpinBox *edCallLengthFrom = nullptr, *edCallLengthTo = nullptr;
     QLineEdit *edClient = nullptr, *edPhones = nullptr, *edLines = nullptr, *edExtIn = nullptr, *edExtOut = nullptr,
               *edHWA = nullptr, *edFlags = nullptr;
@@ -156,7 +158,7 @@ public:
     TStatGridTools *GridTools = nullptr;
 
 private:
-    std::unique_ptr<TswTBPeriod> FswPeriod;
+    std::unique_ptr<TswTBPeriod> FswPeriod, FswPeriodTimeOfDay;
     QWidget *FSearchPanel = nullptr;
     // The current cell as a cell of the result (the grid may be sorted).
     QModelIndex CurrentIndex() const;

@@ -124,6 +124,23 @@ QWidget *TframeCalls::BuildSearchPanel()
     tod->addWidget(chkTimeOfDay);
     tod->addWidget(edTimeOfDayFrom, 1);
     tod->addWidget(edTimeOfDayTo, 1);
+    // The hours and their intervals ready-made; choosing one turns the time of day on.
+    btnTimeOfDay = new QToolButton(panel);
+    btnTimeOfDay->setObjectName(QStringLiteral("btnTimeOfDay"));
+    btnTimeOfDay->setPopupMode(QToolButton::InstantPopup);
+    tod->addWidget(btnTimeOfDay);
+    FswPeriodTimeOfDay = std::make_unique<TswTBPeriod>(edTimeOfDayFrom, edTimeOfDayTo, nullptr, nullptr, btnTimeOfDay, true);
+    FswPeriodTimeOfDay->setParent(nullptr);
+    FswPeriodTimeOfDay->SetDateKind(dkTime);
+    // A time of day has no empty end: midnight shows as 00:00:00.
+    for (QTimeEdit *e : {edTimeOfDayFrom, edTimeOfDayTo}) {
+        e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+        e->setSpecialValueText(QString());
+    }
+    // The whole day, on a day of its own so that neither end reads as empty.
+    FswPeriodTimeOfDay->SetPeriod(QVariant(QDateTime(QDate(2000, 1, 1), QTime(0, 0))),
+                                  QVariant(QDateTime(QDate(2000, 1, 1), QTime(23, 59, 59))));
+    FswPeriodTimeOfDay->OnChange = [this](TswTBPeriod *) { chkTimeOfDay->setChecked(true); };
     lv->addLayout(tod);
 
     auto *len = new QHBoxLayout;

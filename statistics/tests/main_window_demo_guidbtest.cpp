@@ -316,6 +316,22 @@ TEST_F(TraforaMainWindow, TheCallPeriodOffersReadyMadePeriodsButNotAll)
     EXPECT_EQ(page->edTo->date(), page->edFrom->date().addMonths(1).addDays(-1));
 }
 
+// The time of day offers the hours and their intervals; choosing one turns it on.
+TEST_F(TraforaMainWindow, TheTimeOfDayOffersHoursAndIntervalsAndTurnsItselfOn)
+{
+    ASSERT_NE(page->swTimeOfDay(), nullptr);
+    EXPECT_FALSE(page->chkTimeOfDay->isChecked());
+    EXPECT_EQ(page->edTimeOfDayFrom->text() + u'-' + page->edTimeOfDayTo->text(), QStringLiteral("00:00:00-23:59:59"));
+    page->swTimeOfDay()->ChooseInterval(9, 2);
+    EXPECT_TRUE(page->chkTimeOfDay->isChecked());
+    EXPECT_EQ(page->edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("09:00:00"));
+    EXPECT_EQ(page->edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("10:59:59"));
+    page->swTimeOfDay()->ChooseInterval(14, 0); // half an hour
+    EXPECT_EQ(page->edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("14:00:00"));
+    EXPECT_EQ(page->edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss")), QStringLiteral("14:29:59"));
+    EXPECT_EQ(page->edTimeOfDayFrom->displayFormat(), QStringLiteral("HH:mm:ss"));
+}
+
 TEST_F(TraforaMainWindow, AQueuedJobIsWatchedAndKeepsTheWindowOpenACancelledOneKeepsTheMarks)
 {
     SearchClient();
