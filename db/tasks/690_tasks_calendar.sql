@@ -56,12 +56,16 @@ begin
 end
 $$;
 
--- A group that tariffs, schedules or special days use stays.
+-- A group that tariffs, schedules, special days or any other table refers to stays: every
+-- foreign key onto day_groups is asked, so a table added later is covered too.
 create or replace procedure bvx_calendar.delete_day_group(a_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  r record;
+  v_used boolean;
 begin
   perform bvx_rights.check('day_groups', 'D');
   if exists (select 1 from special_days where day_group_id = a_id)
@@ -69,6 +73,16 @@ begin
      or exists (select 1 from tariff_tables where day_group_id = a_id) then
     perform raise_application_error(-20693, 'Группа дней используется и не может быть удалена');
   end if;
+  -- Names from the catalogue only, quoted as identifiers.
+  for r in select c.conrelid::regclass::text as tbl, a.attname::text as col
+             from pg_catalog.pg_constraint c
+             join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+            where c.contype = 'f' and c.confrelid = 'brovix.day_groups'::regclass and cardinality(c.conkey) = 1 loop
+    execute format('select exists (select 1 from %s where %I = $1)', r.tbl, r.col) into v_used using a_id;
+    if v_used then
+      perform raise_application_error(-20693, 'Группа дней используется и не может быть удалена');
+    end if;
+  end loop;
   delete from day_groups where day_group_id = a_id;
 end
 $$;

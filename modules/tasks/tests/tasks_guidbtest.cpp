@@ -147,6 +147,39 @@ TEST_F(TasksUi, ANewTaskShowsOneDefaultScheduleRowAndNoLogOrMails)
     EXPECT_FALSE(card.chkDebug->isChecked());
 }
 
+// A schedule row may not stop before it starts: the row dialog keeps the user in it, and a row
+// that comes round it is refused by the database with nothing of the task saved.
+TEST_F(TasksUi, AScheduleThatStopsBeforeItStartsIsRefused)
+{
+    TTaskSchedule row;
+    row.StartDt = QDateTime(QDate(2027, 3, 10), QTime(6, 0));
+    TfrmWinSrvQueueSchedule d(nullptr, row, {}, {}, true);
+    d.show();
+    d.edStop->setDate(QDate(2027, 3, 9));
+    d.done(QDialog::Accepted);
+    EXPECT_TRUE(d.isVisible());
+    EXPECT_EQ(Errors(), QStringList{QStringLiteral("Дата окончания раньше даты начала")});
+    bvxtest::Boxes::seen.clear();
+    d.edStop->setDate(QDate(2027, 3, 10));
+    d.done(QDialog::Accepted);
+    EXPECT_FALSE(d.isVisible()) << "the same day is a one-day schedule";
+    EXPECT_TRUE(Errors().isEmpty());
+
+    const std::string before = Q("select count(*) from win_srv_queue");
+    TfrmWinSrvQueue card(nullptr, 0);
+    card.edName->setText(QStringLiteral("Обратный период"));
+    TfrmWinSrvQueue::EditScheduleRow() = [](QWidget *, TTaskSchedule &Row) {
+        Row.StartDt = QDateTime(QDate(2027, 3, 10), QTime(6, 0));
+        Row.StopDt = QDateTime(QDate(2027, 3, 1), QTime(0, 0));
+        return true;
+    };
+    card.EditScheduleRowAt(0);
+    card.done(QDialog::Accepted);
+    EXPECT_EQ(card.Id(), 0);
+    EXPECT_FALSE(Errors().isEmpty());
+    EXPECT_EQ(Q("select count(*) from win_srv_queue"), before);
+}
+
 TEST_F(TasksUi, AMonthlyReportTaskIsSavedWithItsScheduleAndMailAndPlanned)
 {
     TfrmWinSrvQueue card(nullptr, 0);

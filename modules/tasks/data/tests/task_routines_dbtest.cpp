@@ -148,4 +148,30 @@ TEST_F(TaskRoutines, AYearOfSpecialDaysRunsFromItsFirstDayToTheNextYearsFirst)
     EXPECT_EQ(WeekdayBit(QDate(2030, 5, 4)), 64) << "a Saturday is bit 6";
 }
 
+// A day group that anything refers to stays, whichever table that is; an unused one goes.
+TEST_F(TaskRoutines, ADayGroupInUseAnywhereIsNotDeleted)
+{
+    struct Case
+    {
+        const char *name, *use; // the use's insert, %1 the group
+    } cases[] = {
+        {"a special day", "insert into special_days (day_date, day_group_id) values ('2031-03-08', %1)"},
+        {"a payment plan's delay", "insert into payment_plans (pay_delay_day_group_id) values (%1)"},
+        {"an activity alert", "insert into client_activity (service_group_id, day_group_id, prc_inc, addresses, msg_template) "
+                              "select min(service_group_id), %1, 10, 'noc@example.com', 'Тишина' from service_groups"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const qint64 id = TTaskRoutines::SaveDayGroup(db.get(), TDayGroup{0, QString::fromUtf8(c.name), 62, 0});
+        ASSERT_GT(id, 0);
+        Sql(QString::fromUtf8(c.use).arg(id).toStdString());
+        const QString refusal = Refusal([&] { TTaskRoutines::DeleteDayGroup(db.get(), id); });
+        EXPECT_TRUE(refusal.contains(QStringLiteral("Группа дней используется и не может быть удалена"))) << refusal.toStdString();
+        EXPECT_EQ(Q("select count(*) from day_groups where day_group_id = " + std::to_string(id)), "1");
+    }
+    const qint64 spare = TTaskRoutines::SaveDayGroup(db.get(), TDayGroup{0, QStringLiteral("Свободная"), 1, 0});
+    EXPECT_TRUE(Refusal([&] { TTaskRoutines::DeleteDayGroup(db.get(), spare); }).isEmpty());
+    EXPECT_EQ(Q("select count(*) from day_groups where day_group_id = " + std::to_string(spare)), "0");
+}
+
 } // namespace
