@@ -81,8 +81,11 @@ create or replace function bvx_billing.unknown_groups(a_class char, a_reason var
                                                       a_deleted boolean default false)
 returns table (source_id bigint, source_name varchar, group_value text, group_name text,
                min_dt timestamp(0), max_dt timestamp(0), cnt bigint, pcount bigint, dcount bigint)
--- Parallel safe, so that the scan of a million records may take the server's workers.
+-- Parallel safe, so that the scan of a million records may take the server's workers. Planned for
+-- each call's filters: a page that reloads the list would otherwise get, from the sixth call of its
+-- session on, one plan for every filter that takes twice as long.
 language plpgsql stable parallel safe
+set plan_cache_mode = force_custom_plan
 as $$
 declare
   v_field varchar := bvx_billing.unknown_group_field(a_reason);
@@ -129,6 +132,7 @@ returns table (unknown_id bigint, call_dt timestamp(0), source_name varchar, wir
                service_class_name varchar, direction_name varchar, phone_code_name varchar, wire_type_name varchar,
                service_name varchar, service_group_name varchar, tariff_plan_name varchar, duration numeric)
 language plpgsql stable parallel safe
+set plan_cache_mode = force_custom_plan
 as $$
 declare
   v_field varchar := bvx_billing.unknown_group_field(a_reason);
