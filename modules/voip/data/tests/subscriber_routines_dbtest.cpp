@@ -99,6 +99,12 @@ TEST_F(SubscriberRoutines, ANoticeWithoutAnEmailKeepsItsReasonAndTheDeletionStan
         if (r.ClientId == 97402)
             error = r.Values.value(u"delete_error"_qs);
     EXPECT_EQ(error, u"Нет адреса e-mail абонента"_qs);
+    // Reading the deleted rows leaves the session as it was: every other list still hides them.
+    bool listed = false;
+    for (const TSubscriberRow &r : TSubscriberRoutines::Rows(byOp.get(), SubscriberQuery(smAll, QDate(), false)))
+        listed = listed || r.ClientId == 97402;
+    EXPECT_FALSE(listed);
+    EXPECT_EQ(byOp->Select(u"select bvx_session.show_deleted()"_qs, QVariantList{}).toString(), u"0"_qs);
     // The next run leaves it alone.
     auto c = bvxtest::connectTestDb();
     bvxtest::exec(c.get(), "set role " + op);
