@@ -156,17 +156,36 @@ returns varchar
 language sql stable
 as $$ select m.name from brovix.discount_methods m where m.discount_method_id = a_discount_method_id $$;
 
--- The calculation method by value that applies to a service of a service group: the method the
--- rate or plan names, with the rounding length of the rate when it has one.
+-- The calculation method by value that applies to a service of a service group at the work date,
+-- as the rating picks it for usage of any call type: the service's tariffing condition, its
+-- group's, the method the rate or plan names (with the rounding length of the rate when it has
+-- one), the class's default unless the rate rounds to a step of its own; a condition's with its
+-- precision.
 create or replace function get_def_dm_info(a_service_group_id bigint, a_service_id bigint, a_service_class varchar,
                                            a_workdate timestamp, a_discount_method_id bigint, a_round_len bigint)
 returns varchar
 language sql stable
 as $$
-  select case when a_round_len is null then m.name
+  select case when c.lvl < 2 or (c.lvl = 2 and a_discount_method_id is null and coalesce(a_round_len, 0) <= 0)
+              then m2.name || ' (точность ' || c.round_len || ')'
+              when a_round_len is null then m.name
               else m.name || ' (округление ' || a_round_len || ')' end
-    from brovix.discount_methods m
-   where m.discount_method_id = a_discount_method_id
+    from (select 1) one
+    left join brovix.discount_methods m on m.discount_method_id = a_discount_method_id
+    left join lateral (
+      select case when t.service_id is not null then 0 when t.service_group_id is not null then 1 else 2 end as lvl,
+             t.discount_method_id, t.round_len
+        from brovix.service_tariff_methods t
+       where t.call_type is null
+         and t.begin_dt <= a_workdate
+         and (t.end_dt is null or a_workdate < date_trunc('day', t.end_dt) + interval '1 day')
+         and (t.service_id = a_service_id
+              or (t.service_id is null and t.service_group_id = a_service_group_id)
+              or (t.service_id is null and t.service_group_id is null and t.service_class = a_service_class))
+       order by 1
+       limit 1) c on true
+    left join brovix.discount_methods m2 on m2.discount_method_id = c.discount_method_id
+   where m.discount_method_id is not null or c.lvl is not null
 $$;
 
 -- The rates of the plans of a tariff plan group that are in force at a date: one row per plan,

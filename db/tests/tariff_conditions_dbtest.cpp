@@ -252,3 +252,31 @@ TEST_F(TariffConditions, TheServerRefusesAConditionWhoseMethodIsNotOfValues)
     EXPECT_NE(err.find("Метод \"Скидка 10%\" не округляет значение"), std::string::npos) << err;
     exec(db.get(), "rollback");
 }
+
+// The plan group's rates page names the method by value that the rating takes for a service at
+// the work date (for any call type): its condition, its group's, the rate's or plan's, the class's.
+TEST_F(TariffConditions, TheRatesPageNamesTheMethodTheRatingTakes)
+{
+    exec(db.get(), "begin");
+    exec(db.get(), conditionsSql("(97101, 97101, null, null, '2026-01-01', '2026-06-30', 97102, 0), "
+                                 "(97101, 97101, null, 'M', '2026-01-01', null, 97103, 0), "
+                                 "(null, 97101, null, null, '2026-01-01', null, 97103, 1), "
+                                 "(null, null, 'T', null, '2026-01-01', null, 97104, 2)"));
+    const struct {
+        const char *what, *args, *expected;
+    } cases[] = {
+        {"the service's condition", "97101, 97101, 'T', '2026-03-01', 97101, null", "Посекундно (точность 0)"},
+        {"the group's after the service's ended", "97101, 97101, 'T', '2026-07-01', 97101, null",
+         "По 10 секунд (точность 1)"},
+        {"the group's for a service without its own", "97101, 97102, 'T', '2026-03-01', 97101, null",
+         "По 10 секунд (точность 1)"},
+        {"the plan's method before the class's", "97102, 97103, 'T', '2026-03-01', 97101, 5", "Поминутно (округление 5)"},
+        {"the class's when nothing names one", "97102, 97103, 'T', '2026-03-01', null, null", "Полуторный (точность 2)"},
+        {"the rate's own step before the class's", "97102, 97103, 'T', '2026-03-01', null, 60", ""},
+        {"before any condition", "97102, 97103, 'T', '2025-03-01', 97101, null", "Поминутно"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(scalar(db.get(), std::string("select coalesce(get_def_dm_info(") + c.args + "), '')"), c.expected)
+            << c.what;
+    exec(db.get(), "rollback");
+}
