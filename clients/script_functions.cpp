@@ -2,6 +2,7 @@
 
 #include "main_window.h"
 
+#include "report/report_bindings.h"
 #include "ui/data_module.h"
 
 #include <utility>
@@ -9,6 +10,16 @@
 namespace {
 
 const QString kModuleName = QStringLiteral("uClients_frxRTTI");
+
+// "function GetCurrentClientID: Integer" -> "GetCurrentClientID".
+QString FunctionName(const QString &Declaration)
+{
+    const QString rest = Declaration.section(u' ', 1);
+    qsizetype end = 0;
+    while (end < rest.size() && (rest.at(end).isLetterOrNumber() || rest.at(end) == u'_'))
+        ++end;
+    return rest.left(end);
+}
 
 std::vector<std::pair<QString, TScriptModuleClass>> &ModuleList()
 {
@@ -91,9 +102,22 @@ QVariant TFunctions::CallMethod(const QString &MethodName, const QVariantList &)
 void RegisterClientsScriptFunctions()
 {
     TScriptModules::Add(kModuleName, [] { return std::make_unique<TFunctions>(); });
+    // The report scripts call them as globals, listed with their descriptions in the designer.
+    TrBindingRegistry &R = TrBindingRegistry::Global();
+    for (const TScriptFunctionDecl &d : TFunctions().Declarations()) {
+        const QString name = FunctionName(d.Declaration);
+        R.AddGlobal(name, d.Declaration, d.Category, d.Description, [upper = name.toUpper()](const TrCall &C) {
+            QVariantList args;
+            for (int i = 0; i < C.Count(); ++i)
+                args << C.Arg(i).toVariant();
+            return ToScriptValue(C.Engine(), TFunctions().CallMethod(upper, args));
+        });
+    }
 }
 
 void UnregisterClientsScriptFunctions()
 {
     TScriptModules::Remove(kModuleName);
+    for (const TScriptFunctionDecl &d : TFunctions().Declarations())
+        TrBindingRegistry::Global().RemoveGlobal(FunctionName(d.Declaration));
 }

@@ -12,6 +12,8 @@
 #include "shell/frame_host.h"
 #include "client_search_fixture.h"
 #include "references/reference_browser.h"
+#include "report/report_bindings.h"
+#include "report/report_script.h"
 
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -687,11 +689,35 @@ TEST_F(MainWindowMenus, ScriptFunctionsAnswerTheWindowsCurrentObjects)
     QApplication::processEvents();
     EXPECT_EQ(m.CallMethod(QStringLiteral("GETCURRENTCLIENTID"), {}).toLongLong(), romashka);
 
+    // A report's script calls them by name, and the designer lists them with their descriptions.
+    QHash<QString, QVariant> vars;
+    TrScriptHost host;
+    host.HasVariable = [&](const QString &N) { return vars.contains(N); };
+    host.Variable = [&](const QString &N) { return vars.value(N); };
+    host.SetVariable = [&](const QString &N, const QVariant &V) { vars[N] = V; };
+    host.Field = [](const QString &, const QString &) { return QVariant(); };
+    const QString source = QStringLiteral("Report.SetVariable('client', String(GetCurrentClientID()));\n"
+                                          "Report.SetVariable('wire', String(GetCurrentWireID()));");
+    { TrScript s(QStringLiteral("t"), source, host, 5000); }
+    EXPECT_EQ(vars.value(QStringLiteral("client")).toString(), QString::number(romashka));
+    EXPECT_EQ(vars.value(QStringLiteral("wire")).toString(), QStringLiteral("0"));
+    QStringList described;
+    for (const TrBindingGlobal &g : TrBindingRegistry::Global().Globals())
+        if (g.Category == u"bxClients")
+            described << g.Declaration + QStringLiteral(" | ") + g.Help;
+    EXPECT_EQ(described.size(), 5);
+    EXPECT_TRUE(described.contains(QStringLiteral("function GetCurrentServiceID: Integer | Возвращает ID текущей услуги")))
+        << described.join(u'\n').toStdString();
+
     // Without the main window every function answers 0.
     window.reset();
     EXPECT_EQ(m.CallMethod(QStringLiteral("GETCURRENTCLIENTID"), {}).toLongLong(), 0);
+    { TrScript s(QStringLiteral("t"), source, host, 5000); }
+    EXPECT_EQ(vars.value(QStringLiteral("client")).toString(), QStringLiteral("0"));
     UnregisterClientsScriptFunctions();
     EXPECT_TRUE(TScriptModules::CreateModules().empty());
+    for (const TrBindingGlobal &g : TrBindingRegistry::Global().Globals())
+        EXPECT_NE(g.Category, QStringLiteral("bxClients")) << g.Name.toStdString();
 }
 
 TEST_F(MainWindowMenus, EveryMenuOpenShot)
