@@ -383,6 +383,8 @@ declare
   v_len int;
   v_n int := 0;
   v_conds boolean := false;
+  v_any_cond boolean;
+  v_cls_needed boolean := false;
   v_cond_joins text := '';
   v_sg_method text := '';
   v_sg_round text := '';
@@ -397,11 +399,22 @@ declare
 begin
   analyze pg_temp.tariff_rate_recs;
   -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
-  -- slices of these months before any record is looked at.
-  select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null)
-    into v_plans, v_months
-    from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month
-            from pg_temp.tariff_rate_recs s group by 1, 2) x;
+  -- slices of these months before any record is looked at. Where tariffing conditions exist, the
+  -- same pass lists the services and groups of the batch.
+  v_any_cond := exists (select 1 from brovix.service_tariff_methods);
+  if v_any_cond then
+    select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null),
+           array_agg(distinct x.service_id) filter (where x.service_id is not null),
+           array_agg(distinct x.service_group_id) filter (where x.service_group_id is not null and x.service_id is null)
+      into v_plans, v_months, v_services, v_sgroups
+      from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month, s.service_id, s.service_group_id
+              from pg_temp.tariff_rate_recs s group by 1, 2, 3, 4) x;
+  else
+    select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null)
+      into v_plans, v_months
+      from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month
+              from pg_temp.tariff_rate_recs s group by 1, 2) x;
+  end if;
   -- The schemes of the plans (a plan not found looks in the main scheme, as one without a
   -- scheme does), and the lengths their codes have, longest first: one join per length.
   select array_agg(distinct coalesce(sp.zone_group_id, -1)) into v_groups
@@ -447,11 +460,22 @@ begin
   -- keyed as a record finds it: by service (its own and its group's conditions), by group for a
   -- record that names no service (the key negated), by class. Each level and call type that has
   -- any is one hash join with the records; a batch that meets none joins nothing more.
-  if exists (select 1 from brovix.service_tariff_methods) then
-    select array_agg(distinct x.service_id) filter (where x.service_id is not null),
-           array_agg(distinct x.service_group_id) filter (where x.service_group_id is not null and x.service_id is null)
-      into v_services, v_sgroups
-      from (select s.service_id, s.service_group_id from pg_temp.tariff_rate_recs s group by 1, 2) x;
+  -- The class's defaults only where a row of the plans' chains may be left without a method: no
+  -- own method or step, and a plan whose method is missing or holds for some call types only.
+  if v_any_cond then
+    with recursive c(plan_id) as (
+      select p from unnest(v_plans) p where p is not null
+      union
+      select tp.par_tariff_plan_id from c join brovix.tariff_plans tp on tp.tariff_plan_id = c.plan_id
+       where tp.par_tariff_plan_id is not null)
+    select exists (
+      select 1 from brovix.tariff_tables tt join brovix.tariff_plans tp on tp.tariff_plan_id = tt.tariff_plan_id
+       where tt.tariff_plan_id in (select plan_id from c)
+         and tt.v_discount_method_id is null and coalesce(tt.round_len, 0) <= 0
+         and (tp.discount_method_id is null or coalesce(tp.discount_method_call_types, '') <> ''))
+      into v_cls_needed;
+  end if;
+  if v_any_cond and (v_services is not null or v_sgroups is not null or v_cls_needed) then
     if not brovix.bvx_open_temp_table('tariff_rate_conds') then
       truncate pg_temp.tariff_rate_conds;
     end if;
@@ -468,7 +492,7 @@ begin
        union all
        select 2, -m.service_group_id where m.service_id is null and m.service_group_id = any(v_sgroups)
        union all
-       select 3, ascii(m.service_class) where m.service_id is null and m.service_group_id is null) x;
+       select 3, ascii(m.service_class) where v_cls_needed and m.service_id is null and m.service_group_id is null) x;
     analyze pg_temp.tariff_rate_conds;
     for v_j in
       select c.lvl, c.ct <> '' as typed

@@ -46,13 +46,16 @@ insert into discount_details (discount_detail_id, discount_method_id, discount_f
 values (97111, 97101, 'C', 0, -1, 60), (97112, 97102, 'C', 0, -1, 1), (97113, 97103, 'C', 0, -1, 10),
        (97114, 97104, 'K', 0, -1, 1.5), (97115, 97105, 'P', 0, -1, 10);
 -- A: the plan rounds per minute; B: nothing names a method; C: the row rounds per 10 s; D: the row
--- rounds up to a step of 60 s of its own, without a method.
+-- rounds up to a step of 60 s of its own, without a method; E: the plan rounds local calls only.
 insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
                           discount_method_id, begin_dt, is_active) values
   (97101, 'План А', 'RUB', 'T', 97101, 60, 2, 97101, '2026-01-01', 1),
   (97102, 'План Б', 'RUB', 'T', 97101, 60, 2, null, '2026-01-01', 1),
   (97103, 'План В', 'RUB', 'T', 97101, 60, 2, 97101, '2026-01-01', 1),
   (97104, 'План Г', 'RUB', 'T', 97101, 60, 2, null, '2026-01-01', 1);
+insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty, round_len,
+                          discount_method_id, discount_method_call_types, begin_dt, is_active) values
+  (97105, 'План Д', 'RUB', 'T', 97101, 60, 2, 97101, 'L', '2026-01-01', 1);
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
                            qty_units, is_active, v_discount_method_id) values
   (97101, 97101, 97101, 97101, '2026-01-01', '0000', '2400', 1.20, 1, null),
@@ -60,7 +63,8 @@ insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_i
   (97103, 97103, 97101, 97101, '2026-01-01', '0000', '2400', 1.20, 1, 97103);
 insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
                            qty_units, is_active, round_len) values
-  (97104, 97104, 97101, 97101, '2026-01-01', '0000', '2400', 1.20, 1, 60);
+  (97104, 97104, 97101, 97101, '2026-01-01', '0000', '2400', 1.20, 1, 60),
+  (97105, 97105, 97101, 97101, '2026-01-01', '0000', '2400', 1.20, 1, -1);
 insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) values (97101, 'Группа А', 'RUB', 'T');
 insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) values (97101, 97101, '2026-01-01');
 -- 97101 and 97102 in the group "Офис", 97103 alone in "Склад".
@@ -133,6 +137,8 @@ const Case kCases[] = {
      "(null, null, 'T', null, '2026-01-01', null, 97102, 2)", "120|2.40"},
     {"the service's condition beats the row's own step", "97104", "97101", "97101",
      "(97101, 97101, null, null, '2026-01-01', null, 97102, 2)", "61|1.22"},
+    {"the class default where the plan's method is for other call types", "97105", "97101", "97101",
+     "(null, null, 'T', null, '2026-01-01', null, 97103, 2)", "70|1.40"},
     // 61 s x 1.5 = 91.5 s: to whole seconds 92 s = 1.84; to a tenth 91.5 s = 1.83.
     {"the precision rounds the rated value to whole units", "97101", "97101", "97101",
      "(97101, 97101, null, null, '2026-01-01', null, 97104, 0)", "92|1.84"},
