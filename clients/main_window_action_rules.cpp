@@ -189,6 +189,13 @@ static QString RuleCaption(const TMenuActionRule &Rule)
     return text.trimmed();
 }
 
+// A window of one client at a time (the netting balance) opens at the current client.
+static void TellClient(QWidget *AWindow, qint64 AClientID)
+{
+    if (AClientID > 0 && AWindow->metaObject()->indexOfMethod("SetClient(qint64)") >= 0)
+        QMetaObject::invokeMethod(AWindow, "SetClient", Q_ARG(qint64, AClientID));
+}
+
 void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
 {
     switch (Rule.Open) {
@@ -238,6 +245,7 @@ void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
             if (w->metaObject()->className() == Rule.Class.toLatin1() || w->objectName() == Rule.Class.mid(1)) {
                 if (w->isMinimized())
                     w->showNormal();
+                TellClient(w, FClientID);
                 w->show();
                 w->raise();
                 w->activateWindow();
@@ -250,6 +258,7 @@ void TfrmMain::OpenRuleWindow(const TMenuActionRule &Rule)
         object.release();
         w->setWindowFlag(Qt::Window, true);
         w->setAttribute(Qt::WA_DeleteOnClose, true);
+        TellClient(w, FClientID);
         w->show();
         break;
     }

@@ -31,6 +31,7 @@
 #include "resources/wire_picker.h"
 #include "tariffs/free_phone_form.h"
 #include "next_modal.h"
+#include "prepaid/netting_rates.h"
 
 #include <QApplication>
 #include "base/db_connection.h"
@@ -141,6 +142,37 @@ TEST_F(MainWindowDemo, TheFreeNumberFormMakesItsMasksByTemplate)
     bvxtest::OnNextModal<TfrmTemplateInput>(false);
     form.tbxTemplate->click();
     EXPECT_EQ(form.mmNames->toPlainText().count(u'\n'), 3);
+}
+
+// "Взаимозачёт" opens at the current client, and the open window follows the next one.
+TEST_F(MainWindowDemo, TheNettingWindowOpensAtTheCurrentClient)
+{
+    auto *list = qobject_cast<TframeClientList *>(window->frameClientList);
+    ASSERT_NE(list, nullptr);
+    auto *netting = window->findChild<QAction *>(QStringLiteral("acNettingBalances"));
+    ASSERT_NE(netting, nullptr);
+    const auto open = [&](qint64 AClient) -> TframeNettingBalance * {
+        list->GoToClient(AClient, true);
+        QApplication::processEvents();
+        window->TntActionList1Update(nullptr);
+        EXPECT_TRUE(netting->isVisible() && netting->isEnabled());
+        netting->trigger();
+        QApplication::processEvents();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *f = qobject_cast<TframeNettingBalance *>(w))
+                return f;
+        return nullptr;
+    };
+    const qint64 operatorClient = DemoClient("EX-2029");
+    TframeNettingBalance *f = open(operatorClient);
+    ASSERT_NE(f, nullptr);
+    EXPECT_EQ(f->ClientId(), operatorClient);
+    EXPECT_GT(f->AccountId(), 0) << "the operator's netting account is found";
+    const qint64 other = DemoClient("EX-2001");
+    EXPECT_EQ(open(other), f) << "one window, reused";
+    EXPECT_EQ(f->ClientId(), other);
+    EXPECT_EQ(f->AccountId(), 0);
+    f->close();
 }
 
 TEST_F(MainWindowDemo, ReadingLeavesTheSessionIdleNotIdleInTransaction)

@@ -56,7 +56,7 @@ public:
     void SaveState();
     void SetConnection(TbuDBConnection *ADB);
     // A client other than the current one: its name read, the account looked up again.
-    void SetClient(qint64 AClientId);
+    Q_INVOKABLE void SetClient(qint64 AClientId);
     qint64 ClientId() const { return FClientId; }
     qint64 AccountId() const { return FAccountId; }
     void Refresh();

@@ -61,7 +61,9 @@ select 6801, 6801, 202 where not exists (select 1 from ads_action_subscribers wh
 select setval('ads_actions_seq', greatest((select max(ads_action_id) from ads_actions), 6810));
 select setval('ads_action_types_seq', greatest((select max(ads_action_type_id) from ads_action_types), 6810));
 
--- The partner operator's netting account in roubles and a year of its movements.
+-- The partner operator's netting account in roubles and a year of its movements; the window is on.
+insert into client_side_features (name, value, remark) values ('INTERCONNECT_NETBAL', '1', 'Взаимозачёт')
+on conflict (name) do update set value = excluded.value;
 do $$
 declare
   v_client bigint := (select client_id from clients where export_code = 'EX-2029');
