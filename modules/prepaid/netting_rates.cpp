@@ -208,8 +208,8 @@ TframeNettingBalance::TframeNettingBalance(QWidget *AParent) : QWidget(AParent)
     balances->addRow(u"Установить новый баланс:"_qs, edSetStartBalance);
     v->addLayout(balances);
     tabs = new QTabWidget(this);
-    gridBillsA = Grid(tabs, {u"Дата выставления"_qs, u"Тип документа"_qs, u"Номер счёта"_qs, u"Дата начала"_qs,
-                             u"Дата окончания"_qs, u"Сумма"_qs});
+    gridBillsA = Grid(tabs, {u"Дата выставления"_qs, u"Тип документа"_qs, u"Группа счетов"_qs, u"Дата начала"_qs,
+                             u"Дата окончания"_qs, u"Номер счёта"_qs, u"Сумма"_qs, u"Валюта"_qs});
     gridBillsA->horizontalHeaderItem(3)->setToolTip(u"Дата начала периода счёта"_qs);
     gridBillsA->horizontalHeaderItem(4)->setToolTip(u"Дата окончания периода счёта"_qs);
     gridBillsB = Grid(tabs, {u"Дата начала"_qs, u"Дата окончания"_qs, u"Номер счёта"_qs, u"Сумма"_qs});
@@ -669,8 +669,8 @@ void TframeNettingBalance::Refresh()
                 const auto billsA = TNettingRoutines::BillsA(FDB, FAccountId, from, to);
                 gridBillsA->setRowCount(billsA.size());
                 for (int r = 0; r < billsA.size(); ++r)
-                    SetRow(gridBillsA, r, {billsA[r].BillDate, billsA[r].DocType, billsA[r].BillNumber, billsA[r].BeginDate,
-                                           billsA[r].EndDate, Money(billsA[r].Sum)});
+                    SetRow(gridBillsA, r, {billsA[r].BillDate, billsA[r].DocType, billsA[r].BillGroup, billsA[r].BeginDate,
+                                           billsA[r].EndDate, billsA[r].BillNumber, Money(billsA[r].Sum), billsA[r].Currency});
                 FStoredBills = FBillsB = TNettingRoutines::BillsB(FDB, FAccountId, from, to);
                 FStoredPayments = FPayments = TNettingRoutines::Payments(FDB, FAccountId, u"A"_qs, from, to)
                                               + TNettingRoutines::Payments(FDB, FAccountId, u"B"_qs, from, to);

@@ -59,15 +59,17 @@ QList<TNettingRoutines::TBillA> TNettingRoutines::BillsA(TbuDBConnection *ADB, q
 {
     std::unique_ptr<TbuDBRecords> c = ADB->Select(
         u"select b.bill_id, to_char(b.bill_date, 'DD.MM.YYYY'), coalesce(dt.name, ''), coalesce(b.bill_number, ''),"
-        " to_char(b.begin_date, 'DD.MM.YYYY'), to_char(b.end_date, 'DD.MM.YYYY'), b.total_sum::text"
+        " to_char(b.begin_date, 'DD.MM.YYYY'), to_char(b.end_date, 'DD.MM.YYYY'), b.total_sum::text,"
+        " coalesce(bg.name, ''), coalesce(b.currency, '')"
         " from bills b left join doc_types dt on dt.doc_type_id = b.doc_type_id"
+        " left join bill_groups bg on bg.bill_group_id = b.bill_group_id"
         " where b.bill_id in (select bvx_netting_balance.bills_a(:1, cast(:2 as date), cast(:3 as date)))"
         " order by b.bill_date, b.bill_id"_qs,
         TbuDBQueryOptions(), QVariantList{AAccountId, AFrom, ATo});
     QList<TBillA> r;
     for (; !c->Eof(); c->Next())
         r << TBillA{c->GetAsInteger(0), c->GetAsString(1), c->GetAsString(2), c->GetAsString(3),
-                    c->GetAsString(4), c->GetAsString(5), c->GetAsString(6)};
+                    c->GetAsString(4), c->GetAsString(5), c->GetAsString(6), c->GetAsString(7), c->GetAsString(8)};
     return r;
 }
 

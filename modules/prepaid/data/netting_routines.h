@@ -28,7 +28,7 @@ public:
     struct TBillA
     {
         qint64 BillId = 0;
-        QString BillDate, DocType, BillNumber, BeginDate, EndDate, Sum;
+        QString BillDate, DocType, BillNumber, BeginDate, EndDate, Sum, BillGroup, Currency;
     };
     struct TBillB
     {

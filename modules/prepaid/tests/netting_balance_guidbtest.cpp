@@ -221,6 +221,10 @@ TEST_F(NettingWindow, TheOperatorIsChosenAndANewStartBalanceKeepsFourDecimals)
     EXPECT_EQ(f.lblBegBalance->text(), u"15 000.00"_qs);
     // 15000.00 - 3420 + 8075.75 + 2500.00 - 6000.10 - 120.40
     EXPECT_EQ(f.lblEndBalance->text(), u"16 035.25"_qs);
+    // The bills to him: 3 x (450 + 690) = 3420, each with its group and currency.
+    ASSERT_EQ(f.gridBillsA->rowCount(), 6);
+    EXPECT_EQ(f.gridBillsA->horizontalHeaderItem(2)->text(), u"Группа счетов"_qs);
+    EXPECT_EQ(f.gridBillsA->item(0, 6)->text() + u' ' + f.gridBillsA->item(0, 7)->text(), u"450.00 RUB"_qs);
 
     // 1000.1250 - 3420 + 8075.75 + 2500.00 - 6000.10 - 120.40 = 2035.375: rounded up, not cut.
     f.edSetStartBalance->SetText(u"1000.1250"_qs);
