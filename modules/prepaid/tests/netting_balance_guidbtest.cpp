@@ -25,15 +25,21 @@ namespace {
 
 class NettingWindow : public PrepaidScreensFixture
 {
+protected:
+    // The window over the demo's partner operator for 2026.
+    void OpenOperator(TframeNettingBalance &F)
+    {
+        F.SetConnection(db.get());
+        F.edFrom->setDate(QDate(2026, 1, 1));
+        F.edTo->setDate(QDate(2026, 12, 31));
+        F.SetClient(std::stoll(Q("select client_id from clients where export_code = 'EX-2029'")));
+    }
 };
 
 TEST_F(NettingWindow, NettingBalanceOfThePartnerOperatorShot)
 {
     TframeNettingBalance f;
-    f.SetConnection(db.get());
-    f.edFrom->setDate(QDate(2026, 1, 1));
-    f.edTo->setDate(QDate(2026, 12, 31));
-    f.SetClient(std::stoll(Q("select client_id from clients where export_code = 'EX-2029'")));
+    OpenOperator(f);
     EXPECT_EQ(f.lblBegBalance->text(), u"15 000.00"_qs);
     const std::string end = Q("select end_balance::text from bvx_netting_balance.summary((select min(account_id) from "
                               "accounts a join clients c on c.client_id = a.client_id where c.export_code = 'EX-2029' "
@@ -59,10 +65,7 @@ TEST_F(NettingWindow, NettingBalanceOfThePartnerOperatorShot)
 TEST_F(NettingWindow, SavedNettingRowsAreChangedAndDeletedOnScreenAndTheReportFollowsOk)
 {
     TframeNettingBalance f;
-    f.SetConnection(db.get());
-    f.edFrom->setDate(QDate(2026, 1, 1));
-    f.edTo->setDate(QDate(2026, 12, 31));
-    f.SetClient(std::stoll(Q("select client_id from clients where export_code = 'EX-2029'")));
+    OpenOperator(f);
     ASSERT_EQ(f.gridBillsB->rowCount(), 2);
     ASSERT_EQ(f.gridPaymA->rowCount(), 1);
     const auto endNow = [&] { return f.lblEndBalance->text().remove(u' '); };
