@@ -64,7 +64,8 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  r record;
+  v_tbl regclass;
+  v_col name;
   v_used boolean;
 begin
   perform bvx_rights.check('day_groups', 'D');
@@ -74,11 +75,11 @@ begin
     perform raise_application_error(-20693, 'Группа дней используется и не может быть удалена');
   end if;
   -- Names from the catalogue only, quoted as identifiers.
-  for r in select c.conrelid::regclass::text as tbl, a.attname::text as col
+  for v_tbl, v_col in select c.conrelid::regclass, a.attname
              from pg_catalog.pg_constraint c
              join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
             where c.contype = 'f' and c.confrelid = 'brovix.day_groups'::regclass and cardinality(c.conkey) = 1 loop
-    execute format('select exists (select 1 from %s where %I = $1)', r.tbl, r.col) into v_used using a_id;
+    execute format('select exists (select 1 from %s where %I = $1)', v_tbl, v_col) into v_used using a_id;
     if v_used then
       perform raise_application_error(-20693, 'Группа дней используется и не может быть удалена');
     end if;
