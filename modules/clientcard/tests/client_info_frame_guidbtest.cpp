@@ -245,9 +245,9 @@ TEST_F(ClientInfoCard, ContractsWithTheirServiceGroupsServicesAndResources)
     EXPECT_TRUE(html.mid(main, second - main).contains(QStringLiteral("Телефония Ромашка")));
     EXPECT_TRUE(html.mid(second).contains(QStringLiteral("Интернет Ромашка [Распечатки по e-mail: Да; Скорость доступа: 500 Мбит/с]")));
     EXPECT_TRUE(html.mid(main, 200).contains(QStringLiteral(" ( с "))) << html.mid(main, 200).toStdString();
-    // Services and resources collapsed: their counts; the internet group has one service.
-    EXPECT_TRUE(html.contains(QStringLiteral("app:services_expand\">Услуги (2)</a>")));
-    EXPECT_TRUE(html.contains(QStringLiteral("app:services_expand\">Услуги (1)</a>")));
+    // Services and resources collapsed: their counts; each group has two services (the internet
+    // group's access and its traffic).
+    EXPECT_EQ(html.count(QStringLiteral("app:services_expand\">Услуги (2)</a>")), 2);
     EXPECT_TRUE(html.contains(QStringLiteral("app:wires_expand\">Ресурсы (2)</a>")));
     EXPECT_FALSE(html.contains(QStringLiteral("Абонентская плата за телефон")));
 
@@ -257,6 +257,7 @@ TEST_F(ClientInfoCard, ContractsWithTheirServiceGroupsServicesAndResources)
     EXPECT_TRUE(html.contains(QStringLiteral(">Абонентская плата за телефон</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">Местная связь</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">Доступ в Интернет</td>")));
+    EXPECT_TRUE(html.contains(QStringLiteral(">Интернет-трафик</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">4957003001</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">user_2101</td>")));
     EXPECT_TRUE(html.contains(QStringLiteral(">Логин PPPoE</td>")));

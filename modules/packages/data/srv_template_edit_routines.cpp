@@ -180,12 +180,12 @@ QList<TTmplRef> TSrvTemplateEditRoutines::ZoneGroups()
     return Refs(QStringLiteral("select zone_group_id, name from zone_groups order by name"));
 }
 
-// A line's method becomes the made service's tariffing condition, which rounds a value: only the
-// methods "По значению".
+// Every kind of method ("Тип скидки"); only a value-rounding one becomes the made service's
+// tariffing condition.
 QList<TTmplRef> TSrvTemplateEditRoutines::DiscountMethods(QChar ServiceClass)
 {
     return Refs(QStringLiteral("select discount_method_id, name from discount_methods "
-                               "where discount_type = 'V' and (service_class is null or service_class = :1::varchar) "
+                               "where service_class is null or service_class = :1::varchar "
                                "order by name, discount_method_id"),
                 QVariantList{ServiceClass.isNull() ? QVariant() : QVariant(QString(ServiceClass))});
 }

@@ -39,14 +39,21 @@ void SetIf(TbuDataContainer *C, TbuRecord R, const char16_t *Field, TDateTime V)
         C->FieldByName(Field)->SetAsDateTime(R, V);
 }
 
-// The line's value-calculation method becomes the made service's own tariffing condition from the
-// service's start, with the line's precision (the condition's default when the line has none).
+// The line's value-rounding method becomes the made service's own tariffing condition from the
+// service's start, with the line's precision (the condition's default when the line has none); a
+// method of another kind (a discount's) stays with the line, as no field of a service takes it.
 template <typename TPost>
 void AddTariffMethod(TbuDataContainer *Lines, TbuRecord Line, TbuDataContainer *Services, TbuRecord Service,
                      TDateTime ADate1, TPost &Post)
 {
     const qint64 method = Lines->FieldByName(u"discount_method_id")->GetAsInt64(Line);
     if (method <= 0)
+        return;
+    if (CurrentDBConnection()
+            ->Select(QStringLiteral("select discount_type from discount_methods where discount_method_id = :1"),
+                     QVariantList{method})
+            .toString()
+        != u"V")
         return;
     TbuDataContainer *methods = Db()->GetContainer(QStringLiteral("service_tariff_methods"));
     TbuRecord m = methods->UserInsert();

@@ -147,13 +147,20 @@ TEST_F(TemplateServices, ALineKeptFromCopyingIsNotMadeAndTheMethodBecomesTheServ
                 "|| ':' || m.service_class, ' ') from service_tariff_methods m where m.service_id in " + made(before)),
               "2:0:2026-05-01:" + Q("select st.service_class from services s join service_types st using (service_type_id) "
                                     "where s.service_id in " + made(before)));
-    // A line without a method gives its service no condition of its own.
-    exec(bvxtest::connectTestDb().get(), "update tmpl_details set discount_method_id = null where tmpl_sg_name_id = 33962");
-    CurrentDatabase()->GetContainer(QStringLiteral("tmpl_details"))->SQLCheckUp(true, true);
-    before = Q("select coalesce(max(service_group_id), 0) from service_groups");
-    ASSERT_NE(Run(), nullptr);
-    EXPECT_EQ(Q("select count(*) from " + made(before) + " x"), "1");
-    EXPECT_EQ(Q("select count(*) from service_tariff_methods m where m.service_id in " + made(before)), "0");
+    // A line without a method, or with a discount's method (no rounding of a value), gives its
+    // service no condition of its own, and the service is made all the same.
+    exec(bvxtest::connectTestDb().get(),
+         "insert into discount_methods (discount_method_id, name, discount_type) values (33971, 'Скидка шаблона', 'Q') "
+         "on conflict do nothing");
+    for (const char *method : {"null", "33971"}) {
+        exec(bvxtest::connectTestDb().get(),
+             std::string("update tmpl_details set discount_method_id = ") + method + " where tmpl_sg_name_id = 33962");
+        CurrentDatabase()->GetContainer(QStringLiteral("tmpl_details"))->SQLCheckUp(true, true);
+        before = Q("select coalesce(max(service_group_id), 0) from service_groups");
+        ASSERT_NE(Run(), nullptr) << method;
+        EXPECT_EQ(Q("select count(*) from " + made(before) + " x"), "1") << method;
+        EXPECT_EQ(Q("select count(*) from service_tariff_methods m where m.service_id in " + made(before)), "0") << method;
+    }
 }
 
 // A package's services made for a group: all of them in one go, each with its own key in the
