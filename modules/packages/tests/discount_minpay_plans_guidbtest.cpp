@@ -205,9 +205,11 @@ TEST_F(DiscountMinPayScreens, DiscountPlanCardShot)
                 << "the copy takes the source's service types of both sets, one type in both";
             EXPECT_FALSE(t->Modified());
             // Types of the tariff and package accounting, under their classes; a class without
-            // such a type is not shown.
-            ASSERT_EQ(t->Tree()->topLevelItemCount(), 1);
-            EXPECT_EQ(t->Tree()->topLevelItem(0)->text(0), QStringLiteral("Телефония"));
+            // such a type (connection, prepaid cards) is not shown.
+            ASSERT_EQ(t->Tree()->topLevelItemCount(), 2);
+            EXPECT_EQ(t->Tree()->topLevelItem(0)->text(0) + u'|' + t->Tree()->topLevelItem(1)->text(0),
+                      QStringLiteral("Телефония|Интернет"));
+            EXPECT_TRUE(TypeRow(t, QStringLiteral("Интернет-трафик")));
             EXPECT_TRUE(TypeRow(t, QStringLiteral("Пакет минут"))) << "a package type";
             EXPECT_FALSE(TypeRow(t, QStringLiteral("Абонентская плата за телефон"))) << "a periodic type";
         }
