@@ -108,6 +108,9 @@ changed_on_purpose() {
     brovix.bvx_temp_table_defs) return 0 ;;
     # db/upgrade/0060: a template's body is kept as the bytes of its text (checked below).
     brovix.doc_templates) return 0 ;;
+    # The suite's own map of table rights: a table whose writes went to its routines (the zone
+    # schemes) leaves it, with the privileges the map had granted.
+    brovix.rights_tables|brovix.rights_granted) return 0 ;;
   esac
   return 1
 }

@@ -92,6 +92,21 @@ delete from rights_tables
                       'user_app_belong_to', 'applications', 'app_sec_objects', 'app_sec', 'app_sec_cols',
                       'view_cols_access', 'global_params');
 
+-- A table the rights no longer map keeps no guard of the mapping an earlier load gave it.
+do $$
+declare
+  v_rel regclass;
+begin
+  for v_rel in select tg.tgrelid::regclass
+                 from pg_catalog.pg_trigger tg
+                 join pg_catalog.pg_class c on c.oid = tg.tgrelid
+                where tg.tgname = 'rights_write_guard' and c.relnamespace = 'brovix'::regnamespace
+                  and c.relname not in (select t.table_name from brovix.rights_tables t) loop
+    execute format('drop trigger rights_write_guard on %s', v_rel);
+  end loop;
+end
+$$;
+
 -- A new account after the right, and its delete (the server refuses one with operations); its
 -- balance only through the journal.
 insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('accounts', 'accounts', 'CD', 1)
