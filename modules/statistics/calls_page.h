@@ -131,7 +131,17 @@ public:
     QTimeEdit *edTimeOfDayFrom = nullptr, *edTimeOfDayTo = nullptr;
     QToolButton *btnTimeOfDay = nullptr;
     TswTBPeriod *swTimeOfDay() const { return FswPeriodTimeOfDay.get(); }
-    QSpinBox *edCallLengthFrom = nullptr, *edCallLengthTo = nullptr;
+    // The duration window of calls: two time editors (00:00:00 is no end) and the hours with
+    // their intervals ready-made; internet records have a volume window of counters instead.
+    QTimeEdit *edCallLengthFrom = nullptr, *edCallLengthTo = nullptr;
+    QToolButton *btnCallLength = nullptr;
+    TswTBPeriod *swCallLength() const { return FswPeriodCallLength.get(); }
+    QSpinBox *edVolumeFrom = nullptr, *edVolumeTo = nullptr;
+    // The value window's ends as the search takes them: whole seconds (calls) or the volume
+    // (internet records); 0 is no end.
+    qint64 CallLengthFrom() const;
+    qint64 CallLengthTo() const;
+    void SetCallLength(qint64 AFrom, qint64 ATo);
     QLineEdit *edClient = nullptr, *edPhones = nullptr, *edLines = nullptr, *edExtIn = nullptr, *edExtOut = nullptr,
               *edHWA = nullptr, *edFlags = nullptr;
     // The list buttons of the six mask fields, in the fields' order.
@@ -158,7 +168,7 @@ public:
     TStatGridTools *GridTools = nullptr;
 
 private:
-    std::unique_ptr<TswTBPeriod> FswPeriod, FswPeriodTimeOfDay;
+    std::unique_ptr<TswTBPeriod> FswPeriod, FswPeriodTimeOfDay, FswPeriodCallLength;
     QWidget *FSearchPanel = nullptr;
     // The current cell as a cell of the result (the grid may be sorted).
     QModelIndex CurrentIndex() const;

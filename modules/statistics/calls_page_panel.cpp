@@ -34,6 +34,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 using namespace CallsPage;
 
 namespace {
@@ -144,18 +146,57 @@ QWidget *TframeCalls::BuildSearchPanel()
     lv->addLayout(tod);
 
     auto *len = new QHBoxLayout;
-    len->addWidget(new QLabel(FServiceClass == u"I" ? QStringLiteral("Объём от") : QStringLiteral("Длительность от"), panel));
-    edCallLengthFrom = new QSpinBox(panel);
-    edCallLengthFrom->setObjectName(QStringLiteral("edCallLengthFrom"));
-    edCallLengthTo = new QSpinBox(panel);
-    edCallLengthTo->setObjectName(QStringLiteral("edCallLengthTo"));
-    for (QSpinBox *s : {edCallLengthFrom, edCallLengthTo}) {
-        s->setRange(0, 2000000000);
-        s->setSpecialValueText(QStringLiteral("—"));
+    if (FServiceClass == u"I") {
+        len->addWidget(new QLabel(QStringLiteral("Объём от"), panel));
+        edVolumeFrom = new QSpinBox(panel);
+        edVolumeFrom->setObjectName(QStringLiteral("edVolumeFrom"));
+        edVolumeTo = new QSpinBox(panel);
+        edVolumeTo->setObjectName(QStringLiteral("edVolumeTo"));
+        for (QSpinBox *s : {edVolumeFrom, edVolumeTo}) {
+            s->setRange(0, 2000000000);
+            s->setSpecialValueText(QStringLiteral("—"));
+        }
+        len->addWidget(edVolumeFrom, 1);
+        len->addWidget(new QLabel(QStringLiteral("до"), panel));
+        len->addWidget(edVolumeTo, 1);
+    } else {
+        auto *lblCallLength = new QLabel(QStringLiteral("Длительность"), panel);
+        lblCallLength->setObjectName(QStringLiteral("lblCallLength"));
+        lblCallLength->setStyleSheet(QStringLiteral("color: navy"));
+        edCallLengthFrom = new QTimeEdit(panel);
+        edCallLengthFrom->setObjectName(QStringLiteral("edCallLengthFrom"));
+        edCallLengthTo = new QTimeEdit(panel);
+        edCallLengthTo->setObjectName(QStringLiteral("edCallLengthTo"));
+        btnCallLength = new QToolButton(panel);
+        btnCallLength->setObjectName(QStringLiteral("btnCallLength"));
+        btnCallLength->setPopupMode(QToolButton::InstantPopup);
+        len->addWidget(lblCallLength);
+        len->addWidget(new QLabel(QStringLiteral("от"), panel));
+        len->addWidget(edCallLengthFrom, 1);
+        len->addWidget(new QLabel(QStringLiteral("до"), panel));
+        len->addWidget(edCallLengthTo, 1);
+        len->addWidget(btnCallLength);
+        FswPeriodCallLength = std::make_unique<TswTBPeriod>(edCallLengthFrom, edCallLengthTo, nullptr, nullptr, btnCallLength, true);
+        FswPeriodCallLength->setParent(nullptr);
+        FswPeriodCallLength->SetDateKind(dkTime);
+        // 00:00:00 is no end: ordering the ends would swap an upper end in for a missing one.
+        FswPeriodCallLength->SetSkipCheckDates(true);
+        for (QTimeEdit *e : {edCallLengthFrom, edCallLengthTo}) {
+            e->setDisplayFormat(QStringLiteral("HH:mm:ss"));
+            e->setSpecialValueText(QString());
+        }
+        SetCallLength(0, 0);
+        // An interval's upper end is a millisecond short of it: "30 мин" should take a call of
+        // 30:00 too.
+        FswPeriodCallLength->OnChange = [this](TswTBPeriod *) {
+            const auto whole = [](QTime t) { return QTime(t.hour(), t.minute(), t.second()); };
+            edCallLengthFrom->setTime(whole(edCallLengthFrom->time()));
+            if (const QTime to = edCallLengthTo->time(); to.msec() > 0) {
+                const QTime up = whole(to).addSecs(1);
+                edCallLengthTo->setTime(up == QTime(0, 0) ? QTime(23, 59, 59) : up);
+            }
+        };
     }
-    len->addWidget(edCallLengthFrom, 1);
-    len->addWidget(new QLabel(QStringLiteral("до"), panel));
-    len->addWidget(edCallLengthTo, 1);
     lv->addLayout(len);
 
     auto *form = new QFormLayout;
@@ -329,8 +370,11 @@ TCallSearchParams TframeCalls::ControlsToParams()
         p.TimeOfDayFrom = edTimeOfDayFrom->time();
         p.TimeOfDayTo = edTimeOfDayTo->time();
     }
-    p.CallLengthFrom = edCallLengthFrom->value();
-    p.CallLengthTo = edCallLengthTo->value();
+    // Ends given the wrong way round are swapped, as the dates are.
+    if (CallLengthFrom() > 0 && CallLengthTo() > 0 && CallLengthFrom() > CallLengthTo())
+        SetCallLength(CallLengthTo(), CallLengthFrom());
+    p.CallLengthFrom = CallLengthFrom();
+    p.CallLengthTo = CallLengthTo();
     for (const QString &id : Checked(lstSources))
         p.SourceIds << id.toLongLong();
     p.CallTypes = Checked(lstCallTypes);
@@ -348,6 +392,30 @@ TCallSearchParams TframeCalls::ControlsToParams()
     p.UseUnknownCalls = chkSearchInUnknowns->isChecked();
     p.GroupResult = cbxGroupResult->isChecked();
     return p;
+}
+
+qint64 TframeCalls::CallLengthFrom() const
+{
+    return edVolumeFrom ? edVolumeFrom->value() : QTime(0, 0).secsTo(edCallLengthFrom->time());
+}
+
+qint64 TframeCalls::CallLengthTo() const
+{
+    return edVolumeTo ? edVolumeTo->value() : QTime(0, 0).secsTo(edCallLengthTo->time());
+}
+
+void TframeCalls::SetCallLength(qint64 AFrom, qint64 ATo)
+{
+    if (edVolumeFrom) {
+        edVolumeFrom->setValue(int(std::clamp<qint64>(AFrom, 0, edVolumeFrom->maximum())));
+        edVolumeTo->setValue(int(std::clamp<qint64>(ATo, 0, edVolumeTo->maximum())));
+        return;
+    }
+    // The editors hold a day at most; the ends stay on one day of their own so that neither
+    // reads as empty to the selector.
+    const auto time = [](qint64 ASeconds) { return QTime(0, 0).addSecs(int(std::clamp<qint64>(ASeconds, 0, 86399))); };
+    edCallLengthFrom->setDateTime(QDateTime(QDate(2000, 1, 1), time(AFrom)));
+    edCallLengthTo->setDateTime(QDateTime(QDate(2000, 1, 1), time(ATo)));
 }
 
 std::function<bool(TfrmCodeSelector &)> &CallsCodePickHook()

@@ -15,8 +15,6 @@
 #include <QTimeEdit>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QSpinBox>
-#include <QTimeEdit>
 
 #include <stdexcept>
 
@@ -40,10 +38,11 @@ QString TframeCalls::GetSearchParams()
         line(QStringLiteral("TimeOfDay.From"), edTimeOfDayFrom->time().toString(QStringLiteral("HH:mm:ss")));
         line(QStringLiteral("TimeOfDay.To"), edTimeOfDayTo->time().toString(QStringLiteral("HH:mm:ss")));
     }
-    if (edCallLengthFrom->value() > 0)
-        line(QStringLiteral("CallLength.From"), QString::number(edCallLengthFrom->value()));
-    if (edCallLengthTo->value() > 0)
-        line(QStringLiteral("CallLength.To"), QString::number(edCallLengthTo->value()));
+    // Whole seconds (a volume for internet records), as templates have always held them.
+    if (CallLengthFrom() > 0)
+        line(QStringLiteral("CallLength.From"), QString::number(CallLengthFrom()));
+    if (CallLengthTo() > 0)
+        line(QStringLiteral("CallLength.To"), QString::number(CallLengthTo()));
     line(QStringLiteral("Sources"), Checked(lstSources).join(u','));
     line(QStringLiteral("CallTypes"), Checked(lstCallTypes).join(u','));
     line(QStringLiteral("PhoneCodes"), ids(FPhoneCodeIds));
@@ -93,15 +92,15 @@ QString TframeCalls::GetSearchDescription()
         if (!r.isEmpty())
             lines << QStringLiteral("Время звонка ") + r;
     }
-    const auto seconds = [](int ASeconds) {
-        return ASeconds > 0 ? QTime(0, 0).addSecs(ASeconds).toString(QStringLiteral("HH:mm:ss")) : QString();
+    const auto seconds = [](qint64 ASeconds) {
+        return ASeconds > 0 ? QTime(0, 0).addSecs(int(ASeconds)).toString(QStringLiteral("HH:mm:ss")) : QString();
     };
     // The value window of internet records is a volume, not a time.
-    const auto volume = [](int AValue) { return AValue > 0 ? QString::number(AValue) : QString(); };
+    const auto volume = [](qint64 AValue) { return AValue > 0 ? QString::number(AValue) : QString(); };
     if (inet) {
-        if (const QString r = range(volume(edCallLengthFrom->value()), volume(edCallLengthTo->value())); !r.isEmpty())
+        if (const QString r = range(volume(CallLengthFrom()), volume(CallLengthTo())); !r.isEmpty())
             lines << QStringLiteral("Объём ") + r;
-    } else if (const QString r = range(seconds(edCallLengthFrom->value()), seconds(edCallLengthTo->value())); !r.isEmpty()) {
+    } else if (const QString r = range(seconds(CallLengthFrom()), seconds(CallLengthTo())); !r.isEmpty()) {
         lines << (lines.isEmpty() ? QStringLiteral("Звонки длительностью ") : QStringLiteral("длительностью ")) + r;
     }
     QStringList counts;
@@ -152,8 +151,7 @@ void TframeCalls::ApplySearchParams(const QString &AParams)
     chkTimeOfDay->setChecked(todFrom.isValid() || todTo.isValid());
     edTimeOfDayFrom->setTime(todFrom.isValid() ? todFrom : QTime(0, 0));
     edTimeOfDayTo->setTime(todTo.isValid() ? todTo : QTime(23, 59, 59));
-    edCallLengthFrom->setValue(v("CallLength.From").toInt());
-    edCallLengthTo->setValue(v("CallLength.To").toInt());
+    SetCallLength(v("CallLength.From").toLongLong(), v("CallLength.To").toLongLong());
     const auto items = [](const QString &AText) {
         QStringList out;
         for (QString s : AText.split(u',')) {

@@ -2,42 +2,27 @@
 // by "Не очищать результат" is filled on the rows of both, and so is one the cube's layout uses
 // without the user picking it; the grouped statistics of operations by "Тариф" split the month's
 // usage by the tariff rows that rated it and show every other operation under no tariff.
-#include "data_module.h"
-#include "main_window.h"
+#include "trafora_window.h"
 
 #include "statistics/calls_page.h"
 #include "statistics/grouped_page.h"
 #include "statistics/stat_cube.h"
 #include "call_columns.h"
 
-#include "base/global_config.h"
-#include "session/features.h"
-#include "session/global_params.h"
-#include "ui/message_dialog.h"
-
-#include "message_boxes.h"
-#include "operator_dm.h"
-#include "private_home.h"
 #include "shots.h"
-#include "test_connection.h"
 #include "testdb.h"
 
-#include <gtest/gtest.h>
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QTabWidget>
 #include <QTableView>
-#include <QTemporaryDir>
 
 namespace {
 
 using bvxtest::exec;
 using bvxtest::scalar;
-using OperatorDM = bvxtest::TOperatorDM<TDM>;
 
-class TraforaAppendedAndTariffs : public ::testing::Test
+class TraforaAppendedAndTariffs : public TraforaWindowTest
 {
 protected:
     static void SetUpTestSuite()
@@ -58,40 +43,6 @@ protected:
         exec(c.get(), "insert into brovix.soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)"
                       " values (51, '2029-03-01', 'P', '2029-03-01', '2029-03-31', 10.00)");
     }
-    void SetUp() override
-    {
-        ASSERT_TRUE(home.isValid());
-        bvxtest::UsePrivateHome(home);
-        RegisterStatisticsClasses();
-        dm = std::make_unique<OperatorDM>();
-        DM = dm.get();
-        dm->InitConfig();
-        dm->CreateConnection();
-        dm->LoadDictionary();
-        ASSERT_TRUE(dm->ConnectToDatabase());
-        dm->AfterConnect();
-        TbvxGlobalParams::Reset();
-        TbvxFeatures::Reset();
-        oldHandler = SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
-        window = std::make_unique<TfrmMain>();
-        frmMain = window.get();
-        window->resize(1400, 760);
-        window->show();
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        SetMessageBoxHandler(oldHandler);
-        window.reset();
-        if (dm) {
-            if (dm->DBConnection() && dm->DBConnection()->InTransaction())
-                dm->DBConnection()->Rollback();
-            dm->FreeDictionary();
-            dm->FreeConnection();
-            dm.reset();
-        }
-        FreeGlobalConfig();
-    }
     // "id=value" of a column on every row of the page's result.
     static QStringList Cells(const TframeCalls *APage, const char *AColumn)
     {
@@ -102,11 +53,6 @@ protected:
         out.sort();
         return out;
     }
-
-    QTemporaryDir home;
-    std::unique_ptr<OperatorDM> dm;
-    std::unique_ptr<TfrmMain> window;
-    TMessageBoxHandler oldHandler;
 };
 
 } // namespace

@@ -554,8 +554,7 @@ TEST_F(TraforaMainWindow, TheLinesHardwareAddressAndFlagsNarrowTheSearchAndGoInt
     page->chkTimeOfDay->setChecked(true);
     page->edTimeOfDayFrom->setTime(QTime(8, 30));
     page->edTimeOfDayTo->setTime(QTime(0, 0));
-    page->edCallLengthFrom->setValue(0);
-    page->edCallLengthTo->setValue(3725);
+    page->SetCallLength(0, 3725);
     page->chkSearchInTariff->setChecked(true);
     page->chkSearchInUnknowns->setChecked(true);
     page->chkSearchInTransit->setChecked(false);
