@@ -137,6 +137,23 @@ inline void MarkGenerated(const QString &Host, const char *Name, const char *Sou
     Exec(admin.get(), std::string("comment on database ") + Name + " is '" + GeneratorStamp(Source) + "'");
 }
 
+// The staged records (batch 1 of tariff_rating_stage) of a rating benchmark's own database, made
+// by Generate (":records" stands for their count) when they are not all there, and marked as made.
+inline void GenerateStaged(const QString &Host, const QString &Template, const char *Name, const char *Generate,
+                           long Records, const std::string &What, const char *Source = __builtin_FILE())
+{
+    PGPtr c = BenchDatabase(Host, Template, Name, Source);
+    if (Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1") != std::to_string(Records)) {
+        std::fprintf(stderr, "%s\n", What.c_str());
+        std::string sql = Generate;
+        sql.replace(sql.find(":records"), 8, std::to_string(Records));
+        Exec(c.get(), "begin");
+        Exec(c.get(), sql);
+        Exec(c.get(), "commit");
+    }
+    MarkGenerated(Host, Name, Source);
+}
+
 // COPY ... FROM STDIN of a text held in memory, sent in 1 MB pieces; throws with the server's
 // message when the copy is refused or fails.
 inline void CopyIn(PGconn *C, const std::string &Sql, const std::string &Text)

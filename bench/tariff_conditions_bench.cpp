@@ -94,16 +94,8 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1") != std::to_string(Records())) {
-        std::fprintf(stderr, "tariff_conditions_bench: generating 2,000 services and %ld records...\n", Records());
-        std::string sql = kGenerate;
-        sql.replace(sql.find(":records"), 8, std::to_string(Records()));
-        Exec(c.get(), "begin");
-        Exec(c.get(), sql);
-        Exec(c.get(), "commit");
-    }
-    bvxbench::MarkGenerated(Host, kBenchDb);
+    bvxbench::GenerateStaged(Host, db, kBenchDb, kGenerate, Records(),
+                             "tariff_conditions_bench: generating 2,000 services and " + std::to_string(Records()) + " records...");
     state = 1;
     return true;
 }

@@ -82,16 +82,8 @@ bool Prepare(QString &Host)
     if (state)
         return state > 0;
     state = -1;
-    PGPtr c = bvxbench::BenchDatabase(Host, db, kBenchDb);
-    if (Scalar(c.get(), "select count(*) from tariff_rating_stage where batch_id = 1") != std::to_string(Records())) {
-        std::fprintf(stderr, "tariff_rating_bench: generating 100,000 codes, 9,900 rows and %ld records...\n", Records());
-        std::string sql = kGenerate;
-        sql.replace(sql.find(":records"), 8, std::to_string(Records()));
-        Exec(c.get(), "begin");
-        Exec(c.get(), sql);
-        Exec(c.get(), "commit");
-    }
-    bvxbench::MarkGenerated(Host, kBenchDb);
+    bvxbench::GenerateStaged(Host, db, kBenchDb, kGenerate, Records(),
+                             "tariff_rating_bench: generating 100,000 codes, 9,900 rows and " + std::to_string(Records()) + " records...");
     state = 1;
     return true;
 }
