@@ -20,6 +20,7 @@
 #include <QStringList>
 
 #include <map>
+#include <span>
 #include <string_view>
 #include <type_traits>
 
@@ -137,7 +138,8 @@ TEST(BVX_SUITE, MembersFollowTheListsWithTheirIdentifiersAndAccessorTypes)
     for (const TBindingObject &o : Objects())
         byName[o.Name] = &o;
     int checked = 0;
-    for (const expected::Members &row : expected::kMembers) {
+    for (const expected::MemberTable &table : expected::kMemberTables)
+    for (const expected::Members &row : std::span(table.rows, table.count)) {
         if (kProgram != QLatin1String(row.program))
             continue;
         const QString name = QString::fromLatin1(row.object);
