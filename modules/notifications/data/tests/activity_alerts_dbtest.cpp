@@ -186,6 +186,8 @@ TEST_F(ActivityAlerts, TheDailyJobIsScheduledForMidnightAndChecksYesterday)
                  "(select pga_jobid from jt_status where jt_code = 'CHECK_ACTIVITY' and company_id = 0)"),
               "true");
 
+    // The days checked are every day's, whatever holidays the calendar has around today.
+    exec(su.get(), "delete from special_days where day_date >= current_date - 5");
     exec(su.get(), "delete from billing_calls where service_id = " + service + " and call_dt >= current_date - 5");
     for (int d = 4; d >= 2; --d)
         exec(su.get(), "insert into billing_calls (service_id, call_dt, value, cost) values (" + service + ", current_date - "
