@@ -159,6 +159,8 @@ TOciConnectParams TbvxOraConnection::ConnectParams() const
     // Seconds; 0 waits without limit.
     const int lockWait = ParamValue(QStringLiteral("lock_timeout")).toInt(&ok);
     p.LockTimeout = (ok && lockWait >= 0 ? lockWait : kDefaultLockTimeout) * 1000;
+    p.SslMode = ParamValue(QStringLiteral("sslmode"));
+    p.SslRootCert = ParamValue(QStringLiteral("sslrootcert"));
     return p;
 }
 

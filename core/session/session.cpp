@@ -301,7 +301,8 @@ TBrovix3Connection::TBrovix3Connection(const QStringList &Arguments)
     : TBrovixConnection(Arguments), d3(std::make_unique<TBrovix3ConnectionPrivate>(*this))
 {
     d_func()->FSharedMemName = SharedLoginInfoName();
-    SetParamValue(QStringLiteral("port"), QStringLiteral("1971"));
+    // No port of its own: libpq's defaults (PGPORT, the service file, 5432) decide where neither the
+    // connect string nor [server] port names one.
     SetParamValue(QStringLiteral("string_mode"), QStringLiteral("UTF8"));
     RegisterPeriodicCheck();
 }

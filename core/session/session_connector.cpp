@@ -73,7 +73,7 @@ QString TSessionConnector::ChooseConnectionString()
     if (d.FDB)
         return d.FConnStr;
 
-    for (const char *name : {"port", "fetchrows", "postrows", "lock_timeout"}) {
+    for (const char *name : {"port", "fetchrows", "postrows", "lock_timeout", "sslmode", "sslrootcert"}) {
         const QString key = QString::fromLatin1(name);
         SetParamValue(key, GlobalReadString(kServer, key, ParamValue(key)));
     }
@@ -364,6 +364,10 @@ bool TSessionConnector::TestConnection(const QString &Mode, const QString &Datab
     const QString port = GlobalReadString(kServer, QStringLiteral("port"), db->ParamValue(QStringLiteral("port")));
     if (!port.isEmpty())
         db->SetParamValue(QStringLiteral("port"), port);
+    for (const char *name : {"sslmode", "sslrootcert"}) {
+        const QString key = QString::fromLatin1(name);
+        db->SetParamValue(key, GlobalReadString(kServer, key, ParamValue(key)));
+    }
     db->SetParamValue(QStringLiteral("application_id"), d.FApplicationName);
     db->Connect();
     const bool result = db->Connected();

@@ -63,6 +63,24 @@ PGconn *TOciService::openConnection(const TOciConnectParams &p, bool *settingsSe
     return c;
 }
 
+// A host that is no socket folder is reached over the network, where only a verified server may
+// see the password.
+QString EffectiveSslMode(const TOciConnectParams &p)
+{
+    if (!p.SslMode.trimmed().isEmpty())
+        return p.SslMode.trimmed();
+    if (!p.Service.isEmpty() || qEnvironmentVariableIsSet("PGSSLMODE"))
+        return QString();
+    const QString host = p.Host.trimmed().isEmpty() ? qEnvironmentVariable("PGHOST") : p.Host.trimmed();
+    if (host.isEmpty())
+        return QString();
+    // libpq takes a list of hosts: any one over the network decides.
+    for (const QString &h : host.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!h.trimmed().startsWith(QLatin1Char('/')) && !h.trimmed().startsWith(QLatin1Char('@')))
+            return QStringLiteral("verify-full");
+    return QString();
+}
+
 PGconn *TOciService::openConnectionOnce(const TOciConnectParams &p, bool withOptions)
 {
     QByteArray host = p.Host.toUtf8();
@@ -106,6 +124,8 @@ PGconn *TOciService::openConnectionOnce(const TOciConnectParams &p, bool withOpt
     add("keepalives_idle", "60");
     add("keepalives_interval", "10");
     add("keepalives_count", "3");
+    add("sslmode", EffectiveSslMode(p).toUtf8());
+    add("sslrootcert", p.SslRootCert.trimmed().toUtf8());
     keys.push_back(nullptr);
     values.push_back(nullptr);
     return PQconnectdbParams(keys.data(), values.data(), 0);
@@ -118,6 +138,22 @@ static EOciError connectError(PGconn *c)
         || msg.contains(QLatin1String("no password supplied")))
         return EOciError(TOciErrorKind::InvalidLogin, 1017, "28P01",
                          QStringLiteral("invalid username/password; logon denied"), msg);
+    // A server that cannot prove who it is gets no password: said as such, not as a lost line.
+    static const char *const certificate[] = {"certificate verify failed", "root certificate file",
+                                              "server certificate for", "does not match host name",
+                                              "SSL error: certificate", "sslmode value"};
+    for (const char *m : certificate)
+        if (msg.contains(QLatin1String(m), Qt::CaseInsensitive))
+            return EOciError(TOciErrorKind::General, 29024, "08006",
+                             QStringLiteral("Сервер базы данных не подтвердил свой сертификат; соединение не "
+                                            "открыто. Проверьте [server] sslrootcert (сертификат центра, "
+                                            "выпустившего сертификат сервера) и имя сервера: %1")
+                                 .arg(msg),
+                             msg);
+    if (msg.contains(QLatin1String("no encryption"), Qt::CaseInsensitive)
+        || msg.contains(QLatin1String("hostnossl"), Qt::CaseInsensitive))
+        return EOciError(TOciErrorKind::General, 29024, "08006",
+                         QStringLiteral("Сервер принимает только соединения с шифрованием (TLS): %1").arg(msg), msg);
     return EOciError(TOciErrorKind::LostConnection, 12541, "08001",
                      QStringLiteral("cannot connect to the database"), msg);
 }

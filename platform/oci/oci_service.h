@@ -60,7 +60,16 @@ struct TOciConnectParams {
     bool ReadOnly = false;
     // Longest run of one statement, in milliseconds; 0: the server's setting.
     int StatementTimeout = 0;
+    // libpq's sslmode; empty: verify-full for a network host (the server proves who it is),
+    // libpq's own default (PGSSLMODE, the service file) for a socket or a service.
+    QString SslMode;
+    // The certificate authorities trusted for the server's certificate; empty: libpq's default
+    // (PGSSLROOTCERT, ~/.postgresql/root.crt).
+    QString SslRootCert;
 };
+
+// The sslmode libpq gets for these parameters: empty leaves it to libpq.
+QString EffectiveSslMode(const TOciConnectParams &p);
 
 struct TOciColumn {
     QString Name;

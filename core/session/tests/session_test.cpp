@@ -125,7 +125,7 @@ TEST_F(Session, SourcesAreTriedInOrder)
         }
         TestSession session(c.args);
         EXPECT_EQ(session.ChooseConnectionString(), c.expected);
-        EXPECT_EQ(session.ParamValue("port"), "1971");
+        EXPECT_EQ(session.ParamValue("port"), "");
     }
 }
 
