@@ -38,6 +38,8 @@ public:
         if (O == FEdit && E->type() == QEvent::KeyPress) {
             const QString t = static_cast<QKeyEvent *>(E)->text();
             const bool digit = t.size() == 1 && t[0].isDigit();
+            if (digit && !FEdit->isReadOnly() && !IsEmptyDate(FEdit))
+                NarrowSelection();
             // A full section moves on by itself: the dot typed after it must not skip the next one.
             const bool skipsAgain = FDigitSection >= 0 && FEdit->currentSectionIndex() != FDigitSection && t.size() == 1
                                     && !t[0].isLetterOrNumber() && FEdit->displayFormat().contains(t[0]);
@@ -69,6 +71,27 @@ public:
         if (E->type() == QEvent::Show && O == FCalendar && IsEmptyDate(FEdit))
             FCalendar->setCurrentPage(QDate::currentDate().year(), QDate::currentDate().month());
         return false;
+    }
+
+    // Over a selection of several sections (Ctrl+A) the editor would drop the digits typed: the
+    // digit goes into the section where the selection starts, as typing over one section does.
+    void NarrowSelection()
+    {
+        auto *line = FEdit->findChild<QLineEdit *>();
+        if (!line || !line->hasSelectedText())
+            return;
+        const QString text = line->text();
+        const int from = line->selectionStart();
+        const QString selected = line->selectedText();
+        if (!std::any_of(selected.begin(), selected.end(), [](QChar c) { return !c.isLetterOrNumber(); }))
+            return;
+        int index = 0;
+        for (int i = 0; i < from && i < text.size(); ++i)
+            if (!text[i].isLetterOrNumber() && (i == 0 || text[i - 1].isLetterOrNumber()))
+                ++index;
+        index = std::min(index, FEdit->sectionCount() - 1);
+        FEdit->setCurrentSectionIndex(index);
+        FEdit->setSelectedSection(FEdit->sectionAt(index));
     }
 
     // An editor that may be empty is emptied by Delete or Backspace over its whole text; the

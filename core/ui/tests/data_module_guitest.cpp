@@ -25,6 +25,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QDateEdit>
+#include <QDateTimeEdit>
+#include <QTest>
 #include <QDir>
 #include <QFile>
 #include <QElapsedTimer>
@@ -424,6 +426,44 @@ TEST_F(Startup, ADateTypedIntoADialogsEditorIsKeptAsTyped)
         }
         EXPECT_EQ(edit->date(), c.result) << edit->date().toString("dd.MM.yyyy").toStdString();
         EXPECT_EQ(edit->findChild<QLineEdit *>()->text(), c.result.toString("dd.MM.yyyy"));
+    }
+    // The operator selects the whole text first (Ctrl+A) and types the date over it, then leaves.
+    const Case overAll[] = {
+        {QDate(2027, 1, 2), "01.10.2026", QDate(2026, 10, 1)},
+        {QDate(2027, 1, 2), "31.12.2026", QDate(2026, 12, 31)},
+        {QDate(2027, 1, 31), "28.02.2026", QDate(2026, 2, 28)},
+        {QDate(2026, 2, 2), "30.04.2026", QDate(2026, 4, 30)},
+    };
+    for (const Case &c : overAll) {
+        SCOPED_TRACE(std::string("Ctrl+A ") + c.typed + " over " + c.shown.toString("dd.MM.yyyy").toStdString());
+        QDialog dialog;
+        auto *edit = new QDateEdit(c.shown, &dialog);
+        edit->setDisplayFormat("dd.MM.yyyy");
+        auto *next = new QDateEdit(&dialog);
+        dialog.show();
+        QApplication::processEvents();
+        edit->setFocus();
+        QApplication::processEvents();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QString::fromLatin1(c.typed));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        QApplication::processEvents();
+        EXPECT_EQ(edit->date(), c.result) << edit->date().toString("dd.MM.yyyy").toStdString();
+        (void)next;
+    }
+    {
+        // A period's date and time, typed over the whole text as well.
+        QDialog dialog;
+        auto *edit = new QDateTimeEdit(QDateTime(QDate(2027, 1, 2), QTime(0, 0)), &dialog);
+        edit->setDisplayFormat("dd.MM.yyyy hh:mm");
+        dialog.show();
+        QApplication::processEvents();
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("01.10.2026 10:30"));
+        QTest::keyClick(edit, Qt::Key_Tab);
+        EXPECT_EQ(edit->dateTime(), QDateTime(QDate(2026, 10, 1), QTime(10, 30)))
+            << edit->dateTime().toString("dd.MM.yyyy hh:mm").toStdString();
     }
     // A day begun over February and left: February stays, the month typed over does not show.
     QDialog dialog;
