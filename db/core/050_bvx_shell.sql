@@ -11,6 +11,9 @@ begin
 end
 $$;
 grant pg_execute_server_program, pg_signal_backend to brovix_shell_runner;
+-- The console's account is read from the settings file itself (bvx_shell.console_program).
+grant select on pg_catalog.pg_file_settings to brovix_shell_runner;
+grant execute on function pg_catalog.pg_show_all_file_settings() to brovix_shell_runner;
 comment on role brovix_shell is 'May run commands on the database host (bvx_shell)';
 
 create schema if not exists bvx_shell authorization brovix_owner;
@@ -32,6 +35,38 @@ begin
 end
 $$;
 
+-- The console's commands run as an OS account of their own, which no login of the cluster maps
+-- and which cannot enter the cluster's folder: the server's own account would reach every file
+-- of the cluster and log in to it by peer. bxdb init, run as root, makes the account, lets the
+-- server's account run commands as it (sudo, that account only) and names it in the cluster's
+-- settings file; a cluster made otherwise has the console off. Only the file counts: a
+-- session's or a role's own value of the setting would choose the account.
+create or replace function bvx_shell.console_program(program text)
+returns text
+language plpgsql
+stable
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  account text;
+begin
+  select f.setting into account
+    from pg_catalog.pg_file_settings f
+   where f.name = 'brovix.shell_account' and f.error is null
+   order by f.seqno desc
+   limit 1;
+  if account is null or account !~ '^[a-z_][a-z0-9_-]{0,31}$' then
+    perform brovix.raise_application_error(-20904,
+      'Команды на сервере отключены: у кластера нет отдельной учётной записи ОС для них. '
+      || 'Её создаёт bxdb init, запущенный от root');
+  end if;
+  -- The account's shell starts in /: the server's working folder is the cluster's.
+  return 'cd / && /usr/bin/sudo -n -u ' || account || ' -- /bin/sh -c '
+         || '''' || replace(program, '''', '''\''''') || '''';
+end
+$$;
+
 create or replace function bvx_shell.run_command(command text, compress bigint default 0)
 returns bytea
 language plpgsql
@@ -47,7 +82,7 @@ begin
     perform brovix.raise_application_error(-20902, 'Пустая команда');
   end if;
   -- COPY reads lines of text: the output travels base64-encoded and is decoded here.
-  program := '(' || command || E'\n) 2>&1'
+  program := bvx_shell.console_program('(' || command || E'\n) 2>&1') || ' 2>&1'
              || case when compress = 1 then ' | gzip -c' else '' end
              || ' | base64 -w 76';
   create temp table if not exists bvx_shell_output (n bigserial, line text);
@@ -61,7 +96,9 @@ end
 $$;
 
 -- Stops the command that session sid runs: ends every program below that backend, then
--- cancels its statement. Only sessions of the caller's own login role are reached.
+-- cancels its statement. Only sessions of the caller's own login role are reached. The
+-- commands run as the console's account, so the walk runs as that account too; the server's
+-- processes on the way (the shell of COPY, sudo) are not its own and stay.
 create or replace procedure bvx_shell.stop_command(sid bigint)
 language plpgsql
 security definer
@@ -76,8 +113,9 @@ begin
   create temp table if not exists bvx_shell_stop (line text);
   -- sid is a number: the program text holds nothing from outside.
   execute format('copy pg_temp.bvx_shell_stop (line) from program %L',
-                 format('k() { for c in $(pgrep -P "$1"); do k "$c"; done; kill -TERM "$1" 2>/dev/null; }; '
-                        || 'for c in $(pgrep -P %s); do k "$c"; done; true', sid));
+                 bvx_shell.console_program(format(
+                   'k() { for c in $(pgrep -P "$1"); do k "$c"; done; kill -TERM "$1" 2>/dev/null; }; '
+                   || 'for c in $(pgrep -P %s); do k "$c"; done; true', sid)) || ' >/dev/null 2>&1; true');
   truncate pg_temp.bvx_shell_stop;
   -- The statement ends with its program; a superuser's session cannot be signalled from here,
   -- and the client cancels its own statement as well.
@@ -90,9 +128,11 @@ end
 $$;
 
 alter function bvx_shell.check_right() owner to brovix_shell_runner;
+alter function bvx_shell.console_program(text) owner to brovix_shell_runner;
 alter function bvx_shell.run_command(text, bigint) owner to brovix_shell_runner;
 alter procedure bvx_shell.stop_command(bigint) owner to brovix_shell_runner;
 revoke execute on function bvx_shell.check_right() from public;
+revoke execute on function bvx_shell.console_program(text) from public;
 revoke execute on function bvx_shell.run_command(text, bigint) from public;
 revoke execute on procedure bvx_shell.stop_command(bigint) from public;
 grant execute on function bvx_shell.check_right() to brovix_staff, brovix_shell;

@@ -23,6 +23,9 @@ create table if not exists brovix.mail_queue (
                   check (process_state in ('open', 'queued', 'sent', 'error')),
   process_msg     text
 );
+-- Who handed the mail over (the staff member; null for the database's own jobs), stamped by
+-- the server with create_dt.
+alter table brovix.mail_queue add column if not exists owner bigint;
 comment on table brovix.mail_queue is 'Mails handed to the database, read by the sending job';
 comment on column brovix.mail_queue.queue_dt is 'Not to be sent before this moment';
 
@@ -72,6 +75,33 @@ begin
 end
 $$;
 
+-- A staff login writes no mail row itself: a program's mail goes through the routines below,
+-- which ask the right "mail_queue" (C) and let a staff member touch only the mails he began.
+-- The owner's routines and jobs (they run as the owner roles) queue theirs after rights of
+-- their own. The author and the time of a mail are the server's (the stamp trigger).
+create or replace function bvx_mail_queue.by_owner()
+returns boolean
+language sql
+stable
+as $$ select pg_catalog.pg_has_role(current_user, 'brovix_owner', 'MEMBER') $$;
+
+-- A staff member's own call: his right, and a mail of his own when id names one.
+create or replace function bvx_mail_queue.check_staff_mail(id bigint)
+returns void
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('mail_queue', 'C');
+  if id is not null and exists (select 1 from brovix.mail_queue q
+                                 where q.mail_queue_id = check_staff_mail.id
+                                   and q.owner is distinct from brovix.bvx_current_personal_id()) then
+    perform raise_application_error(-20701, format('Письмо %s не найдено в очереди', id));
+  end if;
+end
+$$;
+
 -- The open mail of that id, locked; raises when there is none or it was already handed over.
 create or replace function bvx_mail_queue.lock_open_mail(id bigint)
 returns void
@@ -94,8 +124,9 @@ begin
 end
 $$;
 
--- Begins a mail; its attachments follow, end_mail hands it over.
-create or replace procedure bvx_mail_queue.begin_mail(out id bigint, data bvx_mail_queue.r_mail_data)
+-- The writes themselves, with the privileges of the caller: an owner's routine, or the
+-- checked routines of staff below. A staff login's own call of these writes nothing.
+create or replace procedure bvx_mail_queue.write_begin(out id bigint, data bvx_mail_queue.r_mail_data)
 language plpgsql
 as $$
 begin
@@ -109,8 +140,7 @@ begin
 end
 $$;
 
--- Adds an attachment; a null body is an empty file.
-create or replace procedure bvx_mail_queue.attach_file(id bigint, name text, body bytea)
+create or replace procedure bvx_mail_queue.write_file(id bigint, name text, body bytea)
 language plpgsql
 as $$
 begin
@@ -119,16 +149,14 @@ begin
     perform raise_application_error(-20703, 'Не указано имя файла вложения');
   end if;
   insert into brovix.mail_queue_files (mail_queue_id, file_no, file_name, body)
-  select attach_file.id, coalesce(max(f.file_no), 0) + 1, attach_file.name,
-         coalesce(attach_file.body, '\x'::bytea)
+  select write_file.id, coalesce(max(f.file_no), 0) + 1, write_file.name,
+         coalesce(write_file.body, '\x'::bytea)
     from brovix.mail_queue_files f
-   where f.mail_queue_id = attach_file.id;
+   where f.mail_queue_id = write_file.id;
 end
 $$;
 
--- Hands the mail over to the sending job with the queue options; unset options take their
--- defaults (no debug, now, priority 0).
-create or replace procedure bvx_mail_queue.end_mail(id bigint, params bvx_mail_queue.r_mail_queue_params)
+create or replace procedure bvx_mail_queue.write_end(id bigint, params bvx_mail_queue.r_mail_queue_params)
 language plpgsql
 as $$
 begin
@@ -139,6 +167,103 @@ begin
          queue_priority = coalesce((params).queue_priority, 0),
          remark         = (params).remark,
          process_state  = 'queued'
-   where q.mail_queue_id = end_mail.id;
+   where q.mail_queue_id = write_end.id;
+end
+$$;
+
+-- Drops a mail that was begun and never handed over (a sent one stays).
+create or replace procedure bvx_mail_queue.write_discard(id bigint)
+language plpgsql
+as $$
+begin
+  delete from brovix.mail_queue q where q.mail_queue_id = write_discard.id and q.process_state = 'open';
+end
+$$;
+
+create or replace procedure bvx_mail_queue.staff_begin(out id bigint, data bvx_mail_queue.r_mail_data)
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_mail_queue.check_staff_mail(null);
+  call bvx_mail_queue.write_begin(id, data);
+end
+$$;
+
+create or replace procedure bvx_mail_queue.staff_file(id bigint, name text, body bytea)
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_mail_queue.check_staff_mail(id);
+  call bvx_mail_queue.write_file(id, name, body);
+end
+$$;
+
+create or replace procedure bvx_mail_queue.staff_end(id bigint, params bvx_mail_queue.r_mail_queue_params)
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_mail_queue.check_staff_mail(id);
+  call bvx_mail_queue.write_end(id, params);
+end
+$$;
+
+create or replace procedure bvx_mail_queue.staff_discard(id bigint)
+language plpgsql security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_mail_queue.check_staff_mail(id);
+  call bvx_mail_queue.write_discard(id);
+end
+$$;
+
+-- Begins a mail; its attachments follow, end_mail hands it over.
+create or replace procedure bvx_mail_queue.begin_mail(out id bigint, data bvx_mail_queue.r_mail_data)
+language plpgsql
+as $$
+begin
+  if bvx_mail_queue.by_owner() then
+    call bvx_mail_queue.write_begin(id, data);
+  else
+    call bvx_mail_queue.staff_begin(id, data);
+  end if;
+end
+$$;
+
+-- Adds an attachment; a null body is an empty file.
+create or replace procedure bvx_mail_queue.attach_file(id bigint, name text, body bytea)
+language plpgsql
+as $$
+begin
+  if bvx_mail_queue.by_owner() then
+    call bvx_mail_queue.write_file(id, name, body);
+  else
+    call bvx_mail_queue.staff_file(id, name, body);
+  end if;
+end
+$$;
+
+-- Hands the mail over to the sending job with the queue options; unset options take their
+-- defaults (no debug, now, priority 0).
+create or replace procedure bvx_mail_queue.end_mail(id bigint, params bvx_mail_queue.r_mail_queue_params)
+language plpgsql
+as $$
+begin
+  if bvx_mail_queue.by_owner() then
+    call bvx_mail_queue.write_end(id, params);
+  else
+    call bvx_mail_queue.staff_end(id, params);
+  end if;
+end
+$$;
+
+create or replace procedure bvx_mail_queue.discard_mail(id bigint)
+language plpgsql
+as $$
+begin
+  if bvx_mail_queue.by_owner() then
+    call bvx_mail_queue.write_discard(id);
+  else
+    call bvx_mail_queue.staff_discard(id);
+  end if;
 end
 $$;

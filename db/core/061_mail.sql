@@ -38,7 +38,7 @@ declare
   id_ bigint;
 begin
   if old_ is not null then
-    delete from brovix.mail_queue q where q.mail_queue_id = old_ and q.process_state = 'open';
+    call bvx_mail_queue.discard_mail(old_);
     perform set_config('bvx_mail.mail_id', '', false);
   end if;
   call bvx_mail_queue.begin_mail(id_, row(sender, recipients, null, subject, message,

@@ -1,7 +1,9 @@
 -- Rights. Object rights are rows of app_sec: per application (null: every application), staff
 -- group (null: the default for everybody), security object and verb letter, allow (1) or deny (0).
 -- Whenever a row of one of the user's groups exists for an object and verb, the group rows
--- decide (one allowing group is enough); only without any, the default rows decide.
+-- decide (one allowing group is enough); only without any, the default rows decide. The
+-- session's application is the one its program names (reg_session_info), which the server cannot
+-- check: a right given in one application is, for the database, the login's in every one.
 create sequence if not exists app_sec_objects_seq;
 
 create table if not exists app_sec_verbs (

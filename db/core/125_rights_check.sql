@@ -12,6 +12,9 @@ grant usage on schema bvx_rights to brovix_staff;
 -- writes and in the programs (db/126), so that the two roads agree; an object without one is
 -- refused. The caller is the
 -- staff row of the login (bvx_current_personal_id), the program the session's registered one.
+-- The program is what the client says of itself (reg_session_info): every program logs in with
+-- the staff member's own password, so the server cannot tell them apart. A row for one program
+-- is the programs' convenience, no barrier: what a login holds in any program it can use in all.
 -- The session and the person are only looked up when a row needs them (the sub-selects are run
 -- at first use), so the usual check of a right given to everyone reads two index rows.
 

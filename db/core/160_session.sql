@@ -183,7 +183,9 @@ begin
 end
 $$;
 
--- Completes the registration of the session with what the program knows of itself.
+-- Completes the registration of the session with what the program knows of itself. The
+-- program id is the client's word, which the server cannot check (each program logs in with
+-- the same staff password): rights given per program are advisory.
 create or replace procedure reg_session_info(a_local_ip varchar, a_app_id bigint, a_app_ver varchar)
 language plpgsql
 security definer

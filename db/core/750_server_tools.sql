@@ -95,8 +95,11 @@ begin
     v_line := v_line || ' ' || bvx_server.shell_word(v_arg);
   end loop;
   call write_event_log('bvx_server', 5, 'HOST_COMMAND', v_line);
-  -- The output is cut at 16 MiB: a command that never stops writing ends there.
-  return bvx_server.run_program('(' || v_line || ') 2>&1 | head -c 16777216', a_compress);
+  -- The output is cut at 16 MiB: a command that never stops writing ends there. The command
+  -- runs as the console's own account, as every console command does (tail and ls would read
+  -- the cluster's files as the server's).
+  return bvx_server.run_program(bvx_shell.console_program('(' || v_line || ') 2>&1 | head -c 16777216'),
+                                a_compress);
 end
 $$;
 

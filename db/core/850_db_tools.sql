@@ -516,8 +516,8 @@ $$;
 -- statement it keeps, with the session that runs it now, if any, and every session's current
 -- statement that it does not keep yet (one still running for the first time); without it each
 -- session's current statement is listed and the counters stay empty. a_active_only: only
--- statements an active session runs now. Others' statements may hold secrets: the right is that
--- of the locks.
+-- statements an active session runs now. The right is that of the locks; others' statements may
+-- hold secrets, so only an administrator (brovix_admin) sees every login's, anyone else his own.
 create or replace function bvx_dbtools.sql_statistics(a_active_only boolean)
 returns table (sid bigint, "serial#" bigint, status varchar, sql_id varchar, sql_text varchar, command_type varchar,
                executions bigint, rows_processed bigint, buffer_gets bigint, disk_reads bigint,
@@ -528,6 +528,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_stats boolean := false;
+  v_all boolean := pg_has_role(session_user, 'brovix_admin', 'MEMBER');
 begin
   perform bvx_rights.check('dba_locks', 'B');
   if to_regclass('public.pg_stat_statements') is not null then
@@ -547,17 +548,19 @@ begin
            upper(a.usename::text)::varchar, a.application_name::varchar, a.query_start::timestamp(0)
       from pg_stat_activity a
      where a.datname = current_database() and a.backend_type = 'client backend' and a.query <> ''
-       and (not a_active_only or a.state = 'active')
+       and (not a_active_only or a.state = 'active') and (v_all or a.usename = session_user)
      order by a.pid;
     return;
   end if;
   return query execute $q$
     with s as (select s.*
                  from public.pg_stat_statements s
-                 join pg_database d on d.oid = s.dbid and d.datname = current_database()),
+                 join pg_database d on d.oid = s.dbid and d.datname = current_database()
+                where $2 or s.userid = (select r.oid from pg_roles r where r.rolname = session_user)),
          a as (select a.*
                  from pg_stat_activity a
-                where a.datname = current_database() and a.backend_type = 'client backend' and a.query <> '')
+                where a.datname = current_database() and a.backend_type = 'client backend' and a.query <> ''
+                  and ($2 or a.usename = session_user))
     select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
            upper(coalesce(a.state, ''))::varchar, coalesce(s.queryid, a.query_id)::varchar,
            coalesce(a.query, s.query)::varchar,
@@ -570,7 +573,7 @@ begin
       full join a on a.query_id = s.queryid
       left join pg_roles r on r.oid = s.userid
      where not $1 or a.state = 'active'
-     order by s.total_exec_time desc nulls last, a.pid$q$ using a_active_only;
+     order by s.total_exec_time desc nulls last, a.pid$q$ using a_active_only, v_all;
 end
 $$;
 reset role;

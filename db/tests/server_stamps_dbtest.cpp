@@ -162,6 +162,62 @@ TEST_F(ServerStamps, EveryStaffWritableAuthorColumnIsCatalogedAndStamped)
                 " and not exists (select 1 from author_columns x where x.table_name = c.relname and x.column_name = a.attname) "
                 " and not exists (select 1 from not_author_columns x where x.table_name = c.relname and x.column_name = a.attname)"),
               "");
+    // Columns that look like the time a row was made or changed, on a table that a staff
+    // statement may write (a table whose every direct write is refused is written by routines).
+    EXPECT_EQ(q("select coalesce(string_agg(c.relname || '.' || a.attname, ', ' order by 1), '') "
+                "from pg_class c join pg_namespace n on n.oid = c.relnamespace "
+                "join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped "
+                "where c.relkind in ('r', 'p') and n.nspname !~ '^(pg_|information_schema)' and " + writable +
+                " and not exists (select 1 from guarded_tables g where g.table_name = c.relname and g.obj_code is null) "
+                " and a.attname ~* '^(create|created|creation|change|changed|modified|modify|update|updated|last_update|"
+                "last_change|edit|edited|ins|insert|upd)(_dt|_date|_time|_ts|_at)?$' "
+                " and not exists (select 1 from author_columns x where x.table_name = c.relname and x.column_name = a.attname) "
+                " and not exists (select 1 from not_author_columns x where x.table_name = c.relname and x.column_name = a.attname)"),
+              "");
+}
+
+// A new staff login with no rights writes no mail: neither directly, with a made-up author and
+// time, nor through the queue's routines; with the right the routines stamp the mail with the
+// login and the server's time, and a mail begun by another is not his to change.
+TEST_F(ServerStamps, MailIsQueuedOnlyThroughTheCheckedRoutinesWithTheServersStamp)
+{
+    const std::string data = "row(null, 'x@example.org', null, 'Тема', 'Текст', 0)::bvx_mail_queue.r_mail_data";
+    const std::string before = q("select count(*) from mail_queue");
+    auto f = failure(op.get(), "insert into mail_queue (mail_list, subject, create_dt, process_state) "
+                               "values ('x@example.org', 'forged', '2001-01-01', 'queued')");
+    EXPECT_EQ(f.first, "42501") << f.second;
+    f = failure(op.get(), "call bvx_mail_queue.begin_mail(null, " + data + ")");
+    EXPECT_EQ(f.second, "Недостаточно прав: mail_queue (C)");
+    f = failure(op.get(), "call bvx_mail.begin_mail('a@example.org', 'x@example.org', 'Тема', 'Текст')");
+    EXPECT_EQ(f.second, "Недостаточно прав: mail_queue (C)");
+    // The writers behind the checked routines write nothing with the login's own privileges.
+    f = failure(op.get(), "call bvx_mail_queue.write_begin(null, " + data + ")");
+    EXPECT_EQ(f.first, "42501") << f.second;
+    EXPECT_EQ(q("select count(*) from mail_queue"), before);
+
+    const std::string foreign = q("insert into mail_queue (mail_list, subject) values ('y@example.org', 'чужое') "
+                                  "returning mail_queue_id");
+    grant("mail_queue:C");
+    const std::string id = scalar(op.get(), "call bvx_mail_queue.begin_mail(null, " + data + ")");
+    exec(op.get(), "call bvx_mail_queue.attach_file(" + id + ", 'a.txt', 'abc')");
+    exec(op.get(), "call bvx_mail_queue.end_mail(" + id + ", row(0, null, null, null)::bvx_mail_queue.r_mail_queue_params)");
+    EXPECT_EQ(q("select concat_ws(' ', owner, create_dt > localtimestamp - interval '1 hour', process_state, "
+                "(select count(*) from mail_queue_files f where f.mail_queue_id = m.mail_queue_id)) "
+                "from mail_queue m where mail_queue_id = " + id),
+              std::to_string(staff.id) + " t queued 1");
+    EXPECT_EQ(failure(op.get(), "call bvx_mail_queue.attach_file(" + foreign + ", 'b.txt', 'x')").second,
+              "Письмо " + foreign + " не найдено в очереди");
+    EXPECT_EQ(failure(op.get(), "call bvx_mail_queue.end_mail(" + foreign + ", row(0, null, null, null)::"
+                                "bvx_mail_queue.r_mail_queue_params)").second,
+              "Письмо " + foreign + " не найдено в очереди");
+    EXPECT_EQ(q("select process_state from mail_queue where mail_queue_id = " + foreign), "open");
+    // The one-transaction package stamps the same way.
+    exec(op.get(), "begin");
+    exec(op.get(), "call bvx_mail.begin_mail('a@example.org', 'z@example.org', 'Тема', 'Текст')");
+    exec(op.get(), "call bvx_mail.end_mail()");
+    exec(op.get(), "commit");
+    EXPECT_EQ(q("select owner || ' ' || process_state from mail_queue where mail_list = 'z@example.org'"),
+              std::to_string(staff.id) + " queued");
 }
 
 } // namespace

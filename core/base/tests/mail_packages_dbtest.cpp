@@ -243,6 +243,10 @@ TEST_F(MailDb, StaffMayHandMailsOver)
         std::string role;
         ~DropRole() { PQclear(PQexec(c, ("drop owned by " + role + "; drop role if exists " + role).c_str())); }
     } dropRole{admin.get(), role};
+    // Mails are handed over after the right to send them.
+    exec(admin.get(), "insert into app_sec (application_id, personal_group_id, obj_id, verb, permission) "
+                      "select null, null, obj_id, 'C', 1 from app_sec_objects where obj_code = 'mail_queue' "
+                      "and application_id is null on conflict do nothing");
     TOciConnectParams cp;
     cp.Host = QString::fromStdString(testHost());
     cp.Database = QString::fromStdString(testDatabaseName());

@@ -56,7 +56,7 @@ select t, t, 'CED', 1 from unnest(array[
   'jt_agency_fees', 'jt_agency_fees_oper_refbook', 'jt_codes', 'jt_count_agent_fees', 'jt_rperiodic_keep', 'jt_rperiodic_services',
   'jt_status', 'known_building_classifiers', 'known_building_params', 'known_buildings', 'lang_obj_groups', 'lang_obj_values',
   'lang_objs', 'langs', 'lg_table_fields', 'list_type_code_values', 'list_type_codes', 'lock_types',
-  'locked_client_wires', 'locked_services', 'mail_queue', 'mail_queue_files', 'note_categories', 'notes',
+  'locked_client_wires', 'locked_services', 'note_categories', 'notes',
   'notification_call_types', 'notification_error_types', 'notification_outbox', 'notification_params', 'notification_schedule', 'notification_severities',
   'notification_states', 'notification_subscribing_types', 'notification_templates', 'notification_types', 'notifications', 'notifications_client_groups',
   'notifications_phone_codes', 'ntfctn_hndlrs', 'ntfctn_type_hndlrs', 'ntfctn_types', 'numerators', 'oper_formats',
@@ -78,6 +78,12 @@ select t, t, 'CED', 1 from unnest(array[
 on conflict do nothing;
 
 
+-- Mails are queued through bvx_mail_queue, after the right "mail_queue" (C), which no row gives
+-- by default.
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Отправка почты', 'mail_queue', 'C', 'Администрирование'
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'mail_queue');
+
 -- Tariff rows and plans, charge, discount and minimum-payment plans, the value-calculation
 -- methods, the zone schemes and the rights administration (app_sec and its objects, groups,
 -- memberships, programs, staff) have no row: their routines write them (bvx_tariff, bvx_charge,
@@ -90,7 +96,8 @@ delete from rights_tables
                       'discount_methods', 'minpaymt_plan_groups', 'minpaymt_plans',
                       'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
                       'user_app_belong_to', 'applications', 'app_sec_objects', 'app_sec', 'app_sec_cols',
-                      'view_cols_access', 'global_params');
+                      'view_cols_access', 'global_params',
+                      'mail_queue', 'mail_queue_files');
 
 -- A table the rights no longer map keeps no guard of the mapping an earlier load gave it.
 do $$

@@ -41,6 +41,7 @@ insert into brovix.author_columns (table_name, column_name, kind, stamp_on) valu
   ('complaint_remarks', 'owner', 'author', 'insert'), ('complaint_remarks', 'create_dt', 'time', 'insert'),
   ('joper', 'owner', 'author', 'insert'), ('joper', 'create_dt', 'time', 'insert'),
   ('notes', 'owner', 'author', 'insert'), ('notes', 'create_dt', 'time', 'insert'),
+  ('mail_queue', 'owner', 'author', 'insert'), ('mail_queue', 'create_dt', 'time', 'insert'),
   ('payment_docs', 'owner', 'author', 'insert'), ('payment_docs', 'create_dt', 'time', 'insert'),
   ('www_remind_requests', 'owner', 'author', 'insert'), ('www_remind_requests', 'create_dt', 'time', 'insert'),
   ('payment_bill_links', 'owner', 'author', 'insert'),
@@ -53,10 +54,28 @@ insert into brovix.author_columns (table_name, column_name, kind, stamp_on) valu
   ('numerators', 'changer', 'changer', 'update'), ('numerators', 'changed', 'time', 'update'),
   ('outer_sgroups', 'changer_name', 'changer', 'always'),
   ('win_srv_queue', 'creator_id', 'author', 'insert'),
-  ('win_srv_queue', 'changer_id', 'changer', 'always'), ('win_srv_queue', 'changed_dt', 'time', 'always')
+  ('win_srv_queue', 'changer_id', 'changer', 'always'), ('win_srv_queue', 'changed_dt', 'time', 'always'),
+  ('win_srv_queue', 'created_dt', 'time', 'insert'),
+  ('company_info', 'created', 'time', 'insert'),
+  ('accounts', 'update_dt', 'time', 'update'),
+  ('jt_status', 'update_dt', 'time', 'update'),
+  ('tv_packs', 'create_dt', 'time', 'insert'), ('tv_packs', 'change_dt', 'time', 'update'),
+  ('client_wires_trf_ctrl_list', 'create_dt', 'time', 'insert'),
+  ('client_wires_trf_ctrl_list', 'change_dt', 'time', 'always')
+on conflict (table_name, column_name) do update set kind = excluded.kind, stamp_on = excluded.stamp_on;
+
+-- Tables whose rows carry only the time they were made.
+insert into brovix.author_columns (table_name, column_name, kind, stamp_on)
+select t, 'create_dt', 'time', 'insert'
+  from unnest(array['client_wires_control_list', 'import_templates', 'jt_agency_fees', 'jt_clist_send_mail',
+                    'jt_count_agent_fees', 'jt_rperiodic_services', 'radius_log', 'system_alarms', 'tgroup_stats',
+                    'unlock_conditions']) t
 on conflict (table_name, column_name) do update set kind = excluded.kind, stamp_on = excluded.stamp_on;
 
 insert into brovix.not_author_columns (table_name, column_name, reason) values
+  ('files', 'create_dt', 'stamped by bvx_files_stamp, which does not copy the file''s bytes as the generic stamp would'),
+  ('files', 'changed', 'stamped by bvx_files_stamp, which does not copy the file''s bytes as the generic stamp would'),
+  ('numerators', 'updated', 'when the last number was given, written with it by the numbering routine; no edit time'),
   ('files', 'owner', 'stamped by bvx_files_stamp, which does not copy the file''s bytes as the generic stamp would'),
   ('files', 'changer', 'stamped by bvx_files_stamp, which does not copy the file''s bytes as the generic stamp would'),
   ('lg_table_fields', 'owner', 'the schema that owns the tracked table'),

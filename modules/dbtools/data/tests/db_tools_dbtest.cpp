@@ -518,4 +518,25 @@ TEST(AseTrigger, OfferedByRightAndWhileOnEveryApplicationErrorIsLogged)
         << "written under the login whose error it was";
 }
 
+// Others' statements may hold secrets: the right on the locks lists a login's own statements,
+// an administrator's (brovix_admin) every login's.
+TEST(DbLocks, SqlStatisticsShowOthersStatementsToAnAdministratorOnly)
+{
+    const std::string mark = "sqlstat-mark-" + std::to_string(getpid());
+    PGconnPtr o = Login(Logins().oper);
+    exec(o.get(), "select '" + mark + "-other' as t");
+    PGconnPtr a = Login(Logins().admin);
+    // The pattern is split, so that the counting statement itself does not match it.
+    const std::string count = "select count(*) filter (where sql_text like '%" + mark + "' || '-other%') || ' ' "
+                              "|| count(*) filter (where parsing_user_name = upper(session_user)) "
+                              "from bvx_dbtools.sql_statistics(false)";
+    EXPECT_EQ(scalar(a.get(), count).substr(0, 2), "0 ");
+    EXPECT_NE(scalar(a.get(), count), "0 0") << "the login's own statements are listed";
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "grant brovix_admin to \"" + Logins().admin + "\"");
+    const std::string seen = scalar(a.get(), count);
+    exec(su.get(), "revoke brovix_admin from \"" + Logins().admin + "\"");
+    EXPECT_EQ(seen.substr(0, 2), "1 ");
+}
+
 } // namespace
