@@ -289,7 +289,7 @@ insert into service_types (service_type_id, name, service_class, accounting_type
   (97004, 'Скидка (месяц)', 'T', 'D'), (97005, 'Минимальный платёж (месяц)', 'T', 'A');
 insert into discount_methods (discount_method_id, name, discount_type) values (97001, 'Десятая часть', 'S');
 insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value, is_vt_neq)
-  values (97001, 97001, 'K', 0, -1, 0.1, '1');
+  values (97001, 97001, 'P', 0, -1, 10, '1');
 insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
   (97001, 'Скидка (месяц)', 'RUB', 'S', 'MM');
 insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
