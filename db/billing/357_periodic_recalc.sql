@@ -77,22 +77,30 @@ as $$
    where s.service_id = a_service_id
 $$;
 
--- Deletes the service's charges of the months that begin inside the period, except those whose
--- bill entries are kept.
+-- Takes away the service's charges of the months that begin inside the period, except those
+-- whose bill entries are kept: an unbilled one is deleted, a billed one reversed (never deleted).
 create or replace function bvx_periodic.delete_charges(a_service_id bigint, a_from timestamp, a_to timestamp)
 returns bigint
 language plpgsql
 as $$
 declare
   v_n bigint;
+  v_billed bigint[];
 begin
-  delete from soper o
-   where o.service_id = a_service_id and o.oper_kind = 'P'
+  select coalesce(array_agg(o.soper_id order by o.soper_id), '{}') into v_billed
+    from soper o
+   where o.service_id = a_service_id and o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+     and (o.bill_id is not null or o.bill_entry_id is not null)
      and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to
      and not exists (select 1 from jt_rperiodic_keep k
                       where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id);
+  delete from soper o
+   where o.service_id = a_service_id and o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+     and o.bill_id is null and o.bill_entry_id is null
+     and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to;
   get diagnostics v_n = row_count;
-  return v_n;
+  perform bvx_money.storno(x) from unnest(v_billed) x;
+  return v_n + cardinality(v_billed);
 end
 $$;
 

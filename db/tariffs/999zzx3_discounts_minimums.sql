@@ -61,11 +61,30 @@ begin
 end
 $$;
 
--- The discount a discount plan's method (type 'S') gives the statistics value x: a user function
--- of the method from the allowed ones with the plan's parameters, else the operator of the
--- highest priority whose range holds x (its formula, else its function with B). No operator
--- holding x gives no discount. What cannot be computed raises a data exception whose text says
--- why; the callers write nothing for it and report it.
+-- What a method "По статистике" makes of x is what is left to pay, never below zero: the charge of
+-- a conditional plan, and for a discount plan the discount is x less it (never below zero): 'P'
+-- with B = 10 on 350.00 leaves 315.00 to pay, a discount of 35.00; 'F' leaves B; 'K' 0.9 a tenth
+-- off. The one rule for every function, formula and user function; no value stays none.
+create or replace function bvx_periodic.method_payable(a_value numeric)
+returns numeric
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$ select case when a_value < 0 then 0 else a_value end $$;
+
+create or replace function bvx_periodic.method_discount(a_x numeric, a_value numeric)
+returns numeric
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$ select case when v.d < 0 then 0 else v.d end from (select a_x - bvx_periodic.method_payable(a_value) as d) v $$;
+revoke execute on function bvx_periodic.method_payable(numeric), bvx_periodic.method_discount(numeric, numeric)
+  from public, brovix_staff;
+
+-- The discount a discount plan's method (type 'S') gives the statistics value x (x less what the
+-- method makes of it, bvx_periodic.method_discount): a user function of the method from the
+-- allowed ones with the plan's parameters, else the operator of the highest priority whose range
+-- holds x (its formula, else its function with B). No operator holding x leaves x as it is: no
+-- discount. What cannot be computed raises a data exception whose text says why; the callers
+-- write nothing for it and report it.
 create or replace function bvx_periodic.discount_value(a_method_id bigint, a_x numeric, a_params varchar)
 returns numeric
 language plpgsql stable
@@ -95,7 +114,7 @@ begin
     if r.value is null then
       raise exception 'метод "%": %', mt.name, r.error using errcode = '22023';
     end if;
-    return r.value;
+    return bvx_periodic.method_discount(a_x, r.value);
   end if;
   select dd.discount_func, dd.b_value, nullif(btrim(dd.expression), '') as expression into d
     from brovix.discount_details dd
@@ -107,14 +126,14 @@ begin
     return 0;
   end if;
   if d.expression is not null then
-    return bvx_periodic.eval_formula(d.expression, a_x, d.b_value, v_params);
+    return bvx_periodic.method_discount(a_x, bvx_periodic.eval_formula(d.expression, a_x, d.b_value, v_params));
   end if;
   v := bvx_tariff.operator_value(d.discount_func, d.b_value, a_x);
   if v is null then
     raise exception 'оператор метода "%" с функцией "%" не даёт значения', mt.name, d.discount_func
       using errcode = '22023';
   end if;
-  return v;
+  return bvx_periodic.method_discount(a_x, v);
 end
 $$;
 

@@ -284,7 +284,9 @@ end
 $$;
 
 -- Re-issues a document: deletes it and makes it again from the charges of its period, in the
--- caller's transaction, so that both happen or neither. a_reset_sgids 1 bills every service group
+-- caller's transaction, so that both happen or neither. A re-issue that would make no document,
+-- or would lose lines no charge makes (a document entered by hand), leaves the document as it
+-- was and says why in the protocol. a_reset_sgids 1 bills every service group
 -- of the contract, 0 the groups the document covered. The new documents are dated as the old one,
 -- so their plan gives them the same due and disconnection dates as before, unless the plan changed
 -- meanwhile. The new document keeps the old number when the document type says so (the first one
@@ -319,18 +321,33 @@ begin
     v_groups := coalesce(string_to_array(regexp_replace(b.service_group_ids, '\s', '', 'g'), ',')::bigint[],
                          array[b.service_group_id]);
   end if;
-  call bvx_make_bill.drop_bill(a_bill_id);
+  if not bvx_make_bill.lines_backed(a_bill_id) then
+    call bvx_make_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
+                                                   coalesce(b.bill_number, '#' || b.bill_id)));
+    return;
+  end if;
+  begin
+    call bvx_make_bill.drop_bill(a_bill_id);
+    foreach v_group in array coalesce(v_groups, '{}') loop
+      v_ids := null;
+      call bvx_make_bill.make_bill(null, b.contract_id, v_group, b.doc_type_id, b.begin_date, b.end_date, b.bill_date,
+                                   v_ids, coalesce(b.oper_code, 'all'), 0, null, null, null, null, b.bill_group_id);
+      if v_ids is not null then
+        v_all := coalesce(v_all || ',', '') || v_ids;
+      end if;
+    end loop;
+    if v_all is null then
+      -- Nothing to issue: the deletion is undone with the rest of the block.
+      raise sqlstate 'BX540';
+    end if;
+  exception when sqlstate 'BX540' then
+    call bvx_make_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
+                                                   coalesce(b.bill_number, '#' || b.bill_id)));
+    return;
+  end;
   call bvx_make_bill.log(a_bill_id, '0', format('Документ %s удален для перевыставления',
                                                  coalesce(b.bill_number, '#' || b.bill_id)));
-  foreach v_group in array coalesce(v_groups, '{}') loop
-    v_ids := null;
-    call bvx_make_bill.make_bill(null, b.contract_id, v_group, b.doc_type_id, b.begin_date, b.end_date, b.bill_date,
-                                 v_ids, coalesce(b.oper_code, 'all'), 0, null, null, null, null, b.bill_group_id);
-    if v_ids is not null then
-      v_all := coalesce(v_all || ',', '') || v_ids;
-    end if;
-  end loop;
-  if v_all is not null and b.bill_number is not null then
+  if b.bill_number is not null then
     v_first := split_part(v_all, ',', 1)::bigint;
     if v_keep = 1 then
       update bills set bill_number = b.bill_number where bill_id = v_first;
@@ -340,9 +357,6 @@ begin
                     order by x.bill_id loop
       call bvx_numerate.numerate_obj(v_group, 2, 1);
     end loop;
-  end if;
-  if v_all is null then
-    call bvx_make_bill.log(a_bill_id, '1', 'Нет начислений для нового документа');
   end if;
   a_new_bill_ids := v_all;
 end

@@ -80,39 +80,9 @@ begin
 end
 $$;
 
--- The charges of the months that begin inside the period deleted (D, R) and made again (C, R):
--- of one service, of a group's services, or of all when neither is given. Charges whose bill
--- entries the user chose to keep stay.
-create or replace procedure bvx_periodic.recount(a_oper_type char, a_from timestamp, a_to timestamp,
-                                                 a_service_group_id bigint, a_service_id bigint)
-language plpgsql
-as $$
-declare
-  m timestamp;
-begin
-  if a_oper_type in ('D', 'R') then
-    delete from brovix.soper o
-     using brovix.services sv, brovix.service_types st, brovix.accounting_types a
-     where o.service_id = sv.service_id and o.oper_kind = 'P'
-       and st.service_type_id = sv.service_type_id and a.accounting_type = st.accounting_type
-       and upper(a.table_name) = 'CHARGE_PLANS'
-       and (a_service_group_id is null or sv.service_group_id = a_service_group_id)
-       and (a_service_id is null or sv.service_id = a_service_id)
-       and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to
-       and not exists (select 1 from brovix.jt_rperiodic_keep k
-                        where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id);
-  end if;
-  if a_oper_type in ('C', 'R') then
-    for m in select g from generate_series(date_trunc('month', a_from), a_to, interval '1 month') g
-              where g >= date_trunc('day', a_from) loop
-      perform bvx_periodic.create_month_charges(m, a_service_group_id, a_service_id);
-    end loop;
-  end if;
-end
-$$;
-
--- RPERIODIC_WIRES: every queued row of the company, oldest first; a resource's row recounts the
--- services the resource is linked to in the period. Each row leaves the queue with its work.
+-- RPERIODIC_WIRES: every queued row of the company, oldest first, recounted as every recount is
+-- (bvx_periodic.recount); a resource's row recounts the services the resource is linked to in
+-- the period. Each row leaves the queue with its work.
 create or replace procedure bvx_periodic.job_rperiodic_wires(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$

@@ -2,7 +2,7 @@
 -- or one service), for a month that is over, each once. The month's value of each service type of
 -- the plan in the service group is combined by the plan's group_func (S sum, M maximum, N
 -- minimum). Conditional plans: the value is the sum of the rated values, and the charge the result
--- of the plan's method "По статистике" for it. Bandwidth plans: the value is the highest measured
+-- of the plan's method "По статистике" for it, never below zero. Bandwidth plans: the value is the highest measured
 -- bandwidth (in the plan's unit) once the plan's percentage of the highest measurements is
 -- discarded; the charge is the plan's sum (by the days in force when the plan charges a part) and,
 -- above the base, each band's tariff for the bandwidth inside the band. Both times the service's
@@ -104,7 +104,7 @@ begin
                        else round((coalesce(v.qty_sum, 0) * case when v.can_charge_partly = 1 then v.days else v_all end
                                    / v_all + coalesce(bd.excess, 0)) * v.k, 2) end
                 when v.discount_method_id is null then null
-                else round((mr.res).value * v.k, 2)
+                else round(bvx_periodic.method_payable((mr.res).value) * v.k, 2)
            end as amount
       from vals v
       -- The method with the plan's parameters: operators, formulas or a user function.

@@ -196,6 +196,64 @@ TEST_F(BillingMonth, ARecountAfterBillingChangesOnlyWhatReallyChanged)
     EXPECT_EQ(balance(), "-341.25/-341.25");
 }
 
+// The recount queue of the billing console (by group, by resource name, of all) follows the same
+// rule as the recount of the services: the billed month is never billed again.
+TEST_F(BillingMonth, TheRecountQueueNeverBillsABilledMonthAgain)
+{
+    exec(db.get(), "insert into service_client_wires (wire_id, service_id, begin_dt) values (97001, 97012, '2026-01-01')");
+    load();
+    runMonth();
+    bill();
+    ASSERT_EQ(balance(), "-811.25/-811.25");
+    const auto recount = [this](const std::string &type, const std::string &names, const std::string &groups) {
+        EXPECT_EQ(q("select bvx_periodic.queue_recount('2026-11-01', '2026-11-30', '" + type + "', " + names + ", "
+                    + groups + ", 0)"),
+                  "1");
+        exec(db.get(), "call bvx_jobs.run('RPERIODIC_WIRES', 0, null, false)");
+        EXPECT_EQ(q("select count(*) from jt_rperiodic_wires"), "0");
+    };
+    // Nothing changed: each road, twice, leaves the billed charges and the balance as they were.
+    for (const auto &[names, groups] : {std::pair{"null", "'{97001}'"}, {"'{4957009701}'", "null"}, {"null", "null"}}) {
+        SCOPED_TRACE(std::string(names) + " " + groups);
+        for (int pass = 0; pass < 2; ++pass) {
+            recount("R", names, groups);
+            EXPECT_EQ(journal(), "97011 U 11.25 billed, 97012 P 300.00 billed, 97013 P 500.00 billed");
+            EXPECT_EQ(bill(), "");
+            EXPECT_EQ(balance(), "-811.25/-811.25");
+        }
+    }
+    // 330.00 from November, recounted by the group: the billed 300.00 reversed, 330.00 charged;
+    // the next bill carries +30.00 once, and a second recount finds nothing to change.
+    exec(db.get(), "update charge_plans set qty_sum = 330.00 where charge_plan_id = 97001");
+    recount("R", "null", "'{97001}'");
+    EXPECT_EQ(journal(), "97011 U 11.25 billed, 97012 P 300.00 billed, 97012 P -300.00 storno, 97012 P 330.00, "
+                         "97013 P 500.00 billed");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-841.25/-841.25");
+    recount("R", "null", "'{97001}'");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-841.25/-841.25");
+    // 345.00, recounted by the resource's name: only its service 97012 moves, by +15.00.
+    exec(db.get(), "update charge_plans set qty_sum = 345.00 where charge_plan_id = 97001");
+    recount("R", "'{4957009701}'", "null");
+    EXPECT_EQ(q("select string_agg(amount || case when bill_id is null then '' else ' billed' end, ' ' "
+                "order by soper_id) from soper where service_id = 97012"),
+              "300.00 billed -300.00 billed 330.00 billed -330.00 345.00");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-856.25/-856.25");
+    // Deleting the group's charges after billing reverses them (345.00 + 500.00): -856.25 +
+    // 845.00 = -11.25, the calls alone; a second deletion has nothing left to take.
+    for (int pass = 0; pass < 2; ++pass) {
+        recount("D", "null", "'{97001}'");
+        EXPECT_EQ(q("select coalesce(sum(amount), 0) from soper where service_id in (97012, 97013)"), "0.00");
+        bill();
+        EXPECT_EQ(balance(), "-11.25/-11.25");
+    }
+    // The sum of the documents equals the sum of the operations.
+    EXPECT_EQ(q("select sum(total_sum) from bills where client_id = 97001"),
+              q("select sum(amount) from soper where service_id between 97011 and 97019"));
+}
+
 TEST_F(BillingMonth, APriceChangeAfterBillingMovesTheAccountByTheDifferenceOnce)
 {
     load();
@@ -231,7 +289,7 @@ insert into service_types (service_type_id, name, service_class, accounting_type
   (97004, 'Скидка (месяц)', 'T', 'D'), (97005, 'Минимальный платёж (месяц)', 'T', 'A');
 insert into discount_methods (discount_method_id, name, discount_type) values (97001, 'Десятая часть', 'S');
 insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value, is_vt_neq)
-  values (97001, 97001, 'K', 0, -1, 0.1, '1');
+  values (97001, 97001, 'P', 0, -1, 10, '1');
 insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
   (97001, 'Скидка (месяц)', 'RUB', 'S', 'MM');
 insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values

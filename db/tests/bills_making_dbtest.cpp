@@ -326,6 +326,53 @@ TEST_F(BillsMaking, ReissueRemakesFromTheChangedChargesAndKeepsOrRenewsTheNumber
     }
 }
 
+// A re-issue that has nothing to issue, or would lose lines entered by hand, leaves the document
+// as it was: its row, lines, charges and account operation, its number; the protocol says why.
+TEST_F(BillsMaking, AReissueWithNothingToIssueLeavesTheDocumentAsItWas)
+{
+    exec(c.get(), "begin");
+    // A document entered by hand for March (450.00 of mounting), numbered СЧ-1, while the
+    // office's March charges (150.10) are still unbilled.
+    const std::string manual = Q(
+        "insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, "
+        "bill_number, is_manual, total_sum, nds_sum, account_id) values (9501, 9501, 9501, 9501, '2026-03-01', "
+        "'2026-03-31', '2026-04-01', 'СЧ-1', 1, 450.00, 75.00, 9501) returning bill_id");
+    exec(c.get(), "insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, name, bill_id, nds_sum) "
+                  "values (9501, 9501, '2026-03-31', 450.00, 'Монтаж', " + manual + ", 75.00); "
+                  "insert into joper (account_id, qty_sum, oper_type, ref_id, oper_dt, bill_id) values "
+                  "(9501, -450.00, 'O', " + manual + ", '2026-04-01', " + manual + ")");
+    const std::string document = "select b.bill_number || ' ' || b.total_sum || ' ' || string_agg(e.name || ':' || e.amount, ' ') "
+                                 "|| ' ' || (select sum(qty_sum) from joper j where j.account_id = 9501) "
+                                 "from bills b join doc_entries e on e.bill_id = b.bill_id where b.bill_id = ";
+    const std::string protocol = "select description from event_log_bills where bill_id = ";
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Q("call bvx_make_bill.remake_bill(" + manual + ", 0, null)"), "");
+        EXPECT_EQ(Q(document + manual + " group by b.bill_id"), "СЧ-1 450.00 Монтаж:450.00 -450.00");
+        EXPECT_EQ(Q(protocol + manual + " order by event_log_bill_id desc limit 1"),
+                  "Документ СЧ-1 не перевыставлен: строки документа не связаны с начислениями");
+        EXPECT_EQ(Q("select count(*) from soper where service_id in (9511, 9521) and bill_id is not null"), "0");
+        EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "1");
+    }
+
+    // A document of the charges whose lines no entry would make any more: nothing is issued, so
+    // the document stays with its charges (150.10 on two) and its debit.
+    exec(c.get(), "delete from joper where bill_id = " + manual + "; delete from bills where bill_id = " + manual);
+    Make(9501, "2026-03-31", 1);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    const std::string number = Q("select bill_number from bills where bill_id = " + office);
+    exec(c.get(), "delete from doc_entry_type_details where doc_entry_group_id = 9501");
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass);
+        EXPECT_EQ(Q("call bvx_make_bill.remake_bill(" + office + ", 0, null)"), "");
+        EXPECT_EQ(Q(document + office + " group by b.bill_id"), number + " 150.10 Связь:150.10 -150.10");
+        EXPECT_EQ(Q("select count(*) || ' ' || sum(amount) from soper where bill_id = " + office), "2 150.10");
+        EXPECT_EQ(Q(protocol + office + " order by event_log_bill_id desc limit 1"),
+                  "Нет начислений для нового документа: документ " + number + " оставлен без изменений");
+    }
+    exec(c.get(), "rollback");
+}
+
 TEST_F(BillsMaking, PaidOrCancelledDocumentsAreNeitherReissuedNorDeleted)
 {
     Make(9501);

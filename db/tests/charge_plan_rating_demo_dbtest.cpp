@@ -184,7 +184,8 @@ TEST_F(ChargePlanRating, ConditionalPlanChargesWhatItsMethodMakesOfTheMonth)
 
     // A formula and a user function of the method, with the plan's parameters: the month's 180
     // gives 180 * 100 / 100 + 1 = 181 by the formula and 180 * 0.25 + 7 = 52 by the function,
-    // twice each. Each run once: a second changes nothing.
+    // twice each; 180 - 1000 is below zero, so nothing to pay. Each run once: a second changes
+    // nothing.
     exec(db.get(), "create function bvx_discount_fn.calc_fee(x numeric, p numeric[]) returns numeric "
                    "language sql immutable as 'select x * p[1] + p[2]'");
     const struct {
@@ -195,6 +196,8 @@ TEST_F(ChargePlanRating, ConditionalPlanChargesWhatItsMethodMakesOfTheMonth)
         {"update charge_plans set discount_method_id = 67102, discount_method_params = ' 0,25 ; 7' "
          "where charge_plan_id = 67121",
          "104.00"},
+        {"update discount_details set expression = 'x - 1000' where discount_method_id = 67101 and value_from = 0",
+         "0.00"},
     };
     for (const auto &c : computed) {
         SCOPED_TRACE(c.setup);

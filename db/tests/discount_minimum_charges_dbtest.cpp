@@ -29,7 +29,7 @@ insert into service_groups (service_group_id, contract_id, name, begin_dt, servi
 insert into discount_methods (discount_method_id, name, discount_type) values (95101, 'Доля начислений', 'S');
 insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value,
                               is_vt_neq) values
-  (95101, 95101, 'K', 0, 1000, 0.1, '1'), (95102, 95101, 'K', 1000, -1, 0.15, '0');
+  (95101, 95101, 'P', 0, 1000, 10, '1'), (95102, 95101, 'P', 1000, -1, 15, '0');
 insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
   (95101, 'Скидка от начислений', 'RUB', 'S', 'MM');
 insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
@@ -59,9 +59,10 @@ insert into soper (soper_id, service_id, oper_dt, oper_kind, date_from, date_to,
 select bvx_money.storno(95100003);
 insert into soper (soper_id, service_id, oper_dt, oper_kind, date_from, date_to, amount) values
   (95100004, 95113, '2026-03-01', 'P', '2026-03-01', '2026-03-31', 50.00);
--- A user function that an administrator allowed, and one that may write (never allowed).
+-- A user function that an administrator allowed (from p1 on, p2 per cent off: what is left to
+-- pay), and one that may write (never allowed).
 create function bvx_discount_fn.step_discount(x numeric, p numeric[]) returns numeric
-  language sql immutable as $f$ select case when x >= p[1] then x * p[2] / 100 else 0 end $f$;
+  language sql immutable as $f$ select case when x >= p[1] then x * (100 - p[2]) / 100 else x end $f$;
 create function bvx_discount_fn.noisy(x numeric, p numeric[]) returns numeric
   language sql volatile as $f$ select x $f$;
 )";
@@ -132,9 +133,10 @@ TEST_F(DiscountMinimumCharges, PercentageDiscountIsSpreadByTheSortOrder)
 
 TEST_F(DiscountMinimumCharges, DiscountNeverExceedsTheChargesItLandsOn)
 {
-    // A fixed 1000 is more than the 350 the discounted services are charged: they come to 0, and
-    // a second discount service of the group finds nothing left to take off.
-    exec(db.get(), "update discount_details set discount_func = 'F', b_value = 1000 where discount_method_id = 95101");
+    // 150 per cent off 470 leaves less than nothing to pay, so nothing: a discount of 470, more
+    // than the 350 the discounted services are charged; they come to 0, and a second discount
+    // service of the group finds nothing left to take off.
+    exec(db.get(), "update discount_details set discount_func = 'P', b_value = 150 where discount_method_id = 95101");
     EXPECT_EQ(discounts(), "2");
     EXPECT_EQ(live("D"), "95111:-300.00 95113:-50.00");
     exec(db.get(), "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) "
@@ -158,13 +160,13 @@ TEST_F(DiscountMinimumCharges, DiscountNeverExceedsTheChargesItLandsOn)
 
 TEST_F(DiscountMinimumCharges, FormulasAndUserFunctionsAreComputedWithoutRunningText)
 {
-    // (470 - 400) * 0.5 = 35 in proportion 30 and 5. The allowed function with 400;5 gives 5% of
+    // 470 leaves 470 - (470 - 400) * 0.5 = 435 to pay: 35 off, in proportion 30 and 5. The allowed function with 400;5 gives 5% of
     // 470 = 23.50; with 2,5 typed with a decimal comma 11.75.
     const struct {
         const char *setup;
         const char *expected;
     } cases[] = {
-        {"update discount_details set expression = ' ( X - 400) * b ', b_value = 0.5 where discount_detail_id = 95101",
+        {"update discount_details set expression = 'x - ( X - 400) * b ', b_value = 0.5 where discount_detail_id = 95101",
          "95111:-30.00 95113:-5.00"},
         {"update discount_methods set ufunc_name = 'PKG_DISCOUNTS.STEP_DISCOUNT' where discount_method_id = 95101; "
          "update discount_plans set discount_method_params = '400;5' where discount_plan_id = 95101",
@@ -182,6 +184,79 @@ TEST_F(DiscountMinimumCharges, FormulasAndUserFunctionsAreComputedWithoutRunning
         EXPECT_EQ(discounts(), "0");
         exec(db.get(), "rollback to savepoint c");
     }
+}
+
+TEST_F(DiscountMinimumCharges, TheDiscountIsWhatTheMethodMakesOfXTakenFromX)
+{
+    // Group 95103: one fee of 350.00 (95131), x = 350. The method's value is what is left to
+    // pay, never below zero; the discount is 350 less it, never below zero.
+    exec(db.get(), "insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values "
+                   "(95103, 95101, 'Абонплата 350', '2026-01-01', 'T'); "
+                   "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) "
+                   "values (95131, 95103, 95101, '2026-01-01', 'RUB', null), "
+                   "(95139, 95103, 95103, '2026-01-01', 'RUB', 95101); "
+                   "insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount) values "
+                   "(95131, '2026-03-01', 'P', '2026-03-01', '2026-03-31', 350.00)");
+    const struct {
+        const char *func;
+        const char *b;
+        const char *expected; // the discount operation, "" when none
+    } cases[] = {
+        {"P", "10", "95131:-35.00"},    // 350 * 90 / 100 = 315 to pay
+        {"P", "150", "95131:-350.00"},  // 350 * -50 / 100 = -175: nothing to pay
+        {"P", "0", ""},                 // 350
+        {"K", "0.8", "95131:-70.00"},   // 280
+        {"K", "1.2", ""},               // 420, more than x: no discount
+        {"A", "-50", "95131:-50.00"},   // 300
+        {"A", "20", ""},                // 370
+        {"F", "200", "95131:-150.00"},  // 200
+        {"F", "500", ""},               // 500
+        {"X", "300", "95131:-50.00"},   // at most 300
+        {"X", "400", ""},               // 350
+        {"M", "400", ""},               // at least 400
+        {"M", "100", ""},               // 350
+        {"C", "100", ""},               // up to 400
+        {"T", "100", "95131:-50.00"},   // down to 300
+        {"N", "300", "95131:-50.00"},   // 350 / 300 = 1.17 -> 300
+        {"N", "100", ""},               // 3.5 -> 400
+        {"T", "0.3", "95131:-0.20"},    // down to a multiple of 0.3: 349.80
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.func) + " " + c.b);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), std::string("update discount_details set discount_func = '") + c.func + "', b_value = " + c.b
+                           + " where discount_detail_id = 95101");
+        q("select bvx_periodic.apply_discounts('2026-03-01', 95103, null)");
+        EXPECT_EQ(live("D"), c.expected);
+        EXPECT_EQ(q("select bvx_periodic.apply_discounts('2026-03-01', 95103, null)"), "0") << "a second run";
+        exec(db.get(), "rollback to savepoint c");
+    }
+    // Formulas and user functions alike: x * 0.75 = 262.50 to pay; x - 400 below zero; 10 per
+    // cent off from 300 (315.00) and from 400 (x stays: none).
+    const struct {
+        const char *setup;
+        const char *expected;
+    } computed[] = {
+        {"update discount_details set expression = 'x * 0.75' where discount_detail_id = 95101", "95131:-87.50"},
+        {"update discount_details set expression = 'x - 400' where discount_detail_id = 95101", "95131:-350.00"},
+        {"update discount_methods set ufunc_name = 'step_discount' where discount_method_id = 95101; "
+         "update discount_plans set discount_method_params = '300;10' where discount_plan_id = 95101",
+         "95131:-35.00"},
+        {"update discount_methods set ufunc_name = 'step_discount' where discount_method_id = 95101; "
+         "update discount_plans set discount_method_params = '400;10' where discount_plan_id = 95101",
+         ""},
+    };
+    for (const auto &c : computed) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        q("select bvx_periodic.apply_discounts('2026-03-01', 95103, null)");
+        EXPECT_EQ(live("D"), c.expected);
+        EXPECT_EQ(q("select bvx_periodic.apply_discounts('2026-03-01', 95103, null)"), "0") << "a second run";
+        exec(db.get(), "rollback to savepoint c");
+    }
+    // Every function of the catalogue is in the table above.
+    EXPECT_EQ(q("select string_agg(discount_func, '' order by discount_func) from discount_funcs"), "ACFKMNPTX");
 }
 
 TEST_F(DiscountMinimumCharges, AMethodThatCannotBeComputedWritesNothingAndSaysSo)
@@ -298,7 +373,7 @@ TEST_F(DiscountMinimumCharges, ChangesAfterBillingAreStornoAndANewOperation)
     ASSERT_EQ(discounts(), "2");
     exec(db.get(), "update soper set bill_id = 95101 where oper_kind = 'D'");
     // A fifth instead of a tenth: 94.00, 80.5714 and 13.4285, the kopeck to the larger remainder.
-    exec(db.get(), "update discount_details set b_value = 0.2 where discount_detail_id = 95101");
+    exec(db.get(), "update discount_details set b_value = 20 where discount_detail_id = 95101");
     EXPECT_EQ(discounts(), "2");
     EXPECT_EQ(live("D"), "95111:-80.57 95113:-13.43");
     EXPECT_EQ(stornos("D"), "95111:40.29 95113:6.71");
@@ -310,7 +385,7 @@ TEST_F(DiscountMinimumCharges, ChangesAfterBillingAreStornoAndANewOperation)
     EXPECT_EQ(discounts(), "0");
     // Back to a tenth before the next bill: the new operations change in place, the net moves by
     // the difference only.
-    exec(db.get(), "update discount_details set b_value = 0.1 where discount_detail_id = 95101");
+    exec(db.get(), "update discount_details set b_value = 10 where discount_detail_id = 95101");
     EXPECT_EQ(discounts(), "2");
     EXPECT_EQ(net("D"), "-47.00");
     EXPECT_EQ(q("select count(*) from soper where oper_kind = 'D'"), "6");

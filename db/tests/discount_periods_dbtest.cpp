@@ -15,7 +15,7 @@ namespace {
 
 // Group 95201: periodic charges of 100 a month (95211) and calls of 50, 150 and 50 (95212) in the
 // first quarter of 2026; discount service 95219 on the quarter plan 95201, which collects both
-// types and discounts both by a tenth of the statistics. Group 95202: calls (95222) whose rated
+// types and discounts both by a tenth of the statistics (nine tenths are left to pay). Group 95202: calls (95222) whose rated
 // records of March 2026 are 4 + 8 on the 3rd, 9.99 on the 10th, 10 on the 15th and 30 on the 31st;
 // discount service 95229 on plan 95202 by job "each day apart", half of a day's calls from 10 up.
 const char *kFixture = R"(
@@ -27,9 +27,9 @@ insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9
 insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values
   (95201, 95201, 'Квартальная скидка', '2025-01-01', 'T'), (95202, 95201, 'Скидка по дням', '2025-01-01', 'T');
 insert into discount_methods (discount_method_id, name, discount_type) values
-  (95201, 'Десятая часть', 'S'), (95202, 'Половина от 10', 'S'), (95203, 'Ровно 40', 'S');
+  (95201, 'Десятая часть', 'S'), (95202, 'Половина от 10', 'S'), (95203, 'Минус 40', 'S');
 insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value) values
-  (95201, 95201, 'K', 0, -1, 0.1), (95202, 95202, 'K', 10, -1, 0.5), (95203, 95203, 'F', 0, -1, 40);
+  (95201, 95201, 'K', 0, -1, 0.9), (95202, 95202, 'K', 10, -1, 0.5), (95203, 95203, 'A', 0, -1, -40);
 insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period, is_auto, calc_day) values
   (95201, 'Скидка за квартал', 'RUB', 'S', 'Q', 0, 1), (95202, 'Скидка по дням', 'RUB', 'S', 'MM', 1, -2);
 insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
@@ -137,7 +137,7 @@ TEST_F(DiscountPeriods, AQuarterTakesWhatTheMonthsLeftAndTheLatestPlan)
                    "values (95203, 'Скидка за месяц', 'RUB', 'S', 'MM'); "
                    "insert into discount_methods (discount_method_id, name, discount_type) values (95204, '10', 'S'); "
                    "insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, "
-                   "value_to, b_value) values (95204, 95204, 'F', 0, -1, 10); "
+                   "value_to, b_value) values (95204, 95204, 'A', 0, -1, -10); "
                    "insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, "
                    "group_func) values (95203, 95203, '2025-01-01', 95204, 'S'); "
                    "insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values "
@@ -169,7 +169,7 @@ TEST_F(DiscountPeriods, AQuarterTakesWhatTheMonthsLeftAndTheLatestPlan)
                    "values (95204, 'Скидка за год', 'RUB', 'S', 'YYYY'); "
                    "insert into discount_methods (discount_method_id, name, discount_type) values (95206, '400', 'S'); "
                    "insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, "
-                   "value_to, b_value) values (95206, 95206, 'F', 0, -1, 400); "
+                   "value_to, b_value) values (95206, 95206, 'A', 0, -1, -400); "
                    "insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, "
                    "group_func) values (95206, 95204, '2025-01-01', 95206, 'S'); "
                    "insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values "
@@ -227,13 +227,13 @@ TEST_F(DiscountPeriods, ADayByDayDiscountSumsTheDaysComputedApart)
          "95222:-26.00"},
         // "по нарастающей": the month's statistics so far, which at its end are the month's.
         {"update discount_plan_groups set calc_day = -1 where discount_plan_group_id = 95202", "95222:-31.00"},
-        // A fixed 20 a day from 10 up: each day at most its own calls, 12 + 10 + 20.
-        {"update discount_details set discount_func = 'F', b_value = 20 where discount_detail_id = 95202",
+        // 20 off a day from 10 up: each day at most its own calls, 12 + 10 + 20.
+        {"update discount_details set discount_func = 'A', b_value = -20 where discount_detail_id = 95202",
          "95222:-42.00"},
         // A plan from the 15th takes all of a day's calls from 10 up: 6 + 10 + 30.
         {"insert into discount_methods (discount_method_id, name, discount_type) values (95205, 'Всё от 10', 'S'); "
          "insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, "
-         "b_value) values (95205, 95205, 'K', 10, -1, 1); "
+         "b_value) values (95205, 95205, 'F', 10, -1, 0); "
          "insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) "
          "values (95205, 95202, '2026-03-15', 95205, 'S'); "
          "insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values "
@@ -333,8 +333,8 @@ TEST_F(DiscountPeriods, APlanThatCannotBeComputedKeepsThePeriodAndSaysSo)
         const char *setup;
         const char *reason;
     } cases[] = {
-        {"update discount_details set expression = 'x / (b - 0.1)' where discount_detail_id = 95201",
-         "группа услуг 95201 за 1 квартал 2026 (план 95201: формула \"x / (b - 0.1)\": деление на ноль)"},
+        {"update discount_details set expression = 'x / (b - 0.9)' where discount_detail_id = 95201",
+         "группа услуг 95201 за 1 квартал 2026 (план 95201: формула \"x / (b - 0.9)\": деление на ноль)"},
         {"update discount_plan_groups set private_sg_id = 95202 where discount_plan_group_id = 95201",
          "группа услуг 95201 за 1 квартал 2026 (группа планов 95201 индивидуальна для группы услуг 95202)"},
     };

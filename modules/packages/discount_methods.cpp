@@ -756,6 +756,15 @@ TfrmDiscountDetail::TfrmDiscountDetail(QWidget *AParent, const TDiscDetail &ADet
     edExpression->setObjectName(QStringLiteral("edExpression"));
     f->addRow(QStringLiteral("Выражение:"), edExpression);
     v->addLayout(f);
+    // What the database makes of the value, the same for every function, formula and user function.
+    auto *hint = new QLabel(QStringLiteral("Функция или выражение дают значение из x. В методе «По статистике» это сумма "
+                                           "к оплате (не ниже нуля): условная абонентская плата равна ей, а скидка "
+                                           "плана скидок равна x минус она. Например, «Скидка в процентах» с B = 10 "
+                                           "от 350,00 оставляет к оплате 315,00, скидка 35,00."),
+                            this);
+    hint->setObjectName(QStringLiteral("lbValueHint"));
+    hint->setWordWrap(true);
+    v->addWidget(hint);
     FError = MakeError(this);
     v->addWidget(FError);
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
