@@ -14,7 +14,9 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QKeyEvent>
 #include <QTemporaryDir>
 
 namespace {
@@ -88,3 +90,44 @@ TEST(ClientCardDemo, TheAddressesTabShowsWhatTheClientCardShows)
 }
 
 } // namespace
+
+// Every editor bound to a column keeps to its length: 500 letters typed into the official name
+// (varchar(256)) stop at 256, so the save never meets the column's own refusal.
+TEST(ClientCardDemo, TextEditorsKeepToTheirColumnsLength)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    objtest::StartDM();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    const std::string id = Q("select min(client_id) from clients where export_code like 'EX-%'");
+    ASSERT_FALSE(id.empty());
+    TbuDataContainer *cl = CurrentDatabase()->FindContainer(u"clients"_qs);
+    ASSERT_NE(cl, nullptr);
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(cl->SQLFindRecord(QVariant(QString::fromStdString(id).toLongLong()), r, true));
+    cl->UserEdit(r);
+    {
+        TfrmClient card(nullptr, cl);
+        card.show();
+        QApplication::processEvents();
+        struct Case {
+            QLineEdit *edit;
+            const char *column;
+        } cases[] = {{card.edName, "name"}, {card.edCode, "code"}};
+        for (const Case &c : cases) {
+            const int limit = std::stoi(Q(std::string("select character_maximum_length from information_schema.columns "
+                                                      "where table_schema = 'brovix' and table_name = 'clients' "
+                                                      "and column_name = '") + c.column + "'"));
+            c.edit->setFocus();
+            c.edit->selectAll();
+            for (int i = 0; i < 500; ++i) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, u"Я"_qs);
+                QApplication::sendEvent(c.edit, &press);
+            }
+            EXPECT_EQ(c.edit->text().size(), limit) << c.column;
+        }
+        cl->UserCancel();
+    }
+    objtest::StopDM();
+}
