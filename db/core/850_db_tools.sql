@@ -112,7 +112,6 @@ set role brovix_owner;
 insert into global_param_defaults (param_code, def_value, owner_only)
 select v.code, null, 1 from (values ('logger_path'), ('LOGGER_PATH'), ('log_file_name')) as v(code)
 on conflict (param_code) do update set owner_only = 1;
-update parameter_types set is_readonly = 1 where param_code in ('logger_path', 'LOGGER_PATH', 'log_file_name');
 
 create or replace function bvx_log.logger_path()
 returns varchar
