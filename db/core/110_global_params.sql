@@ -58,10 +58,10 @@ create table if not exists global_params (
 create unique index if not exists global_params_code_begin_uk
   on global_params (param_code, coalesce(begin_date, timestamp '1900-01-01'));
 
--- The defaults of the global parameters as the schema's files give them, and the parameters
--- whose value only the owner sets (a folder the server reads, say). The load fills it from the
--- global types (db/core/final/990a_global_param_defaults.sql); no staff role writes it, so
--- what a parameter without a value of its own reads is never a row the programs can change.
+-- The defaults of the global parameters as their types give them, and the parameters whose
+-- value only the owner sets (a folder the server reads, say). Only the trigger of the types
+-- below writes it, after the types' guard; no staff role writes it itself, so what a parameter
+-- without a value of its own reads is never a row the programs' screens can change.
 create table if not exists global_param_defaults (
   param_code varchar(64) primary key,
   def_value  varchar(4000),
@@ -69,7 +69,7 @@ create table if not exists global_param_defaults (
 );
 revoke insert, update, delete, truncate on global_param_defaults from brovix_staff;
 
--- The value of a global parameter valid now, else the schema's default (null when neither).
+-- The value of a global parameter valid now, else its default (null when neither).
 create or replace function get_global_param(a_param_code varchar)
 returns varchar
 language sql stable
@@ -84,10 +84,12 @@ as $$
     (select d.def_value from brovix.global_param_defaults d where d.param_code = a_param_code))
 $$;
 
--- The types and categories of the global parameters are the schema's: a staff role's own
--- statement may not make, change or drop one, nor move a type or category into or out of the
--- global ones, nor set the kind of a script argument (it decides how a value reaches a
--- command). Run with the caller's rights: current_user is the owner inside a routine.
+-- The types and categories of the global parameters are the schema's and the administrators'
+-- (members of brovix_admin, as for the security parameters' values): no other staff role's own
+-- statement may make, change or drop one, nor move a type or category into or out of the
+-- global ones; the owner's parameters (owner_only) are nobody's but the owner's; the kind of a
+-- script argument (it decides how a value reaches a command) is the schema's alone. Run with
+-- the caller's rights: current_user is the owner inside a routine.
 create or replace function bvx_schema_params_guard()
 returns trigger
 language plpgsql
@@ -95,45 +97,53 @@ set search_path = pg_catalog, pg_temp
 as $$
 declare
   v_code text;
+  v_admin boolean;
 begin
   if not pg_catalog.pg_has_role(current_user, 'brovix_staff', 'MEMBER')
      or pg_catalog.pg_has_role(current_user, 'brovix_owner', 'MEMBER') then
     return case when tg_op = 'DELETE' then old else new end;
   end if;
+  v_admin := pg_catalog.pg_has_role(session_user, 'brovix_admin', 'MEMBER');
   if tg_table_name = 'parameter_types' then
-    if exists (select 1 from brovix.parameter_categories c
-                where c.category_type = 'G'
-                  and c.param_category_id in (case when tg_op <> 'INSERT' then old.param_category_id end,
-                                              case when tg_op <> 'DELETE' then new.param_category_id end)) then
-      v_code := coalesce(case when tg_op <> 'DELETE' then new.param_code end, old.param_code);
-    elsif tg_op <> 'DELETE'
-          and (new.script_arg_kind is distinct from (case when tg_op = 'UPDATE' then old.script_arg_kind end)) then
-      v_code := new.param_code;
-    end if;
-    if v_code is not null then
-      raise exception 'Недостаточно прав: параметр "%" задаёт схема БД, его описание не меняется из программ', v_code
+    v_code := coalesce(case when tg_op <> 'DELETE' then new.param_code end, old.param_code);
+    if exists (select 1 from brovix.global_param_defaults d
+                where d.owner_only = 1
+                  and upper(d.param_code) in (upper(case when tg_op <> 'INSERT' then old.param_code end),
+                                              upper(case when tg_op <> 'DELETE' then new.param_code end))) then
+      raise exception 'Недостаточно прав: параметр "%" задаётся при установке сервера', v_code
         using errcode = '42501';
     end if;
-  elsif (tg_op <> 'INSERT' and old.category_type = 'G') or (tg_op <> 'DELETE' and new.category_type = 'G') then
-    raise exception 'Недостаточно прав: категории глобальных параметров задаёт схема БД'
+    if tg_op <> 'DELETE'
+       and (new.script_arg_kind is distinct from (case when tg_op = 'UPDATE' then old.script_arg_kind end)) then
+      raise exception 'Недостаточно прав: вид аргумента сценария параметра "%" задаёт схема БД', v_code
+        using errcode = '42501';
+    end if;
+    if not v_admin
+       and exists (select 1 from brovix.parameter_categories c
+                    where c.category_type = 'G'
+                      and c.param_category_id in (case when tg_op <> 'INSERT' then old.param_category_id end,
+                                                  case when tg_op <> 'DELETE' then new.param_category_id end)) then
+      raise exception 'Недостаточно прав: глобальный параметр "%" описывают только администраторы', v_code
+        using errcode = '42501';
+    end if;
+  elsif not v_admin
+        and ((tg_op <> 'INSERT' and old.category_type = 'G') or (tg_op <> 'DELETE' and new.category_type = 'G')) then
+    raise exception 'Недостаточно прав: категории глобальных параметров ведут только администраторы'
       using errcode = '42501';
   end if;
   return case when tg_op = 'DELETE' then old else new end;
 end
 $$;
--- A global type the schema writes gives its default to global_param_defaults (a staff role's
--- statement never gets here, see above). Types made before this trigger are taken over at the
--- end of the load (db/core/final/990a_global_param_defaults.sql).
+-- A global type gives its default to global_param_defaults, whoever the guard above let write
+-- it. Types made before this trigger are taken over at the end of the load
+-- (db/core/final/990a_global_param_defaults.sql).
 create or replace function bvx_global_param_default_t()
 returns trigger
 language plpgsql
+security definer
 set search_path = pg_catalog, pg_temp
 as $$
 begin
-  if pg_catalog.pg_has_role(current_user, 'brovix_staff', 'MEMBER')
-     and not pg_catalog.pg_has_role(current_user, 'brovix_owner', 'MEMBER') then
-    return null;
-  end if;
   if tg_op <> 'INSERT' and (tg_op = 'DELETE' or old.param_code <> new.param_code) then
     delete from brovix.global_param_defaults d where d.param_code = old.param_code and d.owner_only = 0;
   end if;
@@ -149,6 +159,7 @@ begin
   return null;
 end
 $$;
+revoke execute on function bvx_global_param_default_t() from public, brovix_staff;
 create or replace trigger parameter_types_global_default after insert or update or delete on parameter_types
   for each row execute function bvx_global_param_default_t();
 create or replace trigger parameter_types_schema_guard before insert or update or delete on parameter_types

@@ -22,15 +22,19 @@ const char *kPass = "Settings-pass-1";
 struct Logins {
     std::string plain;  // no row of the rights names him
     std::string logs;   // the server log's right and the global parameters' write rights
+    std::string admin;  // a member of brovix_admin, without any right of the rights' rows
 };
 
 const Logins &TheLogins()
 {
     static Logins l = [] {
-        Logins r{roleName("ss_plain"), roleName("ss_logs")};
+        Logins r{roleName("ss_plain"), roleName("ss_logs"), roleName("ss_admin")};
         PGconnPtr su = connectTestDb();
         createRole(su.get(), r.plain, kPass);
         createRole(su.get(), r.logs, kPass);
+        createRole(su.get(), r.admin, kPass);
+        exec(su.get(), "grant brovix_admin to \"" + r.admin + "\"");
+        addPerson(su.get(), r.admin, "Админов");
         const std::string group =
             scalar(su.get(), "insert into personal_groups (name) values ('Протоколы-ss') returning personal_group_id");
         addPerson(su.get(), r.plain, "Простов");
@@ -66,7 +70,8 @@ void MakeReadable(const fs::path &p, bool folder)
 
 // The route of a login that no row decides for: a new default for the log folder in the
 // parameter types, a global type or category of his own, the kind of a script argument. Each is
-// refused, and what the server reads stays the schema's.
+// refused, and what the server reads stays the schema's; an administrator describes the global
+// parameters, but not the owner's.
 TEST(StaffSettings, AGlobalDefaultIsTheSchemasNotAParameterTypeRow)
 {
     PGconnPtr su = connectTestDb();
@@ -101,6 +106,24 @@ TEST(StaffSettings, AGlobalDefaultIsTheSchemasNotAParameterTypeRow)
                    "from parameter_types t join parameter_categories c using (param_category_id) "
                    "where c.category_type <> 'G' and t.value_type = 'C' and t.script_arg_kind is null)");
     exec(op.get(), "rollback");
+
+    // An administrator describes the global parameters; what he sets as a default is what reads.
+    PGconnPtr adm = Login(TheLogins().admin);
+    ASSERT_TRUE(adm);
+    exec(adm.get(), "begin");
+    exec(adm.get(), "update parameter_types set def_value = '1000' where param_code = 'use_bytes_in_kbytes'");
+    EXPECT_EQ(scalar(adm.get(), "select get_global_param('use_bytes_in_kbytes')"), "1000");
+    exec(adm.get(), "rollback");
+    EXPECT_EQ(scalar(su.get(), "select get_global_param('use_bytes_in_kbytes')"), "1024");
+    // but not the owner's parameters, nor the kinds of script arguments
+    for (const char *sql : {"update parameter_types set def_value = '/' where param_code = 'logger_path'",
+                            "delete from parameter_types where param_code = 'log_file_name'",
+                            refused[7]}) {
+        const auto f = failure(adm.get(), sql);
+        EXPECT_EQ(f.first, "42501") << sql << ": " << f.second;
+    }
+    EXPECT_EQ(scalar(su.get(), "select count(*) from global_param_defaults where param_code = 'logger_path' "
+                               "and def_value is null and owner_only = 1"), "1");
 
     // No value row of the log folder: the owner's default reads, not the parameter type's text.
     exec(su.get(), "begin");
