@@ -58,7 +58,18 @@ create table if not exists global_params (
 create unique index if not exists global_params_code_begin_uk
   on global_params (param_code, coalesce(begin_date, timestamp '1900-01-01'));
 
--- The value of a global parameter valid now, else its type's default (null when neither).
+-- The defaults of the global parameters as their types give them, and the parameters whose
+-- value only the owner sets (a folder the server reads, say). Only the trigger of the types
+-- below writes it, after the types' guard; no staff role writes it itself, so what a parameter
+-- without a value of its own reads is never a row the programs' screens can change.
+create table if not exists global_param_defaults (
+  param_code varchar(64) primary key,
+  def_value  varchar(4000),
+  owner_only smallint not null default 0 check (owner_only in (0, 1))
+);
+revoke insert, update, delete, truncate on global_param_defaults from brovix_staff;
+
+-- The value of a global parameter valid now, else its default (null when neither).
 create or replace function get_global_param(a_param_code varchar)
 returns varchar
 language sql stable
@@ -70,8 +81,91 @@ as $$
         and (g.end_date is null or g.end_date > localtimestamp)
       order by g.begin_date desc nulls last
       limit 1),
-    (select t.def_value from brovix.parameter_types t where t.param_code = a_param_code))
+    (select d.def_value from brovix.global_param_defaults d where d.param_code = a_param_code))
 $$;
+
+-- The types and categories of the global parameters are the schema's and the administrators'
+-- (members of brovix_admin, as for the security parameters' values): no other staff role's own
+-- statement may make, change or drop one, nor move a type or category into or out of the
+-- global ones; the owner's parameters (owner_only) are nobody's but the owner's; the kind of a
+-- script argument (it decides how a value reaches a command) is the schema's alone. Run with
+-- the caller's rights: current_user is the owner inside a routine.
+create or replace function bvx_schema_params_guard()
+returns trigger
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_code text;
+  v_admin boolean;
+begin
+  if not pg_catalog.pg_has_role(current_user, 'brovix_staff', 'MEMBER')
+     or pg_catalog.pg_has_role(current_user, 'brovix_owner', 'MEMBER') then
+    return case when tg_op = 'DELETE' then old else new end;
+  end if;
+  v_admin := pg_catalog.pg_has_role(session_user, 'brovix_admin', 'MEMBER');
+  if tg_table_name = 'parameter_types' then
+    v_code := coalesce(case when tg_op <> 'DELETE' then new.param_code end, old.param_code);
+    if exists (select 1 from brovix.global_param_defaults d
+                where d.owner_only = 1
+                  and upper(d.param_code) in (upper(case when tg_op <> 'INSERT' then old.param_code end),
+                                              upper(case when tg_op <> 'DELETE' then new.param_code end))) then
+      raise exception 'Недостаточно прав: параметр "%" задаётся при установке сервера', v_code
+        using errcode = '42501';
+    end if;
+    if tg_op <> 'DELETE'
+       and (new.script_arg_kind is distinct from (case when tg_op = 'UPDATE' then old.script_arg_kind end)) then
+      raise exception 'Недостаточно прав: вид аргумента сценария параметра "%" задаёт схема БД', v_code
+        using errcode = '42501';
+    end if;
+    if not v_admin
+       and exists (select 1 from brovix.parameter_categories c
+                    where c.category_type = 'G'
+                      and c.param_category_id in (case when tg_op <> 'INSERT' then old.param_category_id end,
+                                                  case when tg_op <> 'DELETE' then new.param_category_id end)) then
+      raise exception 'Недостаточно прав: глобальный параметр "%" описывают только администраторы', v_code
+        using errcode = '42501';
+    end if;
+  elsif not v_admin
+        and ((tg_op <> 'INSERT' and old.category_type = 'G') or (tg_op <> 'DELETE' and new.category_type = 'G')) then
+    raise exception 'Недостаточно прав: категории глобальных параметров ведут только администраторы'
+      using errcode = '42501';
+  end if;
+  return case when tg_op = 'DELETE' then old else new end;
+end
+$$;
+-- A global type gives its default to global_param_defaults, whoever the guard above let write
+-- it. Types made before this trigger are taken over at the end of the load
+-- (db/core/final/990a_global_param_defaults.sql).
+create or replace function bvx_global_param_default_t()
+returns trigger
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if tg_op <> 'INSERT' and (tg_op = 'DELETE' or old.param_code <> new.param_code) then
+    delete from brovix.global_param_defaults d where d.param_code = old.param_code and d.owner_only = 0;
+  end if;
+  if tg_op <> 'DELETE' then
+    if exists (select 1 from brovix.parameter_categories c
+                where c.param_category_id = new.param_category_id and c.category_type = 'G') then
+      insert into brovix.global_param_defaults (param_code, def_value) values (new.param_code, new.def_value)
+      on conflict (param_code) do update set def_value = excluded.def_value;
+    else
+      delete from brovix.global_param_defaults d where d.param_code = new.param_code and d.owner_only = 0;
+    end if;
+  end if;
+  return null;
+end
+$$;
+revoke execute on function bvx_global_param_default_t() from public, brovix_staff;
+create or replace trigger parameter_types_global_default after insert or update or delete on parameter_types
+  for each row execute function bvx_global_param_default_t();
+create or replace trigger parameter_types_schema_guard before insert or update or delete on parameter_types
+  for each row execute function bvx_schema_params_guard();
+create or replace trigger parameter_categories_schema_guard before insert or update or delete on parameter_categories
+  for each row execute function bvx_schema_params_guard();
 
 -- A parameter text as an integer; a_default when it is empty or no integer.
 create or replace function bvx_to_int(a_text varchar, a_default bigint)

@@ -20,7 +20,8 @@ grant usage, select on personal_seq, personal_groups_seq, applications_seq, app_
   to brovix_admin;
 grant usage on schema brovix to brovix_admin;
 
--- Values of the security parameters (category SECURITY) are the administrators' too.
+-- Values of the security parameters (category SECURITY) are the administrators' too; those
+-- marked owner_only in global_param_defaults are nobody's but the owner's.
 create or replace function bvx_check_param_write()
 returns trigger
 language plpgsql
@@ -33,6 +34,13 @@ begin
   for v_code in select distinct c from unnest(array[
       case when tg_op <> 'INSERT' then old.param_code end,
       case when tg_op <> 'DELETE' then new.param_code end]) as c where c is not null loop
+    -- A parameter the server itself depends on (the folder it reads files from): the owner's.
+    if exists (select 1 from global_param_defaults d where upper(d.param_code) = upper(v_code) and d.owner_only = 1)
+       and not pg_has_role(session_user, 'brovix_owner', 'MEMBER')
+       and not (select r.rolsuper from pg_roles r where r.rolname = session_user) then
+      perform raise_application_error(-20131,
+        'Параметр "' || v_code || '" задаётся при установке сервера и не меняется из программ');
+    end if;
     if exists (select 1 from parameter_types t
                  join parameter_categories pc on pc.param_category_id = t.param_category_id
                 where t.param_code = v_code and pc.code = 'SECURITY')

@@ -107,7 +107,12 @@ grant usage on schema bvx_server to brovix_shell_runner;
 set role brovix_owner;
 
 -- The log folder and the billing log's name, the two settings the readers need; the readers
--- themselves see no other parameter.
+-- themselves see no other parameter. Both are the owner's (set at the server's installation):
+-- no staff login, administrators included, can point the readers at another folder or file.
+insert into global_param_defaults (param_code, def_value, owner_only)
+select v.code, null, 1 from (values ('logger_path'), ('LOGGER_PATH'), ('log_file_name')) as v(code)
+on conflict (param_code) do update set owner_only = 1;
+
 create or replace function bvx_log.logger_path()
 returns varchar
 language plpgsql stable
@@ -120,6 +125,9 @@ declare
 begin
   if v_path is null then
     perform raise_application_error(-20851, 'Глобальный параметр "LOGGER_PATH" не определён');
+  end if;
+  if v_path !~ '^/' or v_path ~ '(^|/)\.\.(/|$)' or strpos(v_path, chr(10)) > 0 or rtrim(v_path, '/') = '' then
+    perform raise_application_error(-20859, format('Каталог протоколов должен быть абсолютным путём: "%s"', v_path));
   end if;
   return rtrim(v_path, '/');
 end
@@ -149,11 +157,43 @@ begin
 end
 $$;
 
+-- The path of a log file (a_file as checked_file_name takes it) with every symbolic link
+-- resolved, refused unless it lies inside the resolved folder: a link planted in the folder
+-- that points out of it reads nothing. The server resolves both with realpath; the path read
+-- is the resolved one.
+create or replace function bvx_log.file_path(a_file varchar)
+returns text
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_folder text := bvx_log.logger_path();
+  v_file text := bvx_log.checked_file_name(a_file);
+  v_lines text[];
+begin
+  -- Both words are checked above: no newline in either, so the answer is two lines.
+  v_lines := string_to_array(rtrim(convert_from(decode(bvx_log.run_base64(format(
+               'realpath -e -- %s %s', bvx_server.shell_word(v_folder), bvx_server.shell_word(v_folder || '/' || v_file))),
+               'base64'), 'UTF8'), E'\n'), E'\n');
+  if cardinality(v_lines) < 1 or v_lines[1] !~ '^/' then
+    perform raise_application_error(-20851, format('Каталог протоколов "%s" не найден на сервере', v_folder));
+  end if;
+  if cardinality(v_lines) < 2 or v_lines[2] !~ '^/' then
+    perform raise_application_error(-20860, format('Файл протокола "%s" не найден', v_file));
+  end if;
+  if left(v_lines[2], length(rtrim(v_lines[1], '/')) + 1) <> rtrim(v_lines[1], '/') || '/' then
+    perform raise_application_error(-20853,
+      format('Недопустимое имя файла протокола: "%s" ведёт за пределы каталога протоколов', v_file));
+  end if;
+  return v_lines[2];
+end
+$$;
+
 -- The command line of a read: a_file relative to the folder (empty: the billing log), the last
 -- a_lines lines, filtered by the day prefix and by the search pattern when given.
 create or replace function bvx_log.read_command(a_file varchar, a_lines bigint, a_day varchar, a_pattern varchar)
 returns text
-language plpgsql stable
+language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
@@ -176,7 +216,7 @@ begin
   if v_pattern is not null and (strpos(a_pattern, chr(10)) > 0 or strpos(a_pattern, chr(13)) > 0) then
     perform raise_application_error(-20855, 'Строка поиска не может содержать перевод строки');
   end if;
-  v_path := bvx_server.shell_word(bvx_log.logger_path() || '/' || v_file);
+  v_path := bvx_server.shell_word(bvx_log.file_path(v_file));
   if v_day is null and v_pattern is null then
     return format('tail -n %s -- %s', a_lines, v_path);
   end if;
@@ -263,8 +303,7 @@ begin
   perform bvx_rights.check('$server_log', 'B');
   v_command := bvx_log.read_command(a_file, a_lines, a_day, a_pattern);
   if v_command like 'tail %' then
-    return bvx_log.tail_file(bvx_log.logger_path() || '/'
-                             || coalesce(nullif(a_file, ''), bvx_log.log_file_name()), a_lines);
+    return bvx_log.tail_file(bvx_log.file_path(a_file), a_lines);
   end if;
   return decode(bvx_log.run_base64(v_command), 'base64');
 end
@@ -289,7 +328,7 @@ begin
   if a_bytes is null or a_bytes < 1 or a_bytes > 67108864 then
     perform raise_application_error(-20857, 'Недопустимый размер блока: ' || coalesce(a_bytes::text, 'null'));
   end if;
-  v_path := bvx_log.logger_path() || '/' || bvx_log.checked_file_name(a_file);
+  v_path := bvx_log.file_path(a_file);
   v_size := (pg_stat_file(v_path)).size;
   v_len := least(v_size, a_bytes);
   return pg_read_binary_file(v_path, v_size - v_len, v_len);
@@ -310,7 +349,7 @@ begin
   end if;
   -- The reference is digits, "-" and "_": nothing in it is special to grep or the shell.
   return decode(bvx_log.run_base64(format('grep -e %s -- %s || true', bvx_server.shell_word('^\[' || a_ref || '\]'),
-                                   bvx_server.shell_word(bvx_log.logger_path() || '/' || bvx_log.log_file_name()))),
+                                   bvx_server.shell_word(bvx_log.file_path(null)))),
                 'base64');
 end
 $$;
@@ -323,16 +362,18 @@ alter function bvx_log.read_log(varchar, bigint, varchar, varchar) owner to brov
 alter function bvx_log.grep_ref(varchar) owner to brovix_shell_runner;
 alter function bvx_log.read_command(varchar, bigint, varchar, varchar) owner to brovix_shell_runner;
 alter function bvx_log.checked_file_name(varchar) owner to brovix_shell_runner;
+alter function bvx_log.file_path(varchar) owner to brovix_shell_runner;
 alter function bvx_log.run_base64(text) owner to brovix_shell_runner;
 alter function bvx_log.tail_file(text, bigint) owner to brovix_shell_runner;
 alter function bvx_log.read_tail(varchar, bigint) owner to brovix_shell_runner;
 -- The raw runner and the reader by path are the routines' own: the staff's default right on
 -- new routines is taken back from them.
 revoke execute on all functions in schema bvx_log from public;
-revoke execute on function bvx_log.run_base64(text), bvx_log.tail_file(text, bigint) from brovix_staff;
+revoke execute on function bvx_log.run_base64(text), bvx_log.tail_file(text, bigint), bvx_log.file_path(varchar),
+  bvx_log.read_command(varchar, bigint, varchar, varchar)
+  from brovix_staff;
 grant execute on function bvx_log.read_log(varchar, bigint, varchar, varchar), bvx_log.grep_ref(varchar),
-  bvx_log.read_tail(varchar, bigint),
-  bvx_log.read_command(varchar, bigint, varchar, varchar), bvx_log.checked_file_name(varchar),
+  bvx_log.read_tail(varchar, bigint), bvx_log.checked_file_name(varchar),
   bvx_log.logger_path(), bvx_log.log_file_name()
   to brovix_staff;
 grant execute on function bvx_log.logger_path(), bvx_log.log_file_name() to brovix_shell_runner;

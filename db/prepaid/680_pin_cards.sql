@@ -182,7 +182,7 @@ begin
      order by gp.personal_group_id limit 1;
   end if;
   if v is null then
-    select def_value into v from parameter_types where param_code = 'pers_gr_pin_card_last_chars';
+    select d.def_value into v from global_param_defaults d where d.param_code = 'pers_gr_pin_card_last_chars';
   end if;
   return case when v ~ '^\s*[0-9]{1,9}\s*$' then trim(v)::bigint else 0 end;
 end

@@ -175,7 +175,7 @@ select v.code, c.param_category_id, v.name, 'C', v.def_value, v.position, v.rema
   join parameter_categories c on c.code = 'WIRES'
 on conflict (param_code) do nothing;
 
--- The value of a global parameter in force now, else its type's default.
+-- The value of a global parameter in force now, else the schema's default.
 create or replace function bvx_wire_global_param(a_code varchar)
 returns varchar
 language sql
@@ -186,7 +186,7 @@ as $$
                       and (g.begin_date is null or g.begin_date <= localtimestamp(0))
                       and (g.end_date is null or g.end_date >= localtimestamp(0))
                     order by g.begin_date desc nulls last limit 1),
-                  (select t.def_value from brovix.parameter_types t where t.param_code = a_code))
+                  (select d.def_value from brovix.global_param_defaults d where d.param_code = a_code))
 $$;
 do $$
 begin

@@ -1,6 +1,8 @@
 -- The global parameters these tools read and the settings dialog writes.
-insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark)
-select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark
+-- The folder and the billing log's name are the owner's (db/core/850_db_tools.sql): shown read-only.
+insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark, is_readonly)
+select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark,
+       case when v.code in ('logger_path', 'log_file_name') then 1 else 0 end
   from (values
   ('logger_path', 'Каталог протоколов сервера', 'C', null, 20, 'Каталог файлов протоколов на сервере БД'),
   ('log_file_name', 'Файл протокола биллинга', 'C', 'bill.log', 21, 'Имя файла в каталоге протоколов'),
