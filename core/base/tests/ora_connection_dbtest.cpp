@@ -590,8 +590,8 @@ TEST_F(OraConn, SchemaDescriptionRemembersEveryName)
     for (const QString &name : {QStringLiteral("bvx_shell"), QStringLiteral("BVX_SHELL.RUN_COMMAND")}) {
         subs.clear();
         m->Describe(name, [&](const TDBRoutineDescription &, const QString &sub, int) { subs.append(sub); });
-        EXPECT_EQ(subs, (QStringList{QStringLiteral("CHECK_RIGHT"), QStringLiteral("RUN_COMMAND"),
-                                     QStringLiteral("STOP_COMMAND")}))
+        EXPECT_EQ(subs, (QStringList{QStringLiteral("CHECK_RIGHT"), QStringLiteral("CONSOLE_PROGRAM"),
+                                     QStringLiteral("RUN_COMMAND"), QStringLiteral("STOP_COMMAND")}))
             << qPrintable(name);
     }
     m->Reset(QStringLiteral("oc_f"));
