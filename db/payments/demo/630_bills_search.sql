@@ -1,7 +1,8 @@
 -- Documents of the demo as bxBill lists them: two groups of documents, the rouble as the
 -- currency of the three months' bills, and their states: September's paid, printed and
 -- registered, October's printed and half paid, November's fresh. The contract CNT-2001 keeps
--- its states and entries as they are (the making is shown on it).
+-- its three months unpaid and without states (the making is shown on it); its documents have
+-- their client, account and lines as every other.
 insert into bill_groups (bill_group_id, name) values (1, 'Ежемесячные счета'), (2, 'Разовые счета')
 on conflict do nothing;
 update doc_types set code = 'BILL' where doc_type_id = 201 and code is null;
@@ -15,7 +16,7 @@ update bills b
        account_id = coalesce(b.account_id, (select sg.account_id from service_groups sg
                                              where sg.service_group_id = b.service_group_id))
   from client_contracts cc
- where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001';
+ where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %';
 
 -- September's bills paid in full and October's by half, by payments bound to them, so that a
 -- paid sum is always the sum of its payments' links.
@@ -58,10 +59,9 @@ select b.service_group_id, b.doc_type_id, b.begin_date, e.part * b.total_sum, ro
   join client_contracts cc on cc.contract_id = b.contract_id
   join (values (1, 'Абонентская плата', 0.6, 'мес.', 1), (2, 'Услуги связи', 0.4, 'мин.', 320)) e(ord, name, part, unit, qty)
     on true
- where coalesce(cc.export_code, '') <> 'CNT-2001' and b.total_sum <> 0
-   and not exists (select 1 from doc_entries x where x.bill_id = b.bill_id);
+ where b.total_sum <> 0 and not exists (select 1 from doc_entries x where x.bill_id = b.bill_id);
 update bills b
    set nds_sum = (select sum(e.nds_sum) from doc_entries e where e.bill_id = b.bill_id)
   from client_contracts cc
- where cc.contract_id = b.contract_id and coalesce(cc.export_code, '') <> 'CNT-2001' and b.nds_sum = 0
+ where cc.contract_id = b.contract_id and b.nds_sum = 0
    and exists (select 1 from doc_entries e where e.bill_id = b.bill_id);
