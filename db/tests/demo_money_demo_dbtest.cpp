@@ -43,7 +43,7 @@ TEST(DemoMoney, TheDemosDocumentsEqualTheirLinesAndTheLoadChecksIt)
                               " || '/' || (b.account_id is not null)::text, ' ' order by b.begin_date)"
                               " from bills b join client_contracts cc using (contract_id) where cc.export_code = 'CNT-2001'"
                               " and b.bill_base like 'Услуги связи за %'"),
-              "450=270.0+180.0/true/true 450=270.0+180.0/true/true 450=270.0+180.0/true/true");
+              "450=270+180/true/true 450=270+180/true/true 450=270+180/true/true");
 
     exec(c.get(), "begin");
     const std::string bill = scalar(c.get(), "select min(bill_id) from bills where total_sum > 0");

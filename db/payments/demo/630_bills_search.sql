@@ -1,8 +1,8 @@
 -- Documents of the demo as bxBill lists them: two groups of documents, the rouble as the
 -- currency of the three months' bills, and their states: September's paid, printed and
 -- registered, October's printed and half paid, November's fresh. The contract CNT-2001 keeps
--- its three months unpaid and without states (the making is shown on it); its documents have
--- their client, account and lines as every other.
+-- its three months unpaid, unchanged and without states (the making is shown on it); its
+-- documents have their client, account and lines as every other.
 insert into bill_groups (bill_group_id, name) values (1, 'Ежемесячные счета'), (2, 'Разовые счета')
 on conflict do nothing;
 update doc_types set code = 'BILL' where doc_type_id = 201 and code is null;
@@ -16,7 +16,7 @@ update bills b
        account_id = coalesce(b.account_id, (select sg.account_id from service_groups sg
                                              where sg.service_group_id = b.service_group_id))
   from client_contracts cc
- where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %';
+ where cc.contract_id = b.contract_id and b.bill_base like 'Услуги связи за %' and coalesce(cc.export_code, '') <> 'CNT-2001';
 
 -- September's bills paid in full and October's by half, by payments bound to them, so that a
 -- paid sum is always the sum of its payments' links.
@@ -53,7 +53,8 @@ on conflict do nothing;
 -- Entries of the demo's documents, so that the information panel has lines to sum.
 insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order,
                          value_name, value_sum)
-select b.service_group_id, b.doc_type_id, b.begin_date, e.part * b.total_sum, round(e.part * b.total_sum / 6, 2),
+select b.service_group_id, b.doc_type_id, b.begin_date, round(e.part * b.total_sum, scale(b.total_sum)),
+       round(e.part * b.total_sum / 6, 2),
        e.name, b.bill_id, e.ord, e.unit, e.qty
   from bills b
   join client_contracts cc on cc.contract_id = b.contract_id

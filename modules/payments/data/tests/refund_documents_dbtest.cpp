@@ -243,3 +243,24 @@ TEST_F(RefundDocuments, ACreditNoteSettlesTheOpenDocumentsOfItsAccountOldestFirs
     EXPECT_EQ(Balance(), "25.00");
     EXPECT_EQ(Open(), "-25.00");
 }
+
+TEST_F(RefundDocuments, TheResourceCardsDebitTakesThePaymentsRestAndOwesTheRest)
+{
+    // 30.00 paid, then 40.25 taken back by the resource card: the payment's 30.00 pays the debit,
+    // 40.25 - 30.00 = 10.25 is owed, as the balance says: 30.00 - 40.25 = -10.25.
+    const qint64 pay = Pay(QStringLiteral("30.00"));
+    exec(c.get(), "call bvx_add_account_payment(" + acc + ", -40.25, timestamp '2026-12-06 09:00', 'возврат')");
+    const qint64 debit = std::stoll(Q("select bill_id from joper where account_id = " + acc + " and bill_id is not null"));
+    EXPECT_EQ(RefundDoc(debit), "DEBIT|40.25|40.25|OR-40.25 возврат");
+    EXPECT_EQ(Rest(pay), "0.00");
+    EXPECT_EQ(Paid(debit), "30.00|SOMEPAYED");
+    EXPECT_EQ(Balance(), "-10.25");
+    EXPECT_EQ(Open(), "10.25");
+    // The next payment of 20.00 pays the 10.25 and keeps 20.00 - 10.25 = 9.75.
+    const qint64 next = Pay(QStringLiteral("20.00"));
+    AutoLink(next);
+    EXPECT_EQ(Paid(debit), "40.25|PAYED");
+    EXPECT_EQ(Rest(next), "9.75");
+    EXPECT_EQ(Balance(), "9.75");
+    EXPECT_EQ(Open(), "0.00");
+}
