@@ -27,6 +27,11 @@ begin
      or exists (select 1 from payment_docs c where c.parent_payment_doc_id = p.payment_doc_id) then
     perform raise_application_error(-20678, 'Часть платежа перенесена на другой счёт: отмена невозможна');
   end if;
+  -- Money refunded from the payment left the account already: cancelled, it would leave twice.
+  if exists (select 1 from payment_bill_links l where l.payment_doc_id = p.payment_doc_id
+                and bvx_payments.is_debit_doc(l.bill_id)) then
+    perform raise_application_error(-20656, 'Из платежа оформлен возврат денежных средств: отмена невозможна');
+  end if;
   for v_bill in select bill_id from payment_bill_links where payment_doc_id = p.payment_doc_id order by bill_id loop
     perform 1 from bills where bill_id = v_bill for update;
     delete from payment_bill_links where bill_id = v_bill and payment_doc_id = p.payment_doc_id;

@@ -250,37 +250,8 @@ as $$
      and payment_sum + nds_sum = a_summ
 $$;
 
--- Money taken back from an account: a journal charge with its basis, no payment document. The
--- account is locked as for a payment. For the routines only, which check the right first.
-create or replace function bvx_payments.book_debit(a_account_id bigint, a_debit_dt timestamp, a_remark varchar,
-                                                   a_sum numeric)
-returns bigint
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  v_id bigint;
-begin
-  if a_sum in ('NaN', 'Infinity', '-Infinity') then
-    perform raise_application_error(-20583, 'Сумма возврата должна быть конечным числом');
-  end if;
-  if a_sum is null or a_sum <= 0 then
-    perform raise_application_error(-20688, 'Сумма возврата должна быть больше нуля');
-  end if;
-  perform set_config('lock_timeout', '5s', true);
-  perform 1 from accounts where account_id = a_account_id for update;
-  if not found then
-    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
-  end if;
-  insert into joper (account_id, oper_type, oper_subtype, ref_id, oper_dt, qty_sum, remark, owner)
-  values (a_account_id, 'O', 'R', 0, coalesce(a_debit_dt, localtimestamp(0)), -a_sum,
-          nullif(left(trim(a_remark), 1000), ''), bvx_current_personal_id())
-  returning joper_id into v_id;
-  return v_id;
-end
-$$;
-revoke execute on function bvx_payments.book_debit(bigint, timestamp, varchar, numeric) from public, brovix_staff;
+-- Money taken back from an account is a debit document (bvx_payments.book_debit_doc).
+drop function if exists bvx_payments.book_debit(bigint, timestamp, varchar, numeric);
 
 -- Moves an account to another client. Whether it may go is asked again under the account's
 -- lock: a payment booked after the tab looked would otherwise leave with the account.

@@ -39,6 +39,23 @@ create table if not exists payment_bill_links (
 create index if not exists payment_bill_links_payment_ix on payment_bill_links (payment_doc_id);
 revoke insert, update, delete on payment_bill_links from brovix_staff;
 
+-- Money that settles a document without a payment: a credit note's (credit_bill_id) given to an
+-- open document of its account, or, for a refund, the part of the account's balance that no
+-- payment holds (credit_bill_id null).
+create sequence if not exists bill_settlements_seq;
+create table if not exists bill_settlements (
+  bill_settlement_id bigint primary key default nextval('bill_settlements_seq'),
+  bill_id            bigint not null references bills,
+  credit_bill_id     bigint references bills,
+  settle_sum         numeric not null check (settle_sum > 0 and settle_sum <> 'Infinity'),
+  settle_dt          timestamp(0) not null default localtimestamp(0),
+  owner              bigint,
+  check (credit_bill_id is distinct from bill_id)
+);
+create unique index if not exists bill_settlements_ux on bill_settlements (bill_id, coalesce(credit_bill_id, 0));
+create index if not exists bill_settlements_credit_ix on bill_settlements (credit_bill_id) where credit_bill_id is not null;
+revoke insert, update, delete on bill_settlements from brovix_staff;
+
 -- The storno of a document that may no longer be withdrawn (it went out, was reported ...).
 insert into bill_state_types (code, name) values ('STORNO_FIXED', 'Сторно закреплено')
 on conflict (code) do nothing;
@@ -64,7 +81,9 @@ as $$
   select coalesce(upper(trim(get_global_param(a_code))) in ('1', 'Y', 'T', 'TRUE', 'ДА'), false)
 $$;
 
--- The document's paid sum from its links and its PAYED / SOMEPAYED state from that sum.
+-- The document's paid sum from its links and settlements and its PAYED / SOMEPAYED state from
+-- that sum. A credit note (a total below zero) is paid as far as its credit went to other
+-- documents: its paid sum runs from 0 down to its total.
 create or replace function bvx_payments.sync_bill(a_bill_id bigint)
 returns void
 language plpgsql
@@ -76,9 +95,13 @@ declare
   v_payed numeric;
   v_code  varchar;
 begin
-  select coalesce(sum(link_sum), 0) into v_payed from payment_bill_links where bill_id = a_bill_id;
+  v_payed := coalesce((select sum(link_sum) from payment_bill_links where bill_id = a_bill_id), 0)
+             + coalesce((select sum(settle_sum) from bill_settlements where bill_id = a_bill_id), 0)
+             - coalesce((select sum(settle_sum) from bill_settlements where credit_bill_id = a_bill_id), 0);
   update bills set payed_sum = v_payed where bill_id = a_bill_id returning total_sum into v_total;
-  v_code := case when v_payed <= 0 then null when v_payed >= v_total then 'PAYED' else 'SOMEPAYED' end;
+  v_code := case when v_total < 0 then case when v_payed >= 0 then null when v_payed <= v_total then 'PAYED'
+                                            else 'SOMEPAYED' end
+                 when v_payed <= 0 then null when v_payed >= v_total then 'PAYED' else 'SOMEPAYED' end;
   delete from bill_states s using bill_state_types t
    where s.bill_id = a_bill_id and t.bill_state_type_id = s.bill_state_type_id
      and t.code in ('PAYED', 'SOMEPAYED') and t.code is distinct from v_code;
@@ -286,6 +309,10 @@ begin
   perform set_config('lock_timeout', '5s', true);
   perform 1 from payment_docs where payment_doc_id = a_payment_doc_id for update;
   perform 1 from bills where bill_id = a_bill_id for update;
+  -- The money of a refund left the account: freed, it would be spent a second time.
+  if bvx_payments.is_debit_doc(a_bill_id) then
+    perform raise_application_error(-20657, 'Возврат денежных средств не отвязывается от платежа');
+  end if;
   delete from payment_bill_links where bill_id = a_bill_id and payment_doc_id = a_payment_doc_id;
   if not found then
     perform raise_application_error(-20674, 'Связь платежа с документом не найдена');
@@ -447,25 +474,9 @@ begin
 end
 $$;
 
--- A refund of money from an account: a charge of the journal with the basis typed. Its journal id.
-create or replace function bvx_payments.reg_debit(a_account_id bigint, a_debit_dt timestamp, a_remark varchar,
-                                                  a_sum numeric)
-returns bigint
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  perform bvx_rights.check('reg_debit', 'C');
-  if a_debit_dt is null then
-    perform raise_application_error(-20686, 'Укажите дату платежа');
-  end if;
-  if coalesce(trim(a_remark), '') = '' then
-    perform raise_application_error(-20687, 'Укажите основание');
-  end if;
-  return bvx_payments.book_debit(a_account_id, a_debit_dt, a_remark, a_sum);
-end
-$$;
+-- Refunds are debit documents (bvx_payments.reg_debit_bill): a journal row alone left the money
+-- on its payment.
+drop function if exists bvx_payments.reg_debit(bigint, timestamp, varchar, numeric);
 
 -- The state of a payment as the payments tab shows it: 3 cancelled, 1 fully used, 0 untouched,
 -- 2 partly used.

@@ -151,7 +151,7 @@ TEST(PaymentAmounts, NonFiniteAmountsAreRefusedByEveryRoutineThatBooksMoney)
         {"call bvx_cashdesk.pay_bill(" + bill + ", timestamp '2026-12-01', ", ", '1', 'x')",
          "Сумма платежа должна быть конечным числом"},
         {"call bvx_add_account_payment(" + acc + ", ", ", null, 'x')", "Сумма платежа должна быть конечным числом"},
-        {"select bvx_payments.reg_debit(" + acc + ", timestamp '2026-12-01', 'x', ", ")",
+        {"select bvx_payments.reg_debit_bill(" + acc + ", date '2026-12-01', 'x', ", ")",
          "Сумма возврата должна быть конечным числом"},
         {"call bvx_acc.set_charge(" + acc + ", ", ", timestamp '2026-12-01', 'x')",
          "Сумма начисления должна быть конечным числом"},

@@ -311,9 +311,14 @@ select cc.contract_id, v.code, v.value
  where cc.export_code = 'CNT-2027';
 
 -- Payments and bills of the last three months on every account.
-insert into bills (contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum, bill_number, bill_base)
-select sg.contract_id, sg.service_group_id, 201, m.b, (m.b + interval '1 month' - interval '1 day')::timestamp(0), m.b + interval '1 month',
+-- Each is made whole: its client, its account and the VAT of its two lines (db/payments/demo/630_bills_search.sql).
+insert into bills (client_id, account_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum,
+                   nds_sum, bill_number, bill_base)
+select cc.client_id, sg.account_id, sg.contract_id, sg.service_group_id, 201, m.b,
+       (m.b + interval '1 month' - interval '1 day')::timestamp(0), m.b + interval '1 month',
        case sg.service_class when 'T' then 450 else 690 end,
+       case sg.service_class when 'T' then round(0.6 * 450 / 6, 2) + round(0.4 * 450 / 6, 2)
+                             else round(0.6 * 690 / 6, 2) + round(0.4 * 690 / 6, 2) end,
        'Б-' || lpad((sg.service_group_id * 10 + m.k)::text, 6, '0'),
        'Услуги связи за ' || (array['сентябрь', 'октябрь', 'ноябрь'])[m.k] || ' 2026 г.'
   from service_groups sg

@@ -1,7 +1,8 @@
 -- Documents of the demo as bxBill lists them: two groups of documents, the rouble as the
 -- currency of the three months' bills, and their states: September's paid, printed and
 -- registered, October's printed and half paid, November's fresh. The contract CNT-2001 keeps
--- its states and entries as they are (the making is shown on it).
+-- its three months unpaid, unchanged and without states (the making is shown on it); its
+-- documents have their client, account and lines as every other.
 insert into bill_groups (bill_group_id, name) values (1, 'Ежемесячные счета'), (2, 'Разовые счета')
 on conflict do nothing;
 update doc_types set code = 'BILL' where doc_type_id = 201 and code is null;
@@ -52,16 +53,16 @@ on conflict do nothing;
 -- Entries of the demo's documents, so that the information panel has lines to sum.
 insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, sort_order,
                          value_name, value_sum)
-select b.service_group_id, b.doc_type_id, b.begin_date, e.part * b.total_sum, round(e.part * b.total_sum / 6, 2),
+select b.service_group_id, b.doc_type_id, b.begin_date, round(e.part * b.total_sum, scale(b.total_sum)),
+       round(e.part * b.total_sum / 6, 2),
        e.name, b.bill_id, e.ord, e.unit, e.qty
   from bills b
   join client_contracts cc on cc.contract_id = b.contract_id
   join (values (1, 'Абонентская плата', 0.6, 'мес.', 1), (2, 'Услуги связи', 0.4, 'мин.', 320)) e(ord, name, part, unit, qty)
     on true
- where coalesce(cc.export_code, '') <> 'CNT-2001' and b.total_sum <> 0
-   and not exists (select 1 from doc_entries x where x.bill_id = b.bill_id);
+ where b.total_sum <> 0 and not exists (select 1 from doc_entries x where x.bill_id = b.bill_id);
 update bills b
    set nds_sum = (select sum(e.nds_sum) from doc_entries e where e.bill_id = b.bill_id)
   from client_contracts cc
- where cc.contract_id = b.contract_id and coalesce(cc.export_code, '') <> 'CNT-2001' and b.nds_sum = 0
+ where cc.contract_id = b.contract_id and b.nds_sum = 0
    and exists (select 1 from doc_entries e where e.bill_id = b.bill_id);

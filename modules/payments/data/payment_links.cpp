@@ -507,7 +507,7 @@ qint64 TPaymentLinks::RegDebit(TbuDBConnection *ADB, qint64 AAccountId, const QD
                                const QString &ASum)
 {
     return Unit(ADB, [&] {
-        return ADB->Select(QStringLiteral("select bvx_payments.reg_debit(:1, cast(:2 as timestamp), :3, cast(:4 as numeric))"),
+        return ADB->Select(QStringLiteral("select bvx_payments.reg_debit_bill(:1, cast(:2 as date), :3, cast(:4 as numeric))"),
                            QVariantList{AAccountId, DateOrNull(ADate), TextOrNull(ARemark), TextOrNull(ASum)})
             .toLongLong();
     });

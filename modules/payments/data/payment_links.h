@@ -139,6 +139,8 @@ public:
     // "1 счёта", "3 счетов", "21 счёта", "11 счетов".
     static QString AccountsCountText(int ACount);
 
+    // A refund: a debit document paid at once by what the account holds (refused when it holds
+    // less). The document's id.
     static qint64 RegDebit(TbuDBConnection *ADB, qint64 AAccountId, const QDateTime &ADate, const QString &ARemark,
                            const QString &ASum);
 

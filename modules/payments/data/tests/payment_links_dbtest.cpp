@@ -569,6 +569,7 @@ TEST_F(PaymentLinks, ABatchIsBookedWholeOrNotAtAll)
 TEST_F(PaymentLinks, ARefundIsAChargeOfAPositiveSum)
 {
     const QDateTime dt(QDate(2026, 12, 25), QTime(0, 0));
+    Pay(account, QStringLiteral("30"));
     for (const char *bad : {"0", "-10", ""})
         EXPECT_TRUE(bvxtest::MessageOf([&] { TPaymentLinks::RegDebit(db.get(), account, dt, QStringLiteral("возврат"), QString::fromLatin1(bad)); })
                         .contains(QStringLiteral("больше нуля")))
@@ -576,7 +577,7 @@ TEST_F(PaymentLinks, ARefundIsAChargeOfAPositiveSum)
     EXPECT_TRUE(bvxtest::MessageOf([&] { TPaymentLinks::RegDebit(db.get(), account, dt, QStringLiteral("  "), QStringLiteral("10")); })
                     .contains(QStringLiteral("Укажите основание")));
     TPaymentLinks::RegDebit(db.get(), account, dt, QStringLiteral("возврат по заявлению"), QStringLiteral("10.25"));
-    EXPECT_EQ(Balance(account), "-10.25");
+    EXPECT_EQ(Balance(account), "19.75"); // 30.00 - 10.25
 }
 
 TEST_F(PaymentLinks, EveryMoneyActionChecksItsRightInTheDatabase)
