@@ -108,7 +108,7 @@ expect 0 "already running" -- "$bxdb" pooler start
 pool=$BROVIX_DATA/pooler/run
 expect 0 "^$(id -un)$" -- psql -h "$pool" -p 6432 -d postgres -c "select current_user"
 # A staff login with a password goes through with it, and a wrong one is refused.
-psql -h "$primary" -d postgres -c "create role pool_staff login password 'Secret-1'; grant select on t to pool_staff" >/dev/null
+psql -h "$primary" -d postgres -c "create role pool_staff login password 'Secret-1'; grant connect on database postgres to pool_staff; grant select on t to pool_staff" >/dev/null
 expect 0 "^pool_staff\|1000$" -- with_password Secret-1 psql -h "$pool" -p 6432 -U pool_staff -d postgres -c "select current_user || '|' || count(*) from t"
 expect fail "authentication failed" -- with_password wrong psql -h "$pool" -p 6432 -U pool_staff -d postgres -c "select 1"
 for i in $(seq 1 8); do
