@@ -145,6 +145,19 @@ TEST_F(StaffGuard, TimeOutsOnlyGetStricterByEveryRoad)
     }
 }
 
+TEST_F(StaffGuard, ALockRequestWaitsNoLongerThanTheSessionsLimit)
+{
+    const std::string h = scalar(c.get(), "call dbms_lock.allocate_unique('guard.lock', null)");
+    PGconnPtr holder = loginAs(g->staff.role, kPassword);
+    ASSERT_TRUE(holder);
+    EXPECT_EQ(scalar(holder.get(), "select dbms_lock.request('" + h + "', dbms_lock.x_mode(), 0)"), "0");
+    // A request without a time-out of its own would wait for ever; the session's limit ends it.
+    exec(c.get(), "set lock_timeout = '200ms'");
+    EXPECT_EQ(scalar(c.get(), "select dbms_lock.request('" + h + "', dbms_lock.x_mode())"), "1");
+    EXPECT_EQ(scalar(c.get(), "show lock_timeout"), "200ms");
+    EXPECT_EQ(scalar(holder.get(), "select dbms_lock.release('" + h + "')"), "0");
+}
+
 TEST_F(StaffGuard, StartupOptionsCannotLoosenTheRolesTimeOuts)
 {
     std::string error;
