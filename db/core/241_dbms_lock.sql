@@ -86,8 +86,15 @@ begin
     return 1;
   end if;
   begin
-    perform set_config('lock_timeout',
-                       case when timeout >= 32767 then '0' else (timeout::bigint * 1000)::text || 'ms' end, true);
+    begin
+      perform set_config('lock_timeout',
+                         case when timeout >= 32767 then '0' else (timeout::bigint * 1000)::text || 'ms' end, true);
+    exception
+      -- A staff session cannot raise its own lock_timeout (the server's staff guard): the
+      -- request waits as long as that allows.
+      when insufficient_privilege then
+        null;
+    end;
     if lockmode = 4 then
       perform pg_advisory_lock_shared(v_key);
     else

@@ -86,8 +86,11 @@ TEST_F(OraConn, IdleTimerTicksOnlyBetweenOperations)
 
 TEST_F(OraConn, LoginPromptModesWrongPasswordAndExpiryWarning)
 {
-    exec(admin.get(), "drop role if exists oc_clerk; create role oc_clerk login password 'right' in role brovix_staff "
-                      "valid until 'infinity'");
+    // The password change at the end is the layer's own (ALTER ROLE), the road of a database
+    // without bvx_user.change_password: a staff login takes that routine, so this one is no staff member.
+    exec(admin.get(), "drop role if exists oc_clerk; create role oc_clerk login password 'right' "
+                      "valid until 'infinity'; grant usage on schema brovix to oc_clerk; "
+                      "grant execute on procedure brovix.bvx_create_temp_tables() to oc_clerk");
     auto t = std::make_unique<TbvxOraConnection>();
     t->SetDatabase(testDatabaseText());
     t->SetUser(QStringLiteral("oc_clerk"));

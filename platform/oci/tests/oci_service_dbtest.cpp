@@ -63,7 +63,11 @@ TEST_F(Oci, ConnectAppliesTheSessionSettingsAndTemporaryTables)
 
 TEST_F(Oci, PasswordLoginsAndPasswordChange)
 {
-    exec(admin.get(), "drop role if exists oci_clerk; create role oci_clerk login password 'right' in role brovix_staff");
+    // The layer's own password change (ALTER ROLE) is the road of a database without
+    // bvx_user.change_password: a staff login takes that routine, so the login is no staff member.
+    exec(admin.get(), "drop role if exists oci_clerk; create role oci_clerk login password 'right'; "
+                      "grant usage on schema brovix to oci_clerk; "
+                      "grant execute on procedure brovix.bvx_create_temp_tables() to oci_clerk");
     TOciConnectParams p = ociTestParams(QStringLiteral("oci-test"));
     p.User = QStringLiteral("oci_clerk");
     p.Password = QStringLiteral("wrong");
