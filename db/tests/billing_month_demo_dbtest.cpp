@@ -410,6 +410,14 @@ TEST_F(BillingMonth, AReratingWhoseChangesCancelOutMakesNoDocument)
         EXPECT_EQ(balance(), "-720.00/-720.00");
         EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
     }
+    // The BILL queue says why it made nothing.
+    q("select bvx_billing.queue_bills('{97001}', '{97001}', '2026-11-01', '2026-11-30', '2026-12-01', 'all', null, "
+      "null, 0, 0)");
+    exec(db.get(), "call bvx_jobs.run('BILL', 0, null, false)");
+    EXPECT_EQ(q("select processed_rec || ' ' || err_rec || ' ' || proc_error from jt_status where jt_code = 'BILL'"),
+              "0 1 Документы не созданы: Счет (месяц) \"Офис\" за 01.11.2026–30.11.2026: начисления периода "
+              "взаимно погашаются: документ на 0.00 не выставляется");
+    EXPECT_EQ(q("select count(*) from bills where client_id = 97001"), "1");
 
     exec(db.get(), "update minpaymt_plans set qty_sum = 60 where minpaymt_plan_id = 97001");
     EXPECT_NE(bill(), "");
