@@ -50,9 +50,9 @@ create unlogged table if not exists auto_rebill.found (
 );
 create index if not exists found_xact_ix on auto_rebill.found (xact, obj);
 
--- At the commit the marks kept (neither taken back nor settled by a job of this transaction)
--- get the job of their class scheduled, unless it is already waiting to run: a change that
--- alters a price is rated again without anyone starting the job.
+-- At the commit the records still waiting by this transaction's marks (not taken back, not
+-- rated again inside it) get the job of their class scheduled, unless it is already waiting to
+-- run: a change that alters a price is rated again without anyone starting the job.
 create or replace function auto_rebill.xact_done()
 returns trigger
 language plpgsql

@@ -32,7 +32,9 @@ on conflict (table_name) do update set columns = excluded.columns, on_commit = e
 -- document type says how VAT goes and the charges keep their currency. The plan's delays give
 -- the document's due and disconnection dates (bvx_payment_plan.due_dates). Amounts are rounded per
 -- line to the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
--- bills_tmp_r; a_numerate 1 numbers them at once.
+-- bills_tmp_r; a_numerate 1 numbers them at once. The groups' operations of the period's months
+-- are brought up to date first, as the night job does (bvx_periodic.run_month); charges whose
+-- lines all come to nought while some are not make no document.
 create or replace procedure bvx_make_bill.make_bill(
   a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
   a_begin_date timestamp, a_end_date timestamp, a_bill_date timestamp, inout a_new_bill_ids varchar,
