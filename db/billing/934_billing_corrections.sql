@@ -7,17 +7,28 @@ as $$
   select 'есть невыставленные начисления периода'::varchar
     from bills b
     join service_groups sg on sg.service_group_id = b.service_group_id
+    join doc_types t on t.doc_type_id = b.doc_type_id
    where b.bill_id = a_bill_id
      and b.storno_bill_id is null and b.is_manual = 0
+     -- As the bill run sees them: charges that cancel out to noughts on every line of a document
+     -- make none.
      and exists (select 1
-                   from services s
-                   join soper o on o.service_id = s.service_id
-                   join doc_entry_type_details d
-                     on d.doc_entry_group_id = bvx_make_bill.entry_group(b.doc_type_id, b.service_group_id, sg.service_class)
-                    and d.service_type_id = s.service_type_id
-                  where s.service_group_id = b.service_group_id
-                    and o.bill_id is null and o.bill_entry_id is null
-                    and o.oper_dt >= b.begin_date and o.oper_dt < b.end_date::date + 1)
+                   from (select coalesce(et.doc_no, 0) as doc_no,
+                                round(sum(o.amount), coalesce(t.round_len, 2)::int) as line, bool_or(o.amount <> 0) as moved
+                           from services s
+                           join soper o on o.service_id = s.service_id
+                           join doc_entry_type_details d
+                             on d.doc_entry_group_id = bvx_make_bill.entry_group(b.doc_type_id, b.service_group_id,
+                                                                                  sg.service_class)
+                            and d.service_type_id = s.service_type_id
+                           join doc_entry_types et on et.doc_entry_group_id = d.doc_entry_group_id
+                                                  and et.entry_type_id = d.entry_type_id
+                          where s.service_group_id = b.service_group_id
+                            and o.bill_id is null and o.bill_entry_id is null
+                            and o.oper_dt >= b.begin_date and o.oper_dt < b.end_date::date + 1
+                          group by coalesce(et.doc_no, 0), d.entry_type_id) l
+                  group by l.doc_no
+                 having bool_or(l.line <> 0) or not bool_or(l.moved))
 $$;
 
 -- Whether every line of a document is made of charges, so that billing its charges again gives

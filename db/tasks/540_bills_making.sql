@@ -32,7 +32,9 @@ on conflict (table_name) do update set columns = excluded.columns, on_commit = e
 -- document type says how VAT goes and the charges keep their currency. The plan's delays give
 -- the document's due and disconnection dates (bvx_payment_plan.due_dates). Amounts are rounded per
 -- line to the type's round_len. The ids made come back in a_new_bill_ids (comma list) and are listed in
--- bills_tmp_r; a_numerate 1 numbers them at once.
+-- bills_tmp_r; a_numerate 1 numbers them at once. The groups' operations of the period's months
+-- are brought up to date first, as the night job does (bvx_periodic.run_month); charges whose
+-- lines all come to nought while some are not make no document.
 create or replace procedure bvx_make_bill.make_bill(
   a_client_id bigint, a_contract_id bigint, a_service_group_id bigint, a_doc_type_id bigint,
   a_begin_date timestamp, a_end_date timestamp, a_bill_date timestamp, inout a_new_bill_ids varchar,
@@ -118,6 +120,15 @@ begin
    order by sg.service_group_id
      for update of sg;
   delete from bvx_make_groups where entry_group_id is null;
+  -- What is due by now is in the journal before it is billed: the month's steps of the night job
+  -- (idempotent) for the groups billed and each month of the period, so that calls rated since
+  -- and the charges made at billing reach this document, not the next one.
+  for r in select g.service_group_id, m.m
+             from bvx_make_groups g
+            cross join generate_series(date_trunc('month', a_begin_date), a_end_date, interval '1 month') m(m)
+            order by m.m, g.service_group_id loop
+    perform bvx_periodic.run_month(r.m, r.service_group_id);
+  end loop;
   -- The charges of the period not billed yet, each under the entry type covering its service type.
   insert into bvx_make_charges
   select g.service_group_id, o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
@@ -227,6 +238,16 @@ begin
   select n.service_group_id, n.nds_usage, n.entry_type_id, n.entry_name, n.sort_order, n.value_name, n.value_sum,
          n.base, n.line_nds + case when n.nds_on_total and n.rn = 1 then d.diff else 0 end, n.doc_no
     from line_nds n join doc_nds d on d.service_group_id = n.service_group_id and d.doc_no = n.doc_no;
+  -- Charges that cancel out (a re-rating up and its minimum top-up down) make no document of
+  -- noughts: they stay unbilled, to go with the next charges of their period. A document of
+  -- charges that are nought themselves is still made.
+  delete from bvx_make_lines l
+   where not exists (select 1 from bvx_make_lines x
+                      where x.service_group_id = l.service_group_id and x.doc_no = l.doc_no and x.base <> 0)
+     and exists (select 1 from bvx_make_charges c
+                  where c.service_group_id = l.service_group_id and c.doc_no = l.doc_no and c.amount <> 0);
+  delete from bvx_make_charges c
+   where not exists (select 1 from bvx_make_lines l where l.service_group_id = c.service_group_id and l.doc_no = c.doc_no);
   insert into bvx_make_docs (service_group_id, doc_no, total, nds)
   select l.service_group_id, l.doc_no, sum(case when l.nds_usage = 1 then l.base else l.base + l.nds end), sum(l.nds)
     from bvx_make_lines l group by l.service_group_id, l.doc_no;

@@ -53,6 +53,17 @@ begin
                                    and o.bill_id is null and o.bill_entry_id is null
                                    and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1)
                  then 'начисления периода не входят ни в одну статью документа'
+               when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
+                                  join brovix.doc_entry_type_details d
+                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                                                                         g.service_class)
+                                   and d.service_type_id = s.service_type_id
+                                 where s.service_group_id = g.service_group_id
+                                   and o.bill_id is null and o.bill_entry_id is null
+                                   and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1
+                                 group by d.entry_type_id
+                                having round(sum(o.amount), t.round_len::int) <> 0 or not bool_or(o.amount <> 0))
+                 then 'начисления периода взаимно погашаются: документ на 0.00 не выставляется'
                else coalesce((select l.description from brovix.event_log_bills l
                                where l.job_id = (select max(job_id) from bills_log_tmp) and l.event_level <> '0'
                                order by l.event_log_bill_id desc limit 1),

@@ -424,6 +424,43 @@ TEST_F(AutoRebillChecks, TheCommitKeepsTheMarksAndTakesTheNotes)
     exec(db.get(), "begin");
 }
 
+// A price change whose marks no dialog settled (a change made by a script, a program that asks
+// no one) is rated again all the same: its commit schedules REBILL, under a reserved task, and
+// the run prices A's mobile calls anew (3: 3.00 -> 3.60; C's 6 keeps its own row's 2.50). Marks
+// taken back before the commit schedule nothing; changing the price back is rated back by the
+// same road, and a second run finds nothing.
+TEST_F(AutoRebillChecks, ACommittedPriceChangeSchedulesItsOwnRerating)
+{
+    PGconnPtr other = connectTestDb();
+    const std::string scheduled = "select count(*) from jt_status where jt_code = 'REBILL' and state = 'scheduled' "
+                                  "and next_task_id is not null";
+    exec(other.get(), "delete from jt_status where jt_code = 'REBILL'");
+    run("update tariff_tables set qty_units = 3.30 where tariff_table_id = 98112");
+    run("call auto_rebill.unmark_cdrs()");
+    run("update tariff_tables set qty_units = 3.00 where tariff_table_id = 98112");
+    run("call auto_rebill.unmark_cdrs()");
+    run("commit");
+    EXPECT_EQ(scalar(other.get(), scheduled), "0") << "taken back";
+
+    exec(db.get(), "begin");
+    run("update tariff_tables set qty_units = 3.60 where tariff_table_id = 98112");
+    EXPECT_EQ(q("select count(*) from jt_status where jt_code = 'REBILL'"), "0") << "not before the commit";
+    run("commit");
+    EXPECT_EQ(scalar(other.get(), scheduled), "1");
+    exec(other.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(costsOf(other.get()), "1=2.00 2=1.00 3=3.60 4=2.00 5=1.00 6=2.50 7=2.00");
+    EXPECT_EQ(scalar(other.get(), "select count(*) from billing_calls where need_rebill = 1"), "0");
+    EXPECT_EQ(scalar(other.get(), scheduled), "0") << "the run took its task";
+
+    exec(other.get(), "update tariff_tables set qty_units = 3.00 where tariff_table_id = 98112");
+    EXPECT_EQ(scalar(other.get(), scheduled), "1");
+    exec(other.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
+    EXPECT_EQ(costsOf(other.get()), kRatedCosts);
+    EXPECT_EQ(scalar(other.get(), "select bvx_billing.rebill('T')"), "0");
+    exec(other.get(), "delete from jt_status where jt_code = 'REBILL'");
+    exec(db.get(), "begin");
+}
+
 // Staff change a service with the right to edit services only: the trigger marks the calls all
 // the same; the marking routines themselves are not theirs to call.
 TEST_F(AutoRebillChecks, AStaffChangeMarksWithoutRightsOnTheCalls)

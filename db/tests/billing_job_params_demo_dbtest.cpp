@@ -257,8 +257,9 @@ TEST_F(JobParams, BillsAreQueuedOncePerTypeGroupAndPeriodAndMadeOnce)
 
 // A row that makes no document says why, in the job's state and in the event log, and is not
 // counted as processed: the demo's service group 1 has a December charge of 120.50 that the
-// bill's lines cover (and one of 450.00 they do not) and none of October; the invoice type has
-// no lines for it.
+// bill's lines cover (and one of 450.00 they do not), and group 2 none of November (neither calls
+// nor charges, so that the bill run's own month steps find none either); the invoice type has
+// no lines for group 1.
 TEST_F(JobParams, ABillRowThatMakesNoDocumentSaysWhyAndIsNotCountedAsProcessed)
 {
     exec(su.get(), "begin");
@@ -267,8 +268,8 @@ TEST_F(JobParams, ABillRowThatMakesNoDocumentSaysWhyAndIsNotCountedAsProcessed)
     EXPECT_EQ(scalar(su.get(), "select bvx_billing.queue_bills('{201,203}', '{1}', '2026-12-01', '2026-12-31', "
                                "'2027-01-02', 'all', null, null, 0, 0)"),
               "2");
-    EXPECT_EQ(scalar(su.get(), "select bvx_billing.queue_bills('{201}', '{2}', '2026-10-01', '2026-10-31', "
-                               "'2026-11-02', 'all', null, null, 0, 0)"),
+    EXPECT_EQ(scalar(su.get(), "select bvx_billing.queue_bills('{201}', '{2}', '2026-11-01', '2026-11-30', "
+                               "'2026-12-02', 'all', null, null, 0, 0)"),
               "1");
     exec(su.get(), "call bvx_jobs.run('BILL', 0, null, false)");
     EXPECT_EQ(scalar(su.get(), "select string_agg(doc_type_id || ':' || total_sum, ',') from bills "
@@ -280,7 +281,7 @@ TEST_F(JobParams, ABillRowThatMakesNoDocumentSaysWhyAndIsNotCountedAsProcessed)
     const std::string error = scalar(su.get(), "select proc_error from jt_status where jt_code = 'BILL'");
     for (const char *why : {"Счёт-фактура \"Телефония Ромашка\" за 01.12.2026–31.12.2026: для типа документа не "
                             "настроены статьи документа этой группы услуг",
-                            "Счёт \"Телефония Северсталь-Связь\" за 01.10.2026–31.10.2026: нет невыставленных "
+                            "Счёт \"Телефония Северсталь-Связь\" за 01.11.2026–30.11.2026: нет невыставленных "
                             "начислений за период"})
         EXPECT_NE(error.find(why), std::string::npos) << error;
     EXPECT_EQ(scalar(su.get(), "select string_agg(event_level || '|' || description, E'\\n' order by event_log_id) "

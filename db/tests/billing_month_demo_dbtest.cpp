@@ -60,6 +60,41 @@ insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_t
   (97001, 97001, 97001), (97001, 97002, 97002), (97001, 97002, 97003);
 )";
 
+// Beside the calls (11.25) and the charges (300.00 + 500.00): a discount service takes a
+// tenth of the month's periodic charge of type 97002 (-30.00, on the charged service); a
+// promotion credits 100.00 on it (-100.00); a minimum payment of 50.00 over the calls tops up
+// 38.75; and the agent's group 97002, priced at the same plan, gets an agency fee of 11.25
+// for the calls of group 97001.
+const char *kEveryKindOfMoney = R"(
+insert into stat_types (stat_type, name) values ('S', 'Сумма начислений') on conflict do nothing;
+insert into service_types (service_type_id, name, service_class, accounting_type) values
+  (97004, 'Скидка (месяц)', 'T', 'D'), (97005, 'Минимальный платёж (месяц)', 'T', 'A');
+insert into discount_methods (discount_method_id, name, discount_type) values (97001, 'Десятая часть', 'S');
+insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value, is_vt_neq)
+  values (97001, 97001, 'P', 0, -1, 10, '1');
+insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
+  (97001, 'Скидка (месяц)', 'RUB', 'S', 'MM');
+insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
+  (97001, 97001, '2026-01-01', 97001, 'S');
+insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values
+  (97001, '0', 97002), (97001, '1', 97002);
+insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency, stat_type, period, charge_type, calc_day) values
+  (97001, 'Минимум (месяц)', 'RUB', 'S', 'MM', 'M', 1);
+insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, qty_sum, group_func) values
+  (97001, 97001, '2026-01-01', 50, 'S');
+insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (97001, 97001);
+insert into ads_actions (ads_action_id, name, begin_dt, end_dt, bonus_type, bonus_qty_units, bonus_currency) values
+  (97001, 'Сто рублей (месяц)', '2026-11-01', '2026-11-30', 'C', 100, 'RUB');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
+  (97002, 97001, 'Агент', '2026-01-01', 97001, 'T');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active) values
+  (97015, 97001, 97004, '2026-01-01', 'RUB', 97001, 1), (97016, 97001, 97005, '2026-01-01', 'RUB', 97001, 1),
+  (97021, 97002, 97001, '2026-01-01', 'RUB', 97001, 1);
+insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, begin_dt, expire_dt)
+  values (97001, 97012, 97001, 100, 100, '2026-11-05', null);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (97001, 97001, 97005);
+)";
+
 // November's calls of the number: 120 s local (3.00), 90 s to St Petersburg (7.50), 30 s local
 // (0.75); one to a number no zone prices stays unknown and never becomes money.
 const std::vector<std::string> kCalls = {
@@ -80,21 +115,21 @@ struct BillingMonth : ::testing::Test {
     void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
     std::string q(const std::string &sql) { return scalar(db.get(), sql); }
 
-    std::string load()
+    std::string load(const std::vector<std::string> &calls = kCalls, const std::string &file = "month-97001.cdr")
     {
         const std::string id = q("select bvx_billing.begin_load()");
         PGresultPtr r(PQexec(db.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, "
                                        "delimiter E'\\x01', quote E'\\x02')"));
         if (PQresultStatus(r.get()) != PGRES_COPY_IN)
             throw std::runtime_error(PQerrorMessage(db.get()));
-        for (const std::string &l : kCalls) {
+        for (const std::string &l : calls) {
             const std::string row = l + "\n";
             PQputCopyData(db.get(), row.data(), static_cast<int>(row.size()));
         }
         PQputCopyEnd(db.get(), nullptr);
         while (PGresult *x = PQgetResult(db.get()))
             PQclear(x);
-        return q("select bvx_billing.load_lines(" + id + ", 201, 'month-97001.cdr', 0, 1)");
+        return q("select bvx_billing.load_lines(" + id + ", 201, '" + file + "', 0, 1)");
     }
     // Every step of the month's job, "step:changed" in its order.
     std::string runMonth()
@@ -186,13 +221,19 @@ TEST_F(BillingMonth, ARecountAfterBillingChangesOnlyWhatReallyChanged)
     EXPECT_EQ(balance(), "-841.25/-841.25");
     EXPECT_EQ(bill(), "");
 
-    // Deleting the month's charges after billing reverses them; nothing billed disappears.
+    // The connection is called off: its service is switched off and the month's charges deleted
+    // after billing, which reverses them; nothing billed disappears, and no later run charges it
+    // again (the bill run brings the month up to date first).
+    exec(db.get(), "update services set is_active = 0 where service_id = 97013");
     exec(db.get(), "insert into jt_rperiodic_services (date_from, date_to, service_id, oper_type) "
                    "values ('2026-11-01', '2026-11-30', 97013, 'D')");
     exec(db.get(), "call bvx_periodic.recalc_services(0, null)");
     EXPECT_EQ(q("select string_agg(amount::text, ' ' order by soper_id) from soper where service_id = 97013"),
               "500.00 -500.00");
     EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-341.25/-341.25");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(bill(), "");
     EXPECT_EQ(balance(), "-341.25/-341.25");
 }
 
@@ -278,40 +319,8 @@ TEST_F(BillingMonth, APriceChangeAfterBillingMovesTheAccountByTheDifferenceOnce)
 
 TEST_F(BillingMonth, EveryKindOfMoneyReachesTheDocumentOnce)
 {
-    // Beside the calls (11.25) and the charges (300.00 + 500.00): a discount service takes a
-    // tenth of the month's periodic charge of type 97002 (-30.00, on the charged service); a
-    // promotion credits 100.00 on it (-100.00); a minimum payment of 50.00 over the calls tops up
-    // 38.75; and the agent's group 97002, priced at the same plan, gets an agency fee of 11.25
-    // for the calls of group 97001.
-    exec(db.get(), R"(
-insert into stat_types (stat_type, name) values ('S', 'Сумма начислений') on conflict do nothing;
-insert into service_types (service_type_id, name, service_class, accounting_type) values
-  (97004, 'Скидка (месяц)', 'T', 'D'), (97005, 'Минимальный платёж (месяц)', 'T', 'A');
-insert into discount_methods (discount_method_id, name, discount_type) values (97001, 'Десятая часть', 'S');
-insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value, is_vt_neq)
-  values (97001, 97001, 'P', 0, -1, 10, '1');
-insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
-  (97001, 'Скидка (месяц)', 'RUB', 'S', 'MM');
-insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
-  (97001, 97001, '2026-01-01', 97001, 'S');
-insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values
-  (97001, '0', 97002), (97001, '1', 97002);
-insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency, stat_type, period, charge_type, calc_day) values
-  (97001, 'Минимум (месяц)', 'RUB', 'S', 'MM', 'M', 1);
-insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, qty_sum, group_func) values
-  (97001, 97001, '2026-01-01', 50, 'S');
-insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (97001, 97001);
-insert into ads_actions (ads_action_id, name, begin_dt, end_dt, bonus_type, bonus_qty_units, bonus_currency) values
-  (97001, 'Сто рублей (месяц)', '2026-11-01', '2026-11-30', 'C', 100, 'RUB');
-insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
-  (97002, 97001, 'Агент', '2026-01-01', 97001, 'T');
-insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active) values
-  (97015, 97001, 97004, '2026-01-01', 'RUB', 97001, 1), (97016, 97001, 97005, '2026-01-01', 'RUB', 97001, 1),
-  (97021, 97002, 97001, '2026-01-01', 'RUB', 97001, 1);
-insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, begin_dt, expire_dt)
-  values (97001, 97012, 97001, 100, 100, '2026-11-05', null);
-insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values (97001, 97001, 97005);
-)");
+    // The fixture of every kind of money (kEveryKindOfMoney).
+    exec(db.get(), kEveryKindOfMoney);
     load();
     EXPECT_EQ(runMonth(), "periodic:2 usage:1 bonuses:1 discounts:1 minimums:1");
     exec(db.get(), "call t_count_agent_fees(97002, '2026-11-01', '2026-11-30', 'RUB', 1, 97001)");
@@ -378,4 +387,103 @@ TEST_F(BillingMonth, TheJobsRunFromTheJobListAndSayWhatTheyDid)
     EXPECT_EQ(q("select string_agg(jt_code || ' ' || period, ', ' order by jt_code) from jt_status "
                 "where jt_code in ('MONTH_CHARGES', 'PERIODIC_CHARGES') and next_dt is not null"),
               "MONTH_CHARGES 1440, PERIODIC_CHARGES 1440");
+}
+
+// The night job has run; then a call is rated (60 s local: 1.50) and a rental service starts
+// whose plan group charges at billing (is_auto 0: 120.00 a month). A bill made before the next
+// night job holds both: calls 11.25 + 1.50 = 12.75 (VAT 12.75 * 20/120 = 2.125 -> 2.13) and
+// charges 300.00 + 500.00 + 120.00 = 920.00 (VAT 153.33); the account is charged 932.75 once.
+// The bill run again, the night job, and the bill run once more add nothing.
+TEST_F(BillingMonth, ABillMadeBeforeTheNightJobHoldsEverythingDueByThen)
+{
+    load();
+    EXPECT_EQ(runMonth(), "periodic:2 usage:1 bonuses:0 discounts:0 minimums:0");
+    load({"wire;phone;call_dt;duration;type", "4957009701;74951112233;2026-11-25 10:00:00;60;L"}, "month-97001-late.cdr");
+    exec(db.get(), R"(
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period, is_auto, calc_day) values
+  (97003, 'Аренда (месяц)', 'RUB', 'C', 'MM', 0, 1);
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency) values
+  (97003, 97003, '2026-01-01', 120.00, 'RUB');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active) values
+  (97017, 97001, 97002, '2026-11-01', 'RUB', 97003, 1);
+)");
+    EXPECT_EQ(journal(), "97011 U 11.25, 97012 P 300.00, 97013 P 500.00") << "as the night job left it";
+
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 12.75 2.13, 1 Абонентская плата 920.00 153.33");
+    EXPECT_EQ(journal(), "97011 U 12.75 billed, 97012 P 300.00 billed, 97013 P 500.00 billed, 97017 P 120.00 billed");
+    EXPECT_EQ(balance(), "-932.75/-932.75");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(q("select count(*) from bills where client_id = 97001"), "1");
+    EXPECT_EQ(balance(), "-932.75/-932.75");
+}
+
+// With no night job at all the bill run makes the month's discount (-30.00), bonus (-100.00)
+// and minimum top-up (38.75) itself: 50.00 and 670.00, as the night job would have (the
+// account -720.00); the night job after it and the bill run again add nothing.
+TEST_F(BillingMonth, TheBillRunMakesTheDiscountsAndTopUpsDueItself)
+{
+    exec(db.get(), kEveryKindOfMoney);
+    load();
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 50.00 8.33, 1 Абонентская плата 670.00 111.67");
+    EXPECT_EQ(balance(), "-720.00/-720.00");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-720.00/-720.00");
+}
+
+// A re-rating that cancels out: St Petersburg dearer (90 s: 7.50 -> 9.00) puts the calls up by
+// 1.50 (12.75) and the minimum top-up down by 1.50 (50.00 - 12.75 = 37.25); their "Связь" line
+// would be -11.25 + 12.75 - 38.75 + 37.25 = 0.00, so no document is made, the account stays at
+// -720.00 (50.00 + 670.00) and no document needs correcting. Those charges go with the next
+// real change: a minimum of 60.00 tops up 47.25 instead, one document of -11.25 + 12.75 -
+// 38.75 + 47.25 = 10.00 (VAT 1.67), once.
+TEST_F(BillingMonth, AReratingWhoseChangesCancelOutMakesNoDocument)
+{
+    exec(db.get(), kEveryKindOfMoney);
+    load();
+    runMonth();
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 50.00 8.33, 1 Абонентская плата 670.00 111.67");
+    EXPECT_EQ(balance(), "-720.00/-720.00");
+
+    exec(db.get(), "update tariff_tables set qty_units = 6.00 where tariff_table_id = 97002");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where service_id = 97011 and zone_id = 4703");
+    EXPECT_EQ(q("select bvx_billing.rebill('T', null)"), "1");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:1 bonuses:0 discounts:0 minimums:1");
+    const std::string calls = "select string_agg(service_id || ' ' || oper_kind || ' ' || amount || case when bill_id "
+                              "is null then '' else ' billed' end, ', ' order by service_id, soper_id) "
+                              "from soper where service_id in (97011, 97016)";
+    for (int run = 0; run < 2; ++run) {
+        SCOPED_TRACE(run);
+        EXPECT_EQ(bill(), "");
+        EXPECT_EQ(q(calls), "97011 U 11.25 billed, 97011 U -11.25, 97011 U 12.75, "
+                            "97016 N 38.75 billed, 97016 N -38.75, 97016 N 37.25");
+        EXPECT_EQ(q("select count(*) || ' ' || count(*) filter (where bvx_make_bill.correction_cause(bill_id) is not null) "
+                    "from bills where client_id = 97001"),
+                  "1 0");
+        EXPECT_EQ(balance(), "-720.00/-720.00");
+        EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    }
+    // The BILL queue says why it made nothing.
+    q("select bvx_billing.queue_bills('{97001}', '{97001}', '2026-11-01', '2026-11-30', '2026-12-01', 'all', null, "
+      "null, 0, 0)");
+    exec(db.get(), "call bvx_jobs.run('BILL', 0, null, false)");
+    EXPECT_EQ(q("select processed_rec || ' ' || err_rec || ' ' || proc_error from jt_status where jt_code = 'BILL'"),
+              "0 1 Документы не созданы: Счет (месяц) \"Офис\" за 01.11.2026–30.11.2026: начисления периода "
+              "взаимно погашаются: документ на 0.00 не выставляется");
+    EXPECT_EQ(q("select count(*) from bills where client_id = 97001"), "1");
+
+    exec(db.get(), "update minpaymt_plans set qty_sum = 60 where minpaymt_plan_id = 97001");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 50.00 8.33, 1 Абонентская плата 670.00 111.67, 2 Связь 10.00 1.67");
+    EXPECT_EQ(q(calls), "97011 U 11.25 billed, 97011 U -11.25 billed, 97011 U 12.75 billed, "
+                        "97016 N 38.75 billed, 97016 N -38.75 billed, 97016 N 47.25 billed");
+    EXPECT_EQ(balance(), "-730.00/-730.00");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(balance(), "-730.00/-730.00");
 }
