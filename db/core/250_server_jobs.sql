@@ -127,7 +127,8 @@ revoke execute on function bvx_jobs.check_job_right(varchar) from public, brovix
 
 -- Why the background run of a job may not work now, null when it may: the start it runs for is
 -- recorded, and the staff member who asked it is still active and still holds the job's right.
--- A start by the schema's own routines (no staff member recorded) is the schema's to make.
+-- A start by the schema's own routines (no staff member recorded) is the schema's to make, and so
+-- is a run the owner calls for a job with no row at all.
 create or replace function bvx_jobs.starter_refusal(a_jt_code varchar, a_company_id bigint)
 returns text
 language plpgsql
@@ -142,6 +143,10 @@ declare
 begin
   select s.start_login, s.start_personal_id, s.start_application_id into v_login, v_pid, v_aid
     from brovix.jt_status s where s.jt_code = a_jt_code and s.company_id = a_company_id;
+  -- No row: no agent's step reads one (bvx_jobs.run_job), so an owner's session calls the run itself.
+  if not found then
+    return null;
+  end if;
   if v_login is null then
     return pg_catalog.format('Задание %s не выполнено: не записано, кто его запустил. Запустите его заново',
                              a_jt_code);
@@ -468,6 +473,9 @@ end
 $$;
 reset role;
 grant pg_signal_backend to brovix_job_signal;
+-- The agent's session shows its statement only to roles that may read all activity: without it
+-- no run would match, and a stop would only mark the run stopped while it went on working.
+grant pg_read_all_stats to brovix_job_signal;
 create or replace function bvx_jobs.cancel_running(a_pid bigint, a_pga_jobid bigint)
 returns boolean
 language plpgsql

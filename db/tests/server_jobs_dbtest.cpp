@@ -142,8 +142,12 @@ TEST_F(JobsFixture, ScheduledJobRunsInTheBackgroundAndStops)
     EXPECT_EQ(status("T_SLOW", "is_enabled"), "false");
     EXPECT_EQ(status("T_SLOW", "proc_status"), "0");
     EXPECT_NE(status("T_SLOW", "stop_dt"), "");
-    // The cancelled run left nothing of its work.
+    // The cancelled run left nothing of its work, and its session is no longer at it.
     EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "0");
+    EXPECT_TRUE(waitUntil([&] { return scalar(su.get(), "select count(*) from pg_stat_activity where usename = "
+                                                      "'brovix_job_agent' and state = 'active' and query like "
+                                                      "'call bvx_jobs.run_job(%'") == "0"; },
+                          10000));
 }
 
 TEST_F(JobsFixture, ExecutedJobRunsInTheCallersSessionAndWaits)
