@@ -551,10 +551,14 @@ begin
 end
 $$;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
 values ('t_count_agent_fees', 'Расчет клиентского трафика или тарифа', 'jt_count_agent_fees',
-        'Тарификация трафика одной группы услуг по тарифам другой', 'bvx_agent_fees.run_queued', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+        'Тарификация трафика одной группы услуг по тарифам другой', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('t_count_agent_fees', 'bvx_agent_fees.run_queued')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 
 -- The rights of the counts: "create" counts, "delete" clears, "browse" shows the results.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)

@@ -431,24 +431,30 @@ $$;
 -- The jobs over whole files (FUNKNOWN, FREBILL, RELOAD_STAT_NF) and returning broken records
 -- are in 996_file_jobs.sql, beside their job tables.
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
 values
-  ('BILLING', 'Тарификация звонков', 'staged_calls', 'Тарификация загруженных записей телефонии',
-   'bvx_billing.job_billing', 1),
-  ('IBILLING', 'Тарификация интернет-трафика', 'staged_calls', 'Тарификация загруженных записей интернета',
-   'bvx_billing.job_ibilling', 1),
+  ('BILLING', 'Тарификация звонков', 'staged_calls', 'Тарификация загруженных записей телефонии', 1),
+  ('IBILLING', 'Тарификация интернет-трафика', 'staged_calls', 'Тарификация загруженных записей интернета', 1),
   ('UNKNOWN', 'Обработка нетарифицированных звонков', 'unknown_calls',
-   'Повторная тарификация отмеченных нетарифицированных звонков', 'bvx_billing.job_unknown', 1),
+   'Повторная тарификация отмеченных нетарифицированных звонков', 1),
   ('IUNKNOWN', 'Обработка нетарифицированного трафика', 'unknown_calls',
-   'Повторная тарификация отмеченных записей интернета', 'bvx_billing.job_iunknown', 1),
-  ('REBILL', 'Перетарификация звонков', 'jt_rebill_calls', 'Перетарификация выбранных звонков',
-   'bvx_billing.job_rebill', 1),
-  ('IREBILL', 'Перетарификация интернет-трафика', 'jt_rebill_calls', 'Перетарификация выбранных записей интернета',
-   'bvx_billing.job_irebill', 1),
-  ('DEL_CALLS', 'Удаление звонков', 'jt_del_calls', 'Удаление выбранных звонков', 'bvx_billing.job_del_calls', 1),
-  ('DEL_I_CALLS', 'Удаление интернет-трафика', 'jt_del_calls', 'Удаление выбранных записей интернета',
-   'bvx_billing.job_del_i_calls', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+   'Повторная тарификация отмеченных записей интернета', 1),
+  ('REBILL', 'Перетарификация звонков', 'jt_rebill_calls', 'Перетарификация выбранных звонков', 1),
+  ('IREBILL', 'Перетарификация интернет-трафика', 'jt_rebill_calls', 'Перетарификация выбранных записей интернета', 1),
+  ('DEL_CALLS', 'Удаление звонков', 'jt_del_calls', 'Удаление выбранных звонков', 1),
+  ('DEL_I_CALLS', 'Удаление интернет-трафика', 'jt_del_calls', 'Удаление выбранных записей интернета', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('BILLING', 'bvx_billing.job_billing'),
+       ('IBILLING', 'bvx_billing.job_ibilling'),
+       ('UNKNOWN', 'bvx_billing.job_unknown'),
+       ('IUNKNOWN', 'bvx_billing.job_iunknown'),
+       ('REBILL', 'bvx_billing.job_rebill'),
+       ('IREBILL', 'bvx_billing.job_irebill'),
+       ('DEL_CALLS', 'bvx_billing.job_del_calls'),
+       ('DEL_I_CALLS', 'bvx_billing.job_del_i_calls')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.name, v.code, v.verbs, 'Тарификация'

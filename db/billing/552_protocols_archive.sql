@@ -171,7 +171,10 @@ begin
 end
 $$;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
-values ('ARC_CALL', 'Архивирование звонков', 'billing_calls', 'Перенос звонков прошлых месяцев в архив',
-        'bvx_billing.job_arc_call', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
+values ('ARC_CALL', 'Архивирование звонков', 'billing_calls', 'Перенос звонков прошлых месяцев в архив', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('ARC_CALL', 'bvx_billing.job_arc_call')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;

@@ -23,9 +23,12 @@ end
 $$;
 revoke execute on procedure j_process_notify_client_debts(bigint, varchar) from public, brovix_staff;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
 values ('NOTIFY_CLIENT_DEBTS', 'Оповещение должников', 'jt_client_debts',
-        'Рассылает письма должникам, отмеченным для уведомления в списке должников',
-        'j_process_notify_client_debts', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+        'Рассылает письма должникам, отмеченным для уведомления в списке должников', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('NOTIFY_CLIENT_DEBTS', 'j_process_notify_client_debts')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 update jt_codes set jt_cat_id = 9, seq = 95 where jt_code = 'NOTIFY_CLIENT_DEBTS' and jt_cat_id is null;

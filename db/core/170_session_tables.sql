@@ -19,6 +19,7 @@ create table if not exists jt_codes (
   run_wo_task   smallint not null default 0 check (run_wo_task in (0, 1)),
   query_cnt_sql varchar(4000),
   jt_cat_id     bigint,
-  seq           integer,
-  routine_name varchar(128)
+  seq           integer
 );
+-- The routine a job runs is the schema's own (bvx_jobs.job_routines), never a column staff edit.
+alter table jt_codes drop column if exists routine_name;

@@ -41,6 +41,15 @@ create table if not exists jt_status (
   next_task_id bigint
 );
 create sequence if not exists jt_status_task_seq;
+-- Who asked for the job last, stamped by start_job: the login, and the staff member (with the
+-- program of that session) whose right the background run checks before it works; no staff
+-- member is a start by the schema's own routines.
+alter table jt_status add column if not exists start_login varchar(63);
+alter table jt_status add column if not exists start_personal_id bigint;
+alter table jt_status add column if not exists start_application_id bigint;
+alter table jt_status add column if not exists start_asked_dt timestamp(0);
+alter table jt_status add column if not exists stop_login varchar(63);
+alter table jt_status add column if not exists stop_asked_dt timestamp(0);
 
 -- The further pgAgent jobs of a job that runs in steps in several sessions at once: each its own
 -- pgAgent job, started with the job's own and on its schedule, running bvx_jobs.run_worker.
@@ -56,6 +65,107 @@ create table if not exists jt_workers (
 
 create schema if not exists bvx_jobs authorization brovix_owner;
 grant usage on schema bvx_jobs to brovix_staff;
+
+-- The routine each job of the catalogue runs, registered by the schema's files as they load: no
+-- staff role writes it, so no row a login can change names what the agent calls.
+create table if not exists bvx_jobs.job_routines (
+  jt_code      varchar(32) primary key,
+  routine_name varchar(128) not null
+);
+revoke insert, update, delete, truncate on bvx_jobs.job_routines from public, brovix_staff;
+
+-- The right that starting, stopping and the arguments of job a_jt_code ask of staff member a_pid
+-- in program a_aid, as the job screens check it: the job's own object "jt_codes:<code>" where a
+-- row decides it for the member, else the console's "jt_codes"; create (C) in both. A right no
+-- row grants is refused, whatever the tables' defaults. The object refused; null when allowed.
+create or replace function bvx_jobs.right_refusal(a_pid bigint, a_aid bigint, a_jt_code varchar)
+returns varchar
+language plpgsql
+stable
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+declare
+  v_own smallint;
+begin
+  if a_pid is null then
+    return 'jt_codes';
+  end if;
+  v_own := brovix.get_permission(a_pid, a_aid, 'jt_codes:' || a_jt_code, 'C');
+  if v_own is not null then
+    return case when v_own = 1 then null else 'jt_codes:' || a_jt_code end;
+  end if;
+  return case when coalesce(brovix.get_permission(a_pid, a_aid, 'jt_codes', 'C'), 0) = 1 then null
+              else 'jt_codes' end;
+end
+$$;
+revoke execute on function bvx_jobs.right_refusal(bigint, bigint, varchar) from public, brovix_staff;
+
+-- Refuses the caller a start, stop or break of job a_jt_code without the job's right; the
+-- refusal is logged. The owner's own sessions (the load, the schema's routines) pass.
+create or replace function bvx_jobs.check_job_right(a_jt_code varchar)
+returns void
+language plpgsql
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+declare
+  v_obj varchar;
+begin
+  if pg_catalog.pg_has_role(session_user, 'brovix_owner', 'MEMBER') then
+    return;
+  end if;
+  v_obj := bvx_jobs.right_refusal(brovix.bvx_current_personal_id(),
+                                  (select u.application_id from brovix.user_sessions u
+                                    where u.audsid = bvx_session.audsid() and u.sid = pg_catalog.pg_backend_pid()),
+                                  a_jt_code);
+  if v_obj is not null then
+    perform bvx_rights.log_refusal(v_obj, 'C');
+    perform brovix.raise_application_error(-20010, pg_catalog.format('Недостаточно прав: %s (C)', v_obj));
+  end if;
+end
+$$;
+revoke execute on function bvx_jobs.check_job_right(varchar) from public, brovix_staff;
+
+-- Why the background run of a job may not work now, null when it may: the start it runs for is
+-- recorded, and the staff member who asked it is still active and still holds the job's right.
+-- A start by the schema's own routines (no staff member recorded) is the schema's to make, and so
+-- is a run the owner calls for a job with no row at all.
+create or replace function bvx_jobs.starter_refusal(a_jt_code varchar, a_company_id bigint)
+returns text
+language plpgsql
+stable
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+declare
+  v_login varchar;
+  v_pid bigint;
+  v_aid bigint;
+  v_obj varchar;
+begin
+  select s.start_login, s.start_personal_id, s.start_application_id into v_login, v_pid, v_aid
+    from brovix.jt_status s where s.jt_code = a_jt_code and s.company_id = a_company_id;
+  -- No row: no agent's step reads one (bvx_jobs.run_job), so an owner's session calls the run itself.
+  if not found then
+    return null;
+  end if;
+  if v_login is null then
+    return pg_catalog.format('Задание %s не выполнено: не записано, кто его запустил. Запустите его заново',
+                             a_jt_code);
+  end if;
+  if v_pid is null then
+    return null;
+  end if;
+  if not exists (select 1 from brovix.personal p where p.personal_id = v_pid and p.user_active = 1) then
+    return pg_catalog.format('Задание %s не выполнено: запустивший его %s больше не работает', a_jt_code, v_login);
+  end if;
+  v_obj := bvx_jobs.right_refusal(v_pid, v_aid, a_jt_code);
+  if v_obj is not null then
+    return pg_catalog.format('Задание %s не выполнено: у запустившего его %s недостаточно прав: %s (C)',
+                             a_jt_code, v_login, v_obj);
+  end if;
+  return null;
+end
+$$;
+revoke execute on function bvx_jobs.starter_refusal(varchar, bigint) from public, brovix_staff;
 
 create or replace function bvx_jobs.quoted_routine(a_routine varchar)
 returns text
@@ -115,12 +225,24 @@ begin
        where jt_code = a_jt_code and company_id = a_company_id;
     end if;
   end if;
-  select routine_name into v_routine from brovix.jt_codes where jt_code = a_jt_code;
+  select r.routine_name into v_routine from bvx_jobs.job_routines r where r.jt_code = a_jt_code;
   -- The call names the procedure found in the catalogue, never the stored text itself.
   v_proc := to_regprocedure(bvx_jobs.quoted_routine(v_routine) || '(bigint, varchar)');
   if v_proc is null or not exists (select 1 from pg_catalog.pg_proc p where p.oid = v_proc and p.prokind = 'p') then
     perform brovix.raise_application_error(-20142,
       'Задание ' || coalesce(a_jt_code, '') || ' не связано с процедурой');
+  end if;
+  -- The agent may do anything: the run works only for a starter who may start the job now.
+  if a_in_background then
+    v_msg := bvx_jobs.starter_refusal(a_jt_code, a_company_id);
+    if v_msg is not null then
+      update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                  err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
+       where jt_code = a_jt_code and company_id = a_company_id;
+      call brovix.write_event_log('bvx_jobs', 1, 'JOB_REFUSED', left(v_msg, 4000));
+      commit;
+      return;
+    end if;
   end if;
   insert into brovix.jt_status (jt_code, company_id, state)
   values (a_jt_code, a_company_id, 'running')
@@ -219,10 +341,16 @@ declare
   v_step bigint := 1;
   v_done bigint;
 begin
-  v_step_proc := bvx_jobs.step_procedure((select c.routine_name from brovix.jt_codes c where c.jt_code = a_jt_code));
+  v_step_proc := bvx_jobs.step_procedure((select r.routine_name from bvx_jobs.job_routines r
+                                           where r.jt_code = a_jt_code));
   if v_step_proc is null then
     perform brovix.raise_application_error(-20144,
       'Задание ' || coalesce(a_jt_code, '') || ' не выполняется несколькими сеансами');
+  end if;
+  -- The job's own run records a refusal; its further sessions only do nothing.
+  if bvx_jobs.starter_refusal(a_jt_code, coalesce(a_company_id, 0)) is not null then
+    a_done := 0;
+    return;
   end if;
   a_done := 0;
   loop
@@ -345,6 +473,9 @@ end
 $$;
 reset role;
 grant pg_signal_backend to brovix_job_signal;
+-- The agent's session shows its statement only to roles that may read all activity: without it
+-- no run would match, and a stop would only mark the run stopped while it went on working.
+grant pg_read_all_stats to brovix_job_signal;
 create or replace function bvx_jobs.cancel_running(a_pid bigint, a_pga_jobid bigint)
 returns boolean
 language plpgsql
@@ -432,6 +563,8 @@ begin
   select pga_jobid into v_jobid from jt_status where jt_code = a_jt_code and company_id = v_company;
 
   if not coalesce(a_is_start, false) then
+    update jt_status set stop_login = left(session_user::text, 63), stop_asked_dt = localtimestamp(0)
+     where jt_code = a_jt_code and company_id = v_company;
     if v_jobid is not null then
       update pgagent.pga_job set jobenabled = false, jobchanged = now() where jobid = v_jobid;
     end if;
@@ -450,6 +583,12 @@ begin
     return;
   end if;
 
+  -- The start is the asking login's; start_job names the staff member whose right it runs on.
+  insert into jt_status (jt_code, company_id, start_login, start_asked_dt)
+  values (a_jt_code, v_company, left(session_user::text, 63), localtimestamp(0))
+  on conflict (jt_code, company_id) do update
+     set start_login = excluded.start_login, start_personal_id = null, start_application_id = null,
+         start_asked_dt = excluded.start_asked_dt;
   if coalesce(a_no_wait, false) then
     call bvx_jobs.run(a_jt_code, v_company, a_aux_args, false);
     return;
@@ -494,7 +633,7 @@ create or replace procedure bvx_jobs.schedule_workers(a_jt_code varchar, a_compa
 language plpgsql
 as $$
 declare
-  v_routine varchar := (select c.routine_name from brovix.jt_codes c where c.jt_code = a_jt_code);
+  v_routine varchar := (select r.routine_name from bvx_jobs.job_routines r where r.jt_code = a_jt_code);
   v_sessions integer := least(greatest(brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1), 1), 32);
   v_jobid integer;
   k integer;
@@ -534,3 +673,25 @@ select 'job_sessions', c.param_category_id, 'Сеансов тарификаци
        'Сколько сеансов работают задание тарификации (BILLING, UNKNOWN, REBILL) одновременно'
   from parameter_categories c where c.code = 'SYSTEM'
 on conflict do nothing;
+
+-- The break signal of a job started outside the queue: the alert "break_" + code that the job's
+-- watchers wait on, with "msg" and the company (none: "msg" alone). Only this routine signals;
+-- sending it is the job's right to start and stop.
+create or replace function bvx_jobs.send_break(a_jt_code varchar, a_company_id bigint)
+returns void
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if not exists (select 1 from brovix.jt_codes j where j.jt_code = a_jt_code) then
+    perform brovix.raise_application_error(-20140,
+      'Задание с кодом ' || coalesce(a_jt_code, '') || ' не найдено в списке заданий.');
+  end if;
+  perform bvx_jobs.check_job_right(a_jt_code);
+  perform dbms_alert.signal('break_' || a_jt_code,
+                            'msg' || case when coalesce(a_company_id, 0) > 0 then a_company_id::text else '' end);
+end
+$$;
+revoke execute on function bvx_jobs.send_break(varchar, bigint) from public;
+grant execute on function bvx_jobs.send_break(varchar, bigint) to brovix_staff;

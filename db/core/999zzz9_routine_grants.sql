@@ -43,10 +43,12 @@ begin
   if pg_catalog.to_regrole('brovix_event_log') is not null then
     grant execute on function brovix.bvx_current_personal_id() to brovix_event_log;
   end if;
-  -- orafce's alert signal runs as its owner; the billing console signals its watchers with it.
+  -- orafce's alert signal runs as its owner and reaches any session waiting on the name: only
+  -- the owner's routines signal (the billing console's job break, bvx_jobs.send_break, after the
+  -- job's right). Staff keep waiting on alerts.
   if pg_catalog.to_regprocedure('dbms_alert.signal(text,text)') is not null then
-    revoke execute on function dbms_alert.signal(text, text) from public;
-    grant execute on function dbms_alert.signal(text, text) to brovix_staff, brovix_owner;
+    revoke execute on function dbms_alert.signal(text, text) from public, brovix_staff;
+    grant execute on function dbms_alert.signal(text, text) to brovix_owner;
   end if;
   foreach owner_role in array array['brovix_owner', 'brovix_shell_runner', 'brovix_accounts'] loop
     if pg_catalog.to_regrole(owner_role) is not null then

@@ -20,11 +20,14 @@ end
 $$;
 revoke execute on procedure bvx_activity.job_check_activity(bigint, varchar) from public, brovix_staff;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task, period)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task, period)
 values ('CHECK_ACTIVITY', 'Анализ нетипичной активности', 'client_activity',
-        'Сравнивает трафик групп услуг за прошедшие сутки со средним и рассылает оповещения',
-        'bvx_activity.job_check_activity', 1, 1440)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+        'Сравнивает трафик групп услуг за прошедшие сутки со средним и рассылает оповещения', 1, 1440)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('CHECK_ACTIVITY', 'bvx_activity.job_check_activity')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 
 do $$
 begin

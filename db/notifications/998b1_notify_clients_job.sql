@@ -85,8 +85,11 @@ end
 $$;
 revoke execute on procedure bvx_notifications.job_notify_clients(bigint, varchar) from public, brovix_staff;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
 values ('NOTIFY_CLIENTS', 'Оповещение клиентов', 'jt_notify_clients',
-        'Отправляет оповещения клиентов, отмеченные пользователем, который поставил задание',
-        'bvx_notifications.job_notify_clients', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+        'Отправляет оповещения клиентов, отмеченные пользователем, который поставил задание', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('NOTIFY_CLIENTS', 'bvx_notifications.job_notify_clients')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;

@@ -411,8 +411,11 @@ revoke execute on function bvx_pincards.save_nominal(bigint, varchar, char, varc
 grant execute on function bvx_pincards.save_nominal(bigint, varchar, char, varchar, bigint, numeric, varchar, bigint, varchar),
   bvx_pincards.delete_nominal(bigint) to brovix_staff;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
-values ('GEN_PINCODES', 'Генерация PIN-карт', 'jt_gen_pincodes', 'Создание серии PIN-карт по запросам',
-        'bvx_pincards.job_gen_pincodes', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
+values ('GEN_PINCODES', 'Генерация PIN-карт', 'jt_gen_pincodes', 'Создание серии PIN-карт по запросам', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('GEN_PINCODES', 'bvx_pincards.job_gen_pincodes')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 update jt_codes set jt_cat_id = 9, seq = 94 where jt_code = 'GEN_PINCODES' and jt_cat_id is null;

@@ -105,7 +105,11 @@ begin
 end
 $$;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name)
+insert into jt_codes (jt_code, name, table_name, remark)
 values ('RPERIODIC_SRV', 'Перерасчет абонентской платы', 'jt_rperiodic_services',
-        'Создает, удаляет или перевыставляет абонентскую плату услуг за период', 'bvx_periodic.recalc_services')
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+        'Создает, удаляет или перевыставляет абонентскую плату услуг за период')
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('RPERIODIC_SRV', 'bvx_periodic.recalc_services')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;

@@ -124,13 +124,16 @@ end
 $$;
 
 -- The jobs of the catalogue.
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
-values ('BILL', 'Выставление счетов', 'jt_make_bills', 'Выставление документов по выбранным группам услуг',
-        'bvx_billing.job_make_bills', 1),
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
+values ('BILL', 'Выставление счетов', 'jt_make_bills', 'Выставление документов по выбранным группам услуг', 1),
        ('RPERIODIC_WIRES', 'Перерасчет абонентской платы по ресурсам', 'jt_rperiodic_wires',
-        'Создает, удаляет или перевыставляет абонентскую плату ресурсов, групп услуг или всех услуг за период',
-        'bvx_periodic.job_rperiodic_wires', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name;
+        'Создает, удаляет или перевыставляет абонентскую плату ресурсов, групп услуг или всех услуг за период', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('BILL', 'bvx_billing.job_make_bills'),
+       ('RPERIODIC_WIRES', 'bvx_periodic.job_rperiodic_wires')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 update jt_codes set table_name = 'jt_arc_calls' where jt_code = 'ARC_CALL';
 update jt_codes c
    set jt_cat_id = v.cat, seq = v.seq

@@ -94,19 +94,27 @@ end
 $$;
 
 -- ---------------------------------------------------------------------------------------------
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
 values
   ('FUNKNOWN', 'Обработка нетарифицированных записей файлов', 'jt_f_unknown',
-   'Повторная обработка нетарифицированных или некорректных записей выбранных файлов', 'bvx_billing.job_funknown', 1),
-  ('FREBILL', 'Перетарификация файлов', 'jt_f_rebill', 'Перетарификация записей выбранных файлов',
-   'bvx_billing.job_frebill', 1),
+   'Повторная обработка нетарифицированных или некорректных записей выбранных файлов', 1),
+  ('FREBILL', 'Перетарификация файлов', 'jt_f_rebill', 'Перетарификация записей выбранных файлов', 1),
   ('RELOAD_STAT_NF', 'Пересчет статистики файлов', 'jt_reload_stat_nf',
-   'Пересчет статистики по записям выбранных файлов', 'bvx_billing.job_reload_stat', 1),
+   'Пересчет статистики по записям выбранных файлов', 1),
   ('RELOAD_K4', 'Повторная обработка первичных данных', 'jt_reload_k4',
-   'Повторная обработка выбранных файлов из первичных данных', 'bvx_billing.job_reload_k4', 1),
+   'Повторная обработка выбранных файлов из первичных данных', 1),
   ('BL_SENDMAIL', 'Рассылка документов по почте', 'jt_bills_send_mail',
-   'Рассылка документов клиентам по e-mail', 'bvx_billing.job_bl_sendmail', 1),
+   'Рассылка документов клиентам по e-mail', 1),
   ('CL_SENDMAIL', 'Рассылка распечаток по E-mail', 'jt_clist_send_mail',
-   'Рассылка распечаток звонков группам услуг по e-mail', 'bvx_billing.job_cl_sendmail', 1)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name,
+   'Рассылка распечаток звонков группам услуг по e-mail', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name,
                                     remark = excluded.remark;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('FUNKNOWN', 'bvx_billing.job_funknown'),
+       ('FREBILL', 'bvx_billing.job_frebill'),
+       ('RELOAD_STAT_NF', 'bvx_billing.job_reload_stat'),
+       ('RELOAD_K4', 'bvx_billing.job_reload_k4'),
+       ('BL_SENDMAIL', 'bvx_billing.job_bl_sendmail'),
+       ('CL_SENDMAIL', 'bvx_billing.job_cl_sendmail')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;

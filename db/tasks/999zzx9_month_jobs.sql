@@ -93,15 +93,19 @@ revoke execute on function bvx_periodic.run_month(timestamp, bigint), bvx_period
 revoke execute on procedure bvx_periodic.job_month_charges(bigint, varchar), bvx_periodic.job_auto_charges(bigint, varchar)
   from public, brovix_staff;
 
-insert into jt_codes (jt_code, name, table_name, remark, routine_name, run_wo_task, period)
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task, period)
 values ('MONTH_CHARGES', 'Начисления месяца', 'soper',
         'Абонентская плата, услуги связи, бонусы, скидки и доплаты до минимального платежа за прошлый и текущий месяц',
-        'bvx_periodic.job_month_charges', 1, 1440),
+        1, 1440),
        ('PERIODIC_CHARGES', 'Периодические начисления по заданию', 'soper',
-        'Абонентская плата групп планов с начислением по заданию в их день расчёта',
-        'bvx_periodic.job_auto_charges', 1, 1440)
-on conflict (jt_code) do update set routine_name = excluded.routine_name, table_name = excluded.table_name,
+        'Абонентская плата групп планов с начислением по заданию в их день расчёта', 1, 1440)
+on conflict (jt_code) do update set table_name = excluded.table_name,
                                     name = excluded.name, remark = excluded.remark;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('MONTH_CHARGES', 'bvx_periodic.job_month_charges'),
+       ('PERIODIC_CHARGES', 'bvx_periodic.job_auto_charges')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
 
 -- Both run every night from the first load on; later the job list decides.
 do $$

@@ -28,7 +28,7 @@ with ours as (
 ), marked as (
   select o.*,
          o.prosrc ~* '(\minsert\s+into\M|\mupdate\s+(only\s+)?[a-z0-9_."]+(\s+(as\s+)?[a-z0-9_]+)?\s+set\M|\mdelete\s+from\M|\mmerge\s+into\M|\mtruncate\M|\mcall\s+[a-z0-9_."]+\s*\()' as writes,
-         o.prosrc ~* '\m(bvx_rights\.(check|allowed|refuse|may_write)|bvx_shell\.check_right|bvx_company_info\.check_edit|bvx_hardware\.check_script_right)\s*\(' as checks
+         o.prosrc ~* '\m(bvx_rights\.(check|allowed|refuse|may_write)|bvx_shell\.check_right|bvx_company_info\.check_edit|bvx_hardware\.check_script_right|bvx_jobs\.check_job_right)\s*\(' as checks
     from ours o
 )
 select coalesce(string_agg(s.oid::regprocedure::text, '; ' order by s.oid::regprocedure::text), '')

@@ -218,8 +218,8 @@ TEST_F(RoutineOwners, AgentJobsRunTheirFixedStepAsTheJobLogin)
                    "begin insert into ro_job_log (args, who, is_super) select a_aux_args, current_user, rolsuper "
                    "from pg_roles where rolname = session_user; if a_aux_args = 'slow' then perform pg_sleep(120); "
                    "end if; end $$");
-    exec(su.get(), "insert into jt_codes (jt_code, name, routine_name, run_wo_task) values "
-                   "('RO_JOB', 'probe', 'brovix.ro_job', 1)");
+    exec(su.get(), "insert into jt_codes (jt_code, name, run_wo_task) values ('RO_JOB', 'probe', 1)");
+    exec(su.get(), "insert into bvx_jobs.job_routines (jt_code, routine_name) values ('RO_JOB', 'brovix.ro_job')");
     exec(su.get(), "reset role");
 
     const auto agent = [&](const char *action) {

@@ -59,9 +59,11 @@ protected:
                 "perform pg_sleep(0.1); "
                 "update t_step_queue set done_by = pg_backend_pid(), done_count = done_count + 1 where item = v; "
                 "a_done := 1; end $$");
-        exec(c, "insert into jt_codes (jt_code, name, routine_name, run_wo_task) values "
-                "('T_SLOW', 'slow', 'brovix.t_slow_job', 0), ('T_QUICK', 'quick', 'brovix.t_quick_job', 1), "
-                "('T_FAIL', 'failing', 'brovix.t_failing_job', 1), ('T_STEPS', 'steps', 'brovix.t_steps_job', 1)");
+        exec(c, "insert into jt_codes (jt_code, name, run_wo_task) values "
+                "('T_SLOW', 'slow', 0), ('T_QUICK', 'quick', 1), ('T_FAIL', 'failing', 1), ('T_STEPS', 'steps', 1)");
+        exec(c, "insert into bvx_jobs.job_routines (jt_code, routine_name) values "
+                "('T_SLOW', 'brovix.t_slow_job'), ('T_QUICK', 'brovix.t_quick_job'), "
+                "('T_FAIL', 'brovix.t_failing_job'), ('T_STEPS', 'brovix.t_steps_job')");
         exec(c, "reset role");
         role = roleName("jobs_staff");
         createRole(c, role, "jobs-Secret-1");
@@ -88,6 +90,7 @@ protected:
         exec(c, "delete from pgagent.pga_job where jobid in (select pga_jobid from jt_status where jt_code in " + codes
                     + " union select pga_jobid from jt_workers where jt_code in " + codes + ")");
         exec(c, "delete from jt_codes where jt_code in " + codes);
+        exec(c, "delete from bvx_jobs.job_routines where jt_code in " + codes);
         exec(c, "delete from global_params where param_code = 'job_sessions'");
         exec(c, "drop procedure if exists t_slow_job, t_quick_job, t_failing_job, t_steps_job, t_steps_job_step");
         exec(c, "drop table if exists t_job_log, t_step_queue");
@@ -139,8 +142,12 @@ TEST_F(JobsFixture, ScheduledJobRunsInTheBackgroundAndStops)
     EXPECT_EQ(status("T_SLOW", "is_enabled"), "false");
     EXPECT_EQ(status("T_SLOW", "proc_status"), "0");
     EXPECT_NE(status("T_SLOW", "stop_dt"), "");
-    // The cancelled run left nothing of its work.
+    // The cancelled run left nothing of its work, and its session is no longer at it.
     EXPECT_EQ(scalar(su.get(), "select count(*) from t_job_log"), "0");
+    EXPECT_TRUE(waitUntil([&] { return scalar(su.get(), "select count(*) from pg_stat_activity where usename = "
+                                                      "'brovix_job_agent' and state = 'active' and query like "
+                                                      "'call bvx_jobs.run_job(%'") == "0"; },
+                          10000));
 }
 
 TEST_F(JobsFixture, ExecutedJobRunsInTheCallersSessionAndWaits)

@@ -140,6 +140,9 @@ old_struct=$(q up "select count(*) from fias_search_rows where ht3 = 4 and hn2 i
 old_fias=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")
 jt_rows="select jt_code, name, table_name, remark, period, is_enable, run_wo_task, query_cnt_sql, routine_name from jt_codes order by 1"
 q up "$jt_rows" >"$parent/old.jt" || fatal "reading the old job catalogue"
+# The routine a job runs moved to the schema's own registry.
+jt_rows="select c.jt_code, c.name, c.table_name, c.remark, c.period, c.is_enable, c.run_wo_task, c.query_cnt_sql,
+                r.routine_name from jt_codes c left join bvx_jobs.job_routines r on r.jt_code = c.jt_code order by 1"
 old_bodies=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', doc_template_id, name, encode(convert_to(body, 'UTF8'), 'hex')), ',' order by doc_template_id)) from doc_templates")
 check "the old database has old program names to merge and structures to move" \
   test "$(q up "select count(*) from applications where name like 'bx%'")" -gt 0 -a "$old_struct" -gt 0
@@ -155,7 +158,12 @@ backup=$(sed -n 's/^bxdb: backup of up before the upgrade: //p' "$out")
 check "the upgrade names its backup in the data folder" test -n "$backup" -a "${backup#"$BROVIX_DATA"/backups/up-}" != "$backup"
 check "the backup is a dump pg_restore reads" sh -c "'$PGBIN/pg_restore' --list '$backup' | grep -q 'TABLE DATA brovix bills'"
 
-rows up "$parent/old.q" >"$parent/upgraded.rows" 2>"$out" || { cat "$out"; : >"$parent/upgraded.rows"; }
+# A table changed on purpose may have lost a column (the job catalogue's routine): not read again.
+while read -r line; do
+  t=${line#select \'}; t=${t%%\'*}
+  changed_on_purpose "$t" || printf '%s\n' "$line"
+done <"$parent/old.q" >"$parent/kept.q"
+rows up "$parent/kept.q" >"$parent/upgraded.rows" 2>"$out" || { cat "$out"; : >"$parent/upgraded.rows"; }
 LC_ALL=C comm -23 "$parent/old.rows" "$parent/upgraded.rows" | while read -r t rest; do
   changed_on_purpose "$t" || echo "$t $rest"
 done >"$parent/lost.rows"

@@ -34,10 +34,11 @@ protected:
             exec(c.get(), "create procedure t_quick_job(a_company_id bigint, a_aux_args varchar) language plpgsql "
                           "as $$ begin insert into t_job_log (company_id, args) values (a_company_id, a_aux_args); "
                           "end $$");
-            exec(c.get(), "insert into jt_codes (jt_code, name, routine_name, run_wo_task, period) values "
-                          "('T_QUICK', 'Быстрое', 'brovix.t_quick_job', 1, 0), "
-                          "('T_DEL', 'Удаление', 'brovix.t_quick_job', 1, 0), "
-                          "('T_EVERY', 'Каждый час', 'brovix.t_quick_job', 1, 60)");
+            exec(c.get(), "insert into jt_codes (jt_code, name, run_wo_task, period) values "
+                          "('T_QUICK', 'Быстрое', 1, 0), ('T_DEL', 'Удаление', 1, 0), ('T_EVERY', 'Каждый час', 1, 60)");
+            exec(c.get(), "insert into bvx_jobs.job_routines (jt_code, routine_name) values "
+                          "('T_QUICK', 'brovix.t_quick_job'), ('T_DEL', 'brovix.t_quick_job'), "
+                          "('T_EVERY', 'brovix.t_quick_job')");
             exec(c.get(), "reset role");
         }
         exec(c.get(), "delete from t_job_log; delete from jt_status;");

@@ -54,7 +54,7 @@ select t, t, 'CED', 1 from unnest(array[
   'doc_types', 'event_types', 'free_phones', 'house_types', 'i147_gateway_params', 'in_call_types',
   'induction_paths', 'ip_pool_name_classifiers', 'ip_pool_names', 'ip_pool_types', 'isg_service_dets', 'isg_services',
   'jt_agency_fees', 'jt_agency_fees_oper_refbook', 'jt_codes', 'jt_count_agent_fees', 'jt_rperiodic_keep', 'jt_rperiodic_services',
-  'jt_status', 'known_building_classifiers', 'known_building_params', 'known_buildings', 'lang_obj_groups', 'lang_obj_values',
+  'known_building_classifiers', 'known_building_params', 'known_buildings', 'lang_obj_groups', 'lang_obj_values',
   'lang_objs', 'langs', 'lg_table_fields', 'list_type_code_values', 'list_type_codes', 'lock_types',
   'locked_client_wires', 'locked_services', 'note_categories', 'notes',
   'notification_call_types', 'notification_error_types', 'notification_outbox', 'notification_params', 'notification_schedule', 'notification_severities',
@@ -97,7 +97,9 @@ delete from rights_tables
                       'personal', 'personal_groups', 'personal_groups_belongs', 'personal_group_apps',
                       'user_app_belong_to', 'applications', 'app_sec_objects', 'app_sec', 'app_sec_cols',
                       'view_cols_access', 'global_params',
-                      'mail_queue', 'mail_queue_files');
+                      'mail_queue', 'mail_queue_files',
+                      -- which job the agent's step runs, with what arguments and for whom: start_job
+                      'jt_status');
 
 -- A table the rights no longer map keeps no guard of the mapping an earlier load gave it.
 do $$

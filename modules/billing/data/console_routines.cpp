@@ -197,9 +197,9 @@ qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompany
 
 void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
 {
-    const QString message = QStringLiteral("msg") + (ACompanyId > 0 ? QString::number(ACompanyId) : QString());
-    ADB->Execute(QStringLiteral("select dbms_alert.signal(:1, :2)"),
-                 QVariantList{QStringLiteral("break_") + ACode, message}, qoAutoCommit);
+    // The server signals after the job's right; staff may not signal alerts themselves.
+    ADB->Execute(QStringLiteral("select bvx_jobs.send_break(cast(:1 as varchar), cast(:2 as bigint))"),
+                 QVariantList{ACode, ACompanyId}, qoAutoCommit);
 }
 
 QList<TLoadedFile> LoadedFiles(TbuDBConnection *ADB, const QString &AServiceClass, const QDateTime &AFrom,

@@ -172,7 +172,8 @@ namespace {
 // counts the alerts it raised, and only the job runner (not staff) may call its step.
 TEST_F(ActivityAlerts, TheDailyJobIsScheduledForMidnightAndChecksYesterday)
 {
-    EXPECT_EQ(Su("select routine_name || ' ' || period from jt_codes where jt_code = 'CHECK_ACTIVITY'"),
+    EXPECT_EQ(Su("select r.routine_name || ' ' || c.period from jt_codes c join bvx_jobs.job_routines r "
+                 "on r.jt_code = c.jt_code where c.jt_code = 'CHECK_ACTIVITY'"),
               "bvx_activity.job_check_activity 1440");
     EXPECT_EQ(Su("select j.jobenabled::text || ' ' || sc.jscminutes[1] || ' ' || sc.jschours[1] || ' '"
                  " || (select count(*) from unnest(sc.jscminutes) m where m) || ' ' || (select count(*) from unnest(sc.jschours) h where h)"
