@@ -108,6 +108,10 @@ begin
        set rows_written = q.rows_written + case when q.rows_written < event_log_row_limit() then 1 else 0 end,
            rows_excess = q.rows_excess + case when q.rows_written < event_log_row_limit() then 0 else 1 end
     returning q.rows_excess into v_excess;
+    -- A month of the login's periods is kept; those with an excess stay as its record.
+    delete from event_log_quota q
+     where q.user_login = v_login and q.period_start < event_log_period() - interval '31 days'
+       and q.rows_excess = 0 and q.side_excess = 0;
     if v_excess > 0 then
       if v_excess = 1 then
         insert into event_log (module_name, event_level, event_code, description, personal_id)

@@ -177,6 +177,15 @@ TEST(StaffEventLog, AFloodOfForgedRowsIsBoundedAndItsExcessCounted)
                                       + " and rows_excess > 0) and count(*) > 0 from event_log where user_login = " + login
                                       + " and event_code = 'EVENT_LOG_LIMIT'"),
               "t");
+    // A month of periods is kept; an older one goes with the login's next row, unless it
+    // records an excess.
+    exec(admin.get(), "insert into event_log_quota (user_login, period_start, rows_written, rows_excess) values "
+                      "(" + login + ", event_log_period() - interval '40 days', 3, 0), "
+                      "(" + login + ", event_log_period() - interval '41 days', 500, 7)");
+    exec(c.get(), "call write_event_log('X', 2, 'FORGED', 'ещё одна')");
+    EXPECT_EQ(scalar(admin.get(), "select string_agg(rows_excess::text, ',') from event_log_quota where user_login = " + login
+                                      + " and period_start < event_log_period() - interval '31 days'"),
+              "7");
     // The owner's sessions (the server's jobs) write without limit.
     exec(admin.get(), "do $$ begin for i in 1..600 loop call write_event_log('X', 2, 'OWNED', 'строка ' || i); end loop; end $$");
     EXPECT_EQ(scalar(admin.get(), "select count(*) from event_log where event_code = 'OWNED'"), "600");
