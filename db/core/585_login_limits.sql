@@ -1,5 +1,5 @@
--- The server-side limits of a staff login: role settings made by the accounts' role, which the
--- login cannot undo, and a connection limit.
+-- The server-side limits of a staff login: role settings made by the accounts' role (the
+-- server's guard keeps a login from changing them itself), and a connection limit.
 --   statement_timeout 5min: no screen's statement runs longer; long work asks for more
 --     (bvx_session.set_work_limits).
 --   lock_timeout 30s: a session waiting for another's lock gives up instead of queueing behind it.
@@ -173,9 +173,9 @@ begin
              when 'office' then coalesce(v_own, 0)
              when 'report' then 30 * 60000
              when 'import' then 60 * 60000
-             when 'rating' then 2 * 3600000
-             when 'bill_run' then 2 * 3600000
-             when 'month_jobs' then 4 * 3600000
+             when 'bill_run' then 60 * 60000
+             -- a job started to run at once in the session (rating, the month's charges, mailing)
+             when 'month_jobs' then 2 * 3600000
            end;
   if v_max is null then
     perform raise_application_error(-20160, 'Неизвестный вид работы: ' || coalesce(a_kind, 'null'));

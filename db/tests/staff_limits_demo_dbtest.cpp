@@ -71,7 +71,7 @@ TEST(StaffLimits, AStatementLongerThanTheLimitIsCancelledUnlessTheWorkAsksForMor
     // What the server's routine gives is bounded by the kind of work.
     EXPECT_EQ(scalar(c.get(), "select bvx_session.set_work_limits('report')"), "30min");
     exec(c.get(), "select pg_sleep(0.5)");
-    EXPECT_EQ(scalar(c.get(), "select bvx_session.set_work_limits('rating', 90000000)"), "2h");
+    EXPECT_EQ(scalar(c.get(), "select bvx_session.set_work_limits('month_jobs', 90000000)"), "2h");
     EXPECT_EQ(scalar(c.get(), "select bvx_session.set_work_limits('import', 1000)"), "1s");
     EXPECT_EQ(scalar(c.get(), "select bvx_session.set_work_limits('office')"), "200ms");
     EXPECT_EQ(failure(c.get(), "select pg_sleep(3)").first, "57014");

@@ -262,17 +262,9 @@ void TOciService::SetWorkLimits(const QByteArray &kind)
     ensureConnected();
     if (kind.isEmpty() || !std::all_of(kind.begin(), kind.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }))
         throw OciLayerError(QStringLiteral("no such kind of work: %1").arg(QString::fromUtf8(kind)));
-    const QByteArray call = "select bvx_session.set_work_limits('" + kind + "')";
-    if (PQtransactionStatus(m_conn) == PQTRANS_IDLE) {
-        runHousekeeping(call);
-        return;
-    }
-    try {
-        runHousekeeping("SAVEPOINT bvx_work_limits;" + call + ";RELEASE SAVEPOINT bvx_work_limits");
-    } catch (const EOciError &) {
-        runHousekeeping("ROLLBACK TO SAVEPOINT bvx_work_limits;RELEASE SAVEPOINT bvx_work_limits");
-        throw;
-    }
+    // A select as any other: outside a transaction it ends with its own, within one it is a
+    // statement of it that a failure undoes alone.
+    Select(QStringLiteral("select bvx_session.set_work_limits('%1')").arg(QString::fromLatin1(kind)));
 }
 
 void TOciService::ensureConnected() const

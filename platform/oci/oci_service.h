@@ -223,9 +223,9 @@ public:
     quint64 WriteCommits() const { return m_writeCommits; }
     // False after Disconnect and after the connection was lost.
     bool Connected() const;
-    // Asks the server for the statement limit of a named kind of long work ("report", "rating",
-    // ...; "office" goes back to the login's own), for this session. It neither opens nor ends
-    // the program's transaction; within one, a failure undoes only itself.
+    // Asks the server for the statement limit of a named kind of long work ("report", "bill_run",
+    // ...; "office" goes back to the login's own), for this session. It neither leaves a
+    // transaction open nor ends the program's; within one, a failure undoes only itself.
     void SetWorkLimits(const QByteArray &kind);
     const TOciConnectParams &Params() const { return m_params; }
 
