@@ -1,11 +1,13 @@
 #include "ui/job_start.h"
 
 #include "base/message_sink.h"
+#include "base/work_limits.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
 #include "containers/procedures.h"
 #include "ground/exceptions.h"
 #include "session/rules_source.h"
+#include "session/session.h"
 #include "ui/application.h"
 
 #include <QDateTimeEdit>
@@ -43,6 +45,10 @@ void CallStartJob(const QString &JobName, bool IsStart, qint32 Period, TDateTime
         used = 8;
     }
     proc->SetUsedParamCount(used);
+    // A job run at once runs in this session, longer than a screen's statement may.
+    std::unique_ptr<TWorkLimits> limits;
+    if (IsStart && NoWait)
+        limits = std::make_unique<TWorkLimits>(CurrentDBConnection(), "month_jobs");
     proc->Execute(qoAutoCommit);
 }
 

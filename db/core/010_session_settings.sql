@@ -6,6 +6,7 @@ language plpgsql
 as $$
 declare
   v_role text;
+  v_fn regprocedure;
 begin
   execute format('alter database %I set search_path = brovix, oracle, pg_catalog, public',
                  current_database());
@@ -19,6 +20,14 @@ begin
     execute format('revoke temporary on database %I from brovix_staff', current_database());
     execute format('grant connect on database %I to brovix_staff', current_database());
   end if;
+  -- Large objects are no part of the suite: no login makes, writes or reads one (pg_catalog's
+  -- functions of them are PUBLIC's by default).
+  for v_fn in
+    select p.oid::regprocedure from pg_catalog.pg_proc p
+     where p.pronamespace = 'pg_catalog'::regnamespace and (p.proname like 'lo\_%' or p.proname in ('loread', 'lowrite'))
+  loop
+    execute format('revoke execute on function %s from public', v_fn);
+  end loop;
   foreach v_role in array array['brovix_owner', 'brovix_shell_runner', 'brovix_accounts'] loop
     if to_regrole(v_role) is not null then
       execute format('grant temporary on database %I to %I', current_database(), v_role);

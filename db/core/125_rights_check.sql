@@ -112,25 +112,100 @@ $$;
 alter function bvx_rights.event_log_exec(text, text, text) owner to brovix_event_writer;
 revoke execute on function bvx_rights.event_log_exec(text, text, text) from public;
 
+-- The same on the session's one side session of the event log, kept open for the next call: the
+-- rows a login writes beyond its limit are counted there, so that a flood of them opens no new
+-- connection each.
+create or replace function bvx_rights.event_log_exec_kept(a_conn text, a_app text, a_sql text)
+returns void
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+begin
+  if a_conn = any (coalesce(bvx_dblink.dblink_get_connections(), '{}')) then
+    begin
+      perform bvx_dblink.dblink_exec(a_conn, a_sql);
+      return;
+    exception when others then
+      -- a side session ended meanwhile: a new one below
+      perform bvx_dblink.dblink_disconnect(a_conn);
+    end;
+  end if;
+  perform bvx_dblink.dblink_connect_u(a_conn,
+    pg_catalog.format('host=%s port=%s dbname=''%s'' user=brovix_event_log application_name=%s',
+                      pg_catalog.split_part(pg_catalog.current_setting('unix_socket_directories'), ',', 1),
+                      pg_catalog.current_setting('port'),
+                      pg_catalog.replace(pg_catalog.replace(pg_catalog.current_database(), '\', '\\'), '''', '\'''),
+                      a_app));
+  perform bvx_dblink.dblink_exec(a_conn, a_sql);
+end
+$$;
+alter function bvx_rights.event_log_exec_kept(text, text, text) owner to brovix_event_writer;
+revoke execute on function bvx_rights.event_log_exec_kept(text, text, text) from public;
+
+-- The side rows of a staff login (refusals, errors) per period of the event log's quota
+-- (brovix.event_log_quota, db/240): within the limit each is a row of the event log, written by a
+-- side session of its own; beyond it the row is only counted, in the quota's row, over the
+-- session's one kept side session. The owner's sessions write without limit.
+create or replace function bvx_rights.side_event(a_app text, a_module text, a_level text, a_code text,
+                                                 a_description text)
+returns void
+language plpgsql
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_login text := pg_catalog.left(pg_catalog.upper(session_user::text), 63);
+  v_limited boolean := pg_catalog.pg_has_role(session_user, 'brovix_staff', 'MEMBER')
+                       and not pg_catalog.pg_has_role(session_user, 'brovix_owner', 'MEMBER');
+  v_period timestamp(0) := brovix.event_log_period();
+  v_limit integer := brovix.event_log_side_limit();
+  v_row text;
+  v_session text := coalesce((select ((pg_catalog.date_part('epoch', a.backend_start) * 1000000)::bigint)::text
+                                 from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a), 'null');
+  v_insert text := 'insert into brovix.event_log (module_name, event_level, event_code, description, user_login, '
+                   'personal_id, sid, session_id, company_id) select %L, %L, %L, %L, %L, '
+                   '(select p.personal_id from brovix.personal p where p.user_login = %L), %s, %s, null';
+begin
+  -- The session's start (session_id) as the server shows it to this role.
+  v_row := pg_catalog.format(v_insert, a_module, a_level, a_code, pg_catalog.left(a_description, 4000), v_login,
+                             v_login, pg_catalog.pg_backend_pid(), v_session);
+  if not v_limited then
+    perform bvx_rights.event_log_exec('bvx_event_log', a_app, v_row);
+    return;
+  end if;
+  if coalesce((select q.side_rows from brovix.event_log_quota q
+                where q.user_login = v_login and q.period_start = v_period), 0) >= v_limit then
+    -- The first one beyond the limit leaves one row in the log that says so.
+    perform bvx_rights.event_log_exec_kept('bvx_event_excess', a_app, pg_catalog.format(
+      'with q as (insert into brovix.event_log_quota as q (user_login, period_start, side_excess) values (%L, %L, 1) '
+      'on conflict (user_login, period_start) do update set side_excess = q.side_excess + 1 returning q.side_excess) '
+      '%s where (select q.side_excess from q) = 1',
+      v_login, v_period,
+      pg_catalog.format(v_insert, a_module, '1', 'EVENT_LOG_LIMIT', brovix.event_log_limit_text(v_limit), v_login,
+                        v_login, pg_catalog.pg_backend_pid(), v_session)));
+    return;
+  end if;
+  -- The side session counts again, under the quota row's lock: sessions side by side stay within it.
+  perform bvx_rights.event_log_exec('bvx_event_log', a_app, pg_catalog.format(
+    'with q as (insert into brovix.event_log_quota as q (user_login, period_start, side_rows) values (%L, %L, 1) '
+    'on conflict (user_login, period_start) do update '
+    'set side_rows = q.side_rows + case when q.side_rows < %s then 1 else 0 end, '
+    'side_excess = q.side_excess + case when q.side_rows < %s then 0 else 1 end returning q.side_excess) '
+    '%s where (select q.side_excess from q) = 0',
+    v_login, v_period, v_limit, v_limit, v_row));
+end
+$$;
+alter function bvx_rights.side_event(text, text, text, text, text) owner to brovix_event_writer;
+revoke execute on function bvx_rights.side_event(text, text, text, text, text) from public;
+
 create or replace function bvx_rights.log_refusal(a_obj_code varchar, a_verb char)
 returns void
 language plpgsql
 security definer
 set search_path = pg_catalog, pg_temp
 as $$
-declare
-  v_login text := pg_catalog.left(pg_catalog.upper(session_user::text), 63);
 begin
-  perform bvx_rights.event_log_exec('bvx_event_log', 'bvx_rights', pg_catalog.format(
-    'insert into brovix.event_log (module_name, event_level, event_code, description, user_login, personal_id, '
-    'sid, session_id, company_id) values (%L, ''1'', %L, %L, %L, '
-    '(select p.personal_id from brovix.personal p where p.user_login = %L), %s, %s, null)',
-    'bvx_rights', 'RIGHT_REFUSED',
-    pg_catalog.left(pg_catalog.format('Недостаточно прав: %s (%s)', a_obj_code, a_verb), 4000),
-    v_login, v_login, pg_catalog.pg_backend_pid(),
-    -- The session's start, where the server shows it to this role.
-    coalesce((select ((pg_catalog.date_part('epoch', a.backend_start) * 1000000)::bigint)::text
-                from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a), 'null')));
+  perform bvx_rights.side_event('bvx_rights', 'bvx_rights', '1', 'RIGHT_REFUSED',
+                                pg_catalog.format('Недостаточно прав: %s (%s)', a_obj_code, a_verb));
 exception when others then
   -- Not being able to log never turns a refusal into something else.
   raise warning 'refusal not logged: %', sqlerrm;

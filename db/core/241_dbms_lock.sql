@@ -64,6 +64,10 @@ create or replace function dbms_lock.request(lockhandle varchar, lockmode bigint
                                   timeout bigint default 32767)
 returns integer
 language plpgsql
+-- The wait is the server's setting for the lock, which a staff login does not change itself; the
+-- lock is the session's whoever takes it.
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_key bigint := dbms_lock.handle_key(lockhandle);

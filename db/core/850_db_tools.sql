@@ -69,25 +69,21 @@ grant execute on function brovix.ase_enabled() to brovix_event_log;
 grant usage on schema brovix to brovix_event_log;
 grant usage on sequence brovix.event_log_seq to brovix_event_log;
 grant select (personal_id, user_login) on brovix.personal to brovix_event_log;
+-- The quota of the side rows: read before a side session is opened, counted in it.
+grant select on brovix.event_log_quota to brovix_event_writer;
+grant select, insert, update on brovix.event_log_quota to brovix_event_log;
+-- The error log opens no side session while the switch is off.
+grant select on brovix.ase_trigger to brovix_event_writer;
 create or replace function brovix.log_application_error(a_code bigint, a_message text)
 returns void
 language plpgsql
 security definer
 set search_path = pg_catalog, pg_temp
 as $$
-declare
-  v_login text := pg_catalog.left(pg_catalog.upper(session_user::text), 63);
 begin
-  perform bvx_rights.event_log_exec('bvx_ase_log', 'bvx_ase', pg_catalog.format(
-    'insert into brovix.event_log (module_name, event_level, event_code, description, user_login, personal_id, '
-    'sid, session_id, company_id) select ''ASE'', ''0'', null, %L, %L, '
-    '(select p.personal_id from brovix.personal p where p.user_login = %L), %s, %s, null '
-    'where brovix.ase_enabled()',
-    pg_catalog.left(pg_catalog.format('ORA%s: %s', a_code, a_message), 4000), v_login, v_login,
-    pg_catalog.pg_backend_pid(),
-    -- The session's start, where the server shows it to this role.
-    coalesce((select ((pg_catalog.date_part('epoch', a.backend_start) * 1000000)::bigint)::text
-                from pg_catalog.pg_stat_get_activity(pg_catalog.pg_backend_pid()) a), 'null')));
+  if coalesce((select t.enabled from brovix.ase_trigger t where t.ase_trigger_id = 1), false) then
+    perform bvx_rights.side_event('bvx_ase', 'ASE', '0', null, pg_catalog.format('ORA%s: %s', a_code, a_message));
+  end if;
 exception when others then
   -- not being able to log never changes the error itself
   raise warning 'error not logged: %', sqlerrm;

@@ -117,12 +117,12 @@ TEST_F(RoutineOwners, StrongRoutinesCallNothingAWeakerRoleMayReplace)
                                "and not (select rolsuper from pg_roles where oid = n.nspowner)"),
               "");
     EXPECT_EQ(scalar(su.get(), callsQuery()), "");
-    // The dedicated roles own their routines (the two logs and their side-session helper; the
-    // cancel of a job) and nothing else, and log in nowhere.
+    // The dedicated roles own their routines (the two logs, their side-session helpers and the
+    // figures of their quota; the cancel of a job) and nothing else, and log in nowhere.
     EXPECT_EQ(scalar(su.get(), "select string_agg(r.rolname || ':' || r.rolcanlogin || ':' || "
                                "(select count(*) from pg_proc p where p.proowner = r.oid), ' ' order by r.rolname) "
                                "from pg_roles r where r.rolname in ('brovix_event_writer', 'brovix_job_signal')"),
-              "brovix_event_writer:false:3 brovix_job_signal:false:1");
+              "brovix_event_writer:false:9 brovix_job_signal:false:1");
     // The logins of the side sessions are no superusers and belong to no strong role.
     EXPECT_EQ(scalar(su.get(), "select count(*) from pg_roles r where r.rolname in ('brovix_event_log', "
                                "'brovix_job_agent') and (r.rolsuper or r.rolcreaterole or r.rolbypassrls "

@@ -43,6 +43,7 @@ TEST(SessionServices, LocksOutputWorkDateAndCurrencies)
     PGconnPtr c = loginAs(staff().role, kPassword);
     PGconnPtr other = loginAs(staff().role, kPassword);
     ASSERT_TRUE(c && other);
+    const std::string ownWait = scalar(c.get(), "show lock_timeout");
     const std::string h = scalar(c.get(), "call dbms_lock.allocate_unique('svc.lock', null)");
     EXPECT_EQ(scalar(c.get(), "select dbms_lock.request('" + h + "', dbms_lock.x_mode(), 0)"), "0");
     EXPECT_EQ(scalar(other.get(), "select dbms_lock.request('" + h + "', dbms_lock.x_mode(), 0)"), "1");
@@ -53,7 +54,7 @@ TEST(SessionServices, LocksOutputWorkDateAndCurrencies)
     EXPECT_EQ(scalar(c.get(), "select dbms_lock.request('" + h + "', dbms_lock.s_mode(), 0)"), "0")
         << "shared locks go together";
     EXPECT_EQ(scalar(c.get(), "select dbms_lock.request('BVXLK1', dbms_lock.sx_mode(), 0)"), "3");
-    EXPECT_EQ(scalar(c.get(), "show lock_timeout"), "0") << "the time-out of a request is its own";
+    EXPECT_EQ(scalar(c.get(), "show lock_timeout"), ownWait) << "the time-out of a request is its own";
 
     exec(c.get(), "select dbms_output.enable(null)");
     exec(c.get(), "select dbms_output.put_line('строка')");

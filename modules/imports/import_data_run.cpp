@@ -6,6 +6,7 @@
 #include "imports/data/import_data.h"
 
 #include "base/in_words.h"
+#include "base/work_limits.h"
 #include "ground/exceptions.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
@@ -210,6 +211,8 @@ bool TfrmImportData::RunImport(bool AIsPreview)
                     FPreviewRecords.clear();
             } else {
                 AForm->SetStatus(QStringLiteral("Дополнительная обработка и сохранение результатов..."));
+                // Saving a large file takes longer than a screen's statement may.
+                const TWorkLimits limits(FDB, "import");
                 DoImport(records, AIsPreview);
             }
             AResult = 0;

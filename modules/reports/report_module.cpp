@@ -17,6 +17,7 @@
 #include "report/report_script.h"
 
 #include "base/db_connection.h"
+#include "base/work_limits.h"
 #include "containers/data_container.h"
 #include "containers/field_lists.h"
 #include "containers/fields.h"
@@ -491,6 +492,8 @@ bool TDR::Allow(const QString &Container, int Verb) const
 
 bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareCallback &Callback)
 {
+    // A report's statements may run longer than a screen's.
+    const TWorkLimits limits(CurrentDBConnection(), "report");
     TrEngine engine(LoadReportForm(ReportID));
     engine.SetQueryRunner(&TReportStore::RunQuery);
     // The caller's record reaches the template as typed variables.

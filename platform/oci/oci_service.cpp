@@ -1,5 +1,7 @@
 #include "oci/oci_service_p.h"
 
+#include <algorithm>
+
 
 // ---- TOciColumn ----
 
@@ -38,12 +40,21 @@ QList<QPair<QByteArray, QByteArray>> TOciService::sessionSettings(const TOciConn
                                              {"DateStyle", "ISO, DMY"},
                                              {"standard_conforming_strings", "on"},
                                              {"jit", "off"}};
-    if (p.LockTimeout > 0)
-        out.append(qMakePair(QByteArray("lock_timeout"), QByteArray::number(p.LockTimeout)));
     if (p.ReadOnly)
         out.append(qMakePair(QByteArray("default_transaction_read_only"), QByteArray("on")));
+    return out;
+}
+
+QList<QByteArray> TOciService::limitStatements(const TOciConnectParams &p)
+{
+    // The time limits are the server's to give: a staff login may not set them itself, and the
+    // server's routines keep them within the login's own (a read-only session is a report's).
+    QList<QByteArray> out;
+    if (p.LockTimeout > 0)
+        out.append("select bvx_session.set_lock_wait(" + QByteArray::number(p.LockTimeout) + ")");
     if (p.StatementTimeout > 0)
-        out.append(qMakePair(QByteArray("statement_timeout"), QByteArray::number(p.StatementTimeout)));
+        out.append(QByteArray("select bvx_session.set_work_limits('") + (p.ReadOnly ? "report" : "office") + "', "
+                   + QByteArray::number(p.StatementTimeout) + ")");
     return out;
 }
 
@@ -215,6 +226,8 @@ void TOciService::Connect(const TOciConnectParams &asked)
                 sql += (sql.size() > 7 ? ", set_config('" : "set_config('") + name + "', '" + value + "', false)";
             cmds.push_back(simple(sql));
         }
+        for (const QByteArray &sql : limitStatements(params))
+            cmds.push_back(simple(sql));
         if (!params.ReadOnly && !m_onStandby)
             cmds.push_back(simple("call brovix.bvx_create_temp_tables()"));
         cmds.push_back(simple("select pg_backend_pid(), session_user, current_schema(), "
@@ -278,6 +291,16 @@ void TOciService::Disconnect()
 bool TOciService::Connected() const
 {
     return m_conn && PQstatus(m_conn) == CONNECTION_OK;
+}
+
+void TOciService::SetWorkLimits(const QByteArray &kind)
+{
+    ensureConnected();
+    if (kind.isEmpty() || !std::all_of(kind.begin(), kind.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '_'; }))
+        throw OciLayerError(QStringLiteral("no such kind of work: %1").arg(QString::fromUtf8(kind)));
+    // A select as any other: outside a transaction it ends with its own, within one it is a
+    // statement of it that a failure undoes alone.
+    Select(QStringLiteral("select bvx_session.set_work_limits('%1')").arg(QString::fromLatin1(kind)));
 }
 
 void TOciService::ensureConnected() const

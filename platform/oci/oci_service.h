@@ -232,6 +232,10 @@ public:
     quint64 WriteCommits() const { return m_writeCommits; }
     // False after Disconnect and after the connection was lost.
     bool Connected() const;
+    // Asks the server for the statement limit of a named kind of long work ("report", "bill_run",
+    // ...; "office" goes back to the login's own), for this session. It neither leaves a
+    // transaction open nor ends the program's; within one, a failure undoes only itself.
+    void SetWorkLimits(const QByteArray &kind);
     const TOciConnectParams &Params() const { return m_params; }
 
     // The session: the backend's process id (Oracle's SID), the backend's start time in
@@ -395,6 +399,7 @@ private:
     // The session's settings: sent as the start's "options", or, through a pooler that refuses
     // those, to be run once connected (*settingsSent false).
     static QList<QPair<QByteArray, QByteArray>> sessionSettings(const TOciConnectParams &params);
+    static QList<QByteArray> limitStatements(const TOciConnectParams &params);
     static PGconn *openConnection(const TOciConnectParams &params, bool *settingsSent = nullptr);
     static PGconn *openConnectionOnce(const TOciConnectParams &params, bool withOptions);
     void setAutonomous(std::shared_ptr<TOciService> side);

@@ -2,6 +2,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/work_limits.h"
 #include "ground/exceptions.h"
 
 #include <QDate>
@@ -146,6 +147,8 @@ int TBillPackData::QueueMailing(TbuDBConnection *ADB, const QList<qint64> &ABill
                                   QVariantList{IdArray(ABillIds), ATestMail.trimmed().isEmpty() ? QVariant()
                                                                                                 : QVariant(ATestMail.trimmed())})
                           .toInt();
+        // The job runs at once in this session, longer than a screen's statement may.
+        const TWorkLimits limits(ADB, "month_jobs");
         ADB->Execute(QStringLiteral("call start_job('SEND_BILLS', true, 0, null, true, 0)"), QVariantList{},
                      TbuDBQueryOptions());
         return n;

@@ -2,6 +2,7 @@
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "base/work_limits.h"
 #include "ground/exceptions.h"
 
 #include <QStringList>
@@ -192,6 +193,8 @@ TBillDocuments::TMakeResult TBillDocuments::Make(TbuDBConnection *ADB, const TMa
         throw EbvxException(QStringLiteral("Не выбраны типы документов или группы услуг"));
     if (!ARequest.From.isValid() || !ARequest.To.isValid() || ARequest.To < ARequest.From)
         throw EbvxException(QStringLiteral("Неверно задан период"));
+    // A run over many clients takes longer than a screen's statement may.
+    const TWorkLimits limits(ADB, "bill_run");
     StartRun(ADB);
     TMakeResult result;
     try {

@@ -2,6 +2,7 @@
 #include "contracts/data/recalc_charges_routines.h"
 
 #include "base/db_connection.h"
+#include "base/work_limits.h"
 
 #include <QVariant>
 
@@ -58,6 +59,8 @@ QString TRecalcChargesRoutines::PlanTable(qint64 AServiceId) const
 
 void TRecalcChargesRoutines::StartJob() const
 {
+    // The job runs at once in this session, longer than a screen's statement may.
+    const TWorkLimits limits(FDB, "month_jobs");
     FDB->Execute(u"call start_job('RPERIODIC_SRV', true, 0, null, true, 0)"_qs, QVariantList{}, TbuDBQueryOptions());
     FDB->Commit();
 }

@@ -61,6 +61,37 @@ TEST_F(Oci, ConnectAppliesTheSessionSettingsAndTemporaryTables)
     EXPECT_EQ(ErrorOf<EOciError>([&] { t.Execute(QStringLiteral("select 1")); }).OraCode(), 3114);
 }
 
+// The session's time limits are asked of the server, never sent with the start (a staff login
+// may not set them itself), and a staff login's stay within its role's.
+TEST_F(Oci, TimeLimitsAreTheServersToGiveWithinTheLogins)
+{
+    exec(admin.get(), "drop role if exists oci_limited; create role oci_limited login password 'right' in role brovix_staff; "
+                      "alter role oci_limited set lock_timeout = '30s'; alter role oci_limited set statement_timeout = '5min'");
+    TOciConnectParams p = ociTestParams(QStringLiteral("oci-test"));
+    p.User = QStringLiteral("oci_limited");
+    p.Password = QStringLiteral("right");
+    struct Case {
+        int lockMs, statementMs;
+        const char *lock, *statement;
+    };
+    for (const Case &c : {Case{2000, 1500, "2s", "1500ms"}, Case{60000, 600000, "30s", "5min"}}) {
+        SCOPED_TRACE(c.lock);
+        p.LockTimeout = c.lockMs;
+        p.StatementTimeout = c.statementMs;
+        TOciService t;
+        t.Connect(p);
+        auto r = t.Select(QStringLiteral("select current_setting('lock_timeout'), current_setting('statement_timeout'), "
+                                         "(select string_agg(source, ',' order by name) from pg_settings "
+                                         "where name in ('lock_timeout', 'statement_timeout'))"));
+        ASSERT_EQ(r->RowCount(), 1);
+        EXPECT_EQ(r->AsString(0, 0), QString::fromLatin1(c.lock));
+        EXPECT_EQ(r->AsString(1, 0), QString::fromLatin1(c.statement));
+        EXPECT_EQ(r->AsString(2, 0), QStringLiteral("session,session"));
+        t.Disconnect();
+    }
+    exec(admin.get(), "drop role oci_limited");
+}
+
 TEST_F(Oci, PasswordLoginsAndPasswordChange)
 {
     // The layer's own password change (ALTER ROLE) is the road of a database without
