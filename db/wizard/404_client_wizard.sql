@@ -16,13 +16,13 @@ select v.code, c.param_category_id, v.name, 'C', v.position
     ('BANK_NAME', 'Банк', 5), ('BANK', 'Банк (код в справочнике)', 6), ('BANK_BIK', 'БИК банка', 7),
     ('BANK_C_ACCOUNT', 'Корр. счёт банка', 8),
     ('HOME.PHONE', 'Телефон', 9), ('MOB.PHONE', 'Мобильный телефон', 10), ('HOME.FAX', 'Факс', 11),
-    ('BILL.ADDR', 'Адрес отправки счета', 13)) as v(code, name, position)
+    ('EMAIL', 'E-mail', 12), ('BILL.ADDR', 'Адрес отправки счета', 13)) as v(code, name, position)
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
 -- The contacts the wizard asks of a client and of its contact persons, of the kind the card's
--- "Контакты" lists and edits (client_contacts, person_contacts). The e-mail was once a
--- requisite of the client: it moves to the contacts.
+-- "Контакты" lists and edits (client_contacts, person_contacts); an e-mail type that already
+-- exists stays where it is (the card's "Контакты" shows it all the same).
 insert into category_types (category_type, name) values ('K', 'Контакты') on conflict do nothing;
 insert into category_type_tables (category_type, table_name) values ('K', 'client_contacts'), ('K', 'person_contacts')
 on conflict do nothing;
@@ -35,10 +35,6 @@ select v.code, c.param_category_id, v.name, 'C', v.position
                ('EMAIL', 'E-mail', 4)) as v(code, name, position)
   join parameter_categories c on c.code = 'CLIENT_CONTACTS'
 on conflict (param_code) do nothing;
-update parameter_types t set param_category_id = c.param_category_id
-  from parameter_categories c, parameter_categories r
- where c.code = 'CLIENT_CONTACTS' and r.code = 'CLIENT_REQUISITES'
-   and t.param_code = 'EMAIL' and t.param_category_id = r.param_category_id;
 
 -- The calling staff member, as the wizard proposes him as the client's manager.
 create or replace function get_personal_id()
