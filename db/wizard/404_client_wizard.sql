@@ -20,6 +20,22 @@ select v.code, c.param_category_id, v.name, 'C', v.position
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
+-- The contacts the wizard asks of a client and of its contact persons, of the kind the card's
+-- "Контакты" lists and edits (client_contacts, person_contacts); an e-mail type that already
+-- exists stays where it is (the card's "Контакты" shows it all the same).
+insert into category_types (category_type, name) values ('K', 'Контакты') on conflict do nothing;
+insert into category_type_tables (category_type, table_name) values ('K', 'client_contacts'), ('K', 'person_contacts')
+on conflict do nothing;
+insert into parameter_categories (category_type, name, code)
+select 'K', 'Контакты клиента', 'CLIENT_CONTACTS'
+ where not exists (select 1 from parameter_categories where code = 'CLIENT_CONTACTS');
+insert into parameter_types (param_code, param_category_id, name, value_type, position)
+select v.code, c.param_category_id, v.name, 'C', v.position
+  from (values ('PHONE', 'Телефон', 1), ('MOBILE', 'Мобильный телефон', 2), ('FAX', 'Факс', 3),
+               ('EMAIL', 'E-mail', 4)) as v(code, name, position)
+  join parameter_categories c on c.code = 'CLIENT_CONTACTS'
+on conflict (param_code) do nothing;
+
 -- The calling staff member, as the wizard proposes him as the client's manager.
 create or replace function get_personal_id()
 returns bigint

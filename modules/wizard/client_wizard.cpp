@@ -99,6 +99,14 @@ QString Text(TbuDataContainer *C, TbuRecord R, const char *Field)
 
 } // namespace
 
+TWizardAddressEditor &WizardAddressEditor()
+{
+    static TWizardAddressEditor f = [](QWidget *AOwner, QString &AAddress, bool APhysical, const QString &ATarget) {
+        return EditAddress(AOwner, AAddress, false, true, APhysical, false, ATarget);
+    };
+    return f;
+}
+
 // ---- the client contacts grid ----
 
 TframeClientContactsTemp::TframeClientContactsTemp(QObject *AOwner) : TswDataFrameWrapper(AOwner)
@@ -219,7 +227,8 @@ void TfrmClientCreateWizard::SetupUi()
     lblBeginDt->setToolTip(QStringLiteral("Дата начала действия клиента, и соответствующего договора"));
     f->addRow(lblBeginDt, edBeginDt);
     cbCompany = Make<QComboBox>(tsMainData, "cbCompany");
-    f->addRow(Caption(tsMainData, "lblCompany", QStringLiteral("Выберите компанию ->")), cbCompany);
+    lblCompany = Caption(tsMainData, "lblCompany", QStringLiteral("Выберите компанию ->"));
+    f->addRow(lblCompany, cbCompany);
     static_cast<QVBoxLayout *>(tsMainData->layout())->addStretch(1);
     connect(edName, &QLineEdit::editingFinished, this, Guarded([this] { edNameExit(); }));
     connect(edCode, &QLineEdit::editingFinished, this, Guarded([this] { edCodeExit(); }));
@@ -344,6 +353,7 @@ void TfrmClientCreateWizard::SetupUi()
         Caption(tsContacts, "lblSetContactPersons", QStringLiteral("Введите, пожалуйста, контактных лиц клиента:"));
     cv->addWidget(lblSetContactPersons);
     auto *persons = Make<QWidget>(tsContacts, "pnlContactPersons");
+    pnlContactPersons = persons;
     cv->addWidget(persons, 2);
     frameContactPersonsTemp = new TframeContactPersonsTemp(this);
     TswDataFrame::PlaceOn(frameContactPersonsTemp, persons);
@@ -569,11 +579,13 @@ void TfrmClientCreateWizard::EnterMainData()
     FWrappers->CreateWrapper(u"name"_qs, edName, lblName);
     FWrappers->CreateWrapper(u"code"_qs, edCode, lblCode);
     FWrappers->CreateWrapper(u"begin_dt"_qs, edBeginDt, lblBeginDt);
-    FWrappers->CreateWrapper(u"$company"_qs, cbCompany, nullptr);
+    // The caption goes with its control: a company the user may not choose shows neither.
+    FWrappers->CreateWrapper(u"$company"_qs, cbCompany, lblCompany);
     // The captions are the wizard's own, not the fields'.
     lblName->setText(QStringLiteral("Полное :"));
     lblCode->setText(QStringLiteral("Краткое:"));
     lblBeginDt->setText(QStringLiteral("Введите дату ->"));
+    lblCompany->setText(QStringLiteral("Выберите компанию ->"));
     edBeginDt->setToolTip(lblBeginDt->toolTip());
     for (QLabel *l : {lblName, lblCode, lblBeginDt})
         if (QLabel *mark = RequiredMarkOf(l); !mark)
@@ -779,7 +791,10 @@ void TfrmClientCreateWizard::AddressActionExecute(QAction *Action)
     if (!str || !FRecord)
         return;
     TbuField *fmt = FContainer->FindField(str->Name().chopped(4) + u"_fmt"_qs);
-    auto store = [&](const QString &Value) {
+    // The address is kept as its text, as the clients made in the card keep it: the bills and
+    // lists print the stored column as it is.
+    auto store = [&](const QString &Given) {
+        const QString Value = TClientWizardRoutines::AddressText(Db()->DBConnection(), Given);
         if (Value.isEmpty()) {
             str->SetNull(FRecord);
             if (fmt)
@@ -793,7 +808,7 @@ void TfrmClientCreateWizard::AddressActionExecute(QAction *Action)
     const QString current = str->IsNull(FRecord) ? QString() : str->AsString(FRecord);
     if (name.endsWith(u"Edit"_qs)) {
         QString value = current;
-        if (!EditAddress(this, value, false, true, IsPrivatePerson(), false, u"clients."_qs + str->Name()))
+        if (!WizardAddressEditor()(this, value, IsPrivatePerson(), u"clients."_qs + str->Name()))
             return;
         store(value);
     } else if (name.endsWith(u"Delete"_qs)) {
@@ -865,8 +880,9 @@ void TfrmClientCreateWizard::PrepareRequisites()
 
 void TfrmClientCreateWizard::edINNChange()
 {
+    // No requisite is required: the next step is always open.
     if (Step() == 4)
-        btnForward->setEnabled(!edINN->text().isEmpty());
+        btnForward->setEnabled(true);
 }
 
 bool TfrmClientCreateWizard::edINNKeyPress(QChar Key)
@@ -944,7 +960,13 @@ void TfrmClientCreateWizard::PrepareContacts()
     if (!frameContactPersonsTemp->Container())
         frameContactPersonsTemp->Init();
     TbuDataContainer *persons = frameContactPersonsTemp->Container();
-    if (persons->Records()->RecordCount() == 0) {
+    // A private person has no director, accountant or administrator: only his own contacts.
+    const bool private_ = IsPrivatePerson();
+    lblSetContactPersons->setVisible(!private_);
+    pnlContactPersons->setVisible(!private_);
+    if (private_)
+        persons->Clear();
+    else if (persons->Records()->RecordCount() == 0) {
         TbuDataContainer *types = Db()->GetContainer(u"contact_types"_qs);
         types->SQLCheckUp(true, false);
         TbuDBConnection *conn = Db()->DBConnection();
@@ -1003,6 +1025,7 @@ void TfrmClientCreateWizard::SaveNewClient()
             physical->SetAsVariant(FRecord, IsPrivatePerson() ? 1 : 0);
         posted = FContainer->UserPost();
         FBeginDt = FContainer->FieldByName(u"begin_dt"_qs)->GetAsVariant(posted);
+        TClientWizardRoutines::SetAddressTwins(conn, FClientId);
         SaveRequisites(conn);
         SaveContacts(conn);
         conn->Commit();
@@ -1048,8 +1071,9 @@ void TfrmClientCreateWizard::SaveRequisites(TbuDBConnection *Conn)
 
 void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
 {
+    // The contact types the card offers for persons and clients alike.
     const std::pair<const char *, const char *> codes[] = {
-        {"phone", "HOME.PHONE"}, {"mob_phone", "MOB.PHONE"}, {"fax", "HOME.FAX"}, {"e_mail", "EMAIL"}};
+        {"phone", "PHONE"}, {"mob_phone", "MOBILE"}, {"fax", "FAX"}, {"e_mail", "EMAIL"}};
     if (TbuDataContainer *persons = frameContactPersonsTemp->Container())
         for (TbuRecord r : *persons->Records()) {
             const QString last = Text(persons, r, "last");
@@ -1071,14 +1095,16 @@ void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
         }
     if (!pnlClientContactsLocation->isVisibleTo(this) && !(IsPrivatePerson() && FShowClientContacts))
         return;
-    const std::pair<const char *, const char *> own[] = {{"phone", "HOME.PHONE"}, {"mob_phone", "MOB.PHONE"},
-                                                         {"fax", "HOME.FAX"},     {"e_mail", "EMAIL"},
-                                                         {"bill_addr", "BILL.ADDR"}};
+    // The client's own contacts go where the card's "Контакты" reads them; the address for bills
+    // stays a parameter of the client.
     if (TbuDataContainer *contacts = frameClientContactsTemp->Container())
-        for (TbuRecord r : *contacts->Records())
-            for (const auto &[field, code] : own)
+        for (TbuRecord r : *contacts->Records()) {
+            for (const auto &[field, code] : codes)
                 if (const QString value = Text(contacts, r, field); !value.isEmpty())
-                    TClientWizardRoutines::AddClientParam(Conn, FClientId, QString::fromLatin1(code), value);
+                    TClientWizardRoutines::AddClientContact(Conn, FClientId, QString::fromLatin1(code), value);
+            if (const QString value = Text(contacts, r, "bill_addr"); !value.isEmpty())
+                TClientWizardRoutines::AddClientParam(Conn, FClientId, u"BILL.ADDR"_qs, value);
+        }
 }
 
 void TfrmClientCreateWizard::RemoveRequiredMarks()

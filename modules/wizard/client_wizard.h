@@ -119,7 +119,8 @@ public:
     QPlainTextEdit *mmLegalAddress = nullptr, *mmPostalAddress = nullptr, *mmDeliveryAddress = nullptr;
     QLabel *lblName = nullptr, *lblCode = nullptr, *lblBeginDt = nullptr, *lblOr = nullptr,
            *lblEnterRequisites = nullptr, *lblSetContactPersons = nullptr, *lblSetContacts = nullptr;
-    QWidget *pnlDeliveryAddress = nullptr, *pnlClientContactsLocation = nullptr;
+    QWidget *pnlDeliveryAddress = nullptr, *pnlClientContactsLocation = nullptr, *pnlContactPersons = nullptr;
+    QLabel *lblCompany = nullptr;
     TframeContactPersonsTemp *frameContactPersonsTemp = nullptr;
     TframeClientContactsTemp *frameClientContactsTemp = nullptr;
     // Edit, Delete, Copy, Paste of the legal, postal and delivery addresses.
@@ -223,6 +224,12 @@ private:
     QList<QLabel *> FRequiredLabels;
     TWizardCreateResult FResult;
 };
+
+// The address dialog of the address actions (the program's EditAddress); replaceable, so that a
+// host or a test may answer it. True and the stored value on OK.
+using TWizardAddressEditor =
+    std::function<bool(QWidget *AOwner, QString &AAddress, bool APhysical, const QString &ATarget)>;
+TWizardAddressEditor &WizardAddressEditor();
 
 // Shows the wizard modally for a parent object (none: a new client), owned by AOwner; true
 // when it closed with OK or committed a step. Replaceable through ClientCreateWizardShow.

@@ -433,6 +433,10 @@ qint64 TfrmClientCreateWizard::CreateServiceGroup(TbuDBConnection *Conn, const Q
     if (!program.GenerateServices
         || !program.GenerateServices(id, TariffPackageId, QDateTimeToDateTime(BeginDate().startOfDay())))
         throw EbvxException(QStringLiteral("Нет модуля данных для создания услуг"));
+    // A group without its services is no group: the step stops with the card's message and the
+    // whole step is rolled back.
+    TClientWizardRoutines::CheckGroupServices(Conn, id);
+    TClientWizardRoutines::LinkGroupToContractAccount(Conn, id);
     return id;
 }
 

@@ -19,6 +19,7 @@
 #include "ui/application.h"
 #include "ui/input_checks.h"
 #include "session/session.h"
+#include "ground/exceptions.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -343,6 +344,11 @@ void TframeWiresData::AdjustWirePanels(int Mode)
     }
     case 3:
         edWireName->setReadOnly(!chbNewWire->isChecked());
+        // A name that is picked, not typed, looks like the other picked values.
+        if (edWireName->isReadOnly())
+            InfoColors(edWireName);
+        else
+            edWireName->setPalette(QPalette());
         UpdateActions();
         break;
     default:
@@ -559,7 +565,7 @@ TframeSimpleSrvGroupParams::TframeSimpleSrvGroupParams(QObject *AOwner) : TswDat
     f->addRow(Caption(pnlServices, u"Выберите класс услуг ->"_qs), cbSrvClass);
     edName = Make<QLineEdit>(pnlServices, "edName");
     edName->setToolTip(u"Введите название группы услуг"_qs);
-    f->addRow(Caption(pnlServices, u"Введите название групы услуг ->"_qs), edName);
+    f->addRow(Caption(pnlServices, u"Введите название группы услуг ->"_qs), edName);
     cbZoneGroup = Make<QComboBox>(pnlServices, "cbZoneGroup");
     f->addRow(Caption(pnlServices, u"Выберите схему тар. зон ->"_qs), cbZoneGroup);
     v->addWidget(pnlServices);
@@ -711,6 +717,10 @@ void TframeSimpleSrvGroupParams::btnTariffPackageClick()
     qint64 id = FTariffPackageId;
     if (!SelectTarPack()(this, id, rec))
         return;
+    // Only a package whose services the wizard can make is taken: the service card refuses a
+    // service whose package gives it no plan.
+    if (!TClientWizardRoutines::PackageHasPlans(Conn(), id, QVariant((FBeginDt.isValid() ? FBeginDt : QDate::currentDate()).startOfDay())))
+        throw EbvxException(u"Для выбранного типа услуги не найден план."_qs);
     FTariffPackageName = QueryNameByTarPackId(Conn(), id);
     edTariffPackage->setText(FTariffPackageName);
     SetTariffPackageId(id);

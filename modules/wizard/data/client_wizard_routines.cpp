@@ -4,6 +4,7 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "ground/exceptions.h"
 
 #include <memory>
 
@@ -84,6 +85,33 @@ void TClientWizardRoutines::AddPersonContact(TbuDBConnection *C, qint64 APersonI
 {
     C->Execute(u"insert into person_contacts (person_id, param_code, value) values (:1, :2, :3)"_qs,
                QVariantList{APersonId, ACode, AValue}, {});
+}
+
+void TClientWizardRoutines::AddClientContact(TbuDBConnection *C, qint64 AClientId, const QString &ACode,
+                                             const QString &AValue)
+{
+    C->Execute(u"insert into client_contacts (client_id, param_code, value) values (:1, :2, :3)"_qs,
+               QVariantList{AClientId, ACode, AValue}, {});
+}
+
+QString TClientWizardRoutines::AddressText(TbuDBConnection *C, const QString &AValue)
+{
+    const QString v = AValue.trimmed();
+    if (v.isEmpty())
+        return QString();
+    // Only an id with its row is replaced; any other text stays as it was given.
+    const QVariant text = C->Select(u"select a.display_name from addresses a where :1 ~ '^[0-9]{1,18}$'"
+                                    u" and a.address_id = cast(:1 as bigint)"_qs,
+                                    QVariantList{v});
+    return text.isNull() || text.toString().trimmed().isEmpty() ? AValue : text.toString();
+}
+
+void TClientWizardRoutines::SetAddressTwins(TbuDBConnection *C, qint64 AClientId)
+{
+    C->Execute(u"update clients set legal_address_fmt = bvx_fmt.address(legal_address_str),"
+               u" postal_address_fmt = bvx_fmt.address(postal_address_str),"
+               u" delivery_address_fmt = bvx_fmt.address(delivery_address_str) where client_id = :1"_qs,
+               QVariantList{AClientId}, {});
 }
 
 // ---------------------------------------------------------------- the contract step
@@ -189,6 +217,49 @@ qint64 TClientWizardRoutines::CreateServiceGroup(TbuDBConnection *C, const QStri
     C->Execute(u"insert into service_group_packages (service_group_id, tariff_package_id, begin_dt, end_dt)"
                u" values (:1, :2, :3, null)"_qs,
                QVariantList{id, ATariffPackageId, ABeginDt}, {});
+    return id;
+}
+
+bool TClientWizardRoutines::PackageHasPlans(TbuDBConnection *C, qint64 ATariffPackageId, const QVariant &ADate)
+{
+    return C->Select(u"with d as (select d.table_id from tariff_package_details d where d.tariff_package_id = :1"
+                     u" and coalesce(d.begin_dt, '-infinity'::timestamp) <= cast(:2 as timestamp)"
+                     u" and coalesce(d.end_dt, 'infinity'::timestamp) >= cast(:2 as timestamp))"
+                     u" select count(*) > 0 and count(*) = count(table_id) from d"_qs,
+                     QVariantList{ATariffPackageId, ADate})
+        .toBool();
+}
+
+void TClientWizardRoutines::CheckGroupServices(TbuDBConnection *C, qint64 AServiceGroupId)
+{
+    // The service card's own check of a service without a plan of its own.
+    const bool ok = C->Select(u"select count(*) > 0 and bool_and(s.table_id is not null or check_service_package("
+                              u"s.begin_dt, s.end_dt, s.service_group_id, st.accounting_type, s.service_type_id) > 0)"
+                              u" from services s join service_types st on st.service_type_id = s.service_type_id"
+                              u" where s.service_group_id = :1"_qs,
+                              QVariantList{AServiceGroupId})
+                        .toBool();
+    if (!ok)
+        throw EbvxException(QStringLiteral("Для выбранного типа услуги не найден план."));
+}
+
+qint64 TClientWizardRoutines::LinkGroupToContractAccount(TbuDBConnection *C, qint64 AServiceGroupId)
+{
+    const QVariant account = C->Select(u"select min(a.account_id) from accounts a join service_groups g"
+                                       u" on g.contract_id = a.contract_id where g.service_group_id = :1"
+                                       u" and a.account_cat = 'D'"_qs,
+                                       QVariantList{AServiceGroupId});
+    if (account.isNull())
+        return 0;
+    const qint64 id = account.toLongLong();
+    C->Execute(u"update service_groups set account_id = :1 where service_group_id = :2"_qs, QVariantList{id, AServiceGroupId},
+               {});
+    // The account keeps the services it already pays for.
+    const QVariant services = C->Select(u"select array(select l.service_id from accounts_services l where l.account_id = :1"
+                                        u" union select s.service_id from services s where s.service_group_id = :2)::text"_qs,
+                                        QVariantList{id, AServiceGroupId});
+    C->Execute(u"call bvx_acc.link_account_services(cast(:1 as bigint), cast(:2 as bigint[]))"_qs,
+               QVariantList{id, services.toString()}, {});
     return id;
 }
 

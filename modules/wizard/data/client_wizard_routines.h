@@ -69,6 +69,22 @@ public:
                                  const QVariant &AFirstName, const QVariant &ASecName, const QVariant &APosition,
                                  const QVariant &AContactType, const QVariant &ABeginDt);
     static void AddPersonContact(TbuDBConnection *C, qint64 APersonId, const QString &ACode, const QString &AValue);
+    // One of the client's own contacts, where the card keeps and shows them.
+    static void AddClientContact(TbuDBConnection *C, qint64 AClientId, const QString &ACode, const QString &AValue);
+    // The text of a stored address value: an address row's id gives the row's text; any other
+    // value is its own text.
+    static QString AddressText(TbuDBConnection *C, const QString &AValue);
+    // The formatted twins of the client's stored addresses, as the card keeps them in step.
+    static void SetAddressTwins(TbuDBConnection *C, qint64 AClientId);
+    // Whether every detail of the package in force on the date names a plan, as the service card
+    // asks of a service that takes its plan from the package.
+    static bool PackageHasPlans(TbuDBConnection *C, qint64 ATariffPackageId, const QVariant &ADate);
+    // Raises the service card's message when the group has no service or a service whose plan the
+    // group's package does not give.
+    static void CheckGroupServices(TbuDBConnection *C, qint64 AServiceGroupId);
+    // Gives the group the balance account of its contract and lets that account pay for the
+    // group's services; nothing when the contract has no account. The account, or 0.
+    static qint64 LinkGroupToContractAccount(TbuDBConnection *C, qint64 AServiceGroupId);
 
     // ---- the contract step
     static QList<TWizardChoice> ContractTypes(TbuDBConnection *C);

@@ -121,15 +121,12 @@ TEST_F(ClientWizardUi, AFullRunCreatesAPrivatePersonWithRequisitesAndContacts)
     EXPECT_EQ(wizard->btnForward->text(), QStringLiteral("Создать"));
     EXPECT_TRUE(wizard->pnlClientContactsLocation->isVisible()) << "a private person's own contacts";
 
-    // One prepared row per kind of contact person; only the one with a surname is written.
-    TbuDataContainer *persons = wizard->frameContactPersonsTemp->Container();
-    ASSERT_EQ(persons->Records()->RecordCount(), 3);
-    TbuRecord first = persons->Records()->At(0);
-    EXPECT_EQ(persons->FieldByName(u"stuff"_qs)->AsString(first), QStringLiteral("Генеральный директор"));
-    persons->FieldByName(u"last"_qs)->SetAsString(first, QStringLiteral("Петрова"));
-    persons->FieldByName(u"phone"_qs)->SetAsString(first, QStringLiteral("+7 495 100-20-30"));
+    // A private person is asked for no contact persons, only for his own contacts.
+    EXPECT_FALSE(wizard->pnlContactPersons->isVisible());
+    EXPECT_EQ(wizard->frameContactPersonsTemp->Container()->Records()->RecordCount(), 0);
     TbuDataContainer *own = wizard->frameClientContactsTemp->Container();
     ASSERT_EQ(own->Records()->RecordCount(), 1);
+    own->FieldByName(u"phone"_qs)->SetAsString(own->Records()->At(0), QStringLiteral("+7 495 100-20-30"));
     own->FieldByName(u"e_mail"_qs)->SetAsString(own->Records()->At(0), QStringLiteral("ivan@example.ru"));
 
     wizard->btnForward->click();
@@ -144,10 +141,12 @@ TEST_F(ClientWizardUi, AFullRunCreatesAPrivatePersonWithRequisitesAndContacts)
     EXPECT_EQ(Q("select string_agg(param_code || '=' || value, ';' order by param_code) from client_params "
                 "where client_id = " + c),
               "BANK=2;BANK_BIK=044525593;BANK_C_ACCOUNT=30101810200000000593;BANK_NAME=АО «Альфа-Банк»;"
-              "C_INN=500100732259;EMAIL=ivan@example.ru");
-    EXPECT_EQ(Q("select string_agg(p.last_name || ':' || coalesce(pc.param_code, '') || '=' || coalesce(pc.value, ''), ';') "
-                "from contact_persons p left join person_contacts pc on pc.person_id = p.person_id where p.client_id = " + c),
-              "Петрова:HOME.PHONE=+7 495 100-20-30");
+              "C_INN=500100732259");
+    EXPECT_EQ(Q("select string_agg(param_code || '=' || value, ';' order by param_code) from client_contacts "
+                "where client_id = " + c),
+              "EMAIL=ivan@example.ru;PHONE=+7 495 100-20-30")
+        << "the contacts are where the card's \"Контакты\" reads them";
+    EXPECT_EQ(Q("select count(*) from contact_persons where client_id = " + c), "0");
 }
 
 TEST_F(ClientWizardUi, TheTaxNumberChecksWarnAndKeepTheValue)

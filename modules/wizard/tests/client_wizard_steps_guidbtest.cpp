@@ -57,6 +57,10 @@ protected:
     {
         // Each test takes the same free demo resources: it begins from the template.
         bvxtest::renewTestDatabase();
+        // The wizard takes only packages that give their services a plan, as the service card
+        // asks: the demo's packages get the demo's plans here.
+        Sql("update tariff_package_details set table_id = case service_type_id when 201 then 4451 when 203 then 4452 "
+            "else 4301 end where table_id is null");
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         objtest::StartDM();
@@ -276,6 +280,13 @@ TEST_F(ClientWizardSteps, AClientThroughAllSevenSteps)
                 + phoneContract + "," + netContract + ")"),
               "Телефония Стандарт=201;Телефония Стандарт=202;Интернет офиса=203")
         << "the services come from the package details";
+    // Each group and its services are paid from their contract's account.
+    EXPECT_EQ(Q("select string_agg(distinct (g.account_id = a.account_id and l.account_id = a.account_id)::text, ',') "
+                "from service_groups g join accounts a on a.contract_id = g.contract_id "
+                "join services s on s.service_group_id = g.service_group_id "
+                "left join accounts_services l on l.service_id = s.service_id "
+                "where g.contract_id in (" + phoneContract + "," + netContract + ")"),
+              "true");
     EXPECT_EQ(Q("select string_agg(w.name || '@' || g.name || ':' || w.state_id, ';' order by w.name) from client_wires w "
                 "join service_groups g on g.service_group_id = w.service_group_id where g.contract_id in ("
                 + phoneContract + "," + netContract + ")"),
