@@ -183,5 +183,46 @@ for role in brovix_mail_sender brovix_sms_sender brovix_job_agent; do
     test "$(q postgres Srv-super-2026 -c "select rolsuper or pg_has_role(oid, 'brovix_staff', 'MEMBER') or ('$role' <> 'brovix_job_agent' and pg_has_role(oid, 'brovix_owner', 'MEMBER')) from pg_roles where rolname = '$role'")" = f
 done
 
+# The pooler's look-up: its login may call it and finds staff secrets only.
+printf 'Pooler-Auth-2026\n' >"$parent/pooler.pw"
+expect 0 "password of brovix_pooler set" -- "$bxdb" --server "$SU" role-password --password-file "$parent/pooler.pw" brovix_pooler
+expect 0 "^chief\|SCRAM-SHA-256" -- q brovix_pooler Pooler-Auth-2026 -c "select usename, passwd from bvx_pooler.lookup('chief')"
+expect 0 "^0$" -- q brovix_pooler Pooler-Auth-2026 -c "select count(*) from bvx_pooler.lookup('postgres')"
+expect 0 "^0$" -- q brovix_pooler Pooler-Auth-2026 -c "select count(*) from bvx_pooler.lookup('brovix_sms_sender')"
+expect fail "permission denied" -- q brovix_pooler Pooler-Auth-2026 -c "select rolpassword from pg_authid"
+expect fail "permission denied" -- q brovix_pooler Pooler-Auth-2026 -c "select count(*) from brovix.clients"
+check "the lookup's owner is no superuser" \
+  test "$(q postgres Srv-super-2026 -c "select r.rolsuper from pg_proc p join pg_roles r on r.oid = p.proowner where p.oid = 'bvx_pooler.lookup(text)'::regprocedure")" = f
+# The packaged pooler settings for this server: its host and real port, TLS both ways.
+expect 0 "^brovix = host=127.0.0.1 port=$port dbname=brovix$" -- "$bxdb" --server "$SU" pooler-config
+for key in "pool_mode = session" "client_tls_sslmode = require" "server_tls_sslmode = verify-full" \
+           "auth_user = brovix_pooler" "auth_query = select usename, passwd from bvx_pooler.lookup(\$1)"; do
+  check "pooler-config: $key" grep -qxF "$key" "$out"
+done
+check "pooler-config leaves no placeholder" sh -c "! grep -q @ '$out'"
+# The units: systemd's own check where it runs, their keys in any case.
+units=$here/../dist/systemd
+for u in brovix-agent@.service brovix-mail-sender.service brovix-sms-sender.service; do
+  for key in "Restart=on-failure" "After=.*postgresql.service"; do
+    check "$u: $key" grep -qE "^$key" "$units/$u"
+  done
+  check "$u runs as no superuser's account but the server's own" sh -c "! grep -qE '^User=root' '$units/$u'"
+done
+check "the agent logs in as the job login" grep -q "user=brovix_job_agent" "$units/brovix-agent@.service"
+for k in mail sms; do
+  check "the $k sender's password comes as a credential" grep -qx "LoadCredential=pgpass:/etc/brovix/$k-sender.pgpass" "$units/brovix-$k-sender.service"
+done
+if command -v systemd-analyze >/dev/null; then
+  vdir=$parent/units && mkdir -p "$vdir"
+  cp "$units/brovix-agent@.service" "$vdir/brovix-agent@brovix.service"
+  for k in mail sms; do
+    # The senders' programs are not installed here: the check takes a program that is.
+    sed "s|^ExecStart=/usr/bin/[A-Za-z]*|ExecStart=/bin/true|" "$units/brovix-$k-sender.service" >"$vdir/brovix-$k-sender.service"
+  done
+  (cd "$vdir" && systemd-analyze verify --man=no ./*.service) >"$out" 2>&1
+  check "systemd-analyze verify finds nothing in the units" test ! -s "$out"
+  [ -s "$out" ] && sed 's/^/    /' "$out"
+fi
+
 echo "bxdb_server: $passed passed, $failed failed"
 [ $failed -eq 0 ]
