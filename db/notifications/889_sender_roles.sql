@@ -38,10 +38,14 @@ as $$
   select case when a_param_code in ('mail_smtp_server', 'mail_smtp_tls', 'mail_sender_address')
               then brovix.get_global_param(a_param_code) end
 $$;
-revoke execute on function bvx_mail_queue.sender_setting(varchar) from public;
+revoke execute on function bvx_mail_queue.sender_setting(varchar) from public, brovix_staff;
 grant execute on function bvx_mail_queue.sender_setting(varchar) to brovix_mail_sender;
 
 -- SMS: the due requests (with the gateway's secrets inside their URLs) and the report of each.
 grant usage on schema bvx_sms_gateway to brovix_sms_sender;
+-- They run as the owner: the schema's default gives them to staff (and the closing of EXECUTE
+-- to the other owner roles as staff's), this takes them back.
+revoke execute on function bvx_sms_gateway.due_requests(bigint),
+  bvx_sms_gateway.report(bigint, boolean, text, text) from public, brovix_staff, brovix_accounts, brovix_shell_runner;
 grant execute on function bvx_sms_gateway.due_requests(bigint),
   bvx_sms_gateway.report(bigint, boolean, text, text) to brovix_sms_sender;

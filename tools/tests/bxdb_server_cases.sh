@@ -178,6 +178,10 @@ if [ -x "$bin/bxMailSender" ]; then
   check "the mail sender wrote the outcome on its mail" \
     test "$(q postgres Srv-super-2026 -c "select process_state || ' ' || (process_msg <> '') from brovix.mail_queue where subject = 'probe'")" = "queued true"
 fi
+# A staff login, an administrator's even, is no sender.
+for sql in "select count(*) from bvx_sms_gateway.due_requests(1)" "select bvx_mail_queue.sender_setting('mail_smtp_tls')"; do
+  expect fail "permission denied" -- q chief Chief-Adm-2026 -c "$sql"
+done
 for role in brovix_mail_sender brovix_sms_sender brovix_job_agent; do
   check "$role is no superuser and holds no staff or owner role" \
     test "$(q postgres Srv-super-2026 -c "select rolsuper or pg_has_role(oid, 'brovix_staff', 'MEMBER') or ('$role' <> 'brovix_job_agent' and pg_has_role(oid, 'brovix_owner', 'MEMBER')) from pg_roles where rolname = '$role'")" = f
