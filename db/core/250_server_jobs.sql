@@ -380,6 +380,11 @@ declare
   v_company bigint;
   v_args varchar;
 begin
+  -- The step runs as the agent's login: an agent started as a superuser would run the jobs so.
+  if (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = session_user) then
+    perform brovix.raise_application_error(-20240,
+      'Задания агента выполняются под именем brovix_job_agent, не суперпользователя: запустите pgAgent с user=brovix_job_agent');
+  end if;
   select s.jt_code, s.company_id, s.aux_args into v_code, v_company, v_args
     from brovix.jt_status s where s.pga_jobid = a_pga_jobid;
   if v_code is null then
@@ -417,14 +422,11 @@ as $$
 begin
   if new.jobname like 'brovix:' || pg_catalog.current_database() || ':%'
      and not exists (select 1 from pgagent.pga_jobstep s where s.jstjobid = new.jobid) then
+    -- No address of its own: the step runs in this database over the agent's own connection,
+    -- as the agent's login, wherever the server is and whatever copy of it this is.
     insert into pgagent.pga_jobstep (jstjobid, jstname, jstkind, jstcode, jstconnstr, jstdbname, jstonerror)
     values (new.jobid, 'bvx_jobs.run_job', 's', pg_catalog.format('call bvx_jobs.run_job(%s)', new.jobid),
-            pg_catalog.format('host=%s port=%s dbname=''%s'' user=brovix_job_agent application_name=bvx_jobs',
-                              pg_catalog.split_part(pg_catalog.current_setting('unix_socket_directories'), ',', 1),
-                              pg_catalog.current_setting('port'),
-                              pg_catalog.replace(pg_catalog.replace(pg_catalog.current_database(), '\', '\\'),
-                                                 '''', '\''')),
-            '', 'f');
+            '', pg_catalog.current_database(), 'f');
   end if;
   return null;
 end

@@ -4,8 +4,8 @@
 -- Marks for manual sending and the "only the chosen client groups" mode belong to the user who
 -- sends: two operators marking at the same time never send each other's choice. The gateway's
 -- password and key live in a schema that no staff role may enter; staff write them through a
--- routine and learn only whether they are set. The SMS sender (bxSmsSender) runs with the
--- database's own account, takes the due requests with every value URL-encoded, and reports each
+-- routine and learn only whether they are set. The SMS sender (bxSmsSender) runs as its own
+-- role (brovix_sms_sender), takes the due requests with every value URL-encoded, and reports each
 -- result back.
 
 -- ------------------------------------------------------------------ options
@@ -412,10 +412,11 @@ $$;
 create or replace function bvx_sms_gateway.due_requests(a_limit bigint default 100)
 returns table (notification_outbox_id bigint, address text, url text)
 language plpgsql
+security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  o notification_process_options;
+  o brovix.notification_process_options;
   s bvx_sms_gateway.secrets;
   r record;
   a text;
@@ -424,11 +425,11 @@ declare
   v_failed bigint[] := '{}';
   v_errors text[] := '{}';
 begin
-  select * into o from notification_process_options where options_id = 1;
+  select * into o from brovix.notification_process_options where options_id = 1;
   select * into s from bvx_sms_gateway.secrets where options_id = 1;
   for r in
     select x.notification_outbox_id as id, x.addresses, x.message
-      from notification_outbox x
+      from brovix.notification_outbox x
      where x.call_type = 'SMS' and x.process_state = 'queued' and x.claimed_dt is null
      order by x.notification_outbox_id
      limit a_limit
@@ -437,7 +438,7 @@ begin
     begin
       v_urls := '{}';
       v_addrs := '{}';
-      for a in select btrim(v) from regexp_split_to_table(r.addresses, '[,;[:space:]]+') v where btrim(v) <> '' loop
+      for a in select btrim(v) from pg_catalog.regexp_split_to_table(r.addresses, '[,;[:space:]]+') v where btrim(v) <> '' loop
         v_addrs := v_addrs || a;
         v_urls := v_urls || bvx_sms_gateway.send_request(o.send_req_template, o, s.password, s.app_id, a, r.message);
       end loop;
@@ -446,7 +447,7 @@ begin
       v_errors := v_errors || sqlerrm;
       continue;
     end;
-    update notification_outbox x set claimed_dt = localtimestamp(0) where x.notification_outbox_id = r.id;
+    update brovix.notification_outbox x set claimed_dt = localtimestamp(0) where x.notification_outbox_id = r.id;
     for i in 1 .. coalesce(cardinality(v_urls), 0) loop
       notification_outbox_id := r.id;
       address := v_addrs[i];
@@ -458,7 +459,7 @@ begin
   for r in
     select f.id, f.msg
       from unnest(v_failed, v_errors) f(id, msg)
-      join notification_outbox x on x.notification_outbox_id = f.id
+      join brovix.notification_outbox x on x.notification_outbox_id = f.id
      order by x.notification_id, f.id
   loop
     perform bvx_sms_gateway.report(r.id, false, r.msg, null);
@@ -470,12 +471,13 @@ $$;
 create or replace function bvx_sms_gateway.report(a_outbox_id bigint, a_ok boolean, a_message text, a_gateway_id text)
 returns void
 language plpgsql
+security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_ntf bigint;
 begin
-  update notification_outbox
+  update brovix.notification_outbox
      set process_state = case when a_ok then 'sent' else 'error' end, process_msg = left(a_message, 4000),
          gateway_id = left(a_gateway_id, 64), sent_dt = localtimestamp(0)
    where notification_outbox_id = a_outbox_id and process_state = 'queued'
@@ -483,11 +485,11 @@ begin
   if v_ntf is null then
     return;
   end if;
-  update notifications
+  update brovix.notifications
      set notification_state = case when a_ok then 'Sent' else 'Error' end,
          sent = case when a_ok then localtimestamp(0) else sent end
    where notification_id = v_ntf;
-  update notifications_history
+  update brovix.notifications_history
      set notification_state = case when a_ok then 'Sent' else 'Error' end,
          notify_result = case when a_ok then 2 else 1 end,
          notify_error = case when a_ok then null else left(a_message, 512) end,
@@ -499,6 +501,8 @@ end
 $$;
 
 revoke execute on all functions in schema bvx_sms_gateway from public;
+-- The SMS sender's own role takes the due requests and reports them, and does nothing else
+-- (db/notifications/889_sender_roles.sql).
 
 -- ------------------------------------------------------------------ a service group's traffic
 

@@ -232,8 +232,9 @@ TEST_F(RoutineOwners, AgentJobsRunTheirFixedStepAsTheJobLogin)
     };
     const auto state = [&] { return scalar(su.get(), "select state from jt_status where jt_code = 'RO_JOB'"); };
     const auto step = [&] {
-        return scalar(su.get(), "select string_agg(jstkind || ' ' || jstcode || ' ' || (jstdbname = '')::text || ' ' "
-                                "|| (jstconnstr like '%user=brovix_job_agent %')::text, '; ') from pgagent.pga_jobstep "
+        // No address in the step: it runs in this database over the agent's own connection.
+        return scalar(su.get(), "select string_agg(jstkind || ' ' || jstcode || ' ' || (jstdbname = current_database())::text "
+                                "|| ' ' || (jstconnstr = '')::text, '; ') from pgagent.pga_jobstep "
                                 "where jstjobid = (select pga_jobid from jt_status where jt_code = 'RO_JOB')");
     };
     agent("agent-start");
@@ -241,6 +242,9 @@ TEST_F(RoutineOwners, AgentJobsRunTheirFixedStepAsTheJobLogin)
     const std::string jobid = scalar(su.get(), "select pga_jobid from jt_status where jt_code = 'RO_JOB'");
     const std::string fixed = "s call bvx_jobs.run_job(" + jobid + ") true true";
     EXPECT_EQ(step(), fixed);
+    // An agent logged in as a superuser would run the step as one: the step refuses.
+    EXPECT_NE(failure(su.get(), "call bvx_jobs.run_job(" + jobid + ")").second.find("brovix_job_agent"),
+              std::string::npos);
     ASSERT_TRUE(waitUntil([&] { return state() == "done"; }, 60000)) << state();
     exec(su.get(), "call bvx_jobs.start_job_unchecked('RO_JOB', true, 0, null, false, 0, 0, 'second')");
     EXPECT_EQ(scalar(su.get(), "select pga_jobid from jt_status where jt_code = 'RO_JOB'"), jobid);

@@ -65,7 +65,7 @@ TMailQueueSender::TMailQueueSender(pg_conn *Conn, TMailSenderOptions Options)
 TSmtpServer TMailQueueSender::CurrentServer()
 {
     TSmtpServer s = m_options.DefaultServer;
-    auto r = Exec(m_conn, "select get_global_param('mail_smtp_server'), get_global_param('mail_smtp_tls')");
+    auto r = Exec(m_conn, "select bvx_mail_queue.sender_setting('mail_smtp_server'), bvx_mail_queue.sender_setting('mail_smtp_tls')");
     if (r->Rows() == 1 && !r->Null(0, 0)) {
         TSmtpServer named = s;
         named.Port = 25;
@@ -84,7 +84,7 @@ TMailRound TMailQueueSender::SendDue()
     const TSmtpServer server = CurrentServer();
     QString defaultFrom = m_options.DefaultFrom;
     {
-        auto r = Exec(m_conn, "select get_global_param('mail_sender_address')");
+        auto r = Exec(m_conn, "select bvx_mail_queue.sender_setting('mail_sender_address')");
         if (r->Rows() == 1 && !r->Text(0, 0).trimmed().isEmpty())
             defaultFrom = r->Text(0, 0).trimmed();
     }

@@ -111,6 +111,8 @@ changed_on_purpose() {
     # The suite's own map of table rights: a table whose writes went to its routines (the zone
     # schemes) leaves it, with the privileges the map had granted.
     brovix.rights_tables|brovix.rights_granted) return 0 ;;
+    # db/upgrade/0240: the agent's fixed steps lose the address written into them (checked below).
+    pgagent.pga_jobstep) return 0 ;;
   esac
   return 1
 }
@@ -169,6 +171,8 @@ LC_ALL=C comm -23 "$parent/old.rows" "$parent/upgraded.rows" | while read -r t r
 done >"$parent/lost.rows"
 check "every row of the old database is still there" test ! -s "$parent/lost.rows"
 [ -s "$parent/lost.rows" ] && { echo "    rows lost or changed, by table:"; cut -d' ' -f1 "$parent/lost.rows" | uniq -c | head -20; }
+check "every fixed step of the agent runs over its own connection in its own database" \
+  test "$(q up "select count(*) from pgagent.pga_jobstep where jstcode like 'call bvx_jobs.run_job(%' and (jstconnstr <> '' or jstdbname <> current_database())")" = 0
 check "no program is left under its old name" test "$(q up "select count(*) from applications where name like 'bx%'")" = 0
 grants up >"$parent/upgraded.grants"
 check "every grant, group's program and report under an old program name is kept under its login name" \
