@@ -1,6 +1,7 @@
 // The clients main window with the program's own frames over the demo database: a search in the
 // client list makes its client current in the tabs, and the card and the contracts workspace
 // show that client.
+#include "clientcard/all_clients.h"
 #include "clientcard/client_info_frame.h"
 #include "clientcard/client_list_frame.h"
 #include "contracts/contracts_list.h"
@@ -535,4 +536,30 @@ TEST_F(MainWindowDemo, TheSearchByTwoParametersFromTheMenuGoesToTheClientFound)
     EXPECT_EQ(found, QStringList{QString::number(owner)}) << "only the client with both values";
     ASSERT_TRUE(chosen);
     EXPECT_EQ(window->ClientID(), owner);
+}
+
+// "Все клиенты" of the references menu opens the list that may go to a client: its "Перейти к
+// клиенту" is there, and Enter goes to the client in the main window instead of opening the card.
+TEST_F(MainWindowDemo, AllClientsFromTheMenuCanGoToAClient)
+{
+    auto *all = window->findChild<QAction *>(QStringLiteral("acAllClients"));
+    ASSERT_NE(all, nullptr);
+    window->TntActionList1Update(nullptr);
+    ASSERT_TRUE(all->isEnabled());
+    all->trigger();
+    QApplication::processEvents();
+    TframeClients *frame = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (!frame)
+            frame = w->findChild<TframeClients *>();
+    ASSERT_NE(frame, nullptr);
+    EXPECT_TRUE(frame->CanGoToClient());
+    QAction *go = nullptr;
+    for (QAction *a : frame->findChildren<QAction *>())
+        if (a->objectName() == QLatin1String("acGoToClient"))
+            go = a;
+    ASSERT_NE(go, nullptr);
+    EXPECT_TRUE(go->isVisible());
+    if (QWidget *w = frame->window())
+        w->close();
 }

@@ -201,3 +201,56 @@ grant execute on function auto_rebill.check_phone_codes(bigint), auto_rebill.srv
   auto_rebill.get_current_rps_task_id(), auto_rebill.get_rebill_recs(), auto_rebill.get_tunknown_recs(),
   auto_rebill.get_iunknown_recs(), auto_rebill.get_rperiodic_srv_recs(), auto_rebill.task_status(varchar, bigint)
   to brovix_staff;
+
+-- At the commit the records still waiting by this transaction's marks (not taken back, not
+-- rated again inside it) get the job of their class scheduled, unless it is already waiting to
+-- run: a change that alters a price is rated again without anyone starting the job.
+create or replace function auto_rebill.xact_done()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_code varchar;
+begin
+  -- The loader's own rows (the demo's price changes) schedule nothing: the database is not
+  -- yet anybody's, and a template copied for its jobs to start later would carry them due.
+  if pg_catalog.current_setting('brovix.loading', true) = 'on'
+     and (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = session_user) then
+    delete from auto_rebill.marks where xact = new.xact;
+    delete from auto_rebill.found where xact = new.xact;
+    delete from auto_rebill.xacts where xact = new.xact;
+    return null;
+  end if;
+  for v_code in
+    select distinct case when m.kind = 'U' then case coalesce(m.service_class, 'T') when 'I' then 'IUNKNOWN' else 'UNKNOWN' end
+                         else case coalesce(m.service_class, 'T') when 'I' then 'IREBILL' else 'REBILL' end end
+      from auto_rebill.marks m
+     where m.xact = new.xact
+       and case m.kind
+             when 'C' then exists (select 1 from brovix.billing_calls c
+                                    where c.call_id = m.rec_id and c.call_dt = m.rec_dt and c.need_rebill = 1)
+             when 'Q' then exists (select 1 from brovix.jt_rebill_calls j
+                                    where j.call_id = m.rec_id and j.call_dt = m.rec_dt)
+             when 'U' then exists (select 1 from brovix.unknown_calls u
+                                    where u.unknown_id = m.rec_id and u.call_dt = m.rec_dt and u.is_marked = 1)
+             else false end
+     order by 1
+  loop
+    if not exists (select 1 from brovix.jt_status s
+                    where s.jt_code = v_code and s.company_id = 0 and s.state = 'scheduled') then
+      perform auto_rebill.schedule_job(v_code);
+    end if;
+  end loop;
+  delete from auto_rebill.marks where xact = new.xact;
+  delete from auto_rebill.found where xact = new.xact;
+  delete from auto_rebill.xacts where xact = new.xact;
+  return null;
+end
+$$;
+drop trigger if exists xacts_done on auto_rebill.xacts;
+drop trigger if exists xacts_done on auto_rebill.xacts;
+create constraint trigger xacts_done after insert on auto_rebill.xacts
+  deferrable initially deferred for each row execute function auto_rebill.xact_done();
+revoke execute on function auto_rebill.xact_done() from public, brovix_staff;

@@ -50,48 +50,8 @@ create unlogged table if not exists auto_rebill.found (
 );
 create index if not exists found_xact_ix on auto_rebill.found (xact, obj);
 
--- At the commit the records still waiting by this transaction's marks (not taken back, not
--- rated again inside it) get the job of their class scheduled, unless it is already waiting to
--- run: a change that alters a price is rated again without anyone starting the job.
-create or replace function auto_rebill.xact_done()
-returns trigger
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  v_code varchar;
-begin
-  for v_code in
-    select distinct case when m.kind = 'U' then case coalesce(m.service_class, 'T') when 'I' then 'IUNKNOWN' else 'UNKNOWN' end
-                         else case coalesce(m.service_class, 'T') when 'I' then 'IREBILL' else 'REBILL' end end
-      from auto_rebill.marks m
-     where m.xact = new.xact
-       and case m.kind
-             when 'C' then exists (select 1 from brovix.billing_calls c
-                                    where c.call_id = m.rec_id and c.call_dt = m.rec_dt and c.need_rebill = 1)
-             when 'Q' then exists (select 1 from brovix.jt_rebill_calls j
-                                    where j.call_id = m.rec_id and j.call_dt = m.rec_dt)
-             when 'U' then exists (select 1 from brovix.unknown_calls u
-                                    where u.unknown_id = m.rec_id and u.call_dt = m.rec_dt and u.is_marked = 1)
-             else false end
-     order by 1
-  loop
-    if not exists (select 1 from brovix.jt_status s
-                    where s.jt_code = v_code and s.company_id = 0 and s.state = 'scheduled') then
-      perform auto_rebill.schedule_job(v_code);
-    end if;
-  end loop;
-  delete from auto_rebill.marks where xact = new.xact;
-  delete from auto_rebill.found where xact = new.xact;
-  delete from auto_rebill.xacts where xact = new.xact;
-  return null;
-end
-$$;
-drop trigger if exists xacts_done on auto_rebill.xacts;
-drop trigger if exists xacts_done on auto_rebill.xacts;
-create constraint trigger xacts_done after insert on auto_rebill.xacts
-  deferrable initially deferred for each row execute function auto_rebill.xact_done();
+-- The commit's scheduling of the jobs (auto_rebill.xact_done) reads the rated and unknown
+-- records: it is the billing module's (db/billing/981_auto_rebill.sql).
 
 -- The transaction's key, its row made on the first note.
 create or replace function auto_rebill.xact()
@@ -294,5 +254,5 @@ begin
 end
 $$;
 
-revoke execute on function auto_rebill.xact_done(), auto_rebill.xact(), auto_rebill.job_task(varchar),
+revoke execute on function auto_rebill.xact(), auto_rebill.job_task(varchar),
   auto_rebill.count_marks(char[], char) from public, brovix_staff;

@@ -28,6 +28,19 @@ begin
   loop
     execute format('revoke execute on function %s from public', v_fn);
   end loop;
+  -- A copy's server jobs are its own: their names and steps named the database they were made
+  -- in, whose agent-free copy would otherwise run them there. Only a superuser (the loader, a
+  -- restore) writes pgAgent's tables.
+  if to_regclass('pgagent.pga_jobstep') is not null
+     and (select r.rolsuper from pg_catalog.pg_roles r where r.rolname = current_user) then
+    update pgagent.pga_job j
+       set jobname = pg_catalog.regexp_replace(j.jobname, '^brovix:[^:]*:', 'brovix:' || current_database() || ':')
+     where j.jobname like 'brovix:%' and pg_catalog.split_part(j.jobname, ':', 2) <> current_database();
+    update pgagent.pga_jobstep s
+       set jstconnstr = '', jstdbname = current_database()
+     where s.jstcode = 'call bvx_jobs.run_job(' || s.jstjobid || ')'
+       and (s.jstconnstr <> '' or s.jstdbname is distinct from current_database());
+  end if;
   foreach v_role in array array['brovix_owner', 'brovix_shell_runner', 'brovix_accounts'] loop
     if to_regrole(v_role) is not null then
       execute format('grant temporary on database %I to %I', current_database(), v_role);

@@ -24,7 +24,7 @@ create table if not exists personal_passwords (
 revoke insert, update, delete on personal_passwords from brovix_staff;
 grant select, insert, update on personal_passwords to brovix_accounts;
 grant select on personal, app_sec, app_sec_objects, personal_groups_belongs, global_params,
-                parameter_types to brovix_accounts;
+                global_param_defaults, parameter_types to brovix_accounts;
 
 -- The login names that no account action may touch.
 create or replace function bvx_is_system_login(a_login varchar)

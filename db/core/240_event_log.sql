@@ -70,7 +70,7 @@ language sql immutable
 set search_path = pg_catalog, pg_temp
 as $$ select 50 $$;
 
-create or replace function brovix.event_log_limit_text(a_limit integer)
+create or replace function brovix.event_log_limit_text(a_limit bigint)
 returns varchar
 language sql immutable
 set search_path = pg_catalog, pg_temp
@@ -81,11 +81,11 @@ $$;
 alter function brovix.event_log_period() owner to brovix_event_writer;
 alter function brovix.event_log_row_limit() owner to brovix_event_writer;
 alter function brovix.event_log_side_limit() owner to brovix_event_writer;
-alter function brovix.event_log_limit_text(integer) owner to brovix_event_writer;
+alter function brovix.event_log_limit_text(bigint) owner to brovix_event_writer;
 revoke execute on function brovix.event_log_period(), brovix.event_log_row_limit(), brovix.event_log_side_limit(),
-  brovix.event_log_limit_text(integer) from public;
+  brovix.event_log_limit_text(bigint) from public;
 grant execute on function brovix.event_log_period(), brovix.event_log_row_limit(), brovix.event_log_side_limit(),
-  brovix.event_log_limit_text(integer) to brovix_owner;
+  brovix.event_log_limit_text(bigint) to brovix_owner;
 set role brovix_owner;
 
 create or replace procedure write_event_log(a_module_name varchar, a_event_level bigint, a_event_code varchar,

@@ -72,6 +72,8 @@ as $$
 declare
   v_key bigint := dbms_lock.handle_key(lockhandle);
   v_old text := current_setting('lock_timeout');
+  v_wait bigint;
+  v_limit bigint;
 begin
   if v_key is null then
     return 5;
@@ -89,16 +91,18 @@ begin
     end if;
     return 1;
   end if;
+  -- The wait asked, in milliseconds (0: as long as it takes); a staff session waits no longer
+  -- than its own lock limit allows, though the routine runs as the owner.
+  v_wait := case when timeout >= 32767 then 0 else timeout::bigint * 1000 end;
+  if pg_catalog.pg_has_role(session_user, 'brovix_staff', 'member')
+     and not pg_catalog.pg_has_role(session_user, 'brovix_owner', 'member') then
+    v_limit := (extract(epoch from v_old::interval) * 1000)::bigint;
+    if v_limit > 0 and (v_wait = 0 or v_wait > v_limit) then
+      v_wait := v_limit;
+    end if;
+  end if;
   begin
-    begin
-      perform set_config('lock_timeout',
-                         case when timeout >= 32767 then '0' else (timeout::bigint * 1000)::text || 'ms' end, true);
-    exception
-      -- A staff session cannot raise its own lock_timeout (the server's staff guard): the
-      -- request waits as long as that allows.
-      when insufficient_privilege then
-        null;
-    end;
+    perform set_config('lock_timeout', v_wait::text || 'ms', true);
     if lockmode = 4 then
       perform pg_advisory_lock_shared(v_key);
     else

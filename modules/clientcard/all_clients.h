@@ -21,6 +21,8 @@ class TClientGroupSelectorCombo;
 class TframeClients : public TswDataFrameWrapper
 {
     Q_OBJECT
+    // Set by name by the main window's menu rule, as the frame opens.
+    Q_PROPERTY(bool CanGoToClient READ CanGoToClient WRITE SetCanGoToClient)
 public:
     explicit TframeClients(QObject *AOwner = nullptr);
     ~TframeClients() override;

@@ -95,6 +95,8 @@ TEST_F(OraConn, LoginPromptModesWrongPasswordAndExpiryWarning)
     t->SetDatabase(testDatabaseText());
     t->SetUser(QStringLiteral("oc_clerk"));
     t->SetPassword(QStringLiteral("wrong"));
+    // Nor does it ask the schema's routines for its lock wait, which are the staff's.
+    t->SetParamValue(QStringLiteral("lock_timeout"), QStringLiteral("0"));
     int prompts = 0;
     t->OnLogin = [&](TbuDBConnection *, bool &abort) {
         ++prompts;

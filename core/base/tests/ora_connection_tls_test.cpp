@@ -80,6 +80,8 @@ protected:
         c->SetParamValue(QStringLiteral("sslmode"), sslmode);
         c->SetParamValue(QStringLiteral("sslrootcert"), rootcert);
         c->SetParamValue(QStringLiteral("login_timeout"), QStringLiteral("10"));
+        // The lock wait is asked of the schema's routines, which a bare server has not.
+        c->SetParamValue(QStringLiteral("lock_timeout"), QStringLiteral("0"));
         return c;
     }
 

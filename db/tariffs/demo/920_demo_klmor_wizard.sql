@@ -15,6 +15,10 @@ insert into tariff_package_details (tariff_package_detail_id, tariff_package_id,
 values (9201, 9201, 201, 'C', 'RUB'), (9202, 9201, 202, 'T', 'RUB'), (9203, 9202, 203, 'C', 'RUB'),
        (9204, 9203, 203, 'C', 'RUB'), (9205, 9204, 201, 'C', 'RUB'), (9206, 9205, 203, 'C', 'RUB')
 on conflict (tariff_package_detail_id) do nothing;
+-- Each service of a package names the plan it takes, as the service card and the wizards ask:
+-- the telephone line's monthly fee, the Internet access, the calls' tariff.
+update tariff_package_details set table_id = case service_type_id when 201 then 4451 when 203 then 4452 else 4301 end
+ where tariff_package_detail_id between 9201 and 9206 and table_id is null;
 select setval('tariff_packages_seq', greatest((select max(tariff_package_id) from tariff_packages), 1));
 select setval('tariff_package_details_seq', greatest((select max(tariff_package_detail_id) from tariff_package_details), 1));
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, begin_dt, state_id, wire_qty) values
