@@ -568,6 +568,11 @@ TswContainerBuffer *TEntityParamsEditor::DefaultParamsContainer() const
 {
     if (FParamsContainers.empty())
         return nullptr;
+    // The entity's own parameters (client_params), not a table of the same category kind that
+    // sorts before it (client_contacts).
+    for (const auto &[table, buffer] : FParamsContainers)
+        if (table.endsWith(QLatin1String("_params"), Qt::CaseInsensitive))
+            return buffer.get();
     return FParamsContainers.begin()->second.get();
 }
 

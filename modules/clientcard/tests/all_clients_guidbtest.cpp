@@ -89,9 +89,10 @@ struct ManagerParam
     ManagerParam()
     {
         Drop();
-        Sql("insert into category_types (category_type, name) values ('K', 'Клиенты (список)');"
-            "insert into category_type_tables (category_type, table_name) values ('K', 'client_params');"
-            "insert into parameter_categories (category_type, name, code) values ('K', 'Сопровождение', 'ACLK');"
+        // A category kind of the test's own ('K' is the schema's contacts).
+        Sql("insert into category_types (category_type, name) values ('Q', 'Клиенты (список)');"
+            "insert into category_type_tables (category_type, table_name) values ('Q', 'client_params');"
+            "insert into parameter_categories (category_type, name, code) values ('Q', 'Сопровождение', 'ACLK');"
             "insert into parameter_types (param_code, param_category_id, name, value_type, position)"
             " select 'ACLK_MGR', param_category_id, 'Менеджер', 'C', 1 from parameter_categories where code = 'ACLK';"
             "insert into client_params (client_id, param_code, value) values"
@@ -108,8 +109,8 @@ struct ManagerParam
             "delete from client_params where param_code = 'ACLK_MGR';"
             "delete from parameter_types where param_code = 'ACLK_MGR';"
             "delete from parameter_categories where code = 'ACLK';"
-            "delete from category_type_tables where category_type = 'K';"
-            "delete from category_types where category_type = 'K'");
+            "delete from category_type_tables where category_type = 'Q';"
+            "delete from category_types where category_type = 'Q'");
     }
     // The column name the frame's choices give the parameter.
     static QString Column(TChildFieldsHelper *H)

@@ -367,7 +367,10 @@ TEST_F(ContactPersonsUi, PersonsCollectedBeforeTheClientAreSavedWithIt)
                 "join contact_persons p using (person_id) where p.client_id = 9305"),
               "EMAIL=pervova@ppl.ru,MOB_PHONE=+7 900 000-00-03,PHONE=+7 495 000-00-01");
 
-    // A contact with nowhere to be kept stops the save, and the rollback leaves nothing.
+    // A contact with nowhere to be kept stops the save, and the rollback leaves nothing: this
+    // database keeps no fax of a person (the schema's contact kinds are taken away for it).
+    Sql("delete from parameter_types where param_code = 'FAX' and param_category_id in "
+        "(select param_category_id from parameter_categories where category_type = 'K')");
     set(a, "fax", "+7 495 000-00-09");
     db->StartTransaction();
     db->Execute(u"insert into clients (client_id, code, name, begin_dt, state_id) values (9306, 'ЛЮ-6', 'Ещё', '2026-02-01', 1)"_qs,

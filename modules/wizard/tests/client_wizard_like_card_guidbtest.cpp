@@ -198,7 +198,8 @@ TEST_F(ClientWizardLikeCard, APackageWithoutPlansIsRefusedWithTheCardsMessageAnd
     ASSERT_NO_FATAL_FAILURE(InternetContract());
     const std::string contract = std::to_string(wizard->MainContracts().at(0).ContractId);
     TframeSimpleSrvGroupParams *page = wizard->ServicePages().at(0);
-    // The demo's package names no plan: it is not taken.
+    // A package that names no plan is not taken.
+    Sql("update tariff_package_details set table_id = null where tariff_package_id = 9203");
     packages = {9203};
     bvxtest::Boxes::seen.clear();
     page->btnTariffPackage->click();
