@@ -5,7 +5,6 @@
 
 #include "base/xml_document.h"
 #include "containers/captions.h"
-#include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/lookup_fields.h"
 #include "session/permissions.h"
@@ -91,16 +90,6 @@ void RaiseFieldConvertError(TbuField *AField, const QString &AText, QWidget *ACo
 
 int FieldTextLimit(TbuField *AField)
 {
-    // A text column's length comes from the schema check: a card opened over a container not yet
-    // described (a new record, a clone made before the check) asks for it here.
-    if (AField->MaxSize() <= 0 && AField->FieldKind() == fkData && AField->Container()) {
-        TbuDataContainer *c = AField->Container();
-        TbuDataContainer *root = c->RootContainer();
-        root->SQLCheckIgnored();
-        if (root != c && AField->MaxSize() <= 0)
-            if (TbuField *own = root->FindField(AField->Name()); own && own->MaxSize() > 0)
-                AField->SetMaxSize(own->MaxSize());
-    }
     switch (AField->DeclaredDataType()) {
     case ftuCurrency:
     case ftuFloat:
