@@ -7,6 +7,7 @@
 
 #include "session/features.h"
 #include "session/session.h"
+#include "ui/flow_layout.h"
 #include "ui/message_dialog.h"
 
 #include <QApplication>
@@ -73,7 +74,8 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
     setObjectName(QStringLiteral("TframePaymentFileLines"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
-    auto *bar = new QHBoxLayout;
+    // Nine commands: the row wraps on a narrow screen rather than widening the window past it.
+    auto *bar = new TFlowLayout;
     bar->addWidget(new QLabel(QStringLiteral("Платежи"), this));
     acHideProcessed = new QCheckBox(QStringLiteral("Скрыть обработанные"), this);
     acHideProcessed->setObjectName(QStringLiteral("acHideProcessed"));
@@ -101,7 +103,6 @@ TframePaymentFileLines::TframePaymentFileLines(QWidget *AParent, TbuDBConnection
     for (auto *b : {acLink, acLinkAndGoTo, acKeepUnknown, acMarkAsNonPayment, acClearLinks, acProcess, acAnalize,
                     acGoToClient, acGoToPayment})
         bar->addWidget(b);
-    bar->addStretch(1);
     root->addLayout(bar);
     grid = NewGrid(this, {QStringLiteral("Состояние"), QStringLiteral("№ строки"), QStringLiteral("Дата платежа (выписки)"),
                           QStringLiteral("Номер платежа (выписки)"), QStringLiteral("Сумма"),

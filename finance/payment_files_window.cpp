@@ -312,12 +312,21 @@ void TfrmImportPayments::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
     if (!f.open(QIODevice::ReadOnly))
         throw EbvxException(QStringLiteral("Не удалось открыть файл \"%1\"").arg(FileName()));
     const QByteArray bytes = f.readAll();
+    // A line that could not be read stays among the file's lines as refused, with its reason.
+    QList<QVariantMap> lines = ARecords;
+    for (const TImportRefusedRow &r : RefusedRows())
+        lines << QVariantMap{{QStringLiteral("file_line_no"), r.LineNo},
+                             {QStringLiteral("process_type"), QStringLiteral("R")},
+                             {QStringLiteral("err_msg"), QStringLiteral("Строка файла не прочитана: ") + RefusedRowReason(r)}};
     // The header and its lines in one piece of work.
-    FFileId = R::ImportFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), CurrencyCode(), bytes, ARecords, false);
-    InformationDlg(this,
-                   FormatPlural(QStringLiteral("Импортировано %d %s"), ARecords.size(), QStringLiteral("записей"),
-                                QStringLiteral("запись"), QStringLiteral("записи")),
-                   {bvx_mbOK});
+    FFileId = R::ImportFile(FDB, PaymentCode(), QFileInfo(FileName()).fileName(), CurrencyCode(), bytes, lines, false);
+    const QString done = FormatPlural(QStringLiteral("Импортировано %d %s"), ARecords.size(), QStringLiteral("записей"),
+                                      QStringLiteral("запись"), QStringLiteral("записи"));
+    SetRefusedReported();
+    if (RefusedRows().isEmpty())
+        InformationDlg(this, done, {bvx_mbOK});
+    else
+        WarningDlg(this, done + QStringLiteral("\n") + RefusedRowsText(), {bvx_mbOK});
     if (!chkAutoProcess->isChecked())
         return;
     // A failed processing leaves the imported file, to be processed again from its window.

@@ -63,6 +63,7 @@ protected:
     bool CustomImport() override;
     bool SetFieldValue(const TImportTargetField &AField, const QString &AText, QVariant &AValue) override;
     void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview) override;
+    bool KeepsRefusedRows() const override { return true; }
 
 private:
     qint64 FFileId = 0;

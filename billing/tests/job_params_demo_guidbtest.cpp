@@ -597,7 +597,9 @@ TEST_F(JobParamsWindow, TheJobProcessingSwitchShowsItsStateAndSwitchesOnlyWithTh
     console->Refresh();
     ASSERT_TRUE(console->acJobQueueProcesses->isEnabled());
     console->acJobQueueProcesses->trigger();
-    EXPECT_TRUE(lastBox().contains(QStringLiteral("Недостаточно прав: JOB_PROCESSING (E)"))) << lastBox().toStdString();
+    // The refusal names the right by its caption in the rights catalogue.
+    EXPECT_TRUE(lastBox().contains(QStringLiteral("Недостаточно прав: \"Обработка заданий сервера\" (Изменение)")))
+        << lastBox().toStdString();
     EXPECT_EQ(on(), "t");
 
     // Given the right, he switches it off and on again; the caption follows.

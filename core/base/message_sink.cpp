@@ -46,8 +46,49 @@ TMessageSink MessageSink()
     return g_sink.load();
 }
 
+TMessageTextFilter &textFilter()
+{
+    static TMessageTextFilter filter;
+    return filter;
+}
+
+TMessageTextFilter SetMessageTextFilter(TMessageTextFilter AFilter)
+{
+    TMessageTextFilter old = std::move(textFilter());
+    textFilter() = std::move(AFilter);
+    return old;
+}
+
+QString WithoutServerTrace(const QString &AText)
+{
+    if (!AText.contains(QLatin1String("ORA-06512")))
+        return AText;
+    QStringList kept;
+    for (const QString &line : AText.split(u'\n')) {
+        if (line.trimmed().startsWith(QLatin1String("ORA-06512")))
+            continue;
+        kept << line;
+    }
+    while (!kept.isEmpty() && kept.last().trimmed().isEmpty())
+        kept.removeLast();
+    return kept.join(u'\n');
+}
+
+QString ShownMessageText(const QString &AText)
+{
+    const QString text = WithoutServerTrace(AText);
+    if (const TMessageTextFilter &f = textFilter()) {
+        try {
+            return f(text);
+        } catch (...) {
+        }
+    }
+    return text;
+}
+
 int RequestMessage(TMessageBoxRequest &request)
 {
+    request.Text = ShownMessageText(request.Text);
     if (TMessageSink sink = g_sink.load())
         return sink(request);
     return UnattendedAnswer(request);

@@ -142,6 +142,15 @@ TMessageSink MessageSink();
 // Hands the request to the sink, or answers it unattended when there is none.
 int RequestMessage(TMessageBoxRequest &request);
 
+// The text a user is shown of a message that may carry a server's error: the server's own
+// words without the trace lines of the routines that raised it ("ORA-06512: at ..."), and
+// whatever the installed filter (the session's: rights named by their captions, a too-long
+// value by its limit) makes of them. Every box and dialog shows its text through this.
+using TMessageTextFilter = std::function<QString(const QString &AText)>;
+TMessageTextFilter SetMessageTextFilter(TMessageTextFilter AFilter);
+QString WithoutServerTrace(const QString &AText);
+QString ShownMessageText(const QString &AText);
+
 // The answer when no one can be asked: what closing the box would give (Cancel, No or Abort
 // where the box has one; OK for a box with OK alone). The request is written to the log.
 int UnattendedAnswer(const TMessageBoxRequest &request);

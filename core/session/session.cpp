@@ -1,4 +1,6 @@
 #include "session/session.h"
+
+#include "base/message_sink.h"
 #include "session/session_p.h"
 
 #include "session/multilanguage.h"
@@ -117,6 +119,7 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
 
     d->FUserInfo = std::make_unique<TUserInfo>();
     d->FDataBaseInfo = std::make_unique<TDataBaseInfo>();
+    SetMessageTextFilter([this](const QString &AText) { return d->Messages.UserText(AText); });
 
     d->FDatabase = std::make_unique<TbuDatabase>(nullptr, d->Log.FDebug > 0);
     d->FDatabase->SetAlwaysReselectBeforeEdit(GlobalReadBoolean(kServer, QStringLiteral("reselectbeforeedit"), false));
@@ -150,6 +153,7 @@ TBrovixConnection::TBrovixConnection(const QStringList &Arguments)
 
 TBrovixConnection::~TBrovixConnection()
 {
+    SetMessageTextFilter({});
     UnRegAllNotifyEvents();
     SetKeepConnection(0);
     if (TbvxDataDictionary::DataBase() == d->FDatabase.get())

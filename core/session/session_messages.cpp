@@ -103,6 +103,48 @@ QString TSessionMessages::CheckOracleConstraintMsg(const QString &Str)
     return QString();
 }
 
+QString TSessionMessages::UserText(const QString &AText)
+{
+    static const QRegularExpression right(QStringLiteral(R"(^(Недостаточно прав: )(\S+) \((\w)\)$)"));
+    static const QRegularExpression tooLong(
+        QStringLiteral(R"(^ORA-12899: value too long for type (?:character varying|varchar|character|char)\((\d+)\)$)"));
+    QStringList lines = AText.split(u'\n');
+    bool changed = false;
+    for (QString &line : lines) {
+        if (const QRegularExpressionMatch m = tooLong.match(line.trimmed()); m.hasMatch()) {
+            line = QStringLiteral("Значение длиннее допустимых %1 символов").arg(m.captured(1));
+            changed = true;
+            continue;
+        }
+        const QRegularExpressionMatch m = right.match(line.trimmed());
+        if (!m.hasMatch())
+            continue;
+        const QString object = m.captured(2), verb = u'#' + m.captured(3);
+        // The catalogue's names, read once a session; a failed read leaves the codes.
+        if (!FRightCaptions.contains(object) && d.FDB && d.FDB->Connected()) {
+            try {
+                std::unique_ptr<TbuDBRecords> r = d.FDB->Select(
+                    QStringLiteral("select (select o.obj_name from app_sec_objects o where o.obj_code = :1 "
+                                   "and coalesce(trim(o.obj_name), '') <> '' order by o.application_id nulls first limit 1), "
+                                   "(select v.verb_name from app_sec_verbs v where v.verb = :2)"),
+                    TbuDBQueryOptions(), QVariantList{object, m.captured(3)});
+                if (r && !r->Eof()) {
+                    FRightCaptions.insert(object, r->GetAsString(0));
+                    if (!r->GetAsString(1).isEmpty())
+                        FRightCaptions.insert(verb, r->GetAsString(1));
+                }
+            } catch (...) {
+            }
+        }
+        const QString caption = FRightCaptions.value(object);
+        if (caption.isEmpty())
+            continue;
+        line = m.captured(1) + QStringLiteral("\"%1\" (%2)").arg(caption, FRightCaptions.value(verb, m.captured(3)));
+        changed = true;
+    }
+    return changed ? lines.join(u'\n') : AText;
+}
+
 // ---- the application's exception handler ----
 
 void TSessionMessages::HandleApplicationException(const std::exception &E)

@@ -4,6 +4,7 @@
 
 #include "base/db_connection.h"
 
+#include <QHash>
 #include <QString>
 
 #include <exception>
@@ -18,7 +19,11 @@ public:
     QString GetEventMsg(TbuDBConnection *Sender, const TEventInfo &EventInfo, bool ForSplash) const;
     QString CheckOracleConstraintMsg(const QString &Str);
     void HandleApplicationException(const std::exception &E);
+    // The text a box shows of a message: a refused right named by its caption and its verb's
+    // name where the rights catalogue has them, a value too long for its column by the limit.
+    QString UserText(const QString &AText);
 
 private:
     TBrovixConnectionPrivate &d;
+    QHash<QString, QString> FRightCaptions; // "obj_code" and "#verb" to their names, as read
 };

@@ -22,6 +22,7 @@
 #include "ui/font_text.h"
 #include "ui/form_layout.h"
 #include "ui/nullable_date_edit.h"
+#include "ui/number_typing.h"
 #include "ui/image_list.h"
 #include "ui/scale_controls.h"
 #include "ui/status_bar.h"
@@ -818,6 +819,9 @@ bool TbvxDataModule::eventFilter(QObject *Watched, QEvent *Event)
         // Every date editor, also a dialog's own, keeps a date as it is typed.
         if (auto *date = qobject_cast<QDateTimeEdit *>(w))
             InstallDateTyping(date);
+        // Every number editor refuses what is not a number where it is typed, and says why.
+        else if (auto *number = qobject_cast<QAbstractSpinBox *>(w))
+            InstallNumberTyping(number);
     }
     return QObject::eventFilter(Watched, Event);
 }

@@ -14,6 +14,7 @@
 #include "ui/field_marks.h"
 #include "ui/length_limiter.h"
 #include "ui/nullable_date_edit.h"
+#include "ui/number_typing.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -632,65 +633,6 @@ bool ParseCurrency(QString S, Currency &Out)
     return true;
 }
 
-// A typed comma or point is the editor's decimal separator, whichever the keyboard or the
-// locale has: "12,5" is twelve and a half, never 125.
-// The editor drops a character it cannot take ("1e309" would read 1309): the text as typed is then
-// kept in the property below, and the save refuses it rather than store another number.
-const char *const kRefusedNumber = "bvxRefusedNumber";
-
-class TDecimalSeparatorKeys : public QObject
-{
-public:
-    using QObject::QObject;
-    bool eventFilter(QObject *O, QEvent *E) override
-    {
-        if (E->type() != QEvent::KeyPress || FInside)
-            return false;
-        auto *k = static_cast<QKeyEvent *>(E);
-        auto *box = static_cast<QDoubleSpinBox *>(O);
-        const QString point = box->locale().decimalPoint();
-        if ((k->text() == u"," || k->text() == u".") && k->text() != point) {
-            QKeyEvent mapped(QEvent::KeyPress, point == u"," ? Qt::Key_Comma : Qt::Key_Period, k->modifiers(), point,
-                             k->isAutoRepeat(), ushort(k->count()));
-            QCoreApplication::sendEvent(box, &mapped);
-            return true;
-        }
-        QLineEdit *line = box->findChild<QLineEdit *>();
-        if (!line || box->isReadOnly() || k->text().size() != 1 || !k->text()[0].isPrint())
-            return false;
-        // What the text would be with the character in place of the selection.
-        QString expected = line->text();
-        const int from = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
-        const int length = line->hasSelectedText() ? int(line->selectedText().size()) : 0;
-        const bool whole = length > 0 && length == expected.size();
-        expected.replace(from, length, k->text());
-        QString refused = box->property(kRefusedNumber).toString();
-        if (whole)
-            refused.clear();
-        FInside = true;
-        QCoreApplication::sendEvent(box, E);
-        FInside = false;
-        if (!refused.isEmpty())
-            refused += k->text();
-        else if (line->text() != expected && !k->text()[0].isDigit() && k->text() != u"-" && k->text() != u"+"
-                 && k->text() != point && k->text() != u" ")
-            refused = expected.trimmed();
-        // The next keys go after the refused text: only a new selection of all starts afresh.
-        if (!refused.isEmpty() && line->hasSelectedText())
-            line->end(false);
-        box->setProperty(kRefusedNumber, refused);
-        return true;
-    }
-
-private:
-    bool FInside = false;
-};
-
-void InstallDecimalSeparatorKeys(QDoubleSpinBox *ABox)
-{
-    ABox->installEventFilter(new TDecimalSeparatorKeys(ABox));
-}
-
 } // namespace
 
 int TTDBNumberEditEhWrapper::DecimalsOfFormat(const QString &AFormat)
@@ -712,7 +654,7 @@ TTDBNumberEditEhWrapper::TTDBNumberEditEhWrapper(TWrapperList *AList, const QStr
     AControl->setRange(-1e15 - 1, 1e15);
     AControl->setSpecialValueText(QStringLiteral(" "));
     AControl->setGroupSeparatorShown(false);
-    InstallDecimalSeparatorKeys(AControl);
+    InstallNumberTyping(AControl);
     if (!UseFieldParams)
         return;
     const TbuDataType t = FField->DataType();
@@ -759,7 +701,7 @@ void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
 {
     QDoubleSpinBox *c = Control();
     const QSignalBlocker block(c);
-    c->setProperty(kRefusedNumber, QVariant());
+    ClearUnacceptedNumber(c);
     if (FField->IsNull(ARecord)) {
         c->setValue(c->minimum());
         FLoadedValue = QVariant();
@@ -780,7 +722,7 @@ void TTDBNumberEditEhWrapper::LoadValue(TbuRecord ARecord)
 void TTDBNumberEditEhWrapper::SaveValue(TbuRecord ARecord)
 {
     QDoubleSpinBox *c = Control();
-    if (const QString refused = c->property(kRefusedNumber).toString(); !refused.isEmpty())
+    if (const QString refused = UnacceptedNumberText(c); !refused.isEmpty())
         RaiseFieldConvertError(FField, refused, c);
     CheckRequiredErorr();
     if (IsNull()) {

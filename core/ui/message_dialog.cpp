@@ -107,15 +107,23 @@ QWidget *mainWindow()
 }
 
 // The window that owns a box asked from the component: the window of the first widget among
-// it and its parents; else the active window; else the main window; else none.
+// it and its parents; else the active window; else the main window; else none. While a modal
+// window is up, a box owned by a window it blocks would open behind it and block it in turn:
+// the topmost modal window owns the box then.
 QWidget *ownerWindow(QObject *component)
 {
-    for (QObject *o = component; o; o = o->parent())
+    QWidget *owner = nullptr;
+    for (QObject *o = component; o && !owner; o = o->parent())
         if (o->isWidgetType())
-            return static_cast<QWidget *>(o)->window();
-    if (QWidget *active = QApplication::activeWindow())
-        return active;
-    return mainWindow();
+            owner = static_cast<QWidget *>(o)->window();
+    if (!owner)
+        owner = QApplication::activeWindow();
+    if (!owner)
+        owner = mainWindow();
+    QWidget *modal = QApplication::activeModalWidget();
+    if (modal && owner != modal && (!owner || owner->isVisible() || !owner->isWindow()))
+        return modal;
+    return owner;
 }
 
 TMessageBoxHandler &messageBoxHandler()
@@ -244,6 +252,7 @@ int askUser(TMessageBoxRequest &request, const QIcon &customIcon)
             app, [&] { result = askUser(request, customIcon); }, Qt::BlockingQueuedConnection);
         return result;
     }
+    request.Text = ShownMessageText(request.Text);
     const bool widgets = qobject_cast<QApplication *>(app) != nullptr;
     if (widgets)
         request.OwnerWindow = ownerWindow(request.Component);

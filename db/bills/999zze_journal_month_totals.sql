@@ -31,6 +31,7 @@ create table if not exists joper_months (
   primary key (account_id, month) include (run_payments, run_charges, run_payments_n, run_charges_n,
                                            payments, charges, payments_n, charges_n, run_balance, start_balance)
 );
+comment on table joper_months is 'Итоги журнала операций по месяцам';
 -- A client's rows of a month in one range, with what the tab reads of them (from the index
 -- alone). The account closes the key: a plan that takes a client for one of few accounts looks
 -- each one up rather than reading the whole range once per account.

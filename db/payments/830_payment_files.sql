@@ -201,7 +201,9 @@ begin
   values (left(coalesce(nullif(trim(a_file_name), ''), '?'), 256), nullif(trim(a_currency), ''), v_count, v_code,
           a_file_hash, bvx_current_personal_id())
   returning payment_file_id into a_file_id;
-  insert into payment_file_lines (payment_file_id, file_line_no, create_dt, reestr_num, oper_dt, summ, doc_dt, doc_no,
+  -- A line the program could not read comes with the state "R" and its reason only; no other
+  -- state is taken from the caller.
+  insert into payment_file_lines (payment_file_id, file_line_no, process_type, err_msg, create_dt, reestr_num, oper_dt, summ, doc_dt, doc_no,
                                   client_guid, client_code, client_short_name, client_full_name, client_legal_addr,
                                   client_postal_addr, fio, addr, inn, kpp, rs, bik, bank_name, bank_bik, bank_r_acc,
                                   bank_c_acc, contract_guid, contract_code, contract, contract_begin_dt, payment_guid,
@@ -212,7 +214,8 @@ begin
                                   zntrs_bill_num, zntrs_bill_dt, zntrs_bill_sum, zntrs_bill_rate, zntrs_bill_sum_curr,
                                   zntrs_client_name, zntrs_client_fio, zntrs_client_address, zntrs_is_for_process,
                                   zntrs_is_processed, zntrs_is_corrected)
-  select a_file_id, r.file_line_no, r.create_dt, r.reestr_num, r.oper_dt, r.summ, r.doc_dt, r.doc_no,
+  select a_file_id, r.file_line_no, case when r.process_type = 'R' then 'R' end,
+         case when r.process_type = 'R' then left(r.err_msg, 4000) end, r.create_dt, r.reestr_num, r.oper_dt, r.summ, r.doc_dt, r.doc_no,
          r.client_guid, r.client_code, r.client_short_name, r.client_full_name, r.client_legal_addr,
          r.client_postal_addr, r.fio, r.addr, r.inn, r.kpp, r.rs, r.bik, r.bank_name, r.bank_bik, r.bank_r_acc,
          r.bank_c_acc, r.contract_guid, r.contract_code, r.contract, r.contract_begin_dt, r.payment_guid,
@@ -251,7 +254,9 @@ declare
   v_doc    bigint;
 begin
   select * into l from payment_file_lines where payment_file_line_id = a_line_id for update;
-  if not found or l.payment_doc_id is not null or not import_payments.line_is_open(l.process_type) then
+  -- A line the import could not read ("R") has nothing to book: it keeps its state and reason.
+  if not found or l.payment_doc_id is not null or not import_payments.line_is_open(l.process_type)
+     or l.process_type = 'R' then
     return;
   end if;
   if a_file.payment_file_id = l.payment_file_id then
@@ -452,6 +457,9 @@ begin
   end if;
   if l.payment_doc_id is not null or not import_payments.line_is_open(l.process_type) then
     perform raise_application_error(-20835, 'Платёж по этой строке уже зачтён или строка помечена');
+  end if;
+  if l.process_type = 'R' then
+    perform raise_application_error(-20835, 'Строка файла не прочитана: зачесть по ней нечего');
   end if;
   select * into f from payment_files where payment_file_id = l.payment_file_id;
   select * into v_acc from accounts where account_id = a_account_id;

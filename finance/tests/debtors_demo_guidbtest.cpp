@@ -6,6 +6,9 @@
 #include "data_module.h"
 #include "debtor_windows.h"
 #include "main_window.h"
+#include "payments/list_helpers.h"
+#include "session/work_date.h"
+#include "payment_files_window.h"
 
 #include "base/global_config.h"
 #include "session/features.h"
@@ -26,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPushButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -829,6 +833,65 @@ TEST_F(PosDebtors, DebtorScreensShot)
     journal.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&journal, QStringLiteral("pos_journal_all_clients"));
+}
+
+} // namespace
+
+namespace {
+
+using poslists::PeriodDate;
+
+// Opened on 02.01.2027 (the program's work date), the list's period ends that day and has no
+// start: a recalculation finds the demo's debtors, whose bills began months before, and the
+// list shows them.
+TEST_F(PosDebtors, TheDefaultPeriodShowsTheDebtorsOfTheWorkDate)
+{
+    SetCustomWorkDate(QDateTimeToDateTime(QDateTime(QDate(2027, 1, 2), QTime(10, 0))), nullptr);
+    struct TReset
+    {
+        ~TReset() { SetCustomWorkDate(0, nullptr); }
+    } reset;
+    exec(c.get(), "update jt_client_debts_options set calc_debt_mode = 0, calc_debt_options = 1");
+    TframeJTClientDebts list;
+    EXPECT_FALSE(PeriodDate(list.edFrom).isValid()) << PeriodDate(list.edFrom).toString().toStdString();
+    EXPECT_EQ(PeriodDate(list.edTo), QDate(2027, 1, 2));
+    list.Recreate();
+    EXPECT_GT(list.grid->rowCount(), 0);
+    const int popov = RowOf(list.grid, 2, QStringLiteral("Попов А.В."));
+    ASSERT_GE(popov, 0);
+    EXPECT_EQ(list.grid->item(popov, 4)->text().toStdString(),
+              scalar(c.get(), "select to_char(debt, 'FM999999990.00') from jt_client_debts d join clients c using (client_id) "
+                              "where c.code = 'Попов А.В.' and d.date_on = date '2027-01-02'"));
+    EXPECT_NE(list.grid->item(popov, 4)->text(), QStringLiteral("0.00"));
+    // Opened again, the list shows what was made, without a new recalculation.
+    TframeJTClientDebts again;
+    again.Refresh();
+    EXPECT_GE(RowOf(again.grid, 2, QStringLiteral("Попов А.В.")), 0);
+}
+
+// Both windows fit a 1,280 x 800 screen with all their buttons.
+TEST_F(PosDebtors, TheDebtorsAndPaymentFilesWindowsFitASmallScreen)
+{
+    TframeJTClientDebts debtors;
+    TframePaymentFiles files;
+    for (QWidget *w : std::initializer_list<QWidget *>{&debtors, &files}) {
+        SCOPED_TRACE(w->windowTitle().toStdString());
+        w->show();
+        QApplication::processEvents();
+        const QSize least = w->minimumSizeHint().expandedTo(w->minimumSize());
+        EXPECT_LE(least.width(), 1280);
+        EXPECT_LE(least.height(), 800);
+        // Shown that narrow, every button is still inside the window.
+        w->resize(1280, 800);
+        QApplication::processEvents();
+        for (QPushButton *b : w->findChildren<QPushButton *>()) {
+            if (!b->isVisibleTo(w))
+                continue;
+            const QRect r(b->mapTo(w, QPoint(0, 0)), b->size());
+            EXPECT_TRUE(w->rect().contains(r)) << b->text().toStdString();
+        }
+        w->hide();
+    }
 }
 
 } // namespace

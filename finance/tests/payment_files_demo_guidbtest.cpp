@@ -212,6 +212,43 @@ TEST_F(PosPaymentFiles, TheImportWindowKeepsIdentifierDigitsAndItsChoicesOnlyAft
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_files"), std::to_string(std::stoll(filesBefore) + 1));
 }
 
+// A line of the file that cannot be read is no success: the import names it with its line and
+// reason, keeps it among the file's lines as refused, and processing leaves it so.
+TEST_F(PosPaymentFiles, ALineThatCannotBeReadIsReportedAndKeptAsRefused)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("bank_9100.csv"));
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(ToAnsi(QStringLiteral("Номер;Дата;Сумма;Лицевой счёт;Плательщик;ИНН;Назначение платежа\r\n"
+                                      "9101;02.12.2026;10,00;ЛС-000000;Иванов;7701234567;проба\r\n"
+                                      "9102;31.13.2026;11,50;ЛС-000001;Петров;7701234568;проба\r\n"
+                                      "9103;04.12.2026;12,00;ЛС-000002;Сидоров;7701234569;проба\r\n")));
+    }
+    auto w = ImportWindow();
+    w->SetFileName(path);
+    w->chkAutoProcess->setChecked(true);
+    const qint64 file = Import(*w);
+    ASSERT_GT(file, 0) << (bvxtest::Boxes::seen.isEmpty() ? std::string() : bvxtest::Boxes::seen.last().Text.toStdString());
+    const QString told = bvxtest::Boxes::seen.isEmpty() ? QString() : bvxtest::Boxes::seen.first().Text;
+    EXPECT_EQ(told, QStringLiteral("Импортировано 2 записи\nСтрок файла не прочитано: 1\n"
+                                   "Строка 3: поле \"Дата платежа (выписки)\": \"31.13.2026\" не является датой"))
+        << told.toStdString();
+    const std::string id = std::to_string(file);
+    EXPECT_EQ(scalar(c.get(), "select rec_count from payment_files where payment_file_id = " + id), "3");
+    EXPECT_EQ(scalar(c.get(), "select string_agg(file_line_no || ':' || coalesce(reestr_num, '-'), ',' order by file_line_no) "
+                              "from payment_file_lines where payment_file_id = " + id),
+              "2:9101,3:-,4:9103");
+    // Processed with the file, the refused line keeps its state and its reason and books nothing.
+    EXPECT_EQ(scalar(c.get(), "select process_type || ' ' || err_msg || ' ' || (payment_doc_id is null) "
+                              "from payment_file_lines where payment_file_id = " + id + " and file_line_no = 3"),
+              "R Строка файла не прочитана: поле \"Дата платежа (выписки)\": \"31.13.2026\" не является датой true");
+    EXPECT_EQ(TPaymentFileRoutines::StateText(QStringLiteral("R")), QStringLiteral("Строка файла не прочитана"));
+    // It counts among the file's open lines.
+    EXPECT_EQ(scalar(c.get(), "select err_count >= 1 from payment_files where payment_file_id = " + id), "t");
+}
+
 TEST_F(PosPaymentFiles, TheImportHookSeesTheLinesAndMayChangeThemOrTakeThem)
 {
     QTemporaryDir dir;

@@ -16,6 +16,7 @@
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "base/phisical_fields.h"
+#include "ground/db_error.h"
 #include "ground/exceptions.h"
 #include "ui/class_registry.h"
 #include "session/session.h"
@@ -56,20 +57,59 @@ namespace {
 
 const QColor kArchiveColor(255, 176, 176);
 
-// A table as the screens call it: the caption of the metadata container named like it, else of
-// the first one reading it, else its name; then its name in brackets.
-QString TableTitle(const QString &ATable)
+// A table's caption: the metadata container named like it, else the first one reading it, else
+// the table's comment in the schema (read once); empty when none has one.
+QString TableCaption(const QString &ATable)
 {
     const QString ref = ATable.toLower();
-    QString caption;
     if (TbuDatabase *db = CurrentDatabase()) {
         TbuDataContainer *c = db->FindContainer(ref);
         if (!c)
             c = db->FindContainerByRefName(ref);
         if (c)
-            caption = c->Caption().section(u'|', 0, 0).trimmed();
+            if (const QString caption = c->Caption().section(u'|', 0, 0).trimmed(); !caption.isEmpty())
+                return caption;
     }
-    return caption.isEmpty() ? ATable : caption + QStringLiteral(" (") + ref + u')';
+    static QHash<QString, QString> comments;
+    if (!comments.contains(ref)) {
+        QString comment;
+        if (TbuDBConnection *conn = CurrentDBConnection(); conn && conn->Connected()) {
+            try {
+                comment = conn->Select(QStringLiteral("select obj_description(to_regclass(:1), 'pg_class')"),
+                                       QVariantList{ref})
+                              .toString()
+                              .trimmed();
+            } catch (...) {
+            }
+        }
+        comments.insert(ref, comment);
+    }
+    return comments.value(ref);
+}
+
+// A table as the screens call it: its caption, then its name in brackets; its name alone
+// without a caption.
+QString TableTitle(const QString &ATable)
+{
+    const QString caption = TableCaption(ATable);
+    return caption.isEmpty() ? ATable : caption + QStringLiteral(" (") + ATable.toLower() + u')';
+}
+
+// The server's texts of the archive name tables by their codes ("BILLS"): the user reads the
+// captions instead, where a table has one.
+QString WithTableCaptions(const QString &AText)
+{
+    static const QRegularExpression code(QStringLiteral(R"(\b[A-Z][A-Z0-9_]*[A-Z0-9]\b)"));
+    QString out;
+    qsizetype from = 0;
+    for (QRegularExpressionMatchIterator it = code.globalMatch(AText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        const QString caption = TableCaption(m.captured(0));
+        out += AText.mid(from, m.capturedStart() - from);
+        out += caption.isEmpty() ? m.captured(0) : u'"' + caption + u'"';
+        from = m.capturedEnd();
+    }
+    return out + AText.mid(from);
 }
 
 // Reads under the progress window "Загрузка данных..." with the status given; an error of the
@@ -193,7 +233,7 @@ void TfrDeleteTreeDialog::Init(const QString &ATable, const QStringList &AKeys, 
         if (!n.Name.isEmpty())
             text += QStringLiteral("  \"%1\"").arg(n.Name);
         if (!n.Stay.isEmpty())
-            text += QStringLiteral("   — остаётся: ") + n.Stay;
+            text += QStringLiteral("   — остаётся: ") + WithTableCaptions(n.Stay);
         auto *it = AParent ? new QTreeWidgetItem(AParent, {text}) : new QTreeWidgetItem(vstData, {text});
         it->setData(0, Qt::UserRole, AId);
         FItems[AId] << it;
@@ -296,7 +336,11 @@ bool TfrDeleteTreeDialog::Run()
             choices << TArcChoice{FNodes[it.key()].TableName, FNodes[it.key()].Key, it.value()};
     const bool ok = InOneTransactionWithProgress(this, FDB, QStringLiteral("Архивация..."),
                                                  QStringLiteral("Строится последовательность обработки..."), [&] {
-                                                     FOperationId = Archive(FDB, FTable, FKeys, choices, ERemark->text());
+                                                     try {
+                                                         FOperationId = Archive(FDB, FTable, FKeys, choices, ERemark->text());
+                                                     } catch (const EDBError &e) {
+                                                         throw EDBError(WithTableCaptions(e.Message()), e.DBKind(), e.OraCode());
+                                                     }
                                                      return true;
                                                  });
     if (ok)
@@ -467,11 +511,11 @@ void TfrRestoreDialog::Init(const TArcOperation &AOperation)
                                                     : QStringLiteral("N ");
         QString text = mark + TableTitle(r.TableName) + QStringLiteral("  ") + r.KeyText;
         if (!r.Message.isEmpty())
-            text += QStringLiteral("   ") + r.Message;
+            text += QStringLiteral("   ") + WithTableCaptions(r.Message);
         auto *it = new QTreeWidgetItem(vstData, {text});
         if (r.State != u"restored") {
             it->setBackground(0, QBrush(kArchiveColor));
-            it->setToolTip(0, r.Message);
+            it->setToolTip(0, WithTableCaptions(r.Message));
         }
     }
 }

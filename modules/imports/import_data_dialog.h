@@ -129,6 +129,15 @@ protected:
     virtual bool SetFieldValue(const TImportTargetField &AField, const QString &AText, QVariant &AValue);
     // Writes (or shows) the records of a completed run; raises on failure.
     virtual void DoImport(QList<QVariantMap> &ARecords, bool AIsPreview);
+    // The rows of the run that could not be read; a descendant that keeps them (or says so in
+    // its own message) marks them reported, else the run tells the user after DoImport.
+    const QList<TImportRefusedRow> &RefusedRows() const { return FRefused; }
+    // One line per refused row: its file line and why ("Строка 3: поле ... не является датой").
+    QString RefusedRowsText() const;
+    void SetRefusedReported() { FRefusedReported = true; }
+    QString RefusedRowReason(const TImportRefusedRow &ARow) const;
+    // True: DoImport is called also when every row was refused (the descendant keeps them).
+    virtual bool KeepsRefusedRows() const { return false; }
     // Fires OnImport; true when its handler took the records (nothing more is done with them).
     bool ImportHandled(QList<QVariantMap> &ARecords, bool AIsPreview);
     virtual void DoImportBefore(bool AIsPreview, bool &AHandled);
@@ -172,4 +181,6 @@ private:
     bool FNeedRefreshRows = true, FNeedRefreshFields = true, FShown = false;
     QList<QVariantMap> FPreviewRecords;
     qint64 FImported = 0;
+    QList<TImportRefusedRow> FRefused;
+    bool FRefusedReported = false;
 };

@@ -56,10 +56,36 @@ void TfrmImportData::DoImport(QList<QVariantMap> &ARecords, bool AIsPreview)
     if (!FFileLineNoField.isEmpty() && !fields.contains(FFileLineNoField))
         fields << FFileLineNoField;
     FImported = TImportData::InsertRecords(FDB, FTableName, fields, ARecords);
-    InformationDlg(this,
-                   FormatPlural(QStringLiteral("Импортировано %d %s"), ARecords.size(), QStringLiteral("записей"),
-                                QStringLiteral("запись"), QStringLiteral("записи")),
-                   {bvx_mbOK});
+    const QString done = FormatPlural(QStringLiteral("Импортировано %d %s"), ARecords.size(), QStringLiteral("записей"),
+                                      QStringLiteral("запись"), QStringLiteral("записи"));
+    if (FRefused.isEmpty()) {
+        InformationDlg(this, done, {bvx_mbOK});
+        return;
+    }
+    SetRefusedReported();
+    WarningDlg(this, done + QStringLiteral("\n") + RefusedRowsText(), {bvx_mbOK});
+}
+
+QString TfrmImportData::RefusedRowsText() const
+{
+    if (FRefused.isEmpty())
+        return QString();
+    QStringList lines;
+    lines << QStringLiteral("Строк файла не прочитано: %1").arg(FRefused.size());
+    for (const TImportRefusedRow &r : FRefused)
+        lines << QStringLiteral("Строка %1: %2").arg(r.LineNo).arg(RefusedRowReason(r));
+    return lines.join(u'\n');
+}
+
+QString TfrmImportData::RefusedRowReason(const TImportRefusedRow &ARow) const
+{
+    QString caption = ARow.Field;
+    for (int k = 0; k < FFields.size(); ++k)
+        if (FFields[k].Name == ARow.Field && k < FCaptions.size() && !FCaptions[k].isEmpty())
+            caption = FCaptions[k];
+    const bool date = ARow.Type == TImportFieldType::Date || ARow.Type == TImportFieldType::DateTime;
+    return QStringLiteral("поле \"%1\": \"%2\" не является %3")
+        .arg(caption, ARow.Text, date ? QStringLiteral("датой") : QStringLiteral("числом"));
 }
 
 bool AskImportValues(QWidget *AParent, const QList<TImportColumn> &AColumns, const QStringList &AFields,
@@ -180,6 +206,8 @@ bool TfrmImportData::RunImport(bool AIsPreview)
                     }
                     AForm->CheckCanceled(ARow);
                 });
+            FRefused = r.Refused;
+            FRefusedReported = false;
             QHash<int, const TImportTable::TRow *> rows;
             for (const auto &row : FTable.Rows)
                 rows.insert(row.LineNo, &row);
@@ -204,16 +232,24 @@ bool TfrmImportData::RunImport(bool AIsPreview)
             }
             // The last check: a cancel confirmed now still leaves the table as it was.
             AForm->CheckCanceled(-1);
-            if (records.isEmpty()) {
-                if (!AIsPreview)
-                    WarningDlg(this, QStringLiteral("Не импортировано ни одной записи"), {bvx_mbOK});
-                else
+            if (records.isEmpty() && (AIsPreview || FRefused.isEmpty() || !KeepsRefusedRows())) {
+                if (!AIsPreview) {
+                    FRefusedReported = true;
+                    WarningDlg(this, QStringLiteral("Не импортировано ни одной записи")
+                                         + (FRefused.isEmpty() ? QString() : QStringLiteral("\n") + RefusedRowsText()),
+                               {bvx_mbOK});
+                } else
                     FPreviewRecords.clear();
             } else {
                 AForm->SetStatus(QStringLiteral("Дополнительная обработка и сохранение результатов..."));
                 // Saving a large file takes longer than a screen's statement may.
                 const TWorkLimits limits(FDB, "import");
                 DoImport(records, AIsPreview);
+                // A descendant's own message that left them out: the refused rows are told here.
+                if (!AIsPreview && !FRefused.isEmpty() && !FRefusedReported) {
+                    FRefusedReported = true;
+                    WarningDlg(this, RefusedRowsText(), {bvx_mbOK});
+                }
             }
             AResult = 0;
             completed = true;

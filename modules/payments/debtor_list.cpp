@@ -2,10 +2,12 @@
 #include "payments/list_helpers.h"
 
 #include "base/global_config.h"
+#include "base/phisical_fields.h"
 #include "ground/exceptions.h"
 #include "session/permissions.h"
 #include "session/read_route.h"
 #include "session/session.h"
+#include "session/work_date.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
@@ -42,6 +44,7 @@
 #include "payments/data/debtors_notify.h"
 #include "payments/data/journal_all_clients.h"
 #include "ui/colors.h"
+#include "ui/flow_layout.h"
 
 namespace {
 
@@ -68,18 +71,25 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     setObjectName(QStringLiteral("TframeJTClientDebts"));
     setWindowTitle(QStringLiteral("Должники"));
     auto *root = new QVBoxLayout(this);
-    auto *bar = new QHBoxLayout;
+    // Wraps on a narrow screen rather than widening the window past it.
+    auto *bar = new TFlowLayout;
     bar->addWidget(new QLabel(QStringLiteral("Период задолженности:"), this));
-    const QDate today = QDate::currentDate();
-    edFrom = NewDate(this, today.addMonths(-1).addDays(1 - today.addMonths(-1).day()), "edFrom");
+    // The period ends on the debt date and starts with the first bill a recalculation counts:
+    // the debtors of the program's day are those of every bill still unpaid on it, however old,
+    // so that the first period opens at its start.
+    const QDate today = DateTimeToQDateTime(WorkDate()).date();
+    edFrom = NewDate(this, today, "edFrom");
     edTo = NewDate(this, today, "edTo");
     bar->addWidget(edFrom);
     bar->addWidget(edTo);
     // The ready-made periods, "( все )" leaving both ends open; the period of the last session.
-    FPeriod = AttachPeriod(bar, bar->indexOf(edTo) + 1, edFrom, edTo, pdMonth, true);
-    // (a period never saved keeps the editors' first dates)
+    QToolButton *period = NewPeriodButton(this);
+    bar->addWidget(period);
+    FPeriod = AttachPeriod(period, edFrom, edTo, pdMonth, true);
     if (TGlobalConfig *c = GlobalConfig(); c && c->ReadInteger(objectName(), QStringLiteral("period."), INT_MIN) != INT_MIN)
         FPeriod->LoadState(objectName(), QStringLiteral("period"));
+    else
+        FPeriod->SetPeriod(QVariant(), QVariant(today.startOfDay()));
     auto *refresh = NewButton(this, QStringLiteral("Обновить"), "acRefresh");
     bar->addWidget(refresh);
     acRecreate = NewButton(this, QStringLiteral("Пересчитать"), "acRecreate");
@@ -96,9 +106,8 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     vtiHistory->setToolTip(QStringLiteral("История по уведомлению"));
     vtiHistory->setCheckable(true);
     bar->addWidget(vtiHistory);
-    bar->addStretch(1);
     root->addLayout(bar);
-    auto *filters = new QHBoxLayout;
+    auto *filters = new TFlowLayout;
     filters->addWidget(new QLabel(QStringLiteral("Группа клиентов:"), this));
     cbClientGroup = NewCombo(this, {QStringLiteral("( все )")}, "cbClientGroup");
     cbClientGroup->setItemData(0, qint64(0));
@@ -165,9 +174,8 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
         Refresh();
     });
     filters->addWidget(chbDetails);
-    filters->addStretch(1);
     root->addLayout(filters);
-    auto *ops = new QHBoxLayout;
+    auto *ops = new TFlowLayout;
     acNew = NewButton(this, QStringLiteral("Добавить..."), "acNew");
     acEdit = NewButton(this, QStringLiteral("Изменить..."), "acEdit");
     acDelete = NewButton(this, QStringLiteral("Удалить"), "acDelete");
@@ -186,7 +194,6 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     ops->addWidget(acSetState);
     ops->addWidget(acResetState);
     ops->addWidget(acGroupSettings);
-    ops->addStretch(1);
     root->addLayout(ops);
     auto *split = new QSplitter(Qt::Vertical, this);
     grid = NewGrid(split, {QStringLiteral("Отмечен"), QStringLiteral("Состояние"), QStringLiteral("Имя клиента"),

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "base/dbg.h"
+#include "base/message_sink.h"
 #include "base/ora_connection.h"
 #include "base/wait_cursor.h"
 #include "base/xml_document.h"
@@ -68,6 +69,12 @@ protected:
     std::vector<TWaitCursorKind> cursors;
     std::vector<TEventInfo> events;
 };
+
+QStringList &Shown()
+{
+    static QStringList texts;
+    return texts;
+}
 
 const QRegularExpression kTimeRows(QStringLiteral(R"(^\[time: \d+\.\d\d s, rows: (\d+)(\+?)(, options: \w+)?\]$)"));
 
@@ -400,6 +407,69 @@ TEST_F(FieldHooksDb, AHookThatFailsIsRemoved)
     // Not asked again.
     EXPECT_FALSE(name->IsRequired());
     SetRulesSource(nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// The box of an error the session shows: the server's own words, without the stack of the
+// routines that raised them; a refused right named as the rights catalogue names it; a value
+// too long for its column by its limit.
+TEST_F(SessionEventsDb, TheShownErrorIsTheServersTextWithRightsByTheirCaptions)
+{
+    auto admin = connectTestDb();
+    exec(admin.get(),
+         "create or replace procedure brovix.ev_inner(how int) language plpgsql as $$ declare v varchar(8); begin "
+         "if how = 1 then perform raise_application_error(-20010, 'Недостаточно прав: $prints (B)'); "
+         "elsif how = 2 then perform raise_application_error(-20501, 'Счёт уже оплачен и не может быть удалён'); "
+         "elsif how = 3 then perform raise_application_error(-20010, 'Недостаточно прав: ev_no_such_object (E)'); "
+         "else v := repeat('x', 20); end if; end $$; "
+         "create or replace procedure brovix.ev_outer(how int) language plpgsql as $$ begin "
+         "call brovix.ev_inner(how); end $$");
+    const std::string caption = scalar(admin.get(), "select obj_name from app_sec_objects where obj_code = '$prints' "
+                                                    "order by application_id nulls first limit 1");
+    ASSERT_FALSE(caption.empty());
+    const TMessageSink old = SetMessageSink([](TMessageBoxRequest &r) {
+        Shown().append(r.Text);
+        return IDOK;
+    });
+    const struct {
+        int how;
+        QString text;
+    } cases[] = {
+        {1, QStringLiteral("Недостаточно прав: \"%1\" (Просмотр)").arg(QString::fromStdString(caption))},
+        {2, QStringLiteral("Счёт уже оплачен и не может быть удалён")},
+        {3, QStringLiteral("Недостаточно прав: ev_no_such_object (E)")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.how);
+        Shown().clear();
+        try {
+            db()->Execute(QStringLiteral("call ev_outer(%1)").arg(c.how), TbuDBQueryOptions(),
+                          static_cast<TbuBindVariables *>(nullptr));
+            ADD_FAILURE() << "no error";
+        } catch (const std::exception &e) {
+            s->HandleApplicationException(e);
+        }
+        ASSERT_EQ(Shown().size(), 1);
+        EXPECT_EQ(Shown()[0], c.text);
+        EXPECT_FALSE(Shown()[0].contains(QLatin1String("ORA-"))) << qPrintable(Shown()[0]);
+        db()->Rollback();
+    }
+    // The column's refusal without a field of the caller's to blame: its limit, in Russian.
+    Shown().clear();
+    try {
+        db()->Execute(QStringLiteral("call ev_outer(4)"), TbuDBQueryOptions(), static_cast<TbuBindVariables *>(nullptr));
+        ADD_FAILURE() << "no error";
+    } catch (const std::exception &e) {
+        s->HandleApplicationException(e);
+    }
+    ASSERT_EQ(Shown().size(), 1);
+    EXPECT_EQ(Shown()[0], QStringLiteral("Значение длиннее допустимых 8 символов"));
+    db()->Rollback();
+    SetMessageSink(old);
+    exec(admin.get(), "drop procedure brovix.ev_outer(int); drop procedure brovix.ev_inner(int)");
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 
 #include <gtest/gtest.h>
 
+#include "ui/number_typing.h"
+
 #include "session/account_checks.h"
 #include "session/work_date.h"
 
@@ -25,6 +27,8 @@
 #include <QDialog>
 #include <QLineEdit>
 #include <QDateEdit>
+#include <QSpinBox>
+#include <QDoubleSpinBox>
 #include <QDateTimeEdit>
 #include <QTest>
 #include <QDir>
@@ -481,6 +485,40 @@ TEST_F(Startup, ADateTypedIntoADialogsEditorIsKeptAsTyped)
     QApplication::sendEvent(edit, &out);
     other->setFocus();
     EXPECT_EQ(edit->date().month(), 2) << edit->date().toString("dd.MM.yyyy").toStdString();
+    dm.DataModuleDestroy();
+    FreeGlobalConfig();
+}
+
+// A dialog's own number editor, shown while the program runs, refuses letters where they are
+// typed and says why, and keeps the text as typed for the dialog to refuse.
+TEST_F(Startup, ANumberEditorOfADialogRefusesLettersAndSaysWhy)
+{
+    TDM dm;
+    dm.DataModuleCreate();
+    ASSERT_TRUE(frmMain);
+    QDialog dialog;
+    auto *real = new QDoubleSpinBox(&dialog);
+    real->setDecimals(4);
+    real->setRange(-1e12, 1e12);
+    auto *whole = new QSpinBox(&dialog);
+    whole->setRange(0, 100000);
+    dialog.show();
+    QApplication::processEvents();
+    for (QAbstractSpinBox *edit : std::initializer_list<QAbstractSpinBox *>{real, whole}) {
+        SCOPED_TRACE(edit->metaObject()->className());
+        edit->setFocus();
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("abc1e309"));
+        EXPECT_EQ(UnacceptedNumberText(edit), QStringLiteral("abc1e309"));
+        EXPECT_TRUE(edit->toolTip().contains(QStringLiteral("только число"))) << edit->toolTip().toStdString();
+        // Typed over whole, a number is taken and the refusal forgotten.
+        QTest::keyClick(edit, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(edit, QStringLiteral("12"));
+        EXPECT_EQ(UnacceptedNumberText(edit), QString());
+        EXPECT_TRUE(edit->toolTip().isEmpty());
+    }
+    EXPECT_EQ(real->value(), 12.0);
+    EXPECT_EQ(whole->value(), 12);
     dm.DataModuleDestroy();
     FreeGlobalConfig();
 }

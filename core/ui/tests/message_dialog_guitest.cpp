@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <QDialog>
 
 #include "qt_printers.h"
 #include "ui/message_dialog.h"
@@ -132,6 +133,62 @@ TEST_F(Answering, TheOwnerIsTheComponentsWindowElseTheActiveElseTheMainWindow)
     MsgError(&dataModule, u"x"_qs);
     EXPECT_EQ(seen.last().OwnerWindow, &active);
     QApplication::setActiveWindow(nullptr);
+}
+
+// A box asked while a modal window is up opens over that window: owned by the main window (no
+// window active, a component behind the modal one) it would open behind the card and leave the
+// card blocked by a box nobody sees.
+TEST_F(Answering, ABoxAskedUnderAModalWindowIsOwnedByIt)
+{
+    QMainWindow main;
+    main.show();
+    auto *behind = new QLineEdit(&main);
+    QMainWindow card;
+    card.setWindowModality(Qt::ApplicationModal);
+    card.show();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeModalWidget(), &card);
+    auto *inCard = new QLineEdit(&card);
+    QApplication::setActiveWindow(nullptr);
+    QObject dataModule;
+    MsgError(&dataModule, u"x"_qs);
+    EXPECT_EQ(seen.last().OwnerWindow, &card) << "no active window";
+    QApplication::setActiveWindow(&main);
+    MsgError(nullptr, u"x"_qs);
+    EXPECT_EQ(seen.last().OwnerWindow, &card) << "the main window active";
+    MsgError(behind, u"x"_qs);
+    EXPECT_EQ(seen.last().OwnerWindow, &card) << "a component behind the modal window";
+    MsgError(inCard, u"x"_qs);
+    EXPECT_EQ(seen.last().OwnerWindow, &card);
+    // A dialog opened over the card owns the boxes of its own controls.
+    QDialog over(&card);
+    over.setWindowModality(Qt::ApplicationModal);
+    auto *inOver = new QLineEdit(&over);
+    over.show();
+    QApplication::processEvents();
+    MsgError(inOver, u"x"_qs);
+    EXPECT_EQ(seen.last().OwnerWindow, &over);
+    MsgError(inCard, u"x"_qs);
+    EXPECT_EQ(seen.last().OwnerWindow, &over) << "the topmost modal window";
+    over.hide();
+    card.hide();
+    QApplication::setActiveWindow(nullptr);
+}
+
+// A server's error is shown in its own words: the stack of the routines that raised it stays
+// out of every box and dialog.
+TEST_F(Answering, ABoxShowsTheServersTextWithoutItsTrace)
+{
+    const QString raw = u"Счёт оплачен: удалить нельзя\n\nORA-06512: at PL/pgSQL function bvx_make_bill.drop_bill(bigint) "
+                        u"line 12 at PERFORM\nORA-06512: at PL/pgSQL function inline_code_block line 1 at CALL"_qs;
+    MsgError(nullptr, raw);
+    ASSERT_FALSE(seen.isEmpty());
+    EXPECT_EQ(seen.last().Text, u"Счёт оплачен: удалить нельзя"_qs);
+    ErrorDlg(nullptr, raw, {bvx_mbOK});
+    EXPECT_EQ(seen.last().Text, u"Счёт оплачен: удалить нельзя"_qs);
+    const QString plain = u"Строка 1\nСтрока 2"_qs;
+    MsgInfo(nullptr, plain);
+    EXPECT_EQ(seen.last().Text, plain);
 }
 
 TEST_F(Answering, DialogRoutinesSendTheirCaptionPromptButtonsAndCheckBox)

@@ -28,6 +28,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QLabel>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -612,6 +613,44 @@ TEST_F(TframeClientsTest, TheArchiveCommandsHandTheCurrentClientOn)
     TbvxPermissions::ObjectFeatureCheck() = {};
     TArchiveRoutines::ArchiveHook = {};
     TArchiveRoutines::RestoreHook = {};
+}
+
+} // namespace
+
+namespace {
+
+// A new client from the list of all clients: the card over the list's own container keeps each
+// text editor to its column's length.
+TEST_F(TframeClientsTest, ANewClientsNameStopsAtItsColumn)
+{
+    auto c = bvxtest::connectTestDb();
+    const int limit = std::stoi(scalar(c.get(), "select character_maximum_length from information_schema.columns "
+                                                "where table_schema = 'brovix' and table_name = 'clients' and column_name = 'name'"));
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    Open();
+    int typed = -1;
+    auto *poll = new QTimer(qApp);
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, &typed] {
+        QLineEdit *name = nullptr;
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (w->isVisible() && w->inherits("TfrmClient"))
+                name = w->findChild<QLineEdit *>(u"edName"_qs);
+        if (!name)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        name->setFocus();
+        for (int i = 0; i < 500; ++i) {
+            QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, u"Я"_qs);
+            QApplication::sendEvent(name, &press);
+        }
+        typed = int(name->text().size());
+        QKeyEvent esc(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(name->window(), &esc);
+    });
+    poll->start(20);
+    frame->acNew->Execute();
+    EXPECT_EQ(typed, limit);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "clientcard/data/client_info_routines.h"
 
 #include "containers/container_database.h"
+#include "containers/fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
 
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QKeyEvent>
@@ -126,6 +128,67 @@ TEST(ClientCardDemo, TextEditorsKeepToTheirColumnsLength)
                 QApplication::sendEvent(c.edit, &press);
             }
             EXPECT_EQ(c.edit->text().size(), limit) << c.column;
+        }
+        cl->UserCancel();
+    }
+    objtest::StopDM();
+}
+
+namespace {
+
+int ColumnLength(const char *AColumn)
+{
+    const std::string n = Q(std::string("select coalesce(character_maximum_length, 0) from information_schema.columns "
+                                        "where table_schema = 'brovix' and table_name = 'clients' and column_name = '") +
+                            AColumn + "'");
+    return n.empty() ? 0 : std::stoi(n);
+}
+
+} // namespace
+
+// The card over a new client, opened before anything read the clients: its text editors keep to
+// their columns' lengths whether typed or pasted into.
+TEST(ClientCardDemo, ANewClientsEditorsKeepToTheirColumnsLength)
+{
+    QTemporaryDir home;
+    ASSERT_TRUE(home.isValid());
+    bvxtest::UsePrivateHome(home);
+    objtest::StartDM();
+    TbvxPermissions::ObjectFeatureCheck() = {};
+    TbuDataContainer *cl = CurrentDatabase()->FindContainer(u"clients"_qs);
+    ASSERT_NE(cl, nullptr);
+    cl->UserInsert();
+    {
+        TfrmClient card(nullptr, cl);
+        card.show();
+        QApplication::processEvents();
+        struct Case {
+            QLineEdit *edit;
+            const char *column;
+        } cases[] = {{card.edName, "name"}, {card.edCode, "code"}, {card.edExportCode, "export_code"}};
+        for (const Case &c : cases) {
+            const int limit = ColumnLength(c.column);
+            ASSERT_GT(limit, 0) << c.column;
+            c.edit->setFocus();
+            c.edit->selectAll();
+            for (int i = 0; i < limit + 20; ++i) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, u"Я"_qs);
+                QApplication::sendEvent(c.edit, &press);
+            }
+            EXPECT_EQ(c.edit->text().size(), limit) << c.column;
+            c.edit->clear();
+            QGuiApplication::clipboard()->setText(QString(limit * 2, u'Ж'));
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(c.edit, &paste);
+            EXPECT_EQ(c.edit->text().size(), limit) << c.column << " pasted";
+        }
+        if (const int limit = ColumnLength("remark"); limit > 0) {
+            card.memRemark->setFocus();
+            QGuiApplication::clipboard()->setText(QString(limit + 50, u'Щ'));
+            QKeyEvent paste(QEvent::KeyPress, Qt::Key_V, Qt::ControlModifier);
+            QApplication::sendEvent(card.memRemark, &paste);
+            QApplication::processEvents();
+            EXPECT_EQ(card.memRemark->toPlainText().size(), limit);
         }
         cl->UserCancel();
     }

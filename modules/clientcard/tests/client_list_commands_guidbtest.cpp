@@ -32,6 +32,7 @@
 #include <QPushButton>
 #include <QPointer>
 #include <QTimer>
+#include <QKeyEvent>
 
 #include <memory>
 
@@ -161,6 +162,48 @@ TEST_F(ClientListCommands, ANewClientFromTheCardBecomesTheCurrentRow)
     EXPECT_EQ(F("name")->AsString(row), QStringLiteral("Новый-из-списка"));
     ASSERT_FALSE(published.isEmpty());
     EXPECT_EQ(published.last(), std::stoll(id)) << "the new client is published";
+}
+
+// 500 letters typed into the official name of a new client stop at the column's length: the
+// client is stored and no box of the server's refusal opens (it would open behind the card).
+TEST_F(ClientListCommands, ANewClientsLongNameStopsAtItsColumn)
+{
+    const int limit = std::stoi(Q("select character_maximum_length from information_schema.columns "
+                                  "where table_schema = 'brovix' and table_name = 'clients' and column_name = 'name'"));
+    frame->EditActionsUpdate();
+    ASSERT_TRUE(frame->acNewClient->isEnabled());
+    {
+        bvxtest::SinkGuard ok(IDOK);
+        auto *poll = new QTimer(qApp);
+        QObject::connect(poll, &QTimer::timeout, poll, [poll] {
+            TfrmClient *card = nullptr;
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *c = qobject_cast<TfrmClient *>(w); c && c->isVisible() && c->IsModal())
+                    card = c;
+            if (!card)
+                return;
+            poll->stop();
+            poll->deleteLater();
+            card->edCode->setText(QStringLiteral("Длинное-имя"));
+            card->edName->setFocus();
+            for (int i = 0; i < 500; ++i) {
+                QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("Я"));
+                QApplication::sendEvent(card->edName, &press);
+            }
+            card->cbState->setCurrentIndex(card->cbState->count() - 1);
+            QPointer<TfrmClient> open(card);
+            card->btnOk->click();
+            QTimer::singleShot(1000, qApp, [open] {
+                if (open && open->isVisible())
+                    open->btnCancel->click();
+            });
+        });
+        poll->start(20);
+        frame->acNewClient->Execute();
+        for (const TMessageBoxRequest &box : bvxtest::Boxes::seen)
+            ADD_FAILURE() << "message: " << box.Text.toStdString();
+    }
+    EXPECT_EQ(Q("select length(name) from clients where code = 'Длинное-имя'"), std::to_string(limit));
 }
 
 // The installation's own wizard: offered only where it says so; the client it made is focused.

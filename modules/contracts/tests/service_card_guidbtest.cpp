@@ -771,6 +771,52 @@ void SelectAll(QWidget *W)
 }
 } // namespace
 
+// Letters typed into a number editor are refused where they are typed, with the reason shown at
+// the editor, and a save after them names the field and the text instead of storing what was left.
+TEST_F(TfrmServiceTest, LettersInTheMultiplierAreRefusedAndTheSaveSaysSo)
+{
+    objtest::SetRebillAnswer(true);
+    const std::string before = Q("select qty::text from services where service_id = 3151");
+    const struct {
+        bool selectAll;
+    } cases[] = {{true}, {false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.selectAll);
+        auto card = EditCard(3151);
+        ASSERT_FALSE(card->edQty->isReadOnly());
+        card->edQty->setFocus();
+        if (c.selectAll)
+            SelectAll(card->edQty);
+        else
+            card->edQty->findChild<QLineEdit *>()->end(false);
+        TypeInto(card->edQty, u"abc1e309"_qs);
+        EXPECT_TRUE(card->edQty->toolTip().contains(u"только число"_qs)) << card->edQty->toolTip().toStdString();
+        EXPECT_TRUE(card->edQty->toolTip().contains(u"abc1e309"_qs)) << card->edQty->toolTip().toStdString();
+        try {
+            card->SaveData();
+            ADD_FAILURE() << "saved";
+        } catch (const std::exception &e) {
+            EXPECT_NE(What(e).find("Множитель"), std::string::npos) << What(e);
+            EXPECT_NE(What(e).find("не является числом"), std::string::npos) << What(e);
+        }
+        EXPECT_EQ(Q("select qty::text from services where service_id = 3151"), before);
+        card.reset();
+        if (services->UserEditMode() != uemNone)
+            services->UserCancel();
+    }
+    // A number typed whole after the refusal is taken.
+    {
+        auto card = EditCard(3151);
+        SelectAll(card->edQty);
+        TypeInto(card->edQty, u"x"_qs);
+        SelectAll(card->edQty);
+        TypeInto(card->edQty, u"3"_qs);
+        EXPECT_FALSE(card->edQty->toolTip().contains(u"только число"_qs)) << card->edQty->toolTip().toStdString();
+        ASSERT_TRUE(card->SaveData());
+        EXPECT_EQ(Q("select qty::numeric(12,4)::text from services where service_id = 3151"), "3.0000");
+    }
+}
+
 // What the operator types is saved or refused as typed: a coefficient the editor cannot hold, an
 // impossible date, and an optional date emptied with Delete.
 TEST_F(TfrmServiceTest, TypedValuesAreRefusedOrSavedAsTyped)

@@ -211,6 +211,7 @@ TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
     Replies replies({mrYes});
     TframeContracts1 *l = ContractsList(9201);
     QString accountText;
+    QStringList stays;
     AfterLoading<TfrDeleteTreeDialog>(true, [&](TfrDeleteTreeDialog *d) {
         EXPECT_TRUE(d->MustStay());
         QTreeWidgetItem *top = d->vstData->topLevelItem(0);
@@ -220,6 +221,13 @@ TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
                 account = top->child(i);
         ASSERT_NE(account, nullptr);
         accountText = account->text(0);
+        std::function<void(QTreeWidgetItem *)> collect = [&](QTreeWidgetItem *AItem) {
+            if (AItem->text(0).contains(u"остаётся"_qs))
+                stays << AItem->text(0);
+            for (int i = 0; i < AItem->childCount(); ++i)
+                collect(AItem->child(i));
+        };
+        collect(top);
         EXPECT_EQ(d->State(account), groupops::TArcState::Keep);
         EXPECT_EQ(d->State(top), groupops::TArcState::Keep);
         // Nothing in the menu moves the account; archiving the whole branch keeps it and the contract.
@@ -235,9 +243,13 @@ TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
         d->btOK->click();
     });
     l->acArcContract->trigger();
-    EXPECT_TRUE(accountText.contains(u"остаётся: Деньги: записи таблицы JOPER"_qs)
-                || accountText.contains(u"остаётся: Остаток на счёте не равен нулю"_qs))
-        << accountText.toStdString();
+    EXPECT_TRUE(accountText.contains(u"остаётся: Остаток на счёте не равен нулю"_qs)) << accountText.toStdString();
+    // The journal's row stays for its money: the reason names the table by its caption, never by its code.
+    EXPECT_TRUE(stays.join(u'|').contains(u"остаётся: Деньги: записи таблицы \"Журнал операций балансового счёта\" не архивируются"_qs))
+        << stays.join(u'|').toStdString();
+    EXPECT_TRUE(stays.join(u'|').contains(u"записи таблицы \"Итоги журнала операций по месяцам\""_qs))
+        << stays.join(u'|').toStdString();
+    EXPECT_FALSE(stays.join(u'|').contains(u"JOPER"_qs)) << stays.join(u'|').toStdString();
     EXPECT_TRUE(replies.Texts.contains(u"Архивация завершена"_qs)) << replies.Texts.join(u'|').toStdString();
     EXPECT_EQ(Q("select (select count(*) from client_contracts where contract_id = 9201) || '/' ||"
                 " (select balance from accounts where account_id = 9201) || '/' ||"

@@ -596,6 +596,7 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
         const TImportTable::TRow &row = ATable.Rows[i];
         QVariantMap rec;
         bool drop = false;
+        TImportRefusedRow refused;
         for (int k = 0; k < AMapping.size() && !drop; ++k) {
             const auto &m = AMapping[k];
             if (!m.Checked || !fields.contains(m.FieldName))
@@ -612,16 +613,19 @@ TImportResult MapImportRows(const TImportTable &ATable, const QList<TImportMappi
                 // the descendant's conversion
             } else {
                 value = ConvertImportValue(text, m.Format, f.Type, f.MaxSize);
-                // A masked date that does not fit drops the row.
-                if (!value.isValid() && !m.Format.isEmpty()
-                    && (f.Type == TImportFieldType::Date || f.Type == TImportFieldType::DateTime))
+                // A date or a number that cannot be read refuses the row: it is never kept
+                // with the value missing, nor left out without a word.
+                if (!value.isValid() && f.Type != TImportFieldType::String && f.Type != TImportFieldType::Boolean) {
                     drop = true;
+                    refused = TImportRefusedRow{row.LineNo, f.Name, text, f.Type};
+                }
             }
             if (value.isValid())
                 rec.insert(f.Name, value);
         }
         if (drop) {
             ++result.Dropped;
+            result.Refused << refused;
             continue;
         }
         if (!AFileLineNoField.isEmpty())

@@ -120,10 +120,18 @@ using TSqlValuesFn = std::function<QVariantList(const QString &AExpression, cons
 // true when it handled the field (AValue then holds the value or is invalid).
 using TConvertHook = std::function<bool(const TImportTargetField &AField, const QString &AText, QVariant &AValue)>;
 
+// A file row that could not be read: its line, the field and the text it gave.
+struct TImportRefusedRow
+{
+    int LineNo = 0;
+    QString Field, Text;
+    TImportFieldType Type = TImportFieldType::String;
+};
 struct TImportResult
 {
     QList<QVariantMap> Records;
-    int Dropped = 0; // rows with an impossible masked date
+    int Dropped = 0; // rows with a date or a number that cannot be read
+    QList<TImportRefusedRow> Refused; // those rows, in file order
 };
 // The steps of a mapping run that a progress window follows: the distinct values of the
 // computed formats gathered row by row, computed (row -1), then every row converted. The

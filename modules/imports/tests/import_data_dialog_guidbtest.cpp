@@ -23,6 +23,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QAbstractItemDelegate>
 #include <QApplication>
 #include <QCheckBox>
@@ -228,7 +230,12 @@ TEST_F(ImportDataDialog, ImportsTheAcceptedRowsAndKeepsTheLastUsedSettingsShot)
         EXPECT_FALSE(d.isVisible());
         EXPECT_EQ(d.ImportedCount(), 3);
     }
-    EXPECT_TRUE(Messages().contains(QStringLiteral("Импортировано 3 записи"))) << Messages().join(u'|').toStdString();
+    // The row with the impossible date is refused and named, with its line and reason.
+    const QStringList shown = Messages();
+    EXPECT_TRUE(std::any_of(shown.cbegin(), shown.cend(), [](const QString &m) {
+        return m.startsWith(QStringLiteral("Импортировано 3 записи\nСтрок файла не прочитано: 1\nСтрока 8: "))
+               && m.endsWith(QStringLiteral("\"31.02.2026\" не является датой"));
+    })) << shown.join(u'|').toStdString();
     // The impossible date and the empty row left nothing; the row with spaces before "#" is data.
     EXPECT_EQ(Q("select string_agg(concat_ws('|', code, amount, paid_on, note, batch, line_no), ',' order by line_no) "
                 "from imp_probe"),

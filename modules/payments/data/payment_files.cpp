@@ -369,6 +369,7 @@ QString TPaymentFileRoutines::StateText(const QString &AState)
         {QStringLiteral("C"), QStringLiteral("Клиент не найден")},
         {QStringLiteral("D"), QStringLiteral("Договор клиента не найден")},
         {QStringLiteral("E"), QStringLiteral("Ошибка при регистрации платежа")},
+        {QStringLiteral("R"), QStringLiteral("Строка файла не прочитана")},
         {QStringLiteral("W"), QStringLiteral("Дубль (по имени файла)")},
         {QStringLiteral("w"), QStringLiteral("Дубль (по номеру, дате и сумме платежа)")},
         {QStringLiteral("X"), QStringLiteral("Зачтён клиенту вручную")},
