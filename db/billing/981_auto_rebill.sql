@@ -204,7 +204,8 @@ grant execute on function auto_rebill.check_phone_codes(bigint), auto_rebill.srv
 
 -- At the commit the records still waiting by this transaction's marks (not taken back, not
 -- rated again inside it) get the job of their class scheduled, unless it is already waiting to
--- run: a change that alters a price is rated again without anyone starting the job.
+-- run: a change that alters a price is rated again without anyone starting the job. Marks the
+-- start dialog settled are the user's answer ("only mark" starts nothing) and are left to it.
 create or replace function auto_rebill.xact_done()
 returns trigger
 language plpgsql
@@ -227,7 +228,7 @@ begin
     select distinct case when m.kind = 'U' then case coalesce(m.service_class, 'T') when 'I' then 'IUNKNOWN' else 'UNKNOWN' end
                          else case coalesce(m.service_class, 'T') when 'I' then 'IREBILL' else 'REBILL' end end
       from auto_rebill.marks m
-     where m.xact = new.xact
+     where m.xact = new.xact and not m.settled
        and case m.kind
              when 'C' then exists (select 1 from brovix.billing_calls c
                                     where c.call_id = m.rec_id and c.call_dt = m.rec_dt and c.need_rebill = 1)

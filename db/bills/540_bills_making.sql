@@ -24,6 +24,36 @@ create index if not exists bills_service_group_ix on bills (service_group_id, do
 create index if not exists bills_client_ix on bills (client_id, bill_date);
 create index if not exists bills_storno_ix on bills (storno_bill_id);
 
+-- A numbered document is cancelled by a storno, never deleted; its re-issue under a type that
+-- keeps the number carries the cancelled one's number and names it here. A number is its type's
+-- once, but for such a re-issue beside the document it replaces.
+alter table bills add column if not exists number_of bigint references bills;
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_indexes i
+                  where i.schemaname = 'brovix' and i.indexname = 'bills_num_ux' and i.indexdef like '%number_of IS NULL%') then
+    drop index if exists brovix.bills_num_ux;
+    create unique index bills_num_ux on brovix.bills (doc_type_id, bill_number) where number_of is null;
+  end if;
+end
+$$;
+-- A document numbered anew, or given another number, is no longer the one whose number it kept.
+create or replace function bvx_bills_number_of()
+returns trigger
+language plpgsql
+as $$
+begin
+  if new.number_of is not null
+     and new.bill_number is distinct from (select b.bill_number from brovix.bills b where b.bill_id = new.number_of) then
+    new.number_of := null;
+  end if;
+  return new;
+end
+$$;
+drop trigger if exists bills_number_of_t on bills;
+create trigger bills_number_of_t before insert or update of bill_number, number_of on bills
+  for each row execute function bvx_bills_number_of();
+
 -- The settings of a document type the making reads: VAT included in the charges (1) or added on
 -- top (0) at nds_rate percent; a re-issued document keeps its number (1) or takes a new one (0).
 alter table doc_types

@@ -244,8 +244,9 @@ begin
       return;
     end if;
   end if;
-  insert into brovix.jt_status (jt_code, company_id, state)
-  values (a_jt_code, a_company_id, 'running')
+  -- A run with no row yet is its caller's own start: recorded, so that its next run is not refused.
+  insert into brovix.jt_status (jt_code, company_id, state, start_login, start_asked_dt)
+  values (a_jt_code, a_company_id, 'running', left(session_user::text, 63), localtimestamp(0))
   on conflict (jt_code, company_id) do nothing;
   update brovix.jt_status
      set task_id = nextval('brovix.jt_status_task_seq'), state = 'running',

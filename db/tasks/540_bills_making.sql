@@ -304,14 +304,19 @@ begin
 end
 $$;
 
--- Re-issues a document: deletes it and makes it again from the charges of its period, in the
--- caller's transaction, so that both happen or neither. A re-issue that would make no document,
--- or would lose lines no charge makes (a document entered by hand), leaves the document as it
--- was and says why in the protocol. a_reset_sgids 1 bills every service group
--- of the contract, 0 the groups the document covered. The new documents are dated as the old one,
--- so their plan gives them the same due and disconnection dates as before, unless the plan changed
--- meanwhile. The new document keeps the old number when the document type says so (the first one
--- made, when the groups give several), else a numbered document's successors are numbered anew. The ids made come back in a_new_bill_ids.
+-- Re-issues a document from the charges of its period, in the caller's transaction, so that all
+-- of it happens or none. A document without a number is deleted and made again; a numbered one
+-- is never deleted: a storno document (numbered itself) cancels it and gives the account back its
+-- charge, its charges are reversed onto the storno and billed again, with what a recount made,
+-- into the new documents, which name it in bill_refs. A re-issue that would make no document, or
+-- would lose lines no charge makes (a document entered by hand), leaves the document as it was
+-- and says why in the protocol; a paid or cancelled one is refused. a_reset_sgids 1 bills every
+-- service group of the contract, 0 the groups the document covered. The new documents are dated
+-- as the old one, so their plan gives them the same due and disconnection dates as before, unless
+-- the plan changed meanwhile. When the document type says so the new document (the first one
+-- made, when the groups give several) carries the old number beside the cancelled document, else
+-- a numbered document's successors are numbered anew. The ids made come back in a_new_bill_ids
+-- and are what bills_tmp_r lists (the storno is found by its storno_bill_id).
 create or replace procedure bvx_make_bill.remake_bill(a_bill_id bigint, a_reset_sgids bigint default 0,
                                                       inout a_new_bill_ids varchar default null)
 language plpgsql
@@ -326,6 +331,9 @@ declare
   v_ids varchar;
   v_all varchar;
   v_first bigint;
+  v_reason varchar;
+  v_charges bigint[];
+  v_storno bigint;
 begin
   perform bvx_rights.check('bills', 'E');
   a_new_bill_ids := null;
@@ -347,8 +355,19 @@ begin
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end if;
+  v_reason := bvx_bill_locked_reason(a_bill_id);
+  if v_reason is not null then
+    perform raise_application_error(-20541, v_reason || ': удаление и перевыставление невозможны');
+  end if;
   begin
-    call bvx_make_bill.drop_bill(a_bill_id);
+    if b.bill_number is null then
+      call bvx_make_bill.drop_bill(a_bill_id);
+    else
+      v_charges := bvx_make_bill.unreplaced_charges(a_bill_id);
+      call bvx_make_bill.storno_bill(a_bill_id, v_storno);
+      delete from bills_tmp_r where bill_id = v_storno;
+      call bvx_make_bill.copy_charges(v_charges);
+    end if;
     foreach v_group in array coalesce(v_groups, '{}') loop
       v_ids := null;
       call bvx_make_bill.make_bill(null, b.contract_id, v_group, b.doc_type_id, b.begin_date, b.end_date, b.bill_date,
@@ -358,7 +377,7 @@ begin
       end if;
     end loop;
     if v_all is null then
-      -- Nothing to issue: the deletion is undone with the rest of the block.
+      -- Nothing to issue: the deletion or the storno is undone with the rest of the block.
       raise sqlstate 'BX540';
     end if;
   exception when sqlstate 'BX540' then
@@ -366,12 +385,15 @@ begin
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end;
-  call bvx_make_bill.log(a_bill_id, '0', format('Документ %s удален для перевыставления',
-                                                 coalesce(b.bill_number, '#' || b.bill_id)));
-  if b.bill_number is not null then
+  if b.bill_number is null then
+    call bvx_make_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
+  else
+    call bvx_make_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
     v_first := split_part(v_all, ',', 1)::bigint;
+    insert into bill_refs (bill_id, ref_bill_id)
+    select x, a_bill_id from unnest(string_to_array(v_all, ',')::bigint[]) x order by x;
     if v_keep = 1 then
-      update bills set bill_number = b.bill_number where bill_id = v_first;
+      update bills set bill_number = b.bill_number, number_of = a_bill_id where bill_id = v_first;
     end if;
     for v_group in select x.bill_id from bills x
                     where x.bill_id = any (string_to_array(v_all, ',')::bigint[]) and x.bill_number is null

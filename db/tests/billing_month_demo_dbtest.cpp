@@ -282,8 +282,17 @@ TEST_F(BillingMonth, TheRecountQueueNeverBillsABilledMonthAgain)
               "300.00 billed -300.00 billed 330.00 billed -330.00 345.00");
     EXPECT_NE(bill(), "");
     EXPECT_EQ(balance(), "-856.25/-856.25");
-    // Deleting the group's charges after billing reverses them (345.00 + 500.00): -856.25 +
-    // 845.00 = -11.25, the calls alone; a second deletion has nothing left to take.
+    // Deleting the charges of services still on reverses them, but they are still due: the next
+    // bill run charges them again and the two cancel out, no document, the balance as it was.
+    recount("D", "null", "'{97001}'");
+    EXPECT_EQ(q("select coalesce(sum(amount), 0) from soper where service_id in (97012, 97013)"), "0.00");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(q("select coalesce(sum(amount), 0) from soper where service_id in (97012, 97013)"), "845.00");
+    EXPECT_EQ(balance(), "-856.25/-856.25");
+    // The group's charged services are switched off and their charges deleted after billing,
+    // which reverses them (345.00 + 500.00): -856.25 + 845.00 = -11.25, the calls alone; a
+    // second deletion has nothing left to take.
+    exec(db.get(), "update services set is_active = 0 where service_id in (97012, 97013)");
     for (int pass = 0; pass < 2; ++pass) {
         recount("D", "null", "'{97001}'");
         EXPECT_EQ(q("select coalesce(sum(amount), 0) from soper where service_id in (97012, 97013)"), "0.00");

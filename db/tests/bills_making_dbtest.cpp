@@ -148,7 +148,10 @@ insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_t
     const std::string made = Q("call bvx_make_bill.remake_bill(" + mail + ", 0, null)");
     ASSERT_NE(made, "");
     EXPECT_EQ(Q("select doc_no || ':' || total_sum from bills where bill_id = " + made), "1:13.00");
-    EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "3");
+    // The numbered one is cancelled beside it by a storno: three documents stand.
+    EXPECT_EQ(Q("select count(*) from bills b where b.client_id = 9501 and b.storno_bill_id is null "
+                "and not bvx_bill_has_state(b.bill_id, 'STORNED')"),
+              "3");
     exec(c.get(), "rollback");
 }
 
@@ -299,31 +302,83 @@ TEST_F(BillsMaking, NumberingOfTheListedDocumentsByDateWithItsFlags)
     EXPECT_NE(failureOf("call bvx_numerate.numerate_objects(7, 0, 0)"), "");
 }
 
+// A numbered document is never deleted by its re-issue: a storno document of its own number
+// cancels it (-150.10) and the account gets its charge back; the new document bills the charges
+// again with the recount's change (100.10 reversed, 110.10 charged: 110.10 + 50 = 160.10, VAT
+// added for "Акт": 192.12) and carries the old number where the type keeps it (С-1 beside the
+// cancelled С-1), else the next one. A re-issue of the re-issue moves no money again. Without a
+// number the document is deleted and made again.
 TEST_F(BillsMaking, ReissueRemakesFromTheChangedChargesAndKeepsOrRenewsTheNumber)
 {
     struct Case
     {
         long DocType;
-        const char *Number;   // the number after the re-issue
+        const char *Old, *Storno, *Number, *Again; // the numbers: old, its storno, new, the new one's re-issue
         const char *Total;
-    } cases[] = {{9501, "С-1", "160.10"}, {9502, "А-3", "192.12"}};
+    } cases[] = {{9501, "С-1", "С-3", "С-1", "С-1", "160.10"}, {9502, "А-1", "А-3", "А-4", "А-6", "192.12"}};
     for (const Case &k : cases) {
         SCOPED_TRACE(k.DocType);
         SetUp();
         Make(k.DocType, "2026-03-31", 1);
         const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
-        exec(c.get(), "update soper set amount = 110.10 where service_id = 9511 and amount = 100.10");
+        const std::string first = Q("select total_sum from bills where bill_id = " + office);
+        // The recount's road: the billed 100.10 reversed, 110.10 charged beside it.
+        exec(c.get(), "select bvx_money.storno(soper_id) from soper where service_id = 9511 and amount = 100.10; "
+                      "insert into soper (service_id, oper_dt, oper_kind, amount) values (9511, '2026-03-05', 'T', 110.10)");
         const std::string made = Q("call bvx_make_bill.remake_bill(" + office + ", 0, null)");
         ASSERT_NE(made, "");
+        ASSERT_EQ(made.find(','), std::string::npos);
         EXPECT_NE(made, office);
-        EXPECT_EQ(Q("select count(*) from bills where bill_id = " + office), "0");
+        const std::string storno = Q("select bill_id from bills where storno_bill_id = " + office);
+        EXPECT_EQ(Q("select bill_number || ' ' || total_sum || ' ' || bvx_bill_has_state(bill_id, 'STORNED') "
+                    "from bills where bill_id = " + office),
+                  std::string(k.Old) + " " + first + " true");
+        EXPECT_EQ(Q("select bill_number || ' ' || total_sum from bills where bill_id = " + storno),
+                  std::string(k.Storno) + " -" + first);
         EXPECT_EQ(Q("select bill_number || ' ' || total_sum from bills where bill_id = " + made),
                   std::string(k.Number) + " " + k.Total);
-        // The journal holds the new charge only.
-        EXPECT_EQ(Q("select string_agg(bill_id::text, ' ') from joper where account_id = 9501 and bill_id is not null"),
-                  made);
-        EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_id = " + made), "2");
+        EXPECT_EQ(Q("select string_agg(bill_id::text, ' ' order by bill_id) from bill_refs where ref_bill_id = " + office),
+                  storno + " " + made);
+        // The journal: charged, given back, charged the new sum.
+        EXPECT_EQ(Q("select string_agg(qty_sum::text, ' ' order by joper_id) from joper where account_id = 9501"),
+                  "-" + first + " " + first + " -" + k.Total);
+        // The storno bills the reversals of both charges; the new document their live copies.
+        EXPECT_EQ(Q("select string_agg(amount::text, ' ' order by soper_id) from soper where bill_id = " + storno),
+                  "-100.10 -50");
+        EXPECT_EQ(Q("select string_agg(amount::text, ' ' order by soper_id) from soper "
+                    "where service_id = 9511 and bill_id = " + made),
+                  "110.10 50");
+
+        // Re-issued again: another storno, the same money, the number kept or renewed once more.
+        const std::string again = Q("call bvx_make_bill.remake_bill(" + made + ", 0, null)");
+        ASSERT_NE(again, "");
+        EXPECT_EQ(Q("select bill_number || ' ' || total_sum from bills where bill_id = " + again),
+                  std::string(k.Again) + " " + k.Total);
+        EXPECT_EQ(Q("select sum(qty_sum) from joper where account_id = 9501"), std::string("-") + k.Total);
+        // Every document equals its lines and its charges; together they bill the office's
+        // charges as they stand.
+        EXPECT_EQ(Q("select count(*) from bills b where b.service_group_id = 9501 and b.doc_type_id = "
+                    + std::to_string(k.DocType) + " and (b.total_sum <> (select sum(e.amount) from doc_entries e "
+                    "where e.bill_id = b.bill_id) or (select sum(o.amount) from soper o where o.bill_id = b.bill_id) "
+                    "<> (select sum(e.amount - case when b.nds_usage = 0 then e.nds_sum else 0 end) "
+                    "from doc_entries e where e.bill_id = b.bill_id))"),
+                  "0");
+        EXPECT_EQ(Q("select sum(amount) from soper where service_id = 9511 and bill_id is not null"), "160.10");
+        // The kept number stays its type's alone: nothing else may take it.
+        EXPECT_NE(failureOf("update bills set bill_number = '" + std::string(k.Old) + "' where bill_id = " + storno)
+                      .find("bills_num_ux"),
+                  std::string::npos);
     }
+
+    // A document without a number is deleted and made anew.
+    SetUp();
+    Make(9501);
+    const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
+    const std::string made = Q("call bvx_make_bill.remake_bill(" + office + ", 0, null)");
+    ASSERT_NE(made, "");
+    EXPECT_EQ(Q("select count(*) from bills where bill_id = " + office), "0");
+    EXPECT_EQ(Q("select coalesce(bill_number, '-') || ' ' || total_sum from bills where bill_id = " + made), "- 150.10");
+    EXPECT_EQ(Q("select string_agg(qty_sum::text, ' ') from joper where account_id = 9501"), "-150.10");
 }
 
 // A re-issue that has nothing to issue, or would lose lines entered by hand, leaves the document

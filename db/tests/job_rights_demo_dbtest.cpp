@@ -211,6 +211,15 @@ TEST_F(JobRights, TheBackgroundRunWorksOnlyForAStarterWithTheRight)
     EXPECT_EQ(probe("start_personal_id"), "");
     backgroundRun();
     EXPECT_EQ(probe("state") + " " + runs(), "done 2");
+
+    // The owner's own run of a job that has no row yet records itself as the start, so that
+    // its next run is not refused for want of one.
+    TearDown();
+    backgroundRun();
+    EXPECT_EQ(probe("state") + " " + probe("start_login") + " " + runs(),
+              "done " + scalar(su.get(), "select session_user") + " 1");
+    backgroundRun();
+    EXPECT_EQ(probe("state") + " " + probe("proc_error") + " " + runs(), "done  2");
 }
 
 // The administrator's road: the billing jobs start, are stamped with his login, and stop.

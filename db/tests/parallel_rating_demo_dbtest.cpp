@@ -286,7 +286,7 @@ TEST_F(ParallelRating, JobSessionsMakeTheMonthFirstAndNeverDeadlock)
                                            << s.longestWaitFor;
         EXPECT_EQ(scalar(db.get(), "select state || '/' || total_rec from jt_status where jt_code = 'BILLING' "
                                    "and company_id = 0"),
-                  "done/" + waiting);
+                  "done/" + waiting) << scalar(db.get(), "select proc_error from jt_status where jt_code = 'BILLING' and company_id = 0");
         EXPECT_NE(outcome(db.get(), file).find(std::to_string(kLines) + " calls, " + std::to_string(kLines)
                                                + " lines, 12000.00,"), std::string::npos);
         EXPECT_EQ(scalar(db.get(), "select count(*) from only billing_calls_default where source_id = 96101"), "0");
