@@ -530,7 +530,8 @@ void BM_OperatorMonth(benchmark::State &state)
             table += line;
         }
         state.SetIterationTime(month);
-        state.counters["ratio"] = refs > 0 ? ours / refs : 0;
+        // The goal's ratio is the full run's; the run at a tenth reports its own under another name.
+        state.counters[big ? "ratio" : "month_ratio"] = refs > 0 ? ours / refs : 0;
         state.counters["month_s"] = month;
         state.counters["peak_mb"] = peak;
         if (!big) {
