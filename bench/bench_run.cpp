@@ -411,6 +411,13 @@ int Summary(const QString &ResultsDir, const QString &OutDir)
               .arg(int(Rows.size()) - Missed)
               .arg(Missed)
               .arg(MissedEvery);
+    // What a case wrote for the run's reader beside its goals (the month of an operator's wall
+    // time and steps), after the table.
+    for (const QString &Name : QDir(ResultsDir).entryList({QStringLiteral("*.txt")}, QDir::Files, QDir::Name)) {
+        QFile F(QDir(ResultsDir).filePath(Name));
+        if (F.open(QIODevice::ReadOnly))
+            Md += QLatin1Char('\n') + QString::fromUtf8(F.readAll());
+    }
     std::printf("\n%s", Md.toUtf8().constData());
     std::fflush(stdout);
     QDir().mkpath(OutDir);

@@ -4,7 +4,8 @@
 // of the group's clients found by a name pattern, as the selector makes it: the staging, the
 // block that fills client_entity_tmp and the display select with every ancestor, read to its
 // last row; against one hand-written statement of the same tree rows (every kind's rows on the
-// paths found, with their names) through libpq (goal 2). Generation runs once with the triggers
+// paths found, with their names) through libpq, nine pairs in turns, the median of their ratios
+// (goal 2). Generation runs once with the triggers
 // off; the database is kept for later runs.
 #include <benchmark/benchmark.h>
 
@@ -17,10 +18,12 @@
 
 #include <libpq-fe.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -172,14 +175,30 @@ void Search(benchmark::State &state, TSelectClientEntity Target)
     };
     runOurs();
     runBare();
+    // In turns, the order changed every pair; the ratio is the median of the pairs', so that a
+    // load of the machine that falls on one pair does not decide it.
     double o = 0, b = 0;
     long n = 0;
+    std::vector<double> pairs;
     for (auto _ : state) {
-        o += Seconds(runOurs);
-        b += Seconds(runBare);
+        double po = 0, pb = 0;
+        if (n % 2) {
+            pb = Seconds(runBare);
+            po = Seconds(runOurs);
+        } else {
+            po = Seconds(runOurs);
+            pb = Seconds(runBare);
+        }
+        o += po;
+        b += pb;
+        if (pb > 0)
+            pairs.push_back(po / pb);
         ++n;
     }
-    const double ratio = b > 0 ? o / b : 0;
+    std::sort(pairs.begin(), pairs.end());
+    const double ratio = pairs.empty() ? 0
+                         : pairs.size() % 2 ? pairs[pairs.size() / 2]
+                                            : (pairs[pairs.size() / 2 - 1] + pairs[pairs.size() / 2]) / 2;
     state.counters["rows"] = double(rows);
     state.counters["hand_rows"] = double(handRows);
     state.counters["ours_ms"] = 1000 * o / double(n);
@@ -196,8 +215,8 @@ void BM_SelectorResources(benchmark::State &state) { Search(state, TSelectClient
 
 } // namespace
 
-BENCHMARK(BM_SelectorServices)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_SelectorResources)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SelectorServices)->Unit(benchmark::kMillisecond)->Iterations(9);
+BENCHMARK(BM_SelectorResources)->Unit(benchmark::kMillisecond)->Iterations(9);
 
 BVX_BENCH_OWN_GOAL("entity selector, services of a group's clients by name", "BM_SelectorServices",
                    "plain libpq: one hand-written statement of the same tree rows with their names, read whole", 2.0);

@@ -3,7 +3,7 @@
 // 8 accounts: the lock on the one account is the expected cost; every session checks that each
 // of its payments has its document and journal row (no payment lost), no session may fail (no
 // deadlock), and each takes its payments back afterwards, untimed, so that the kept journal
-// stays as it was. And the cashier's accounts tab of a client with 500
+// stays as it was; the goal's ratio comes from the two runs in turns, round by round. And the cashier's accounts tab of a client with 500
 // accounts over 10,000,000 journal rows (500,000 quick; balance now and the month's four sums
 // per account) against a hand-written select of the same rows and values from the journal's
 // month totals, read and split into the same rows on the same kind of connection; and, for the
@@ -28,6 +28,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -227,6 +229,77 @@ void BM_RegPayment_8SessionsOnto8Accounts(benchmark::State &S) { Payments(S, fal
 void BM_RegPayment_8SessionsOntoOneAccount(benchmark::State &S) { Payments(S, true, false); }
 void BM_BareJournalInsert_8SessionsOnto8Accounts(benchmark::State &S) { Payments(S, false, true); }
 
+// reg_payment from 8 sessions onto one account and onto 8 accounts in turns, so that a load of
+// the machine that comes and goes falls on both alike: rounds of 8 sessions of 50 payments each,
+// the order of the two sides changed every round. Every payment booked is checked and taken back,
+// untimed, as above.
+void BM_RegPayment_OneAccountAgainst8InTurns(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    constexpr int kSessions = 8, kPayments = 50, kRounds = 8;
+    std::vector<PGPtr> conns;
+    for (int i = 0; i < kSessions; ++i) {
+        conns.push_back(Connect(host, kBenchDb));
+        Exec(conns.back().get(), "set search_path = brovix, oracle, pg_catalog, public");
+        std::string ignored;
+        Exec(conns.back().get(), "call bvx_create_temp_tables()", &ignored);
+    }
+    const auto side = [&](bool OneAccount) {
+        std::vector<std::string> errors(kSessions);
+        std::vector<std::thread> threads;
+        const auto t0 = std::chrono::steady_clock::now();
+        for (int i = 0; i < kSessions; ++i)
+            threads.emplace_back([&, i] {
+                const std::string sql = "call reg_payment(" + std::to_string(910000001 + (OneAccount ? 0 : i))
+                                        + ", localtimestamp(0), 1.01, 'RUB', '1', 'bench-turns-" + std::to_string(i) + "')";
+                for (int k = 0; k < kPayments && errors[i].empty(); ++k)
+                    Exec(conns[i].get(), sql, &errors[i]);
+            });
+        for (std::thread &t : threads)
+            t.join();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        for (const std::string &e : errors)
+            if (!e.empty())
+                throw std::runtime_error(e);
+        return seconds;
+    };
+    double one = 0, eight = 0;
+    for (auto _ : State) {
+        for (int r = 0; r < kRounds; ++r) {
+            if (r % 2) {
+                eight += side(false);
+                one += side(true);
+            } else {
+                one += side(true);
+                eight += side(false);
+            }
+        }
+    }
+    PGconn *c = conns.front().get();
+    const long expected = 2L * kRounds * kPayments * kSessions * long(State.iterations());
+    const std::string booked = Scalar(c, "select count(*) from payment_docs d join joper j on j.payment_doc_id = "
+                                         "d.payment_doc_id and j.amount = d.payment_sum + d.nds_sum where d.name like 'bench-turns-%'");
+    Exec(c, "begin");
+    Exec(c, "create temp table bench_gone on commit drop as select payment_doc_id, account_id from payment_docs "
+            "where name like 'bench-turns-%'");
+    Exec(c, "delete from joper where remark like 'bench-turns-%' and account_id in (select account_id from bench_gone)");
+    Exec(c, "delete from payment_docs where payment_doc_id in (select payment_doc_id from bench_gone)");
+    Exec(c, "commit");
+    const double ratio = eight > 0 ? one / eight : 0;
+    State.counters["ratio"] = ratio;
+    State.counters["goal"] = 3.0;
+    State.counters["one_account_s"] = one;
+    State.counters["eight_accounts_s"] = eight;
+    std::fprintf(stderr, "reg_payment in turns: 8 sessions onto one account %.2f s, onto 8 accounts %.2f s, ratio %.2f "
+                         "(goal 3.0)\n", one, eight, ratio);
+    if (booked != std::to_string(expected))
+        State.SkipWithError(("payments lost: " + std::to_string(expected) + " booked as " + booked).c_str());
+}
+
 // The tab's read of the 500 accounts with the month's balances: through the routine itself, by
 // a hand-written select of the same rows and values, or by the sums grouped over the journal.
 enum TTabRead { trRoutine, trHandWritten, trGrouped };
@@ -392,15 +465,16 @@ void BM_PosAccountsTab_GroupedSumsByHand(benchmark::State &S) { Tab(S, trGrouped
 BENCHMARK(BM_RegPayment_8SessionsOnto8Accounts)->Threads(8)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_RegPayment_8SessionsOntoOneAccount)->Threads(8)->UseRealTime()->MinTime(0.5);
 BENCHMARK(BM_BareJournalInsert_8SessionsOnto8Accounts)->Threads(8)->UseRealTime()->MinTime(0.5);
+BENCHMARK(BM_RegPayment_OneAccountAgainst8InTurns)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 BENCHMARK(BM_RegPayment_NothingLost)->Iterations(1);
 BENCHMARK(BM_PosAccountsTab_500Accounts)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PosAccountsTab_HandWrittenSelect)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_PosAccountsTab_RatioToHandWrittenSelect)->Unit(benchmark::kMillisecond)->MinTime(0.5)->UseRealTime();
 BENCHMARK(BM_PosAccountsTab_GroupedSumsByHand)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-BVX_BENCH_GOAL("reg_payment, 8 sessions onto one account", "BM_RegPayment_8SessionsOntoOneAccount",
-               "BM_RegPayment_8SessionsOnto8Accounts",
-               "reg_payment itself from 8 sessions onto 8 accounts, one each: the same payments without the wait on one account", 3.0);
+BVX_BENCH_OWN_GOAL("reg_payment, 8 sessions onto one account", "BM_RegPayment_OneAccountAgainst8InTurns",
+                   "reg_payment itself from 8 sessions onto 8 accounts, one each, in turns with it: the same payments "
+                   "without the wait on one account", 3.0);
 BVX_BENCH_GOAL("cash desk accounts tab, 500 accounts over 10M journal rows (500,000 quick)", "BM_PosAccountsTab_500Accounts",
                "BM_PosAccountsTab_HandWrittenSelect",
                "hand-written select of the same accounts and month sums from the month totals, split into the same rows", 1.5);

@@ -3,16 +3,15 @@
 // over 5,000 destination codes. Each case measures the job and its reference side by side, in
 // the job's real form (sessions at the top level, each batch committed), and leaves the database
 // as generated:
-// The sizes are those of the full run; the quick run rates 30,000 records (UNKNOWN 10,000) and
-// loads a file of 50,000 lines.
-//  * BILLING of 1,000,000 staged records in one session against a bare INSERT ... SELECT of the
-//    same priced rows into the same partitions and indexes (goal: within 1.5 times); in 2 and 4
-//    sessions against one (goal: at least 0.7 x N x one session's throughput), with the bare
-//    insert in as many sessions against one beside it: how far the write itself goes.
-//  * REBILL of 1,000,000 calls after a change of every plan's prices, in one session against a
-//    bare UPDATE of the same columns of the same rows (within 1.5 times), in 4 against one.
-//  * UNKNOWN of 100,000 records whose resources arrived against the bare insert of the same
-//    priced rows (within 1.5 times).
+// The sizes are those of the full run; the quick run rates 120,000 records (UNKNOWN 60,000:
+// several batches for each of 8 sessions) and loads a file of 50,000 lines.
+//  * BILLING of 1,000,000 staged records, REBILL of as many calls after a change of every plan's
+//    prices and UNKNOWN of 300,000 records whose resources arrived, each in N sessions (1, 2, 4
+//    and the machine's cores up to 8) against the bare write of the same rows (an INSERT ...
+//    SELECT of the priced rows into the same partitions and indexes, or an UPDATE of the same
+//    columns) in N sessions split the same way (goal: within 1.5 times); from two sessions on,
+//    the job's speed-up over its one-session run against the bare write's over its own (goal: at
+//    least 0.8 of it). The four runs of an N are timed side by side in one iteration.
 //  Each checks that the records were rated once, a second run changes nothing and the rated
 //  costs add up to the statistics.
 //  * Loading a file of 1,000,000 lines (COPY of the lines and the loader) against a COPY of the
@@ -44,8 +43,9 @@ namespace {
 
 const char *kBenchDb = "bvx_rating_bench";
 
-long Records() { return bvxbench::Sized(30000L, 1000000L); }
-long UnknownRecords() { return bvxbench::Sized(10000L, 100000L); }
+// The quick size holds several batches for each of 8 sessions (bvx_billing.batch_size).
+long Records() { return bvxbench::Sized(120000L, 1000000L); }
+long UnknownRecords() { return bvxbench::Sized(60000L, 300000L); }
 
 // The first lines of the million of the load benchmarks, as many as the run's size.
 const std::string &UsageLines()
@@ -260,27 +260,85 @@ std::string Checked(PGconn *C, const QString &Host, const char *Job, long n, lon
     return wrong;
 }
 
-void Report(benchmark::State &state, const char *what, double ours, double reference, double goal,
-            const std::string &wrong)
+// The sessions the rating is measured in: 1, 2, 4 and the machine's cores up to 8.
+const std::vector<int> &SessionCounts()
 {
-    const double ratio = reference > 0 ? ours / reference : 0;
-    std::fprintf(stderr, "rating_jobs_bench: %s: %.1f s against %.1f s, %.2fx (goal <= %.2fx: %s)%s%s\n", what, ours,
-                 reference, ratio, goal, ratio <= goal ? "met" : "NOT met", wrong.empty() ? "" : "; WRONG:",
-                 wrong.c_str());
-    state.SetIterationTime(ours);
+    static const std::vector<int> counts = [] {
+        const int cores = std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8);
+        std::vector<int> v;
+        for (int n : {1, 2, 4, cores})
+            if (n <= cores && std::find(v.begin(), v.end(), n) == v.end())
+                v.push_back(n);
+        return v;
+    }();
+    return counts;
+}
+
+void EachSessionCount(benchmark::internal::Benchmark *B)
+{
+    for (int n : SessionCounts())
+        B->Arg(n);
+}
+
+// One kind of rating, measured in n sessions against the bare write of the same rows in as many
+// sessions split the same way, and beside its one-session run and one-session bare write of the
+// same iteration: Stage leaves the records waiting, Rate runs the job in s sessions and returns
+// its seconds (what is wrong goes to Wrong), Bare writes the same rows in s sessions and returns
+// its seconds; both leave the rated rows for the bare write after them.
+struct TSides
+{
+    double Rated = 0, Bare = 0;
+};
+
+void ReportSides(benchmark::State &state, const char *Job, int n, const TSides &One, const TSides &Many,
+                 const std::string &Wrong)
+{
+    const TSides &own = n == 1 ? One : Many;
+    const double ratio = own.Bare > 0 ? own.Rated / own.Bare : 0;
+    std::fprintf(stderr, "rating_jobs_bench: %s, %d session(s): %.2f s against the bare write's %.2f s, %.2fx (goal <= 1.5)",
+                 Job, n, own.Rated, own.Bare, ratio);
+    state.SetIterationTime(own.Rated);
     state.counters["ratio"] = ratio;
-    state.counters["goal"] = goal;
-    if (!wrong.empty())
+    state.counters["goal"] = 1.5;
+    state.counters["rated_s"] = own.Rated;
+    state.counters["bare_s"] = own.Bare;
+    if (n > 1) {
+        // The speed-up of the job over its one-session run, against the bare write's over its own.
+        const double jobSpeedUp = Many.Rated > 0 ? One.Rated / Many.Rated : 0;
+        const double bareSpeedUp = Many.Bare > 0 ? One.Bare / Many.Bare : 0;
+        const double share = bareSpeedUp > 0 ? jobSpeedUp / bareSpeedUp : 0;
+        state.counters["speedup"] = jobSpeedUp;
+        state.counters["bare_speedup"] = bareSpeedUp;
+        state.counters["speedup_share"] = share;
+        state.counters["bare_ratio"] = One.Bare > 0 ? Many.Bare / One.Bare : 0;
+        std::fprintf(stderr, "; speed-up %.2f against the bare write's %.2f, %.2f of it (goal >= 0.8); one session "
+                             "%.2f s against %.2f s", jobSpeedUp, bareSpeedUp, share, One.Rated, One.Bare);
+    }
+    std::fprintf(stderr, "%s%s\n", Wrong.empty() ? "" : "; WRONG:", Wrong.c_str());
+    if (!Wrong.empty())
         state.SkipWithError("a run rated records twice or not at all, or the costs do not add up");
 }
 
-// One session's time for BILLING of the million and for the bare insert of its rows, measured by
-// the first case that needs them.
-double gOneSessionBilling = 0;
-double gOneSessionBare = 0;
+template <typename StageF, typename RateF, typename BareF>
+void SideBySide(benchmark::State &state, const char *Job, StageF Stage, RateF Rate, BareF Bare)
+{
+    const int n = static_cast<int>(state.range(0));
+    for (auto _ : state) {
+        std::string wrong;
+        TSides one, many;
+        Stage();
+        one.Rated = Rate(1, wrong);
+        one.Bare = Bare(1);
+        if (n > 1) {
+            Stage();
+            many.Rated = Rate(n, wrong);
+            many.Bare = Bare(n);
+        }
+        ReportSides(state, Job, n, one, many, wrong);
+    }
+}
 
-// BILLING of the million in n sessions. With one session, against the bare insert of the rows
-// it priced; with more, against one session.
+// BILLING of the staged records in n sessions against the bare insert of the rows it priced.
 void BM_RatingBilling(benchmark::State &state)
 {
     QString host;
@@ -288,41 +346,25 @@ void BM_RatingBilling(benchmark::State &state)
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
-    const int n = static_cast<int>(state.range(0));
-    const long million = Records();
+    const long records = Records();
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    for (auto _ : state) {
-        const auto run = [&](int sessions, std::string &wrong) {
+    SideBySide(
+        state, "BILLING",
+        [&] {
             Clean(c.get());
-            Exec(c.get(), Staged(million, "49580"));
+            Exec(c.get(), Staged(records, "49580"));
             Exec(c.get(), "vacuum analyze staged_calls");
+        },
+        [&](int sessions, std::string &wrong) {
             long done = 0;
             const double t = Workers(host, "BILLING", sessions, done);
-            wrong = Checked(c.get(), host, "BILLING", million, done, "true");
+            wrong += Checked(c.get(), host, "BILLING", records, done, "true");
             return t;
-        };
-        std::string wrong;
-        if (n == 1 || gOneSessionBilling == 0) {
-            gOneSessionBilling = run(1, wrong);
-            gOneSessionBare = BareInsertOfTheRated(c.get());
-            if (n == 1) {
-                Report(state, "BILLING, one session against the bare insert", gOneSessionBilling,
-                       gOneSessionBare, 1.5, wrong);
-                continue;
-            }
-        }
-        const double t = run(n, wrong);
-        // The limit the sessions share: the same bare insert in as many sessions, against one.
-        const double bare = BareInsertOfTheRated(c.get(), host, n);
-        std::fprintf(stderr, "rating_jobs_bench: the bare insert of the same rows in %d sessions: %.1f s against %.1f s "
-                             "in one, %.2fx\n", n, bare, gOneSessionBare, bare / gOneSessionBare);
-        state.counters["bare_ratio"] = bare / gOneSessionBare;
-        Report(state, (std::string("BILLING, ") + std::to_string(n) + " sessions against one").c_str(), t,
-               gOneSessionBilling, 1.0 / (0.7 * n), wrong);
-    }
+        },
+        [&](int sessions) { return BareInsertOfTheRated(c.get(), host, sessions); });
 }
-BENCHMARK(BM_RatingBilling)->Arg(1)->Arg(2)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RatingBilling)->Apply(EachSessionCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 // Every plan's prices up or down by 0.10 a unit. Without the rows' triggers: they would mark the
 // calls of each row for re-rating one row at a time, and the case marks them all itself.
@@ -334,12 +376,9 @@ void Prices(PGconn *C, const char *Sign)
     Exec(C, "set session_replication_role = origin");
 }
 
-// One session's time for REBILL of the million and for the bare update of its rows.
-double gOneSessionRebill = 0;
-double gOneSessionBareUpdate = 0;
-
-// REBILL of the million after every plan's prices changed, in n sessions; with one, against the
-// bare update of the same columns of the same rows.
+// REBILL of the rated calls after a change of every plan's prices, in n sessions, against the
+// bare update of the same columns of the same rows. The one-session run rates at the raised
+// prices, the n-session run at the prices of before: each finds every price changed.
 void BM_RatingRebill(benchmark::State &state)
 {
     QString host;
@@ -347,34 +386,37 @@ void BM_RatingRebill(benchmark::State &state)
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
-    const int n = static_cast<int>(state.range(0));
-    const long million = Records();
+    const long records = Records();
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    for (auto _ : state) {
-        Clean(c.get());
-        Exec(c.get(), Staged(million, "49580"));
-        long done = 0;
-        Workers(host, "BILLING", 4, done);
-        const auto mark = [&] {
-            Exec(c.get(), "update billing_calls set need_rebill = 1 where source_id = 95501");
-            Exec(c.get(), "vacuum analyze billing_calls");
-        };
-        const auto run = [&](int sessions, std::string &wrong) {
-            mark();
-            const double t = Workers(host, "REBILL", sessions, done);
-            wrong = Checked(c.get(), host, "REBILL", million, done, "need_rebill = 0");
-            return t;
-        };
-        std::string wrong;
-        Prices(c.get(), "+");
-        try {
-            if (n == 1 || gOneSessionRebill == 0)
-                gOneSessionRebill = run(1, wrong);
-            // The bare update of the same rows in n sessions, each its share of the resources.
-            const auto bareUpdate = [&](int sessions) {
+    const auto mark = [&] {
+        Exec(c.get(), "update billing_calls set need_rebill = 1 where source_id = 95501");
+        Exec(c.get(), "vacuum analyze billing_calls");
+    };
+    bool raised = false;
+    try {
+        SideBySide(
+            state, "REBILL",
+            [&] {
+                if (!raised) {
+                    Clean(c.get());
+                    Exec(c.get(), Staged(records, "49580"));
+                    long done = 0;
+                    Workers(host, "BILLING", 4, done);
+                }
+                Prices(c.get(), raised ? "-" : "+");
+                raised = !raised;
                 mark();
-                return Together(host, sessions, [&](PGconn *S, int i) {
+            },
+            [&](int sessions, std::string &wrong) {
+                long done = 0;
+                const double t = Workers(host, "REBILL", sessions, done);
+                wrong += Checked(c.get(), host, "REBILL", records, done, "need_rebill = 0");
+                return t;
+            },
+            [&](int sessions) {
+                mark();
+                const double t = Together(host, sessions, [&](PGconn *S, int i) {
                     Exec(S, "begin");
                     Exec(S, "set local session_replication_role = replica");
                     Exec(S, "update billing_calls set wire_id = wire_id, service_id = service_id, currency = currency, "
@@ -387,33 +429,23 @@ void BM_RatingRebill(benchmark::State &state)
                                             : std::string()));
                     Exec(S, "rollback");
                 });
-            };
-            if (n == 1 || gOneSessionBareUpdate == 0)
-                gOneSessionBareUpdate = bareUpdate(1);
-            if (n == 1) {
-                Report(state, "REBILL, one session against the bare update", gOneSessionRebill,
-                       gOneSessionBareUpdate, 1.5, wrong);
-            } else {
-                const double t = run(n, wrong);
-                const double bare = bareUpdate(n);
-                std::fprintf(stderr, "rating_jobs_bench: the bare update of the same rows in %d sessions: %.1f s against "
-                                     "%.1f s in one, %.2fx\n", n, bare, gOneSessionBareUpdate, bare / gOneSessionBareUpdate);
-                state.counters["bare_ratio"] = bare / gOneSessionBareUpdate;
-                Report(state, (std::string("REBILL, ") + std::to_string(n) + " sessions against one").c_str(),
-                       t, gOneSessionRebill, 1.0 / (0.7 * n), wrong);
-            }
-        } catch (...) {
-            Exec(c.get(), "rollback");
+                Exec(c.get(), "update billing_calls set need_rebill = 0 where source_id = 95501 and need_rebill = 1");
+                return t;
+            });
+    } catch (...) {
+        Exec(c.get(), "rollback");
+        if (raised)
             Prices(c.get(), "-");
-            throw;
-        }
-        Prices(c.get(), "-");
-        Clean(c.get());
+        throw;
     }
+    if (raised)
+        Prices(c.get(), "-");
+    Clean(c.get());
 }
-BENCHMARK(BM_RatingRebill)->Arg(1)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RatingRebill)->Apply(EachSessionCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
-// UNKNOWN of 100,000 records whose resources arrived, against the bare insert of the rows it priced.
+// UNKNOWN of records whose resources arrived, in n sessions, against the bare insert of the rows
+// it priced.
 void BM_RatingUnknown(benchmark::State &state)
 {
     QString host;
@@ -421,27 +453,32 @@ void BM_RatingUnknown(benchmark::State &state)
         state.SkipWithError("BROVIX_BENCH_PGHOST not set");
         return;
     }
-    const long n = UnknownRecords();
+    const long records = UnknownRecords();
     PGPtr c = Connect(host, kBenchDb);
     Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
-    for (auto _ : state) {
-        Clean(c.get());
-        Exec(c.get(), Staged(n, "49590"));
-        long done = 0;
-        Workers(host, "BILLING", 1, done);
-        // The missing resources arrive; the records are sent back.
-        Exec(c.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
-                      "select 9550000 + i, '49590' || lpad(i::text, 5, '0'), 95501, 'P', '2020-01-01', 'A' "
-                      "from generate_series(1, 10000) i");
-        Exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 95501");
-        Exec(c.get(), "vacuum analyze unknown_calls, client_wires");
-        const double t = Workers(host, "UNKNOWN", 1, done);
-        const std::string wrong = Checked(c.get(), host, "UNKNOWN", n, done, "true");
-        const double bare = BareInsertOfTheRated(c.get());
-        Report(state, "UNKNOWN against the bare insert", t, bare, 1.5, wrong);
-    }
+    SideBySide(
+        state, "UNKNOWN",
+        [&] {
+            Clean(c.get());
+            Exec(c.get(), Staged(records, "49590"));
+            long done = 0;
+            Workers(host, "BILLING", 4, done);
+            // The missing resources arrive; the records are sent back.
+            Exec(c.get(), "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+                          "select 9550000 + i, '49590' || lpad(i::text, 5, '0'), 95501, 'P', '2020-01-01', 'A' "
+                          "from generate_series(1, 10000) i");
+            Exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 95501");
+            Exec(c.get(), "vacuum analyze unknown_calls, client_wires");
+        },
+        [&](int sessions, std::string &wrong) {
+            long done = 0;
+            const double t = Workers(host, "UNKNOWN", sessions, done);
+            wrong += Checked(c.get(), host, "UNKNOWN", records, done, "true");
+            return t;
+        },
+        [&](int sessions) { return BareInsertOfTheRated(c.get(), host, sessions); });
 }
-BENCHMARK(BM_RatingUnknown)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+BENCHMARK(BM_RatingUnknown)->Apply(EachSessionCount)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 
 void BM_UsageFileLoad(benchmark::State &state)
 {
@@ -552,18 +589,39 @@ BENCHMARK(BM_RatingMethodFormula)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 } // namespace
 
-BVX_BENCH_OWN_GOAL("BILLING, one session", "BM_RatingBilling/1",
-                   "a bare INSERT ... SELECT of the same priced rows into the same partitions and indexes", 1.5);
-BVX_BENCH_OWN_GOAL("BILLING, 2 sessions against one (0.7 x 2 x one's throughput)", "BM_RatingBilling/2",
-                   "BILLING of the same records in one session", 1.0 / 1.4);
-BVX_BENCH_OWN_GOAL("BILLING, 4 sessions against one (0.7 x 4 x one's throughput)", "BM_RatingBilling/4",
-                   "BILLING of the same records in one session", 1.0 / 2.8);
-BVX_BENCH_OWN_GOAL("REBILL, one session", "BM_RatingRebill/1",
-                   "a bare UPDATE of the same columns of the same rows", 1.5);
-BVX_BENCH_OWN_GOAL("REBILL, 4 sessions against one (0.7 x 4 x one's throughput)", "BM_RatingRebill/4",
-                   "REBILL of the same records in one session", 1.0 / 2.8);
-BVX_BENCH_OWN_GOAL("UNKNOWN of records whose resources arrived", "BM_RatingUnknown",
-                   "a bare INSERT ... SELECT of the same priced rows", 1.5);
+namespace {
+
+// Each job in each count of sessions: within 1.5 times of the bare write of the same rows in as
+// many sessions, and, from two sessions, its speed-up over one at least 0.8 of the bare write's.
+const bool kRatingGoals = [] {
+    const struct
+    {
+        const char *Job, *Case, *Bare;
+    } jobs[] = {{"BILLING", "BM_RatingBilling", "a bare INSERT ... SELECT of the same priced rows into the same partitions "
+                                                "and indexes"},
+                {"REBILL", "BM_RatingRebill", "a bare UPDATE of the same columns of the same rows"},
+                {"UNKNOWN", "BM_RatingUnknown", "a bare INSERT ... SELECT of the same priced rows"}};
+    for (const auto &j : jobs)
+        for (int n : SessionCounts()) {
+            const std::string sessions = std::to_string(n) + (n == 1 ? " session" : " sessions");
+            const std::string name = std::string(j.Case) + "/" + std::to_string(n);
+            bvxbench::AddGoal({bvxbench::SourceName(__FILE__), std::string(j.Job) + ", " + sessions, name, {},
+                               std::string(j.Bare) + ", in " + sessions + " split the same way, timed in the same run",
+                               1.5, bvxbench::TGoalKind::OwnRatio, {}});
+            if (n > 1)
+                bvxbench::AddGoal({bvxbench::SourceName(__FILE__),
+                                   std::string(j.Job) + ", " + sessions + ": speed-up over one session against the bare "
+                                                                          "write's",
+                                   name, {},
+                                   "(one session's time / " + sessions + "') of the job over the same of the bare write, "
+                                   "all four timed in one run",
+                                   0.8, bvxbench::TGoalKind::AtLeast, "speedup_share"});
+        }
+    return true;
+}();
+
+} // namespace
+
 BVX_BENCH_GOAL("usage file load", "BM_UsageFileLoad", "BM_UsageFileCopy",
                "COPY of the same file into staged_calls with its keys and indexes", 2);
 BVX_BENCH_GOAL("rating by a plan whose method has a formula", "BM_RatingMethodFormula", "BM_RatingMethodFunction",

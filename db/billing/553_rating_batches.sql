@@ -8,8 +8,9 @@
 -- Records per batch for a run of a_total waiting records: a batch's fixed work (the plans' rows
 -- cut into slices, the codes of their schemes) is small beside half a million records, so one
 -- session takes them in batches of up to 500,000; sessions working together (bvx.rating_sessions
--- of the session, else the setting job_sessions) take about a third of their share each, at least
--- 50,000, so that they end together. A session may fix its own size (bvx.rating_batch_size, at
+-- of the session, else the setting job_sessions) take about a third of their share each, so that
+-- they end together, however small the run: at least 1,000, below which the fixed work of a
+-- batch would outweigh its records. A session may fix its own size (bvx.rating_batch_size, at
 -- least 100).
 create or replace function bvx_billing.batch_size(a_total bigint)
 returns bigint
@@ -17,7 +18,7 @@ language sql stable
 as $$
   select case when f ~ '^\d{3,9}$' then f::bigint
               when n <= 1 then 500000
-              else least(500000, greatest(50000, ceil(coalesce(a_total, 0) / (3.0 * n))::bigint)) end
+              else least(500000, greatest(1000, ceil(coalesce(a_total, 0) / (3.0 * n))::bigint)) end
     from coalesce(current_setting('bvx.rating_batch_size', true), '') f,
          coalesce(brovix.bvx_to_int(nullif(current_setting('bvx.rating_sessions', true), ''), null),
                   brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1)) n

@@ -238,6 +238,29 @@ TEST_F(ParallelRating, SeveralSessionsRateAFileAsOneDoes)
                                "'billing_calls_p203104', 'unknown_calls_p203103', 'unknown_calls_p203104')"), "4");
 }
 
+// A run too small for large batches is still cut for the sessions that share it: each batch
+// takes about a third of a session's share, so that four sessions over 8,000 records each find
+// some left (with batches of 50,000 the first took the whole file and the others stopped at once).
+// The batches together rate the file as one run does.
+TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
+{
+    const std::string file = loadFile(db.get(), "small.cdr");
+    exec(db.get(), "call bvx_billing.prepare_months('T')");
+    exec(db.get(), "set bvx.rating_sessions = 4");
+    const std::string ids = "array[" + file + "]::bigint[]";
+    const long first = std::stol(scalar(db.get(), "select bvx_billing.rate_in_buckets('staged', null, 0, " + ids + ", null)"));
+    EXPECT_GT(first, 0);
+    EXPECT_LE(first, 1000);
+    EXPECT_EQ(scalar(db.get(), "select staged_rec from file_sources where file_id = " + file),
+              std::to_string(kLines - first));
+    exec(db.get(), "reset bvx.rating_sessions");
+    EXPECT_EQ(scalar(db.get(), "call bvx_billing.rate_files_worker(" + ids + ", null)"), std::to_string(kLines - first));
+    EXPECT_NE(outcome(db.get(), file).find(std::to_string(kLines) + " calls, " + std::to_string(kLines)
+                                           + " lines, 12000.00,"), std::string::npos);
+    EXPECT_EQ(statMismatch(db.get()), "");
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
+}
+
 // A session that finds another making months waits for it to end, however long that takes,
 // and then makes what is still missing: had it given up, it would rate by the partitions of
 // before while the others are being attached.

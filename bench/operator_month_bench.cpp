@@ -1,0 +1,597 @@
+// The month of an operator: a generated operator (bvx_month_bench_<groups>, made from
+// BROVIX_BENCH_DB and kept) of 100,000 subscribers' service groups on the kinds of plans the demo
+// has (a phone plan by the minute, monthly, daily and quarterly charges, the monthly one from the
+// group's package for some, a discount, a minimum payment, a promotion's bonus), and November's
+// 10,000,000 calls in usage files of the exchange source's format (files of 1,000,000 lines). The
+// month is lived on a copy of the operator made for the run, step by step, each step timed
+// against its bare reference at the same size:
+//  * loading the files (the loader against a COPY of the same files into staged_calls);
+//  * rating in the machine's sessions (BILLING against the bare insert of the same rated rows in
+//    as many sessions);
+//  * the month's jobs (bvx_periodic.run_month against the bare insert of the journal rows it wrote);
+//  * the bill run of every client in the machine's sessions (against the bare insert of the
+//    documents and lines it made, in as many sessions);
+//  * the debtors' list (its recalculation against the bare insert of the rows it made);
+//  * the month's grouped statistics by zone and day (against the hand-written GROUP BY).
+// Goals: each step within its ratio goal, the month within 2 times the sum of its references, the
+// cost per call (per group for the steps that work groups) within 1.15 times of that of the run
+// at a tenth of the size (the case before), and the peak memory of this process flat between the
+// two. The quick run: 2,000 groups and 200,000 calls, against 200 and 20,000.
+#include <benchmark/benchmark.h>
+
+#include "bench_goals.h"
+#include "bench_libpq.h"
+#include "bench_target.h"
+
+#include "statistics/data/grouped_stats.h"
+
+#include "base/db_records.h"
+
+#include <libpq-fe.h>
+
+#include <QDir>
+#include <QFile>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace {
+
+using bvxbench::Connect;
+using bvxbench::Exec;
+using bvxbench::PGPtr;
+using bvxbench::Value;
+
+struct TSize
+{
+    long Groups, Calls, FileLines;
+};
+
+// The run at a tenth of the size first: the cost per call and group of the full one is measured
+// against it.
+TSize SizeOf(int Big)
+{
+    return Big ? TSize{bvxbench::Sized(2000L, 100000L), bvxbench::Sized(200000L, 10000000L), bvxbench::Sized(100000L, 1000000L)}
+               : TSize{bvxbench::Sized(200L, 10000L), bvxbench::Sized(20000L, 1000000L), bvxbench::Sized(100000L, 1000000L)};
+}
+
+int Sessions() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8); }
+
+// The operator: its plans and kinds of money, then %G% clients, each with a contract, an account
+// and a service group with one number of the exchange source (201) and its services.
+const char *kOperatorSql = R"(
+insert into service_types (service_type_id, name, service_class, accounting_type) values
+  (98301, 'Телефония (оператор)', 'T', 'T'), (98302, 'Абонплата (оператор)', 'T', 'C'),
+  (98304, 'Скидка (оператор)', 'T', 'D'), (98305, 'Минимальный платёж (оператор)', 'T', 'A');
+insert into tariff_plans (tariff_plan_id, name, service_class, currency, zone_group_id, round_len, tariff_units_qty,
+                          begin_dt, is_active) values
+  (98301, 'Город (оператор)', 'T', 'RUB', 4301, 2, 60, '2026-01-01', 1);
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, qty_units, start_dt, time_start,
+                           time_end, is_active, no_tariff) values
+  (98301, 98301, 4301, 4701, 1.50, '2026-01-01', '0000', '2400', 1, 0),
+  (98302, 98301, 4703, 4701, 5.00, '2026-01-01', '0000', '2400', 1, 0);
+insert into tariff_plan_groups (tariff_plan_group_id, name, currency, service_class) values
+  (98301, 'Город (оператор)', 'RUB', 'T');
+insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt) values (98301, 98301, '2026-01-01');
+insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period) values
+  (98301, 'Абонплата за месяц', 'RUB', 'C', 'MM'), (98302, 'Абонплата за день', 'RUB', 'C', 'DD'),
+  (98303, 'Абонплата за квартал', 'RUB', 'C', 'Q');
+insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency) values
+  (98301, 98301, '2026-01-01', 300.00, 'RUB'), (98302, 98302, '2026-01-01', 10.00, 'RUB'),
+  (98303, 98303, '2026-01-01', 900.00, 'RUB');
+insert into tariff_packages (tariff_package_id, name) values (98301, 'Пакет (оператор)');
+insert into tariff_package_details (tariff_package_id, accounting_type, service_type_id, table_id) values
+  (98301, 'C', 98302, 98301);
+insert into stat_types (stat_type, name) values ('S', 'Сумма начислений') on conflict do nothing;
+insert into discount_methods (discount_method_id, name, discount_type) values (98301, 'Десятая часть (оператор)', 'S');
+insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value, is_vt_neq)
+  values (98301, 98301, 'P', 0, -1, 10, '1');
+insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values
+  (98301, 'Скидка (оператор)', 'RUB', 'S', 'MM');
+insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func) values
+  (98301, 98301, '2026-01-01', 98301, 'S');
+insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values
+  (98301, '0', 98302), (98301, '1', 98302);
+insert into minpaymt_plan_groups (minpaymt_plan_group_id, name, currency, stat_type, period, charge_type, calc_day) values
+  (98301, 'Минимум (оператор)', 'RUB', 'S', 'MM', 'M', 1);
+insert into minpaymt_plans (minpaymt_plan_id, minpaymt_plan_group_id, begin_dt, qty_sum, group_func) values
+  (98301, 98301, '2026-01-01', 50, 'S');
+insert into minpaymt_service_types (minpaymt_plan_id, service_type_id) values (98301, 98301);
+insert into ads_actions (ads_action_id, name, begin_dt, end_dt, bonus_type, bonus_qty_units, bonus_currency) values
+  (98301, 'Сто рублей (оператор)', '2026-11-01', '2026-11-30', 'C', 100, 'RUB');
+insert into doc_types (doc_type_id, name, nds_usage, nds_rate, remake_keeps_number) values (98301, 'Счет (оператор)', 1, 20, 1);
+insert into bill_entry_types (bill_entry_type_id, name) values (98301, 'Связь'), (98302, 'Абонентская плата');
+insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (98301, 98301);
+insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (98301, 98301, 1), (98301, 98302, 2);
+insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values
+  (98301, 98301, 98301), (98301, 98302, 98302), (98301, 98302, 98304), (98301, 98301, 98305);
+
+insert into clients (client_id, code, name, begin_dt)
+select 830000000 + i, 'ОП-' || i, 'Абонент ' || i, '2026-01-01' from generate_series(1, %G%) i;
+insert into client_contracts (contract_id, client_id, ident, begin_dt)
+select 830000000 + i, 830000000 + i, 'ОП-Д-' || i, '2026-01-01' from generate_series(1, %G%) i;
+insert into accounts (account_id, client_id, contract_id, currency)
+select 830000000 + i, 830000000 + i, 830000000 + i, 'RUB' from generate_series(1, %G%) i;
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class)
+select 830000000 + i, 830000000 + i, 'Номер ' || i, '2026-01-01', 830000000 + i, 'T' from generate_series(1, %G%) i;
+insert into client_wires (wire_id, name, source_id, service_group_id, wire_type, begin_dt, state_id)
+select 830000000 + i, '4958' || lpad(i::text, 6, '0'), 201, 830000000 + i, 'P', '2026-01-01', 'A'
+  from generate_series(1, %G%) i;
+-- A fifth on the daily charge, a fifth on the quarterly one, the rest monthly: half of them
+-- by the plan of the group's package.
+insert into service_group_packages (service_group_id, tariff_package_id, begin_dt)
+select 830000000 + i, 98301, '2026-01-01' from generate_series(1, %G%) i where i % 5 >= 2 and i % 2 = 1;
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active)
+select 8300000000 + i * 10 + k, 830000000 + i, t, '2026-01-01', 'RUB', tab, 1
+  from generate_series(1, %G%) i
+ cross join lateral (values (1, 98301, 98301),
+                            (2, 98302, case i % 5 when 0 then 98302 when 1 then 98303
+                                                  else case when i % 2 = 1 then null else 98301 end end),
+                            (4, case when i % 4 = 0 then 98304 end, 98301),
+                            (5, case when i % 4 = 1 then 98305 end, 98301)) s(k, t, tab)
+ where t is not null;
+insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, begin_dt, expire_dt)
+select 830000000 + i, 8300000000 + i * 10 + 2, 98301, 100, 100, '2026-11-05', null
+  from generate_series(1, %G%) i where i % 10 = 0;
+)";
+
+std::string OperatorDb(const TSize &S) { return "bvx_month_bench_" + std::to_string(S.Groups); }
+
+// The operator's database, generated once for the size and kept.
+bool Prepare(QString &Host, const TSize &S)
+{
+    static std::map<long, int> state;
+    QString db;
+    if (!bvxbench::Target(Host, db))
+        return false;
+    int &st = state[S.Groups];
+    if (st)
+        return st > 0;
+    st = -1;
+    const std::string name = OperatorDb(S);
+    PGPtr c = bvxbench::BenchDatabase(Host, db, name.c_str());
+    if (bvxbench::Scalar(c.get(), "select count(*) from service_groups where service_group_id > 830000000")
+        != std::to_string(S.Groups)) {
+        std::fprintf(stderr, "operator_month_bench: generating an operator of %ld groups...\n", S.Groups);
+        std::string sql = kOperatorSql;
+        for (size_t at; (at = sql.find("%G%")) != std::string::npos;)
+            sql.replace(at, 3, std::to_string(S.Groups));
+        Exec(c.get(), "begin");
+        Exec(c.get(), sql);
+        Exec(c.get(), "commit");
+        // The demo's own waiting records are not the operator's month.
+        Exec(c.get(), "delete from staged_calls");
+        Exec(c.get(), "vacuum analyze");
+    }
+    bvxbench::MarkGenerated(Host, name.c_str());
+    st = 1;
+    return true;
+}
+
+// File f of the month: its lines (after the heading) are the calls f * FileLines ... of the month,
+// spread over November, 9 in 10 to Moscow (1.50 a minute), the rest to St Petersburg (5.00).
+std::string MonthFile(const TSize &S, long F)
+{
+    std::string t = "wire;phone;call_dt;duration;type\n";
+    const long from = F * S.FileLines, to = std::min(S.Calls, from + S.FileLines);
+    t.reserve(size_t(to - from) * 52 + 64);
+    char line[128];
+    for (long g = from; g < to; ++g) {
+        const long s = (g * 104729) % 2592000;
+        std::snprintf(line, sizeof line, "4958%06ld;%s%07ld;2026-11-%02ld %02ld:%02ld:%02ld;%ld;L\n", 1 + g % S.Groups,
+                      g % 10 == 9 ? "7812" : "7495", (g * 7919) % 10000000, 1 + s / 86400, s % 86400 / 3600,
+                      s % 3600 / 60, s % 60, 1 + g % 300);
+        t += line;
+    }
+    return t;
+}
+
+double Since(std::chrono::steady_clock::time_point T0)
+{
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - T0).count();
+}
+
+template <typename F> double Timed(F &&Work)
+{
+    const auto t0 = std::chrono::steady_clock::now();
+    Work();
+    return Since(t0);
+}
+
+PGPtr Session(const QString &Host, const std::string &Db)
+{
+    PGPtr c = Connect(Host, QString::fromStdString(Db));
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
+    return c;
+}
+
+// Work(session, i, results) in n sessions started together; the seconds they took. The first
+// error is thrown once all have ended; each session's last value is in Results.
+template <typename F>
+double Together(const QString &Host, const std::string &Db, int N, F Work, std::vector<std::string> *Results = nullptr)
+{
+    std::vector<PGPtr> conns;
+    for (int i = 0; i < N; ++i)
+        conns.push_back(Session(Host, Db));
+    std::vector<std::string> errors(N), results(N);
+    std::vector<std::thread> threads;
+    const auto t0 = std::chrono::steady_clock::now();
+    for (int i = 0; i < N; ++i)
+        threads.emplace_back([&, i] {
+            try {
+                results[i] = Work(conns[i].get(), i);
+            } catch (const std::exception &e) {
+                errors[i] = e.what();
+            }
+        });
+    for (std::thread &t : threads)
+        t.join();
+    const double seconds = Since(t0);
+    for (const std::string &e : errors)
+        if (!e.empty())
+            throw std::runtime_error(e);
+    if (Results)
+        *Results = results;
+    return seconds;
+}
+
+std::string Columns(PGconn *C, const char *Table)
+{
+    return Value(C, std::string("select string_agg(quote_ident(attname), ', ' order by attnum) from pg_attribute "
+                                "where attrelid = 'brovix.") + Table + "'::regclass and attnum > 0 and not attisdropped");
+}
+
+// The bare reference of a step that wrote the rows of Tables (each with the condition that picks
+// them, and Share the expression that splits them over the sessions): in n sessions, each in a
+// transaction rolled back at its end, the rows of its share deleted, then, timed, inserted again
+// as they were, with the triggers off. The tables are copied first, outside the timing.
+struct TRows
+{
+    const char *Table, *Where, *Share;
+};
+
+double BareRewrite(const QString &Host, const std::string &Db, int N, const std::vector<TRows> &Tables)
+{
+    PGPtr c = Session(Host, Db);
+    for (size_t k = 0; k < Tables.size(); ++k)
+        Exec(c.get(), "drop table if exists bench_copy_" + std::to_string(k) + "; create unlogged table bench_copy_"
+                          + std::to_string(k) + " as select x.*, (" + Tables[k].Share + ") % " + std::to_string(N)
+                          + " as bench_share from brovix." + Tables[k].Table + " x where " + Tables[k].Where);
+    std::vector<std::string> cols;
+    for (const TRows &t : Tables)
+        cols.push_back(Columns(c.get(), t.Table));
+    std::vector<double> each(N);
+    Together(Host, Db, N, [&](PGconn *S, int i) {
+        Exec(S, "begin");
+        Exec(S, "set local session_replication_role = replica");
+        // The later tables' rows go first, as their keys point at the earlier ones.
+        for (size_t k = Tables.size(); k-- > 0;)
+            Exec(S, std::string("delete from brovix.") + Tables[k].Table + " x where " + Tables[k].Where + " and ("
+                        + Tables[k].Share + ") % " + std::to_string(N) + " = " + std::to_string(i));
+        each[i] = Timed([&] {
+            for (size_t k = 0; k < Tables.size(); ++k)
+                Exec(S, std::string("insert into brovix.") + Tables[k].Table + " (" + cols[k] + ") select " + cols[k]
+                            + " from bench_copy_" + std::to_string(k) + " where bench_share = " + std::to_string(i));
+        });
+        Exec(S, "rollback");
+        return std::string();
+    });
+    for (size_t k = 0; k < Tables.size(); ++k)
+        Exec(c.get(), "drop table bench_copy_" + std::to_string(k));
+    // The sessions started together; the slowest is the reference's time.
+    return *std::max_element(each.begin(), each.end());
+}
+
+// The peak of this process's resident memory since the last reset, in MB; the reset.
+double PeakMb()
+{
+    std::ifstream f("/proc/self/status");
+    std::string line;
+    while (std::getline(f, line))
+        if (line.rfind("VmHWM:", 0) == 0)
+            return std::atof(line.c_str() + 6) / 1024.0;
+    return 0;
+}
+void ResetPeak()
+{
+    std::ofstream f("/proc/self/clear_refs");
+    f << "5";
+}
+
+struct TStep
+{
+    const char *Name;
+    bool PerCall; // its work grows with the calls, else with the groups
+    double Goal;
+    double Ours = 0, Reference = 0;
+};
+
+// The steps of the last run at the tenth of the size: cost per unit of work, peak memory.
+std::map<std::string, std::vector<double>> gSmallCost;
+std::vector<double> gSmallPeak;
+
+double Median(std::vector<double> V)
+{
+    if (V.empty())
+        return 0;
+    std::sort(V.begin(), V.end());
+    return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+}
+
+// What a step left wrong ("" when nothing).
+std::string Expect(PGconn *C, const std::string &Sql, const std::string &Want, const char *What)
+{
+    const std::string got = bvxbench::Scalar(C, Sql);
+    return got == Want ? std::string() : std::string(" ") + What + ": " + got + " (expected " + Want + ");";
+}
+
+void BM_OperatorMonth(benchmark::State &state)
+{
+    const int big = static_cast<int>(state.range(0));
+    const TSize size = SizeOf(big);
+    QString host;
+    if (!Prepare(host, size)) {
+        state.SkipWithError("BROVIX_BENCH_PGHOST not set");
+        return;
+    }
+    const int n = Sessions();
+    const std::string run = "bvx_month_run";
+    const std::string groups = "service_group_id between 830000001 and " + std::to_string(830000000 + size.Groups);
+    const std::string clients = "client_id between 830000001 and " + std::to_string(830000000 + size.Groups);
+    for (auto _ : state) {
+        {
+            PGPtr admin = Connect(host, "postgres");
+            Exec(admin.get(), "drop database if exists " + run + " with (force)");
+            Exec(admin.get(), "create database " + run + " template " + OperatorDb(size));
+        }
+        PGPtr c = Session(host, run);
+        std::vector<TStep> steps = {{"load", true, 2.0}, {"rating", true, 1.5}, {"month jobs", false, 1.5},
+                                    {"bill run", false, 2.0}, {"debtors", false, 3.0}, {"grouped statistics", true, 1.1}};
+        std::string wrong;
+        ResetPeak();
+        const auto month0 = std::chrono::steady_clock::now();
+
+        // Loading: each file by the loader, its COPY into staged_calls beside it.
+        const long files = (size.Calls + size.FileLines - 1) / size.FileLines;
+        for (long f = 0; f < files; ++f) {
+            const std::string text = MonthFile(size, f);
+            steps[0].Reference += Timed([&] {
+                Exec(c.get(), "begin");
+                Exec(c.get(), "alter table staged_calls alter column source_id set default 201, "
+                              "alter column service_class set default 'T'");
+                bvxbench::CopyIn(c.get(), "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin "
+                                          "with (format csv, delimiter ';', header)", text);
+                Exec(c.get(), "rollback");
+            });
+            steps[0].Ours += Timed([&] {
+                const std::string id = Value(c.get(), "select bvx_billing.begin_load()");
+                bvxbench::CopyIn(c.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, "
+                                          "delimiter E'\\x01', quote E'\\x02')", text);
+                Value(c.get(), "select bvx_billing.load_lines(" + id + ", 201, 'month-" + std::to_string(f)
+                                   + ".cdr', 0, 0)");
+            });
+        }
+        wrong += Expect(c.get(), "select count(*) from staged_calls", std::to_string(size.Calls), "staged");
+        Exec(c.get(), "vacuum analyze staged_calls");
+
+        // Rating in the machine's sessions.
+        std::vector<std::string> done;
+        steps[1].Ours = Together(host, run, n, [&](PGconn *S, int) {
+            Exec(S, "set bvx.rating_sessions = " + std::to_string(n));
+            return Value(S, "call bvx_jobs.run_worker('BILLING', 0, null, null)");
+        }, &done);
+        long rated = 0;
+        for (const std::string &d : done)
+            rated += std::atol(d.c_str());
+        if (rated != size.Calls)
+            wrong += " rated " + std::to_string(rated) + " of " + std::to_string(size.Calls) + ";";
+        // Every call priced: 9 in 10 at 1.50 a minute, the rest at 5.00, by the second.
+        wrong += Expect(c.get(), "select count(*) from billing_calls where source_id = 201 and call_dt >= '2026-11-01' "
+                                 "and call_dt < '2026-12-01' and wire like '4958%' and cost is not null",
+                        std::to_string(size.Calls), "rated calls");
+        {
+            // The bare insert of the same rated rows, under other ids, in as many sessions.
+            const std::string cols = Columns(c.get(), "billing_calls");
+            const std::string shifted = Value(c.get(), "select string_agg(case when attname = 'call_id' then "
+                                                       "'call_id + 900000000000' else quote_ident(attname) end, ', ' "
+                                                       "order by attnum) from pg_attribute where attrelid = "
+                                                       "'brovix.billing_calls'::regclass and attnum > 0 and not attisdropped");
+            Exec(c.get(), "drop table if exists bench_rated; create unlogged table bench_rated as select c.*, "
+                          "(hashtext(c.wire::text) & 63) % " + std::to_string(n) + " as share from billing_calls c "
+                          "where c.source_id = 201 and c.wire like '4958%' and c.call_dt >= '2026-11-01' "
+                          "order by date_trunc('month', c.call_dt), c.service_id, c.call_dt");
+            std::vector<double> each(n);
+            Together(host, run, n, [&](PGconn *S, int i) {
+                Exec(S, "begin");
+                Exec(S, "set local session_replication_role = replica");
+                each[i] = Timed([&] {
+                    Exec(S, "insert into billing_calls (" + cols + ") select " + shifted + " from bench_rated where share = "
+                                + std::to_string(i));
+                });
+                Exec(S, "rollback");
+                return std::string();
+            });
+            steps[1].Reference = *std::max_element(each.begin(), each.end());
+            Exec(c.get(), "drop table bench_rated");
+        }
+        Exec(c.get(), "vacuum analyze billing_calls, billing_stat");
+
+        // The month's jobs.
+        steps[2].Ours = Timed([&] { Exec(c.get(), "select * from bvx_periodic.run_month('2026-11-01', null)"); });
+        wrong += Expect(c.get(), "select (count(distinct s.service_group_id) = " + std::to_string(size.Groups)
+                                     + ")::text from soper o join services s on s.service_id = o.service_id where s."
+                                     + groups,
+                        "true", "groups in the journal");
+        steps[2].Reference = BareRewrite(host, run, 1, {{"soper", ("service_id in (select service_id from brovix.services "
+                                                                   "where " + groups + ")").c_str(), "x.soper_id"}});
+        Exec(c.get(), "vacuum analyze soper");
+
+        // The bill run of every client, in the machine's sessions.
+        steps[3].Ours = Together(host, run, n, [&](PGconn *S, int i) {
+            Exec(S, "do $$ declare k bigint; v varchar; begin for k in select client_id from brovix.clients where "
+                    + clients + " and client_id % " + std::to_string(n) + " = " + std::to_string(i)
+                    + " order by client_id loop v := null; call bvx_make_bill.make_bill(k, null, null, 98301, "
+                      "'2026-11-01', '2026-11-30', '2026-12-01', v, 'all', 0); end loop; end $$");
+            return std::string();
+        });
+        wrong += Expect(c.get(), "select count(distinct client_id) from bills where doc_type_id = 98301 and " + clients,
+                        std::to_string(size.Groups), "clients billed");
+        const std::string bills = "x.bill_id in (select b.bill_id from brovix.bills b where b.doc_type_id = 98301 and b."
+                                  + clients + ")";
+        steps[3].Reference = BareRewrite(host, run, n, {{"bills", ("x.doc_type_id = 98301 and x." + clients).c_str(),
+                                                         "x.client_id"},
+                                                        {"doc_entries", bills.c_str(),
+                                                         "(select b.client_id from brovix.bills b where b.bill_id = x.bill_id)"}});
+        Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
+
+        // The debtors' list on the bill date.
+        steps[4].Ours = Timed([&] {
+            Exec(c.get(), "begin");
+            Exec(c.get(), "call recreate_jt_client_debts('2026-12-15', null, null, null, null, null)");
+            Exec(c.get(), "commit");
+        });
+        wrong += Expect(c.get(), "select (count(*) > 0)::text from jt_client_debts where " + clients, "true", "debtors");
+        steps[4].Reference = BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"}});
+
+        // The month's grouped statistics by zone and day, read whole as the page reads them.
+        {
+            bvxbench::App();
+            TbvxOraConnection page;
+            page.SetDatabase(host + QLatin1Char('/') + QString::fromStdString(run));
+            page.SetLoginPrompt(lmNone);
+            page.SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+            page.Connect();
+            TGroupedParams p;
+            p.PeriodFrom = QDateTime(QDate(2026, 11, 1), QTime(0, 0));
+            p.PeriodTo = QDateTime(QDate(2026, 11, 30), QTime(23, 0));
+            p.GroupFields = {QStringLiteral("zone_id"), QStringLiteral("call_dt_day")};
+            p.Columns = TGroupedStats::ShownAtFirst(p);
+            size_t rows = 0;
+            steps[5].Ours = Timed([&] { rows = TGroupedStats::Load(&page, p).Table.Rows.size(); });
+            steps[5].Reference = Timed([&] {
+                std::unique_ptr<TbuDBRecords> r = page.Select(
+                    QStringLiteral("select zone_id, currency, to_char(date_trunc('day', call_dt), 'YYYY-MM-DD'), "
+                                   "cast(sum(cost) as text), cast(sum(value) as text), cast(sum(rated_value) as text), "
+                                   "count(*) filter (where cost <> 0), count(*) from billing_calls "
+                                   "where call_dt >= timestamp '2026-11-01' and call_dt < timestamp '2026-12-01' "
+                                   "and service_class = 'T' group by zone_id, currency, date_trunc('day', call_dt)"),
+                    TbuDBQueryOptions(), QVariantList{});
+                std::vector<QVariantList> out;
+                for (; !r->Eof(); r->Next()) {
+                    QVariantList row;
+                    for (int i = 0; i < r->FieldCount(); ++i)
+                        row << (r->IsNull(i) ? QVariant() : i < 1 ? QVariant(r->GetAsInteger(i)) : QVariant(r->GetAsString(i)));
+                    out.push_back(std::move(row));
+                }
+                benchmark::DoNotOptimize(out.data());
+            });
+            if (rows == 0)
+                wrong += " no grouped rows;";
+        }
+        const double month = Since(month0);
+        const double peak = PeakMb();
+        c.reset();
+        {
+            PGPtr admin = Connect(host, "postgres");
+            Exec(admin.get(), "drop database if exists " + run + " with (force)");
+        }
+
+        double ours = 0, refs = 0, growthCall = 0, growthGroup = 0;
+        const TStep *largest = &steps[0];
+        std::string table;
+        for (const TStep &s : steps) {
+            ours += s.Ours;
+            refs += s.Reference;
+            if (s.Ours > largest->Ours)
+                largest = &s;
+            const double ratio = s.Reference > 0 ? s.Ours / s.Reference : 0;
+            std::string key(s.Name);
+            std::replace(key.begin(), key.end(), ' ', '_');
+            state.counters[key + "_ratio"] = ratio;
+            state.counters[key + "_s"] = s.Ours;
+            const double unit = s.Ours / double(s.PerCall ? size.Calls : size.Groups);
+            if (!big) {
+                gSmallCost[key].push_back(unit);
+            } else if (const double small = Median(gSmallCost[key]); small > 0) {
+                double &g = s.PerCall ? growthCall : growthGroup;
+                g = std::max(g, unit / small);
+            }
+            char line[256];
+            std::snprintf(line, sizeof line, "  %-20s %9.2f s against %9.2f s, %.2fx (goal <= %.1f)\n", s.Name, s.Ours,
+                          s.Reference, ratio, s.Goal);
+            table += line;
+        }
+        state.SetIterationTime(month);
+        // The goal's ratio is the full run's; the run at a tenth reports its own under another name.
+        state.counters[big ? "ratio" : "month_ratio"] = refs > 0 ? ours / refs : 0;
+        state.counters["month_s"] = month;
+        state.counters["peak_mb"] = peak;
+        if (!big) {
+            gSmallPeak.push_back(peak);
+        } else {
+            state.counters["per_call_growth"] = growthCall;
+            state.counters["per_group_growth"] = growthGroup;
+            state.counters["memory_growth"] = Median(gSmallPeak) > 0 ? peak / Median(gSmallPeak) : 0;
+        }
+        char head[512];
+        std::snprintf(head, sizeof head,
+                      "The month of an operator, %ld groups and %ld calls in %d sessions: %.0f s of wall time (%.1f min), "
+                      "its steps %.0f s against %.0f s of their references (%.2fx, goal <= 2); the largest step: %s, "
+                      "%.0f s; peak memory of the program %.0f MB\n",
+                      size.Groups, size.Calls, n, month, month / 60, ours, refs, refs > 0 ? ours / refs : 0,
+                      largest->Name, largest->Ours, peak);
+        std::fprintf(stderr, "operator_month_bench: %s%s%s%s\n", head, table.c_str(), wrong.empty() ? "" : "  WRONG:",
+                     wrong.c_str());
+        if (big) {
+            // For the summary of the run: the month's wall time and its largest step.
+            if (const char *dir = std::getenv("BROVIX_BENCH_RESULTS"); dir && *dir) {
+                QDir().mkpath(QString::fromUtf8(dir));
+                QFile f(QDir(QString::fromUtf8(dir)).filePath(QStringLiteral("operator_month.txt")));
+                if (f.open(QIODevice::Append))
+                    f.write((std::string(head) + table).c_str());
+            }
+        }
+        if (!wrong.empty())
+            state.SkipWithError(("the month did not add up:" + wrong).c_str());
+    }
+}
+BENCHMARK(BM_OperatorMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
+
+const bool kMonthGoals = [] {
+    const std::string file = bvxbench::SourceName(__FILE__);
+    const std::string name = "BM_OperatorMonth/1";
+    const auto limit = [&](const std::string &What, const char *Counter, const std::string &Does, double Within,
+                           bvxbench::TGoalKind Kind = bvxbench::TGoalKind::AtMost) {
+        bvxbench::AddGoal({file, "month of an operator (100,000 groups, 10M calls; 2,000 and 200,000 quick): " + What,
+                           name, {}, Does, Within, Kind, Counter});
+    };
+    bvxbench::AddGoal({file, "month of an operator (100,000 groups, 10M calls; 2,000 and 200,000 quick), the whole month",
+                       name, {}, "the sum of the steps' bare references at the same size", 2.0,
+                       bvxbench::TGoalKind::OwnRatio, {}});
+    limit("loading", "load_ratio", "COPY of the same files into staged_calls", 2.0);
+    limit("rating in the machine's sessions", "rating_ratio",
+          "the bare insert of the same rated rows in as many sessions", 1.5);
+    limit("the month's jobs", "month_jobs_ratio", "the bare insert of the journal rows they wrote", 1.5);
+    limit("the bill run of every client", "bill_run_ratio",
+          "the bare insert of the documents and lines it made, in as many sessions", 2.0);
+    limit("the debtors' list", "debtors_ratio", "the bare insert of the debtors' rows it made", 3.0);
+    limit("grouped statistics by zone and day", "grouped_statistics_ratio",
+          "the hand-written GROUP BY of the same month, read the same way", 1.1);
+    limit("cost per call against the run at a tenth", "per_call_growth",
+          "the worst step by calls: its time per call over that of the run at a tenth of the size", 1.15);
+    limit("cost per group against the run at a tenth", "per_group_growth",
+          "the worst step by groups: its time per group over that of the run at a tenth of the size", 1.15);
+    limit("peak memory against the run at a tenth", "memory_growth",
+          "this program's peak resident memory over that of the run at a tenth of the size", 1.15);
+    return true;
+}();
+
+} // namespace
