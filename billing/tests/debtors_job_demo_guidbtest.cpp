@@ -235,8 +235,8 @@ TEST_F(DebtorsJob, TheListShowsTheDebtDatesOfItsPeriodAndAllOfThemWithoutOne)
         ids.sort();
         return ids.join(u',');
     };
-    // The first period runs from the start of last month to today.
-    EXPECT_EQ(clients(), QStringLiteral("1,2,3"));
+    // The first period has no start and ends today: every debt dated up to today, however old.
+    EXPECT_EQ(clients(), QStringLiteral("1,2,3,4"));
     f->FPeriod->SetPeriod(pdAll);
     f->Refresh();
     EXPECT_EQ(clients(), QStringLiteral("1,2,3,4,5"));

@@ -63,15 +63,33 @@ QString WithoutServerTrace(const QString &AText)
 {
     if (!AText.contains(QLatin1String("ORA-06512")))
         return AText;
+    // Lines with their own breaks: a trace line that goes takes the break before it and leaves
+    // its own (a program's "\r\n" after the server's "\n" stays a "\r\n").
     QStringList kept;
-    for (const QString &line : AText.split(u'\n')) {
-        if (line.trimmed().startsWith(QLatin1String("ORA-06512")))
+    for (qsizetype from = 0; from < AText.size();) {
+        const qsizetype nl = AText.indexOf(u'\n', from);
+        const qsizetype end = nl < 0 ? AText.size() : nl + 1;
+        const QString line = AText.mid(from, end - from);
+        from = end;
+        if (!line.trimmed().startsWith(QLatin1String("ORA-06512"))) {
+            kept << line;
             continue;
-        kept << line;
+        }
+        if (kept.isEmpty())
+            continue;
+        QString &last = kept.last();
+        const qsizetype body = last.endsWith(QLatin1String("\r\n")) ? last.size() - 2
+                               : last.endsWith(u'\n')               ? last.size() - 1
+                                                                     : last.size();
+        const qsizetype own = line.endsWith(QLatin1String("\r\n")) ? 2 : line.endsWith(u'\n') ? 1 : 0;
+        last = last.left(body) + line.right(own);
     }
     while (!kept.isEmpty() && kept.last().trimmed().isEmpty())
         kept.removeLast();
-    return kept.join(u'\n');
+    QString out = kept.join(QString());
+    while (out.endsWith(u'\n') || out.endsWith(u'\r'))
+        out.chop(1);
+    return out;
 }
 
 QString ShownMessageText(const QString &AText)

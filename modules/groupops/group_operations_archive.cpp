@@ -75,10 +75,7 @@ QString TableCaption(const QString &ATable)
         QString comment;
         if (TbuDBConnection *conn = CurrentDBConnection(); conn && conn->Connected()) {
             try {
-                comment = conn->Select(QStringLiteral("select obj_description(to_regclass(:1), 'pg_class')"),
-                                       QVariantList{ref})
-                              .toString()
-                              .trimmed();
+                comment = groupops::TableComment(conn, ref);
             } catch (...) {
             }
         }

@@ -29,6 +29,18 @@ std::string Q(const std::string &sql)
     return bvxtest::scalar(c.get(), sql);
 }
 
+// The clients' container in edit at the first demo client the condition names (its id in AId).
+void EditDemoClient(const std::string &ACondition, std::string &AId, TbuDataContainer *&AClients)
+{
+    AId = Q("select min(client_id) from clients where export_code like 'EX-%'" + ACondition);
+    ASSERT_FALSE(AId.empty());
+    AClients = CurrentDatabase()->FindContainer(u"clients"_qs);
+    ASSERT_NE(AClients, nullptr);
+    TbuRecord r = nullptr;
+    ASSERT_TRUE(AClients->SQLFindRecord(QVariant(QString::fromStdString(AId).toLongLong()), r, true));
+    AClients->UserEdit(r);
+}
+
 TEST(ClientCardDemo, TheAddressesTabShowsTheDemoClientsAddresses)
 {
     QTemporaryDir home;
@@ -36,14 +48,10 @@ TEST(ClientCardDemo, TheAddressesTabShowsTheDemoClientsAddresses)
     bvxtest::UsePrivateHome(home);
     objtest::StartDM();
     TbvxPermissions::ObjectFeatureCheck() = {};
-    const std::string id = Q("select min(client_id) from clients where export_code like 'EX-%'"
-                             " and legal_address_str is not null and postal_address_str is not null");
-    ASSERT_FALSE(id.empty());
-    TbuDataContainer *cl = CurrentDatabase()->FindContainer(u"clients"_qs);
-    ASSERT_NE(cl, nullptr);
-    TbuRecord r = nullptr;
-    ASSERT_TRUE(cl->SQLFindRecord(QVariant(QString::fromStdString(id).toLongLong()), r, true));
-    cl->UserEdit(r);
+    std::string id;
+    TbuDataContainer *cl = nullptr;
+    ASSERT_NO_FATAL_FAILURE(
+        EditDemoClient(" and legal_address_str is not null and postal_address_str is not null", id, cl));
     {
         TfrmClient card(nullptr, cl);
         card.show();
@@ -102,13 +110,9 @@ TEST(ClientCardDemo, TextEditorsKeepToTheirColumnsLength)
     bvxtest::UsePrivateHome(home);
     objtest::StartDM();
     TbvxPermissions::ObjectFeatureCheck() = {};
-    const std::string id = Q("select min(client_id) from clients where export_code like 'EX-%'");
-    ASSERT_FALSE(id.empty());
-    TbuDataContainer *cl = CurrentDatabase()->FindContainer(u"clients"_qs);
-    ASSERT_NE(cl, nullptr);
-    TbuRecord r = nullptr;
-    ASSERT_TRUE(cl->SQLFindRecord(QVariant(QString::fromStdString(id).toLongLong()), r, true));
-    cl->UserEdit(r);
+    std::string id;
+    TbuDataContainer *cl = nullptr;
+    ASSERT_NO_FATAL_FAILURE(EditDemoClient("", id, cl));
     {
         TfrmClient card(nullptr, cl);
         card.show();

@@ -407,4 +407,11 @@ QList<TRestoreResult> RestorePreview(TbuDBConnection *ADB, qint64 AOperationId)
     }
 }
 
+QString TableComment(TbuDBConnection *AConn, const QString &ATable)
+{
+    return AConn->Select(QStringLiteral("select obj_description(to_regclass(:1), 'pg_class')"), QVariantList{ATable})
+        .toString()
+        .trimmed();
+}
+
 } // namespace groupops

@@ -153,4 +153,7 @@ QString KeyOf(const QString &AColumn, qint64 AValue);
 // anything else as text.
 QString KeyOfValues(const QStringList &AColumns, const QVariantList &AValues);
 
+// The schema's comment of a table (empty when it has none or the table is unknown).
+QString TableComment(TbuDBConnection *AConn, const QString &ATable);
+
 } // namespace groupops
