@@ -270,6 +270,17 @@ for i in $(seq 100); do
 done
 check "and logged in again" test "$(as_pg psql -XAtq -c "select count(*) from pg_stat_activity where usename = 'brovix_mail_sender'")" = 1
 
+# Removal on the hosts, by dpkg with the maintainer scripts run there: the services stopped
+# first, the senders purged with their passwords, the server's settings left to the server.
+kill -TERM "$(ip netns pids "${tag}db" | while read -r p; do grep -qs unit-supervisor "/proc/$p/cmdline" && echo "$p"; done | head -n 1)" 2>/dev/null
+for i in $(seq 50); do [ "$(sessions)" = "" ] && break; sleep 0.2; done
+check "the supervisor stopped the services" test -z "$(sessions)"
+expect 0 'Purging configuration files for brovix-senders' -- on db dpkg -P brovix-senders
+check "purged: the senders' programs, settings and passwords gone" on db sh -c '! ls /usr/bin/bxMailSender /etc/brovix/mail-sender.conf /etc/brovix/mail-sender.pgpass /etc/brovix/sms-sender.pgpass 2>/dev/null | grep -q .'
+check "the server's settings stay" on db test -f /etc/brovix/agent.conf
+expect 0 'Removing brovix-client' -- on d1 dpkg -r brovix-client
+check "d1: the programs and their entries gone" on d1 sh -c '! ls /usr/bin/bxClients /usr/share/applications/brovix-bxClients.desktop 2>/dev/null | grep -q .'
+
 # Backups (bxdb backup/restore) are not in this tree yet: no backup is taken here.
 echo "note: no backup or point-in-time restore is tried (the loader has no backup command yet)"
 
