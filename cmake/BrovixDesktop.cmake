@@ -1,6 +1,7 @@
 # Desktop entries of the programs and the handler of "brovix:" links, installed by
 # `make install` into the user's XDG folders (programs in <prefix>/bin, entries in
 # $XDG_DATA_HOME/applications, else <prefix>/share/applications). `make run` needs none of it.
+# All of it is the component "client" of the packages (cmake/BrovixPackages.cmake).
 #
 # bvx_install_program(<target> <name> <comment>)
 #   Installs the program and its .desktop entry.
@@ -8,9 +9,10 @@
 #   Installs tools/brovix-url-handler and the entry that registers it for x-scheme-handler/brovix.
 
 set(_BVX_DESKTOP_INSTALL_CODE [=[
+  # A staged install (DESTDIR, as the packages are made) puts the entries under the prefix.
   set(_data "$ENV{XDG_DATA_HOME}")
-  if(NOT _data)
-    set(_data "${CMAKE_INSTALL_PREFIX}/share")
+  if(NOT _data OR NOT "$ENV{DESTDIR}" STREQUAL "")
+    set(_data "$ENV{DESTDIR}${CMAKE_INSTALL_PREFIX}/share")
   endif()
   set(_bin "${CMAKE_INSTALL_PREFIX}/bin")
   file(MAKE_DIRECTORY "${_data}/applications")
@@ -21,13 +23,13 @@ function(_bvx_install_desktop_entry file content)
   install(CODE "${_BVX_DESKTOP_INSTALL_CODE}
   string(REPLACE \"@BIN@\" \"\${_bin}\" _entry \"${content}\")
   file(WRITE \"\${_data}/applications/${file}\" \"\${_entry}\")
-  message(STATUS \"Installing: \${_data}/applications/${file}\")")
+  message(STATUS \"Installing: \${_data}/applications/${file}\")" COMPONENT client)
 endfunction()
 
 function(bvx_install_program target name comment)
   # All programs land in one folder, so that each finds the others for its "Run" menu.
   set_target_properties(${target} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
-  install(TARGETS ${target} RUNTIME DESTINATION bin)
+  install(TARGETS ${target} RUNTIME DESTINATION bin COMPONENT client)
   _bvx_install_desktop_entry("brovix-${target}.desktop"
 "[Desktop Entry]
 Type=Application
@@ -41,7 +43,7 @@ Categories=Office;
 endfunction()
 
 function(bvx_install_url_handler)
-  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/brovix-url-handler DESTINATION bin)
+  install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/brovix-url-handler DESTINATION bin COMPONENT client)
   _bvx_install_desktop_entry("brovix-url-handler.desktop"
 "[Desktop Entry]
 Type=Application

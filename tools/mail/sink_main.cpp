@@ -4,7 +4,8 @@
 //   DIR/mail_0001/envelope.txt  "MAIL FROM <a>" and one "RCPT TO <b>" line per recipient
 //   DIR/mail_0001/subject.txt, text.txt and files/<attachment name>
 // A mail's folder appears whole (it is written aside and renamed).
-//   bxMailSink --dir DIR [--port N] [--port-file FILE] [--refuse TEXT]
+//   bxMailSink --dir DIR [--listen ADDRESS] [--port N] [--port-file FILE] [--refuse TEXT]
+// It listens on 127.0.0.1 unless --listen names an address of a test host of its own.
 #include "ground/time_zone.h"
 #include "mail_message.h"
 
@@ -156,7 +157,9 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     QCommandLineParser p;
     p.addOption({QStringLiteral("dir"), QStringLiteral("folder of the received mails"), QStringLiteral("dir")});
-    p.addOption({QStringLiteral("port"), QStringLiteral("port on 127.0.0.1 (0: any free one)"), QStringLiteral("port"),
+    p.addOption({QStringLiteral("listen"), QStringLiteral("address to listen on"), QStringLiteral("address"),
+                 QStringLiteral("127.0.0.1")});
+    p.addOption({QStringLiteral("port"), QStringLiteral("port (0: any free one)"), QStringLiteral("port"),
                  QStringLiteral("0")});
     p.addOption({QStringLiteral("port-file"), QStringLiteral("file that receives the port"), QStringLiteral("file")});
     p.addOption({QStringLiteral("refuse"), QStringLiteral("refuse recipients containing this text"), QStringLiteral("text")});
@@ -168,12 +171,17 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "bxMailSink: no folder (--dir)\n");
         return 2;
     }
+    const QHostAddress address(p.value(QStringLiteral("listen")));
+    if (address.isNull()) {
+        std::fprintf(stderr, "bxMailSink: --listen takes an IP address\n");
+        return 2;
+    }
     QTcpServer server;
     QObject::connect(&server, &QTcpServer::newConnection, &server, [&server] {
         while (QTcpSocket *s = server.nextPendingConnection())
             new TSmtpSession(s);
     });
-    if (!server.listen(QHostAddress::LocalHost, quint16(p.value(QStringLiteral("port")).toUInt()))) {
+    if (!server.listen(address, quint16(p.value(QStringLiteral("port")).toUInt()))) {
         std::fprintf(stderr, "bxMailSink: %s\n", qPrintable(server.errorString()));
         return 1;
     }
