@@ -249,5 +249,33 @@ head -c 100000 "$parent/b1.dump" >"$parent/cut.dump"
 check "a cut archive is refused" grep -q "not a whole pg_dump archive; nothing was restored" "$out"
 check "and no database is made of it" test "$(DB=postgres q "select count(*) from pg_database where datname like 'copy2%'")" = 0
 
+# bxdb up (make run) upgrades before it starts the senders of the new build: stand-ins of the
+# mail sink and sender, the sender noting the version of the database it starts on.
+mkdir -p "$parent/bin"
+printf '%s\n' '#!/bin/sh' 'while [ $# -gt 0 ]; do [ "$1" = --port-file ] && echo 2525 >"$2"; shift; done' \
+  'trap '"'"'kill $!; exit 0'"'"' TERM' 'sleep 600 & wait' \
+  >"$parent/bin/bxMailSink"
+printf '%s\n' '#!/bin/sh' "$PGBIN/psql -X -tA -d \"\$2\" -c 'select version from brovix.schema_version' >\"\$BROVIX_DATA/mail/sender.version\"" \
+  'trap '"'"'kill $!; exit 0'"'"' TERM' 'sleep 600 & wait' >"$parent/bin/bxMailSender"
+chmod 755 "$parent/bin/bxMailSink" "$parent/bin/bxMailSender"
+export BROVIX_BIN=$parent/bin
+"$bxdb" load >"$out" 2>&1 || fatal "loading brovix"
+code=$(DB=brovix q "select version from brovix.schema_version")
+for i in $(seq 100); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
+check "the sender stand-in starts with the load" test "$(cat "$BROVIX_DATA/mail/sender.version" 2>/dev/null)" = "$code"
+DB=brovix q "update brovix.schema_version set version = 'an earlier one'" >"$out" 2>&1 || fatal "marking brovix older"
+rm -f "$BROVIX_DATA/mail/sender.version"
+"$bxdb" up >"$out" 2>&1
+check "bxdb up over a running cluster upgrades" grep -q "upgraded brovix" "$out"
+for i in $(seq 100); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
+check "and starts the sender again on the upgraded database" test "$(cat "$BROVIX_DATA/mail/sender.version" 2>/dev/null)" = "$code"
+DB=brovix q "update brovix.schema_version set version = 'an earlier one'" >"$out" 2>&1 || fatal "marking brovix older"
+"$bxdb" stop >"$out" 2>&1 || fatal "bxdb stop"
+rm -f "$BROVIX_DATA/mail/sender.version"
+"$bxdb" up >"$out" 2>&1
+check "bxdb up over a stopped cluster upgrades" grep -q "upgraded brovix" "$out"
+for i in $(seq 100); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
+check "and starts the sender only on the upgraded database" test "$(cat "$BROVIX_DATA/mail/sender.version" 2>/dev/null)" = "$code"
+
 echo "bxdb backup: $passed passed, $failed failed"
 [ $failed -eq 0 ]
