@@ -1,44 +1,50 @@
 #!/usr/bin/env bash
-# `bxdb upgrade` over a database of an earlier release: the db/ folder and tools/bxdb of a pinned
-# commit, loaded with the demo data and used (usage, payments, a bill, through the routines), then
-# upgraded with this tree. The upgraded schema must be a fresh load's, every old row must still
-# be there, and a second upgrade must change nothing. Any set-up failure fails the test.
+# `bxdb upgrade` over a database of every earlier release listed in RELEASES: the db/ folder and
+# tools/bxdb of the release's commit, loaded with the demo data and used (usage, payments, a bill,
+# through the release's routines), then upgraded with this tree. The upgraded schema must be a
+# fresh load's, every old row must still be there but those a step changes on purpose, and a
+# second upgrade must change nothing. The releases run side by side, each in a cluster of its own.
+# Any set-up failure fails the test.
 set -u
-OLD_COMMIT=a9b955d1
 src=$(cd "$(dirname "$0")/../.." && pwd)
 bxdb=$src/tools/bxdb
 PGBIN=${BROVIX_PGBIN:-/usr/lib/postgresql/15/bin}
-parent=$(mktemp -d /tmp/bxdb-upgrade.XXXXXX)
-chmod 755 "$parent"
-export BROVIX_DATA=$parent/data BROVIX_DB_FAST=1
+top=$(mktemp -d /tmp/bxdb-upgrade.XXXXXX)
+chmod 755 "$top"
 unset BROVIX_DB_SOURCES
+export BROVIX_DB_FAST=1
+
+command -v git >/dev/null || { echo "FAILED (set-up): git is not installed"; exit 1; }
+# This tree's db/ as it is now: a file saved while the test runs must not change its version.
+mkdir -p "$top/new" && cp -r "$src/db" "$top/new/db" && chmod -R a+rX "$top/new" \
+  || { echo "FAILED (set-up): copying db/"; exit 1; }
+newdb=$top/new/db
+mapfile -t releases < <(awk '/^[0-9]+\.[0-9]+\.[0-9]+ / && $2 != "-" { print $1 " " $2 }' "$src/RELEASES")
+[ ${#releases[@]} -ge 2 ] || { echo "FAILED (set-up): RELEASES lists fewer than two earlier releases"; exit 1; }
+
+# One release: VERSION COMMIT FIRST (1: also the checks that need only one release).
+upgrade_from() {
+local version=$1 OLD_COMMIT=$2 first=$3
+parent=$top/$version
+mkdir -p "$parent" && chmod 755 "$parent"
+export BROVIX_DATA=$parent/data
 failed=0
 passed=0
 out=$parent/out
+trap '"$bxdb" stop >/dev/null 2>&1' EXIT
 
-cleanup() {
-  "$bxdb" stop >/dev/null 2>&1
-  rm -rf "$parent"
-}
-trap cleanup EXIT
-
-fatal() { echo "FAILED (set-up): $*"; [ -s "$out" ] && sed 's/^/    /' "$out"; exit 1; }
+fatal() { echo "FAILED (set-up, $version): $*"; [ -s "$out" ] && sed 's/^/    /' "$out" | tail -40; exit 1; }
 check() {
   local what=$1; shift
-  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED: $what"; fi
+  if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); echo "FAILED ($version $OLD_COMMIT): $what"; fi
 }
 q() { "$bxdb" psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -c "$2"; }
 
-# The earlier release, from git: without git or the commit there is nothing to compare with.
-command -v git >/dev/null || fatal "git is not installed"
 git -C "$src" cat-file -e "$OLD_COMMIT^{commit}" 2>"$out" || fatal "commit $OLD_COMMIT is not in $src"
 mkdir -p "$parent/old"
 git -C "$src" archive "$OLD_COMMIT" db tools/bxdb | tar -x -C "$parent/old" || fatal "git archive of $OLD_COMMIT failed"
 chmod -R a+rX "$parent/old"
 oldbxdb=$parent/old/tools/bxdb
-# This tree's db/ as it is now: a file saved while the test runs must not change its version.
-mkdir -p "$parent/new" && cp -r "$src/db" "$parent/new/db" && chmod -R a+rX "$parent/new" || fatal "copying db/"
-newdb=$parent/new/db
 bx() { BROVIX_DB_SOURCES=$newdb "$bxdb" "$@"; }
 
 bx init >"$out" 2>&1 || fatal "bxdb init"
@@ -49,7 +55,19 @@ bx start >"$out" 2>&1 || fatal "bxdb start"
 usage=$parent/dec.cdr
 printf 'wire;phone;call_dt;duration;type\n4957003002;74959876543;2026-12-04 10:00:00;61;L\n4957003002;74951112233;2026-12-05 11:30:00;125;L\n' >"$usage"
 work() {
-  "$2" load-usage --database "$1" 201 "$usage" >"$out" 2>&1 || fatal "loading usage into $1"
+  if [ "$2" = bx ] || grep -q '^  load-usage)' "$2"; then
+    "$2" load-usage --database "$1" 201 "$usage" >"$out" 2>&1 || fatal "loading usage into $1"
+  else
+    # A release before bxdb load-usage: its own routines load and rate the file.
+    "$bxdb" psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f <(cat <<'SQL'
+begin;
+select bvx_billing.begin_load() as load_id \gset
+\copy bvx_billing.file_lines (raw) from pstdin with (format csv, delimiter E'\x01', quote E'\x02')
+select bvx_billing.load_lines(:load_id, 201, 'dec.cdr', 0, 1);
+commit;
+SQL
+) <"$usage" >"$out" 2>&1 || fatal "loading usage into $1 through its routines"
+  fi
   q "$1" "call bvx_add_account_payment(43, 1234.56, timestamp '2026-12-02 10:00', 'upgrade check')" >"$out" 2>&1 \
     || fatal "a payment in $1"
   q "$1" "call bvx_add_account_payment(1, 10.01, timestamp '2026-12-03 09:15', 'upgrade check')" >"$out" 2>&1 \
@@ -75,8 +93,10 @@ row_queries() {
 }
 rows() { bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f "$2" | LC_ALL=C sort; }
 # The schema as pg_dump writes it, without comments and settings, the columns of each table in
-# name order (a column added by an upgrade comes last, where a fresh load may put it elsewhere)
-# and the privileges sorted (their order follows the history of the grants).
+# name order and the privileges sorted (their order follows the history of the grants). The
+# columns' order cannot be a fresh load's: a column an upgrade adds to an old table comes last,
+# where the code's definition may have it in the middle, and PostgreSQL puts a column elsewhere
+# only by rewriting the table (its rows, keys, the views and routines that name it).
 schema() {
   "$PGBIN/pg_dump" -h "$BROVIX_DATA/run" --schema-only "$1" | awk '
     /^--/ || /^$/ || /^SET / || /^\\(un)?restrict / || /^SELECT pg_catalog.set_config/ { next }
@@ -113,6 +133,9 @@ changed_on_purpose() {
     brovix.rights_tables|brovix.rights_granted) return 0 ;;
     # db/upgrade/0240: the agent's fixed steps lose the address written into them (checked below).
     pgagent.pga_jobstep) return 0 ;;
+    # A PIN kept in the clear by an earlier release becomes its digest (db/prepaid/680_pin_cards.sql;
+    # the other parameters are checked below).
+    brovix.client_wire_params) return 0 ;;
   esac
   return 1
 }
@@ -140,6 +163,8 @@ grants() {
 grants up >"$parent/old.grants" || fatal "reading the old grants"
 old_struct=$(q up "select count(*) from fias_search_rows where ht3 = 4 and hn2 is null")
 old_fias=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")
+wire_params="select count(*) || ' ' || md5(string_agg(concat_ws('|', client_wire_param_id, wire_id, param_code, begin_date, end_date, value), ',' order by client_wire_param_id)) from client_wire_params where param_code <> 'RAD_USER_PASSWORD_WR'"
+old_params=$(q up "$wire_params")
 jt_rows="select jt_code, name, table_name, remark, period, is_enable, run_wo_task, query_cnt_sql, routine_name from jt_codes order by 1"
 q up "$jt_rows" >"$parent/old.jt" || fatal "reading the old job catalogue"
 # The routine a job runs moved to the schema's own registry.
@@ -181,10 +206,17 @@ check "no search row keeps a lone structure in the letter's part" \
   test "$(q up "select count(*) from fias_search_rows where ht3 = 4 and hn2 is null")" = 0
 check "the moved structures are in the building's part, every search row kept" \
   test "$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', fias_search_row_id, aoguid, houseguid, hn1, coalesce(hn2, hn3)), ',' order by fias_search_row_id)) from fias_search_rows")" = "$old_fias"
+check "every wire parameter but the PINs is kept as it was" test "$(q up "$wire_params")" = "$old_params"
+clear_pins="select count(*) from client_wire_params where param_code = 'RAD_USER_PASSWORD_WR' and value !~ '^pin\\\$[0-9a-f]{64}\$'"
+check "no PIN is left in the clear" test "$(q up "$clear_pins")" = 0
 q up "$jt_rows" >"$parent/upgraded.jt"
 # A new version may bring jobs of its own; every old one stays as it was.
-check "the job catalogue keeps its jobs (only their categories are the new version's)" \
-  test -z "$(LC_ALL=C comm -23 <(LC_ALL=C sort "$parent/old.jt") <(LC_ALL=C sort "$parent/upgraded.jt"))"
+# A new version may bring jobs of its own; every old one stays (by its code), and the rows of the
+# suite's jobs are the new version's (their task tables, remarks, categories): checked against a
+# fresh load below.
+cut -d'|' -f1 "$parent/old.jt" | LC_ALL=C sort >"$parent/old.jt.codes"
+cut -d'|' -f1 "$parent/upgraded.jt" | LC_ALL=C sort >"$parent/upgraded.jt.codes"
+check "the job catalogue keeps every job" test -z "$(LC_ALL=C comm -23 "$parent/old.jt.codes" "$parent/upgraded.jt.codes")"
 check "every template body is kept as the bytes of its text" \
   test "$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', doc_template_id, name, encode(body, 'hex')), ',' order by doc_template_id)) from doc_templates")" = "$old_bodies"
 
@@ -200,11 +232,15 @@ q fresh "do \$\$ declare r record; begin
                                           and d.objid = c.oid and d.deptype = 'e')
            loop execute format('alter table %s owner to brovix_owner', r.t); end loop; end \$\$" >"$out" 2>&1 \
   || fatal "handing the fresh tables to the owner"
+q fresh "$jt_rows" >"$parent/fresh.jt"
+LC_ALL=C comm -13 <(LC_ALL=C sort "$parent/upgraded.jt") <(LC_ALL=C sort "$parent/fresh.jt") >"$parent/unlike.jt"
+check "every job of the suite is the new version's" test ! -s "$parent/unlike.jt"
+[ -s "$parent/unlike.jt" ] && sed 's/^/    not as a fresh load has it: /' "$parent/unlike.jt" | head -10
 schema fresh >"$parent/fresh.schema"
 schema up >"$parent/upgraded.schema"
 check "the upgraded schema is a fresh load's" diff -u "$parent/fresh.schema" "$parent/upgraded.schema"
 check "the upgrade records the code's version" test "$(q up "select version from brovix.schema_version")" = "$(q fresh "select version from brovix.schema_version")"
-steps=$(ls "$newdb/upgrade" 2>/dev/null | LC_ALL=C sort | tr '\n' ' ')
+steps=$( (ls "$newdb/upgrade"; ls "$newdb/upgrade/after") 2>/dev/null | grep '\.sql$' | LC_ALL=C sort | tr '\n' ' ')
 check "a fresh load records every step as made by its files" \
   test "$(q fresh "select coalesce(string_agg(step || ':' || at_load || ' ', '' order by step), '') from brovix.schema_steps")" = "$(for s in $steps; do printf '%s:1 ' "$s"; done)"
 check "the upgrade records every step as applied" \
@@ -222,16 +258,38 @@ check "a second upgrade changes no row" test ! -s "$parent/changed.rows"
 schema up >"$parent/again.schema"
 check "a second upgrade changes no schema" diff -q "$parent/upgraded.schema" "$parent/again.schema"
 
+[ "$first" = 1 ] || { echo "bxdb upgrade from $version ($OLD_COMMIT): $passed passed, $failed failed"; [ $failed -eq 0 ]; exit; }
 # Each step runs once: a tree with one more step, which counts its runs, upgraded twice.
 cp -r "$newdb" "$parent/db2" && mkdir -p "$parent/db2/upgrade" && chmod -R a+rX "$parent/db2" \
   || fatal "copying db/"
 printf '%s\n' "create table if not exists brovix.upgrade_step_runs (n bigint);" \
   "insert into brovix.upgrade_step_runs values (1);" >"$parent/db2/upgrade/9999_count_runs.sql"
 BROVIX_DB_SOURCES=$parent/db2 "$bxdb" upgrade up >"$out" 2>&1
-check "an upgrade with a new step succeeds" test $? -eq 0
+rc=$?
+check "an upgrade with a new step succeeds" test $rc -eq 0
+[ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -20
 BROVIX_DB_SOURCES=$parent/db2 "$bxdb" upgrade up >"$out" 2>&1
-check "an upgrade after it succeeds" test $? -eq 0
+rc=$?
+check "an upgrade after it succeeds" test $rc -eq 0
+[ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -20
 check "a new step runs once over two upgrades" test "$(q up "select count(*) from brovix.upgrade_step_runs")" = 1
 
-echo "bxdb upgrade: $passed passed, $failed failed"
+echo "bxdb upgrade from $version ($OLD_COMMIT): $passed passed, $failed failed"
 [ $failed -eq 0 ]
+}
+
+pids=()
+first=1
+for r in "${releases[@]}"; do
+  (upgrade_from ${r% *} ${r#* } $first >"$top/${r% *}.log" 2>&1) &
+  pids+=($!)
+  first=0
+done
+rc=0
+for i in "${!pids[@]}"; do
+  wait "${pids[$i]}" || rc=1
+  cat "$top/${releases[$i]% *}.log"
+done
+# A failed run keeps its folders for a look.
+[ $rc -eq 0 ] && rm -rf "$top" || echo "    the runs' folders are kept in $top"
+exit $rc

@@ -3,8 +3,8 @@
 -- operations group by. An operation made before gets it once here from its rated records, when
 -- they still add up to its amount, volumes and count exactly; one whose records changed since
 -- stays under no tariff (the month job rewrites an unbilled one anyway, a billed one never
--- changes). A storno takes its operation's rows negated. Applied once; the table is made here as
--- its module file makes it, since the steps run before the module files.
+-- changes). A storno takes its operation's rows negated. Applied once, after the module files,
+-- which make the operations' later columns it reads (and the table itself).
 create table if not exists brovix.soper_tariffs (
   soper_id        bigint not null references brovix.soper on delete cascade,
   tariff_table_id bigint,
