@@ -32,6 +32,12 @@ public:
     QVariant ExecuteBlock(const QString &, const QVariantMap &, const QString &) override { return {}; }
 };
 
+bool sameAddress(const TAddress &a, const TAddress &b)
+{
+    return a.ZipCode == b.ZipCode && a.CityID == b.CityID && a.StreetID == b.StreetID && a.PlaceID == b.PlaceID
+           && a.House == b.House && a.Room == b.Room && a.NonStdAddr == b.NonStdAddr && a.Remark == b.Remark;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
@@ -54,12 +60,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         TbvxAddress::IsValid(stored);
         TbvxAddress::Format(a, mask);
         TbvxAddress::Format(stored, mask);
-        // What is stored once reads back as it was written.
+        // What is stored once reads back as it was written: no part lost or changed.
         const QString once = TbvxAddress::Encode(a);
-        TAddress b;
+        TAddress b, c;
         TbvxAddress::Decode(once, b);
-        if (TbvxAddress::Encode(b) != once)
+        TbvxAddress::Decode(TbvxAddress::Encode(b), c);
+        if (!sameAddress(b, c)) {
+            fprintf(stderr, "stored once: [%s]\nstored again: [%s]\n", qPrintable(QString(once).replace(u'\a', u'|')),
+                    qPrintable(TbvxAddress::Encode(b).replace(u'\a', u'|')));
             __builtin_trap();
+        }
         QString house, home, corpus, litera;
         TbvxAddress::SplitHouse(a.House.isEmpty() ? stored : a.House, house, home, corpus, litera);
         TbvxAddress::ConcatHouse(home, corpus, litera);

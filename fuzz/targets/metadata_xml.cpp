@@ -30,6 +30,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         ParseXMLText(text.data(), skipComments);
         ReadXMBDocument(&bin);
+    } catch (const EXMLParseError &e) {
+        fprintf(stderr, "written document does not read back: %s\n%s\n", qPrintable(e.Description()), text.data().constData());
+        __builtin_trap();
     } catch (const Exception &e) {
         fprintf(stderr, "written document does not read back: %s\n", e.what());
         __builtin_trap();

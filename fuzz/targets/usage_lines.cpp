@@ -29,10 +29,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         p.Settings.DateTimeFormat = mask;
     }
     const QByteArray text = in.Rest();
+    QByteArray inPlace = text; // the fields point into it
     try {
         if (b & 8) {
-            QByteArray zero = text;
-            p.ParseInPlace(zero.data());
+            p.ParseInPlace(inPlace.data());
         } else {
             p.Parse(text);
         }

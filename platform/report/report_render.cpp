@@ -461,7 +461,11 @@ bool TrEngine::ExportFromScript(TrPreparedPages &Pages, int Base, const TrScript
 QImage RenderPage(const TrPreparedPage &Page, int Dpi)
 {
     const double k = Dpi / 25.4;
-    QImage img(int(Page.Width * k + 0.5), int(Page.Height * k + 0.5), QImage::Format_RGB32);
+    const double w = Page.Width * k + 0.5, h = Page.Height * k + 0.5;
+    // A size no page has (a damaged file or template) is refused rather than cast into an int.
+    if (!(w >= 0 && h >= 0 && w < 1e6 && h < 1e6))
+        throw EbvxException(QStringLiteral("Страница размером %1 × %2 мм не может быть показана").arg(Page.Width).arg(Page.Height));
+    QImage img(int(w), int(h), QImage::Format_RGB32);
     img.setDotsPerMeterX(int(Dpi / 0.0254 + 0.5));
     img.setDotsPerMeterY(int(Dpi / 0.0254 + 0.5));
     img.fill(Qt::white);

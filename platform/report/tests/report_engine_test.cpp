@@ -68,6 +68,29 @@ TEST(ReportDecimal, ExactArithmeticAndFormats)
     EXPECT_THROW(TrDecimal(1) / TrDecimal(0), EConvertError);
 }
 
+// More places than a value of 28 or more digits has overflowed the 128-bit mantissa and printed
+// other digits; the places asked for are zeros written out.
+TEST(ReportDecimal, PlacesBeyondTheMantissaAreZeros)
+{
+    struct Case
+    {
+        const char *value;
+        int places;
+        const char *text;
+    } cases[] = {
+        {"123456789012345678901234567890", 12, "123456789012345678901234567890.000000000000"},
+        {"-9876543210987654321098765432.1", 40, "-9876543210987654321098765432.100000000000"},
+        {"7", 2, "7.00"},
+        {"0.5", 3, "0.500"},
+        {"-0.004", 2, "0.00"},
+        {"2.5", 0, "3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrDecimal::Parse(c.value).ToFixed(c.places), c.text) << c.value;
+    EXPECT_EQ(FormatValue(QVariant::fromValue(TrDecimal::Parse("1234567890123456789012345678")), "n40"),
+              QString::fromUtf8("1\u00a0234\u00a0567\u00a0890\u00a0123\u00a0456\u00a0789\u00a0012\u00a0345\u00a0678,000000000000"));
+}
+
 TEST(ReportTemplate, XmlRoundTripKeepsTypesAndGeometry)
 {
     TrTemplate t = Bills();
