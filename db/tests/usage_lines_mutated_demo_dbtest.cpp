@@ -8,29 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "mutated_text.h"
 #include "testdb.h"
 #include "usage_lines.h"
 
 using namespace bvxtest;
 
 namespace {
-
-// The line with the bytes a cut left of a character taken out: a file is read as UTF-8 text.
-std::string validUtf8(const std::string &s)
-{
-    std::string out;
-    for (size_t i = 0; i < s.size();) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        const size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        bool ok = n > 0 && i + n <= s.size();
-        for (size_t k = 1; ok && k < n; ++k)
-            ok = (static_cast<unsigned char>(s[i + k]) >> 6) == 2;
-        if (ok)
-            out.append(s, i, n);
-        i += ok ? n : 1;
-    }
-    return out;
-}
 
 std::vector<std::string> mutatedLines(unsigned seed, int count)
 {
