@@ -25,7 +25,9 @@ QFont FontOf(const TrPreparedObject &O, double DotsPerMm)
 {
     QFont f(O.FontFamily);
     // Points to device units: the same size on paper whatever the device's own dpi.
-    f.setPixelSize(std::max(1, int(O.FontSize * 25.4 / 72.0 * DotsPerMm + 0.5)));
+    // A size from a damaged template is kept within what an int holds.
+    const double px = O.FontSize * 25.4 / 72.0 * DotsPerMm + 0.5;
+    f.setPixelSize(px >= 1 && px < 10000 ? int(px) : px >= 10000 ? 10000 : 1);
     f.setBold(O.Bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;

@@ -7,6 +7,8 @@
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <limits>
 
 #include <QBuffer>
 
@@ -335,6 +337,48 @@ TEST(ReportPrepare, ThePreparedFormatKeepsThePagesAndRefusesOtherBytes)
         TrPreparedPages p = pages;
         EXPECT_THROW(p.LoadFromStream(in), EbvxException) << bytes.size();
         EXPECT_EQ(p.Count(), 0);
+    }
+}
+
+// Sizes no page has, read from a damaged file (found by fuzzing: a font of 1e51 points, pages of
+// 1e213 mm), were cast into ints when the page was painted; such a file is refused whole.
+TEST(ReportPrepare, APreparedFileWithSizesNoPageHasIsRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::function<void(TrPreparedPage &)> damage[] = {
+        [](TrPreparedPage &p) { p.Objects[0].FontSize = 1e51; },
+        [&](TrPreparedPage &p) { p.Objects[0].FontSize = nan; },
+        [](TrPreparedPage &p) { p.Objects[0].LineWidth = -1; },
+        [](TrPreparedPage &p) { p.Objects[0].Rect = QRectF(1e300, 0, 10, 10); },
+        [](TrPreparedPage &p) { p.Objects[0].Kind = TrObjectKind(99); },
+        [](TrPreparedPage &p) { p.Width = 5.7e213; },
+        [&](TrPreparedPage &p) { p.Height = nan; },
+        [](TrPreparedPage &p) { p.Width = 0; },
+    };
+    for (size_t i = 0; i < std::size(damage); ++i) {
+        TrPreparedPage page;
+        TrPreparedObject o;
+        o.Text = QStringLiteral("Итого");
+        o.Rect = QRectF(10, 10, 50, 5);
+        page.Objects << o;
+        TrPreparedPages good;
+        good.Append(page);
+        damage[i](page);
+        TrPreparedPages bad = good;
+        bad.Append(page);
+        QBuffer buf;
+        buf.open(QIODevice::ReadWrite);
+        bad.SaveToStream(buf);
+        buf.seek(0);
+        TrPreparedPages back;
+        EXPECT_THROW(back.LoadFromStream(buf), EbvxException) << i;
+        EXPECT_EQ(back.Count(), 0) << i;
+        QBuffer ok;
+        ok.open(QIODevice::ReadWrite);
+        good.SaveToStream(ok);
+        ok.seek(0);
+        back.LoadFromStream(ok);
+        EXPECT_EQ(back.Count(), 1) << i;
     }
 }
 

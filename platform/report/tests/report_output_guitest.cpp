@@ -94,9 +94,15 @@ TEST(ReportRender, APageNoImageCanHoldIsRefused)
         page.Width = size;
         EXPECT_THROW(RenderPage(page, 8), EbvxException) << size;
     }
+    // A font size no text has (a damaged template) is painted at the largest size, not cast.
     TrPreparedPage page;
     page.Width = 100;
     page.Height = 50.8;
+    TrPreparedObject huge;
+    huge.Text = QStringLiteral("Итого");
+    huge.Rect = QRectF(5, 5, 50, 10);
+    huge.FontSize = 1e51;
+    page.Objects << huge;
     const QImage img = RenderPage(page, 25);
     EXPECT_EQ(img.width(), 98);
     EXPECT_EQ(img.height(), 50);
