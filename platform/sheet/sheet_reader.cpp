@@ -12,6 +12,7 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
 
 #include <fcntl.h>
@@ -199,12 +200,27 @@ QByteArray ZipEntry(zip_t *AZip, const char *AName)
     zip_file_t *f = zip_fopen(AZip, AName, 0);
     if (!f)
         return QByteArray();
-    QByteArray data(qsizetype(st.size), '\0');
-    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    // The size an entry declares is not trusted for the allocation: the data is taken as it
+    // inflates, up to a bound no workbook's part reaches.
+    constexpr qsizetype kMaxPart = qsizetype(512) << 20;
+    QByteArray data;
+    data.reserve(qsizetype(std::min<zip_uint64_t>(st.size, zip_uint64_t(64) << 20)));
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n < 0) {
+            zip_fclose(f);
+            return QByteArray();
+        }
+        if (n == 0)
+            break;
+        if (data.size() + n > kMaxPart) {
+            zip_fclose(f);
+            throw EbvxException(QStringLiteral("Часть %1 книги больше 512 МБ").arg(QLatin1String(AName)));
+        }
+        data.append(buf, qsizetype(n));
+    }
     zip_fclose(f);
-    if (n < 0)
-        return QByteArray();
-    data.truncate(qsizetype(n));
     return data;
 }
 

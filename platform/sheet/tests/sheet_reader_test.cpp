@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/resource.h>
+
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
 
@@ -75,6 +77,22 @@ TEST(SheetReader, XlsIsReadApartAndADamagedOneEndsAsAnError)
     }
     // The reader still works after it.
     EXPECT_EQ(ReadSheet(book, 1).size(), 4);
+}
+
+// A part of an .xlsx that declares 3.4 GB (found by fuzzing, a file of 2 KB) had that much
+// allocated and zeroed before a byte was read; the data is now taken as it inflates.
+TEST(SheetReader, ThePartSizeAZipDeclaresIsNotAllocated)
+{
+    const QByteArray book = Fixture("part_declaring_3gb.xlsx");
+    ASSERT_FALSE(book.isEmpty());
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        ReadSheet(book, 0);
+    } catch (const EbvxException &) {
+    }
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kB more at the peak";
 }
 
 } // namespace
