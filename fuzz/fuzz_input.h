@@ -48,6 +48,9 @@ template <class TApp = QCoreApplication> inline void FuzzApplication()
 {
     if (QCoreApplication::instance())
         return;
+    // Pages are painted without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};

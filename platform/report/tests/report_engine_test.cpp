@@ -342,6 +342,31 @@ TEST(ReportPrepare, ThePreparedFormatKeepsThePagesAndRefusesOtherBytes)
 
 // Sizes no page has, read from a damaged file (found by fuzzing: a font of 1e51 points, pages of
 // 1e213 mm), were cast into ints when the page was painted; such a file is refused whole.
+// Numbers of a template beyond any measure (found by fuzzing: align="1.7e124" was cast into an
+// int) read as their defaults, as texts that are no number do; ordinary ones are kept.
+TEST(ReportTemplate, NumbersBeyondAnyMeasureReadAsTheirDefaults)
+{
+    const TrTemplate t = TrTemplate::FromXml(
+        "<report name=\"r\" version=\"1.0\"><page width=\"1e300\" height=\"297\" left=\"nan\" top=\"12\" right=\"10\" bottom=\"12\"/>"
+        "<band kind=\"title\" name=\"B\" height=\"20\">"
+        "<text name=\"T\" x=\"1e124\" y=\"2.5\" w=\"inf\" h=\"9\" size=\"-1e7\" align=\"1.7e124\" width=\"0.5\">x</text>"
+        "<text name=\"U\" x=\"12.5\" y=\"0\" w=\"185\" h=\"9\" size=\"16\" align=\"132\">y</text>"
+        "</band></report>");
+    EXPECT_EQ(t.PageWidth, 210);
+    EXPECT_EQ(t.PageHeight, 297);
+    EXPECT_EQ(t.MarginLeft, 10);
+    ASSERT_EQ(t.Bands.size(), 1);
+    ASSERT_EQ(t.Bands[0].Objects.size(), 2);
+    const TrObject &a = t.Bands[0].Objects[0], &b = t.Bands[0].Objects[1];
+    EXPECT_EQ(a.Rect, QRectF(0, 2.5, 0, 9));
+    EXPECT_EQ(a.FontSize, 10);
+    EXPECT_EQ(a.Align, 0);
+    EXPECT_EQ(a.LineWidth, 0.5);
+    EXPECT_EQ(b.Rect, QRectF(12.5, 0, 185, 9));
+    EXPECT_EQ(b.FontSize, 16);
+    EXPECT_EQ(b.Align, 132);
+}
+
 TEST(ReportPrepare, APreparedFileWithSizesNoPageHasIsRefused)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();
