@@ -3,6 +3,7 @@
 #                (PROGRAM=bxPos, bxAdmin, ... starts another one)
 #   make test  - install what is missing, build, run every test
 #   make shots - render every screen that has a demo to build/shots/<name>.png (offscreen)
+#   make fuzz  - the fuzz targets of the file and text readers, FUZZ_SECONDS each (tools/fuzz)
 #   make install - the programs, their desktop entries and the brovix: link handler into the
 #                  user's XDG folders (PREFIX, default ~/.local)
 BUILD ?= build
@@ -10,7 +11,7 @@ PREFIX ?= $(HOME)/.local
 JOBS  ?= $(shell nproc)
 PROGRAM ?= bxClients
 
-.PHONY: all deps configure build test run bench clean shots install
+.PHONY: all deps configure build test run bench clean shots install fuzz
 
 all: build
 
@@ -65,6 +66,13 @@ run: build
 # (build/benchdb, a server's buffer pool) and its generated data are kept between runs.
 bench: build
 	@tools/run-bench $(BUILD) $(if $(filter 1,$(FULL)),1,0)
+
+# Each reader's libFuzzer target under ASan and UBSan, in build-fuzz, FUZZ_SECONDS (300) each,
+# FUZZ_PARALLEL (3) at a time; KEEP=1 keeps the new inputs in fuzz/corpus.
+FUZZ_SECONDS ?= 300
+FUZZ_PARALLEL ?= 3
+fuzz: deps
+	@PARALLEL=$(FUZZ_PARALLEL) tools/fuzz $(FUZZ_SECONDS) $(FUZZ_TARGETS)
 
 clean:
 	@rm -rf $(BUILD)

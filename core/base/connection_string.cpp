@@ -31,15 +31,18 @@ QString MakeConnectionString(const QString &mode, const QString &database, const
                              const QString &password, const QStringList &, bool hidePassword)
 {
     QString s;
-    if (!mode.isEmpty())
-        s = mode + QLatin1String("://");
     if (database.isEmpty())
-        return s;
+        return mode.isEmpty() ? QString() : mode + QLatin1String("://");
     if (!user.isEmpty()) {
         s += user;
         if (!password.isEmpty() && !hidePassword)
             s += u':' + password;
         s += u'@';
     }
-    return s + database;
+    s += database;
+    // Without a mode a "://" in the password would read as the end of one: the empty mode is
+    // then written out.
+    if (!mode.isEmpty() || s.contains(QLatin1String("://")))
+        s.prepend(mode + QLatin1String("://"));
+    return s;
 }

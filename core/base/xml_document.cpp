@@ -413,10 +413,12 @@ void TbuXMLDocument::SaveToStream(QIODevice *Stream) const
     if (!Stream)
         return;
     TbuXMLWriter writer(Stream);
+    // A document read without a declaration has none of its own; its texts are in the ANSI code
+    // page as every tree's are, and the declaration written says so.
     writer.Raw("<?xml version=\"");
-    writer.Raw(FVersion);
+    writer.Raw(FVersion.isEmpty() ? QByteArray("1.0") : FVersion);
     writer.Raw("\" encoding=\"");
-    writer.Raw(FCharset);
+    writer.Raw(FCharset.isEmpty() ? QByteArray("WINDOWS-1251") : FCharset);
     writer.Raw("\" standalone=\"");
     writer.Raw(FStandalone ? "yes" : "no");
     writer.Raw("\" ?>\r\n");

@@ -201,8 +201,10 @@ begin
         from c
       offset 0)
     select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt, d.ext_in, d.ext_out, d.hwa, d.flags, d.dur,
+           -- The widths are those of the rated calls' columns: a record the rating cannot store
+           -- would fail its whole batch there.
            case when d.wire is null then 'Нет ресурса'
-                when length(d.wire) > 256 or length(d.phone) > 64 or length(d.ext_in) > 64 or length(d.ext_out) > 64
+                when length(d.wire) > 25 or length(d.phone) > 32 or length(d.ext_in) > 64 or length(d.ext_out) > 64
                      or length(d.hwa) > 64 or length(d.flags) > 32 then 'Слишком длинное поле'
                 when d.dt is null then 'Неверное время: ' || coalesce(left(d.dt_text, 40), 'пусто')
                 when d.val is null then 'Неверное значение: ' || coalesce(left(d.val_text, 40), 'пусто')

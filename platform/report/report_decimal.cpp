@@ -110,29 +110,32 @@ QString TrDecimal::ToString() const
 QString TrDecimal::ToFixed(int Decimals) const
 {
     Decimals = std::clamp(Decimals, 0, kMaxScale);
-    TrDecimal r;
-    if (m_scale <= Decimals) {
-        r.m_mantissa = m_mantissa * Pow10(Decimals - m_scale);
-    } else {
+    // More places than the value has are zeros written as text: the mantissa times a power of
+    // ten may not fit even 128 bits.
+    __int128 m = m_mantissa;
+    int scale = m_scale;
+    if (m_scale > Decimals) {
         const __int128 d = Pow10(m_scale - Decimals);
         __int128 q = Abs(m_mantissa) / d;
         if ((Abs(m_mantissa) % d) * 2 >= d)
             ++q;
-        r.m_mantissa = m_mantissa < 0 ? -q : q;
+        m = m_mantissa < 0 ? -q : q;
+        scale = Decimals;
     }
-    r.m_scale = Decimals;
     // Keep the trailing zeros the format asks for.
     QString s;
-    __int128 a = Abs(r.m_mantissa);
+    __int128 a = Abs(m);
     do {
         s.prepend(QChar(char('0' + int(a % 10))));
         a /= 10;
     } while (a > 0);
-    while (s.size() <= Decimals)
+    while (s.size() <= scale)
         s.prepend(QLatin1Char('0'));
-    if (Decimals > 0)
-        s.insert(s.size() - Decimals, QLatin1Char('.'));
-    if (r.m_mantissa < 0)
+    if (scale > 0)
+        s.insert(s.size() - scale, QLatin1Char('.'));
+    if (Decimals > scale)
+        s += (scale > 0 ? QString() : QStringLiteral(".")) + QString(Decimals - scale, QLatin1Char('0'));
+    if (m < 0)
         s.prepend(QLatin1Char('-'));
     return s;
 }

@@ -353,7 +353,7 @@ void RegisterReportLibrary(TrBindingRegistry &R)
         });
     for (auto [n, cs] : {std::pair{"Q_ReplaceFirstStr", Qt::CaseSensitive}, std::pair{"Q_ReplaceFirstText", Qt::CaseInsensitive}})
         add(n, (QByteArray("function ") + n + "(var S: string; const FindString, ReplaceString: string; StartPos: Integer = 1): Integer").constData(),
-            str, QString(), [cs](const TrCall &C) {
+            str, QString(), [cs = cs](const TrCall &C) {
                 const QString s = C.Arg(0).property(QStringLiteral("value")).toString();
                 const int p = Pos(C.Str(1), s, C.Int(3, 1), cs);
                 if (p > 0)

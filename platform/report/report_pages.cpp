@@ -48,6 +48,12 @@ QDataStream &operator<<(QDataStream &S, const TrPreparedPage &P)
     return S;
 }
 
+// No page of a stored file is larger than this, nor does any of its objects reach further, in mm:
+// beyond it the file is damaged, and its sizes would overflow what paints them.
+constexpr double kMaxMeasure = 100000;
+
+bool Measure(double V) { return V >= -kMaxMeasure && V <= kMaxMeasure; }
+
 QDataStream &operator>>(QDataStream &S, TrPreparedPage &P)
 {
     qint32 n = 0;
@@ -65,8 +71,14 @@ QDataStream &operator>>(QDataStream &S, TrPreparedPage &P)
         S >> kind >> o.Name >> o.Rect >> o.Text >> o.FontFamily >> o.FontSize >> o.Bold >> align >> o.Frame >> o.LineWidth >> o.Picture;
         o.Kind = TrObjectKind(kind);
         o.Align = align;
+        if (kind < int(TrObjectKind::Text) || kind > int(TrObjectKind::Barcode) || !Measure(o.Rect.x()) || !Measure(o.Rect.y())
+            || !Measure(o.Rect.width()) || !Measure(o.Rect.height()) || !(o.FontSize >= 0 && o.FontSize <= 1000)
+            || !(o.LineWidth >= 0 && o.LineWidth <= 1000))
+            S.setStatus(QDataStream::ReadCorruptData);
         P.Objects.append(std::move(o));
     }
+    if (!(P.Width > 0 && P.Width <= kMaxMeasure && P.Height > 0 && P.Height <= kMaxMeasure))
+        S.setStatus(QDataStream::ReadCorruptData);
     return S;
 }
 

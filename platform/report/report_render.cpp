@@ -25,7 +25,9 @@ QFont FontOf(const TrPreparedObject &O, double DotsPerMm)
 {
     QFont f(O.FontFamily);
     // Points to device units: the same size on paper whatever the device's own dpi.
-    f.setPixelSize(std::max(1, int(O.FontSize * 25.4 / 72.0 * DotsPerMm + 0.5)));
+    // A size from a damaged template is kept within what an int holds.
+    const double px = O.FontSize * 25.4 / 72.0 * DotsPerMm + 0.5;
+    f.setPixelSize(px >= 1 && px < 10000 ? int(px) : px >= 10000 ? 10000 : 1);
     f.setBold(O.Bold);
     f.setHintingPreference(QFont::PreferNoHinting);
     return f;
@@ -461,7 +463,11 @@ bool TrEngine::ExportFromScript(TrPreparedPages &Pages, int Base, const TrScript
 QImage RenderPage(const TrPreparedPage &Page, int Dpi)
 {
     const double k = Dpi / 25.4;
-    QImage img(int(Page.Width * k + 0.5), int(Page.Height * k + 0.5), QImage::Format_RGB32);
+    const double w = Page.Width * k + 0.5, h = Page.Height * k + 0.5;
+    // A size no page has (a damaged file or template) is refused rather than cast into an int.
+    if (!(w >= 0 && h >= 0 && w < 1e6 && h < 1e6))
+        throw EbvxException(QStringLiteral("Страница размером %1 × %2 мм не может быть показана").arg(Page.Width).arg(Page.Height));
+    QImage img(int(w), int(h), QImage::Format_RGB32);
     img.setDotsPerMeterX(int(Dpi / 0.0254 + 0.5));
     img.setDotsPerMeterY(int(Dpi / 0.0254 + 0.5));
     img.fill(Qt::white);

@@ -99,7 +99,9 @@ double Attr(const QXmlStreamAttributes &A, const char *Name, double Default)
         return Default;
     bool ok = false;
     const double d = v.toDouble(&ok);
-    return ok ? d : Default;
+    // A number beyond any measure of a page (mm, points, alignment bits) is no value, as a text
+    // that is no number: it would overflow what lays out and paints the page.
+    return ok && d >= -1e6 && d <= 1e6 ? d : Default;
 }
 
 } // namespace

@@ -3,6 +3,8 @@
 
 #include "ground/exceptions.h"
 
+#include <QDataStream>
+#include <QDeadlineTimer>
 #include <QHash>
 #include <QTemporaryFile>
 #include <QXmlStreamReader>
@@ -10,7 +12,15 @@
 #include <freexl.h>
 #include <zip.h>
 
+#include <algorithm>
 #include <memory>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -36,13 +46,11 @@ QString NumberText(double AValue)
     return QString::number(AValue, 'g', 15);
 }
 
-QList<QStringList> ReadXls(const QByteArray &ABytes, int ASheet)
+// The rows of a sheet of the .xls file at APath, read with freexl in this process.
+QList<QStringList> ReadXlsHere(const QByteArray &APath, int ASheet)
 {
-    QTemporaryFile tmp;
-    if (!tmp.open() || tmp.write(ABytes) != ABytes.size() || !tmp.flush())
-        throw EbvxException(QStringLiteral("Не удалось сохранить временный файл книги"));
     const void *h = nullptr;
-    if (freexl_open(tmp.fileName().toLocal8Bit().constData(), &h) != FREEXL_OK)
+    if (freexl_open(APath.constData(), &h) != FREEXL_OK)
         throw EbvxException(QStringLiteral("Файл не является книгой Microsoft Excel"));
     std::unique_ptr<const void, void (*)(const void *)> guard(h, [](const void *p) { freexl_close(p); });
     unsigned int sheets = 0;
@@ -89,6 +97,101 @@ QList<QStringList> ReadXls(const QByteArray &ABytes, int ASheet)
     return r;
 }
 
+// freexl writes past its own stack buffers on some damaged files, so it reads in a child process:
+// what a hostile file breaks there ends as an error here. The child has a minute of processor
+// time; its answer is a status and the rows (0) or the message of its refusal (1).
+QList<QStringList> ReadXls(const QByteArray &ABytes, int ASheet)
+{
+    QTemporaryFile tmp;
+    if (!tmp.open() || tmp.write(ABytes) != ABytes.size() || !tmp.flush())
+        throw EbvxException(QStringLiteral("Не удалось сохранить временный файл книги"));
+    const QByteArray path = tmp.fileName().toLocal8Bit();
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0)
+        throw EbvxException(QStringLiteral("Не удалось начать чтение книги: %1").arg(qt_error_string(errno)));
+    const pid_t pid = fork();
+    if (pid < 0) {
+        close(fds[0]);
+        close(fds[1]);
+        throw EbvxException(QStringLiteral("Не удалось начать чтение книги: %1").arg(qt_error_string(errno)));
+    }
+    if (pid == 0) {
+        close(fds[0]);
+        const rlimit cpu{60, 60};
+        setrlimit(RLIMIT_CPU, &cpu);
+        QByteArray answer;
+        {
+            QDataStream out(&answer, QIODevice::WriteOnly);
+            try {
+                const QList<QStringList> rows = ReadXlsHere(path, ASheet);
+                out << qint32(0) << rows;
+            } catch (const EbvxException &e) {
+                out << qint32(1) << e.Message();
+            } catch (...) {
+                _exit(3);
+            }
+        }
+        for (qsizetype done = 0; done < answer.size();) {
+            const ssize_t n = write(fds[1], answer.constData() + done, size_t(answer.size() - done));
+            if (n <= 0)
+                _exit(4);
+            done += n;
+        }
+        _exit(0);
+    }
+    close(fds[1]);
+    QByteArray answer;
+    QDeadlineTimer deadline(120000);
+    bool timedOut = false;
+    for (;;) {
+        pollfd p{fds[0], POLLIN, 0};
+        const int ready = poll(&p, 1, int(std::min<qint64>(deadline.remainingTime(), 1000)));
+        if (ready < 0 && errno == EINTR)
+            continue;
+        if (ready == 0) {
+            if (deadline.hasExpired()) {
+                timedOut = true;
+                break;
+            }
+            continue;
+        }
+        char buf[65536];
+        const ssize_t n = read(fds[0], buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        answer.append(buf, n);
+    }
+    close(fds[0]);
+    if (timedOut)
+        kill(pid, SIGKILL);
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    qint32 code = -1;
+    QList<QStringList> rows;
+    QString refusal;
+    if (!timedOut && WIFEXITED(status) && WEXITSTATUS(status) == 0) {
+        QDataStream in(answer);
+        in >> code;
+        if (code == 0)
+            in >> rows;
+        else if (code == 1)
+            in >> refusal;
+        if (in.status() != QDataStream::Ok)
+            code = -1;
+    }
+    switch (code) {
+    case 0:
+        return rows;
+    case 1:
+        throw EbvxException(refusal);
+    default:
+        throw EbvxException(QStringLiteral("Книга Microsoft Excel повреждена и не может быть прочитана"));
+    }
+}
+
 QByteArray ZipEntry(zip_t *AZip, const char *AName)
 {
     zip_stat_t st;
@@ -97,12 +200,27 @@ QByteArray ZipEntry(zip_t *AZip, const char *AName)
     zip_file_t *f = zip_fopen(AZip, AName, 0);
     if (!f)
         return QByteArray();
-    QByteArray data(qsizetype(st.size), '\0');
-    const zip_int64_t n = zip_fread(f, data.data(), st.size);
+    // The size an entry declares is not trusted for the allocation: the data is taken as it
+    // inflates, up to a bound no workbook's part reaches.
+    constexpr qsizetype kMaxPart = qsizetype(512) << 20;
+    QByteArray data;
+    data.reserve(qsizetype(std::min<zip_uint64_t>(st.size, zip_uint64_t(64) << 20)));
+    char buf[65536];
+    for (;;) {
+        const zip_int64_t n = zip_fread(f, buf, sizeof buf);
+        if (n < 0) {
+            zip_fclose(f);
+            return QByteArray();
+        }
+        if (n == 0)
+            break;
+        if (data.size() + n > kMaxPart) {
+            zip_fclose(f);
+            throw EbvxException(QStringLiteral("Часть %1 книги больше 512 МБ").arg(QLatin1String(AName)));
+        }
+        data.append(buf, qsizetype(n));
+    }
     zip_fclose(f);
-    if (n < 0)
-        return QByteArray();
-    data.truncate(qsizetype(n));
     return data;
 }
 

@@ -43,3 +43,26 @@ TEST(ConnectionString, MakeAndRoundTrip)
     EXPECT_EQ(user, "u");
     EXPECT_EQ(pwd, "p@ss:x");
 }
+
+// Without a mode, a password holding "://" made the string read back with the user as its mode
+// and the user lost; the empty mode is written out then, and only then.
+TEST(ConnectionString, AModelessStringWithSchemeLikePasswordReadsBack)
+{
+    struct Case {
+        const char *user, *password, *made;
+    } cases[] = {
+        {"scott", "//tiger", "://scott://tiger@billing"},
+        {"a@b", "x://y", "://a@b:x://y@billing"},
+        {"scott", "ti//ger", "scott:ti//ger@billing"},
+    };
+    for (const Case &c : cases) {
+        const QString made = MakeConnectionString("", "billing", c.user, c.password);
+        EXPECT_EQ(made, QString::fromUtf8(c.made));
+        QString mode, db, user, pwd;
+        ParseConnectionString(made, mode, db, user, pwd);
+        EXPECT_EQ(mode, "") << c.made;
+        EXPECT_EQ(db, "billing") << c.made;
+        EXPECT_EQ(user, QString::fromUtf8(c.user)) << c.made;
+        EXPECT_EQ(pwd, QString::fromUtf8(c.password)) << c.made;
+    }
+}

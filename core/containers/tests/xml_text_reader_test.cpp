@@ -263,3 +263,25 @@ TEST(XmlTextReader, TextToTreeToXMBToTreeKeepsTheTree)
         EXPECT_EQ(binary->RootElement()->TagName(), "database-definition");
     }
 }
+
+// A document without a declaration was written out with version="" and encoding="", which the
+// reader refuses and which hid that its texts are in CP1251: it now reads back whole.
+TEST(XmlTextReader, ADocumentWithoutADeclarationIsWrittenSoThatItReadsBack)
+{
+    for (const QByteArray &xml : {QByteArray(), QByteArray("<a b=\"\xd0\xb4\xd0\xb0\">\xd1\x82\xd0\xb5\xd0\xba\xd1\x81\xd1\x82</a>")}) {
+        const auto doc = ParseXMLText(xml, false);
+        QBuffer out;
+        out.open(QIODevice::WriteOnly);
+        doc->SaveToStream(&out);
+        std::unique_ptr<TbuXMLDocument> back;
+        ASSERT_NO_THROW(back = ParseXMLText(out.data(), false)) << out.data().constData();
+        const TbuXMLNode *a = doc->RootElement(), *b = back->RootElement();
+        ASSERT_EQ(a == nullptr, b == nullptr);
+        if (a) {
+            EXPECT_EQ(b->AttrValue(0), a->AttrValue(0));
+            EXPECT_EQ(FromAnsi(b->AttrValue(0)), QStringLiteral("да"));
+            EXPECT_EQ(b->Text(), a->Text());
+            EXPECT_EQ(FromAnsi(b->Text()), QStringLiteral("текст"));
+        }
+    }
+}

@@ -123,7 +123,7 @@ void TCodeImports::Process(TbuDBConnection *ADB, qint64 AFileId, const QList<qin
                            const QList<qint64> &ATariffLineIds)
 {
     const bool listed = !ACodeLineIds.isEmpty() || !ATariffLineIds.isEmpty();
-    const QVariant none(QMetaType(QMetaType::QString));
+    const QVariant none{QMetaType(QMetaType::QString)};
     Unit(ADB, [&] {
         ADB->Execute(QStringLiteral("call bvx_imp.imp_tariffs_f(:1, cast(:2 as bigint[]), cast(:3 as bigint[]))"),
                      QVariantList{IdOrNull(AFileId), listed ? QVariant(IdArray(ACodeLineIds)) : none,
@@ -169,7 +169,7 @@ int TCodeImports::ChangeLines(TbuDBConnection *ADB, TCodeImportKind AKind, const
 
 QList<TCodeImports::TFile> TCodeImports::Files(TbuDBConnection *ADB, bool AAll, const QDate &AFrom, const QDate &ATo)
 {
-    const QVariant noDate(QMetaType(QMetaType::QDate));
+    const QVariant noDate{QMetaType(QMetaType::QDate)};
     const QJsonArray rows = JsonRows(
         ADB,
         QStringLiteral("select f.tariff_codes_file_id id, f.name, coalesce(zg.name, f.zone_group) zg, "

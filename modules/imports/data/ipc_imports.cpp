@@ -148,7 +148,7 @@ static const char *const kFileSelect =
 
 QList<TIpcImports::TFile> TIpcImports::Files(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo)
 {
-    const QVariant noDate(QMetaType(QMetaType::QDate));
+    const QVariant noDate{QMetaType(QMetaType::QDate)};
     QList<TFile> r;
     for (const QJsonValue &v :
          JsonRows(ADB,

@@ -157,7 +157,7 @@ QList<TPriceImports::TFile> TPriceImports::Files(TbuDBConnection *ADB, const QDa
                                                  const QString &AOperCode, qint64 APhoneCodeGroupId, qint64 AZoneGroupId,
                                                  qint64 AFileId)
 {
-    const QVariant noDate(QMetaType(QMetaType::QDate));
+    const QVariant noDate{QMetaType(QMetaType::QDate)};
     const QJsonArray rows = JsonRows(
         ADB,
         QStringLiteral(

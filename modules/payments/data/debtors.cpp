@@ -347,7 +347,7 @@ QList<TDebtorRoutines::TDetailChoice> TDebtorRoutines::DetailChoices(TbuDBConnec
 void TDebtorRoutines::EditDetail(TbuDBConnection *ADB, qint64 ADetailId, qint64 AAccountId, qint64 ABillId,
                                  const QString &ADebt, const QString &AText)
 {
-    const QVariant nullId(QMetaType(QMetaType::LongLong));
+    const QVariant nullId{QMetaType(QMetaType::LongLong)};
     Call(ADB, QStringLiteral("call bvx_debtors.edit_detail(:1, :2, :3, cast(nullif(:4, '') as numeric), :5)"),
          QVariantList{ADetailId, AAccountId ? QVariant(AAccountId) : nullId, ABillId ? QVariant(ABillId) : nullId,
                       ADebt.trimmed(), AText});

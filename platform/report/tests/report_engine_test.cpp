@@ -7,6 +7,8 @@
 #include "qt_printers.h"
 
 #include <gtest/gtest.h>
+#include <functional>
+#include <limits>
 
 #include <QBuffer>
 
@@ -66,6 +68,29 @@ TEST(ReportDecimal, ExactArithmeticAndFormats)
     TrDecimal d;
     EXPECT_FALSE(TrDecimal::TryParse("1e5", d));
     EXPECT_THROW(TrDecimal(1) / TrDecimal(0), EConvertError);
+}
+
+// More places than a value of 28 or more digits has overflowed the 128-bit mantissa and printed
+// other digits; the places asked for are zeros written out.
+TEST(ReportDecimal, PlacesBeyondTheMantissaAreZeros)
+{
+    struct Case
+    {
+        const char *value;
+        int places;
+        const char *text;
+    } cases[] = {
+        {"123456789012345678901234567890", 12, "123456789012345678901234567890.000000000000"},
+        {"-9876543210987654321098765432.1", 40, "-9876543210987654321098765432.100000000000"},
+        {"7", 2, "7.00"},
+        {"0.5", 3, "0.500"},
+        {"-0.004", 2, "0.00"},
+        {"2.5", 0, "3"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(TrDecimal::Parse(c.value).ToFixed(c.places), c.text) << c.value;
+    EXPECT_EQ(FormatValue(QVariant::fromValue(TrDecimal::Parse("1234567890123456789012345678")), "n40"),
+              QString::fromUtf8("1\u00a0234\u00a0567\u00a0890\u00a0123\u00a0456\u00a0789\u00a0012\u00a0345\u00a0678,000000000000"));
 }
 
 TEST(ReportTemplate, XmlRoundTripKeepsTypesAndGeometry)
@@ -312,6 +337,73 @@ TEST(ReportPrepare, ThePreparedFormatKeepsThePagesAndRefusesOtherBytes)
         TrPreparedPages p = pages;
         EXPECT_THROW(p.LoadFromStream(in), EbvxException) << bytes.size();
         EXPECT_EQ(p.Count(), 0);
+    }
+}
+
+// Sizes no page has, read from a damaged file (found by fuzzing: a font of 1e51 points, pages of
+// 1e213 mm), were cast into ints when the page was painted; such a file is refused whole.
+// Numbers of a template beyond any measure (found by fuzzing: align="1.7e124" was cast into an
+// int) read as their defaults, as texts that are no number do; ordinary ones are kept.
+TEST(ReportTemplate, NumbersBeyondAnyMeasureReadAsTheirDefaults)
+{
+    const TrTemplate t = TrTemplate::FromXml(
+        "<report name=\"r\" version=\"1.0\"><page width=\"1e300\" height=\"297\" left=\"nan\" top=\"12\" right=\"10\" bottom=\"12\"/>"
+        "<band kind=\"title\" name=\"B\" height=\"20\">"
+        "<text name=\"T\" x=\"1e124\" y=\"2.5\" w=\"inf\" h=\"9\" size=\"-1e7\" align=\"1.7e124\" width=\"0.5\">x</text>"
+        "<text name=\"U\" x=\"12.5\" y=\"0\" w=\"185\" h=\"9\" size=\"16\" align=\"132\">y</text>"
+        "</band></report>");
+    EXPECT_EQ(t.PageWidth, 210);
+    EXPECT_EQ(t.PageHeight, 297);
+    EXPECT_EQ(t.MarginLeft, 10);
+    ASSERT_EQ(t.Bands.size(), 1);
+    ASSERT_EQ(t.Bands[0].Objects.size(), 2);
+    const TrObject &a = t.Bands[0].Objects[0], &b = t.Bands[0].Objects[1];
+    EXPECT_EQ(a.Rect, QRectF(0, 2.5, 0, 9));
+    EXPECT_EQ(a.FontSize, 10);
+    EXPECT_EQ(a.Align, 0);
+    EXPECT_EQ(a.LineWidth, 0.5);
+    EXPECT_EQ(b.Rect, QRectF(12.5, 0, 185, 9));
+    EXPECT_EQ(b.FontSize, 16);
+    EXPECT_EQ(b.Align, 132);
+}
+
+TEST(ReportPrepare, APreparedFileWithSizesNoPageHasIsRefused)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const std::function<void(TrPreparedPage &)> damage[] = {
+        [](TrPreparedPage &p) { p.Objects[0].FontSize = 1e51; },
+        [&](TrPreparedPage &p) { p.Objects[0].FontSize = nan; },
+        [](TrPreparedPage &p) { p.Objects[0].LineWidth = -1; },
+        [](TrPreparedPage &p) { p.Objects[0].Rect = QRectF(1e300, 0, 10, 10); },
+        [](TrPreparedPage &p) { p.Objects[0].Kind = TrObjectKind(99); },
+        [](TrPreparedPage &p) { p.Width = 5.7e213; },
+        [&](TrPreparedPage &p) { p.Height = nan; },
+        [](TrPreparedPage &p) { p.Width = 0; },
+    };
+    for (size_t i = 0; i < std::size(damage); ++i) {
+        TrPreparedPage page;
+        TrPreparedObject o;
+        o.Text = QStringLiteral("Итого");
+        o.Rect = QRectF(10, 10, 50, 5);
+        page.Objects << o;
+        TrPreparedPages good;
+        good.Append(page);
+        damage[i](page);
+        TrPreparedPages bad = good;
+        bad.Append(page);
+        QBuffer buf;
+        buf.open(QIODevice::ReadWrite);
+        bad.SaveToStream(buf);
+        buf.seek(0);
+        TrPreparedPages back;
+        EXPECT_THROW(back.LoadFromStream(buf), EbvxException) << i;
+        EXPECT_EQ(back.Count(), 0) << i;
+        QBuffer ok;
+        ok.open(QIODevice::ReadWrite);
+        good.SaveToStream(ok);
+        ok.seek(0);
+        back.LoadFromStream(ok);
+        EXPECT_EQ(back.Count(), 1) << i;
     }
 }
 

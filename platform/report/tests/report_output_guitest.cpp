@@ -16,6 +16,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 namespace {
 
 TrPreparedPages SamplePages(int N = 2)
@@ -81,6 +83,29 @@ TEST(ReportRender, PageMatchesItsGoldenPicture)
     };
     EXPECT_GT(ink(QRect(19, 19, 340, 26)), 100);   // the bold caption
     EXPECT_EQ(ink(QRect(0, 210, 378, 17)), 0);
+}
+
+// A page size from a damaged prepared file or template (1e300 mm, not a number) was cast into
+// the image's int size, which is undefined; such a page is refused, an ordinary one painted.
+TEST(ReportRender, APageNoImageCanHoldIsRefused)
+{
+    for (const double size : {1e300, -5.0, std::numeric_limits<double>::quiet_NaN(), 1e9}) {
+        TrPreparedPage page;
+        page.Width = size;
+        EXPECT_THROW(RenderPage(page, 8), EbvxException) << size;
+    }
+    // A font size no text has (a damaged template) is painted at the largest size, not cast.
+    TrPreparedPage page;
+    page.Width = 100;
+    page.Height = 50.8;
+    TrPreparedObject huge;
+    huge.Text = QStringLiteral("Итого");
+    huge.Rect = QRectF(5, 5, 50, 10);
+    huge.FontSize = 1e51;
+    page.Objects << huge;
+    const QImage img = RenderPage(page, 25);
+    EXPECT_EQ(img.width(), 98);
+    EXPECT_EQ(img.height(), 50);
 }
 
 TEST(ReportExport, PdfHoldsTheTextsWithTheFontEmbedded)

@@ -2,9 +2,12 @@
 #include "sheet/sheet_reader.h"
 
 #include "ground/exceptions.h"
+#include "testdb.h"
 
 #include <QFile>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
 
 #include <gtest/gtest.h>
 #include <xlsxwriter.h>
@@ -39,6 +42,57 @@ TEST(SheetReader, XlsxCellsKeepTheirPlaceTextNumbersAndSheets)
     EXPECT_THROW(ReadSheet(bytes, 3), EbvxException);
     EXPECT_THROW(ReadSheet(QByteArray("plain text"), 0), EbvxException);
     EXPECT_THROW(ReadSheet(QByteArray("\xD0\xCF\x11\xE0 broken"), 0), EbvxException);
+}
+
+} // namespace
+
+namespace {
+
+QByteArray Fixture(const char *AName)
+{
+    QFile f(QStringLiteral("%1/platform/sheet/tests/data/%2").arg(QString::fromStdString(bvxtest::sourceDir()), QLatin1String(AName)));
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// .xls files are read by freexl in a child process: a workbook comes back whole, with its dates,
+// and a file on which freexl writes past its stack buffer (found by fuzzing; ASan and UBSan
+// builds stopped there) ends as rows or as an error, never in this process.
+TEST(SheetReader, XlsIsReadApartAndADamagedOneEndsAsAnError)
+{
+    const QByteArray book = Fixture("payments.xls");
+    ASSERT_FALSE(book.isEmpty());
+    const QList<QStringList> rows = ReadSheet(book, 0);
+    ASSERT_EQ(rows.size(), 4);
+    EXPECT_EQ(rows[0], (QStringList{QStringLiteral("Счёт"), QStringLiteral("Дата"), QStringLiteral("Сумма")}));
+    EXPECT_EQ(rows[1], (QStringList{QStringLiteral("ЛС-102001"), QStringLiteral("02.12.2026"), QStringLiteral("157.25")}));
+    EXPECT_EQ(rows[3].value(0), QStringLiteral("04.12.2026 10:30:00"));
+    EXPECT_TRUE(ReadSheet(book, 2).isEmpty());
+    EXPECT_THROW(ReadSheet(book, 3), EbvxException);
+
+    const QByteArray damaged = Fixture("text_past_its_buffer.xls");
+    ASSERT_FALSE(damaged.isEmpty());
+    try {
+        ReadSheet(damaged, 0);
+    } catch (const EbvxException &) {
+    }
+    // The reader still works after it.
+    EXPECT_EQ(ReadSheet(book, 1).size(), 4);
+}
+
+// A part of an .xlsx that declares 3.4 GB (found by fuzzing, a file of 2 KB) had that much
+// allocated and zeroed before a byte was read; the data is now taken as it inflates.
+TEST(SheetReader, ThePartSizeAZipDeclaresIsNotAllocated)
+{
+    const QByteArray book = Fixture("part_declaring_3gb.xlsx");
+    ASSERT_FALSE(book.isEmpty());
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    try {
+        ReadSheet(book, 0);
+    } catch (const EbvxException &) {
+    }
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kB more at the peak";
 }
 
 } // namespace
