@@ -6,6 +6,7 @@
 #include "session/permissions.h"
 #include "session/read_route.h"
 #include "session/session.h"
+#include "ui/flow_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
@@ -98,7 +99,8 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     bar->addWidget(vtiHistory);
     bar->addStretch(1);
     root->addLayout(bar);
-    auto *filters = new QHBoxLayout;
+    // The filter and command rows wrap on a narrow screen.
+    auto *filters = new TFlowLayout;
     filters->addWidget(new QLabel(QStringLiteral("Группа клиентов:"), this));
     cbClientGroup = NewCombo(this, {QStringLiteral("( все )")}, "cbClientGroup");
     cbClientGroup->setItemData(0, qint64(0));
@@ -165,9 +167,8 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
         Refresh();
     });
     filters->addWidget(chbDetails);
-    filters->addStretch(1);
     root->addLayout(filters);
-    auto *ops = new QHBoxLayout;
+    auto *ops = new TFlowLayout;
     acNew = NewButton(this, QStringLiteral("Добавить..."), "acNew");
     acEdit = NewButton(this, QStringLiteral("Изменить..."), "acEdit");
     acDelete = NewButton(this, QStringLiteral("Удалить"), "acDelete");
@@ -186,7 +187,6 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     ops->addWidget(acSetState);
     ops->addWidget(acResetState);
     ops->addWidget(acGroupSettings);
-    ops->addStretch(1);
     root->addLayout(ops);
     auto *split = new QSplitter(Qt::Vertical, this);
     grid = NewGrid(split, {QStringLiteral("Отмечен"), QStringLiteral("Состояние"), QStringLiteral("Имя клиента"),
