@@ -38,9 +38,13 @@ $$;
 -- The password policy that needs the clear text: the programs ask it while the user types a
 -- new password (it stores nothing). Its answer is the one line the programs show as it stands,
 -- null for a password it takes; asking raises nothing, so that no keystroke is an error event.
+-- It runs with the owner's rights for the policy's own parameter, whose default a staff login
+-- does not read.
 create or replace function i001_password_problem(a_login varchar, a_password varchar)
 returns varchar
 language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_min integer := greatest(brovix.bvx_to_int(brovix.get_global_param('password_min_length'), 8), 1);
@@ -60,6 +64,9 @@ begin
   return null;
 end
 $$;
+
+revoke execute on function i001_password_problem(varchar, varchar) from public;
+grant execute on function i001_password_problem(varchar, varchar) to brovix_staff;
 
 -- The same policy as a refusal, for a caller that sets the password.
 create or replace procedure i001_chk_password(a_login varchar, a_password varchar)
