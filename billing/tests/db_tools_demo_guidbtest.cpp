@@ -220,15 +220,24 @@ TEST_F(BillingDbTools, TheOperatorFollowsAnEventIntoTheServerLog)
     EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Нет дополнительной информации для #2612_0001"));
 }
 
-// The administrator turns the error-logging switch on from the events page: the switch's own
-// event shows after the refresh, and the action follows the server's state.
-TEST_F(BillingDbTools, TheAdministratorSwitchesTheErrorLoggingOnAndOff)
+// The error-logging switch is the schema user's: the administrator's session does not see it.
+// For the database user "brovix" it is offered while the server offers the switch, turns it on
+// and off, and its own event shows after the refresh.
+TEST_F(BillingDbTools, TheErrorLoggingSwitchIsOfferedToTheSchemaUserAlone)
 {
     window->ShowPage(window->acEvents);
     TframeEvents *events = window->frameEvents;
     ASSERT_TRUE(events);
     events->Refresh();
-    ASSERT_TRUE(events->acAseTrigger->isVisible()) << "the administrators hold the right";
+    EXPECT_FALSE(events->acAseTrigger->isVisible()) << "not for the administrator";
+    EXPECT_FALSE(events->acAseTrigger->isEnabled());
+    events->acAseTrigger->trigger();
+    EXPECT_EQ(scalar(c.get(), "select enabled from ase_trigger"), "f") << "a hidden action switches nothing";
+
+    // The same session under the schema user's name (the server still checks the right).
+    db()->SetUser(QStringLiteral("brovix"));
+    events->Refresh();
+    ASSERT_TRUE(events->acAseTrigger->isVisible());
     ASSERT_TRUE(events->acAseTrigger->isEnabled());
     EXPECT_FALSE(events->acAseTrigger->isChecked());
     events->acAseTrigger->trigger();
@@ -243,6 +252,7 @@ TEST_F(BillingDbTools, TheAdministratorSwitchesTheErrorLoggingOnAndOff)
     EXPECT_FALSE(events->acAseTrigger->isChecked());
     EXPECT_EQ(scalar(c.get(), "select enabled from ase_trigger"), "f");
     EXPECT_FALSE(db()->InTransaction());
+    db()->SetUser(QStringLiteral("petrov"));
 }
 
 TEST_F(BillingDbTools, TwoColumnsOfATableAreLoggedAndAChangeIsFoundInTheHistory)

@@ -19,6 +19,7 @@
 #include "session/global_params.h"
 #include "ui/job_start.h"
 #include "ui/message_dialog.h"
+#include "ui/nullable_date_edit.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -382,6 +383,46 @@ TEST_F(JobParamsWindow, NothingQueuedADeclinedCheckOrAWrongDateOffersNoStart)
     ASSERT_EQ(bvxtest::Boxes::seen.size(), 2);
     EXPECT_EQ(bvxtest::Boxes::seen.first().Text, QStringLiteral("Ресурсы не найдены: nobody. Продолжить?"));
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_wires"), "0");
+}
+
+// The recount's period: an impossible typed day is refused in words, never taken as the
+// editor's other date, and a period that ends before it starts is said in one line, without
+// the server's trace.
+TEST_F(JobParamsWindow, TheRecountRefusesAnImpossibleDayAndAReversedPeriodInWords)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    picked = {QStringLiteral("2")};
+    const auto type = [](QDateEdit *E, const QString &Text) {
+        InstallDateTyping(E);
+        E->setFocus();
+        E->findChild<QLineEdit *>()->selectAll();
+        for (QChar ch : Text) {
+            QKeyEvent press(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(E, &press);
+        }
+        EXPECT_EQ(E->findChild<QLineEdit *>()->text(), Text) << "kept as typed";
+    };
+    struct Case {
+        const char *from, *to, *box;
+    } cases[] = {
+        {"31.02.2026", "28.02.2026", "\"31.02.2026\" не является датой"},
+        {"01.02.2026", "31.02.2026", "\"31.02.2026\" не является датой"},
+        {"30.11.2026", "01.11.2026", "Укажите правильный диапазон дат"},
+    };
+    for (const Case &k : cases) {
+        fill = [&](TfrmJobParamsBase *D) {
+            auto *d = dynamic_cast<TfrmRPeriodicWires *>(D);
+            ASSERT_TRUE(d);
+            d->lbServices->click();
+            type(d->edDateFrom, QString::fromUtf8(k.from));
+            type(d->edDateEnd, QString::fromUtf8(k.to));
+        };
+        bvxtest::Boxes::seen.clear();
+        Start(QStringLiteral("RPERIODIC_WIRES"));
+        EXPECT_EQ(lastBox(), QString::fromUtf8(k.box)) << k.from << " " << k.to;
+        EXPECT_EQ(scalar(c.get(), "select count(*) from jt_rperiodic_wires"), "0");
+    }
+    EXPECT_TRUE(starts.isEmpty());
 }
 
 TEST_F(JobParamsWindow, TheCallFilterCollectsItsValuesAndChecksThem)

@@ -20,6 +20,20 @@ constexpr int kPasswordWarnDays = 7;
 
 const QString kLostPrefix = QStringLiteral("Произошло отключение от БД по причине:");
 const QString kWorkLost = QStringLiteral("Незафиксированные изменения потеряны.");
+
+// Why the session ended, in the user's words where the server's are known: a session stopped by
+// an administrator (bxAdmin) or a server shut down is not the library's long English text.
+QString LostReason(const EOciError &E)
+{
+    const QString m = E.Message();
+    if (E.SqlState() == "57P01" || m.contains(QLatin1String("terminating connection due to administrator command")))
+        return QStringLiteral("Сеанс завершён администратором.");
+    if (E.SqlState() == "57P02" || E.SqlState() == "57P03" || m.contains(QLatin1String("the database system is shutting down")))
+        return QStringLiteral("Сервер базы данных остановлен.");
+    if (m.contains(QLatin1String("server closed the connection unexpectedly")) || m.contains(QLatin1String("no connection to the server")))
+        return QStringLiteral("Соединение с сервером разорвано.");
+    return m;
+}
 // Seconds a statement waits for another session's row lock unless "lock_timeout" says otherwise.
 constexpr int kDefaultLockTimeout = 10;
 
@@ -254,7 +268,7 @@ void TbvxOraConnection::HandleError(EOciError &E)
     if (m_connected && (E.IsConnectionLost() || lostCodes.contains(E.OraCode()))) {
         // Work of the open transaction died with the session: say so before anything else runs.
         const bool workLost = m_inTransaction || m_service->LostWork();
-        E.SetMessage(kLostPrefix + QStringLiteral("\n\n") + E.Message()
+        E.SetMessage(kLostPrefix + QStringLiteral("\n\n") + LostReason(E)
                      + (workLost ? QStringLiteral("\n\n") + kWorkLost : QString()));
         try {
             TbuDBConnection::Disconnect();

@@ -181,6 +181,15 @@ void TbvxAccountChecker::CheckPassword(const QString &Login, const QString &Pass
     TbuBindVariables binds;
     binds.Add(QStringLiteral("a_login"), Login);
     binds.Add(QStringLiteral("a_password"), Password)->SetSecret(true);
+    // The policy's answer as a value: asked at every keystroke, a refusal is no server error
+    // (each would be logged while the error log is on).
+    if (routineExists(db, QStringLiteral("I001_PASSWORD_PROBLEM"))) {
+        std::unique_ptr<TbuDBRecords> r =
+            db->Select(QStringLiteral("select i001_password_problem(:a_login, :a_password)"), qoDoNotNotify, &binds);
+        if (r && !r->Eof() && !r->IsNull(0))
+            EbvxAccountChecker::Error(r->GetAsString(0));
+        return;
+    }
     try {
         db->Execute(QStringLiteral("begin i001_chk_password(:a_login, :a_password); end;"), qoDoNotNotify, &binds);
     } catch (const EDBError &e) {

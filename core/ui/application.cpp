@@ -2,10 +2,13 @@
 #include "ui/export_dialog.h"
 
 #include "base/message_sink.h"
+#include "ground/db_error.h"
 #include "ground/exceptions.h"
 #include "ground/time_zone.h"
 #include "session/session.h"
 #include "ui/app_windows.h"
+#include "ui/data_module.h"
+#include "ui/message_dialog.h"
 
 #include <QLibraryInfo>
 #include <QLocale>
@@ -14,8 +17,24 @@
 
 namespace {
 
+// A session the server ended (stopped from bxAdmin, a restart) is said with the offer to
+// connect again, instead of leaving the program without a connection.
+bool OfferedReconnect(const std::exception &E)
+{
+    const auto *db = dynamic_cast<const EDBError *>(&E);
+    if (!db || !db->IsConnectionLost() || !DM || DM->Reconnecting())
+        return false;
+    const int answer = ErrorDlg(nullptr, db->Message() + QStringLiteral("\n\nПодключиться к базе данных снова?"),
+                                {bvx_mbYes, bvx_mbNo}, {QStringLiteral("Переподключиться"), QStringLiteral("Закрыть")});
+    if (answer == mrYes)
+        DM->Reconnect();
+    return true;
+}
+
 void ShowUnhandled(const std::exception &E)
 {
+    if (OfferedReconnect(E))
+        return;
     if (TBrovixConnection *session = CurrentConnection()) {
         session->HandleApplicationException(E);
         return;

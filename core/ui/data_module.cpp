@@ -42,6 +42,7 @@
 #include <QNetworkInterface>
 #include <QStyleFactory>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 QPointer<TbvxDataModule> DM;
@@ -814,8 +815,12 @@ bool TbvxDataModule::eventFilter(QObject *Watched, QEvent *Event)
     // A window sized for a larger screen, or restored from one, opens inside this one.
     if (Event->type() == QEvent::Show && Watched->isWidgetType()) {
         auto *w = static_cast<QWidget *>(Watched);
-        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog))
+        if (w->isWindow() && (w->windowType() == Qt::Window || w->windowType() == Qt::Dialog)) {
             FitWindowToScreen(w);
+            // The window's own show step may still centre or resize it, and its frame is known
+            // once it is mapped: it is fitted again when the show is over.
+            QTimer::singleShot(0, w, [w] { FitWindowToScreen(w); });
+        }
         // Every date editor, also a dialog's own, keeps a date as it is typed.
         if (auto *date = qobject_cast<QDateTimeEdit *>(w))
             InstallDateTyping(date);

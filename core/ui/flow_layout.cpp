@@ -1,12 +1,15 @@
 #include "ui/flow_layout.h"
 
+#include <QLabel>
 #include <QWidget>
 
 #include <algorithm>
 
-TFlowLayout::TFlowLayout(QWidget *AParent, int ASpacing) : QLayout(AParent), FSpacing(ASpacing)
+TFlowLayout::TFlowLayout(QWidget *AParent, int ASpacing) : QLayout(AParent)
 {
-    setContentsMargins(0, 0, 0, 0);
+    setSpacing(ASpacing);
+    if (!AParent)
+        setContentsMargins(0, 0, 0, 0);
 }
 
 TFlowLayout::~TFlowLayout()
@@ -15,16 +18,20 @@ TFlowLayout::~TFlowLayout()
         delete item;
 }
 
-void TFlowLayout::addItem(QLayoutItem *AItem)
-{
-    FItems.append(AItem);
-}
+void TFlowLayout::addItem(QLayoutItem *AItem) { FItems.append(AItem); }
+int TFlowLayout::count() const { return FItems.size(); }
+QLayoutItem *TFlowLayout::itemAt(int AIndex) const { return FItems.value(AIndex); }
 
 QLayoutItem *TFlowLayout::takeAt(int AIndex)
 {
     return AIndex >= 0 && AIndex < FItems.size() ? FItems.takeAt(AIndex) : nullptr;
 }
 
+Qt::Orientations TFlowLayout::expandingDirections() const { return {}; }
+
+int TFlowLayout::heightForWidth(int AWidth) const { return DoLayout(QRect(0, 0, AWidth, 0), false); }
+
+// As narrow as its widest control: the rest wraps.
 QSize TFlowLayout::minimumSize() const
 {
     QSize size;
@@ -35,44 +42,68 @@ QSize TFlowLayout::minimumSize() const
     return size + QSize(m.left() + m.right(), m.top() + m.bottom());
 }
 
+// One row when there is room.
 QSize TFlowLayout::sizeHint() const
 {
-    // One line: as wide as all the controls side by side, when there is room for it.
-    int width = 0, height = 0;
+    int w = 0, h = 0, n = 0;
     for (const QLayoutItem *item : FItems) {
         if (item->isEmpty())
             continue;
-        width += (width > 0 ? FSpacing : 0) + item->sizeHint().width();
-        height = std::max(height, item->sizeHint().height());
+        const QSize s = item->sizeHint();
+        w += s.width() + (n++ ? spacing() : 0);
+        h = std::max(h, s.height());
     }
     const QMargins m = contentsMargins();
-    return QSize(width + m.left() + m.right(), height + m.top() + m.bottom());
+    return QSize(w + m.left() + m.right(), h + m.top() + m.bottom());
 }
 
 void TFlowLayout::setGeometry(const QRect &ARect)
 {
     QLayout::setGeometry(ARect);
-    Arrange(ARect, true);
+    DoLayout(ARect, true);
 }
 
-int TFlowLayout::Arrange(const QRect &ARect, bool AApply) const
+// Places the items row by row, each item centred on its row's height; the height used.
+int TFlowLayout::DoLayout(const QRect &ARect, bool AApply) const
 {
-    const QRect area = ARect.marginsRemoved(contentsMargins());
-    int x = area.x(), y = area.y(), line = 0;
-    for (QLayoutItem *item : FItems) {
+    struct TPlaced
+    {
+        QLayoutItem *Item;
+        int X;
+        QSize Size;
+    };
+    const QRect r = ARect.marginsRemoved(contentsMargins());
+    const int gap = std::max(0, spacing());
+    QList<TPlaced> row;
+    int x = r.x(), y = r.y(), rowHeight = 0;
+    const auto flush = [&] {
+        if (AApply)
+            for (const TPlaced &p : row)
+                p.Item->setGeometry(QRect(QPoint(p.X, y + (rowHeight - p.Size.height()) / 2), p.Size));
+        row.clear();
+    };
+    for (int i = 0; i < FItems.size(); ++i) {
+        QLayoutItem *item = FItems[i];
         if (item->isEmpty())
             continue;
-        const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            x = area.x();
-            y += line + FSpacing;
-            line = 0;
+        QSize s = item->sizeHint().boundedTo(item->maximumSize()).expandedTo(item->minimumSize());
+        // A label goes to the next row together with the control it names.
+        int need = s.width();
+        if (qobject_cast<QLabel *>(item->widget()) && i + 1 < FItems.size() && !FItems[i + 1]->isEmpty())
+            need += gap + FItems[i + 1]->sizeHint().boundedTo(FItems[i + 1]->maximumSize()).width();
+        if (!row.isEmpty() && x + need > r.right() + 1) {
+            flush();
+            x = r.x();
+            y += rowHeight + gap;
+            rowHeight = 0;
         }
-        if (AApply)
-            item->setGeometry(QRect(QPoint(x, y), QSize(std::min(hint.width(), std::max(area.width(), 1)), hint.height())));
-        x += hint.width() + FSpacing;
-        line = std::max(line, hint.height());
+        // A control wider than the whole row is narrowed to it, down to its least width.
+        s.setWidth(std::max(item->minimumSize().width(), std::min(s.width(), r.right() + 1 - x)));
+        row.append({item, x, s});
+        x += s.width() + gap;
+        rowHeight = std::max(rowHeight, s.height());
     }
+    flush();
     const QMargins m = contentsMargins();
-    return y + line - ARect.y() + m.bottom();
+    return y + rowHeight - r.y() + m.top() + m.bottom();
 }

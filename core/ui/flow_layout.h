@@ -1,8 +1,6 @@
 #pragma once
-// A row of controls that wraps onto further lines when the window is narrower than the row:
-// a bar of many buttons keeps all of them inside a small screen instead of widening its window
-// past it. Its least width is that of its widest control.
-
+// A row of controls that wraps onto further rows when the window is narrower than the row: a
+// filter or tool row of many labelled fields then never makes its window wider than the screen.
 #include <QLayout>
 #include <QList>
 
@@ -13,18 +11,17 @@ public:
     ~TFlowLayout() override;
 
     void addItem(QLayoutItem *AItem) override;
-    int count() const override { return int(FItems.size()); }
-    QLayoutItem *itemAt(int AIndex) const override { return FItems.value(AIndex); }
+    int count() const override;
+    QLayoutItem *itemAt(int AIndex) const override;
     QLayoutItem *takeAt(int AIndex) override;
-    Qt::Orientations expandingDirections() const override { return {}; }
+    Qt::Orientations expandingDirections() const override;
     bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int AWidth) const override { return Arrange(QRect(0, 0, AWidth, 0), false); }
+    int heightForWidth(int AWidth) const override;
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &ARect) override;
 
 private:
-    int Arrange(const QRect &ARect, bool AApply) const;
+    int DoLayout(const QRect &ARect, bool AApply) const;
     QList<QLayoutItem *> FItems;
-    int FSpacing;
 };

@@ -1,5 +1,7 @@
 #include "ui/nullable_date_edit.h"
 
+#include "base/message_sink.h"
+
 #include <QCalendarWidget>
 #include <QCoreApplication>
 #include <QDateEdit>
@@ -9,6 +11,7 @@
 #include <QLocale>
 #include <QSignalBlocker>
 #include <QValidator>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -283,6 +286,23 @@ QString UnacceptedDateText(QDateTimeEdit *AEdit)
     if (AEdit->locale().toDateTime(text, AEdit->displayFormat()).isValid())
         return QString();
     return text;
+}
+
+bool RefuseUnacceptedDates(QWidget *AWindow)
+{
+    if (!AWindow)
+        return false;
+    for (QDateTimeEdit *edit : AWindow->findChildren<QDateTimeEdit *>()) {
+        if (!edit->isVisibleTo(AWindow) || !edit->isEnabled())
+            continue;
+        const QString typed = UnacceptedDateText(edit);
+        if (typed.isEmpty())
+            continue;
+        edit->setFocus();
+        MsgError(AWindow, QStringLiteral("\"%1\" не является датой").arg(typed));
+        return true;
+    }
+    return false;
 }
 
 void PrepareNullableDateEdit(QDateEdit *AEdit)

@@ -6,6 +6,7 @@
 class QDateEdit;
 class QDateTimeEdit;
 class QString;
+class QWidget;
 
 void PrepareNullableDateEdit(QDateEdit *AEdit);
 TDateTime DateEditValue(QDateEdit *AEdit);
@@ -16,3 +17,7 @@ void SetDateEditValue(QDateEdit *AEdit, TDateTime AValue);
 void InstallDateTyping(QDateTimeEdit *AEdit);
 // What the operator typed when it is no date; empty for a date or an empty editor.
 QString UnacceptedDateText(QDateTimeEdit *AEdit);
+// Before a dialog takes its dates: the first shown editor of AWindow that holds text which is no
+// date (31.02.2026) gets the focus and the message says so; true when one was refused, so that
+// the dialog never goes on with the editor's previous date.
+bool RefuseUnacceptedDates(QWidget *AWindow);

@@ -35,26 +35,48 @@ as $$
          or upper(a_login) like '%BXCORP%'
 $$;
 
--- The password policy that needs the clear text: the programs call it while the user types a
--- new password (it stores nothing). Its refusal is one line the programs show as it stands.
-create or replace procedure i001_chk_password(a_login varchar, a_password varchar)
-language plpgsql
+-- The password policy that needs the clear text: the programs ask it while the user types a
+-- new password (it stores nothing). Its answer is the one line the programs show as it stands,
+-- null for a password it takes; asking raises nothing, so that no keystroke is an error event.
+-- It runs with the owner's rights for the policy's own parameter, whose default a staff login
+-- does not read.
+create or replace function i001_password_problem(a_login varchar, a_password varchar)
+returns varchar
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_min integer := greatest(brovix.bvx_to_int(brovix.get_global_param('password_min_length'), 8), 1);
 begin
   if a_password is null or a_password = '' then
-    perform brovix.raise_application_error(-20101, 'Пустой пароль');
+    return 'Пустой пароль';
   end if;
   if length(a_password) < v_min then
-    perform brovix.raise_application_error(-20101,
-      'Пароль должен содержать не менее ' || v_min || ' символов');
+    return 'Пароль должен содержать не менее ' || v_min || ' символов';
   end if;
   if coalesce(a_login, '') <> '' and position(upper(a_login) in upper(a_password)) > 0 then
-    perform brovix.raise_application_error(-20101, 'Пароль не должен содержать имя учётной записи');
+    return 'Пароль не должен содержать имя учётной записи';
   end if;
   if a_password !~ '[A-Za-z]' or a_password !~ '[0-9]' then
-    perform brovix.raise_application_error(-20101, 'Пароль должен содержать латинские буквы и цифры');
+    return 'Пароль должен содержать латинские буквы и цифры';
+  end if;
+  return null;
+end
+$$;
+
+revoke execute on function i001_password_problem(varchar, varchar) from public;
+grant execute on function i001_password_problem(varchar, varchar) to brovix_staff;
+
+-- The same policy as a refusal, for a caller that sets the password.
+create or replace procedure i001_chk_password(a_login varchar, a_password varchar)
+language plpgsql
+as $$
+declare
+  v_problem varchar := brovix.i001_password_problem(a_login, a_password);
+begin
+  if v_problem is not null then
+    perform brovix.raise_application_error(-20101, v_problem);
   end if;
 end
 $$;

@@ -10,9 +10,11 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
+#include "ground/db_error.h"
 #include "ground/exceptions.h"
 #include "parameters/entity_selector_frame.h"
 #include "ui/data_form.h"
+#include "ui/nullable_date_edit.h"
 #include "session/features.h"
 #include "session/global_params.h"
 
@@ -33,6 +35,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QShowEvent>
 #include <QTimeEdit>
 #include <QToolButton>
@@ -48,6 +51,19 @@ using namespace JobParamsUi;
 namespace {
 // The issue date confirmed last in this run of the program.
 QDate LastIssueDate;
+
+// A refusal a job's routine raised for the operator is its own line: the server's call trace
+// after it stays out of the message.
+QString JobErrorText(const std::exception &e)
+{
+    const QString text = ErrorText(e);
+    const auto *db = dynamic_cast<const EDBError *>(&e);
+    if (!db || db->OraCode() < 20000 || db->OraCode() > 20999)
+        return text;
+    static const QRegularExpression trace(QStringLiteral("\\s*\\bORA-06512:.*"), QRegularExpression::DotMatchesEverythingOption);
+    const QString own = QString(text).remove(trace).trimmed();
+    return own.isEmpty() ? text : own;
+}
 } // namespace
 
 std::function<bool(QWidget *, TbuDBConnection *)> ConfirmBilledServices = [](QWidget *Owner, TbuDBConnection *ADB) {
@@ -102,6 +118,8 @@ bool TfrmJobParamsBase::CheckQueue() { return CheckJobQueue(this, FDB, _JobName,
 
 void TfrmJobParamsBase::accept()
 {
+    if (RefuseUnacceptedDates(this))
+        return;
     qint64 n = 0;
     try {
         if (!CheckQueue()) {
@@ -113,7 +131,7 @@ void TfrmJobParamsBase::accept()
         MsgError(this, QString::fromStdString(e.what()));
         return;
     } catch (const std::exception &e) {
-        MsgError(this, ErrorText(e));
+        MsgError(this, JobErrorText(e));
         return;
     }
     if (n == kCheckDeclined) {
@@ -396,6 +414,8 @@ qint64 TfrmRPeriodicWires::Queue()
     if (cbOperType->currentIndex() < 0)
         throw TInputError(QStringLiteral("Выберите тип операции"));
     const QDateTime from(edDateFrom->date(), QTime(0, 0)), to(edDateEnd->date(), QTime(23, 59, 59));
+    if (from > to)
+        throw TInputError(QStringLiteral("Укажите правильный диапазон дат"));
     const QStringList names = SplitWireNames(edWires->text());
     // A name that no resource has is said, not passed over.
     if (const QStringList unknown = UnknownWireNames(FDB, names); !unknown.isEmpty()

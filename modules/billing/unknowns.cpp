@@ -8,6 +8,7 @@
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/data_module.h"
+#include "ui/flow_layout.h"
 #include "ui/job_start.h"
 #include "ui/progress_form.h"
 #include "tariffs/tariff_calc_window.h"
@@ -138,49 +139,49 @@ TframeUnknowns::TframeUnknowns(QWidget *Parent) : QWidget(Parent)
     setObjectName(QStringLiteral("frameUnknowns"));
     auto *l = new QVBoxLayout(this);
     l->setContentsMargins(4, 4, 4, 4);
-    auto *top = new QGridLayout;
-    top->addWidget(new QLabel(QStringLiteral("Категория:"), this), 0, 0);
+    // The filter wraps onto further rows on a narrow screen.
+    auto *top = new TFlowLayout;
+    top->addWidget(new QLabel(QStringLiteral("Категория:"), this));
     cbUnknTypes = new QComboBox(this);
     cbUnknTypes->setObjectName(QStringLiteral("cbUnknTypes"));
     cbUnknTypes->setMinimumWidth(300);
-    top->addWidget(cbUnknTypes, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("Режим:"), this), 0, 2);
+    top->addWidget(cbUnknTypes);
+    top->addWidget(new QLabel(QStringLiteral("Режим:"), this));
     cbMode = new QComboBox(this);
     cbMode->setObjectName(QStringLiteral("cbMode"));
     cbMode->addItems({QStringLiteral("Все неизвестные"), QStringLiteral("Непомеченные"),
                       QStringLiteral("Помеченные для обработки")});
-    top->addWidget(cbMode, 0, 3);
-    top->addWidget(new QLabel(QStringLiteral("Диапазон дат:"), this), 0, 4);
-    auto *dates = new QHBoxLayout;
-    edDateFrom = OpenDateEdit(this, "edDateFrom");
-    edDateTo = OpenDateEdit(this, "edDateTo");
-    dates->addWidget(edDateFrom);
-    dates->addWidget(new QLabel(QStringLiteral("по"), this));
-    dates->addWidget(edDateTo);
-    top->addLayout(dates, 0, 5);
-    top->addWidget(new QLabel(QStringLiteral("Класс услуг:"), this), 1, 0);
+    top->addWidget(cbMode);
+    top->addWidget(new QLabel(QStringLiteral("Диапазон дат:"), this));
+    auto *dates = new QWidget(this);
+    auto *datesRow = new QHBoxLayout(dates);
+    datesRow->setContentsMargins(0, 0, 0, 0);
+    edDateFrom = OpenDateEdit(dates, "edDateFrom");
+    edDateTo = OpenDateEdit(dates, "edDateTo");
+    datesRow->addWidget(edDateFrom);
+    datesRow->addWidget(new QLabel(QStringLiteral("по"), dates));
+    datesRow->addWidget(edDateTo);
+    top->addWidget(dates);
+    top->addWidget(new QLabel(QStringLiteral("Класс услуг:"), this));
     cbServiceClass = new QComboBox(this);
     cbServiceClass->setObjectName(QStringLiteral("cbServiceClass"));
-    top->addWidget(cbServiceClass, 1, 1);
+    top->addWidget(cbServiceClass);
     auto *lbSource = new QLabel(QStringLiteral("&Источник:"), this);
-    top->addWidget(lbSource, 1, 2);
+    top->addWidget(lbSource);
     cbSource = new QComboBox(this);
     lbSource->setBuddy(cbSource);
     cbSource->setObjectName(QStringLiteral("cbSource"));
     cbSource->setToolTip(QStringLiteral("Источник данных"));
-    top->addWidget(cbSource, 1, 3);
-    auto *checks = new QHBoxLayout;
+    top->addWidget(cbSource);
     chkBySource = new QCheckBox(QStringLiteral("Группировать по источнику"), this);
     chkBySource->setObjectName(QStringLiteral("chkBySource"));
     chkSkipZeroValue = new QCheckBox(QStringLiteral("Пропускать с нулевой длительностью/объёмом"), this);
     chkSkipZeroValue->setObjectName(QStringLiteral("chkSkipZeroValue"));
     cbDelNonDel = new QCheckBox(QStringLiteral("Помеченные на удаление"), this);
     cbDelNonDel->setObjectName(QStringLiteral("cbDelNonDel"));
-    checks->addWidget(cbDelNonDel);
-    checks->addWidget(chkBySource);
-    checks->addWidget(chkSkipZeroValue);
-    top->addLayout(checks, 1, 4, 1, 2);
-    top->setColumnStretch(6, 1);
+    top->addWidget(cbDelNonDel);
+    top->addWidget(chkBySource);
+    top->addWidget(chkSkipZeroValue);
     l->addLayout(top);
 
     const auto action = [this](const char *AName, const QString &ACaption, const QString &AHint) {

@@ -10,6 +10,7 @@
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
+#include "ui/nullable_date_edit.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -309,6 +310,8 @@ bool TfrmBarCode::FindByBarCode()
         QApplication::beep();
         return false;
     }
+    if (RefuseUnacceptedDates(edBeginDt->parentWidget()))
+        return false;
     return Find(TCashDeskRoutines::FindByBarCode(FDB, Text, edBeginDt->date(), edEndDt->date()));
 }
 
@@ -319,6 +322,8 @@ bool TfrmBarCode::FindByNumber()
         QApplication::beep();
         return false;
     }
+    if (RefuseUnacceptedDates(edBeginDt->parentWidget()))
+        return false;
     return Find(TCashDeskRoutines::FindByNumber(FDB, Text, edBeginDt->date(), edEndDt->date()));
 }
 
@@ -439,7 +444,7 @@ void TfrmBarCode::UpdateButtons()
 
 bool TfrmBarCode::RegPayment()
 {
-    if (FBill.BillId <= 0 || !btnRegPayment->isEnabled())
+    if (FBill.BillId <= 0 || !btnRegPayment->isEnabled() || RefuseUnacceptedDates(this))
         return false;
     // The window's unit of work holds only its own payments.
     const bool OwnPending = frameCahsRegister && frameCahsRegister->Buffer().HasUncommitted();

@@ -4,6 +4,7 @@
 #include "dbtools/brovix_log.h"
 #include "shell/simple_text_viewer.h"
 
+#include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
 
@@ -192,15 +193,16 @@ void TframeEvents::UpdateAse()
             FAseStatus = 0; // asked again with the next refresh
         }
     }
-    // zero: not offered to this login
-    acAseTrigger->setVisible(FAseStatus != 0);
-    acAseTrigger->setEnabled(FAseStatus > 0);
+    // Offered to the schema's own database user alone, and only while the server offers the
+    // switch to it; an administrator's session does not see it.
+    acAseTrigger->setVisible(FDB->User() == u"brovix");
+    acAseTrigger->setEnabled(acAseTrigger->isVisible() && FAseStatus > 0);
     acAseTrigger->setChecked(FAseStatus == 1);
 }
 
 void TframeEvents::SwitchAse()
 {
-    if (FAseStatus <= 0)
+    if (FAseStatus <= 0 || !acAseTrigger->isVisible())
         return;
     // a checked action stands for an enabled trigger: the click disables it
     const bool enable = FAseStatus != 1;

@@ -8,6 +8,7 @@
 #include "session/read_route.h"
 #include "session/session.h"
 #include "session/work_date.h"
+#include "ui/flow_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 
@@ -107,6 +108,7 @@ TframeJTClientDebts::TframeJTClientDebts(QWidget *AParent, TbuDBConnection *ADB)
     vtiHistory->setCheckable(true);
     bar->addWidget(vtiHistory);
     root->addLayout(bar);
+    // The filter and command rows wrap on a narrow screen.
     auto *filters = new TFlowLayout;
     filters->addWidget(new QLabel(QStringLiteral("Группа клиентов:"), this));
     cbClientGroup = NewCombo(this, {QStringLiteral("( все )")}, "cbClientGroup");

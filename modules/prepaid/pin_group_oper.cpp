@@ -17,6 +17,7 @@
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
+#include "ui/flow_layout.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
@@ -290,7 +291,8 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
                        u"Владелец счета"_qs});
     grid->setSelectionMode(QAbstractItemView::ExtendedSelection);
     grid->setContextMenuPolicy(Qt::ActionsContextMenu);
-    auto *listBar = new QHBoxLayout;
+    // The list's commands wrap on a narrow screen.
+    auto *listBar = new TFlowLayout;
     const auto listAction = [&](const QString &ACaption, const char *AName, void (TframePINCardGroupOper::*AMethod)()) {
         auto *a = new QAction(ACaption, this);
         a->setObjectName(QString::fromLatin1(AName));
@@ -315,7 +317,6 @@ TframePINCardGroupOper::TframePINCardGroupOper(QWidget *AParent) : QWidget(APare
     acRemoveSelected = listAction(u"Удалить из списка выделенные карты"_qs, "acRemoveSelected",
                                   &TframePINCardGroupOper::RemoveSelectedFromList);
     acClearList = listAction(u"Очистить список полностью"_qs, "acClearList", &TframePINCardGroupOper::ClearList);
-    listBar->addStretch(1);
     v->addLayout(listBar);
     v->addWidget(grid, 1);
     auto *bar = new QHBoxLayout;

@@ -35,6 +35,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QTextCursor>
 #include <QPointer>
 #include <QStyle>
 #include <QTabWidget>
@@ -56,6 +58,33 @@
 
 
 namespace {
+
+// complaints.message holds up to this many characters.
+constexpr int kMessageLength = 2000;
+
+// A text field that takes no more than its column holds: what is typed or pasted past the limit
+// is not taken, with a beep, instead of the save failing on the server.
+void KeepToLength(QPlainTextEdit *AEdit, int ALimit)
+{
+    QObject::connect(AEdit, &QPlainTextEdit::textChanged, AEdit, [AEdit, ALimit] {
+        const int excess = AEdit->document()->characterCount() - 1 - ALimit;
+        if (excess <= 0)
+            return;
+        QTextCursor c = AEdit->textCursor();
+        // The characters just typed stand before the cursor; what remains is cut at the end.
+        const int back = std::min(excess, c.position());
+        c.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, back);
+        c.removeSelectedText();
+        if (excess > back) {
+            QTextCursor end(AEdit->document());
+            end.movePosition(QTextCursor::End);
+            end.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, excess - back);
+            end.removeSelectedText();
+        }
+        AEdit->setTextCursor(c);
+        QApplication::beep();
+    });
+}
 
 QLabel *Caption(const QString &Text, QWidget *Parent)
 {
@@ -200,6 +229,7 @@ TfrmComplaint::TfrmComplaint(QWidget *Parent, TComplaintCardMode Mode, const TCo
     subj->addWidget(cmbSubject);
     subj->addWidget(Caption(u"Текст"_qs, tsSubj));
     memMessage = new QPlainTextEdit(tsSubj);
+    KeepToLength(memMessage, kMessageLength);
     subj->addWidget(memMessage, 1);
     PageControl->addTab(tsSubj, u"Тема и текст"_qs);
 

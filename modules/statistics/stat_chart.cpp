@@ -20,6 +20,7 @@
 #include <QToolButton>
 
 #include "base/global_config.h"
+#include "ui/flow_layout.h"
 #include <QDate>
 #include <QHBoxLayout>
 #include <QHorizontalBarSeries>
@@ -39,7 +40,8 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
     setObjectName(QStringLiteral("frameGraph"));
     auto *lv = new QVBoxLayout(this);
     lv->setContentsMargins(2, 2, 2, 2);
-    auto *top = new QHBoxLayout;
+    // The choices wrap onto a second row on a narrow screen.
+    auto *top = new TFlowLayout;
     const auto combo = [&](const QString &ACaption, const char *AName) {
         top->addWidget(new QLabel(ACaption, this));
         auto *c = new QComboBox(this);
@@ -80,7 +82,6 @@ TframeGraph::TframeGraph(QWidget *AParent) : QWidget(AParent)
             if (!FFilling && !AutoRepaint())
                 Rebuild();
         });
-    top->addStretch(1);
     const auto tool = [&](const QString &ACaption, const char *AName, const QString &AHint, bool ACheckable) {
         auto *b = new QToolButton(this);
         b->setObjectName(QLatin1String(AName));

@@ -124,7 +124,7 @@ private:
     static QList<TChartPoint> StepPoints(const TStatTable &ATable, int AField, int AMeasure);
     // The chart of the groups over time, flat (the projection with depth draws it from FSpan).
     class QChart *TimeChart(bool AMarks, bool ARotate);
-    void AddPrintTools(class QHBoxLayout *ATop);
+    void AddPrintTools(class QLayout *ATop);
     void ApplyLegend(class QChart *AChart) const;
     TChartTimeSpan FSpan;
     const TStatTable *FTable = nullptr;

@@ -27,7 +27,7 @@ QSize PictureSize(const QWidget *AView, const QRectF &APage)
 
 } // namespace
 
-void TframeGraph::AddPrintTools(QHBoxLayout *ATop)
+void TframeGraph::AddPrintTools(QLayout *ATop)
 {
     const auto tool = [&](const QString &ACaption, const char *AName, const QString &AHint) {
         auto *b = new QToolButton(this);

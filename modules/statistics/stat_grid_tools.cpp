@@ -13,6 +13,7 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
@@ -313,21 +314,18 @@ bool TStatGridTools::ExportToExcelFile(const QString &AFileName) const
 
 QString TStatGridTools::ExportToExcel()
 {
-    // The file name comes from no data: a fresh temporary name, opened with the desktop's program.
-    QTemporaryFile f(QDir::temp().filePath(QStringLiteral("brovix-export-XXXXXX.xlsx")));
-    f.setAutoRemove(false);
-    if (!f.open()) {
-        MsgError(FView, QStringLiteral("Не удалось создать файл для экспорта"));
+    // The user says where the workbook goes, and is told where it went.
+    const QString proposed = QDir::home().filePath(QStringLiteral("звонки.xlsx"));
+    const QString name = AskExportFile ? AskExportFile(FView, proposed)
+                                       : QFileDialog::getSaveFileName(FView, QStringLiteral("Экспорт в Microsoft Excel"), proposed,
+                                                                      QStringLiteral("Книга Excel (*.xlsx)"));
+    if (name.isEmpty())
         return QString();
-    }
-    const QString name = f.fileName();
-    f.close();
     if (!ExportToExcelFile(name)) {
         MsgError(FView, QStringLiteral("Не удалось создать файл %1").arg(QDir::toNativeSeparators(name)));
-        QFile::remove(name);
         return QString();
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(name));
+    MsgInfo(FView, QStringLiteral("Данные сохранены в файл %1").arg(QDir::toNativeSeparators(name)));
     return name;
 }
 

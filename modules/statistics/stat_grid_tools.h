@@ -63,6 +63,8 @@ public:
     bool ExportToExcelFile(const QString &AFileName) const;
     // Asks for the file and writes it; the file's name, empty when nothing was written.
     QString ExportToExcel();
+    // Where the workbook goes: the save dialog by default; empty when the user cancels.
+    static inline std::function<QString(QWidget *AOwner, const QString &AProposed)> AskExportFile;
 
     QAction *acFields = nullptr, *acFAutoFit = nullptr, *acFResetAll = nullptr, *acCancelSort = nullptr,
             *acCopyCell = nullptr, *acCopyRow = nullptr, *acCopyAll = nullptr, *acExportToExcel = nullptr;

@@ -18,6 +18,7 @@
 #include "session/session.h"
 #include "session/work_date.h"
 #include "ui/data_module.h"
+#include "ui/flow_layout.h"
 #include "ui/message_dialog.h"
 #include "ui/ui_texts.h"
 
@@ -163,7 +164,8 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     setObjectName(AMode == mmZones ? u"TframeZPCMan0"_qs : u"TframeZPCMan1"_qs);
     setWindowTitle(AMode == mmZones ? u"Тарифные зоны"_qs : u"Коды направлений"_qs);
     auto *top = new QVBoxLayout(this);
-    auto *filter = new QHBoxLayout;
+    // The filter rows wrap on a narrow screen.
+    auto *filter = new TFlowLayout;
     top->addLayout(filter);
     // The schemes' grids and operators: the operators offered follow the grid in both modes.
     try {
@@ -172,7 +174,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         Failed(e);
     }
     // The classes the zones and codes use; telephony when there is only one.
-    const auto classChoice = [this](QHBoxLayout *Row) {
+    const auto classChoice = [this](QLayout *Row) {
         cmbServiceClass = new QComboBox(this);
         cmbServiceClass->setObjectName(u"cmbServiceClass"_qs);
         auto *lblClass = new QLabel(u"Класс услуг:"_qs, this);
@@ -223,7 +225,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
                                  "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
                                  "Для строго поиска укажите символ \\ в конце строки.\r\n\r\n"
                                  "Поиск осуществляется без учёта регистра."_qs);
-        filter->addWidget(cmbZoneSearch, 1);
+        filter->addWidget(cmbZoneSearch);
         auto *findZones = new QPushButton(u"Найти"_qs, this);
         findZones->setObjectName(u"btnFindZones"_qs);
         filter->addWidget(findZones);
@@ -232,7 +234,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         // Picking a text of the history searches it.
         connect(cmbZoneSearch, &QComboBox::activated, this, [this] { RefreshMaster(); });
         // The filter row: the zones' call types and source.
-        auto *more = new QHBoxLayout;
+        auto *more = new TFlowLayout;
         top->addLayout(more);
         more->addWidget(new QLabel(u"Тип направления:"_qs, this));
         btnCodeCallTypes = new QToolButton(this);
@@ -247,7 +249,6 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         FChoiceLabels.insert(cmbSource, lblSource);
         more->addWidget(lblSource);
         more->addWidget(cmbSource);
-        more->addStretch();
         FillClassChoices();
         FillSchemes();
         btnCodeCallTypes->setText(u"( все )"_qs);
@@ -282,7 +283,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         edSearch->setToolTip(u"Строка поиска.\r\n\r\nСтрока поиска может содержать символы подстановки:\r\n"
                              "  ? - заменяет один любой символ;\r\n  * - заменяет произвольное кол-во символов.\r\n\r\n"
                              "Для строго поиска укажите символ \\ в конце строки.\r\n\r\nПоиск осуществляется без учёта регистра."_qs);
-        filter->addWidget(cmbCodeSearch, 1);
+        filter->addWidget(cmbCodeSearch);
         chkParents = new QCheckBox(u"Отображать родительские"_qs, this);
         chkParents->setToolTip(u"Отображать родительские (от найденных)"_qs);
         chkChildren = new QCheckBox(u"Отображать дочерние"_qs, this);
@@ -299,7 +300,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         connect(find, &QPushButton::clicked, this, [this] { RefreshMaster(); });
         connect(edSearch, &QLineEdit::returnPressed, this, [this] { RefreshMaster(); });
         // The filter row: where the text is looked for, the code grid and the source.
-        auto *more = new QHBoxLayout;
+        auto *more = new TFlowLayout;
         top->addLayout(more);
         smiPCby = new QComboBox(this);
         smiPCby->setObjectName(u"smiPCby"_qs);
@@ -351,7 +352,6 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
             if (acAutoRefresh->isChecked())
                 RefreshMaster();
         });
-        more->addStretch();
         connect(cmbServiceClass, &QComboBox::currentIndexChanged, this, [this] {
             FillClassChoices();
             CallTypesChanged();
@@ -382,7 +382,6 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         if (chkActiveOnly->isChecked())
             RefreshMaster();
     });
-    filter->addStretch();
 
     auto *split = new QSplitter(this);
     FSplit = split;
@@ -445,7 +444,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     split->setStretchFactor(0, 1);
     split->setStretchFactor(1, 1);
 
-    auto *buttons = new QHBoxLayout;
+    auto *buttons = new TFlowLayout;
     top->addLayout(buttons);
     const auto button = [&](QPushButton *&B, const QString &Text, void (TfrmZPCMan::*Run)()) {
         B = new QPushButton(Text, this);
@@ -485,7 +484,6 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     button(btnGoToLinked, FMode == mmZones ? u"Перейти к коду"_qs : u"Перейти к зоне"_qs, &TfrmZPCMan::GoToLinked);
     button(btnGoToClient, u"Перейти к клиенту"_qs, &TfrmZPCMan::GoToClient);
     btnGoToClient->setVisible(false);
-    buttons->addStretch();
     lblStatus = new QLabel(this);
     lblStatus->setObjectName(u"lblStatus"_qs);
     top->addWidget(lblStatus);

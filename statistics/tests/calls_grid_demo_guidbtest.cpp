@@ -26,6 +26,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QListWidget>
@@ -346,6 +348,32 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
         EXPECT_GT(CellText(stamp).toDouble(), 40000.0);
     }
     EXPECT_TRUE(RowCells(sheet, int(res.Rows.size()) + 3).isEmpty());
+}
+
+// The export asks where the workbook goes and says where it went; no temporary file is handed
+// to a viewer that may not exist.
+TEST_F(TraforaCallsGrid, TheExportAsksWhereToSaveAndSaysWhereItSaved)
+{
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString file = out.filePath(QStringLiteral("мои звонки.xlsx"));
+    QString proposed;
+    TStatGridTools::AskExportFile = [&](QWidget *, const QString &AProposed) {
+        proposed = AProposed;
+        return file;
+    };
+    bvxtest::SinkGuard sink(IDOK);
+    page->GridTools->acExportToExcel->trigger();
+    EXPECT_TRUE(proposed.endsWith(QStringLiteral(".xlsx"))) << proposed.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(file));
+    ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+    EXPECT_EQ(bvxtest::Boxes::seen[0].Text, QStringLiteral("Данные сохранены в файл ") + QDir::toNativeSeparators(file));
+    // Cancelled: nothing written, nothing said.
+    TStatGridTools::AskExportFile = [](QWidget *, const QString &) { return QString(); };
+    bvxtest::Boxes::seen.clear();
+    EXPECT_TRUE(page->GridTools->ExportToExcel().isEmpty());
+    EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
+    TStatGridTools::AskExportFile = {};
 }
 
 // Totals never add up money of two currencies: by call type and currency at first, each group is

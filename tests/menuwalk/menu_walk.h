@@ -10,7 +10,11 @@
 //
 // Modal dialogs and popups are closed by a timer as soon as they show; new windows are closed
 // after their item; questions are answered "No", so that nothing is confirmed.
+//
+// The walk runs on a 1,280x800 screen (small_screen.h): the main window, every window and every
+// dialog an item opens must fit it, by its least size and by where it opens.
 #include "message_boxes.h"
+#include "small_screen.h"
 
 #include "ui/actions.h"
 
@@ -92,6 +96,8 @@ public:
         QApplication::setQuitOnLastWindowClosed(false);
         SinkGuard sink(IDNO);
         FCloser.start();
+        if (const QString fit = WindowFitsScreen(FMain); !fit.isEmpty())
+            Dead << FProgram + QStringLiteral(": the main window ") + fit;
         if (main && main->menuBar())
             for (QAction *top : main->menuBar()->actions())
                 Item(top, {});
@@ -325,6 +331,13 @@ private:
             Fail(Path, QStringLiteral("broken: ") + FBrokenModal);
             FBrokenModal.clear();
         }
+        for (const QString &fit : std::as_const(FModalFit))
+            Fail(Path, fit);
+        FModalFit.clear();
+        for (QWidget *w : after.Windows)
+            if (!before.Windows.contains(w))
+                if (const QString fit = WindowFitsScreen(w); !fit.isEmpty())
+                    Fail(Path, QStringLiteral("its window \"%1\" ").arg(w->windowTitle()) + fit);
         if (e.isEmpty())
             Fail(Path, QStringLiteral("nothing visible happened"));
         // A window the user cannot tell by its title: a class name or the framer's default.
@@ -365,6 +378,8 @@ private:
             ++FModals;
             FLastModal = QStringLiteral("%1 \"%2\"").arg(QString::fromLatin1(m->metaObject()->className()), m->windowTitle());
             FModalTitle = m->windowTitle();
+            if (const QString fit = WindowFitsScreen(m); !fit.isEmpty())
+                FModalFit << QStringLiteral("its dialog \"%1\" ").arg(m->windowTitle()) + fit;
             // A dialog that shows an error as its text (an error dialog of its own).
             for (QWidget *w : m->findChildren<QWidget *>())
                 if (const QVariant t = w->property("text"); t.isValid() && Broken(t.toString()))
@@ -385,6 +400,7 @@ private:
     TUrlRecorder FUrls;
     int FModals = 0;
     QString FLastModal, FBrokenModal, FModalTitle;
+    QStringList FModalFit;
     QPointer<QWidget> FLastModalWidget;
     int FTries = 0;
     bool FRefresh = false;

@@ -69,7 +69,11 @@ TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
     };
     exec(admin.get(), "select pg_terminate_backend(" + std::to_string(c->SID()) + ")");
     const QString lost = MessageOf<EOciError>([&] { one(*c, QStringLiteral("select 1 from dual")); });
-    EXPECT_TRUE(lost.startsWith(QStringLiteral("Произошло отключение от БД по причине:\n\n"))) << qPrintable(lost);
+    // Stopped by an administrator: said in the user's words, without the library's English (the
+    // server's own notice may or may not reach the client before the socket closes).
+    EXPECT_TRUE(lost == QStringLiteral("Произошло отключение от БД по причине:\n\nСеанс завершён администратором.")
+                || lost == QStringLiteral("Произошло отключение от БД по причине:\n\nСоединение с сервером разорвано."))
+        << lost.toStdString();
     EXPECT_FALSE(c->Connected());
     EXPECT_EQ(events, (std::vector<TEventType>{evQuery, evDisconnect}));
     c->Rollback(); // no error once disconnected

@@ -7,6 +7,7 @@
 #include "message_boxes.h"
 #include "shots.h"
 #include "test_connection.h"
+#include "testdb.h"
 
 #include <gtest/gtest.h>
 
@@ -82,6 +83,27 @@ TEST_F(PasswordDialog, PolicyMessagesWhileTyping)
     EXPECT_EQ(fresh.PwdState(), TfrmChangePassword::Unknown);
     EXPECT_EQ(fresh.lblMessage->text(), QStringLiteral("Смена пароля: введите новый пароль"));
     EXPECT_EQ(fresh.edNewPassword->echoMode(), QLineEdit::Password);
+}
+
+// The policy is asked at every keystroke: its refusals are answers, not server errors, so that
+// with the error log switched on typing a password writes no error events.
+TEST_F(PasswordDialog, TypingARefusedPasswordWritesNoErrorEvents)
+{
+    bvxtest::PGconnPtr su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "update brovix.ase_trigger set enabled = true");
+    const std::string count = "select count(*) from brovix.event_log where description like '%Пароль%'";
+    const std::string before = bvxtest::scalar(su.get(), count);
+    dlg.edNewPassword->setFocus();
+    for (QChar ch : QStringLiteral("Wint2")) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(dlg.edNewPassword, &press);
+    }
+    const std::string after = bvxtest::scalar(su.get(), count);
+    bvxtest::exec(su.get(), "update brovix.ase_trigger set enabled = false");
+    EXPECT_EQ(dlg.edNewPassword->text(), QStringLiteral("Wint2"));
+    EXPECT_EQ(dlg.PwdState(), TfrmChangePassword::Wrong);
+    EXPECT_TRUE(dlg.lblMessage->text().contains(QStringLiteral("не менее 8 символов"))) << dlg.lblMessage->text().toStdString();
+    EXPECT_EQ(after, before);
 }
 
 TEST_F(PasswordDialog, DifferentPasswordsAtOkKeepTheDialogOpen)

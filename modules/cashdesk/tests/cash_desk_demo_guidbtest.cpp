@@ -18,11 +18,14 @@
 #include "testdb.h"
 
 #include "base/global_config.h"
+#include "ui/nullable_date_edit.h"
 
 #include <gtest/gtest.h>
 
 #include <QDateEdit>
+#include <QApplication>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -156,6 +159,47 @@ TEST_F(CashDeskWindow, ScannedBillIsPaidIntoTheBufferAndCommittedWhenItsSlipIsPr
     const QString text = QString::fromUtf8(f.readAll());
     EXPECT_TRUE(text.contains(QStringLiteral("FISCAL\t1\t1234.5600\t1300.0000"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("PRINT\t1")));
+}
+
+// Typed as a cashier types over the whole date, as the programs' date typing takes it.
+void TypeDate(QDateEdit *E, const QString &Text)
+{
+    InstallDateTyping(E);
+    E->setFocus();
+    E->findChild<QLineEdit *>()->selectAll();
+    for (QChar ch : Text) {
+        QKeyEvent press(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(E, &press);
+        QKeyEvent release(QEvent::KeyRelease, ch.unicode(), Qt::NoModifier, QString(ch));
+        QApplication::sendEvent(E, &release);
+    }
+}
+
+// An impossible date typed into the search or the payment is refused in words; neither the
+// search nor the payment goes on with the editor's previous date.
+TEST_F(CashDeskWindow, AnImpossibleTypedDateIsRefusedAndNothingIsPaid)
+{
+    const qint64 bill = NewBill("КС-ДАТА");
+    auto w = Window();
+    w->show();
+    bvxtest::SinkGuard sink(IDOK);
+    TypeDate(w->edEndDt, QStringLiteral("31.02.2026"));
+    EXPECT_FALSE(Scan(*w, bill));
+    ASSERT_FALSE(bvxtest::Boxes::seen.isEmpty());
+    EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("\"31.02.2026\" не является датой"));
+    EXPECT_TRUE(w->lbClient->text().isEmpty()) << "no bill found over another period";
+    TypeDate(w->edEndDt, QDate::currentDate().addMonths(1).toString(QStringLiteral("dd.MM.yyyy")));
+    ASSERT_TRUE(Scan(*w, bill));
+    bvxtest::Boxes::seen.clear();
+    TypeDate(w->frameRegPayment->edPaymentDate, QStringLiteral("31.02.2026"));
+    // Refused by the button, or in words when the button is pressed anyway.
+    EXPECT_FALSE(w->RegPayment());
+    if (w->btnRegPayment->isEnabled()) {
+        ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
+        EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("\"31.02.2026\" не является датой"));
+    }
+    EXPECT_TRUE(w->frameCahsRegister->Buffer().IsEmpty());
+    EXPECT_EQ(Payments(bill), "0/0");
 }
 
 TEST_F(CashDeskWindow, ClosingWithUnprintedPaymentsAsksAndCancelKeepsThem)

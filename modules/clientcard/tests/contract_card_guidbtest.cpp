@@ -14,6 +14,7 @@
 #include "ui/data_form.h"
 #include "ui/data_form_dialog.h"
 #include "ui/message_dialog.h"
+#include "ui/nullable_date_edit.h"
 #include "session/session.h"
 
 #include "private_home.h"
@@ -23,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QLabel>
@@ -220,6 +222,35 @@ TEST_F(TfrmContractTest, AFailingPageKeepsTheCardOpenAndSavesNothing)
     EXPECT_EQ(Q("select count(*) from client_contracts where ident = 'КД-СБОЙ'"), "0");
     EXPECT_FALSE(Conn()->InTransaction());
     EXPECT_EQ(cc()->UserEditMode(), uemNone) << "Cancel ends the insert";
+}
+
+// 31.02.2026 typed into the contract's start stays as typed and is refused on OK: the card is
+// not saved with another day.
+TEST_F(TfrmContractTest, AnImpossibleTypedStartIsRefusedAndNothingIsSaved)
+{
+    EditCard(9501);
+    Answers a(mrOk);
+    card->hide();
+    QString typed;
+    QTimer::singleShot(0, card.get(), [&] {
+        InstallDateTyping(card->edBegin);
+        card->edBegin->setFocus();
+        card->edBegin->findChild<QLineEdit *>()->selectAll();
+        for (QChar ch : u"31.02.2026"_qs) {
+            QKeyEvent press(QEvent::KeyPress, ch.unicode(), Qt::NoModifier, QString(ch));
+            QApplication::sendEvent(card->edBegin, &press);
+        }
+        // The click takes the focus to the button first.
+        card->btnOk->setFocus();
+        typed = card->edBegin->findChild<QLineEdit *>()->text();
+        QTimer::singleShot(100, card.get(), [&] { card->btnCancel->click(); });
+        card->btnOk->click();
+    });
+    EXPECT_EQ(card->ShowModal(), mrCancel) << "the card stays open";
+    EXPECT_EQ(typed, u"31.02.2026"_qs) << "kept as typed";
+    ASSERT_EQ(a.Texts.size(), 1) << a.Texts.join(u'|').toStdString();
+    EXPECT_TRUE(a.Texts[0].contains(u"31.02.2026"_qs)) << a.Texts[0].toStdString();
+    EXPECT_EQ(Q("select to_char(begin_dt, 'DD.MM.YYYY') from client_contracts where contract_id = 9501"), "01.02.2026");
 }
 
 TEST_F(TfrmContractTest, MarkedContractsAreConfirmedBeforeTheCommit)

@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QComboBox>
 #include <QDateTimeEdit>
 #include <QLabel>
@@ -400,6 +401,32 @@ TEST_F(OlderComplaintsUi, OwnerRulesAndNoClient)
 
 // A new complaint from the window of all complaints has no client: the client chooser is offered,
 // the representative chooser waits for a client, and OK is refused until one is chosen.
+// The text keeps to its column's 2,000 characters: a longer paste is cut, typing at the limit
+// takes nothing more, and the complaint is saved instead of failing on the server.
+TEST_F(OlderComplaintsUi, ALongTextKeepsToTheColumnAndIsSaved)
+{
+    Open(TComplaintsMode::cmByClient);
+    TframeClientComplaints::SelectedClientName() = [](qint64) { return QStringLiteral("Ромашка"); };
+    qint64 saved = 0;
+    OnCard([&](TfrmComplaint &Card) {
+        Card.cmbSubject->setCurrentText(QStringLiteral("Длинный текст"));
+        Card.memMessage->setFocus();
+        Card.memMessage->insertPlainText(QString(2500, QLatin1Char('a')));
+        EXPECT_EQ(Card.memMessage->toPlainText().size(), 2000);
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+        QApplication::sendEvent(Card.memMessage, &press);
+        EXPECT_EQ(Card.memMessage->toPlainText(), QString(2000, QLatin1Char('a')));
+        bvxtest::Boxes::seen.clear();
+        Card.done(QDialog::Accepted);
+        EXPECT_TRUE(BoxTexts().isEmpty()) << BoxTexts().join(u'|').toStdString();
+        saved = Card.Id();
+    });
+    frame->acNew->trigger();
+    ASSERT_GT(saved, 0);
+    EXPECT_EQ(Q("select length(message) from complaints where complaint_id = " + std::to_string(saved)), "2000");
+    Sql("delete from complaints where complaint_id = " + std::to_string(saved));
+}
+
 TEST_F(OlderComplaintsUi, NewComplaintWithoutClient)
 {
     Open(TComplaintsMode::cmDefault);
