@@ -45,7 +45,6 @@
 #include "payments/data/debtors_notify.h"
 #include "payments/data/journal_all_clients.h"
 #include "ui/colors.h"
-#include "ui/flow_layout.h"
 
 namespace {
 
