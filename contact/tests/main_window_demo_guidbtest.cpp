@@ -83,6 +83,53 @@ TEST_F(ContactWindow, FindsAClientAndShowsItsContactPage)
     EXPECT_TRUE(w->PageHtml().isEmpty());
 }
 
+TEST_F(ContactWindow, FindsAPhoneInEveryFormAnOperatorTypes)
+{
+    // The operator searches by the clients' contacts and by resource names.
+    for (TbvxSearchFlags kind : {sfContact, sfWire}) {
+        ASSERT_TRUE(w->frameClientList->KindAction(kind)->isVisible());
+        w->frameClientList->KindAction(kind)->setChecked(true);
+    }
+    // The demo stores this client's phone as "+7 (495) 1023757".
+    w->Search(QStringLiteral("1023757"));
+    ASSERT_EQ(w->frameClientList->FoundClientsCount(), 1);
+    const qint64 client = w->ClientID();
+    ASSERT_NE(client, 0);
+    for (const char *typed : {"+7 495 102-37-57", "8 495 1023757", "4951023757", "74951023757", "+7 (495) 1023757",
+                              "102-37-57"}) {
+        SCOPED_TRACE(typed);
+        w->Search(QString::fromUtf8(typed));
+        EXPECT_EQ(w->frameClientList->FoundClientsCount(), 1);
+        EXPECT_EQ(w->ClientID(), client);
+    }
+    // Another city's number with the same local digits is another phone.
+    for (const char *typed : {"8 812 1023757", "+7 495 102-37-58"}) {
+        SCOPED_TRACE(typed);
+        w->Search(QString::fromUtf8(typed));
+        EXPECT_EQ(w->frameClientList->FoundClientsCount(), 0);
+    }
+
+    // A resource's number, stored as ten digits, likewise.
+    auto admin = bvxtest::connectTestDb();
+    const QString number = QString::fromStdString(bvxtest::scalar(
+        admin.get(), "select w.name from client_wires w where w.wire_type = 'P' and w.name ~ '^[0-9]{10}$' "
+                     "and not exists (select 1 from client_wires o where o.name = w.name and o.wire_id <> w.wire_id) "
+                     "order by w.wire_id limit 1"));
+    ASSERT_EQ(number.size(), 10);
+    const std::string owner = bvxtest::scalar(
+        admin.get(), "select cc.client_id from client_wires w join service_groups sg on sg.service_group_id = w.service_group_id "
+                     "join client_contracts cc on cc.contract_id = sg.contract_id where w.name = '" + number.toStdString() + "'");
+    const QString dashed = number.mid(3, 3) + u'-' + number.mid(6, 2) + u'-' + number.mid(8, 2);
+    for (const QString &typed : {QStringLiteral("+7 (") + number.left(3) + QStringLiteral(") ") + dashed,
+                                 QStringLiteral("8 ") + number.left(3) + u' ' + number.mid(3),
+                                 QStringLiteral("7") + number}) {
+        SCOPED_TRACE(typed.toStdString());
+        w->Search(typed);
+        ASSERT_GE(w->frameClientList->FoundClientsCount(), 1);
+        EXPECT_EQ(std::to_string(w->ClientID()), owner);
+    }
+}
+
 TEST_F(ContactWindow, OnlyMailLinksAreFollowed)
 {
     for (const char *url : {"mailto:a@example.net", "app:goto?client_id=1", "http://example.net/", "file:///etc/passwd", ""})
