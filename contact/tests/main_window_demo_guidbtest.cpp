@@ -8,6 +8,7 @@
 
 #include "clientcard/client_list_frame.h"
 #include "clientcard/notes_frame.h"
+#include "requests/older_complaints_screens.h"
 #include "reports/report_module.h"
 #include "requests/requests_screens.h"
 
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -128,6 +130,64 @@ TEST_F(ContactWindow, FindsAPhoneInEveryFormAnOperatorTypes)
         ASSERT_GE(w->frameClientList->FoundClientsCount(), 1);
         EXPECT_EQ(std::to_string(w->ClientID()), owner);
     }
+}
+
+// A contact and a request made on the selected client's pages are that client's, and the card
+// says so; the phone picked from the offered ones is the one stored.
+TEST_F(ContactWindow, NewContactAndRequestShowTheClientAndKeepThePickedPhone)
+{
+    RegisterOlderComplaintsClasses();
+    w = std::make_unique<TfrmContactMain>();
+    w->Search(QStringLiteral("ромашка"));
+    const qint64 client = w->ClientID();
+    ASSERT_GT(client, 0);
+    const QString name = w->frameClientList->ClientName();
+    auto admin = bvxtest::connectTestDb();
+
+    ASSERT_TRUE(w->tcFrames->isTabVisible(TfrmContactMain::pgComplaints));
+    w->tcFrames->setCurrentIndex(TfrmContactMain::pgComplaints);
+    auto *complaints = qobject_cast<TframeClientComplaints *>(w->frameComplaints.data());
+    ASSERT_NE(complaints, nullptr);
+    QString shownClient;
+    TframeClientComplaints::ShowCard() = [&](TfrmComplaint &Card) {
+        shownClient = Card.lblClientName->text();
+        Card.cmbMethod->setCurrentIndex(Card.cmbMethod->findData(QStringLiteral("phone")));
+        Card.cmbValue->setCurrentText(QStringLiteral("+7 (495) 1000000"));
+        Card.cmbSubject->setCurrentText(QStringLiteral("Звонок"));
+        Card.done(QDialog::Accepted);
+        return Card.result();
+    };
+    complaints->acNewExecute();
+    TframeClientComplaints::ShowCard() = nullptr;
+    EXPECT_EQ(shownClient.toStdString(), name.toStdString());
+    EXPECT_EQ(bvxtest::scalar(admin.get(), "select client_id || '|' || value from complaints "
+                                           "where complaint_id = (select max(complaint_id) from complaints)"),
+              std::to_string(client) + "|+7 (495) 1000000");
+
+    w->tcFrames->setCurrentIndex(TfrmContactMain::pgCmplnts);
+    ASSERT_EQ(w->frameCmplnts->ClientID(), client);
+    QString picked, shownName;
+    QTimer::singleShot(0, [&] {
+        auto *card = qobject_cast<TfrmCmplnt *>(QApplication::activeModalWidget());
+        if (!card)
+            return;
+        shownName = card->edClient->text();
+        for (int i = 0; i < card->cmbValue->count() && picked.isEmpty(); ++i)
+            if (card->cmbValue->itemText(i).startsWith(QStringLiteral("+7")))
+                picked = card->cmbValue->itemText(i);
+        // As the list's popup picks a row.
+        const int row = card->cmbValue->findText(picked);
+        card->cmbValue->setCurrentIndex(row);
+        emit card->cmbValue->activated(row);
+        card->cmbSubject->setCurrentText(QStringLiteral("Проверка"));
+        card->done(QDialog::Accepted);
+    });
+    w->frameCmplnts->acNew->trigger();
+    ASSERT_FALSE(picked.isEmpty()) << "the client's phone is offered";
+    EXPECT_EQ(shownName.toStdString(), name.toStdString());
+    EXPECT_EQ(bvxtest::scalar(admin.get(), "select client_id || '|' || coalesce(method_value, '') from iz36_cmplnts "
+                                           "where cmplnt_id = (select max(cmplnt_id) from iz36_cmplnts)"),
+              std::to_string(client) + "|" + picked.toStdString());
 }
 
 TEST_F(ContactWindow, OnlyMailLinksAreFollowed)
