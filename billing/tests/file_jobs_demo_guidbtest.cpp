@@ -939,3 +939,52 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     EXPECT_TRUE(ChooseSourceId(window.get(), dm->DBConnection(), QStringLiteral("T"), id));
     EXPECT_EQ(id, 9962);
 }
+
+// The listing mailing's chooser over the demo: a client's name finds that client's groups, and
+// an empty search lists every client whose groups take listings by e-mail.
+TEST_F(FileJobsWindow, TheListingMailingsChooserFindsTheDemosClientsByName)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    QStringList byName, all;
+    PickClientEntities = [&](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+        std::unique_ptr<TswDataForm> f(CreateFramer(nullptr, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog,
+                                                    {}, {}, &TframeSelectClientEntity::SelectClientEntityCallBack, &D));
+        f->show();
+        QApplication::processEvents();
+        auto *s = qobject_cast<TframeSelectClientEntity *>(f->Frame());
+        const auto rows = [s](QChar AKind) {
+            QStringList out;
+            TbuDataContainer *c = s->Container();
+            for (int i = 0; i < s->Records()->Count(); ++i) {
+                TbuRecord r = s->Records()->At(i);
+                if (c->FieldByName(u"entity")->AsString(r) == QString(AKind))
+                    out << c->FieldByName(u"id")->AsString(r);
+            }
+            return out;
+        };
+        s->cbxName->setEditText(QStringLiteral("Иванов"));
+        s->Refresh();
+        byName = rows(u'g');
+        s->cbxName->setEditText(QString());
+        s->Refresh();
+        all = rows(u'C');
+        return false;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmEMailListings *>(D);
+        ASSERT_TRUE(m);
+        m->cbServiceClass->setCurrentIndex(m->cbServiceClass->findData(QStringLiteral("T")));
+        m->ClassChanged();
+        m->lbGroups->click();
+        m->reject();
+    };
+    Start(QStringLiteral("CL_SENDMAIL"));
+    const std::string ivanov = q("select string_agg(g.service_group_id::text, ',' order by g.service_group_id) "
+                                 "from service_groups g join client_contracts k on k.contract_id = g.contract_id "
+                                 "join clients c on c.client_id = k.client_id where c.name like 'Иванов%' "
+                                 "and g.service_class = 'T'");
+    ASSERT_FALSE(ivanov.empty());
+    byName.sort();
+    EXPECT_EQ(byName.join(u',').toStdString(), ivanov);
+    EXPECT_GT(all.size(), 10);
+}
