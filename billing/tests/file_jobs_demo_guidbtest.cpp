@@ -13,6 +13,7 @@
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
+#include "base/cached_clock.h"
 #include "parameters/entity_selector_frame.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -35,6 +36,8 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QMenu>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -987,4 +990,39 @@ TEST_F(FileJobsWindow, TheListingMailingsChooserFindsTheDemosClientsByName)
     byName.sort();
     EXPECT_EQ(byName.join(u',').toStdString(), ivanov);
     EXPECT_GT(all.size(), 10);
+}
+
+// The listing mailing's period menu offers the months that have been, the current one first: a
+// listing of calls names no month ahead, and a month after the current one is last year's.
+TEST_F(FileJobsWindow, TheListingMailingsPeriodMenuOffersNoMonthAhead)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    SetCachedClockSources(nullptr, [] { return QDateTime(QDate(2027, 1, 12), QTime(10, 0)); });
+    QStringList months;
+    QDate from, to;
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmEMailListings *>(D);
+        ASSERT_TRUE(m);
+        ASSERT_NE(m->btnPeriodTxt->menu(), nullptr);
+        QAction *december = nullptr;
+        for (QAction *a : m->btnPeriodTxt->menu()->actions())
+            if (!a->isSeparator() && a->data().toInt() < 0) {
+                months << a->text();
+                if (a->data().toInt() == -12)
+                    december = a;
+            }
+        ASSERT_NE(december, nullptr);
+        december->trigger();
+        from = m->edFrom->date();
+        to = m->edTo->date();
+        m->reject();
+    };
+    Start(QStringLiteral("CL_SENDMAIL"));
+    SetCachedClockSources(nullptr, nullptr);
+    ASSERT_EQ(months.size(), 12);
+    EXPECT_EQ(months.first().toLower().toStdString(), "январь");
+    EXPECT_EQ(months.at(1).toLower().toStdString(), "декабрь");
+    EXPECT_EQ(months.last().toLower().toStdString(), "февраль");
+    EXPECT_EQ(from, QDate(2026, 12, 1));
+    EXPECT_EQ(to, QDate(2026, 12, 31));
 }
