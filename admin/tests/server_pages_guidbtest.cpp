@@ -228,6 +228,11 @@ TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
     EXPECT_NE(failure(idle.get(), "select 1").first, "");
     EXPECT_EQ(PQstatus(idle.get()), CONNECTION_BAD);
     EXPECT_FALSE(page->GoToSpid(idlePid)); // gone from the list
+    // The stop is in the event log under a named type.
+    EXPECT_EQ(bvxtest::scalar(connectTestDb().get(),
+                              "select t.description from event_log l join event_types t using (event_code) "
+                              "where l.event_code = 'STOP_SESSION' order by l.event_log_id desc limit 1"),
+              "Остановка сессии пользователя");
 
     // Own and other sessions selected together with "Принудительно": only the other one ends.
     page->vstActive->clearSelection();

@@ -37,6 +37,13 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Администрировани�
                ('Команды на сервере', '$server_commands', 'E')) as v(obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
 
+-- The events these tools write, named for the event log's pages.
+insert into event_types (event_code, description)
+select v.code, v.name
+  from (values ('HOST_COMMAND', 'Команда на сервере БД'), ('STOP_PROCESSES', 'Остановка процессов сервера БД'),
+               ('STOP_SESSION', 'Остановка сессии пользователя')) v(code, name)
+ where not exists (select 1 from event_types t where t.event_code = v.code);
+
 -- One word for sh: single quotes around, each quote inside closed, escaped and reopened.
 create or replace function bvx_server.shell_word(a_text text)
 returns text
