@@ -61,6 +61,7 @@
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QStatusBar>
+#include "ui/status_bar.h"
 #include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QToolBar>
@@ -365,7 +366,29 @@ void TfrmMain::SetupUi()
     al->addLayout(groupsBox, 2);
     Notebook1->addWidget(FAppsPage);
 
-    statusBar()->showMessage(QString());
+    // The status bar the data module's status refresh fills: the query, the server, the staff member.
+    auto *bar = new TbvxStatusBar(this);
+    bar->setObjectName(QStringLiteral("tbxStatusBar"));
+    const struct
+    {
+        int Width;
+        Qt::Alignment Align;
+        QColor Color;
+    } panels[] = {{200, Qt::AlignLeft, QColor()},
+                  {100, Qt::AlignHCenter, QColor(0x80, 0, 0)},
+                  {100, Qt::AlignLeft, QColor(0, 0, 0x80)},
+                  {50, Qt::AlignLeft, QColor()}};
+    for (const auto &p : panels) {
+        TbvxStatusPanel *panel = bar->AddPanel(p.Width);
+        panel->setAlignment(p.Align | Qt::AlignVCenter);
+        if (p.Color.isValid()) {
+            QPalette pal = panel->palette();
+            pal.setColor(QPalette::WindowText, p.Color);
+            panel->setPalette(pal);
+        }
+        panel->SetCaption(QString());
+    }
+    setStatusBar(bar);
 
     connect(cmbCategory, &QComboBox::currentIndexChanged, this, Guarded([this](int) {
                 FCategory = TCategory(cmbCategory->currentData().toInt());

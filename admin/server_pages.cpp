@@ -447,7 +447,8 @@ void TframeAllSessions::FillActive()
     vstActive->clear();
     for (int k = 0; k < FSessions.size(); ++k) {
         const TServerSession &s = FSessions[k];
-        if (acHideBGSessions->isChecked() && s.UserName.isEmpty())
+        // Background sessions are the server's own processes, whatever role they run as.
+        if (acHideBGSessions->isChecked() && (s.Type == u"BACKGROUND" || s.UserName.isEmpty()))
             continue;
         auto *i = new QTreeWidgetItem(vstActive);
         i->setText(0, QString::number(s.Spid));

@@ -27,6 +27,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRegularExpression>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -673,6 +674,21 @@ bool TfrmPersonal::Save()
     s.WebOnly = FWebOnly;
     s.PasswordVerifier = FPasswordVerifier;
     s.DropLogin = FDropLogin;
+    // What cannot be an address or a tab number is said before anything is written.
+    static const QRegularExpression mail(QStringLiteral("^[^@\\s]+@[^@\\s.]+(\\.[^@\\s.]+)+$"));
+    static const QRegularExpression digits(QStringLiteral("^[0-9]+$"));
+    if (!s.Row.Email.isEmpty() && !mail.match(s.Row.Email).hasMatch()) {
+        PageControl->setCurrentIndex(0);
+        edEmail->setFocus();
+        MsgError(this, QStringLiteral("Неверный адрес E-mail: %1").arg(s.Row.Email));
+        return false;
+    }
+    if (!s.Row.PersonalNumber.isEmpty() && !digits.match(s.Row.PersonalNumber).hasMatch()) {
+        PageControl->setCurrentIndex(0);
+        edPersonalNumber->setFocus();
+        MsgError(this, QStringLiteral("Табельный номер состоит из цифр: %1").arg(s.Row.PersonalNumber));
+        return false;
+    }
     TEntityParamsEditor::Check(FEntityParams);
     if (FEntityParams)
         s.SaveExtra = [this](qint64 AId) { FEntityParams->Save(AId, false); };

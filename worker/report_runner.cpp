@@ -25,6 +25,11 @@ bool TWinSrvDRRunner::Prepare(qint64 ReportId, const QString &ReportParams, qint
     return FDR.PrepareReport(ReportId, FPages);
 }
 
+bool TWinSrvDRRunner::HasData() const
+{
+    return FDR.LastMasterRows() != 0;
+}
+
 void TWinSrvDRRunner::Export(const QString &FilterName, const QString &, const QString &FileName)
 {
     const TrExportFilter &f = ExportFilterByClassName(FilterName);

@@ -14,6 +14,7 @@ public:
     explicit TWinSrvDRRunner(TDR &DR) : FDR(DR) {}
     QString FilterExtension(const QString &FilterName) override;
     bool Prepare(qint64 ReportId, const QString &ReportParams, qint64 TaskId, qint32 TaskSeq, bool IsDebug) override;
+    bool HasData() const override;
     void Export(const QString &FilterName, const QString &FilterParams, const QString &FileName) override;
     void Clear() override;
 

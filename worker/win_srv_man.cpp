@@ -170,7 +170,12 @@ std::optional<TWinSrvTaskMail> TWinSrvMan::RunSingleReport(const QString &RunFol
     mail.Subject = task->Subject;
     mail.Message = task->Message;
     mail.QueuePriority = task->QueuePriority;
-    if (!task->ExportFilterName.isEmpty()) {
+    if (!FRunner.HasData()) {
+        // A file of an empty report says nothing: the mail says so instead of carrying a blank page.
+        LogTaskMessage(QStringLiteral("Нет данных: файл отчёта не формируется"));
+        mail.Message = mail.Message.isEmpty() ? QStringLiteral("Нет данных.")
+                                              : mail.Message + QStringLiteral("\n\nНет данных.");
+    } else if (!task->ExportFilterName.isEmpty()) {
         LogTaskMessage(QStringLiteral("Формирование файла"));
         mail.AttachmentName = SafeFileName(task->FileName) + extension;
         mail.AttachmentPath = QDir(RunFolder).filePath(mail.AttachmentName);

@@ -27,6 +27,8 @@ public:
     virtual QString FilterExtension(const QString &FilterName) = 0;
     // Loads and prepares the template with the parameters; false when its script stopped it.
     virtual bool Prepare(qint64 ReportId, const QString &ReportParams, qint64 TaskId, qint32 TaskSeq, bool IsDebug) = 0;
+    // Whether the prepared report printed any data row (a report without data bands has its text).
+    virtual bool HasData() const { return true; }
     // Exports the prepared report to FileName.
     virtual void Export(const QString &FilterName, const QString &FilterParams, const QString &FileName) = 0;
     // Drops the prepared report (after every run).

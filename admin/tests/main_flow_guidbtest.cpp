@@ -214,6 +214,41 @@ TEST(AdminMainFlow, CancelOfTheCardAndARefusedSaveLeaveNothing)
     EXPECT_EQ(scalar(su.get(), "select count(*) from personal where last_name = 'Отказов'"), "0");
 }
 
+// An e-mail that is no address and a tab number with letters are refused at OK with a word;
+// the card stays open and nothing is written.
+TEST(AdminMainFlow, TheCardRefusesAnEmailThatIsNoAddressAndATabNumberWithLetters)
+{
+    auto db = AdminConn();
+    SinkGuard sink(IDOK);
+    struct Case {
+        const char *email, *number, *said;
+    };
+    const Case cases[] = {{"не-почта", "", "E-mail"}, {"a@b", "", "E-mail"}, {"ok@example.org", "абв12", "Табельный номер"}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.email);
+        Boxes::seen.clear();
+        TfrmPersonal card(db.get(), 0);
+        card.edLastName->setText(QStringLiteral("Проверкин"));
+        card.edEmail->setText(QString::fromUtf8(c.email));
+        card.edPersonalNumber->setText(QString::fromUtf8(c.number));
+        card.show();
+        card.accept();
+        EXPECT_TRUE(card.isVisible());
+        ASSERT_EQ(Boxes::seen.size(), 1);
+        EXPECT_TRUE(Boxes::seen[0].Text.contains(QString::fromUtf8(c.said))) << Boxes::seen[0].Text.toStdString();
+    }
+    PGconnPtr su = connectTestDb();
+    EXPECT_EQ(scalar(su.get(), "select count(*) from personal where last_name = 'Проверкин'"), "0");
+    // A proper address and number are written.
+    TfrmPersonal card(db.get(), 0);
+    card.edLastName->setText(QStringLiteral("Проверкин"));
+    card.edEmail->setText(QStringLiteral("proverkin@example.org"));
+    card.edPersonalNumber->setText(QStringLiteral("00123"));
+    card.accept();
+    EXPECT_EQ(scalar(su.get(), "select email || '|' || personal_number from personal where last_name = 'Проверкин'"),
+              "proverkin@example.org|00123");
+}
+
 // The personnel details go to the row at OK and come back on the card; a caller of the server's
 // routine that does not edit them (without its last flag) leaves them as they were.
 TEST(AdminMainFlow, PersonnelDetailsAreWrittenAtOkAndKeptByOtherWriters)

@@ -183,13 +183,29 @@ TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
     EXPECT_EQ(main.Notebook1->currentWidget(), page);
     EXPECT_EQ(main.TBXLabelItem1->text(), QStringLiteral("Сессии пользователей"));
 
-    // Background processes are hidden until asked for, and shown grey.
+    // Background processes are hidden until asked for, and shown grey; the system's side
+    // sessions with a login of their own too.
+    PGconnPtr side = connectTestDb();
+    bvxtest::exec(side.get(), "select bvx_dblink.dblink_connect_u('side', format('host=%s port=%s dbname=%L "
+                              "user=brovix_job_agent application_name=bvx_jobs', split_part(current_setting("
+                              "'unix_socket_directories'), ',', 1), current_setting('port'), current_database()))");
+    const qint64 sidePid = std::stoll(bvxtest::scalar(
+        side.get(), "select p from bvx_dblink.dblink('side', 'select pg_backend_pid()') as t(p integer)"));
+    page->Refresh();
+    EXPECT_TRUE(page->acHideBGSessions->isChecked());
+    EXPECT_FALSE(page->GoToSpid(sidePid));
+    for (int i = 0; i < page->vstActive->topLevelItemCount(); ++i)
+        EXPECT_NE(page->Sessions().at(page->vstActive->topLevelItem(i)->data(0, Qt::UserRole).toInt()).Type,
+                  QStringLiteral("BACKGROUND"))
+            << page->vstActive->topLevelItem(i)->text(8).toStdString();
     EXPECT_FALSE(RowOf(page->vstActive, 8, QStringLiteral("checkpointer")));
     page->acHideBGSessions->trigger();
     QTreeWidgetItem *bg = RowOf(page->vstActive, 8, QStringLiteral("checkpointer"));
     ASSERT_TRUE(bg);
     EXPECT_EQ(bg->foreground(0).color(), QColor(0x80, 0x80, 0x80));
+    EXPECT_TRUE(page->GoToSpid(sidePid));
     page->acHideBGSessions->trigger();
+    side.reset();
 
     // The own session is blue and cannot be stopped.
     const qint64 ownPid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
@@ -212,6 +228,11 @@ TEST(AdminServerPages, SessionsPageStopsIdleAndBusySessionsShot)
     EXPECT_NE(failure(idle.get(), "select 1").first, "");
     EXPECT_EQ(PQstatus(idle.get()), CONNECTION_BAD);
     EXPECT_FALSE(page->GoToSpid(idlePid)); // gone from the list
+    // The stop is in the event log under a named type.
+    EXPECT_EQ(bvxtest::scalar(connectTestDb().get(),
+                              "select t.description from event_log l join event_types t using (event_code) "
+                              "where l.event_code = 'STOP_SESSION' order by l.event_log_id desc limit 1"),
+              "Остановка сессии пользователя");
 
     // Own and other sessions selected together with "Принудительно": only the other one ends.
     page->vstActive->clearSelection();
@@ -254,6 +275,22 @@ TEST(AdminServerPages, ProcessesPageStopsABackendAndNeverTheServerShot)
     EXPECT_EQ(page->vstProcesses->currentItem()->foreground(0).color(), QColor(0x00, 0x00, 0xFF));
     EXPECT_FALSE(page->GoToProcess(999999999));
     EXPECT_EQ(page->CurrentPid(), ownPid); // the current row stays
+
+    // Only the cluster's processes: not this test program, nor another process of the host,
+    // which no stop reaches.
+    EXPECT_FALSE(page->GoToProcess(QCoreApplication::applicationPid()));
+    QProcess sleeper;
+    sleeper.start(QStringLiteral("sleep"), {QStringLiteral("30")});
+    ASSERT_TRUE(sleeper.waitForStarted());
+    page->Refresh();
+    EXPECT_FALSE(page->GoToProcess(sleeper.processId()));
+    const QList<TStopResult> outside = TServerTools::StopProcesses(db.get(), {sleeper.processId()}, true);
+    ASSERT_EQ(outside.size(), 1);
+    EXPECT_EQ(outside[0].Result, QStringLiteral("Отказано: процесс не принадлежит серверу БД"));
+    EXPECT_FALSE(sleeper.waitForFinished(300)) << "the host's other process runs on";
+    sleeper.kill();
+    sleeper.waitForFinished();
+    ASSERT_TRUE(page->GoToProcess(ownPid));
 
     // Only known processes: a flat list; without users the choice is off.
     page->acOnlySessions->trigger();

@@ -3,6 +3,8 @@
 // with the administrator's own row.
 #include <gtest/gtest.h>
 
+#include "ui/status_bar.h"
+
 #include "data_module.h"
 #include "main_window.h"
 #include "shell/splash.h"
@@ -100,6 +102,12 @@ TEST(AdminStartup, TheLoginLeadsToTheMainWindowOnTheStaffPage)
     EXPECT_TRUE(main->isVisible());
     EXPECT_EQ(main->TBXLabelItem1->text(), QStringLiteral("Персонал компании"));
     EXPECT_TRUE(main->ShownStaff().contains(Staff().id));
+    // The status bar names the server and the staff member.
+    auto *bar = main->findChild<TbvxStatusBar *>(QStringLiteral("tbxStatusBar"));
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GE(bar->PanelCount(), 3);
+    EXPECT_EQ(bar->Panel(1)->Caption(), bvxtest::testDatabaseText());
+    EXPECT_FALSE(bar->Panel(2)->Caption().isEmpty());
     EXPECT_EQ(dm->GetAppName(), QStringLiteral("Brovix3.Admin"));
     dm.reset();
     TbvxClassRegistry::UnregisterClass(QStringLiteral("TfrmSplash"));

@@ -29,6 +29,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QtCharts/QAbstractAxis>
+#include <QtCharts/QChart>
+#include <QtCharts/QChartView>
+
 #include <QAction>
 #include <QCheckBox>
 #include <QPushButton>
@@ -507,6 +511,23 @@ TEST_F(BillingDbTools, BillingDbToolsShot)
     segments->vstData->setCurrentItem(segments->TotalsItem());
     QApplication::processEvents();
     EXPECT_EQ(segments->ChartTitle(), QStringLiteral("Общий размер таблиц"));
+    EXPECT_TRUE(segments->chart->chart()->title().isEmpty());
+    for (QAbstractAxis *axis : segments->chart->chart()->axes())
+        EXPECT_TRUE(axis->isVisible());
+    // A period without snapshots: no points and no axes, and the chart says so.
+    segments->chbPeriod->setChecked(true);
+    segments->edFrom->setDate(QDate(2020, 1, 1));
+    segments->edTo->setDate(QDate(2020, 1, 31));
+    segments->Refresh();
+    if (segments->TotalsItem())
+        segments->vstData->setCurrentItem(segments->TotalsItem());
+    QApplication::processEvents();
+    segments->DrawChart();
+    EXPECT_TRUE(segments->ChartPoints().isEmpty());
+    EXPECT_EQ(segments->chart->chart()->title(), QStringLiteral("Нет данных за период"));
+    for (QAbstractAxis *axis : segments->chart->chart()->axes())
+        EXPECT_FALSE(axis->isVisible());
+    segments->chbPeriod->setChecked(false);
     segments->vstData->setCurrentItem(segments->vstData->topLevelItem(0)->child(0));
     QApplication::processEvents();
     bvxtest::SaveShot(segments, QStringLiteral("billing_segment_usage"));

@@ -13,6 +13,7 @@
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
+#include "base/cached_clock.h"
 #include "parameters/entity_selector_frame.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -35,6 +36,8 @@
 #include <QDateTimeEdit>
 #include <QLabel>
 #include <QLineEdit>
+#include <QToolButton>
+#include <QMenu>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
@@ -938,4 +941,88 @@ TEST_F(SourcesWindow, TheSourcesListKeepsItsRules)
     });
     EXPECT_TRUE(ChooseSourceId(window.get(), dm->DBConnection(), QStringLiteral("T"), id));
     EXPECT_EQ(id, 9962);
+}
+
+// The listing mailing's chooser over the demo: a client's name finds that client's groups, and
+// an empty search lists every client whose groups take listings by e-mail.
+TEST_F(FileJobsWindow, TheListingMailingsChooserFindsTheDemosClientsByName)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    QStringList byName, all;
+    PickClientEntities = [&](QWidget *, TSelectClientEntityCallBackExtraData &D) {
+        std::unique_ptr<TswDataForm> f(CreateFramer(nullptr, TswDataFrameClass::Of<TframeSelectClientEntity>(), dtDialog,
+                                                    {}, {}, &TframeSelectClientEntity::SelectClientEntityCallBack, &D));
+        f->show();
+        QApplication::processEvents();
+        auto *s = qobject_cast<TframeSelectClientEntity *>(f->Frame());
+        const auto rows = [s](QChar AKind) {
+            QStringList out;
+            TbuDataContainer *c = s->Container();
+            for (int i = 0; i < s->Records()->Count(); ++i) {
+                TbuRecord r = s->Records()->At(i);
+                if (c->FieldByName(u"entity")->AsString(r) == QString(AKind))
+                    out << c->FieldByName(u"id")->AsString(r);
+            }
+            return out;
+        };
+        s->cbxName->setEditText(QStringLiteral("Иванов"));
+        s->Refresh();
+        byName = rows(u'g');
+        s->cbxName->setEditText(QString());
+        s->Refresh();
+        all = rows(u'C');
+        return false;
+    };
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmEMailListings *>(D);
+        ASSERT_TRUE(m);
+        m->cbServiceClass->setCurrentIndex(m->cbServiceClass->findData(QStringLiteral("T")));
+        m->ClassChanged();
+        m->lbGroups->click();
+        m->reject();
+    };
+    Start(QStringLiteral("CL_SENDMAIL"));
+    const std::string ivanov = q("select string_agg(g.service_group_id::text, ',' order by g.service_group_id) "
+                                 "from service_groups g join client_contracts k on k.contract_id = g.contract_id "
+                                 "join clients c on c.client_id = k.client_id where c.name like 'Иванов%' "
+                                 "and g.service_class = 'T'");
+    ASSERT_FALSE(ivanov.empty());
+    byName.sort();
+    EXPECT_EQ(byName.join(u',').toStdString(), ivanov);
+    EXPECT_GT(all.size(), 10);
+}
+
+// The listing mailing's period menu offers the months that have been, the current one first: a
+// listing of calls names no month ahead, and a month after the current one is last year's.
+TEST_F(FileJobsWindow, TheListingMailingsPeriodMenuOffersNoMonthAhead)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    SetCachedClockSources(nullptr, [] { return QDateTime(QDate(2027, 1, 12), QTime(10, 0)); });
+    QStringList months;
+    QDate from, to;
+    fill = [&](TfrmJobParamsBase *D) {
+        auto *m = dynamic_cast<TfrmEMailListings *>(D);
+        ASSERT_TRUE(m);
+        ASSERT_NE(m->btnPeriodTxt->menu(), nullptr);
+        QAction *december = nullptr;
+        for (QAction *a : m->btnPeriodTxt->menu()->actions())
+            if (!a->isSeparator() && a->data().toInt() < 0) {
+                months << a->text();
+                if (a->data().toInt() == -12)
+                    december = a;
+            }
+        ASSERT_NE(december, nullptr);
+        december->trigger();
+        from = m->edFrom->date();
+        to = m->edTo->date();
+        m->reject();
+    };
+    Start(QStringLiteral("CL_SENDMAIL"));
+    SetCachedClockSources(nullptr, nullptr);
+    ASSERT_EQ(months.size(), 12);
+    EXPECT_EQ(months.first().toLower().toStdString(), "январь");
+    EXPECT_EQ(months.at(1).toLower().toStdString(), "декабрь");
+    EXPECT_EQ(months.last().toLower().toStdString(), "февраль");
+    EXPECT_EQ(from, QDate(2026, 12, 1));
+    EXPECT_EQ(to, QDate(2026, 12, 31));
 }

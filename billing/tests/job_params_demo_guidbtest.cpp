@@ -20,6 +20,7 @@
 #include "ui/job_start.h"
 #include "ui/message_dialog.h"
 #include "ui/nullable_date_edit.h"
+#include "ui/pickers.h"
 
 #include "message_boxes.h"
 #include "operator_dm.h"
@@ -38,6 +39,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -1073,4 +1075,35 @@ TEST_F(JobParamsWindow, TheClientNotificationJobSendsTheMarksItsOperatorConfirme
     EXPECT_EQ(starts.size(), 3);
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "0");
     exec("delete from notifications where notification_id in (" + mail + "," + bare + ")");
+}
+
+// The jobs' parameters choose their items in the suite's multi-select picker: its caption, its
+// select-all link and OK give every offered item; Cancel keeps the choice.
+TEST_F(JobParamsWindow, TheParametersChooseInTheMultiSelectPicker)
+{
+    PickJobParamItems = oldPick;
+    TframeCallListParams f(nullptr, dm->DBConnection());
+    f.Init(QStringLiteral("T"));
+    f.FCallTypes = {QStringLiteral("L")};
+    struct Step {
+        QLabel *TfrmSelectMulti::*link;
+        bool ok;
+        const char *label;
+    } steps[] = {{&TfrmSelectMulti::lbSelectAll, true, "Направлений: 5"}, {&TfrmSelectMulti::lbClear, false, "Направлений: 5"},
+                 {&TfrmSelectMulti::lbClear, true, "( все )"}};
+    for (const Step &step : steps) {
+        SCOPED_TRACE(step.label);
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            auto *picker = qobject_cast<TfrmSelectMulti *>(QApplication::activeModalWidget());
+            if (!picker)
+                return;
+            caption = picker->lbCaption->text();
+            picker->lbXXXClick(picker->*step.link);
+            (step.ok ? picker->btnOk : picker->btnCancel)->click();
+        });
+        f.lbPhoneCode->click();
+        EXPECT_FALSE(caption.isEmpty()) << "the picker was shown";
+        EXPECT_EQ(f.lbPhoneCode->text().toStdString(), step.label);
+    }
 }

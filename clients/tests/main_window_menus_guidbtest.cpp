@@ -151,6 +151,7 @@ struct TRuleCase
 TEST_F(MainWindowMenus, FeaturesParametersAndRightsDecideWhatShowsAndWhatIsEnabled)
 {
     const TRuleCase cases[] = {
+        {"the document tasks of the demo's queue worker", {}, {}, {}, "acWinSrvQueue", true, true},
         {"pin cards hidden without the RADIUS server", {{"RADIUS_SERVER", "0"}}, {}, {}, "acPINCardInfo", false, false},
         {"pin cards shown but disabled without the right", {{"RADIUS_SERVER", "1"}}, {}, {{"pincodes", 'B'}},
          "acPINCardInfo", true, false},

@@ -8,6 +8,7 @@
 
 #include "clientcard/client_list_frame.h"
 #include "clientcard/notes_frame.h"
+#include "requests/older_complaints_screens.h"
 #include "reports/report_module.h"
 #include "requests/requests_screens.h"
 
@@ -35,6 +36,7 @@
 #include <QMenu>
 #include <QTemporaryDir>
 #include <QTextBrowser>
+#include <QTimer>
 
 namespace {
 
@@ -81,6 +83,111 @@ TEST_F(ContactWindow, FindsAClientAndShowsItsContactPage)
     EXPECT_EQ(w->frameClientList->FoundClientsCount(), 0);
     EXPECT_EQ(w->ClientID(), 0);
     EXPECT_TRUE(w->PageHtml().isEmpty());
+}
+
+TEST_F(ContactWindow, FindsAPhoneInEveryFormAnOperatorTypes)
+{
+    // The operator searches by the clients' contacts and by resource names.
+    for (TbvxSearchFlags kind : {sfContact, sfWire}) {
+        ASSERT_TRUE(w->frameClientList->KindAction(kind)->isVisible());
+        w->frameClientList->KindAction(kind)->setChecked(true);
+    }
+    // The demo stores this client's phone as "+7 (495) 1023757".
+    w->Search(QStringLiteral("1023757"));
+    ASSERT_EQ(w->frameClientList->FoundClientsCount(), 1);
+    const qint64 client = w->ClientID();
+    ASSERT_NE(client, 0);
+    for (const char *typed : {"+7 495 102-37-57", "8 495 1023757", "4951023757", "74951023757", "+7 (495) 1023757",
+                              "102-37-57"}) {
+        SCOPED_TRACE(typed);
+        w->Search(QString::fromUtf8(typed));
+        EXPECT_EQ(w->frameClientList->FoundClientsCount(), 1);
+        EXPECT_EQ(w->ClientID(), client);
+    }
+    // Another city's number with the same local digits is another phone.
+    for (const char *typed : {"8 812 1023757", "+7 495 102-37-58"}) {
+        SCOPED_TRACE(typed);
+        w->Search(QString::fromUtf8(typed));
+        EXPECT_EQ(w->frameClientList->FoundClientsCount(), 0);
+    }
+
+    // A resource's number, stored as ten digits, likewise.
+    auto admin = bvxtest::connectTestDb();
+    const QString number = QString::fromStdString(bvxtest::scalar(
+        admin.get(), "select w.name from client_wires w where w.wire_type = 'P' and w.name ~ '^[0-9]{10}$' "
+                     "and not exists (select 1 from client_wires o where o.name = w.name and o.wire_id <> w.wire_id) "
+                     "order by w.wire_id limit 1"));
+    ASSERT_EQ(number.size(), 10);
+    const std::string owner = bvxtest::scalar(
+        admin.get(), "select cc.client_id from client_wires w join service_groups sg on sg.service_group_id = w.service_group_id "
+                     "join client_contracts cc on cc.contract_id = sg.contract_id where w.name = '" + number.toStdString() + "'");
+    const QString dashed = number.mid(3, 3) + u'-' + number.mid(6, 2) + u'-' + number.mid(8, 2);
+    for (const QString &typed : {QStringLiteral("+7 (") + number.left(3) + QStringLiteral(") ") + dashed,
+                                 QStringLiteral("8 ") + number.left(3) + u' ' + number.mid(3),
+                                 QStringLiteral("7") + number}) {
+        SCOPED_TRACE(typed.toStdString());
+        w->Search(typed);
+        ASSERT_GE(w->frameClientList->FoundClientsCount(), 1);
+        EXPECT_EQ(std::to_string(w->ClientID()), owner);
+    }
+}
+
+// A contact and a request made on the selected client's pages are that client's, and the card
+// says so; the phone picked from the offered ones is the one stored.
+TEST_F(ContactWindow, NewContactAndRequestShowTheClientAndKeepThePickedPhone)
+{
+    RegisterOlderComplaintsClasses();
+    w = std::make_unique<TfrmContactMain>();
+    w->Search(QStringLiteral("ромашка"));
+    const qint64 client = w->ClientID();
+    ASSERT_GT(client, 0);
+    const QString name = w->frameClientList->ClientName();
+    auto admin = bvxtest::connectTestDb();
+
+    ASSERT_TRUE(w->tcFrames->isTabVisible(TfrmContactMain::pgComplaints));
+    w->tcFrames->setCurrentIndex(TfrmContactMain::pgComplaints);
+    auto *complaints = qobject_cast<TframeClientComplaints *>(w->frameComplaints.data());
+    ASSERT_NE(complaints, nullptr);
+    QString shownClient;
+    TframeClientComplaints::ShowCard() = [&](TfrmComplaint &Card) {
+        shownClient = Card.lblClientName->text();
+        Card.cmbMethod->setCurrentIndex(Card.cmbMethod->findData(QStringLiteral("phone")));
+        Card.cmbValue->setCurrentText(QStringLiteral("+7 (495) 1000000"));
+        Card.cmbSubject->setCurrentText(QStringLiteral("Звонок"));
+        Card.done(QDialog::Accepted);
+        return Card.result();
+    };
+    complaints->acNewExecute();
+    TframeClientComplaints::ShowCard() = nullptr;
+    EXPECT_EQ(shownClient.toStdString(), name.toStdString());
+    EXPECT_EQ(bvxtest::scalar(admin.get(), "select client_id || '|' || value from complaints "
+                                           "where complaint_id = (select max(complaint_id) from complaints)"),
+              std::to_string(client) + "|+7 (495) 1000000");
+
+    w->tcFrames->setCurrentIndex(TfrmContactMain::pgCmplnts);
+    ASSERT_EQ(w->frameCmplnts->ClientID(), client);
+    QString picked, shownName;
+    QTimer::singleShot(0, [&] {
+        auto *card = qobject_cast<TfrmCmplnt *>(QApplication::activeModalWidget());
+        if (!card)
+            return;
+        shownName = card->edClient->text();
+        for (int i = 0; i < card->cmbValue->count() && picked.isEmpty(); ++i)
+            if (card->cmbValue->itemText(i).startsWith(QStringLiteral("+7")))
+                picked = card->cmbValue->itemText(i);
+        // As the list's popup picks a row.
+        const int row = card->cmbValue->findText(picked);
+        card->cmbValue->setCurrentIndex(row);
+        emit card->cmbValue->activated(row);
+        card->cmbSubject->setCurrentText(QStringLiteral("Проверка"));
+        card->done(QDialog::Accepted);
+    });
+    w->frameCmplnts->acNew->trigger();
+    ASSERT_FALSE(picked.isEmpty()) << "the client's phone is offered";
+    EXPECT_EQ(shownName.toStdString(), name.toStdString());
+    EXPECT_EQ(bvxtest::scalar(admin.get(), "select client_id || '|' || coalesce(method_value, '') from iz36_cmplnts "
+                                           "where cmplnt_id = (select max(cmplnt_id) from iz36_cmplnts)"),
+              std::to_string(client) + "|" + picked.toStdString());
 }
 
 TEST_F(ContactWindow, OnlyMailLinksAreFollowed)

@@ -423,7 +423,8 @@ void TswTBPeriod::SetPeriodMonth(quint16 Month)
     if (Month < 1 || Month > 12)
         return;
     const QDate today = DateOf(Today());
-    const int year = int(Month) - 2 > today.month() ? today.year() - 1 : today.year();
+    const int ahead = FPastMonthsOnly ? 0 : 2;
+    const int year = int(Month) - ahead > today.month() ? today.year() - 1 : today.year();
     const QDate first(year, Month, 1);
     TDateTime s = FromDate(first);
     TDateTime e = EndOfDay(FromDate(first.addMonths(1).addDays(-1)));
@@ -541,6 +542,14 @@ QString TswTBPeriod::FormatSQLWhere(const QString &FieldNameFr, const QString &F
 
 // ---- the menu ----
 
+void TswTBPeriod::SetPastMonthsOnly(bool V)
+{
+    if (FPastMonthsOnly == V)
+        return;
+    FPastMonthsOnly = V;
+    BuildMenu();
+}
+
 void TswTBPeriod::BuildMenu()
 {
     if (!FsmiPeriods)
@@ -574,13 +583,14 @@ void TswTBPeriod::BuildMenu()
         choice(FsmiPeriods, PeriodNames[TPeriod(p)], p);
     FsmiPeriods->addSeparator();
     const int current = DateOf(Today()).month();
+    const int ahead = FPastMonthsOnly ? 0 : 2;
     for (int i = 0; i < 12; ++i) {
-        int m = current + 2 - i;
+        int m = current + ahead - i;
         if (m > 12)
             m -= 12;
         if (m < 1)
             m += 12;
-        if (m == current)
+        if (m == current && i > 0)
             FsmiPeriods->addSeparator();
         choice(FsmiPeriods, MonthNames[m], -m);
         if (m == 1)

@@ -75,6 +75,9 @@ public:
 
     TswTBPeriodDateKind DateKind() const { return FDateKind; }
     void SetDateKind(TswTBPeriodDateKind V);
+    // Periods of what has happened: the month list starts at the current month and a month
+    // number after it is last year's.
+    void SetPastMonthsOnly(bool V);
     bool CanSelectAll() const { return FCanSelectAll; }
     void SetCanSelectAll(bool V);
     bool CanSelectMinutesInterval() const { return FCanSelectMinutesInterval; }
@@ -150,6 +153,7 @@ private:
     bool FEnabled = true;
     bool FVisible = true;
     bool FCanSelectAll = true;
+    bool FPastMonthsOnly = false;
     bool FCanSelectMinutesInterval = true;
     bool FUseButtonCaptions = true;
     TDateTime FMaxPeriodLength = 0;

@@ -203,7 +203,9 @@ begin
     select d.n, d.raw, d.wire, d.phone, d.ctype, d.val, d.dt, d.ext_in, d.ext_out, d.hwa, d.flags, d.dur,
            -- The widths are those of the rated calls' columns: a record the rating cannot store
            -- would fail its whole batch there.
-           case when d.wire is null then 'Нет ресурса'
+           case when %15$s > 0 and cardinality(string_to_array(d.raw, $2)) < %15$s
+                  then 'Неполная строка: полей ' || cardinality(string_to_array(d.raw, $2)) || ' из ' || %15$s
+                when d.wire is null then 'Нет ресурса'
                 when length(d.wire) > 25 or length(d.phone) > 32 or length(d.ext_in) > 64 or length(d.ext_out) > 64
                      or length(d.hwa) > 64 or length(d.flags) > 32 then 'Слишком длинное поле'
                 when d.dt is null then 'Неверное время: ' || coalesce(left(d.dt_text, 40), 'пусто')
@@ -232,7 +234,9 @@ begin
              case when k.dur_rest = '' and length(k.dur_text) <= 15
                     or k.dur_rest = '.' and strpos(k.dur_text, '.') between 2 and 16
                        and length(k.dur_text) - strpos(k.dur_text, '.') between 1 and 9
-                  then k.dur_text::numeric end$e$ end)
+                  then k.dur_text::numeric end$e$ end,
+    -- A delimited line needs the fields up to the last of the resource, time and value.
+    case when src.file_format = 'F' then 0 else greatest(src.wire_col, src.dt_col, src.value_col)::int end)
   using a_load_id, src.delimiter, src.skip_lines;
   analyze pg_temp.bvx_read_lines (n, wire, phone, val, dt, errmsg);
 

@@ -37,6 +37,13 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Администрировани�
                ('Команды на сервере', '$server_commands', 'E')) as v(obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
 
+-- The events these tools write, named for the event log's pages.
+insert into event_types (event_code, description)
+select v.code, v.name
+  from (values ('HOST_COMMAND', 'Команда на сервере БД'), ('STOP_PROCESSES', 'Остановка процессов сервера БД'),
+               ('STOP_SESSION', 'Остановка сессии пользователя')) v(code, name)
+ where not exists (select 1 from event_types t where t.event_code = v.code);
+
 -- One word for sh: single quotes around, each quote inside closed, escaped and reopened.
 create or replace function bvx_server.shell_word(a_text text)
 returns text
@@ -103,7 +110,39 @@ begin
 end
 $$;
 
--- The host's process list for the processes page.
+-- The processes of this database cluster: its postmaster and every process below it (backends,
+-- the server's helpers, the programs a backend started), as the host's "ps" lists them; the
+-- first line is the header. Other processes of the host are neither listed nor stopped.
+create or replace function bvx_server.cluster_processes()
+returns table (n bigint, pid bigint, line text)
+language plpgsql
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+declare
+  v_postmaster bigint := bvx_server.parent_pid(pg_backend_pid());
+  v_lines text[] := string_to_array(convert_from(bvx_server.run_program(
+                      'ps -eo pid,ppid,user,etime,s,args --width 2000', 0), 'UTF8'), E'\n');
+begin
+  return query
+  with recursive l as (
+    select x.n, x.line, (regexp_match(x.line, '^\s*(\d+)\s+(\d+)'))[1]::bigint as pid,
+           (regexp_match(x.line, '^\s*(\d+)\s+(\d+)'))[2]::bigint as ppid
+      from unnest(v_lines) with ordinality x(line, n)
+     where x.n > 1
+  ), tree as (
+    select l.pid from l where l.pid = v_postmaster
+    union
+    select l.pid from l join tree t on l.ppid = t.pid
+  )
+  select 1::bigint, null::bigint, v_lines[1]
+  union all
+  select l.n, l.pid, l.line from l where l.pid in (select t.pid from tree t)
+  order by 1;
+end
+$$;
+
+-- The cluster's process list for the processes page.
 create or replace function bvx_server.process_list()
 returns bytea
 language plpgsql
@@ -112,7 +151,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('$processes', 'B');
-  return bvx_server.run_program('ps -eo pid,ppid,user,etime,s,args --width 2000', 0);
+  return convert_to(coalesce((select string_agg(c.line, E'\n' order by c.n) from bvx_server.cluster_processes() c), '')
+                    || E'\n', 'UTF8');
 end
 $$;
 
@@ -158,9 +198,9 @@ begin
 end
 $$;
 
--- The processes of the host by id: database backends through the server's signals, other
--- processes with kill (TERM, or KILL when forced). The postmaster, its helpers and the own
--- backend are refused. One row of result per process; a refusal does not stop the rest.
+-- The processes of the cluster by id: database backends through the server's signals, the
+-- programs they started with kill (TERM, or KILL when forced). The postmaster, its helpers, the
+-- own backend and processes outside the cluster are refused. One row of result per process; a refusal does not stop the rest.
 create or replace function bvx_server.stop_processes(a_pids bigint[], a_forced bigint)
 returns table (pid bigint, result varchar)
 language plpgsql
@@ -172,9 +212,11 @@ declare
   v_postmaster bigint;
   v_type text;
   v_out text;
+  v_cluster bigint[];
 begin
   perform bvx_rights.check('$processes', 'D');
   v_postmaster := bvx_server.parent_pid(pg_backend_pid());
+  select array_agg(c.pid) into v_cluster from bvx_server.cluster_processes() c where c.pid is not null;
   foreach v_pid in array coalesce(a_pids, '{}'::bigint[]) loop
     pid := v_pid;
     select a.backend_type into v_type from pg_stat_activity a where a.pid = v_pid;
@@ -184,6 +226,8 @@ begin
       result := 'Отказано: процесс этой программы';
     elsif v_pid = v_postmaster then
       result := 'Отказано: главный процесс сервера БД';
+    elsif not v_pid = any (coalesce(v_cluster, '{}')) then
+      result := 'Отказано: процесс не принадлежит серверу БД';
     elsif v_type = 'client backend' then
       result := bvx_server.signal_backend(v_pid, a_forced);
     elsif v_type is not null or bvx_server.parent_pid(v_pid) = v_postmaster then
@@ -216,7 +260,10 @@ begin
   perform bvx_rights.check('user_sessions', 'B');
   return query
   select a.pid::bigint, (extract(epoch from a.backend_start) * 1000000)::bigint,
-         upper(case when a.backend_type = 'client backend' then 'user' else 'background' end)::varchar,
+         -- The side sessions of the event log and of the job agent are the system's, not a user's.
+         upper(case when a.backend_type = 'client backend'
+                         and a.usename::text not in ('brovix_event_log', 'brovix_job_agent') then 'user'
+                    else 'background' end)::varchar,
          upper(coalesce(a.state, ''))::varchar, a.backend_start::timestamp(0),
          upper(a.usename::text)::varchar, us.osuser::varchar, coalesce(host(a.client_addr), '')::varchar,
          a.application_name::varchar, a.backend_type::varchar, left(a.query, 4000)::varchar,
@@ -282,6 +329,7 @@ alter function bvx_server.run_program(text, bigint) owner to brovix_shell_runner
 alter function bvx_server.run_command(varchar, text[], bigint) owner to brovix_shell_runner;
 alter function bvx_server.process_list() owner to brovix_shell_runner;
 alter function bvx_server.parent_pid(bigint) owner to brovix_shell_runner;
+alter function bvx_server.cluster_processes() owner to brovix_shell_runner;
 alter function bvx_server.signal_backend(bigint, bigint) owner to brovix_shell_runner;
 alter function bvx_server.stop_processes(bigint[], bigint) owner to brovix_shell_runner;
 alter function bvx_server.sessions() owner to brovix_shell_runner;

@@ -93,6 +93,7 @@ TEST_F(UsageRecords, EachLineEndsInItsState)
         {"4957003002;88001000001;2026-12-07 10:00:00;61;L", "unknown|Направление не найдено в схеме зон плана"},
         {"4957003002;74951000001;2026-02-30 10:00:00;61;L", "broken|Неверное время: 2026-02-30 10:00:00"},
         {"4957003002;74951000001;;61;L", "broken|Неверное время: пусто"},
+        {"4957003002;74951000001", "broken|Неполная строка: полей 2 из 4"},
         {"4957003002;74951000001;2026-12-07 10:00:00;-5;L", "broken|Неверное значение: -5"},
         {";74951000001;2026-12-07 10:00:00;61;L", "broken|Нет ресурса"},
         // The same record again in the file, and one the demo file already brought.
@@ -104,7 +105,7 @@ TEST_F(UsageRecords, EachLineEndsInItsState)
         lines.push_back(k.line);
     lines.push_back("");
     const std::string file = load(db.get(), "201", "states.cdr", lines);
-    EXPECT_EQ(states(db.get(), file), "12/0/3/3/6/0");
+    EXPECT_EQ(states(db.get(), file), "13/0/3/3/7/0");
     for (size_t i = 0; i < std::size(cases); ++i) {
         const std::string n = std::to_string(i + 2); // the heading is line 1
         const std::string got = scalar(db.get(), R"(

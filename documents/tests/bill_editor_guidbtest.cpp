@@ -10,12 +10,15 @@
 #include "bills/bill_dialogs.h"
 #include "bills/bill_editor.h"
 #include "bills/bills_list.h"
+#include "bills/bills_search_params.h"
 
 #include "base/global_config.h"
 #include "containers/data_container.h"
 #include "parameters/change_info.h"
 #include "reports/multi_reports.h"
 #include "ui/period_selector.h"
+#include "ui/vst_wrapper.h"
+#include "base/phisical_fields.h"
 #include "base/message_sink.h"
 #include "session/features.h"
 #include "session/global_params.h"
@@ -40,6 +43,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -690,4 +694,72 @@ TEST_F(BillEditor, AStoredDocumentPrintsFromItsEditorShowsItsChangesAndItsCharge
             EXPECT_EQ(asked, QList<qint64>{e.Id});
         }
     }
+}
+
+// A new document made in January from a November bill: its basis names January, it takes the
+// next number of its type on saving, and its printed form names the supplier with its bank and
+// the VAT. A query that finds nothing says so.
+TEST_F(BillEditor, ANewDocumentIsNumberedNamesItsMonthAndPrintsTheSupplierAndVat)
+{
+    const qint64 november = std::stoll(scalar(c.get(), "select min(bill_id) from bills where begin_date = '2026-11-01' "
+                                                       "and bill_base = 'Услуги связи за ноябрь 2026 г.'"));
+    dm->SetCustomWorkDate(QDateTimeToDateTime(QDateTime(QDate(2027, 1, 12), QTime(10, 0))));
+    L()->AddBills({november});
+    ASSERT_EQ(L()->CurrentBill()->Id, november);
+    QString base;
+    qint64 made = 0;
+    window->ExecDialog = [&](QDialog &ADialog) {
+        auto *d = qobject_cast<TfrmBill *>(&ADialog);
+        if (!d)
+            return false;
+        base = d->edBase->text();
+        EXPECT_TRUE(d->edNumber->text().isEmpty());
+        d->frameEntries->ShowEntryDialog = [&](TfrmBillEntry &e) { return Fill(e, QStringLiteral("Монтаж"), QStringLiteral("120"), true); };
+        EXPECT_TRUE(d->frameEntries->NewEntry(false));
+        const bool saved = d->Save();
+        made = d->BillID();
+        return saved;
+    };
+    bvxtest::Boxes::seen.clear();
+    ASSERT_TRUE(window->acNewBillExecute());
+    ASSERT_GT(made, 0);
+    EXPECT_TRUE(bvxtest::Boxes::seen.empty());
+    EXPECT_EQ(base.toStdString(), "Услуги связи за январь 2027 г.");
+    const QString number = Sql(QStringLiteral("select coalesce(bill_number, '') from bills where bill_id = %1").arg(made));
+    const QString prefix = Sql(QStringLiteral("select n.prefix from numerators n join bills b on b.doc_type_id = n.doc_type_id "
+                                              "where n.obj_type = 2 and b.bill_id = %1").arg(made));
+    ASSERT_FALSE(prefix.isEmpty());
+    EXPECT_TRUE(number.startsWith(prefix)) << number.toStdString();
+    EXPECT_EQ(Sql(QStringLiteral("select nds_sum from bills where bill_id = %1").arg(made)), QStringLiteral("20.00"));
+
+    QStringList texts;
+    window->ShowPack = [&](TMultiReports &APack, bool) {
+        for (int i = 0; i < APack.Pages().Count(); ++i)
+            texts << APack.Pages().Page(i).Texts();
+        return false;
+    };
+    TfrmBill d(window.get());
+    window->SetupEditor(d);
+    d.Preload(TBillEdit::Load(CurrentDBConnection(), made), TBillEdit::Entries(CurrentDBConnection(), made));
+    bvxtest::Boxes::seen.clear();
+    d.acPrintPreview->trigger();
+    for (const TMessageBoxRequest &r : bvxtest::Boxes::seen)
+        ADD_FAILURE() << r.Text.toStdString();
+    const std::string all = texts.join(u'|').toStdString();
+    EXPECT_FALSE(texts.join(u'|').contains(QStringLiteral("б/н"))) << all;
+    EXPECT_TRUE(texts.join(u'|').contains(number)) << all;
+    EXPECT_TRUE(texts.contains(QStringLiteral("В том числе НДС: 20,00 руб."))) << all;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Поставщик: Бровикс Телеком, ИНН 7701234567, КПП 770101001"))) << all;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Банк: ПАО «Демобанк», г. Москва, БИК 044525999"))) << all;
+    EXPECT_TRUE(texts.contains(QStringLiteral("Р/с 40702810900000012345, к/с 30101810400000000999"))) << all;
+
+    // A period without documents: the list says nothing was found.
+    TframeBillsSearchParams *p = window->frameBillsSearchParams;
+    p->cbDatesMode->setCurrentIndex(0);
+    p->edDate1->setDate(QDate(2020, 3, 1));
+    p->edDate2->setDate(QDate(2020, 3, 31));
+    window->btnRefresh->click();
+    EXPECT_EQ(L()->ShownIds().size(), 0);
+    ASSERT_NE(L()->Wrapper()->DataHintLabel(), nullptr);
+    EXPECT_EQ(L()->Wrapper()->DataHintLabel()->text().toStdString(), "Нет данных");
 }

@@ -1140,6 +1140,8 @@ TfrmEMailListings::TfrmEMailListings(QWidget *Parent, TbuDBConnection *ADB) : Tf
         AForm->addRow(QStringLiteral("Период с"), period);
         APeriod = std::make_unique<TswTBPeriod>(AEdFrom, AEdTo, nullptr, nullptr, AButtonOut, false);
         APeriod->SetDateKind(dkDate);
+        // A listing is of calls made: no month ahead is offered.
+        APeriod->SetPastMonthsOnly(true);
         APeriod->Localize();
         APeriod->SetPeriod(QVariant(first.startOfDay()), QVariant(first.addMonths(1).addDays(-1).startOfDay()));
     };

@@ -9,6 +9,9 @@
 #include "ground/exceptions.h"
 #include "parameters/entity_selector_frame.h"
 #include "ui/data_form.h"
+#include "ui/pickers.h"
+#include "base/obj_list.h"
+#include "containers/data_container.h"
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -168,45 +171,33 @@ QString CountText(const QString &AKind, qsizetype ACount)
     return ACount == 0 ? QStringLiteral("( все )") : QStringLiteral("%1: %2").arg(AKind).arg(ACount);
 }
 
-// A checkable list with a filter line; the checked ids in AChecked.
+// The suite's multi-select picker over the items (id, name); the checked ids in AChecked. The
+// picker has no filter line: AFilter comes back as it went.
 bool PickInDialog(QWidget *Owner, const QString &ACaption, const QList<QPair<QString, QString>> &AItems,
-                  QStringList &AChecked, QString *AFilter)
+                  QStringList &AChecked, QString *)
 {
-    QDialog d(Owner);
-    d.setObjectName(QStringLiteral("frmSelectMulti"));
-    d.setWindowTitle(QStringLiteral("Выбор объектов"));
-    d.resize(420, 460);
-    auto *l = new QVBoxLayout(&d);
-    l->addWidget(new QLabel(ACaption, &d));
-    auto *filter = new QLineEdit(&d);
-    filter->setPlaceholderText(QStringLiteral("Поиск"));
-    l->addWidget(filter);
-    auto *list = new QListWidget(&d);
-    for (const auto &[id, name] : AItems) {
-        auto *it = new QListWidgetItem(name, list);
-        it->setData(Qt::UserRole, id);
-        it->setCheckState(AChecked.contains(id) ? Qt::Checked : Qt::Unchecked);
+    TbuDataContainer items{nullptr, QStringLiteral("job_param_items")};
+    TbuField *id = items.CreateField(QStringLiteral("id"), fkData, ftuString);
+    TbuField *name = items.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TRefObjList chosen;
+    for (const auto &[key, caption] : AItems) {
+        TbuRecord r = items.AddRecord({key, caption});
+        if (AChecked.contains(key))
+            chosen.Add(r);
     }
-    QObject::connect(filter, &QLineEdit::textChanged, list, [list](const QString &T) {
-        for (int i = 0; i < list->count(); ++i)
-            list->item(i)->setHidden(!list->item(i)->text().contains(T, Qt::CaseInsensitive));
-    });
-    l->addWidget(list, 1);
-    if (AFilter)
-        filter->setText(*AFilter);
-    auto *box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    box->button(QDialogButtonBox::Cancel)->setText(QStringLiteral("Отмена"));
-    QObject::connect(box, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(box, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    l->addWidget(box);
-    if (d.exec() != QDialog::Accepted)
+    TfrmSelectMulti d(Owner);
+    d.setObjectName(QStringLiteral("frmSelectMulti"));
+    d._Records = items.Records();
+    d._SelRecords = &chosen;
+    d._DisplayField = name;
+    d.lbCaption->setText(ACaption);
+    if (d.ShowModal() != mrOk)
         return false;
-    if (AFilter)
-        *AFilter = filter->text();
     AChecked.clear();
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            AChecked << list->item(i)->data(Qt::UserRole).toString();
+    // In the order the items came, whatever order the picker shows.
+    for (TbuRecord r : *items.Records())
+        if (chosen.IndexOf(r) >= 0)
+            AChecked << id->GetAsString(r);
     return true;
 }
 

@@ -1295,6 +1295,15 @@ bool TfrmBill::Save()
             h.NdsIncluded = true;
         FHeader.Id = TBillEdit::Save(CurrentDBConnection(), h, frameEntries->Entries());
         FSaved = true;
+        // A new document left without a number takes the next one of its type's numerator; the
+        // document is saved either way, and a refused number is said.
+        if (h.Id == 0 && h.Number.isEmpty()) {
+            try {
+                TBillEdit::NumberIfNumerated(CurrentDBConnection(), FHeader.Id, h.DocTypeId);
+            } catch (const std::exception &e) {
+                ErrorDlg(this, QStringLiteral("Документ сохранён без номера: ") + Message(e), {bvx_mbOK});
+            }
+        }
         return true;
     } catch (const std::exception &e) {
         ErrorDlg(this, Message(e), {bvx_mbOK});

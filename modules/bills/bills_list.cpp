@@ -479,6 +479,7 @@ int TframeBillsList::Search(const TBillSearch::TParams &AParams, bool AAppend, c
         FAdded.clear();
     }
     FExtraNames = names;
+    FQueried = true;
     Rebuild({});
     return int(found.size());
 }
@@ -562,6 +563,9 @@ void TframeBillsList::Rebuild(const QList<qint64> &ASelect)
             extra << FContainer->FindField(n);
         TbuUpdateGuard guard(FContainer.get());
         FContainer->Clear();
+        // After a query an empty list says that nothing was found, not that none was run.
+        if (FQueried)
+            FContainer->SetState(FContainer->State() | csuExternalLoaded);
         for (const TBillSearch::TBill &b : FBills) {
             TbuRecord r = FContainer->CreateRecord();
             set(r, "bill_id", b.Id);

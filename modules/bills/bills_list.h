@@ -143,6 +143,7 @@ private:
     std::unique_ptr<TbuDataContainer> FContainer;
     std::unique_ptr<TbuCustomRecordsFilter> FrsBills;
     std::unique_ptr<TswVSTWrapper> FWrapper;
+    bool FQueried = false;
     TbuField *FflBills_States = nullptr, *FflBillId = nullptr;
     std::unique_ptr<TbuDataContainer> FEntries;
     std::unique_ptr<TswVSTWrapper> FwrEntries;

@@ -124,6 +124,9 @@ TframeSegmentUsage::TframeSegmentUsage(QWidget *Parent) : QWidget(Parent)
     chart->chart()->addAxis(FAxisY, Qt::AlignLeft);
     FSeries->attachAxis(FAxisX);
     FSeries->attachAxis(FAxisY);
+    // No axes until there are points: an empty chart would read from 1 January 1970.
+    FAxisX->setVisible(false);
+    FAxisY->setVisible(false);
 
     auto guarded = [this](auto AWork) {
         try {
@@ -279,8 +282,17 @@ void TframeSegmentUsage::Fill()
 void TframeSegmentUsage::DrawChart()
 {
     QTreeWidgetItem *it = vstData->currentItem();
-    if (!acShowGraph->isChecked() || !it || !FDB)
+    if (!acShowGraph->isChecked() || !FDB)
         return;
+    if (!it) {
+        // Nothing chosen (or nothing left after a refresh): an empty chart without axes.
+        FSeries->clear();
+        FSeries->setName(QString());
+        FAxisX->setVisible(false);
+        FAxisY->setVisible(false);
+        chart->chart()->setTitle(vstData->topLevelItemCount() ? QString() : QStringLiteral("Нет данных за период"));
+        return;
+    }
     const auto kind = TSegmentNode(char(it->data(0, rKind).toInt()));
     const QString ts = it->data(0, rTs).toString(), table = it->data(0, rTable).toString();
     QString title;
@@ -293,9 +305,14 @@ void TframeSegmentUsage::DrawChart()
     QDateTime from, to;
     PeriodBounds(from, to);
     const auto points = SegmentUsageHistory(FDB, kind, ts, table, from, to);
-    if (points.isEmpty())
-        return;
     FSeries->clear();
+    FAxisX->setVisible(!points.isEmpty());
+    FAxisY->setVisible(!points.isEmpty());
+    chart->chart()->setTitle(points.isEmpty() ? QStringLiteral("Нет данных за период") : QString());
+    if (points.isEmpty()) {
+        FSeries->setName(title);
+        return;
+    }
     // a stepped line: each value holds until the next snapshot
     QList<double> values;
     for (int i = 0; i < points.size(); ++i) {

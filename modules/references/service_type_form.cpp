@@ -23,6 +23,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+
+#include "base/obj_list.h"
+#include "containers/record_sets.h"
+#include "ui/pickers.h"
 #include <QMouseEvent>
 #include <QRegularExpressionValidator>
 #include <QTabWidget>
@@ -380,27 +384,24 @@ void TfrmServiceType::pnlCallTypeClick()
     if (OnChooseCallTypes) {
         ok = OnChooseCallTypes(offered, chosen);
     } else {
-        QDialog dlg(this);
-        dlg.setWindowTitle(QStringLiteral("Выбор объектов"));
-        auto *L = new QVBoxLayout(&dlg);
-        L->addWidget(new QLabel(QStringLiteral("Типы направлений"), &dlg));
-        auto *list = new QListWidget(&dlg);
+        // The suite's multi-select picker over the call types of the class.
+        TbuRecordSet offeredSet(FCallTypes, false);
+        TRefObjList sel;
         for (TbuRecord r : offered) {
-            auto *item = new QListWidgetItem(FCallTypes->FieldByName(u"name")->GetAsString(r), list);
-            item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-            item->setCheckState(chosen.contains(r) ? Qt::Checked : Qt::Unchecked);
+            offeredSet.Add(r);
+            if (chosen.contains(r))
+                sel.Add(r);
         }
-        L->addWidget(list);
-        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-        connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
-        connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
-        L->addWidget(buttons);
-        ok = dlg.exec() == QDialog::Accepted;
+        TfrmSelectMulti dlg(this);
+        dlg._Records = &offeredSet;
+        dlg._SelRecords = &sel;
+        dlg._DisplayField = FCallTypes->FieldByName(u"name");
+        dlg.lbCaption->setText(QStringLiteral("Типы направлений"));
+        ok = dlg.ShowModal() == mrOk;
         if (ok) {
             chosen.clear();
-            for (int i = 0; i < list->count(); ++i)
-                if (list->item(i)->checkState() == Qt::Checked)
-                    chosen << offered.at(i);
+            for (int i = 0; i < sel.Count(); ++i)
+                chosen << static_cast<TbuRecord>(sel.Get(i));
         }
     }
     if (!ok)

@@ -573,7 +573,9 @@ bool TDR::PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareC
     RegisterScriptObject(QStringLiteral("ReportParams"), [&lent]() -> QObject * { return &lent; });
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
+        m_lastMasterRows = -1;
         bool ok = engine.Prepare(Pages);
+        m_lastMasterRows = engine.MasterRowsCount();
         UnregisterScriptObject(QStringLiteral("ReportParams"));
         if (ok && lent.Terminated()) {
             Pages.Clear();

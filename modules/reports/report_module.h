@@ -70,6 +70,8 @@ public:
     const QString &LastLoadSource() const { return m_lastSource; }
 
     TbvxReportParams &Params() { return m_params; }
+    // The rows of the last master band of the last prepared report; -1 when it has none.
+    int LastMasterRows() const { return m_lastMasterRows; }
     using TPrepareCallback = std::function<void(TrEngine &)>;
     // Loads and prepares a template with the parameter set as it stands; false when stopped.
     bool PrepareReport(qint64 ReportID, TrPreparedPages &Pages, const TPrepareCallback &Callback = {});
@@ -160,6 +162,7 @@ private:
     QList<TReportLink> m_allLinks;
     bool m_allLoaded = false;
     TbvxReportParams m_params;
+    int m_lastMasterRows = -1;
     QPointer<QMenu> m_mainMenu;
     QList<QPointer<QMenu>> m_linked;
     QPointer<TrPreviewWindow> m_toRefresh;

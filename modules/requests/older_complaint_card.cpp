@@ -2,6 +2,7 @@
 #include "requests/older_complaints_screens.h"
 
 #include "requests/data/stored_files.h"
+#include "requests/data/request_routines.h"
 #include "requests/requests_screens.h"
 #include "clientcard/all_clients.h"
 
@@ -405,8 +406,9 @@ void TfrmComplaint::SetClient(qint64 ClientId, const QString &Name)
     if (ClientId != FRecord.ClientId)
         FPrepared = false;
     FRecord.ClientId = ClientId;
-    FRecord.ClientName = Name;
-    lblClientName->setText(Name.isEmpty() ? u"( Не указан )"_qs : Name);
+    // A program that does not hand the client's name over still shows whose complaint it is.
+    FRecord.ClientName = Name.isEmpty() && ClientId > 0 ? TRequestRoutines::ClientName(CurrentDBConnection(), ClientId) : Name;
+    lblClientName->setText(FRecord.ClientName.isEmpty() ? u"( Не указан )"_qs : FRecord.ClientName);
     btnSelectClientPerson->setEnabled(ClientId > 0);
     PrepareLists();
 }

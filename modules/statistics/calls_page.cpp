@@ -89,6 +89,8 @@ public:
             }
             if (IsDuration(AIndex.column()) && v.isValid())
                 return FPage->ShownValue(v.toString());
+            if (k == TStatKind::DateTime)
+                return TStatTable::ShownDateTime(TStatTable::Text(v));
             return TStatTable::Text(v, k);
         }
         if (ARole == Qt::TextAlignmentRole && (k == TStatKind::Decimal || k == TStatKind::Integer))

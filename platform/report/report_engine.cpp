@@ -128,6 +128,9 @@ struct TrEngine::Run
     QString AggSet;
     int AggFrom = 0, AggTo = 0;
     TrScript *Script = nullptr; // the run's script, when the template has one
+    // The rows of the last master band (the report's body, the one its summary totals); -1 while
+    // the template has no master band.
+    int MasterRows = -1;
     const std::vector<std::shared_ptr<TrDialog>> *Dialogs = nullptr;
 
     Run(TrEngine &AE, TrPreparedPages &APages) : E(AE), Pages(APages) {}
@@ -781,6 +784,7 @@ struct TrEngine::Run
             std::shared_ptr<TrDataSet> ds = DataSet(m.DataSet);
             if (ds->ForwardOnly()) {
                 lastCount = RunForward(m, ds, headers, paired);
+                MasterRows = lastCount;
                 lastSet = m.DataSet;
                 ForwardSets.insert(m.DataSet);
                 continue;
@@ -791,6 +795,7 @@ struct TrEngine::Run
             RunData(m, rows, ds, headers, paired);
             lastSet = m.DataSet;
             lastCount = ds->RowCount();
+            MasterRows = lastCount;
         }
         if (const TrBand *s = BandOf(TrBandKind::ReportSummary)) {
             AggSet = lastSet;
@@ -816,6 +821,7 @@ void TrEngine::AddDataSet(std::shared_ptr<TrDataSet> DataSet)
 bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
 {
     m_terminated = false;
+    m_lastMasterRows = -1;
     if (!Append)
         Pages.Clear();
     const int base = Pages.Count();
@@ -895,6 +901,7 @@ bool TrEngine::Prepare(TrPreparedPages &Pages, bool Append)
         if (script)
             script->CallIfExists(QStringLiteral("Report_OnEndDoc"));
         m_lastCount = Pages.Count() - base;
+        m_lastMasterRows = run.MasterRows;
         return true;
     } catch (const TrStop &) {
         Pages.Truncate(base);

@@ -167,6 +167,9 @@ public:
     bool Terminated() const { return m_terminated; }
     // Pages of the last prepare.
     int PagesCount() const { return m_lastCount; }
+    // The data rows of the last master band (the body its summary totals) of the last prepare;
+    // -1 when the template has no master band.
+    int MasterRowsCount() const { return m_lastMasterRows; }
 
     // Evaluates one expression in the report's variables (no data row), as the designer checks it.
     QVariant Evaluate(const QString &Expression);
@@ -180,6 +183,7 @@ private:
     TrQueryRunner m_runner;
     bool m_terminated = false;
     int m_lastCount = 0;
+    int m_lastMasterRows = -1;
     int m_scriptTimeLimitMs = 10000;
 };
 

@@ -302,6 +302,21 @@ TEST_F(TraforaCallsGrid, SortedByCostTheViewStillActsOnThePagesOwnRecords)
         ASSERT_EQ(page->GridTools->SourceRow(r), r);
 }
 
+// The grid shows the call's time as the programs show times, not as it is stored.
+TEST_F(TraforaCallsGrid, TheGridShowsTimesInTheProgramsFormat)
+{
+    const TStatTable &res = page->Result();
+    QAbstractItemModel *m = page->vstData->model();
+    const int when = CallCol("call_dt");
+    for (int r = 0; r < int(res.Rows.size()); ++r) {
+        SCOPED_TRACE(r);
+        const QString stored = res.Rows[size_t(page->GridTools->SourceRow(r))][when].toString();
+        const QDateTime t = QDateTime::fromString(stored.left(19), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+        ASSERT_TRUE(t.isValid()) << stored.toStdString();
+        EXPECT_EQ(m->data(m->index(r, when), Qt::DisplayRole).toString(), t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
+    }
+}
+
 TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
 {
     const TStatTable &res = page->Result();

@@ -79,6 +79,7 @@ expect fail "not running" -- "$bxdb" stop
 expect 3 "stopped" -- "$bxdb" status
 
 expect 0 "running" -- "$bxdb" start
+check "a start before the load says nothing of a job daemon" sh -c "! grep -qi 'job daemon' '$out'"
 expect fail "already running" -- "$bxdb" start
 expect 0 "running" -- "$bxdb" status
 
@@ -166,6 +167,11 @@ check "the map names both side logins" test "$(grep -c '^brovix_side ' "$BROVIX_
 expect 0 "stopped" -- "$bxdb" stop
 expect 0 "running" -- "$bxdb" start
 check "a second start adds nothing" test "$(grep -c 'map=brovix_side' "$hba")" -eq 1
+
+# Up from a stopped server names the mail sender once.
+expect 0 "stopped" -- "$bxdb" stop
+expect 0 "ready" -- "$bxdb" up
+check "up names the mail sender once" test "$(grep -cE 'mail sender running|no mail sender' "$out")" -le 1
 
 echo "bxdb: $passed passed, $failed failed"
 [ $failed -eq 0 ]

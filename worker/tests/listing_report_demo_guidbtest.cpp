@@ -156,3 +156,50 @@ TEST(ListingReport, TheWorkerMailsAListingWithoutAPrintedFormAsAPdfOfTheListingT
                                         "and report_params like 'sg_id=" + group + "%'"),
               "1");
 }
+
+// A printed listing of a period without calls: the worker mails the task's message saying that
+// there is no data, without the blank page of the empty form.
+TEST(ListingReport, AListingWithoutCallsMailsNoDataInsteadOfABlankFile)
+{
+    const char *const password = "lister-Empty-1";
+    const bvxtest::StaffLogin staff = bvxtest::createStaffLogin("emptylister", password, "Рассылка");
+    bvxtest::PGconnPtr su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), "insert into app_sec (obj_id, verb, permission) select obj_id, v, 1 from app_sec_objects, "
+                            "unnest(array['E', 'B']) v where application_id is null and "
+                            "((obj_code = 'win_srv_queue_process' and v = 'E') or (obj_code = '$prints' and v = 'B')) "
+                            "on conflict do nothing");
+    bvxtest::exec(su.get(), "delete from win_srv_queue; delete from mail_queue; delete from jt_clist_send_mail; "
+                            "update win_srv_queue_job set is_enabled = 1");
+    const std::string group = Group(su.get());
+    ASSERT_EQ(bvxtest::scalar(su.get(), "select count(*) from billing_calls c join services s using (service_id) where "
+                                        "s.service_group_id = " + group + " and c.call_dt::date = '2026-12-31'"),
+              "0");
+    bvxtest::exec(su.get(), "select bvx_billing.queue_listing_mails('{" + group + "}', '2026-12-31', '2026-12-31', 'pdf', "
+                            "'calls', '', null, 'empty@example.org', null)");
+    bvxtest::exec(su.get(), "call bvx_jobs.run('CL_SENDMAIL', 0, null, false)");
+    ASSERT_EQ(bvxtest::scalar(su.get(), "select count(*) from win_srv_queue_reports where report_id is not null"), "1")
+        << bvxtest::scalar(su.get(), "select string_agg(process_msg, ', ') from jt_clist_send_mail") << "/"
+        << bvxtest::scalar(su.get(), "select string_agg(coalesce(report_id::text, '-') || ':' || coalesce(report_params, ''), ', ') "
+                                     "from win_srv_queue_reports");
+
+    TModulesSession session(QStringLiteral("bxWinService"));
+    TDR dr;
+    TWinSrvDRRunner runner(dr);
+    TbvxOraConnection db;
+    db.SetDatabase(QString::fromStdString(bvxtest::testHost() + "/" + bvxtest::testDatabaseName()));
+    db.SetUser(QString::fromStdString(staff.role));
+    db.SetPassword(QString::fromUtf8(password));
+    db.SetLoginPrompt(lmNone);
+    db.Connect();
+    QTemporaryDir folder;
+    QStringList log;
+    TWinSrvMan man(db, runner, [&log](const QString &T) { log << T; }, folder.path() + "/exports");
+    man.Ping();
+    ASSERT_TRUE(man.ProcessIfNeeded()) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select q.process_state from win_srv_queue q"), "done")
+        << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(bvxtest::scalar(su.get(), "select count(*) from mail_queue_files"), "0");
+    const std::string message = bvxtest::scalar(su.get(), "select coalesce(message, '') from mail_queue "
+                                                          "where mail_list = 'empty@example.org'");
+    EXPECT_NE(message.find("Нет данных"), std::string::npos) << message;
+}

@@ -1,5 +1,5 @@
--- Demo of the mailing jobs: the first three clients take their bills by e-mail, and the service
--- groups of the first take their call listings by e-mail.
+-- Demo of the mailing jobs: the first three clients take their bills by e-mail; the service
+-- groups of the first take their call listings by e-mail, and so does every telephony group.
 insert into client_params (client_id, param_code, value)
 select c.client_id, 'DOC_TYPES', '201'
   from clients c
@@ -9,7 +9,7 @@ select c.client_id, 'DOC_TYPES', '201'
 insert into service_group_params (service_group_id, param_code, value)
 select g.service_group_id, 'LE_EMAIL', '1'
   from service_groups g join client_contracts k on k.contract_id = g.contract_id
- where k.client_id = 1
+ where (k.client_id = 1 or g.service_class = 'T')
    and not exists (select 1 from service_group_params p
                     where p.service_group_id = g.service_group_id and p.param_code = 'LE_EMAIL');
 

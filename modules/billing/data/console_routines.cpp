@@ -88,6 +88,9 @@ QString JobStatusText(const TJobRow &ARow)
         return parts.join(QStringLiteral(", "));
     }
     case 1:
+        // A job whose start time has come waits only for the scheduler to take it.
+        if (ARow.Remains <= 0)
+            return QStringLiteral("запускается");
         return QStringLiteral("до запуска осталось ") + FormatSeconds(ARow.Remains);
     case 2:
         return QStringLiteral("выполняется %1: %2 из %3")

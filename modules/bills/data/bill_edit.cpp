@@ -1,4 +1,5 @@
 #include "bills/data/bill_edit.h"
+#include "bills/data/bill_documents.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -219,6 +220,26 @@ QList<TBillEdit::TEntry> TBillEdit::Entries(TbuDBConnection *ADB, qint64 ABillId
     });
 }
 
+QString TBillEdit::BaseForPeriod(const QString &ABase, const QDate &AFrom, const QDate &ATo)
+{
+    // A basis that names the template's month ("Услуги связи за ноябрь 2026 г.") names the new one.
+    static const char *const months[] = {"январь", "февраль", "март",    "апрель",  "май",    "июнь",
+                                         "июль",   "август",  "сентябрь", "октябрь", "ноябрь", "декабрь"};
+    if (!AFrom.isValid() || !ATo.isValid())
+        return ABase;
+    const auto month = [](const QDate &D) {
+        return QString::fromUtf8(months[D.month() - 1]) + u' ' + QString::number(D.year());
+    };
+    const QString was = month(AFrom);
+    const qsizetype at = ABase.indexOf(was, 0, Qt::CaseInsensitive);
+    if (at < 0)
+        return ABase;
+    QString now = month(ATo);
+    if (ABase.at(at).isUpper())
+        now[0] = now.at(0).toUpper();
+    return QString(ABase).replace(at, was.size(), now);
+}
+
 TBillEdit::THeader TBillEdit::NewDocument(const THeader *ATemplate, const QDate &AToday)
 {
     THeader h;
@@ -235,11 +256,27 @@ TBillEdit::THeader TBillEdit::NewDocument(const THeader *ATemplate, const QDate 
         h.ServiceGroupIds = ATemplate->ServiceGroupIds;
         h.ServiceGroupNames = ATemplate->ServiceGroupNames;
         h.OperCode = ATemplate->OperCode;
-        h.Base = ATemplate->Base;
+        h.Base = BaseForPeriod(ATemplate->Base, ATemplate->BeginDate, h.BeginDate);
         h.Currency = ATemplate->Currency;
         h.DocTypeId = ATemplate->DocTypeId;
     }
     return h;
+}
+
+bool TBillEdit::NumberIfNumerated(TbuDBConnection *ADB, qint64 ABillId, qint64 ADocTypeId)
+{
+    const bool numerated = Read(ADB, [&] {
+        return ADB
+                   ->Select(QStringLiteral("select count(*) from numerators where obj_type = 2 and is_default = 1 "
+                                           "and (doc_type_id is null or doc_type_id = cast(:1 as bigint))"),
+                            QVariantList{Id(ADocTypeId)})
+                   .toLongLong()
+               > 0;
+    });
+    if (!numerated || ABillId <= 0)
+        return false;
+    TBillDocuments::Numerate(ADB, {ABillId}, false, true);
+    return true;
 }
 
 QString TBillEdit::EntriesJson(const QList<TEntry> &AEntries)

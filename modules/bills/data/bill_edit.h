@@ -63,6 +63,11 @@ public:
     // A new manual document; with a template its client, contract, service groups, operator
     // and basis.
     static THeader NewDocument(const THeader *ATemplate, const QDate &AToday);
+    // The basis with the month of AFrom's period, where it names one, changed to ATo's month.
+    static QString BaseForPeriod(const QString &ABase, const QDate &AFrom, const QDate &ATo);
+    // Numbers a stored document that has no number, when a numerator for its type exists; true
+    // when it was numbered. A numbering error passes on; the document stays as saved.
+    static bool NumberIfNumerated(TbuDBConnection *ADB, qint64 ABillId, qint64 ADocTypeId);
 
     // Writes the document with exactly these entries in one transaction and commits; any failure
     // rolls all of it back and passes on. The id of the document.

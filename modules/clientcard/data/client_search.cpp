@@ -64,6 +64,19 @@ QString SearchRowCodes()
     return s;
 }
 
+bool PhoneLikeSearchText(const QString &Trimmed)
+{
+    // What an operator types for a number: digits with the usual separators, never a mask.
+    int digits = 0;
+    for (QChar ch : Trimmed) {
+        if (ch >= u'0' && ch <= u'9')
+            ++digits;
+        else if (ch != u'+' && ch != u'-' && ch != u'(' && ch != u')' && ch != u' ')
+            return false;
+    }
+    return digits >= 5;
+}
+
 bool WireRangeSearchValue(const QString &Trimmed, QChar &SearchType, QString &Value)
 {
     if (Trimmed.isEmpty())
@@ -115,6 +128,7 @@ TSearchHelper::~TSearchHelper() = default;
 void TSearchHelper::CheckSearchString(const QString &SearchString, bool DebugEnabled)
 {
     Mask = MakeSearchLikePattern(SearchString);
+    PhoneText = PhoneLikeSearchText(SearchString.trimmed()) ? SearchString.trimmed() : QString();
     SearchByID = 0;
     if (DebugEnabled && SearchString.endsWith(u'.')) {
         bool ok = false;
@@ -218,6 +232,16 @@ void TSearchHelper::AddSubQuery(const TColumns &Cols, const QString &From, const
     else
         Query += QStringLiteral("\nUNION\n") + text;
     ++RowsCountUsage;
+}
+
+QString TSearchHelper::PhoneCondition(const QString &Column) const
+{
+    // Both sides reduced to the digits of the number without its country or trunk prefix; the
+    // typed digits are the stored number's tail, found through the index of the reversed digits.
+    const QString stored = QStringLiteral("reverse(bvx_fmt.phone_digits(") + Column + QStringLiteral("))");
+    const QString typed = QStringLiteral("reverse(bvx_fmt.phone_digits(:phone))");
+    return stored + QStringLiteral(" ~>=~ ") + typed + QStringLiteral(" and ") + stored + QStringLiteral(" ~<~ (") + typed
+           + QStringLiteral("||':')");
 }
 
 QString TSearchHelper::PinCodeFrom() const
@@ -431,6 +455,11 @@ void TSearchHelper::CheckByContacts()
     AddSubQuery(cols, QStringLiteral("client_contacts cc, parameter_types pt, clients c"),
                 QStringLiteral("upper(bvx_fmt.param(cc.param_code, cc.value))@ and pt.param_code = cc.param_code "
                                "and c.client_id = cc.client_id"));
+    if (!PhoneText.isEmpty())
+        AddSubQuery(cols, QStringLiteral("client_contacts cc, parameter_types pt, clients c"),
+                    PhoneCondition(QStringLiteral("cc.value"))
+                        + QStringLiteral(" and pt.param_code = cc.param_code and pt.value_type <> '*' "
+                                         "and c.client_id = cc.client_id"));
     // A contact of a contact person is found as a contact of its client.
     cols.Id = QStringLiteral("pc.param_code::text");
     cols.Name = QStringLiteral("pt.name||': '||bvx_fmt.param(pc.param_code, pc.value)");
@@ -439,6 +468,11 @@ void TSearchHelper::CheckByContacts()
     AddSubQuery(cols, QStringLiteral("person_contacts pc, parameter_types pt, contact_persons cp, clients c"),
                 QStringLiteral("upper(bvx_fmt.param(pc.param_code, pc.value))@ and pt.param_code = pc.param_code "
                                "and cp.person_id = pc.person_id and c.client_id = cp.client_id"));
+    if (!PhoneText.isEmpty())
+        AddSubQuery(cols, QStringLiteral("person_contacts pc, parameter_types pt, contact_persons cp, clients c"),
+                    PhoneCondition(QStringLiteral("pc.value"))
+                        + QStringLiteral(" and pt.param_code = pc.param_code and pt.value_type <> '*' "
+                                         "and cp.person_id = pc.person_id and c.client_id = cp.client_id"));
 }
 
 void TSearchHelper::CheckByParams()
@@ -509,6 +543,9 @@ void TSearchHelper::CheckByWires(const QString &SearchString)
                                          "and c.client_id = cc.client_id");
     AddSubQuery(cols, QStringLiteral("client_wires w, ") + PinCodeFrom() + QStringLiteral("service_groups sg, client_contracts cc, clients c"),
                 WithId(QStringLiteral("upper(w.name)@"), QStringLiteral("w.wire_id")) + PinCodeWhere() + joins);
+    if (!PhoneText.isEmpty())
+        AddSubQuery(cols, QStringLiteral("client_wires w, ") + PinCodeFrom() + QStringLiteral("service_groups sg, client_contracts cc, clients c"),
+                    PhoneCondition(QStringLiteral("w.name")) + PinCodeWhere() + joins);
     QChar searchType;
     QString value;
     if (!WireRangeSearchValue(SearchString.trimmed(), searchType, value))
@@ -601,6 +638,8 @@ void TSearchHelper::CheckAll(const QString &SearchString, bool NeedTree)
 void TSearchHelper::PrepareQuery()
 {
     FBindVariables->Add(QStringLiteral("search"), Mask);
+    if (!PhoneText.isEmpty())
+        FBindVariables->Add(QStringLiteral("phone"), PhoneText);
     if (SearchByID > 0)
         FBindVariables->Add(QStringLiteral("id"), QVariant::fromValue<qlonglong>(SearchByID));
     QString limit;

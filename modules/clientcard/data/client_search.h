@@ -90,6 +90,8 @@ public:
 
     TbuBindVariables *BindVariables() const { return FBindVariables.get(); }
     QString Mask;
+    // The typed text when it reads as a phone number (bound as :phone), else empty.
+    QString PhoneText;
     QString GroupFilterFrom, GroupFilterWhere, CompanyFilterWhere, ClientStateFilterWhere, ClientTypeFilterWhere,
         KnownBuildingFilterWhere, CustomFilterWhere;
     qint64 SearchByID = 0;
@@ -143,11 +145,15 @@ private:
     using TColumns = TSearchColumns;
     void AddSubQuery(const TColumns &Cols, const QString &From, const QString &Where);
     QString WithId(const QString &Condition, const QString &IdColumn) const;
+    QString PhoneCondition(const QString &Column) const;
     QString PinCodeFrom() const;
     QString PinCodeWhere() const;
 
     std::unique_ptr<TbuBindVariables> FBindVariables;
 };
+
+// Digits with "+", "-", "(", ")" and spaces only, and at least five digits.
+bool PhoneLikeSearchText(const QString &Trimmed);
 
 // The trimmed text's range search of resources: "D" and the digits, "I" and the address as a
 // call of ip_to_num, or false when the text is neither.

@@ -24,6 +24,7 @@
 #include "testdb.h"
 
 #include <gtest/gtest.h>
+#include "ui/pickers.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -255,6 +256,35 @@ TEST_F(ServiceTypeForm, ATrafficServiceTypeIsSavedWithItsCallTypes)
     EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
     // Each new type was offered the document-entry templates, and nothing else was asked.
     EXPECT_EQ(asked, QStringList(2, QStringLiteral("Добавить эту услугу в Статьи документов по умолчанию?")));
+}
+
+// The call types are chosen in the suite's multi-select picker, with its select-all, invert and
+// clear links.
+TEST_F(ServiceTypeForm, TheCallTypesAreChosenInTheMultiSelectPicker)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    WithNewForm([&](TfrmServiceType *f) {
+        Fill(f, QStringLiteral("Телефон пикер"), "Тарифы");
+        struct Step {
+            QLabel *TfrmSelectMulti::*link;
+            const char *shown;
+        } steps[] = {{&TfrmSelectMulti::lbSelectAll, "< выбрано: 3 >"}, {&TfrmSelectMulti::lbInvert, "< не выбрано >"},
+                     {&TfrmSelectMulti::lbInvert, "< выбрано: 3 >"}, {&TfrmSelectMulti::lbClear, "< не выбрано >"}};
+        for (const Step &step : steps) {
+            bool seen = false;
+            QTimer::singleShot(0, f, [&] {
+                auto *picker = qobject_cast<TfrmSelectMulti *>(QApplication::activeModalWidget());
+                ASSERT_NE(picker, nullptr);
+                seen = true;
+                EXPECT_EQ(picker->lbCaption->text(), QStringLiteral("Типы направлений"));
+                picker->lbXXXClick(picker->*step.link);
+                picker->btnOk->click();
+            });
+            f->pnlCallTypeClick();
+            EXPECT_TRUE(seen);
+            EXPECT_EQ(f->pnlCallType->text().toStdString(), step.shown);
+        }
+    });
 }
 
 TEST_F(ServiceTypeForm, AFailingSaveKeepsTheFormOpenAndDropsThePost)

@@ -55,6 +55,17 @@ struct TStatTable
     }
     // The text a grid shows for a cell: empty for a null.
     static QString Text(const QVariant &AValue) { return AValue.isValid() ? AValue.toString() : QString(); }
+    // A stored time ("2026-10-03 14:45:10", a date alone too) as the programs show times:
+    // "03.10.2026 14:45:10"; another text as it is.
+    static QString ShownDateTime(const QString &AText)
+    {
+        const bool date = AText.size() >= 10 && AText[4] == u'-' && AText[7] == u'-';
+        if (date && AText.size() == 10)
+            return AText.mid(8, 2) + u'.' + AText.mid(5, 2) + u'.' + AText.left(4);
+        if (date && AText.size() >= 19 && (AText[10] == u' ' || AText[10] == u'T'))
+            return AText.mid(8, 2) + u'.' + AText.mid(5, 2) + u'.' + AText.left(4) + u' ' + AText.mid(11, 8);
+        return AText;
+    }
     // The same for a column of that kind: a computed decimal's trailing scale does not show.
     static QString Text(const QVariant &AValue, TStatKind AKind)
     {

@@ -19,6 +19,10 @@ TEST(ConsoleTexts, StatusTextFollowsTheState)
     waiting.State = 1;
     waiting.Remains = 75;
     EXPECT_EQ(JobStatusText(waiting), QStringLiteral("до запуска осталось 1м15с"));
+    for (qint64 due : {0, -5}) {
+        waiting.Remains = due;
+        EXPECT_EQ(JobStatusText(waiting), QStringLiteral("запускается")) << due;
+    }
 
     TJobRow running;
     running.State = 2;
