@@ -1,0 +1,5 @@
+#include "kill.h"
+
+namespace soak {
+int runKill(const Config &, const std::string &) { return 2; }
+}
