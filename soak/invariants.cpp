@@ -62,10 +62,10 @@ select count(*), count(*) filter (where n > 1), string_agg(name || ' x' || n, ';
 select count(*), count(*) filter (where n > 1), string_agg(remark || ' x' || n, '; ') filter (where n > 1)
   from (select bill_base remark, count(*) n from bills where bill_base like 'soak r %' group by bill_base) x)"},
     {"record rated once", false, R"(
-select (select count(*) from billing_calls where service_id between 8800001 and 8809999), count(*),
+select (select count(*) from billing_calls where service_id between 8800001 and 8899999), count(*),
        string_agg(wire || ' ' || call_dt || ' x' || n, '; ')
   from (select wire, call_dt, count(*) n from
-          (select wire, call_dt from billing_calls where service_id between 8800001 and 8809999
+          (select wire, call_dt from billing_calls where service_id between 8800001 and 8899999
            union all select wire, call_dt from unknown_calls where wire like '49588%' and coalesce(is_deleted, 0) = 0) c
          group by wire, call_dt having count(*) > 1) x)"},
     {"file's records all rated", false, R"(
@@ -78,12 +78,12 @@ select count(*), count(*) filter (where live > 1 or net not in (0, 300.00)),
        string_agg(service_id || ' ' || m || ': ' || live || ' live, ' || net, '; ') filter (where live > 1 or net not in (0, 300.00))
   from (select service_id, date_trunc('month', date_from) m, sum(amount) net,
                count(*) filter (where storno_of is null and storned_by is null) live
-          from soper where oper_kind = 'P' and service_id between 8800001 and 8809999 group by 1, 2) x)"},
+          from soper where oper_kind = 'P' and service_id between 8800001 and 8899999 group by 1, 2) x)"},
     {"usage posted once a month", false, R"(
 select count(*), count(*) filter (where live > 1), string_agg(service_id || ' ' || m || ': ' || live, '; ') filter (where live > 1)
   from (select service_id, date_trunc('month', date_from) m,
                count(*) filter (where storno_of is null and storned_by is null) live
-          from soper where oper_kind = 'U' and service_id between 8800001 and 8809999 group by 1, 2) x)"},
+          from soper where oper_kind = 'U' and service_id between 8800001 and 8899999 group by 1, 2) x)"},
     {"no job running without its session", false, R"(
 select count(*), count(*) filter (where state = 'running' and not alive),
        string_agg(jt_code || ' pid ' || coalesce(backend_pid::text, '-'), '; ') filter (where state = 'running' and not alive)
@@ -103,17 +103,17 @@ select count(*), count(*) filter (where coalesce(u.net, 0) <> coalesce(c.cost, 0
               group by 1) u using (service_id)
   left join (select service_id, sum(cost) cost from billing_calls where call_dt >= '%M0%' and call_dt < '%M1%' group by 1) c
     using (service_id)
- where s.service_id between 8800001 and 8809999 and s.service_type_id = 880001)"},
+ where s.service_id between 8800001 and 8899999 and s.service_type_id = 880001)"},
     {"record priced by its service's plan", true, R"(
 select count(*), count(*) filter (where c.cost <> round(c.value * t.qty_units / 60, 2)),
        string_agg(c.call_id || ': ' || c.cost || ' <> ' || round(c.value * t.qty_units / 60, 2), '; ')
          filter (where c.cost <> round(c.value * t.qty_units / 60, 2))
   from billing_calls c join services s on s.service_id = c.service_id
   join tariff_tables t on t.tariff_plan_id = s.table_id and t.zone_id = c.zone_id
- where c.service_id between 8800001 and 8809999)"},
+ where c.service_id between 8800001 and 8899999)"},
     {"every charge of the month billed once", true, R"(
 select count(*), count(*) filter (where bill_id is null), string_agg(soper_id || ' ' || service_id || ' ' || amount, '; ') filter (where bill_id is null)
-  from soper where service_id between 8800001 and 8809999 and date_from >= '%M0%' and date_from < '%M1%')"},
+  from soper where service_id between 8800001 and 8899999 and date_from >= '%M0%' and date_from < '%M1%')"},
     {"documents carry the month's money", true, R"(
 select count(*), count(*) filter (where coalesce(b.total, 0) <> coalesce(o.total, 0)),
        string_agg(g.service_group_id || ': ' || coalesce(b.total, 0) || ' <> ' || coalesce(o.total, 0), '; ')
@@ -149,7 +149,7 @@ std::vector<Invariant> checkInvariants(Connection &su, Ledger &ledger, const Con
     linesBefore = ledger.lines.load();
     su.must("begin isolation level repeatable read read only");
     const std::string calls = su.scalar(
-        "select (select count(*) from billing_calls where service_id between 8800001 and 8809999) + "
+        "select (select count(*) from billing_calls where service_id between 8800001 and 8899999) + "
         "(select count(*) from unknown_calls where wire like '49588%' and coalesce(is_deleted, 0) = 0)");
     const std::string payments = su.scalar("select count(*) from payment_docs where name like 'soak p %'");
     const std::string refunds = su.scalar("select count(*) from bills where bill_base like 'soak r %'");

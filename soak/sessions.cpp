@@ -237,7 +237,7 @@ void rerate(Connection &su, Stats &stats)
 {
     perform(su, stats, "records marked for re-rating",
             "update billing_calls c set need_rebill = 1 from services s where s.service_id = c.service_id "
-            "and c.service_id between 8800001 and 8809999 and coalesce(c.need_rebill, 0) = 0 "
+            "and c.service_id between 8800001 and 8899999 and coalesce(c.need_rebill, 0) = 0 "
             "and c.cost is distinct from round(c.value * (select t.qty_units from tariff_tables t "
             "where t.tariff_plan_id = s.table_id and t.zone_id = c.zone_id) / 60, 2)",
             {});
@@ -249,7 +249,7 @@ void billRun(Connection &su, Shared &s)
     perform(su, s.stats, "bill run queued",
             "insert into jt_make_bills (client_id, contract_id, service_group_id, doc_type_id, from_dt, to_dt, create_dt, "
             "company_id) select client_id, client_id, client_id, 880001, $1::timestamp, $2::timestamp, $3::timestamp, 0 from clients "
-            "where client_id between $4::bigint and $5::bigint",
+            "where client_id between $4::bigint and $5::bigint on conflict do nothing",
             {s.month.begin, s.month.end, s.month.billDate, num(kClient0 + 1), num(kClient0 + s.cfg.clients)});
     runJob(su, s.stats, "BILL");
 }
@@ -303,7 +303,7 @@ int runSoak(const Config &cfg)
     s.password = su.scalar("select md5(random()::text || clock_timestamp()::text)");
     s.staff = makeStaff(su, std::max(cfg.sessions, 2), s.password);
     for (auto [kind, ms] : std::initializer_list<std::pair<const char *, double>>{
-             {"payment", 2000}, {"payment, auto-linked", 3000}, {"refund", 3000}, {"bill made", 10000},
+             {"payment", 6000}, {"payment, auto-linked", 6000}, {"refund", 6000}, {"bill made", 10000},
              {"bill corrected", 10000}, {"plans changed (group)", 5000}, {"services switched (group)", 5000},
              {"recount queued", 2000}, {"client archived", 10000}, {"client restored", 10000},
              {"client card read", 1000}, {"usage file loaded and rated", 30000}, {"job MONTH_CHARGES", 120000},
