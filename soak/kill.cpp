@@ -151,6 +151,10 @@ struct Case {
             } else {
                 say("kill -9 of the work's session " + pid);
                 kill(std::stoi(pid), SIGKILL);
+                // The postmaster then ends every session and recovers: the case goes on after that.
+                for (int i = 0; i < 200 && watch.run("select 1").outcome != Outcome::Lost; ++i)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                watch.drop();
             }
         }
     }
@@ -434,7 +438,7 @@ void caseUpgrade(Case &k, Connection &su)
 int runKill(const Config &base, const std::string &kind)
 {
     Config cfg = base;
-    if (const char *s = std::getenv("BROVIX_KILL_SEED"); s && *s && cfg.seed == 1)
+    if (const char *s = std::getenv("BROVIX_KILL_SEED"); s && *s)
         cfg.seed = std::stoull(s);
     cfg.clients = kind == "rating" ? 200 : kind == "billrun" ? 400 : 1500;
     cfg.spare = 4;
@@ -455,8 +459,8 @@ int runKill(const Config &base, const std::string &kind)
         return 1;
     }
     Case k{cfg, cl, std::mt19937_64(cfg.seed), {}, {}, {}, true, {}, 0};
-    // Odd seeds kill the server, even ones the session doing the work.
-    k.killServer = cfg.seed % 2 == 1;
+    // Odd seeds kill the server, even ones the session doing the work, unless the case says.
+    k.killServer = cfg.victim.empty() ? cfg.seed % 2 == 1 : cfg.victim == "server";
     Connection su(k.conn());
     su.ensure(std::chrono::seconds(30));
     // Durable as a real server: the test cluster's shortcuts off.

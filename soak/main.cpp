@@ -1,7 +1,8 @@
 // bxsoak: the soak (staff, usage and jobs together over one database) and the server-kill
 // cases (a cluster of their own, killed in the middle of a kind of work).
 //   bxsoak soak --host SOCKET_DIR [--db brovix] [--minutes 30] [--sessions 16] [--seed N] [--clients 200]
-//   bxsoak kill KIND [--seed N]   KIND: rating, month, billrun, payfile, upgrade, worker
+//   bxsoak kill KIND [--seed N] [--victim server|session]   KIND: rating, month, billrun, payfile, upgrade
+//                (BROVIX_KILL_SEED overrides the seed; without --victim odd seeds kill the server)
 #include <cstdlib>
 #include <iostream>
 #include <string>
@@ -13,7 +14,7 @@ int main(int argc, char **argv)
 {
     if (argc < 2) {
         std::cerr << "usage: bxsoak soak --host DIR [--db DB] [--minutes M] [--sessions N] [--seed S]\n"
-                     "       bxsoak kill KIND [--seed S]\n";
+                     "       bxsoak kill KIND [--seed S] [--victim server|session]\n";
         return 2;
     }
     const std::string mode = argv[1];
@@ -36,6 +37,7 @@ int main(int argc, char **argv)
         else if (a == "--seed") cfg.seed = std::stoull(v), ++i;
         else if (a == "--clients") cfg.clients = std::stoi(v), ++i;
         else if (a == "--check-every") cfg.checkEverySeconds = std::stoi(v), ++i;
+        else if (a == "--victim") cfg.victim = v, ++i;
         else {
             std::cerr << "bxsoak: unknown argument " << a << "\n";
             return 2;

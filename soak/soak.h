@@ -27,6 +27,7 @@ struct Config {
     int spare = 64;            // clients without money, for the archive
     int linesPerFile = 200;
     int checkEverySeconds = 60;
+    std::string victim;        // kill cases: "server" or "session"; empty: by the seed
 };
 
 // The population's ids (fixture.sql).
