@@ -4,6 +4,8 @@
 #   make test  - install what is missing, build, run every test
 #   make shots - render every screen that has a demo to build/shots/<name>.png (offscreen)
 #   make fuzz  - the fuzz targets of the file and text readers, FUZZ_SECONDS each (tools/fuzz)
+#   make soak  - staff sessions, a usage feed and the month's jobs together for MINUTES (30) with
+#                SESSIONS (16) on a cluster of its own, the invariants checked every minute
 #   make install - the programs, their desktop entries and the brovix: link handler into the
 #                  user's XDG folders (PREFIX, default ~/.local)
 BUILD ?= build
@@ -11,7 +13,7 @@ PREFIX ?= $(HOME)/.local
 JOBS  ?= $(shell nproc)
 PROGRAM ?= bxClients
 
-.PHONY: all deps configure build test run bench clean shots install fuzz
+.PHONY: all deps configure build test run bench clean shots install fuzz soak
 
 all: build
 
@@ -76,3 +78,18 @@ fuzz: deps
 
 clean:
 	@rm -rf $(BUILD)
+
+# The soak: SESSIONS staff sessions (16), a usage feed and the month's jobs for MINUTES (30) on a
+# cluster of its own (build/soakdb, made anew each run), the invariants checked every minute and
+# at the end; it prints the counts of the work done and of each invariant checked. Not part of test.
+MINUTES ?= 30
+SESSIONS ?= 16
+SEED ?= 1
+SOAKDB = $(abspath $(BUILD))/soakdb
+soak: deps configure
+	@cmake --build $(BUILD) --target bxsoak brovix_guard -j $(JOBS)
+	@export BROVIX_DATA=$(SOAKDB) BROVIX_GUARD_LIB=$(abspath $(BUILD))/lib/brovix_guard.so; \
+	if tools/bxdb status >/dev/null 2>&1; then tools/bxdb stop >/dev/null; fi; \
+	rm -rf $(SOAKDB) && tools/bxdb init >/dev/null && tools/bxdb start >/dev/null && tools/bxdb load >/dev/null \
+	&& { $(BUILD)/soak/bxsoak soak --host $(SOAKDB)/run --db brovix --minutes $(MINUTES) --sessions $(SESSIONS) \
+	       --seed $(SEED); rc=$$?; tools/bxdb stop >/dev/null; exit $$rc; }

@@ -187,6 +187,38 @@ as $$
 $$;
 revoke execute on function bvx_jobs.step_procedure(varchar) from public, brovix_staff;
 
+-- Whether the session that recorded a run is still there: a server restart or a killed session
+-- leaves the row "running" with no one to end it.
+create or replace function bvx_jobs.run_alive(a_backend_pid bigint, a_start_dt timestamp)
+returns boolean
+language sql
+stable
+security definer
+set search_path = pg_catalog, pg_temp
+as $$
+  select a_backend_pid is not null
+         and coalesce(a_start_dt::timestamptz >= pg_catalog.pg_postmaster_start_time() - interval '1 second', true)
+         and exists (select 1 from pg_catalog.pg_stat_activity a where a.pid = a_backend_pid)
+$$;
+revoke execute on function bvx_jobs.run_alive(bigint, timestamp) from public;
+
+-- Records the runs whose session is gone as failed, so that their state is true and they can be
+-- run again.
+create or replace procedure bvx_jobs.settle_lost_runs()
+language plpgsql
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  update brovix.jt_status
+     set state = 'failed', stop_dt = localtimestamp(0), update_dt = localtimestamp(0), backend_pid = null,
+         err_rec = coalesce(err_rec, 0) + 1,
+         proc_error = 'Сеанс задания прервался (сервер перезапущен или сеанс завершён); задание можно запустить заново'
+   where state = 'running' and not bvx_jobs.run_alive(backend_pid, start_dt);
+end
+$$;
+revoke execute on procedure bvx_jobs.settle_lost_runs() from public, brovix_staff;
+
 -- Runs the job's procedure. In the background (pgAgent's step) the running state is committed
 -- first, so that others see it while the job works, and the end is recorded whatever it is;
 -- in the caller's session an error passes to the caller and the status stays as it was.
@@ -208,6 +240,7 @@ declare
   v_msg text;
   v_period bigint;
   v_next timestamp(0);
+  v_try integer := 0;
 begin
   -- A period the schedule cannot mark evenly is woken every minute: run only when due, and
   -- keep the next due time on the grid of the start time.
@@ -244,6 +277,7 @@ begin
       return;
     end if;
   end if;
+  call bvx_jobs.settle_lost_runs();
   -- A run with no row yet is its caller's own start: recorded, so that its next run is not refused.
   insert into brovix.jt_status (jt_code, company_id, state, start_login, start_asked_dt)
   values (a_jt_code, a_company_id, 'running', left(session_user::text, 63), localtimestamp(0))
@@ -280,6 +314,12 @@ begin
       if v_step = 0 then
         perform pg_advisory_xact_lock(hashtextextended('bvx_jobs.run:' || a_jt_code || ':' || a_company_id, 0));
       end if;
+      -- A step that another session's lock order made the deadlock's victim is done again (its
+      -- work was undone with it); after five tries the run fails and says why.
+      v_try := 0;
+      <<attempt>>
+      loop
+      v_try := v_try + 1;
       begin
         execute format('call %s($1, $2, $3, null)', v_step_proc::regproc) into v_done
           using a_company_id, a_aux_args, v_step;
@@ -296,6 +336,16 @@ begin
                                       total_rec = processed_rec, backend_pid = null
            where jt_code = a_jt_code and company_id = a_company_id;
           v_done := null;
+        when deadlock_detected or serialization_failure then
+          if v_try < 5 then
+            perform pg_sleep(0.05 * v_try);
+            continue attempt;
+          end if;
+          get stacked diagnostics v_msg = message_text;
+          update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                      err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
+           where jt_code = a_jt_code and company_id = a_company_id;
+          v_done := null;
         when others then
           get stacked diagnostics v_msg = message_text;
           update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
@@ -303,12 +353,17 @@ begin
            where jt_code = a_jt_code and company_id = a_company_id;
           v_done := null;
       end;
+      exit attempt;
+      end loop attempt;
       commit;
       exit when v_done is null;
       v_step := v_step + 1;
     end loop;
     return;
   end if;
+  <<whole>>
+  loop
+  v_try := v_try + 1;
   begin
     execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
     update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
@@ -319,12 +374,23 @@ begin
       update brovix.jt_status set state = 'stopped', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
                                   backend_pid = null
        where jt_code = a_jt_code and company_id = a_company_id;
+    when deadlock_detected or serialization_failure then
+      if v_try < 5 then
+        perform pg_sleep(0.05 * v_try);
+        continue whole;
+      end if;
+      get stacked diagnostics v_msg = message_text;
+      update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
+                                  err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
+       where jt_code = a_jt_code and company_id = a_company_id;
     when others then
       get stacked diagnostics v_msg = message_text;
       update brovix.jt_status set state = 'failed', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
                                   err_rec = coalesce(err_rec, 0) + 1, proc_error = v_msg, backend_pid = null
        where jt_code = a_jt_code and company_id = a_company_id;
   end;
+  exit whole;
+  end loop whole;
   commit;
 end
 $$;
@@ -513,7 +579,7 @@ security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
   select coalesce((select case
-                            when s.state = 'running' then 2
+                            when s.state = 'running' and bvx_jobs.run_alive(s.backend_pid, s.start_dt) then 2
                             -- pgAgent clears a one-shot job's next run only after its step has
                             -- ended: a run that has begun since that next run is not waiting.
                             when j.jobenabled and j.jobnextrun is not null
@@ -529,7 +595,9 @@ $$;
 -- The status with pgAgent's view of the job: whether it is enabled, its next run, and the state
 -- of its last run in the agent's log (r running, s success, f failed, i internal failure, d aborted).
 create or replace view jt_status_view as
-select s.jt_code, c.name, s.company_id, s.task_id, s.state, s.period, s.pga_jobid, s.next_dt,
+select s.jt_code, c.name, s.company_id, s.task_id,
+       (case when s.state = 'running' and not bvx_jobs.run_alive(s.backend_pid, s.start_dt) then 'failed'
+             else s.state end)::varchar(16) as state, s.period, s.pga_jobid, s.next_dt,
        s.start_dt, s.update_dt, s.stop_dt, s.total_rec, s.processed_rec, s.err_rec,
        coalesce(s.total_rec, 0) - coalesce(s.processed_rec, 0) as rest_rec,
        get_job_status(s.jt_code, s.company_id, 1) as proc_status, s.proc_error,

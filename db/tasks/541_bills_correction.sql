@@ -102,6 +102,13 @@ begin
   perform bvx_rights.check('bills', 'E');
   a_new_bill_ids := null;
   perform set_config('lock_timeout', '5s', true);
+  -- The runs of the document's months first (the order the month's job and the bill run take
+  -- them in): a run that re-posts its charges meanwhile would leave a second live operation
+  -- beside the copies below.
+  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m::text))
+     from bills x, generate_series(date_trunc('month', x.begin_date), date_trunc('month', x.end_date), interval '1 month') m
+    where x.bill_id = a_bill_id
+    order by m;
   perform 1 from payment_docs
    where payment_doc_id in (select payment_doc_id from payment_bill_links where bill_id = a_bill_id)
    order by payment_doc_id for update;
