@@ -172,16 +172,18 @@ TEST(ServerProcesses, TheServerItselfIsNeverStoppedAndBackendsGetSignals)
               "Недостаточно прав: $processes (D)");
 }
 
-TEST(ServerProcesses, AHostProcessOfTheServerUserIsStoppedWithKill)
+TEST(ServerProcesses, AProcessOutsideTheClusterIsNotStopped)
 {
     PGconnPtr admin = Admin();
-    // A process of the server's user outside the database: a sleep started through the shell.
+    // A process outside the database's server: a sleep started through the shell, and a pid no
+    // process has. The list and the stop keep to this cluster's processes.
     const std::string pid = scalar(connectTestDb().get(),
         "select btrim(convert_from(bvx_server.run_program('sleep 30 >/dev/null 2>&1 & echo $!', 0), 'UTF8'))");
-    EXPECT_EQ(scalar(admin.get(), "select result from bvx_server.stop_processes(array[" + pid + "]::bigint[], 0)"),
-              "Сигнал отправлен");
-    EXPECT_EQ(scalar(admin.get(), "select result from bvx_server.stop_processes(array[999999999]::bigint[], 0)")
-                  .rfind("Ошибка: ", 0), 0u);
+    for (const std::string &p : {pid, std::string("999999999")})
+        EXPECT_EQ(scalar(admin.get(), "select result from bvx_server.stop_processes(array[" + p + "]::bigint[], 0)")
+                      .rfind("Отказано: ", 0),
+                  0u)
+            << p;
     const std::string list = scalar(admin.get(), "select convert_from(bvx_server.process_list(), 'UTF8')");
     EXPECT_NE(list.substr(0, list.find('\n')).find("PID"), std::string::npos) << list.substr(0, 80);
 }

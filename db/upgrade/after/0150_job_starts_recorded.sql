@@ -3,7 +3,7 @@
 -- no start: the schema's own nightly jobs, which the load starts without arguments, are recorded
 -- here as the schema's start (by this upgrade's login); any other job's next run records that it
 -- must be started again, since who asked for it, with what arguments, was a row staff could write.
--- The columns are made here as the module file makes them, since the steps run before the files.
+-- It runs after the module files (db/upgrade/after/): the rows it reads need the columns they make.
 alter table brovix.jt_status add column if not exists start_login varchar(63);
 alter table brovix.jt_status add column if not exists start_personal_id bigint;
 alter table brovix.jt_status add column if not exists start_application_id bigint;
