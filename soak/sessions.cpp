@@ -359,7 +359,13 @@ int runSoak(const Config &cfg)
     // The jobs catch up, every client is billed, and the month must add up.
     std::cout << "bxsoak: the sessions stopped; the jobs catch up and every client is billed\n" << std::flush;
     runJob(su, s.stats, "RPERIODIC_WIRES");
-    rerate(su, s.stats);
+    // The re-rating job takes a batch a run, as its schedule does: run until none is left.
+    for (int n = 0; n < 50; ++n) {
+        rerate(su, s.stats);
+        if (su.scalar("select count(*) from billing_calls where service_id between 8800001 and 8899999 "
+                      "and coalesce(need_rebill, 0) <> 0") == "0")
+            break;
+    }
     runJob(su, s.stats, "MONTH_CHARGES");
     billRun(su, s);
     Connection staff(staffConn(s, 0), kAfterLogin);

@@ -89,6 +89,12 @@ begin
   delete from bvx_make_groups;
   delete from bvx_make_charges;
   delete from bvx_make_docs;
+  -- The runs of the period's months before the groups, in the order every run of a month takes
+  -- them (the month's job, a correction): a bill run holding a month and a bill of one group
+  -- holding its group would otherwise wait for each other.
+  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m.m::text))
+     from generate_series(date_trunc('month', a_begin_date), a_end_date, interval '1 month') m(m)
+    order by m.m;
   -- The groups are locked, so that two runs side by side bill nothing twice.
   -- The entry group as bvx_make_bill.entry_group gives it, looked up in the same statement.
   insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
