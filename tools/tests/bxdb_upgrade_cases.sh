@@ -133,6 +133,9 @@ changed_on_purpose() {
     brovix.rights_tables|brovix.rights_granted) return 0 ;;
     # db/upgrade/0240: the agent's fixed steps lose the address written into them (checked below).
     pgagent.pga_jobstep) return 0 ;;
+    # A job's row records who started it (db/upgrade/after/0150) and a run whose session is gone
+    # reads failed, to be run again (bvx_jobs.settle_lost_runs).
+    brovix.jt_status) return 0 ;;
     # A PIN kept in the clear by an earlier release becomes its digest (db/prepaid/680_pin_cards.sql;
     # the other parameters are checked below).
     brovix.client_wire_params) return 0 ;;
@@ -195,6 +198,7 @@ LC_ALL=C comm -23 "$parent/old.rows" "$parent/upgraded.rows" | while read -r t r
   changed_on_purpose "$t" || echo "$t $rest"
 done >"$parent/lost.rows"
 check "every row of the old database is still there" test ! -s "$parent/lost.rows"
+[ -s "$parent/lost.rows" ] && sed 's/^/    lost: /' "$parent/lost.rows" | head -20
 [ -s "$parent/lost.rows" ] && { echo "    rows lost or changed, by table:"; cut -d' ' -f1 "$parent/lost.rows" | uniq -c | head -20; }
 check "every fixed step of the agent runs over its own connection in its own database" \
   test "$(q up "select count(*) from pgagent.pga_jobstep where jstcode like 'call bvx_jobs.run_job(%' and (jstconnstr <> '' or jstdbname <> current_database())")" = 0
