@@ -278,20 +278,20 @@ install_limit_checks(void)
 /* ---- statements ---- */
 
 static bool
-own_role(const RoleSpec *spec)
+own_role(const RoleSpec *who)
 {
 	Oid role;
 
-	if (spec == NULL)
+	if (who == NULL)
 		return false;
-	switch (spec->roletype)
+	switch (who->roletype)
 	{
 		case ROLESPEC_CURRENT_ROLE:
 		case ROLESPEC_CURRENT_USER:
 		case ROLESPEC_SESSION_USER:
 			return true;
 		case ROLESPEC_CSTRING:
-			role = get_role_oid(spec->rolename, true);
+			role = get_role_oid(who->rolename, true);
 			return OidIsValid(role)
 				&& (role == GetUserId() || role == GetOuterUserId() || role == GetSessionUserId());
 		default:
@@ -353,10 +353,10 @@ guard_utility(PlannedStmt *pstmt, const char *queryString, bool readOnlyTree,
 		case T_RenameStmt:
 			if (((RenameStmt *) stmt)->renameType == OBJECT_ROLE && staff_session())
 			{
-				RoleSpec spec = {.type = T_RoleSpec, .roletype = ROLESPEC_CSTRING,
-								 .rolename = ((RenameStmt *) stmt)->subname, .location = -1};
+				RoleSpec renamed = {.type = T_RoleSpec, .roletype = ROLESPEC_CSTRING,
+									.rolename = ((RenameStmt *) stmt)->subname, .location = -1};
 
-				if (own_role(&spec))
+				if (own_role(&renamed))
 					refuse_own_role();
 			}
 			break;

@@ -6,26 +6,26 @@
 do $$
 declare
   r record;
+  -- Each later row of a type and name with the first one's id; read where it is needed, since the
+  -- categories themselves change only at the end.
+  v_twins constant text := '(select twin_id, kept_id from (select c.param_category_id as twin_id, '
+    'first_value(c.param_category_id) over (partition by c.category_type, c.name order by c.param_category_id) as kept_id '
+    'from brovix.parameter_categories c) f where twin_id <> kept_id)';
 begin
   if to_regclass('brovix.parameter_categories') is null
      or to_regclass('brovix.parameter_categories_type_name_uk') is not null then
     return;
   end if;
-  create temp table bvx_category_twins on commit drop as
-  select c.param_category_id as twin_id,
-         first_value(c.param_category_id) over (partition by c.category_type, c.name order by c.param_category_id) as kept_id
-    from brovix.parameter_categories c;
-  delete from bvx_category_twins where twin_id = kept_id;
   for r in select c.conrelid::regclass as tab, a.attname
              from pg_catalog.pg_constraint c
              join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
             where c.contype = 'f' and c.confrelid = 'brovix.parameter_categories'::regclass
               and cardinality(c.conkey) = 1
   loop
-    execute format('update %s x set %I = t.kept_id from pg_temp.bvx_category_twins t where x.%I = t.twin_id',
-                   r.tab, r.attname, r.attname);
+    execute format('update %s x set %I = t.kept_id from %s t where x.%I = t.twin_id',
+                   r.tab, r.attname, v_twins, r.attname);
   end loop;
-  delete from brovix.parameter_categories c using pg_temp.bvx_category_twins t where c.param_category_id = t.twin_id;
+  execute format('delete from brovix.parameter_categories c using %s t where c.param_category_id = t.twin_id', v_twins);
   create unique index parameter_categories_type_name_uk on brovix.parameter_categories (category_type, name);
 end
 $$;
