@@ -20,7 +20,10 @@ struct TSmallScreen
 {
     TSmallScreen()
     {
-        if (!qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        // A platform chosen outside is kept, but for the plain offscreen one (make shots), whose
+        // default screen is smaller than any the programs are used on.
+        const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
+        if (!chosen.isEmpty() && chosen != "offscreen")
             return;
         const QString path = QDir::tempPath() + QStringLiteral("/brovix-small-screen-%1.json").arg(kSmallScreenWidth);
         QFile f(path);
