@@ -3,6 +3,7 @@
 // set before the test's main creates the application (the shared main keeps a platform already
 // chosen). A window that does not fit such a screen is found by WindowFitsScreen.
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -25,7 +26,10 @@ struct TSmallScreen
         const QByteArray chosen = qgetenv("QT_QPA_PLATFORM");
         if (!chosen.isEmpty() && chosen != "offscreen")
             return;
-        const QString path = QDir::tempPath() + QStringLiteral("/brovix-small-screen-%1.json").arg(kSmallScreenWidth);
+        // One file per process: walks run side by side, and a file rewritten while another
+        // process reads it is a config the platform refuses.
+        path = QDir::tempPath()
+               + QStringLiteral("/brovix-small-screen-%1-%2.json").arg(kSmallScreenWidth).arg(QCoreApplication::applicationPid());
         QFile f(path);
         if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return;
@@ -35,6 +39,12 @@ struct TSmallScreen
         f.close();
         qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
     }
+    ~TSmallScreen()
+    {
+        if (!path.isEmpty())
+            QFile::remove(path);
+    }
+    QString path;
 };
 inline const TSmallScreen smallScreen;
 
