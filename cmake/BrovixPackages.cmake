@@ -27,9 +27,11 @@ install(FILES ${CMAKE_SOURCE_DIR}/dist/pgbouncer/brovix.ini DESTINATION share/br
 if(TARGET brovix_guard)
   install(TARGETS brovix_guard LIBRARY DESTINATION lib/postgresql/15/lib COMPONENT server EXCLUDE_FROM_ALL)
 endif()
-install(FILES ${CMAKE_SOURCE_DIR}/dist/systemd/brovix-agent@.service DESTINATION /lib/systemd/system
-        COMPONENT server EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_SOURCE_DIR}/dist/etc/agent.conf DESTINATION /etc/brovix COMPONENT server EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/systemd/brovix-agent@.service
+              ${CMAKE_SOURCE_DIR}/dist/systemd/brovix-backup@.service ${CMAKE_SOURCE_DIR}/dist/systemd/brovix-backup@.timer
+        DESTINATION /lib/systemd/system COMPONENT server EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_SOURCE_DIR}/dist/etc/agent.conf ${CMAKE_SOURCE_DIR}/dist/etc/backup.conf
+        DESTINATION /etc/brovix COMPONENT server EXCLUDE_FROM_ALL)
 
 # The senders: the programs themselves are installed where they are built (tools/mail,
 # tools/smsgw), into the component senders.

@@ -132,6 +132,50 @@ expect 0 "upgraded brovix" -- "$bxdb" --server "$SU" upgrade
 check "the upgrade's backup is in the backups folder" test -s "$(sed -n 's/^bxdb: backup of brovix before the upgrade: //p' "$out")"
 check "the administrator is kept" test "$(q chief Chief-Adm-2026 -c "select count(*) from personal where user_login = 'CHIEF'")" = 1
 
+# Backups over the connect string, as the backup login (no superuser), and a restore swapped in
+# by the superuser: the shared commands of the private cluster's road.
+printf 'Backup-Login-2026\n' >"$parent/backup.pw"
+expect 0 "password of brovix_backup set" -- "$bxdb" --server "$SU" role-password --password-file "$parent/backup.pw" brovix_backup
+BK="host=127.0.0.1 port=$port user=brovix_backup"
+check "the backup login is no superuser, staff or owner" \
+  test "$(q postgres Srv-super-2026 -c "select rolsuper or pg_has_role(oid, 'brovix_staff', 'MEMBER') or pg_has_role(oid, 'brovix_owner', 'MEMBER') from pg_roles where rolname = 'brovix_backup'")" = f
+expect fail "permission denied" -- q brovix_backup Backup-Login-2026 -c "insert into brovix.personal_groups (name, access_level) values ('by the backup login', 1)"
+q postgres Srv-super-2026 -c "insert into pgagent.pga_job (jobjclid, jobname) values (1, 'brovix:brovix:backup check')" >"$out" 2>&1 || fatal "a job"
+q postgres Srv-super-2026 -c "alter database brovix set work_mem = '7MB'" >"$out" 2>&1 || fatal "a setting of the administrator's"
+bk=$parent/backups
+mkdir -p "$bk"
+for i in 1 2 3; do
+  expect 0 "backup of brovix: $bk/brovix-[0-9]{8}-[0-9]{6}(-[0-9]+)?\.dump" -- env PGPASSWORD=Backup-Login-2026 BROVIX_BACKUPS="$bk" "$bxdb" --server "$BK" backup --keep 2
+done
+check "--keep 2 removed the oldest" grep -q "removed the old backup $bk/brovix-" "$out"
+check "two backups stay, no partial file" test "$(ls -A "$bk" | grep -c '^brovix-.*\.dump$') $(ls -A "$bk" | grep -c partial)" = "2 0"
+touch "$bk/brovix-manual.dump"
+expect 0 "backup of brovix" -- env PGPASSWORD=Backup-Login-2026 BROVIX_BACKUPS="$bk" "$bxdb" --server "$BK" backup --keep 1
+check "--keep leaves a file of another name alone" test -e "$bk/brovix-manual.dump" -a "$(ls "$bk" | grep -c '^brovix-[0-9]')" = 1
+dump=$(ls "$bk"/brovix-[0-9]*.dump)
+check "the backup is readable by its owner only" test "$(stat -c %a "$dump")" = 600
+check "the backup carries the database's settings" \
+  sh -c "'$PGBIN/pg_restore' -C --schema-only -f - '$dump' | grep -q \"ALTER DATABASE brovix SET work_mem TO '7MB'\""
+expect fail "the backup of brovix failed; no backup was written" -- env PGPASSWORD=Plain-2026 BROVIX_BACKUPS="$bk" "$bxdb" --server "host=127.0.0.1 port=$port user=plain" backup brovix "$parent/plain.dump"
+check "a login that may not read it all writes no backup" test ! -e "$parent/plain.dump" -a -z "$(ls -A "$parent" | grep partial)"
+# What came after the backup is gone once it is restored; the job and the settings are back.
+q postgres Srv-super-2026 -c "insert into brovix.personal_groups (name, access_level) values ('after the backup', 1)" >"$out" 2>&1 || fatal "a row"
+expect fail "needs a superuser" -- env PGPASSWORD=Backup-Login-2026 "$bxdb" --server "$BK" restore "$dump"
+expect 0 "restored $dump into brovix; the database as it was is kept as brovix_before_restore_[0-9_]+ " -- "$bxdb" --server "$SU" restore "$dump"
+kept=$(sed -n 's/.* kept as \(brovix_before_restore_[0-9_]*\) .*/\1/p' "$out")
+check "the restored database lacks the row made after the backup" \
+  test "$(q postgres Srv-super-2026 -c "select count(*) from brovix.personal_groups where name = 'after the backup'")" = 0
+check "the kept one has it" test "$(PGPASSWORD=Srv-super-2026 "$PGBIN/psql" -X -tA -d "$SU dbname=$kept" -c "select count(*) from brovix.personal_groups where name = 'after the backup'")" = 1
+check "the restored database has its settings, the administrator's too" \
+  test "$(q postgres Srv-super-2026 -c "select array_to_string(setconfig, ' ') from pg_db_role_setting where setdatabase = (select oid from pg_database where datname = 'brovix') and setrole = 0")" \
+    = "search_path=brovix, oracle, pg_catalog, public DateStyle=ISO, DMY standard_conforming_strings=on work_mem=7MB"
+check "staff make no temporary tables in it" test "$(q postgres Srv-super-2026 -c "select has_database_privilege('brovix_staff', 'brovix', 'TEMP')")" = f
+check "it has the job engine's trigger" test "$(q postgres Srv-super-2026 -c "select count(*) from pg_trigger where tgname = 'bvx_fixed_step' and tgrelid = 'pgagent.pga_job'::regclass")" = 1
+check "its job runs its step in it, over the agent's connection" \
+  test "$(q postgres Srv-super-2026 -c "select string_agg(s.jstdbname || '|' || s.jstconnstr, ' ') from pgagent.pga_job j join pgagent.pga_jobstep s on s.jstjobid = j.jobid where j.jobname = 'brovix:brovix:backup check'")" = "brovix|"
+check "the administrator logs in to it" test "$(q chief Chief-Adm-2026 -c "select count(*) from personal where user_login = 'CHIEF'")" = 1
+q postgres Srv-super-2026 -c "drop database $kept" >"$out" 2>&1 || fatal "dropping $kept"
+
 # The senders' logins do their work and no more.
 printf 'Sms-Sender-2026\n' >"$parent/sms.pw"
 printf 'Mail-Sender-2026\n' >"$parent/mail.pw"
@@ -213,17 +257,24 @@ for u in brovix-agent@.service brovix-mail-sender.service brovix-sms-sender.serv
   check "$u runs as no superuser's account but the server's own" sh -c "! grep -qE '^User=root' '$units/$u'"
 done
 check "the agent logs in as the job login" grep -q "user=brovix_job_agent" "$units/brovix-agent@.service"
+check "the backup logs in as the backup login" grep -q "user=brovix_backup" "$units/brovix-backup@.service"
+check "the backup's password comes as a credential" grep -qx "LoadCredential=pgpass:/etc/brovix/backup.pgpass" "$units/brovix-backup@.service"
+check "the backup runs the server road's backup, keeping a number of them" \
+  grep -qx 'ExecStart=/usr/bin/brovix-server --server ${BROVIX_BACKUP_SERVER} backup --keep ${BROVIX_BACKUP_KEEP} %i' "$units/brovix-backup@.service"
 for k in mail sms; do
   check "the $k sender's password comes as a credential" grep -qx "LoadCredential=pgpass:/etc/brovix/$k-sender.pgpass" "$units/brovix-$k-sender.service"
 done
 if command -v systemd-analyze >/dev/null; then
   vdir=$parent/units && mkdir -p "$vdir"
   cp "$units/brovix-agent@.service" "$vdir/brovix-agent@brovix.service"
+  # The backup's program is not installed here either.
+  sed "s|^ExecStart=/usr/bin/brovix-server|ExecStart=/bin/true|" "$units/brovix-backup@.service" >"$vdir/brovix-backup@brovix.service"
+  cp "$units/brovix-backup@.timer" "$vdir/brovix-backup@brovix.timer"
   for k in mail sms; do
     # The senders' programs are not installed here: the check takes a program that is.
     sed "s|^ExecStart=/usr/bin/[A-Za-z]*|ExecStart=/bin/true|" "$units/brovix-$k-sender.service" >"$vdir/brovix-$k-sender.service"
   done
-  (cd "$vdir" && systemd-analyze verify --man=no ./*.service) >"$out" 2>&1
+  (cd "$vdir" && systemd-analyze verify --man=no ./*.service ./*.timer) >"$out" 2>&1
   check "systemd-analyze verify finds nothing in the units" test ! -s "$out"
   [ -s "$out" ] && sed 's/^/    /' "$out"
 fi
