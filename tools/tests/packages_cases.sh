@@ -66,7 +66,8 @@ check "client: the brovix: handler" has_file client /usr/bin/brovix-url-handler
 for f in /usr/bin/brovix-server /usr/share/brovix/tools/bxdb /usr/share/brovix/tools/bxdb-server \
          /usr/share/brovix/tools/bxdb-replicas /usr/share/brovix/db/modules.txt \
          /usr/share/brovix/db/core/001_schema_version.sql /usr/share/brovix/dist/pgbouncer/brovix.ini \
-         /lib/systemd/system/brovix-agent@.service /etc/brovix/agent.conf; do
+         /lib/systemd/system/brovix-agent@.service /etc/brovix/agent.conf \
+         /lib/systemd/system/brovix-backup@.service /lib/systemd/system/brovix-backup@.timer /etc/brovix/backup.conf; do
   check "server: $f" has_file server $f
 done
 if [ -f "$build/lib/brovix_guard.so" ]; then
@@ -95,7 +96,7 @@ for p in client server senders; do
     check "brovix-$p $s is executable" test -x "$work/ctl/$p/$s"
   done
 done
-check "server conffiles" test "$(cat "$work/ctl/server/conffiles" 2>/dev/null)" = "/etc/brovix/agent.conf"
+check "server conffiles" test "$(cat "$work/ctl/server/conffiles" 2>/dev/null)" = "$(printf '/etc/brovix/agent.conf\n/etc/brovix/backup.conf')"
 check "senders conffiles" test "$(cat "$work/ctl/senders/conffiles" 2>/dev/null)" = "$(printf '/etc/brovix/mail-sender.conf\n/etc/brovix/sms-sender.conf')"
 check "client has no conffiles" test ! -e "$work/ctl/client/conffiles"
 for p in server senders; do
@@ -112,7 +113,7 @@ dpk -i "$(deb client)" "$(deb server)" "$(deb senders)" || { cat "$work/dpkg.log
 check "all three installed" test "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}\n' brovix-client brovix-server brovix-senders | grep -c '^ii')" = 3
 
 # Each unit's programs, settings and documentation are there.
-for unit in brovix-agent@.service brovix-mail-sender.service brovix-sms-sender.service; do
+for unit in brovix-agent@.service brovix-backup@.service brovix-mail-sender.service brovix-sms-sender.service; do
   u=$root/lib/systemd/system/$unit
   exe=$(sed -n 's/^ExecStart=\([^ ]*\).*/\1/p' "$u")
   case "$exe" in
@@ -134,6 +135,8 @@ check "the brovix: handler is registered" grep -qx 'MimeType=x-scheme-handler/br
 
 # The wrapper runs the packaged loader with the packaged db/ (the same schema files as the tree's)
 # and talks to a server, never a private cluster.
+check "the backups' folder is the server account's alone" \
+  test "$(stat -c '%a %U' "$root/var/backups/brovix" 2>/dev/null)" = "700 $(getent passwd postgres >/dev/null && echo postgres || echo root)"
 check "the packaged db/ is the tree's" diff -r -x tests -x CMakeLists.txt -x guard "$here/../db" "$root/usr/share/brovix/db"
 PGPORT=1 BROVIX_SHARE=$root/usr/share/brovix "$root/usr/bin/brovix-server" check >"$work/wrap" 2>&1 </dev/null
 check "the wrapper goes to Debian's server socket" grep -q 'the server (host=/var/run/postgresql)' "$work/wrap"
@@ -147,7 +150,7 @@ if command -v systemd-analyze >/dev/null; then
   mkdir -p "$v/usr/bin" "$v/lib/systemd/system"
   cp -a "$root/." "$v/"
   cp -a /lib/systemd/system/*.target "$v/lib/systemd/system/" 2>/dev/null
-  for unit in brovix-agent@brovix.service brovix-mail-sender.service brovix-sms-sender.service; do
+  for unit in brovix-agent@brovix.service brovix-backup@brovix.timer brovix-mail-sender.service brovix-sms-sender.service; do
     # Without pgagent the agent's unit must fail: the check can fail.
     systemd-analyze verify --man=no --root="$v" "$unit" >"$work/verify.log" 2>&1
     rc=$?
@@ -178,6 +181,7 @@ check "removed: the changed conffile kept" grep -q 'BROVIX_AGENT_POLL=30' "$root
 check "removed: the password file kept" test -f "$root/etc/brovix/mail-sender.pgpass"
 dpk -P brovix-client brovix-server brovix-senders || { cat "$work/dpkg.log"; fatal "dpkg -P in the root"; }
 check "purged: /etc/brovix gone" test ! -e "$root/etc/brovix"
+check "purged: the empty backups' folder gone" test ! -e "$root/var/backups/brovix"
 left=$(cd "$root" && find . -path ./var/lib/dpkg -prune -o -type f -print)
 check "purged: no file left ($left)" test -z "$left"
 check "purged: dpkg knows none of them" test -z "$(dpkg-query --admindir="$root/var/lib/dpkg" -W -f='${db:Status-Abbrev}\n' 'brovix-*' 2>/dev/null | grep -v '^un')"
