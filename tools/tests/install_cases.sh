@@ -3,7 +3,8 @@
 # namespace of its own (veth links to the server) and a root of its own (an overlay over this
 # machine's, so that dpkg installs the packages for real and nothing lands outside the test).
 #   db   brovix-server and brovix-senders installed, a Debian cluster (pg_createcluster) with
-#        TLS, the database loaded by brovix-server, the units' ExecStart run by a supervisor
+#        TLS, the database loaded by brovix-server, the units' ExecStart run by a supervisor, the
+#        nightly backup's unit, a point-in-time restore swapped in by brovix-server
 #   d1, d2  brovix-client installed; staff log in over verified TLS
 #   mx   the test SMTP host (bxMailSink of the build)
 #   install_cases.sh BUILD_DIR
@@ -270,6 +271,67 @@ for i in $(seq 100); do
 done
 check "and logged in again" test "$(as_pg psql -XAtq -c "select count(*) from pg_stat_activity where usename = 'brovix_mail_sender'")" = 1
 
+# The nightly backup: its unit's ExecStart under the supervisor, as the backup login with its
+# password as a credential, twice with one backup of brovix to keep.
+echo 'Backup-login-2026' >"$work/backup.pw"
+expect 0 'password of brovix_backup set' -- as_pg brovix-server role-password --password-file "$work/backup.pw" brovix_backup
+on db sh -c "umask 077; echo 'localhost:5432:*:brovix_backup:$(cat "$work/backup.pw")' >/etc/brovix/backup.pgpass; echo BROVIX_BACKUP_KEEP=1 >/etc/brovix/backup-brovix.conf"
+check "the package made the backups' folder, the server account's alone" test "$(on db stat -c '%a %U' /var/backups/brovix)" = "700 postgres"
+expect 0 '' -- on db systemd-analyze verify --man=no brovix-backup@brovix.timer
+check "systemd-analyze verify brovix-backup@brovix.timer says nothing" test ! -s "$out"
+for run in 1 2; do
+  mkdir -p "$work/backup$run"
+  expect 0 '' -- on db python3 "$here/tests/unit-supervisor" "$work/backup$run" /lib/systemd/system/brovix-backup@.service:brovix
+  check "backup $run: the unit says where it wrote" grep -qE "backup of brovix: /var/backups/brovix/brovix-[0-9-]+\.dump" "$work/backup$run/brovix-backup@brovix.service.log"
+  [ $? -eq 0 ] || sed 's/^/    /' "$work/backup$run/brovix-backup@brovix.service.log" | tail -10
+done
+check "the second run removed the first: one backup kept" grep -q "removed the old backup /var/backups/brovix/brovix-" "$work/backup2/brovix-backup@brovix.service.log"
+nightly=$(on db sh -c 'ls /var/backups/brovix/brovix-*.dump')
+check "one backup in the folder, the server account's, mode 0600 ($nightly)" \
+  test "$(echo "$nightly" | wc -w) $(on db stat -c '%a %U' $nightly 2>/dev/null)" = "1 600 postgres"
+check "the backup ran as the backup login" test "$(as_pg psql -XAtq -c "select count(*) from pg_roles where rolname = 'brovix_backup' and not rolsuper")" = 1
+check "the nightly backup is a whole archive with the database's settings" \
+  sh -c "nsenter -t $(cat "$work/db.pid") -m -n -r -w -- runuser -u postgres -- pg_restore -C --schema-only -f - $nightly | grep 'ALTER DATABASE brovix SET search_path' >/dev/null"
+
+# Point-in-time restore on the server host: the cluster archives its WAL, a base backup, a
+# payment before the chosen time and one after; the server recovered up to that time in a cluster
+# of its own, backed up, and restored over brovix: the first payment only, jobs pointed at it.
+on db install -d -o postgres -g postgres -m 0700 /var/lib/postgresql/brovix-wal
+on db sh -c "cat >$conf/conf.d/archive.conf" <<'CONF'
+archive_mode = on
+archive_command = 'test ! -f /var/lib/postgresql/brovix-wal/%f && cp %p /var/lib/postgresql/brovix-wal/%f'
+CONF
+on db pg_ctlcluster 15 brovix restart >"$out" 2>&1 || fatal "the cluster did not restart with archiving"
+as_pg pg_basebackup -D /var/lib/postgresql/brovix-base -X stream -c fast >"$out" 2>&1 || fatal "pg_basebackup"
+expect 0 '' -- staff d2 ivanov Ivanov2026 "$tlsok" "call brovix.reg_payment($acct, localtimestamp(0), 11.11, 'RUB', '1', 'До выбранного времени')"
+chosen=$(as_pg psql -XAtq -c "select clock_timestamp()::text")
+expect 0 '' -- staff d2 ivanov Ivanov2026 "$tlsok" "call brovix.reg_payment($acct, localtimestamp(0), 22.22, 'RUB', '1', 'После выбранного времени')"
+seg=$(as_pg psql -XAtq -c "select pg_walfile_name(pg_switch_wal())")
+for i in $(seq 300); do on db test -f "/var/lib/postgresql/brovix-wal/$seg" && break; sleep 0.2; done
+on db test -f "/var/lib/postgresql/brovix-wal/$seg" || fatal "the segment $seg never reached the archive"
+expect 0 "recovered up to" -- as_pg brovix-server recover /var/lib/postgresql/brovix-base /var/lib/postgresql/brovix-wal "$chosen" /var/lib/postgresql/brovix-pitr
+expect 0 "backup of brovix: /var/backups/brovix/brovix-pitr.dump" -- \
+  as_pg brovix-server --server host=/var/lib/postgresql/brovix-pitr/run backup brovix /var/backups/brovix/brovix-pitr.dump
+as_pg /usr/lib/postgresql/15/bin/pg_ctl -D /var/lib/postgresql/brovix-pitr/pgdata -m fast -w stop >/dev/null 2>&1
+# The services logged in again after the restart: the agent's session is in the swap's way.
+agent_on() { as_pg psql -XAtq -c "select count(*) from pg_stat_activity where usename = 'brovix_job_agent' and datname = 'brovix'"; }
+for i in $(seq 150); do [ "$(agent_on)" = 1 ] && break; sleep 0.2; done
+expect fail "sessions are open on brovix \(above\); brovix is as it was" -- as_pg brovix-server restore /var/backups/brovix/brovix-pitr.dump
+check "a restore without --terminate-sessions names the job agent's session" grep -q "brovix_job_agent, brovix-agent, since" "$out"
+[ $? -eq 0 ] || sed 's/^/    /' "$out" | head -10
+expect 0 "restored /var/backups/brovix/brovix-pitr.dump into brovix; the database as it was is kept as brovix_before_restore_" -- \
+  as_pg brovix-server restore --terminate-sessions /var/backups/brovix/brovix-pitr.dump
+kept=$(sed -n 's/.* kept as \(brovix_before_restore_[0-9_]*\) .*/\1/p' "$out")
+pay="select string_agg(name || ' ' || (payment_sum + nds_sum)::text, ', ' order by name) from brovix.payment_docs where account_id = $acct and name like '%выбранного времени'"
+check "restored: the payment before the chosen time only" test "$(staff d1 petrov Petrov2026 "$tlsok" "$pay")" = "До выбранного времени 11.11"
+check "the database as it was is kept with both ($kept)" \
+  test "$(as_pg psql -XAtq -d "$kept" -c "$pay")" = "До выбранного времени 11.11, После выбранного времени 22.22"
+check "the restored database's jobs are its own" test "$(as_pg psql -XAtq -d brovix -c "select count(*) filter (where j.jobname like 'brovix:brovix:%' and s.jstdbname = 'brovix' and s.jstconnstr = '') || ' ' || count(*)
+   from pgagent.pga_job j join pgagent.pga_jobstep s on s.jstjobid = j.jobid where j.jobname like 'brovix:%'" | awk '$1 == $2 && $1 > 0 {print "ok"}')" = ok
+check "it has the job engine's trigger and its settings" test "$(as_pg psql -XAtq -d brovix -c "select count(*) from pg_trigger where tgname = 'bvx_fixed_step'")|$(as_pg psql -XAtq -d brovix -c 'show search_path')" = "1|brovix, oracle, pg_catalog, public"
+for i in $(seq 150); do [ "$(agent_on)" = 1 ] && break; sleep 0.2; done
+check "the job agent's service is logged in to the restored database" test "$(agent_on)" = 1
+
 # Removal on the hosts, by dpkg with the maintainer scripts run there: the services stopped
 # first, the senders purged with their passwords, the server's settings left to the server.
 kill -TERM "$(ip netns pids "${tag}db" | while read -r p; do grep -qs unit-supervisor "/proc/$p/cmdline" && echo "$p"; done | head -n 1)" 2>/dev/null
@@ -281,8 +343,6 @@ check "the server's settings stay" on db test -f /etc/brovix/agent.conf
 expect 0 'Removing brovix-client' -- on d1 dpkg -r brovix-client
 check "d1: the programs and their entries gone" on d1 sh -c '! ls /usr/bin/bxClients /usr/share/applications/brovix-bxClients.desktop 2>/dev/null | grep -q .'
 
-# Backups (bxdb backup/restore) are not in this tree yet: no backup is taken here.
-echo "note: no backup or point-in-time restore is tried (the loader has no backup command yet)"
 
 echo "$passed passed, $failed failed"
 [ $failed -eq 0 ]
