@@ -429,7 +429,7 @@ as $$
 $$;
 
 -- The jobs over whole files (FUNKNOWN, FREBILL, RELOAD_STAT_NF) and returning broken records
--- are in 996_file_jobs.sql, beside their job tables.
+-- are in 0520_billing_file_jobs.sql, beside their job tables.
 
 insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
 values

@@ -7,7 +7,7 @@ create table if not exists clients (
   name      varchar(256) not null
 );
 
--- sign_docs, defined with 822_signers.sql, refers to clients.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to clients.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_client_id_fkey') then
@@ -16,7 +16,7 @@ begin
 end
 $$;
 
--- jt_client_status, defined with 967_job_options.sql, refers to clients.
+-- jt_client_status, defined with db/core/0620_core_job_options.sql, refers to clients.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_client_status'::regclass and conname = 'jt_client_status_client_id_fkey') then
@@ -31,7 +31,7 @@ create table if not exists client_contracts (
   name        varchar(256)
 );
 
--- sign_docs, defined with 822_signers.sql, refers to client_contracts.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to client_contracts.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_contract_id_fkey') then
@@ -47,7 +47,7 @@ create table if not exists service_groups (
   name             varchar(256)
 );
 
--- jt_clist_send_mail, defined with 996_file_jobs.sql, refers to service_groups.
+-- jt_clist_send_mail, defined with db/core/0700_core_file_jobs.sql, refers to service_groups.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_clist_send_mail'::regclass and conname = 'jt_clist_send_mail_service_group_id_fkey') then

@@ -37,7 +37,7 @@ create table if not exists zones (
   zone_name     varchar(256) not null
 );
 
--- zones_phone_codes, defined with 450_zones.sql, refers to zones.
+-- zones_phone_codes, defined with db/zones/0050_zones.sql, refers to zones.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zones_phone_codes'::regclass and conname = 'zones_phone_codes_zone_id_fkey') then
@@ -52,7 +52,7 @@ create table if not exists phone_codes (
   phone_code_name varchar(256)
 );
 
--- zones_phone_codes, defined with 450_zones.sql, refers to phone_codes.
+-- zones_phone_codes, defined with db/zones/0050_zones.sql, refers to phone_codes.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zones_phone_codes'::regclass and conname = 'zones_phone_codes_phone_code_id_fkey') then
@@ -119,7 +119,7 @@ create table if not exists tariff_tables (
   tt_mask_key     varchar
 );
 
--- tgroup_stats, defined with 414_tgroup_stats.sql, refers to tariff_tables.
+-- tgroup_stats, defined with db/zones/0040_zones_tgroup_stats.sql, refers to tariff_tables.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.tgroup_stats'::regclass and conname = 'tgroup_stats_tariff_table_id_fkey') then

@@ -169,7 +169,7 @@ create sequence if not exists joper_seq;
 create table if not exists joper (
   joper_id       bigint primary key default nextval('joper_seq'),
   -- Deferrable for the payment, which has its row checked only once it holds the account's
-  -- lock (db/payments/570_payments.sql); everyone else has it checked at once.
+  -- lock (db/payments/0030_payments.sql); everyone else has it checked at once.
   account_id     bigint not null references accounts deferrable,
   oper_dt        timestamp(0) not null default localtimestamp(0),
   amount         numeric not null,

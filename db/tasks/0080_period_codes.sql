@@ -12,7 +12,7 @@ create table if not exists period_codes (
   for_bonuses smallint not null default 0 check (for_bonuses in (0, 1))
 );
 
--- ads_actions, defined with 681_ads_actions.sql, refers to period_codes.
+-- ads_actions, defined with db/prepaid/0070_prepaid_ads_actions.sql, refers to period_codes.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.ads_actions'::regclass and conname = 'ads_actions_delay_period_fkey') then
@@ -21,7 +21,7 @@ begin
 end
 $$;
 
--- ads_actions, defined with 681_ads_actions.sql, refers to period_codes.
+-- ads_actions, defined with db/prepaid/0070_prepaid_ads_actions.sql, refers to period_codes.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.ads_actions'::regclass and conname = 'ads_actions_bonus_period_fkey') then
@@ -30,7 +30,7 @@ begin
 end
 $$;
 
--- wire_nominals, defined with 968_pin_generation.sql, refers to period_codes.
+-- wire_nominals, defined with db/prepaid/0150_prepaid_pin_generation.sql, refers to period_codes.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.wire_nominals'::regclass and conname = 'wire_nominals_expired_period_fkey') then
@@ -39,7 +39,7 @@ begin
 end
 $$;
 
--- jt_gen_pincodes, defined with 968_pin_generation.sql, refers to period_codes.
+-- jt_gen_pincodes, defined with db/prepaid/0150_prepaid_pin_generation.sql, refers to period_codes.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_gen_pincodes'::regclass and conname = 'jt_gen_pincodes_expired_period_fkey') then

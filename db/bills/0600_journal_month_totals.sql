@@ -102,7 +102,7 @@ revoke execute on function bvx_acc.add_joper_month(bigint, timestamp, numeric, n
 -- moved to another date only is not seen by it, and two statements must not recompute one
 -- account's running totals at once. Each changed month and every later month of its account
 -- take the changes, so that a backdated row moves every later month. A payment file's run may put the
--- changes off to its end (db/999zzw_journal_upkeep_deferred.sql).
+-- changes off to its end (db/bills/0640_journal_upkeep_deferred.sql).
 create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
 returns void

@@ -136,7 +136,7 @@ end
 $$;
 -- A global type gives its default to global_param_defaults, whoever the guard above let write
 -- it. Types made before this trigger are taken over at the end of the load
--- (db/core/final/992_global_param_defaults.sql).
+-- (db/core/final/0030_global_param_defaults.sql).
 create or replace function bvx_global_param_default_t()
 returns trigger
 language plpgsql

@@ -301,7 +301,7 @@ create table if not exists client_wires (
   check (prev_wire_id is distinct from wire_id)
 );
 
--- jt_add_wires, defined with 996_file_jobs.sql, refers to client_wires.
+-- jt_add_wires, defined with db/core/0700_core_file_jobs.sql, refers to client_wires.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_add_wires'::regclass and conname = 'jt_add_wires_wire_id_fkey') then

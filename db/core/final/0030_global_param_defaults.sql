@@ -1,6 +1,6 @@
 -- The defaults of the global types the schema gave before their trigger existed (a database
 -- loaded by an earlier version): taken over once, as the types stand; from then on the
--- trigger of the global types keeps them (db/core/110_global_params.sql).
+-- trigger of the global types keeps them (db/core/0140_global_params.sql).
 insert into global_param_defaults (param_code, def_value)
 select t.param_code, t.def_value
   from parameter_types t

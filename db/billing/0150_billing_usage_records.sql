@@ -38,7 +38,7 @@ create table if not exists file_sources (
   ignored   bigint not null default 0
 );
 
--- file_job_history, defined with 996_file_jobs.sql, refers to file_sources.
+-- file_job_history, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.file_job_history'::regclass and conname = 'file_job_history_file_id_fkey') then
@@ -47,7 +47,7 @@ begin
 end
 $$;
 
--- jt_f_unknown, defined with 996_file_jobs.sql, refers to file_sources.
+-- jt_f_unknown, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_f_unknown'::regclass and conname = 'jt_f_unknown_file_id_fkey') then
@@ -56,7 +56,7 @@ begin
 end
 $$;
 
--- jt_f_rebill, defined with 996_file_jobs.sql, refers to file_sources.
+-- jt_f_rebill, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_f_rebill'::regclass and conname = 'jt_f_rebill_file_id_fkey') then
@@ -65,7 +65,7 @@ begin
 end
 $$;
 
--- jt_reload_stat_nf, defined with 996_file_jobs.sql, refers to file_sources.
+-- jt_reload_stat_nf, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_reload_stat_nf'::regclass and conname = 'jt_reload_stat_nf_file_id_fkey') then
@@ -74,7 +74,7 @@ begin
 end
 $$;
 
--- jt_reload_k4, defined with 996_file_jobs.sql, refers to file_sources.
+-- jt_reload_k4, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_reload_k4'::regclass and conname = 'jt_reload_k4_file_id_fkey') then

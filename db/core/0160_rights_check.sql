@@ -215,7 +215,7 @@ alter function bvx_rights.log_refusal(varchar, char) owner to brovix_event_write
 revoke execute on function bvx_rights.log_refusal(varchar, char) from public;
 grant execute on function bvx_rights.log_refusal(varchar, char) to brovix_owner;
 grant usage on schema bvx_rights to brovix_event_writer;
--- The password routines run under a role of their own (db/150_accounts.sql) and log as well.
+-- The password routines run under a role of their own (db/core/0200_accounts.sql) and log as well.
 do $$
 begin
   if not exists (select 1 from pg_roles where rolname = 'brovix_accounts') then

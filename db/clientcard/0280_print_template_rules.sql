@@ -12,7 +12,7 @@ create table if not exists reports (
   remark          varchar(1000)
 );
 
--- rep_app_sec, defined with 490_reports.sql, refers to reports.
+-- rep_app_sec, defined with db/reports/0010_reports.sql, refers to reports.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.rep_app_sec'::regclass and conname = 'rep_app_sec_report_id_fkey') then
@@ -29,7 +29,7 @@ create table if not exists doc_templates (
   body            bytea
 );
 
--- doc_template_params, defined with 823_doc_templates.sql, refers to doc_templates.
+-- doc_template_params, defined with db/reports/0040_reports_doc_templates.sql, refers to doc_templates.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.doc_template_params'::regclass and conname = 'doc_template_params_doc_template_id_fkey') then
@@ -45,7 +45,7 @@ create table if not exists bill_groups (
   code varchar(16)
 );
 
--- sign_docs, defined with 822_signers.sql, refers to bill_groups.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to bill_groups.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_bill_group_id_fkey') then

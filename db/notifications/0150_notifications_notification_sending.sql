@@ -502,7 +502,7 @@ $$;
 
 revoke execute on all functions in schema bvx_sms_gateway from public;
 -- The SMS sender's own role takes the due requests and reports them, and does nothing else
--- (db/notifications/889_sender_roles.sql).
+-- (db/notifications/0180_sender_roles.sql).
 
 -- ------------------------------------------------------------------ a service group's traffic
 

@@ -1,11 +1,11 @@
 -- What a staff login may write in the database follows the rights of the suite.
 --
--- Staff roles get no write privilege on a table by default (db/000_foundation.sql). A table
+-- Staff roles get no write privilege on a table by default (db/core/0010_foundation.sql). A table
 -- that the programs' containers write is written after rows of rights_tables: a row maps the
 -- table to the security object whose right the programs check before writing it, for the
 -- verbs given ('C' insert, 'E' update, 'D' delete). bvx_rights.sync_privileges() keeps what
 -- that gives in step with app_sec; it runs after every change of the rights, the staff and the
--- mapping (triggers below) and at the end of the load (db/990_staff_privileges.sql).
+-- mapping (triggers below) and at the end of the load (db/core/final/0010_staff_privileges.sql).
 --
 -- Adding a table of a module: in the module's db file (any number after this one),
 --   insert into rights_tables (table_name, obj_code, verbs) values ('my_table', 'my_table', 'CED');
@@ -16,7 +16,7 @@
 -- while no row of app_sec does, as the programs' own default for the object (1 allow, 0 deny).
 -- Tables that only routines write (money, the event log, the rights themselves) get no row:
 -- their routines are SECURITY DEFINER and check the right with bvx_rights.check, and a staff
--- role's own statement on them is refused (db/948_direct_write_refusals.sql).
+-- role's own statement on them is refused (db/core/0590_direct_write_refusals.sql).
 --
 -- What the rights give is kept in rights_granted: a row for brovix_staff when every staff
 -- member gets it alike, a row for the login role of each staff member who holds it otherwise.

@@ -1,5 +1,5 @@
 -- The global parameters these tools read and the settings dialog writes.
--- The folder and the billing log's name are the owner's (db/core/850_db_tools.sql): shown read-only.
+-- The folder and the billing log's name are the owner's (db/core/0550_core_db_tools.sql): shown read-only.
 insert into parameter_types (param_code, param_category_id, name, value_type, def_value, position, remark, is_readonly)
 select v.code, c.param_category_id, v.name, v.value_type, v.def_value, v.position, v.remark,
        case when v.code in ('logger_path', 'log_file_name') then 1 else 0 end

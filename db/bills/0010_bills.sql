@@ -6,7 +6,7 @@ create table if not exists doc_types (
   name        varchar(256) not null
 );
 
--- jt_make_bills, defined with 700_billing_job_params.sql, refers to doc_types.
+-- jt_make_bills, defined with db/core/0490_core_billing_job_params.sql, refers to doc_types.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_make_bills'::regclass and conname = 'jt_make_bills_doc_type_id_fkey') then
@@ -15,7 +15,7 @@ begin
 end
 $$;
 
--- sign_docs, defined with 822_signers.sql, refers to doc_types.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to doc_types.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_doc_type_id_fkey') then
@@ -24,7 +24,7 @@ begin
 end
 $$;
 
--- client_documents, defined with 949_client_files.sql, refers to doc_types.
+-- client_documents, defined with db/clientcard/0460_clientcard_client_files.sql, refers to doc_types.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.client_documents'::regclass and conname = 'client_documents_doc_type_id_fkey') then
@@ -43,7 +43,7 @@ create table if not exists numerators (
   last_value   bigint not null default 0 check (last_value >= 0)
 );
 
--- numerator_last_values, defined with 994_numerators.sql, refers to numerators.
+-- numerator_last_values, defined with db/core/0670_core_numerators.sql, refers to numerators.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.numerator_last_values'::regclass and conname = 'numerator_last_values_numerator_id_fkey') then
@@ -51,7 +51,7 @@ begin
   end if;
 end
 $$;
--- Which numerators may be active side by side: db/994_numerators.sql.
+-- Which numerators may be active side by side: db/bills/0480_bills_numerators.sql.
 
 create sequence if not exists bills_seq;
 -- One bill per service group, document type and period.
@@ -74,7 +74,7 @@ create table if not exists bills (
   bill_base varchar(1000)
 );
 
--- jt_bills_send_mail, defined with 996_file_jobs.sql, refers to bills.
+-- jt_bills_send_mail, defined with db/core/0700_core_file_jobs.sql, refers to bills.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_bills_send_mail'::regclass and conname = 'jt_bills_send_mail_bill_id_fkey') then
@@ -106,7 +106,7 @@ on conflict do nothing;
 grant usage on schema bvx_numerate to brovix_staff;
 
 -- The next number of a kind, bvx_numerate.next_number, comes with the numerators' rules
--- (db/994_numerators.sql).
+-- (db/bills/0480_bills_numerators.sql).
 
 -- A bill's number: bills are written by routines only, after the right to edit them.
 create or replace procedure bvx_numerate.number_bill(a_bill_id bigint, a_doc_type_id bigint)
@@ -198,7 +198,7 @@ create table if not exists www_users (
   fio varchar(256)
 );
 
--- www_remind_requests, defined with 335_people.sql, refers to www_users.
+-- www_remind_requests, defined with db/clientcard/0240_clientcard_people.sql, refers to www_users.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.www_remind_requests'::regclass and conname = 'www_remind_requests_www_user_id_fkey') then
@@ -207,7 +207,7 @@ begin
 end
 $$;
 
--- zntrs_registrations, defined with 974_zntrs_web_logins.sql, refers to www_users.
+-- zntrs_registrations, defined with db/clientcard/0520_clientcard_zntrs_web_logins.sql, refers to www_users.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zntrs_registrations'::regclass and conname = 'zntrs_registrations_www_user_id_fkey') then

@@ -29,7 +29,7 @@ create table if not exists files (
   rawdata   bytea
 );
 
--- company_info_files, defined with 943_company_info_files.sql, refers to files.
+-- company_info_files, defined with db/core/0580_core_company_info_files.sql, refers to files.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.company_info_files'::regclass and conname = 'company_info_files_file_id_fkey') then
@@ -38,7 +38,7 @@ begin
 end
 $$;
 
--- client_files, defined with 949_client_files.sql, refers to files.
+-- client_files, defined with db/clientcard/0460_clientcard_client_files.sql, refers to files.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.client_files'::regclass and conname = 'client_files_file_id_fkey') then

@@ -7,7 +7,7 @@
 -- changes nothing, a billed month is corrected by a storno and a new operation. A plan that
 -- cannot be computed writes nothing for its service group and says so in the event log.
 
--- The user functions of methods live in bvx_discount_fn (470a_method_formulas.sql).
+-- The user functions of methods live in bvx_discount_fn (0120_method_formulas.sql).
 
 -- The parameter values of a plan as its card stores them ("10;2;30"), by number; an empty value
 -- is null. Either decimal separator is read: the cards stored what the user's locale typed.

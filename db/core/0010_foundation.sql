@@ -34,11 +34,11 @@ grant usage on schema oracle to brovix_staff;
 set role brovix_owner;
 set search_path = brovix, oracle, pg_catalog, public;
 -- Staff read the tables; what they may write is granted table by table after the rights
--- (db/126_rights_tables.sql), the rest they write through routines.
+-- (db/core/0170_rights_tables.sql), the rest they write through routines.
 alter default privileges in schema brovix grant select on tables to brovix_staff;
 alter default privileges in schema brovix grant usage, select on sequences to brovix_staff;
 -- During the load the owner's routines are granted to staff as they are made, never to PUBLIC;
--- the loader closes this default after the last file (db/999zzz9_routine_grants.sql).
+-- the loader closes this default after the last file (db/core/0750_routine_grants.sql).
 alter default privileges revoke execute on routines from public;
 alter default privileges grant execute on routines to brovix_staff;
 

@@ -133,7 +133,7 @@ end
 $$;
 
 -- The tables only routines write refuse a staff login's own statement and log it (see
--- db/948_direct_write_refusals.sql); so does the balance of an account.
+-- db/core/0590_direct_write_refusals.sql); so does the balance of an account.
 select bvx_rights.guard_writes(t) from unnest(array[
   'joper', 'soper', 'bills', 'doc_entries', 'bill_states', 'payment_docs', 'payment_bill_links',
   'account_promises', 'account_promises_payment_docs', 'zntrs_acc_qty_lmt', 'agency_fees', 'agency_fees_opers',
@@ -147,7 +147,7 @@ select bvx_rights.guard_writes(t) from unnest(array[
 select bvx_rights.guard_writes('accounts', 'balance');
 -- Global parameters: a direct write after the right, as the session's program decides it, denied
 -- while no row grants it (the values of the security parameters are the administrators' besides,
--- see db/180_admin_rights.sql). The generic parameters editor writes them.
+-- see db/core/0240_admin_rights.sql). The generic parameters editor writes them.
 select bvx_rights.guard_writes('global_params', null, 'global_params');
 
 -- Secrets: no staff role reads them. The web users' passwords and the ISG password are columns:

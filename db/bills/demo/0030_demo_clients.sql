@@ -311,7 +311,7 @@ select cc.contract_id, v.code, v.value
  where cc.export_code = 'CNT-2027';
 
 -- Payments and bills of the last three months on every account.
--- Each is made whole: its client, its account and the VAT of its two lines (db/payments/demo/630_bills_search.sql).
+-- Each is made whole: its client, its account and the VAT of its two lines (db/payments/demo/0350_demo_bills_search.sql).
 insert into bills (client_id, account_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, bill_date, total_sum,
                    nds_sum, bill_number, bill_base)
 select cc.client_id, sg.account_id, sg.contract_id, sg.service_group_id, 201, m.b,

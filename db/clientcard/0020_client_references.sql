@@ -7,7 +7,7 @@ create table if not exists companies (
   name       varchar(256) not null
 );
 
--- event_log, defined with 240_event_log.sql, refers to companies.
+-- event_log, defined with db/core/0290_event_log.sql, refers to companies.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.event_log'::regclass and conname = 'event_log_company_id_fkey') then
@@ -16,7 +16,7 @@ begin
 end
 $$;
 
--- sign_docs, defined with 822_signers.sql, refers to companies.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to companies.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_company_id_fkey') then
@@ -31,7 +31,7 @@ create table if not exists company_info (
   code            varchar(64) not null
 );
 
--- sign_docs, defined with 822_signers.sql, refers to company_info.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to company_info.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_company_info_id_fkey') then
@@ -40,7 +40,7 @@ begin
 end
 $$;
 
--- company_info_files, defined with 943_company_info_files.sql, refers to company_info.
+-- company_info_files, defined with db/core/0580_core_company_info_files.sql, refers to company_info.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.company_info_files'::regclass and conname = 'company_info_files_company_info_id_fkey') then
@@ -54,7 +54,7 @@ create table if not exists countries (
   name       varchar(128) not null
 );
 
--- regions, defined with 435_addresses.sql, refers to countries.
+-- regions, defined with db/core/0420_core_addresses.sql, refers to countries.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.regions'::regclass and conname = 'regions_country_id_fkey') then
@@ -88,7 +88,7 @@ create table if not exists cities (
   check (parent_city_id is distinct from city_id)
 );
 
--- streets, defined with 435_addresses.sql, refers to cities.
+-- streets, defined with db/core/0420_core_addresses.sql, refers to cities.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.streets'::regclass and conname = 'streets_city_id_fkey') then
@@ -97,7 +97,7 @@ begin
 end
 $$;
 
--- addresses, defined with 435_addresses.sql, refers to cities.
+-- addresses, defined with db/core/0420_core_addresses.sql, refers to cities.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.addresses'::regclass and conname = 'addresses_city_id_fkey') then
@@ -106,7 +106,7 @@ begin
 end
 $$;
 
--- houses, defined with 520_address_tree.sql, refers to cities.
+-- houses, defined with db/core/0430_core_address_tree.sql, refers to cities.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.houses'::regclass and conname = 'houses_city_id_fkey') then
@@ -120,7 +120,7 @@ create table if not exists operators (
   name      varchar(256) not null
 );
 
--- sign_docs, defined with 822_signers.sql, refers to operators.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to operators.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_oper_code_fkey') then
@@ -192,7 +192,7 @@ create table if not exists client_groups (
   private         smallint not null default 0 check (private in (0, 1))
 );
 
--- sign_docs, defined with 822_signers.sql, refers to client_groups.
+-- sign_docs, defined with db/reports/0030_reports_signers.sql, refers to client_groups.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.sign_docs'::regclass and conname = 'sign_docs_client_group_id_fkey') then
@@ -201,7 +201,7 @@ begin
 end
 $$;
 
--- jt_client_status_options, defined with 967_job_options.sql, refers to client_groups.
+-- jt_client_status_options, defined with db/core/0620_core_job_options.sql, refers to client_groups.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_client_status_options'::regclass and conname = 'jt_client_status_options_client_group_id_fkey') then
@@ -210,7 +210,7 @@ begin
 end
 $$;
 
--- jt_transfer_wire_options, defined with 967_job_options.sql, refers to client_groups.
+-- jt_transfer_wire_options, defined with db/core/0620_core_job_options.sql, refers to client_groups.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_transfer_wire_options'::regclass and conname = 'jt_transfer_wire_options_client_group_id_fkey') then
@@ -366,7 +366,7 @@ create table if not exists sources (
   service_class char(1) references service_classes
 );
 
--- jt_transfer_wire_options, defined with 967_job_options.sql, refers to sources.
+-- jt_transfer_wire_options, defined with db/core/0620_core_job_options.sql, refers to sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_transfer_wire_options'::regclass and conname = 'jt_transfer_wire_options_source_id_to_fkey') then
@@ -375,7 +375,7 @@ begin
 end
 $$;
 
--- jt_transfer_wire_options, defined with 967_job_options.sql, refers to sources.
+-- jt_transfer_wire_options, defined with db/core/0620_core_job_options.sql, refers to sources.
 do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_transfer_wire_options'::regclass and conname = 'jt_transfer_wire_options_source_id_from_fkey') then

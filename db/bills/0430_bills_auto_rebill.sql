@@ -51,7 +51,7 @@ create unlogged table if not exists auto_rebill.found (
 create index if not exists found_xact_ix on auto_rebill.found (xact, obj);
 
 -- The commit's scheduling of the jobs (auto_rebill.xact_done) reads the rated and unknown
--- records: it is the billing module's (db/billing/981_auto_rebill.sql).
+-- records: it is the billing module's (db/billing/0480_billing_auto_rebill.sql).
 
 -- The transaction's key, its row made on the first note.
 create or replace function auto_rebill.xact()
