@@ -1,5 +1,3 @@
-call brovix.bvx_make_param_table('ads_action_params', 'ads_action_id', 'date', 'ads_action_param_id', 'ads_actions');
-
 do $$
 declare
   t text;

@@ -74,6 +74,7 @@ begin
   perform bvx_periodic.recalc_discounts(a_from, a_to, a_oper_type, a_service_group_id, a_service_id);
 end
 $$;
+
 revoke execute on procedure bvx_periodic.recount(char, timestamp, timestamp, bigint, bigint) from public, brovix_staff;
 
 -- The server job: every queued row, oldest first, recounted (bvx_periodic.recount); the rows it

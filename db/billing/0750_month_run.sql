@@ -90,6 +90,7 @@ $$;
 
 revoke execute on function bvx_periodic.run_month(timestamp, bigint), bvx_periodic.run_auto_charges(timestamp)
   from public, brovix_staff;
+
 revoke execute on procedure bvx_periodic.job_month_charges(bigint, varchar), bvx_periodic.job_auto_charges(bigint, varchar)
   from public, brovix_staff;
 

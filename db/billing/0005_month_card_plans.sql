@@ -38,5 +38,7 @@ as $$
                          limit 1) src
    where s.service_id = a_service_id
 $$;
+
 revoke execute on function bvx_periodic.card_plan(bigint, timestamp) from public;
+
 grant execute on function bvx_periodic.card_plan(bigint, timestamp) to brovix_staff;

@@ -244,6 +244,8 @@ language sql
 as $$
   select bvx_periodic.make_charges(a_month, a_service_group_id, a_service_id, null)
 $$;
+
 revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public, brovix_staff;
+
 revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
   bvx_periodic.charge_services(timestamp, bigint, bigint, boolean, bigint) from public, brovix_staff;
