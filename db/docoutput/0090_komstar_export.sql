@@ -28,22 +28,6 @@ select v.code, c.param_category_id, v.name, 'C', v.def_value, v.position, v.rema
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
--- The pass of a split export (the params_tmp row of code 'd') for installations' views, which
--- cannot name a session's temporary table themselves; null outside an export.
-create or replace function bvx_c1.chosen_pass()
-returns bigint
-language plpgsql stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  if to_regclass('pg_temp.params_tmp') is null then
-    return null;
-  end if;
-  return (select id from pg_temp.params_tmp where code = 'd' order by id limit 1);
-end
-$$;
-grant execute on function bvx_c1.chosen_pass() to brovix_staff;
-
 -- What one unit of a currency costs in the home currency on a day: 1 for the home currency
 -- itself, null when no rate is known (never a silent 1).
 create or replace function bvx_params.l_get_curr_rate(a_currency varchar, a_dt timestamp)

@@ -85,5 +85,7 @@ begin
   return v_n;
 end
 $$;
+
 revoke execute on function bvx_imp.change_lines(bigint, bigint[], jsonb) from public;
+
 grant execute on function bvx_imp.change_lines(bigint, bigint[], jsonb) to brovix_staff;

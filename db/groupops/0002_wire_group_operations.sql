@@ -195,9 +195,12 @@ end
 $$;
 
 grant execute on function bvx_groupops.state_fits_wire_type(varchar, varchar) to brovix_staff;
+
 grant execute on function bvx_groupops.create_wires(bigint[], varchar, bigint, varchar, bigint, varchar, timestamp,
                                                     timestamp, numeric) to brovix_staff;
+
 grant execute on function bvx_groupops.change_wires(bigint[], varchar[], timestamp, timestamp, numeric, varchar,
                                                     varchar, bigint) to brovix_staff;
+
 grant execute on function bvx_groupops.lock_wires(bigint[], bigint, timestamp, timestamp, varchar, boolean)
   to brovix_staff;

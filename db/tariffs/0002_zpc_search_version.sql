@@ -4,4 +4,5 @@ create or replace function bvx_zpc.search_version() returns integer
 language sql immutable
 set search_path = brovix, pg_catalog, pg_temp
 as $$ select 2 $$;
+
 grant execute on function bvx_zpc.search_version() to brovix_staff;

@@ -17,5 +17,7 @@ begin
      and (country_id, region_id, city_id) is distinct from (a_country_id, a_region_id, a_city_id);
 end
 $$;
+
 revoke execute on procedure bvx_zpc.set_phone_code_place(bigint, bigint, bigint, bigint) from public;
+
 grant execute on procedure bvx_zpc.set_phone_code_place(bigint, bigint, bigint, bigint) to brovix_staff;

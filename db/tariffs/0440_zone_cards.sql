@@ -160,9 +160,12 @@ $$;
 
 revoke execute on procedure bvx_zpc.save_zone(bigint, bigint, bigint, varchar, varchar, varchar, varchar, bigint,
   timestamp, timestamp, bigint) from public;
+
 revoke execute on procedure bvx_zpc.save_phone_code(bigint, bigint, bigint, bigint, varchar, varchar, varchar, varchar,
   bigint, varchar, bigint, timestamp, timestamp, bigint, bigint, bigint, bigint) from public;
+
 grant execute on procedure bvx_zpc.save_zone(bigint, bigint, bigint, varchar, varchar, varchar, varchar, bigint,
   timestamp, timestamp, bigint) to brovix_staff;
+
 grant execute on procedure bvx_zpc.save_phone_code(bigint, bigint, bigint, bigint, varchar, varchar, varchar, varchar,
   bigint, varchar, bigint, timestamp, timestamp, bigint, bigint, bigint, bigint) to brovix_staff;

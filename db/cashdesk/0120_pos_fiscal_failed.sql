@@ -30,5 +30,7 @@ begin
           left(coalesce(nullif(trim(a_error), ''), 'Чек не зарегистрирован в ККМ'), 4000), localtimestamp(0));
 end
 $$;
+
 revoke execute on procedure bvx_cashdesk.payment_doc_fiscal_failed(bigint, varchar) from public;
+
 grant execute on procedure bvx_cashdesk.payment_doc_fiscal_failed(bigint, varchar) to brovix_staff;

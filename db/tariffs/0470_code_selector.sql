@@ -29,5 +29,7 @@ begin
   return v_ids;
 end
 $$;
+
 revoke execute on function bvx_zpc.del_parent_code_from_children(bigint) from public;
+
 grant execute on function bvx_zpc.del_parent_code_from_children(bigint) to brovix_staff;
