@@ -497,7 +497,7 @@ QString TCustomParamsHelper::ValuesJoin(const QString &AFunc, const QString &AKe
     const TValueTable *T = ValueTable(AFunc);
     if (!T || ACodes.isEmpty())
         return QString();
-    // One row per entity of the kind's shown values (db/999zy), joined by the key: the planner
+    // One row per entity of the kind's shown values (db/prepaid/0210_prepaid_param_shown_values.sql), joined by the key: the planner
     // hashes or merges it for a long list and probes its key for a short one. A code it leaves
     // to the values table (a value with a period, a password: a null there) and yes/no codes,
     // shown in words, read the values table as ValueExpression does; the type test is read once

@@ -93,7 +93,7 @@ TEST_F(FiasHouseParts, RowsBuiltWithAStructureInTheLetterPartAreMovedOnReload)
     exec(db.get(), "update fias_search_rows set ht2 = null, hn2 = null, ht3 = 4, hn3 = '1' where house_name = 'д. 7 стр. 1'");
     exec(db.get(), "update fias_search_rows set ht3 = 4 where house_name = 'д. 9 корп. 2 стр. 3'");
     // The file is loaded again over the database, as every load does.
-    std::ifstream in(sourceDir() + "/db/addressdirs/911_fias.sql");
+    std::ifstream in(sourceDir() + "/db/addressdirs/0040_addressdirs_fias.sql");
     std::stringstream file;
     file << in.rdbuf();
     ASSERT_FALSE(file.str().empty());

@@ -72,7 +72,7 @@ const char *kCalls[] = {
 
 std::string demoCheck()
 {
-    std::ifstream f(sourceDir() + "/db/payments/demo/999zzz_demo_money_check.sql");
+    std::ifstream f(sourceDir() + "/db/payments/demo/1290_demo_money_check.sql");
     std::stringstream s;
     s << f.rdbuf();
     return s.str();

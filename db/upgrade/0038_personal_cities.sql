@@ -1,4 +1,4 @@
--- The cities a staff member is bound to (db/clientcard/240_personal_cities.sql). Applied once.
+-- The cities a staff member is bound to (db/clientcard/0050_personal_cities.sql). Applied once.
 create table if not exists brovix.personal_cities (
   personal_id bigint not null references brovix.personal on delete cascade,
   city_id     bigint not null references brovix.cities on delete cascade,

@@ -1,5 +1,5 @@
 -- Template bodies are kept as the bytes of their files, so that a body in the ANSI code page or
--- in UTF-16 is stored as it is (db/clientcard/375_client_templates.sql). Applied once.
+-- in UTF-16 is stored as it is (db/clientcard/0280_print_template_rules.sql). Applied once.
 do $$
 begin
   if exists (select 1 from information_schema.columns

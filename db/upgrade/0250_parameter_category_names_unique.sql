@@ -1,4 +1,4 @@
--- A category name is unique within its category type (db/core/961_parameter_catalogue.sql makes
+-- A category name is unique within its category type (db/core/0600_parameter_catalogue.sql makes
 -- the index). A database made before the index had none when the module files ran again, so
 -- their "on conflict do nothing" inserts of the suite's categories added a second row. Here,
 -- before the files run: every reference to a later row of the same type and name moves to the

@@ -1,6 +1,6 @@
 #pragma once
 // The mail sender: takes the mails that are due from the database's queue (brovix.mail_queue,
-// see db/060_mail_queue.sql) and hands them to an SMTP server, one mail at a time.
+// see db/core/0090_mail_queue.sql) and hands them to an SMTP server, one mail at a time.
 //
 // How a program gets a mail out: build it with bvx_mail_queue.begin_mail / attach_file /
 // end_mail (or bvx_mail.* in one transaction) and commit. Nothing else is needed: the sender

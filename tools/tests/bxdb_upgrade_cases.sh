@@ -136,7 +136,7 @@ changed_on_purpose() {
     # A job's row records who started it (db/upgrade/after/0150) and a run whose session is gone
     # reads failed, to be run again (bvx_jobs.settle_lost_runs).
     brovix.jt_status) return 0 ;;
-    # A PIN kept in the clear by an earlier release becomes its digest (db/prepaid/680_pin_cards.sql;
+    # A PIN kept in the clear by an earlier release becomes its digest (db/prepaid/0060_pin_cards.sql;
     # the other parameters are checked below).
     brovix.client_wire_params) return 0 ;;
   esac

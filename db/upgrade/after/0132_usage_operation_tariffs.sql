@@ -1,5 +1,5 @@
 -- Usage operations keep their breakdown by tariff row (brovix.soper_tariffs, written by
--- bvx_periodic.post_usage, db/tasks/999zzx2_usage_operations.sql), which the statistics of
+-- bvx_periodic.post_usage, db/billing/0740_month_usage_charges.sql), which the statistics of
 -- operations group by. An operation made before gets it once here from its rated records, when
 -- they still add up to its amount, volumes and count exactly; one whose records changed since
 -- stays under no tariff (the month job rewrites an unbilled one anyway, a billed one never

@@ -1,4 +1,4 @@
--- A job's row records who asked for it (db/core/250_server_jobs.sql), and its background run works
+-- A job's row records who asked for it (db/core/0320_server_jobs.sql), and its background run works
 -- only for a recorded start whose staff member still holds the job's right. Rows made before carry
 -- no start: the schema's own nightly jobs, which the load starts without arguments, are recorded
 -- here as the schema's start (by this upgrade's login); any other job's next run records that it

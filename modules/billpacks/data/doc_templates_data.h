@@ -1,6 +1,6 @@
 #pragma once
 // Document templates and their groups through the bvx_doc_templates routines
-// (db/823_doc_templates.sql), and the texts the template window builds.
+// (db/reports/0040_reports_doc_templates.sql), and the texts the template window builds.
 
 #include <QByteArray>
 #include <QList>

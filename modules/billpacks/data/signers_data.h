@@ -1,5 +1,5 @@
 #pragma once
-// Signing documents and their signers through the bvx_signers routines (db/822_signers.sql).
+// Signing documents and their signers through the bvx_signers routines (db/reports/0030_reports_signers.sql).
 
 #include <QDate>
 #include <QList>

@@ -1,6 +1,6 @@
 #pragma once
 // The rules of tariff table rows as the tables frame applies them to the rows it shows: the same
-// readings as the database's (db/470_tariff_tables.sql), so that a row the frame marks is one the
+// readings as the database's (db/tariffs/0110_tariffs_tariff_tables.sql), so that a row the frame marks is one the
 // database would refuse today.
 //   * a row is valid in [StartDay, EndDay), a null end is open;
 //   * a band is [start, end) in minutes 0..1440 ("hhmm" or "hh:mm", "2400" = 1440); a band whose

@@ -1,0 +1,199 @@
+-- The commit's scheduling of the jobs (auto_rebill.xact_done) reads the rated and unknown
+-- records: it is the billing module's (db/billing/0480_billing_auto_rebill.sql).
+
+-- The transaction's key, its row made on the first note.
+create or replace function auto_rebill.xact()
+returns xid8
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v xid8 := pg_current_xact_id();
+begin
+  insert into auto_rebill.xacts (xact) values (v) on conflict do nothing;
+  return v;
+end
+$$;
+
+-- What the checks of this transaction collected, as the start dialog lists it.
+create or replace function auto_rebill.srv_wires()
+returns table (client_name varchar, contract_name varchar, service_group_name varchar, wire_name varchar,
+               service_type_name varchar, service_remark varchar, phone_code_name varchar,
+               phone_code_name_hier text, phone_code varchar, full_phone_code varchar, qty bigint,
+               beg_dt timestamp(0), end_dt timestamp(0), obj smallint, obj_name text)
+language sql
+stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select cl.name::varchar, cc.ident::varchar, sg.name::varchar, w.name::varchar, st.name::varchar,
+         s.remark::varchar, pc.phone_code_name::varchar,
+         (with recursive up (id, par, name) as (
+            select p.phone_code_id, p.par_phone_code_id, p.phone_code_name from brovix.phone_codes p
+             where p.phone_code_id = t.phone_code_id
+            union all
+            select p.phone_code_id, p.par_phone_code_id, p.phone_code_name
+              from up join brovix.phone_codes p on p.phone_code_id = up.par
+          ) cycle id set looped using trail
+          select string_agg(up.name, ' / ' order by cardinality(up.trail) desc) from up where not up.looped),
+         pc.phone_code::varchar, pc.full_phone_code::varchar, t.qty, t.beg_dt, t.end_dt, t.obj,
+         case t.obj when 0 then 'Трафик' when 1 then 'Неизвестные' else 'Перевыставление абон. платы' end
+    from auto_rebill.found t
+    left join brovix.services s on s.service_id = t.service_id
+    left join brovix.service_types st on st.service_type_id = s.service_type_id
+    left join brovix.service_groups sg on sg.service_group_id = coalesce(s.service_group_id,
+                                     (select x.service_group_id from brovix.client_wires x where x.wire_id = t.wire_id))
+    left join brovix.client_contracts cc on cc.contract_id = sg.contract_id
+    left join brovix.clients cl on cl.client_id = cc.client_id
+    left join brovix.client_wires w on w.wire_id = t.wire_id
+    left join brovix.phone_codes pc on pc.phone_code_id = t.phone_code_id
+   where t.xact = pg_current_xact_id_if_assigned()
+   order by t.obj, cl.name, cc.ident, sg.name, w.name, st.name, pc.full_phone_code, t.beg_dt
+$$;
+
+-- Schedules a job to run after the commit, keeping a period it already has, and reserves the
+-- task its run will take. Rights are the caller's to check.
+create or replace function auto_rebill.schedule_job(a_jt_code varchar)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_task bigint;
+  v_period bigint;
+begin
+  select s.period into v_period from brovix.jt_status s where s.jt_code = a_jt_code and s.company_id = 0;
+  call bvx_jobs.start_job_unchecked(a_jt_code, true, coalesce(v_period, 0), null, false, 0);
+  update brovix.jt_status set next_task_id = coalesce(next_task_id, nextval('brovix.jt_status_task_seq'))
+   where jt_code = a_jt_code and company_id = 0
+  returning next_task_id into v_task;
+  return v_task;
+end
+$$;
+
+revoke execute on function auto_rebill.schedule_job(varchar) from public, brovix_staff;
+
+-- Settles this transaction's marks of traffic (T) or unknown records (U): kept, and with
+-- a_start the jobs of their classes are scheduled. The listing of that object is emptied.
+create or replace procedure auto_rebill.settle(a_what char, a_start boolean)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v xid8 := pg_current_xact_id_if_assigned();
+  c record;
+begin
+  if v is null then
+    return;
+  end if;
+  for c in select distinct coalesce(m.service_class, 'T') as cls from auto_rebill.marks m
+            where m.xact = v and not m.settled
+              and ((a_what = 'T' and m.kind in ('C', 'Q')) or (a_what = 'U' and m.kind = 'U')) loop
+    if a_start then
+      perform auto_rebill.schedule_job(case when a_what = 'T' then case c.cls when 'I' then 'IREBILL' else 'REBILL' end
+                                            else case c.cls when 'I' then 'IUNKNOWN' else 'UNKNOWN' end end);
+    end if;
+  end loop;
+  update auto_rebill.marks m set settled = true
+   where m.xact = v and not m.settled
+     and ((a_what = 'T' and m.kind in ('C', 'Q')) or (a_what = 'U' and m.kind = 'U'));
+  delete from auto_rebill.found f where f.xact = v and f.obj = case a_what when 'T' then 0 else 1 end;
+end
+$$;
+
+revoke execute on procedure auto_rebill.settle(char, boolean) from public, brovix_staff;
+
+-- The task reserved (or last run) of a job.
+create or replace function auto_rebill.job_task(a_jt_code varchar)
+returns bigint
+language sql
+stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select coalesce((select coalesce(s.next_task_id, s.task_id) from brovix.jt_status s
+                    where s.jt_code = a_jt_code and s.company_id = 0), 0)
+$$;
+
+create or replace function auto_rebill.get_current_task_id()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.job_task('REBILL') $$;
+
+create or replace function auto_rebill.get_current_utask_id()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.job_task('UNKNOWN') $$;
+
+create or replace function auto_rebill.get_current_iutask_id()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.job_task('IUNKNOWN') $$;
+
+create or replace function auto_rebill.get_current_rps_task_id()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.job_task('RPERIODIC_SRV') $$;
+
+-- How many of this transaction's marks of a kind wait: calls for the re-rating, unknown records
+-- of a class, services whose periodic charges were queued.
+create or replace function auto_rebill.count_marks(a_kinds char[], a_class char default null)
+returns bigint
+language sql
+stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select count(distinct (m.kind, m.rec_id, case when m.kind = 'P' then null else m.rec_dt end))
+    from auto_rebill.marks m
+   where m.xact = pg_current_xact_id_if_assigned() and m.kind = any (a_kinds)
+     and (a_class is null or coalesce(m.service_class, 'T') = a_class)
+$$;
+
+create or replace function auto_rebill.get_rebill_recs()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.count_marks(array['C', 'Q']::char[]) $$;
+
+create or replace function auto_rebill.get_tunknown_recs()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.count_marks(array['U']::char[], 'T') $$;
+
+create or replace function auto_rebill.get_iunknown_recs()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.count_marks(array['U']::char[], 'I') $$;
+
+create or replace function auto_rebill.get_rperiodic_srv_recs()
+returns bigint language sql stable security definer set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$ select auto_rebill.count_marks(array['P']::char[]) $$;
+
+-- One run of a job as its monitor sees it: by task when a_task_id > 0 (waiting while the job's
+-- row has not reached that task, stopped once a later one ran), else by the job's code alone.
+create or replace function auto_rebill.task_status(a_jt_code varchar, a_task_id bigint)
+returns table (state text, server_dt timestamp(0), start_dt timestamp(0), update_dt timestamp(0),
+               stop_dt timestamp(0), total_rec bigint, processed_rec bigint, err_rec bigint, rest_rec bigint)
+language plpgsql
+stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  r brovix.jt_status%rowtype;
+begin
+  select * into r from brovix.jt_status s where s.jt_code = a_jt_code and s.company_id = 0;
+  if not found or r.start_dt is null
+     or (coalesce(a_task_id, 0) > 0 and coalesce(r.task_id, 0) < a_task_id) then
+    return query select 'waiting'::text, localtimestamp(0), null::timestamp(0), null::timestamp(0),
+                        null::timestamp(0), null::bigint, null::bigint, null::bigint, null::bigint;
+  elsif coalesce(a_task_id, 0) > 0 and r.task_id > a_task_id then
+    -- A later run took the row over: this one is over, its figures are gone.
+    return query select 'stopped'::text, localtimestamp(0), null::timestamp(0), null::timestamp(0),
+                        null::timestamp(0), null::bigint, null::bigint, null::bigint, null::bigint;
+  else
+    return query select case when r.stop_dt is null then 'running' else 'stopped' end, localtimestamp(0),
+                        r.start_dt, r.update_dt, r.stop_dt, r.total_rec, r.processed_rec, r.err_rec,
+                        coalesce(r.total_rec, 0) - coalesce(r.processed_rec, 0);
+  end if;
+end
+$$;
+
+revoke execute on function auto_rebill.xact(), auto_rebill.job_task(varchar),
+  auto_rebill.count_marks(char[], char) from public, brovix_staff;

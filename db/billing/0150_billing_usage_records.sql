@@ -1,0 +1,1018 @@
+grant usage on schema bvx_billing to brovix_staff;
+
+-- One field of a protocol: its column (delimited) or its start and length (fixed width).
+create table if not exists protocol_fields (
+  protocol   char(1) not null references protocols on delete cascade,
+  field_code varchar(16) not null check (field_code in ('wire', 'phone', 'call_dt', 'value', 'call_type', 'ext_in', 'ext_out', 'hwa', 'flags', 'duration')),
+  col_no     integer check (col_no > 0),
+  start_pos  integer check (start_pos > 0),
+  len        integer check (len > 0),
+  primary key (protocol, field_code)
+);
+
+-- Loaded files. A file is known by its source and the digest of its text, whatever its name.
+create sequence if not exists file_sources_seq;
+create table if not exists file_sources (
+  file_id      bigint primary key default nextval('file_sources_seq'),
+  source_id    bigint not null references sources,
+  file_name    varchar(512) not null,
+  file_hash    varchar(32) not null,
+  state        varchar(8) not null default 'loaded' check (state in ('loaded', 'undone')),
+  loaded_dt    timestamp(0) not null default localtimestamp(0),
+  loaded_by    varchar(64) not null default session_user,
+  undone_dt    timestamp(0),
+  total_rec    bigint not null default 0,
+  staged_rec   bigint not null default 0,
+  rated_rec    bigint not null default 0,
+  unknown_rec  bigint not null default 0,
+  broken_rec   bigint not null default 0,
+  deleted_rec  bigint not null default 0,
+  beg_dt       timestamp(0),
+  end_dt       timestamp(0),
+  check (least(staged_rec, rated_rec, unknown_rec, broken_rec, deleted_rec) >= 0),
+  check (total_rec = staged_rec + rated_rec + unknown_rec + broken_rec + deleted_rec),
+  -- Flow files as the collector registers them: the period they cover and the counts of their
+  -- records (processed, of which successful, ignored).
+  processed bigint not null default 0,
+  success   bigint not null default 0,
+  ignored   bigint not null default 0
+);
+
+-- file_job_history, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.file_job_history'::regclass and conname = 'file_job_history_file_id_fkey') then
+    alter table brovix.file_job_history add constraint file_job_history_file_id_fkey foreign key (file_id) references file_sources on delete cascade;
+  end if;
+end
+$$;
+
+-- jt_f_unknown, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_f_unknown'::regclass and conname = 'jt_f_unknown_file_id_fkey') then
+    alter table brovix.jt_f_unknown add constraint jt_f_unknown_file_id_fkey foreign key (file_id) references file_sources on delete cascade;
+  end if;
+end
+$$;
+
+-- jt_f_rebill, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_f_rebill'::regclass and conname = 'jt_f_rebill_file_id_fkey') then
+    alter table brovix.jt_f_rebill add constraint jt_f_rebill_file_id_fkey foreign key (file_id) references file_sources on delete cascade;
+  end if;
+end
+$$;
+
+-- jt_reload_stat_nf, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_reload_stat_nf'::regclass and conname = 'jt_reload_stat_nf_file_id_fkey') then
+    alter table brovix.jt_reload_stat_nf add constraint jt_reload_stat_nf_file_id_fkey foreign key (file_id) references file_sources on delete cascade;
+  end if;
+end
+$$;
+
+-- jt_reload_k4, defined with db/core/0700_core_file_jobs.sql, refers to file_sources.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.jt_reload_k4'::regclass and conname = 'jt_reload_k4_file_id_fkey') then
+    alter table brovix.jt_reload_k4 add constraint jt_reload_k4_file_id_fkey foreign key (file_id) references file_sources on delete cascade;
+  end if;
+end
+$$;
+create unique index if not exists file_sources_loaded_ux on file_sources (source_id, file_hash) where state = 'loaded';
+
+-- The lines of a file as COPY puts them, under the load id of bvx_billing.begin_load.
+create sequence if not exists bvx_billing.file_lines_seq;
+create unlogged table if not exists bvx_billing.file_lines (
+  load_id bigint not null default nullif(current_setting('bvx.load_id', true), '')::bigint,
+  line_no bigint not null default nextval('bvx_billing.file_lines_seq'),
+  raw     text
+);
+create index if not exists file_lines_ix on bvx_billing.file_lines (load_id, line_no);
+grant insert on bvx_billing.file_lines to brovix_staff;
+grant usage on sequence bvx_billing.file_lines_seq to brovix_staff;
+
+-- The loads open in a session, by its backend and start: lines may go only to one's own load.
+create table if not exists bvx_billing.open_loads (
+  load_id       bigint primary key,
+  backend_pid   integer not null,
+  backend_start timestamptz not null,
+  login         name not null
+);
+revoke all on bvx_billing.open_loads from public, brovix_staff;
+
+-- A new load id, owned by the calling session.
+create or replace function bvx_billing.claim_load()
+returns bigint
+language sql security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  insert into bvx_billing.open_loads (load_id, backend_pid, backend_start, login)
+  select nextval('brovix.file_sources_seq'), pg_backend_pid(), a.backend_start, session_user
+    from pg_stat_get_activity(pg_backend_pid()) a
+  returning load_id
+$$;
+revoke execute on function bvx_billing.claim_load() from public;
+grant execute on function bvx_billing.claim_load() to brovix_staff;
+
+-- Whether every load of a_ids was opened by this session.
+create or replace function bvx_billing.own_loads(a_ids bigint[])
+returns boolean
+language sql stable security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select not exists (select 1 from unnest(a_ids) x(id)
+                      where x.id is null
+                         or not exists (select 1 from bvx_billing.open_loads o, pg_stat_get_activity(pg_backend_pid()) a
+                                         where o.load_id = x.id and o.backend_pid = pg_backend_pid()
+                                           and o.backend_start = a.backend_start and o.login = session_user))
+$$;
+revoke execute on function bvx_billing.own_loads(bigint[]) from public;
+grant execute on function bvx_billing.own_loads(bigint[]) to brovix_staff;
+
+-- One check per statement (COPY of a whole file included) over the lines it added; run with
+-- the statement's rights, so that the owner's routines (which make loads of their own) pass.
+create or replace function bvx_billing.file_lines_guard()
+returns trigger
+language plpgsql
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  if not pg_has_role(current_user, 'brovix_staff', 'MEMBER') or pg_has_role(current_user, 'brovix_owner', 'MEMBER') then
+    return null;
+  end if;
+  if not bvx_billing.own_loads(array(select distinct l.load_id from new_lines l)) then
+    raise exception 'Строки можно добавить только в загрузку, открытую в этом сеансе' using errcode = '42501';
+  end if;
+  return null;
+end
+$$;
+drop trigger if exists file_lines_guard on bvx_billing.file_lines;
+create or replace trigger file_lines_guard after insert on bvx_billing.file_lines referencing new table as new_lines
+  for each statement execute function bvx_billing.file_lines_guard();
+
+-- The primary data of the loaded files: their lines as they came, so that a file can be processed
+-- again from what the source delivered. Kept in chunks of lines (line_from numbers the first of
+-- the chunk, from 1): a row, an index entry and a key check per line would cost a file's load
+-- more than reading it.
+create table if not exists file_raw_lines (
+  file_id   bigint not null references file_sources on delete cascade,
+  line_from bigint not null,
+  lines     text[] not null,
+  primary key (file_id, line_from)
+);
+
+-- Read records waiting for the rating.
+create sequence if not exists staged_calls_seq;
+create table if not exists staged_calls (
+  staged_id     bigint primary key default nextval('staged_calls_seq'),
+  file_id       bigint references file_sources,
+  line_no       bigint,
+  source_id     bigint not null references sources,
+  service_class char(1) not null,
+  wire          varchar(256) not null,
+  phone         varchar(64),
+  call_dt       timestamp(0) not null,
+  value         numeric not null,
+  call_type     char(1),
+  -- What the source told beside the number, carried to the rated or unrated record.
+  ext_in        varchar(64),
+  ext_out       varchar(64),
+  hwa           varchar(64),
+  flags         varchar(32),
+  -- How long the source collected the record (seconds; null: not told).
+  duration      numeric check (duration >= 0)
+);
+-- The rating takes the records of a class by bucket, a hash of the resource's name
+-- (hashtext(wire) & 63, bvx_billing.rate_in_buckets): sessions rating at once hold buckets of their own, so that each
+-- resource's records and statistics rows are worked by one of them.
+drop index if exists staged_calls_class_ix;
+create index if not exists staged_calls_bucket_ix on staged_calls (service_class, (hashtext(wire::text) & 63), staged_id);
+create index if not exists staged_calls_file_ix on staged_calls (file_id);
+create index if not exists billing_calls_srv_dt_ix on billing_calls (service_id, call_dt);
+create index if not exists billing_calls_phone_dt_ix on billing_calls ((phone collate "C"), call_dt);
+create index if not exists billing_calls_zone_dt_ix on billing_calls (zone_id, call_dt);
+create index if not exists billing_calls_pc_ix on billing_calls (phone_code_id);
+drop index if exists billing_calls_rebill_ix;
+create index if not exists billing_calls_rebill_bucket_ix on billing_calls ((hashtext(wire::text) & 63), call_id)
+  where need_rebill = 1;
+create index if not exists billing_calls_file_ix on billing_calls (file_id);
+-- The rating finds a record's resource by its source and name.
+create index if not exists client_wires_source_name_ix on client_wires (source_id, name);
+create index if not exists billing_calls_key_ix on billing_calls (source_id, wire, call_dt);
+
+-- Records without a price, with the reason. A mark sends them to the next UNKNOWN run.
+create sequence if not exists unknown_calls_seq;
+create table if not exists unknown_calls (
+  unknown_id    bigint not null default nextval('unknown_calls_seq'),
+  call_dt       timestamp(0) not null,
+  file_id       bigint,
+  line_no       bigint,
+  source_id     bigint not null,
+  service_class char(1) not null,
+  wire          varchar(256) not null,
+  phone         varchar(64),
+  value         numeric not null,
+  call_type     char(1),
+  service_id    bigint,
+  reason        varchar(256) not null,
+  is_marked     smallint not null default 0 check (is_marked in (0, 1)),
+  tries         integer not null default 1,
+  first_dt      timestamp(0) not null default localtimestamp(0),
+  last_dt       timestamp(0) not null default localtimestamp(0),
+  ext_in        varchar(64),
+  ext_out       varchar(64),
+  hwa           varchar(64),
+  flags         varchar(32),
+  duration      numeric check (duration >= 0),
+  -- Marked for deletion: kept until someone deletes it.
+  is_deleted    smallint not null default 0 check (is_deleted in (0, 1)),
+  primary key (unknown_id, call_dt)
+) partition by range (call_dt);
+create table if not exists unknown_calls_default partition of unknown_calls default;
+-- How far the rating got with a record: its resource, the plan of its service and the destination
+-- code found (null where it did not get there); the viewer names them.
+alter table unknown_calls
+  add column if not exists wire_id        bigint,
+  add column if not exists tariff_plan_id bigint,
+  add column if not exists phone_code_id  bigint;
+drop index if exists unknown_calls_marked_ix;
+create index if not exists unknown_calls_marked_bucket_ix on unknown_calls (service_class, (hashtext(wire::text) & 63), unknown_id)
+  where is_marked = 1;
+create index if not exists unknown_calls_file_ix on unknown_calls (file_id);
+create index if not exists unknown_calls_key_ix on unknown_calls (source_id, wire, call_dt);
+
+-- Lines that could not be read, or repeat a record already loaded: the line and the error.
+-- By the month of loading: a broken line may have no time of its own.
+create sequence if not exists broken_calls_seq;
+create table if not exists broken_calls (
+  broken_id     bigint not null default nextval('broken_calls_seq'),
+  load_dt       timestamp(0) not null default localtimestamp(0),
+  file_id       bigint,
+  line_no       bigint,
+  source_id     bigint not null,
+  service_class char(1) not null,
+  raw           text,
+  errmsg        varchar(256) not null,
+  -- What could be cut from the line by its protocol (a field too long is kept whole: it may be
+  -- why the line is broken); null where the line gave nothing readable.
+  call_dt       timestamp(0),
+  wire          text,
+  phone         text,
+  value         numeric,
+  call_type     text,
+  ext_in        text,
+  ext_out       text,
+  hwa           text,
+  flags         text,
+  duration      numeric,
+  primary key (broken_id, load_dt)
+) partition by range (load_dt);
+create table if not exists broken_calls_default partition of broken_calls default;
+create index if not exists broken_calls_file_ix on broken_calls (file_id);
+-- The direction of the record's call type (the class of an internet record) and when the record
+-- was last written: at loading, then at each correction.
+alter table broken_calls
+  add column if not exists direction char(1),
+  add column if not exists last_dt   timestamp(0);
+
+-- What the rated records of a service and resource add up to in a month (call_dt is the month;
+-- the resources pane reads it for a resource's recent traffic).
+create table if not exists billing_stat (
+  call_dt    timestamp(0) not null,
+  service_id bigint not null,
+  wire_id    bigint not null default 0,
+  call_qty   bigint not null default 0,
+  value_sum  numeric not null default 0,
+  cost_sum   numeric not null default 0,
+  primary key (service_id, call_dt, wire_id),
+  -- When the usage records of a service were registered: the rating statistics remember when a
+  -- month's row was first made and last changed, so that an operation of the service journal can
+  -- show the period its calls were registered in. An operation standing for registered calls is
+  -- kept by the journal's delete unless it is a test one or nothing was charged for it.
+  first_reg_dt timestamp(0),
+  last_reg_dt  timestamp(0)
+);
+create index if not exists billing_stat_wire_ix on billing_stat (wire_id, call_dt);
+-- Every rating batch adds to the rows of its months: room on their pages keeps those updates on the
+-- page, with no new index entries.
+alter table billing_stat set (fillfactor = 50);
+
+-- Calls queued for rating again or for deletion.
+create table if not exists jt_rebill_calls (
+  company_id bigint not null default 0,
+  call_id    bigint not null,
+  call_dt    timestamp(0) not null,
+  primary key (call_id, call_dt),
+  -- ---------------------------------------------------------------------------------------------
+  -- A selection's rows carry the id of the selection that queued them: rows queued for deletion
+  -- whose start the user then declined are taken out again, and only those.
+  queue_id bigint
+);
+create table if not exists jt_del_calls (
+  company_id bigint not null default 0,
+  call_id    bigint not null,
+  call_dt    timestamp(0) not null,
+  primary key (call_id, call_dt),
+  queue_id bigint
+);
+
+-- Working rows of one rating pass.
+create unlogged table if not exists billing_rate_work (
+  batch_id        bigint not null,
+  rec_id          bigint not null,
+  file_id         bigint,
+  line_no         bigint,
+  source_id       bigint,
+  service_class   char(1),
+  wire            varchar(256),
+  phone           varchar(64),
+  call_dt         timestamp(0),
+  value           numeric,
+  call_type       char(1),
+  wire_id         bigint,
+  service_id      bigint,
+  currency        varchar(3),
+  tariff_plan_id  bigint,
+  rated_plan_id   bigint,
+  tariff_table_id bigint,
+  zone_id         bigint,
+  phone_code_id   bigint,
+  rated_value     numeric,
+  cost            numeric,
+  reason          varchar(256),
+  full_cost       numeric,
+  -- A plan group that switches plans by statistics: the group, the start of the statistics
+  -- period the record falls in and the value collected in it before the batch.
+  plan_group_id   bigint,
+  stat_from_dt    timestamp(0),
+  stat_value      numeric,
+  ext_in          varchar(64),
+  ext_out         varchar(64),
+  hwa             varchar(64),
+  flags           varchar(32),
+  duration        numeric,
+  primary key (batch_id, rec_id)
+);
+-- Each work row is written once, whole (bvx_billing.price_recs): full pages.
+alter table billing_rate_work reset (fillfactor);
+create sequence if not exists billing_rate_batch_seq;
+
+-- Month partitions of the record tables: the months from a_lo to a_hi get a partition of their
+-- own; rows of such a month that wait in the default partition move into it.
+create or replace procedure bvx_billing.ensure_months(a_table varchar, a_lo timestamp, a_hi timestamp)
+language plpgsql
+as $$
+declare
+  v_col text;
+  v_month timestamp;
+  v_part text;
+begin
+  if a_table not in ('billing_calls', 'unknown_calls', 'broken_calls') then
+    perform raise_application_error(-20550, 'Таблица ' || coalesce(a_table, '') || ' не делится по месяцам');
+  end if;
+  if a_lo is null or a_hi is null then
+    return;
+  end if;
+  v_col := case a_table when 'broken_calls' then 'load_dt' else 'call_dt' end;
+  v_month := date_trunc('month', a_lo);
+  while v_month <= a_hi loop
+    v_part := a_table || '_p' || to_char(v_month, 'YYYYMM');
+    if to_regclass('brovix.' || v_part) is null then
+      perform pg_advisory_xact_lock(hashtext('bvx_billing.ensure_months'));
+      if to_regclass('brovix.' || v_part) is null then
+        execute format('create table brovix.%I (like brovix.%I including defaults including constraints)',
+                       v_part, a_table);
+        execute format('with moved as (delete from brovix.%I where %I >= $1 and %I < $2 returning *) '
+                       'insert into brovix.%I select * from moved', a_table || '_default', v_col, v_col, v_part)
+          using v_month, v_month + interval '1 month';
+        execute format('alter table brovix.%I attach partition brovix.%I for values from (%L) to (%L)',
+                       a_table, v_part, v_month, v_month + interval '1 month');
+      end if;
+    end if;
+    v_month := v_month + interval '1 month';
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_billing.ensure_months(varchar, timestamp, timestamp) from public, brovix_staff;
+
+-- A time as the protocols write it, "YYYY-MM-DD HH:MI:SS" or "DD.MM.YYYY HH:MI:SS" (a "T" may
+-- stand for the space); null when the text is not such a time or not a real date. PL/pgSQL keeps
+-- its plan for the session (a file's million lines would otherwise plan it a million times), and
+-- a pattern test with the parts read by position costs less than capturing them.
+create or replace function bvx_billing.parse_dt(a_text text)
+returns timestamp
+language plpgsql immutable
+as $$
+declare
+  t text := btrim(a_text);
+  m int;
+  d int;
+begin
+  if t ~ '^\d{2}\.\d{2}\.\d{4}[ T]\d{2}:\d{2}:\d{2}$' then
+    t := substr(t, 7, 4) || '-' || substr(t, 4, 2) || '-' || substr(t, 1, 2) || substr(t, 11);
+  elsif t !~ '^\d{4}-\d{2}-\d{2}[ T]\d{2}:\d{2}:\d{2}$' then
+    return null;
+  end if;
+  m := substr(t, 6, 2)::int;
+  d := substr(t, 9, 2)::int;
+  if substr(t, 1, 4)::int < 1 or m not between 1 and 12 or substr(t, 12, 2)::int > 23 or substr(t, 15, 2)::int > 59
+     or substr(t, 18, 2)::int > 59 or d < 1
+     or d > extract(day from make_date(substr(t, 1, 4)::int, m, 1) + interval '1 month - 1 day') then
+    return null;
+  end if;
+  return make_timestamp(substr(t, 1, 4)::int, m, d, substr(t, 12, 2)::int, substr(t, 15, 2)::int,
+                        substr(t, 18, 2)::int);
+end
+$$;
+
+-- The fields of one line by the protocol: delimited by column number or fixed by position.
+create or replace function bvx_billing.field(a_raw text, a_format char, a_delim varchar, a_col bigint,
+                                             a_start bigint, a_len bigint)
+returns text
+language sql immutable
+as $$
+  select nullif(btrim(case when a_format = 'F' then substr(a_raw, a_start::int, a_len::int)
+                           else split_part(a_raw, a_delim, a_col::int) end), '')
+$$;
+
+-- The session's tables of a batch being priced: its records (filled by the caller) and what the
+-- look-ups find. Private to the session, so that parallel runs neither share nor wait on them,
+-- and analysed per batch, so that the joins are planned for the batch's size.
+create or replace procedure bvx_billing.prepare_rate_recs()
+language plpgsql
+as $$
+begin
+  if not brovix.bvx_open_temp_table('billing_rate_recs') then
+    truncate pg_temp.billing_rate_recs;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rate_found') then
+    truncate pg_temp.billing_rate_found;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rate_rest') then
+    truncate pg_temp.billing_rate_rest;
+  end if;
+end
+$$;
+revoke execute on procedure bvx_billing.prepare_rate_recs() from public, brovix_staff;
+
+-- The records of pg_temp.billing_rate_recs listed in pg_temp.billing_rate_rest, which
+-- bvx_billing.price_recs did not find by their resource's name alone, each step over them as a set, into pg_temp.billing_rate_found and
+-- pg_temp.tariff_rate_recs.
+create or replace procedure bvx_billing.price_rest()
+language plpgsql
+-- As bvx_billing.price_recs: hash joins over whole sets, planned without compiling.
+set jit = off
+set enable_nestloop = off
+set work_mem = '256MB'
+as $$
+begin
+  -- Each step over the rest of the batch: the resource in force at the record's time (the latest
+  -- begun), its group's first service of the class accounted by plans, the plan of the
+  -- service's plan group in force (the latest begun).
+  with recs as materialized (
+    select w.rec_id, w.source_id, w.wire, w.call_dt, w.service_class, w.phone, w.value
+      from pg_temp.billing_rate_rest x join pg_temp.billing_rate_recs w on w.rec_id = x.rec_id),
+  -- Number blocks: resources named "first-last", two digit strings of one length; a record's
+  -- number of that length between them belongs to the block.
+  blocks as materialized (
+    select b.wire_id, b.service_group_id, b.source_id, b.begin_dt, b.end_dt, b.lo, b.hi
+      from (select c.wire_id, c.service_group_id, c.source_id, c.begin_dt, c.end_dt,
+                   btrim(split_part(c.name, '-', 1)) as lo, btrim(split_part(c.name, '-', 2)) as hi
+              from brovix.client_wires c
+             where c.source_id in (select distinct x.source_id from recs x)
+               and c.name like '%-%' and c.service_group_id is not null
+               and c.name ~ '^\s*\d+\s*-\s*\d+\s*$') b
+     where length(b.lo) = length(b.hi) and b.lo <= b.hi),
+  -- A resource of the record's own name before a block that holds it, then the latest begun.
+  wires as materialized (
+    select distinct on (m.rec_id) m.rec_id, m.wire_id, m.service_group_id, m.call_dt, m.service_class
+      from (select r.rec_id, c.wire_id, c.service_group_id, c.begin_dt, 0 as in_block, r.call_dt, r.service_class
+              from recs r
+              join brovix.client_wires c on c.source_id = r.source_id and c.name = r.wire
+             where c.begin_dt <= r.call_dt and (c.end_dt is null or c.end_dt > r.call_dt)
+               and c.service_group_id is not null
+            union all
+            select r.rec_id, b.wire_id, b.service_group_id, b.begin_dt, 1, r.call_dt, r.service_class
+              from recs r
+              join blocks b on b.source_id = r.source_id and length(b.lo) = length(r.wire)
+             where (r.wire collate "C") between (b.lo collate "C") and (b.hi collate "C") and r.wire ~ '^\d+$'
+               and b.begin_dt <= r.call_dt and (b.end_dt is null or b.end_dt > r.call_dt)) m
+     order by m.rec_id, m.in_block, m.begin_dt desc, m.wire_id),
+  group_services as materialized (
+    select s.service_id, s.service_group_id, s.table_id, s.subtable_id, s.begin_dt, s.end_dt, st.service_class,
+           s.service_type_id, st.accounting_type
+      from brovix.services s
+      join brovix.service_types st on st.service_type_id = s.service_type_id
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type
+     where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
+       and s.service_group_id in (select x.service_group_id from wires x)),
+  srv as materialized (
+    select distinct on (x.rec_id) x.rec_id, x.service_group_id, g.service_id, g.table_id, g.subtable_id,
+           g.service_type_id, g.accounting_type
+      from wires x
+      join group_services g on g.service_group_id = x.service_group_id and g.service_class = x.service_class
+     where g.begin_dt <= x.call_dt and (g.end_dt is null or g.end_dt >= x.call_dt)
+     order by x.rec_id, g.service_id),
+  -- The package detail of a service without a plan group (bvx_tar_pack.plan_source).
+  pkg as materialized (
+    select v.rec_id, k.group_id as table_id, k.plan_id as subtable_id
+      from srv v
+      join recs r on r.rec_id = v.rec_id
+      cross join lateral bvx_tar_pack.plan_source(v.service_group_id, v.service_type_id, v.accounting_type, null, null,
+                                                  r.call_dt) k
+     where coalesce(v.table_id, 0) = 0),
+  plan_src as materialized (
+    select v.rec_id, v.service_group_id, coalesce(nullif(v.table_id, 0), k.table_id) as group_id,
+           case when coalesce(v.table_id, 0) <> 0 then v.subtable_id else k.subtable_id end as plan_id
+      from srv v left join pkg k on k.rec_id = v.rec_id),
+  -- The statistics period of a switching group and the value of the service group's row of it.
+  stat_period as materialized (
+    select v.rec_id, v.group_id, v.service_group_id,
+           date_trunc(case g.period when 'D' then 'day' when 'W' then 'week' else 'month' end, r.call_dt) as from_dt
+      from plan_src v
+      join recs r on r.rec_id = v.rec_id
+      join brovix.tariff_plan_groups g on g.tariff_plan_group_id = v.group_id
+     where nullif(btrim(g.period), '') is not null),
+  stat as materialized (
+    select distinct on (p.rec_id) p.rec_id, p.group_id, p.from_dt, coalesce(t.sum, 0) as stat_value
+      from stat_period p
+      left join brovix.tgroup_stats t on t.tariff_plan_group_id = p.group_id and t.service_group_id = p.service_group_id
+                                     and t.from_dt = p.from_dt and t.wire_id is null
+     order by p.rec_id, t.create_dt desc nulls last),
+  plans as materialized (
+    select distinct on (v.rec_id) v.rec_id, p.tariff_plan_id, p.currency
+      from plan_src v
+      join recs r on r.rec_id = v.rec_id
+      left join stat st on st.rec_id = v.rec_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
+                                  and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
+      join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
+     where tg.begin_dt <= r.call_dt and (tg.end_dt is null or tg.end_dt > r.call_dt)
+       and (st.rec_id is null
+            or ((tg.value_from is null or st.stat_value >= tg.value_from)
+                and (tg.value_to is null or st.stat_value < tg.value_to)))
+     order by v.rec_id, tg.begin_dt desc, tg.value_from desc nulls last, tg.tariff_plan_id),
+  found as (
+    insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id,
+                                            plan_group_id, stat_from_dt, stat_value, reason)
+    select r.rec_id, x.wire_id, v.service_id, v.service_group_id, pl.currency, pl.tariff_plan_id, st.group_id,
+           st.from_dt, st.stat_value,
+           case when x.rec_id is null then 'Ресурс не найден у источника'
+                when v.rec_id is null then 'У ресурса нет услуги, тарифицируемой по плану'
+                when pl.rec_id is null then 'У услуги нет тарифного плана на дату записи' end
+      from recs r
+      left join wires x on x.rec_id = r.rec_id
+      left join srv v on v.rec_id = r.rec_id
+      left join plans pl on pl.rec_id = r.rec_id
+      left join stat st on st.rec_id = r.rec_id
+    returning rec_id, tariff_plan_id, stat_value, service_group_id, service_id, reason)
+  insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                        service_id)
+  select f.rec_id, f.tariff_plan_id, r.phone, r.call_dt, r.value, coalesce(f.stat_value, 0), f.service_group_id,
+         f.service_id
+    from found f join recs r on r.rec_id = f.rec_id
+   where f.reason is null;
+end
+$$;
+revoke execute on procedure bvx_billing.price_rest() from public, brovix_staff;
+
+-- Prices the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by the
+-- caller) into batch a_batch_id of billing_rate_work: the resource of the source at the
+-- record's time, its group's service of the class accounted by tariff plans, the plan of the
+-- service's plan group in force (a service without a plan group takes the group, and maybe the
+-- plan, from the detail of its group's package in force for its type), then the plan's rows
+-- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
+-- gives the plan whose value range holds the value its service group collected in the record's
+-- period so far, and that value goes to the rows' value ranges. A record without a price gets
+-- the reason and no cost. Each work row is written once, whole, with its price.
+create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
+language plpgsql
+-- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
+-- table's statistics never know the batch's size, so that a nested loop would be quadratic.
+set jit = off
+set enable_nestloop = off
+set work_mem = '256MB'
+as $$
+declare
+  v_lo timestamp;
+  v_hi timestamp;
+  v_rest bigint;
+begin
+  analyze pg_temp.billing_rate_recs;
+  -- The session's own records of the tariff rating: each record found goes into them in the
+  -- statement that finds it.
+  call bvx_tariff.prepare_rate_recs();
+  -- Most resources have one resource row, one service and one plan over the batch's whole time:
+  -- those are found once per resource name, not once per record, and joined to the records by
+  -- hash. Only where a step has several candidates in the batch's time, or one that begins or
+  -- ends in it, a package or a switching group, do the records go the way below.
+  select min(r.call_dt), max(r.call_dt) into v_lo, v_hi from pg_temp.billing_rate_recs r;
+  with names as (
+    select distinct r.source_id, r.wire, r.service_class from pg_temp.billing_rate_recs r),
+  nw as (
+    select n.source_id, n.wire, n.service_class, min(c.wire_id) as wire_id,
+           min(c.service_group_id) as service_group_id
+      from names n
+      join brovix.client_wires c on c.source_id = n.source_id and c.name = n.wire
+     where c.service_group_id is not null and c.begin_dt <= v_hi and (c.end_dt is null or c.end_dt > v_lo)
+     group by 1, 2, 3
+    having count(*) = 1 and bool_and(c.begin_dt <= v_lo and (c.end_dt is null or c.end_dt > v_hi))),
+  ns as (
+    select w.source_id, w.wire, w.service_class, w.wire_id, w.service_group_id, min(s.service_id) as service_id,
+           min(s.table_id) as group_id, min(s.subtable_id) as plan_id
+      from nw w
+      join brovix.services s on s.service_group_id = w.service_group_id
+      join brovix.service_types st on st.service_type_id = s.service_type_id and st.service_class = w.service_class
+      join brovix.accounting_types a on a.accounting_type = st.accounting_type
+     where upper(a.table_name) = 'TARIFF_PLANS' and s.is_active = 1
+       and s.begin_dt <= v_hi and (s.end_dt is null or s.end_dt >= v_lo)
+     group by 1, 2, 3, 4, 5
+    having count(*) = 1 and bool_and(s.begin_dt <= v_lo and (s.end_dt is null or s.end_dt >= v_hi))),
+  np as (
+    select v.source_id, v.wire, v.service_class, v.wire_id, v.service_group_id, v.service_id,
+           min(tg.tariff_plan_id) as tariff_plan_id, min(p.currency) as currency
+      from ns v
+      join brovix.tariff_plan_groups g on g.tariff_plan_group_id = v.group_id
+      join brovix.tariff_groups tg on tg.tariff_plan_group_id = v.group_id
+                                  and (coalesce(v.plan_id, 0) = 0 or tg.tariff_plan_id = v.plan_id)
+      join brovix.tariff_plans p on p.tariff_plan_id = tg.tariff_plan_id
+     where coalesce(v.group_id, 0) <> 0 and nullif(btrim(g.period), '') is null
+       and tg.begin_dt <= v_hi and (tg.end_dt is null or tg.end_dt > v_lo)
+     group by 1, 2, 3, 4, 5, 6
+    having count(*) = 1 and bool_and(tg.begin_dt <= v_lo and (tg.end_dt is null or tg.end_dt > v_hi))),
+  -- One pass over the records: those found go to both tables of found records, the others are
+  -- listed for the way below.
+  hit as materialized (
+    select r.rec_id, r.phone, r.call_dt, r.value, p.source_id is not null as found, p.wire_id, p.service_id,
+           p.service_group_id, p.currency, p.tariff_plan_id
+      from pg_temp.billing_rate_recs r
+      left join np p on p.source_id = r.source_id and p.wire = r.wire and p.service_class = r.service_class),
+  found as (
+    insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id)
+    select h.rec_id, h.wire_id, h.service_id, h.service_group_id, h.currency, h.tariff_plan_id from hit h where h.found),
+  rated as (
+    insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
+                                          service_id)
+    select h.rec_id, h.tariff_plan_id, h.phone, h.call_dt, h.value, 0, h.service_group_id, h.service_id
+      from hit h where h.found)
+  insert into pg_temp.billing_rate_rest (rec_id)
+  select h.rec_id from hit h where not h.found;
+  get diagnostics v_rest = row_count;
+  if v_rest > 0 then
+    call bvx_billing.price_rest();
+  end if;
+
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,
+                                        plan_group_id, stat_from_dt, stat_value, rated_plan_id, tariff_table_id,
+                                        zone_id, phone_code_id, rated_value, cost, ext_in, ext_out, hwa, flags,
+                                        duration, reason)
+  select a_batch_id, w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt,
+         w.value, w.call_type, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, f.plan_group_id,
+         f.stat_from_dt, f.stat_value, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
+         r.rated_value, r.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration,
+         coalesce(f.reason, case when r.rec_id is not null and r.cost is null
+                                 then coalesce(r.unknown_reason, 'Нет цены') end)
+    from pg_temp.billing_rate_recs w
+    join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
+    left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id;
+end
+$$;
+revoke execute on procedure bvx_billing.price_recs(bigint) from public, brovix_staff;
+
+-- Prices the records already in batch a_batch_id of billing_rate_work (bvx_billing.price_recs).
+create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
+language plpgsql
+as $$
+begin
+  call bvx_billing.prepare_rate_recs();
+  with moved as (
+    delete from brovix.billing_rate_work w where w.batch_id = a_batch_id
+    returning w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
+              w.call_type, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration)
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
+  select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type,
+         m.ext_in, m.ext_out, m.hwa, m.flags, m.duration
+    from moved m;
+  call bvx_billing.price_recs(a_batch_id);
+end
+$$;
+revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
+
+-- Adds what the priced records of a batch bring to the statistics (a_sign -1 takes it away).
+create or replace procedure bvx_billing.add_stat(a_batch_id bigint, a_sign bigint)
+language sql
+as $$
+  insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
+  select w.service_id, date_trunc('month', w.call_dt), coalesce(w.wire_id, 0), a_sign * count(*),
+         a_sign * sum(w.value), a_sign * sum(w.cost)
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is not null
+   group by 1, 2, 3
+   -- Every session takes the rows in the order of their key: two batches that share keys wait, never deadlock.
+   order by 1, 2, 3
+  on conflict (service_id, call_dt, wire_id) do update
+     set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
+         cost_sum = b.cost_sum + excluded.cost_sum
+$$;
+revoke execute on procedure bvx_billing.add_stat(bigint, bigint) from public, brovix_staff;
+
+-- Adds the values of a batch's priced records of switching plan groups to the statistics of their
+-- service group and period (a row per group, service group and period, made at the period's
+-- start when there is none), then lets each row choose its plan again: a row whose plan changes
+-- is marked for re-rating.
+create or replace procedure bvx_billing.add_tg_stat(a_batch_id bigint)
+language plpgsql
+as $$
+declare
+  a record;
+begin
+  for a in select w.plan_group_id, s.service_group_id, w.stat_from_dt, g.period, sum(w.value) as v,
+                  max(w.tariff_plan_id) as plan_id
+             from brovix.billing_rate_work w
+             join brovix.services s on s.service_id = w.service_id
+             join brovix.tariff_plan_groups g on g.tariff_plan_group_id = w.plan_group_id
+            where w.batch_id = a_batch_id and w.cost is not null and w.stat_from_dt is not null
+            group by 1, 2, 3, 4
+            order by 1, 2, 3 loop
+    update brovix.tgroup_stats t set sum = coalesce(t.sum, 0) + a.v
+     where (t.tariff_plan_group_id, t.service_group_id, t.create_dt) =
+           (select x.tariff_plan_group_id, x.service_group_id, x.create_dt from brovix.tgroup_stats x
+             where x.tariff_plan_group_id = a.plan_group_id and x.service_group_id = a.service_group_id
+               and x.from_dt = a.stat_from_dt and x.wire_id is null
+             order by x.create_dt desc limit 1);
+    if not found then
+      -- The plan the batch priced by: the recount marks the row only when the value moved past it.
+      insert into brovix.tgroup_stats (tariff_plan_group_id, service_group_id, create_dt, from_dt, to_dt, sum,
+                                       tariff_plan_id)
+      values (a.plan_group_id, a.service_group_id, a.stat_from_dt, a.stat_from_dt,
+              a.stat_from_dt + case a.period when 'D' then interval '1 day' when 'W' then interval '7 days'
+                                              else interval '1 month' end - interval '1 second', a.v, a.plan_id);
+    end if;
+    call bvx_tg_stat.recount_tg_stat(a.stat_from_dt, a.service_group_id, null);
+  end loop;
+end
+$$;
+revoke execute on procedure bvx_billing.add_tg_stat(bigint) from public, brovix_staff;
+
+-- Moves the counts of files from one state to another, given as parallel arrays of (file, from,
+-- to, quantity), so that each file's counters change in one statement and keep adding up.
+create or replace procedure bvx_billing.move_counts(a_file_ids bigint[], a_from text[], a_to text[], a_qty bigint[])
+language sql
+as $$
+  -- The files' rows in the order of their ids, as every session takes them.
+  select 1 from brovix.file_sources f
+   where f.file_id = any (a_file_ids) order by f.file_id for no key update;
+  update brovix.file_sources f
+     set staged_rec  = f.staged_rec  + d.staged, rated_rec = f.rated_rec + d.rated,
+         unknown_rec = f.unknown_rec + d.unknown, broken_rec = f.broken_rec + d.broken,
+         deleted_rec = f.deleted_rec + d.deleted
+    from (select m.file_id,
+                 sum(case when m.t = 'staged' then m.q when m.f = 'staged' then -m.q else 0 end) as staged,
+                 sum(case when m.t = 'rated' then m.q when m.f = 'rated' then -m.q else 0 end) as rated,
+                 sum(case when m.t = 'unknown' then m.q when m.f = 'unknown' then -m.q else 0 end) as unknown,
+                 sum(case when m.t = 'broken' then m.q when m.f = 'broken' then -m.q else 0 end) as broken,
+                 sum(case when m.t = 'deleted' then m.q when m.f = 'deleted' then -m.q else 0 end) as deleted
+            from unnest(a_file_ids, a_from, a_to, a_qty) m(file_id, f, t, q)
+           where m.file_id is not null and m.f <> m.t
+           group by m.file_id) d
+   where f.file_id = d.file_id
+$$;
+revoke execute on procedure bvx_billing.move_counts(bigint[], text[], text[], bigint[]) from public, brovix_staff;
+
+-- The keys a batch's priced records give billing_calls, checked once per distinct value instead
+-- of once per row. Each referenced row is held FOR KEY SHARE, as the row-level checks hold it, so
+-- that nobody deletes it or changes its key before the calls are committed; a key without its row
+-- fails with the error of the constraint. Returns false, having checked nothing, when the
+-- table's foreign keys are not the ones known here or it has triggers of its own beside the
+-- guard of direct writes (the statement must then run with its triggers).
+create or replace function bvx_billing.hold_call_keys(a_batch_id bigint)
+returns boolean
+language plpgsql
+as $$
+declare
+  v_srv bigint[];
+  v_pc bigint[];
+  v_zone bigint[];
+  v_cur varchar[];
+  v_n bigint;
+  v_col text;
+  v_key text;
+begin
+  if (select string_agg(a.attname || '>' || n.nspname || '.' || t.relname || '.' || r.attname, ',' order by a.attname)
+        from pg_catalog.pg_constraint c
+        join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+        join pg_catalog.pg_attribute r on r.attrelid = c.confrelid and r.attnum = c.confkey[1]
+        join pg_catalog.pg_class t on t.oid = c.confrelid
+        join pg_catalog.pg_namespace n on n.oid = t.relnamespace
+       where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f')
+     is distinct from
+     'curr_ext>brovix.currencies.currency,currency>brovix.currencies.currency,'
+     'ext_service_id>brovix.services.service_id,phone_code_id>brovix.phone_codes.phone_code_id,'
+     'service_id>brovix.services.service_id,zone_id>brovix.zones.zone_id'
+     or exists (select 1 from pg_catalog.pg_constraint c
+                 where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and cardinality(c.conkey) > 1)
+     or exists (select 1 from pg_catalog.pg_trigger t
+                 where t.tgrelid in (select 'brovix.billing_calls'::regclass
+                                     union all
+                                     select i.inhrelid from pg_catalog.pg_inherits i
+                                      where i.inhparent = 'brovix.billing_calls'::regclass)
+                   and not t.tgisinternal and t.tgname <> 'billing_calls_direct_write')
+  then
+    return false;
+  end if;
+  -- ext_service_id and curr_ext stay null in the calls the jobs store. The four sets of values
+  -- in one pass over the batch, each hashed (a distinct aggregate sorted the batch four times).
+  select coalesce(array_agg(x.service_id) filter (where x.g = 7 and x.service_id is not null), '{}'),
+         coalesce(array_agg(x.phone_code_id) filter (where x.g = 11 and x.phone_code_id is not null), '{}'),
+         coalesce(array_agg(x.zone_id) filter (where x.g = 13 and x.zone_id is not null), '{}'),
+         coalesce(array_agg(x.currency) filter (where x.g = 14 and x.currency is not null), '{}')
+    into v_srv, v_pc, v_zone, v_cur
+    from (select w.service_id, w.phone_code_id, w.zone_id, w.currency,
+                 grouping(w.service_id, w.phone_code_id, w.zone_id, w.currency) as g
+            from brovix.billing_rate_work w
+           where w.batch_id = a_batch_id and w.cost is not null
+           group by grouping sets ((w.service_id), (w.phone_code_id), (w.zone_id), (w.currency))) x;
+  select count(*) into v_n from (select 1 from brovix.services r where r.service_id = any (v_srv) for key share of r) x;
+  if v_n < cardinality(v_srv) then
+    v_col := 'service_id';
+    select x::text into v_key from unnest(v_srv) x where not exists (select 1 from brovix.services r where r.service_id = x) limit 1;
+  end if;
+  select count(*) into v_n
+    from (select 1 from brovix.phone_codes r where r.phone_code_id = any (v_pc) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_pc) then
+    v_col := 'phone_code_id';
+    select x::text into v_key from unnest(v_pc) x
+     where not exists (select 1 from brovix.phone_codes r where r.phone_code_id = x) limit 1;
+  end if;
+  select count(*) into v_n from (select 1 from brovix.zones r where r.zone_id = any (v_zone) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_zone) then
+    v_col := 'zone_id';
+    select x::text into v_key from unnest(v_zone) x where not exists (select 1 from brovix.zones r where r.zone_id = x) limit 1;
+  end if;
+  select count(*) into v_n from (select 1 from brovix.currencies r where r.currency = any (v_cur) for key share of r) x;
+  if v_col is null and v_n < cardinality(v_cur) then
+    v_col := 'currency';
+    select x into v_key from unnest(v_cur) x where not exists (select 1 from brovix.currencies r where r.currency = x) limit 1;
+  end if;
+  if v_col is not null then
+    raise exception using errcode = 'foreign_key_violation',
+      message = format('insert or update on table "billing_calls" violates foreign key constraint "%s"',
+                       (select c.conname from pg_catalog.pg_constraint c
+                          join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+                         where c.conrelid = 'brovix.billing_calls'::regclass and c.contype = 'f' and a.attname = v_col)),
+      detail = format('Key (%s)=(%s) is not present in table "%s".', v_col, v_key,
+                      case v_col when 'service_id' then 'services' when 'phone_code_id' then 'phone_codes'
+                                 when 'zone_id' then 'zones' else 'currencies' end);
+  end if;
+  return true;
+end
+$$;
+revoke execute on function bvx_billing.hold_call_keys(bigint) from public, brovix_staff;
+
+-- The priced records of a batch become rated calls, the others unknown records. a_from is the
+-- state the records leave (for the files' counts).
+create or replace procedure bvx_billing.store_work(a_batch_id bigint, a_from text)
+language plpgsql
+-- The sort of the insert and the statistics' grouping of a whole batch stay in memory.
+set jit = off
+set work_mem = '256MB'
+as $$
+declare
+  f bigint[];
+  t text[];
+  q bigint[];
+  v_set_checked boolean;
+  v_unpriced bigint;
+begin
+  -- The batch's unpriced records and the files' counts in one pass: they do not change below.
+  select coalesce(sum(x.n) filter (where x.unpriced), 0),
+         array_agg(x.file_id) filter (where x.file_id is not null),
+         array_agg(case when x.unpriced then 'unknown' else 'rated' end) filter (where x.file_id is not null),
+         array_agg(x.n) filter (where x.file_id is not null)
+    into v_unpriced, f, t, q
+    from (select w.file_id, w.cost is null as unpriced, count(*) as n
+            from brovix.billing_rate_work w where w.batch_id = a_batch_id
+           group by 1, 2) x;
+  -- No partition is made here: that takes the default partition's exclusive lock inside a
+  -- transaction that holds statistics rows other sessions wait for. The months are made ahead
+  -- (bvx_billing.prepare_months); a record of a month without one waits in the default partition.
+  -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
+  -- are left out only where the session may switch them off, and only for this statement (the
+  -- guard of direct writes lets such a session through anyway).
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.hold_call_keys(a_batch_id);
+  if v_set_checked then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
+  insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
+                                    currency, service_class, source_id, file_id, line_no, tariff_plan_id,
+                                    tariff_table_id, rated_value, rated_dt, full_cost, ext_in, ext_out, hwa, flags,
+                                    duration)
+  select w.call_dt, w.service_id, w.wire_id, w.wire, w.call_type, w.phone, w.phone_code_id, w.zone_id, w.value, w.cost,
+         w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
+         w.rated_value, localtimestamp(0), w.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration
+    from brovix.billing_rate_work w
+   where w.batch_id = a_batch_id and w.cost is not null
+   -- A month's partition at a time, so that only its indexes need to stay in memory; in it by
+   -- service, then time: the service's and the resource's indexes take the rows in runs (the
+   -- phone's cannot), where time order gave only the time index runs.
+   order by date_trunc('month', w.call_dt), w.service_id, w.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
+  if v_unpriced > 0 then
+    insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
+                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
+                                      tariff_plan_id, phone_code_id)
+    select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
+           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration, w.wire_id, w.tariff_plan_id,
+           w.phone_code_id
+      from brovix.billing_rate_work w
+     where w.batch_id = a_batch_id and w.cost is null;
+  end if;
+  -- The included traffic first: it holds its service groups before any statistics row is
+  -- written, so that a session rating another resource of such a group waits before it holds
+  -- one too. The costs it changes and the batch's own add up in either order.
+  perform bvx_periodic.apply_prepaid_batch(a_batch_id);
+  call bvx_billing.add_stat(a_batch_id, 1);
+  call bvx_billing.add_tg_stat(a_batch_id);
+  call bvx_billing.move_counts(f, array_fill(a_from, array[coalesce(array_length(f, 1), 0)]), t, q);
+  delete from brovix.billing_rate_work where batch_id = a_batch_id;
+end
+$$;
+revoke execute on procedure bvx_billing.store_work(bigint, text) from public, brovix_staff;
+
+-- The sources whose records a job run for a company works: those of the company and those that
+-- name no company; null (every source) for company 0, a run for the whole base.
+create or replace function bvx_billing.company_sources(a_company_id bigint)
+returns bigint[]
+language sql stable
+as $$
+  select case when coalesce(a_company_id, 0) <> 0 then
+    array(select s.source_id from brovix.sources s
+           where coalesce(s.company_id, 0) in (0, a_company_id)) end
+$$;
+
+-- Rates up to a_limit staged records of a class (those of every class with null) of the
+-- company's sources; other runs skip the rows this one holds. Returns the number taken.
+create or replace function bvx_billing.rate_staged(a_class char, a_limit bigint default 500000,
+                                                   a_company_id bigint default 0)
+returns bigint
+language sql
+as $$
+  select bvx_billing.rate_staged_rows(a_class, bvx_billing.company_sources(a_company_id), null, null, a_limit)
+$$;
+revoke execute on function bvx_billing.rate_staged(char, bigint, bigint) from public, brovix_staff;
+
+-- Rates up to a_limit staged records of a class (every class with null) of the sources a_src
+-- (all with null), of the files a_file_ids and the buckets a_buckets (bvx_billing.rate_in_buckets)
+-- when given; rows another session holds are skipped. Returns the number taken.
+create or replace function bvx_billing.rate_staged_rows(a_class char, a_src bigint[], a_file_ids bigint[],
+                                                        a_buckets integer[], a_limit bigint)
+returns bigint
+language plpgsql
+-- The taken ids of a whole batch are hashed in memory, not in spilled batches.
+set jit = off
+set work_mem = '256MB'
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+begin
+  call bvx_billing.prepare_rate_recs();
+  -- Straight into the session's records: the work rows are written once, priced.
+  with taken as (
+    delete from brovix.staged_calls s
+     where s.staged_id in (select x.staged_id from brovix.staged_calls x
+                            where (a_class is null or x.service_class = a_class)
+                              and (a_buckets is null or (hashtext(x.wire::text) & 63) = any (a_buckets))
+                              and (a_src is null or x.source_id = any (a_src))
+                              and (a_file_ids is null or x.file_id = any (a_file_ids))
+                            order by x.staged_id limit a_limit
+                              for update skip locked)
+    returning s.*)
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
+  select t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
+         t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
+    from taken t;
+  get diagnostics v_n = row_count;
+  if v_n > 0 then
+    call bvx_billing.price_recs(v_batch);
+    call bvx_billing.store_work(v_batch, 'staged');
+  end if;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rate_staged_rows(char, bigint[], bigint[], integer[], bigint) from public, brovix_staff;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, 'Загруженные файлы записей об услугах', 'file_sources', 'CEDB', 'Тарификация'
+ where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'file_sources');

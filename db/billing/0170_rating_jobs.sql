@@ -1,0 +1,464 @@
+-- The server jobs of the rating: BILLING rates the staged records, UNKNOWN the unknown ones sent
+-- back, REBILL rates calls again, DEL_CALLS deletes calls; the "I" codes do the same for the
+-- internet class. Each job is one transaction: the records, their statistics and the job rows
+-- change together, so that a job that stops leaves nothing half done and a re-run changes nothing.
+
+-- The class of a job code and the company scope of its rows.
+create or replace function bvx_billing.job_class(a_aux_args varchar, a_default char)
+returns char
+language sql immutable
+as $$
+  select coalesce(nullif(upper(btrim(split_part(coalesce(a_aux_args, ''), ';', 1))), '')::char(1), a_default)
+$$;
+
+create or replace procedure bvx_billing.job_counts(a_jt_code varchar, a_company_id bigint, a_total bigint,
+                                                   a_errors bigint default 0)
+language sql
+as $$
+  update brovix.jt_status set total_rec = a_total, processed_rec = a_total, err_rec = a_errors,
+                              update_dt = localtimestamp(0)
+   where jt_code = a_jt_code and company_id = a_company_id
+$$;
+
+-- BILLING: every staged record of the class of the company's sources, in batches.
+create or replace procedure bvx_billing.run_billing(a_class char, a_jt_code varchar, a_company_id bigint)
+language plpgsql
+as $$
+declare
+  v_total bigint := 0;
+  v_n bigint;
+begin
+  loop
+    v_n := bvx_billing.rate_in_buckets('staged', a_class, a_company_id, null, null, v_total = 0);
+    exit when v_n is null;
+    v_total := v_total + v_n;
+  end loop;
+  call bvx_billing.job_counts(a_jt_code, a_company_id, v_total);
+end
+$$;
+
+create or replace procedure bvx_billing.job_billing(a_company_id bigint, a_aux_args varchar)
+language sql
+as $$ call bvx_billing.run_billing('T', 'BILLING', a_company_id) $$;
+create or replace procedure bvx_billing.job_ibilling(a_company_id bigint, a_aux_args varchar)
+language sql
+as $$ call bvx_billing.run_billing('I', 'IBILLING', a_company_id) $$;
+
+-- UNKNOWN: the marked unknown records of the class (of the files a_file_ids only, when given)
+-- of the company's sources.
+-- A priced record becomes a rated call; one still without a price keeps its row with the new
+-- reason and loses the mark. Rows another run holds are skipped, so no record is rated twice.
+create or replace function bvx_billing.rate_unknown(a_class char, a_file_ids bigint[] default null,
+                                                    a_company_id bigint default 0)
+returns bigint
+language sql
+as $$
+  select bvx_billing.rate_unknown_rows(a_class, a_file_ids, bvx_billing.company_sources(a_company_id), null, null)
+$$;
+revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
+
+-- The same for the sources a_src (all with null), of the buckets a_buckets only
+-- (bvx_billing.rate_in_buckets) and at most a_limit records when given.
+create or replace function bvx_billing.rate_unknown_rows(a_class char, a_file_ids bigint[], a_src bigint[],
+                                                         a_buckets integer[], a_limit bigint)
+returns bigint
+language plpgsql
+-- The groupings and sorts of a whole batch stay in memory.
+set jit = off
+set work_mem = '256MB'
+as $$
+declare
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+begin
+  call bvx_billing.prepare_rate_recs();
+  -- Taken and copied in one pass: the locked rows go straight into the session's records.
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
+  select u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt, u.value,
+         u.call_type, u.ext_in, u.ext_out, u.hwa, u.flags, u.duration
+    from brovix.unknown_calls u
+   where u.is_marked = 1 and u.service_class = a_class
+     and (a_buckets is null or (hashtext(u.wire::text) & 63) = any (a_buckets))
+     and (a_file_ids is null or u.file_id = any (a_file_ids))
+     and (a_src is null or u.source_id = any (a_src))
+   limit a_limit
+     for update skip locked;
+  get diagnostics v_n = row_count;
+  if v_n = 0 then
+    return 0;
+  end if;
+  call bvx_billing.price_recs(v_batch);
+  update brovix.unknown_calls u
+     set reason = w.reason, service_id = w.service_id, is_marked = 0, tries = u.tries + 1,
+         last_dt = localtimestamp(0)
+    from brovix.billing_rate_work w
+   where w.batch_id = v_batch and w.cost is null and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
+  delete from brovix.billing_rate_work where batch_id = v_batch and cost is null;
+  delete from brovix.unknown_calls u using brovix.billing_rate_work w
+   where w.batch_id = v_batch and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
+  call bvx_billing.store_work(v_batch, 'unknown');
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rate_unknown_rows(char, bigint[], bigint[], integer[], bigint) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_unknown(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.rate_unknown_locked('UNKNOWN', 'T', a_company_id);
+end
+$$;
+create or replace procedure bvx_billing.job_iunknown(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.rate_unknown_locked('IUNKNOWN', 'I', a_company_id);
+end
+$$;
+
+-- Sends unknown records of a class to the next UNKNOWN run (all of the class with null ids).
+create or replace procedure bvx_billing.mark_unknown(a_class char, a_unknown_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('unknown_calls', 'E');
+  update unknown_calls set is_marked = 1
+   where service_class = a_class and is_marked = 0 and (a_unknown_ids is null or unknown_id = any (a_unknown_ids));
+end
+$$;
+
+-- Queues calls for REBILL or DEL_CALLS; a call already queued stays queued once.
+create or replace procedure bvx_billing.queue_calls(a_job varchar, a_call_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if a_job = 'REBILL' then
+    perform bvx_rights.check('billing_calls', 'E');
+    insert into jt_rebill_calls (company_id, call_id, call_dt)
+    select 0, c.call_id, c.call_dt from billing_calls c where c.call_id = any (a_call_ids)
+    on conflict do nothing;
+  elsif a_job = 'DEL_CALLS' then
+    perform bvx_rights.check('billing_calls', 'D');
+    insert into jt_del_calls (company_id, call_id, call_dt)
+    select 0, c.call_id, c.call_dt from billing_calls c where c.call_id = any (a_call_ids)
+    on conflict do nothing;
+  else
+    perform raise_application_error(-20560, 'Неизвестное задание ' || coalesce(a_job, ''));
+  end if;
+end
+$$;
+
+-- REBILL: the queued calls of the class and those marked for rating again (of the files
+-- a_file_ids only, when given) of the company's sources. A call whose price is unchanged is left as it is; a changed
+-- one takes its old cost out of the statistics and the new one in; one that no longer has a
+-- price becomes an unknown record, never a call at zero. The job rows go in the same step.
+create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] default null,
+                                              a_company_id bigint default 0)
+returns bigint
+language sql
+as $$
+  select bvx_billing.rebill_rows(a_class, a_file_ids, bvx_billing.company_sources(a_company_id), null, null)
+$$;
+revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
+
+-- The same for the sources a_src (all with null), of the buckets a_buckets only
+-- (bvx_billing.rate_in_buckets) and at most a_limit calls when given.
+create or replace function bvx_billing.rebill_rows(a_class char, a_file_ids bigint[], a_src bigint[],
+                                                   a_buckets integer[], a_limit bigint)
+returns bigint
+language plpgsql
+-- The groupings and sorts of a whole batch stay in memory.
+set jit = off
+set work_mem = '256MB'
+as $$
+declare
+  v_old bigint := nextval('brovix.billing_rate_batch_seq');
+  v_new bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+  v_groups bigint[];
+  v_months timestamp[];
+  f bigint[];
+  q bigint[];
+  v_set_checked boolean;
+begin
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
+                                        call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
+                                        tariff_table_id, zone_id, phone_code_id, rated_value, cost, full_cost,
+                                        ext_in, ext_out, hwa, flags, duration)
+  select v_old, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
+         c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
+         c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost), c.ext_in, c.ext_out, c.hwa, c.flags,
+         c.duration
+    from brovix.billing_calls c
+   -- The marked calls by their partial index and the queued ones by the queue: a large table is
+   -- not read whole for a few calls. The condition is asked again of the locked row.
+   where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m
+                                     where m.need_rebill = 1
+                                       and (a_buckets is null or (hashtext(m.wire::text) & 63) = any (a_buckets))
+                                    union
+                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
+     and c.service_class = a_class and c.source_id is not null
+     and (a_buckets is null or (hashtext(c.wire::text) & 63) = any (a_buckets))
+     and (a_file_ids is null or c.file_id = any (a_file_ids))
+     and (a_src is null or c.source_id = any (a_src))
+     and (c.need_rebill = 1
+          or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
+   limit a_limit
+     for update of c skip locked;
+  get diagnostics v_n = row_count;
+  if v_n = 0 then
+    return 0;
+  end if;
+  call bvx_billing.prepare_rate_recs();
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
+  select o.rec_id, o.file_id, o.line_no, o.source_id, o.service_class, o.wire, o.phone, o.call_dt, o.value,
+         o.call_type, o.ext_in, o.ext_out, o.hwa, o.flags, o.duration
+    from brovix.billing_rate_work o where o.batch_id = v_old;
+  call bvx_billing.price_recs(v_new);
+
+  delete from brovix.jt_rebill_calls j using brovix.billing_rate_work o
+   where o.batch_id = v_old and j.call_id = o.rec_id and j.call_dt = o.call_dt;
+  -- The unchanged calls are done: the rating's price is compared, not what included traffic left of it.
+  -- Each row finds its pair by the whole key in a subquery of its own: the work table's statistics
+  -- never know a batch, and as a join of the two batches the planner compared every pair of rows.
+  -- Only they are cleared of their mark here; a changed call is cleared with its new price, so that
+  -- no call is written twice.
+  with same as (
+    delete from brovix.billing_rate_work o
+     where o.batch_id = v_old
+       and (select n.cost is not null
+                   and (n.wire_id, n.service_id, n.currency, n.rated_plan_id, n.tariff_table_id, n.zone_id, n.phone_code_id,
+                        n.rated_value, n.cost)
+                       is not distinct from
+                       (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id,
+                        o.rated_value, o.full_cost)
+              from brovix.billing_rate_work n
+             where n.batch_id = v_new and n.rec_id = o.rec_id)
+    returning o.rec_id, o.call_dt)
+  update brovix.billing_calls c set need_rebill = 0
+    from same s
+   where c.call_id = s.rec_id and c.call_dt = s.call_dt and c.need_rebill = 1;
+  delete from brovix.billing_rate_work n
+   where n.batch_id = v_new
+     and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
+  -- The service groups whose included traffic is shared out below are held before any statistics
+  -- row, as the rating holds them (bvx_billing.store_work); the same keys are shared out below
+  -- (the work rows do not change in between).
+  select k.group_ids, k.months into v_groups, v_months from bvx_periodic.batch_keys(array[v_old, v_new]) k;
+  perform bvx_periodic.hold_prepaid_keys(v_groups, v_months);
+  -- The old costs out of the statistics and the new ones in, in one pass: a key both batches
+  -- share is written once.
+  insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
+  select w.service_id, date_trunc('month', w.call_dt), coalesce(w.wire_id, 0),
+         sum(case when w.batch_id = v_new then 1 else -1 end),
+         sum(case when w.batch_id = v_new then w.value else -w.value end),
+         sum(case when w.batch_id = v_new then w.cost else -w.cost end)
+    from brovix.billing_rate_work w
+   where w.batch_id in (v_old, v_new) and w.cost is not null
+   group by 1, 2, 3
+   order by 1, 2, 3
+  on conflict (service_id, call_dt, wire_id) do update
+     set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
+         cost_sum = b.cost_sum + excluded.cost_sum;
+  -- The new keys checked once per value, as the calls' insert does (bvx_billing.store_work).
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.hold_call_keys(v_new);
+  if v_set_checked then
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
+  update brovix.billing_calls c
+     set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
+         tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
+         rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
+         rated_dt = localtimestamp(0), need_rebill = 0
+    -- In the order of the calls' ids, the order in which they were stored: each probe lands near the last.
+    from (select x.* from brovix.billing_rate_work x
+           where x.batch_id = v_new and x.cost is not null order by x.rec_id offset 0) n
+   where c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
+  end if;
+  -- Calls without a price now leave the rated ones.
+  delete from brovix.billing_calls c using brovix.billing_rate_work n
+   where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  -- No partition is made here (bvx_billing.store_work): a month without one waits in the default partition.
+  insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
+                                    call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
+                                    tariff_plan_id, phone_code_id)
+  select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
+         n.service_id, n.reason, n.ext_in, n.ext_out, n.hwa, n.flags, n.duration, n.wire_id, n.tariff_plan_id,
+         n.phone_code_id
+    from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
+  -- The included traffic is shared out again where calls changed, came or went: once over the
+  -- group-months of both batches (a share-out is recounted whole, so twice gave the same).
+  perform bvx_periodic.apply_prepaid(v_groups, v_months);
+  select array_agg(x.file_id), array_agg(x.n) into f, q
+    from (select n.file_id, count(*) as n from brovix.billing_rate_work n
+           where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;
+  call bvx_billing.move_counts(f, array_fill('rated'::text, array[coalesce(array_length(f, 1), 0)]),
+                               array_fill('unknown'::text, array[coalesce(array_length(f, 1), 0)]), q);
+  delete from brovix.billing_rate_work where batch_id in (v_old, v_new);
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.rebill_rows(char, bigint[], bigint[], integer[], bigint) from public, brovix_staff;
+
+-- Calls without a source cannot be rated again (the rating finds their resource by the source):
+-- their marks and queue rows are cleared and counted as the run's errors, and the calls keep
+-- their price; else they stayed queued for ever. Only a run for every company sees them, as
+-- they belong to no company's sources. Returns their number.
+create or replace function bvx_billing.drop_sourceless_rebills(a_class char, a_company_id bigint default 0)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_n bigint;
+begin
+  if bvx_billing.company_sources(a_company_id) is not null then
+    return 0;
+  end if;
+  with marked as (
+    update brovix.billing_calls c set need_rebill = 0
+     where c.need_rebill = 1 and c.service_class = a_class and c.source_id is null
+    returning c.call_id, c.call_dt
+  ), queued as (
+    delete from brovix.jt_rebill_calls j using brovix.billing_calls c
+     where c.call_id = j.call_id and c.call_dt = j.call_dt and c.service_class = a_class and c.source_id is null
+    returning j.call_id, j.call_dt
+  )
+  select count(*) into v_n from (select * from marked union select * from queued) x;
+  if v_n > 0 then
+    call write_event_log('bvx_billing', 1, 'REBILL',
+                         format('Вызовы без источника не перетарифицированы: %s (класс %s)', v_n, a_class));
+  end if;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.drop_sourceless_rebills(char, bigint) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_rebill(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_errors bigint := bvx_billing.drop_sourceless_rebills('T', a_company_id);
+begin
+  call bvx_billing.job_counts('REBILL', a_company_id, bvx_billing.rebill('T', null, a_company_id) + v_errors, v_errors);
+end
+$$;
+create or replace procedure bvx_billing.job_irebill(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_errors bigint := bvx_billing.drop_sourceless_rebills('I', a_company_id);
+begin
+  call bvx_billing.job_counts('IREBILL', a_company_id, bvx_billing.rebill('I', null, a_company_id) + v_errors, v_errors);
+end
+$$;
+
+-- DEL_CALLS: the queued calls of the class of the company's sources go, with their part of the statistics and their
+-- job rows; their files count them as deleted.
+create or replace function bvx_billing.delete_calls(a_class char, a_company_id bigint default 0)
+returns bigint
+language plpgsql
+as $$
+declare
+  v_src bigint[] := bvx_billing.company_sources(a_company_id);
+  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
+  v_n bigint;
+  f bigint[];
+  q bigint[];
+begin
+  with gone as (
+    delete from brovix.billing_calls c using brovix.jt_del_calls j
+     where j.call_id = c.call_id and j.call_dt = c.call_dt and c.service_class = a_class
+       and (v_src is null or c.source_id = any (v_src))
+    returning c.call_id, c.file_id, c.service_id, c.wire_id, c.call_dt, c.value, c.cost)
+  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, service_id, wire_id, call_dt, value, cost)
+  select v_batch, g.call_id, g.file_id, g.service_id, g.wire_id, g.call_dt, g.value, g.cost from gone g;
+  get diagnostics v_n = row_count;
+  -- What the deleted calls used of included traffic goes to the calls after them; its groups are
+  -- held before the statistics rows, as the rating holds them.
+  perform bvx_periodic.apply_prepaid_batch(v_batch);
+  call bvx_billing.add_stat(v_batch, -1);
+  delete from brovix.jt_del_calls j using brovix.billing_rate_work w
+   where w.batch_id = v_batch and j.call_id = w.rec_id and j.call_dt = w.call_dt;
+  delete from brovix.jt_rebill_calls j using brovix.billing_rate_work w
+   where w.batch_id = v_batch and j.call_id = w.rec_id and j.call_dt = w.call_dt;
+  select array_agg(x.file_id), array_agg(x.n) into f, q
+    from (select w.file_id, count(*) as n from brovix.billing_rate_work w
+           where w.batch_id = v_batch and w.file_id is not null group by 1) x;
+  call bvx_billing.move_counts(f, array_fill('rated'::text, array[coalesce(array_length(f, 1), 0)]),
+                               array_fill('deleted'::text, array[coalesce(array_length(f, 1), 0)]), q);
+  delete from brovix.billing_rate_work where batch_id = v_batch;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.delete_calls(char, bigint) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_del_calls(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('DEL_CALLS', a_company_id, bvx_billing.delete_calls('T', a_company_id));
+end
+$$;
+create or replace procedure bvx_billing.job_del_i_calls(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+begin
+  call bvx_billing.job_counts('DEL_I_CALLS', a_company_id, bvx_billing.delete_calls('I', a_company_id));
+end
+$$;
+
+-- File jobs take the file ids as "id,id,..." in the job's extra arguments.
+create or replace function bvx_billing.file_ids(a_aux_args varchar)
+returns bigint[]
+language sql immutable
+as $$
+  select coalesce(array_agg(x::bigint), '{}')
+    from unnest(string_to_array(regexp_replace(coalesce(a_aux_args, ''), '\s', '', 'g'), ',')) x
+   where x ~ '^\d{1,18}$'
+$$;
+
+-- The jobs over whole files (FUNKNOWN, FREBILL, RELOAD_STAT_NF) and returning broken records
+-- are in 0520_billing_file_jobs.sql, beside their job tables.
+
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
+values
+  ('BILLING', 'Тарификация звонков', 'staged_calls', 'Тарификация загруженных записей телефонии', 1),
+  ('IBILLING', 'Тарификация интернет-трафика', 'staged_calls', 'Тарификация загруженных записей интернета', 1),
+  ('UNKNOWN', 'Обработка нетарифицированных звонков', 'unknown_calls',
+   'Повторная тарификация отмеченных нетарифицированных звонков', 1),
+  ('IUNKNOWN', 'Обработка нетарифицированного трафика', 'unknown_calls',
+   'Повторная тарификация отмеченных записей интернета', 1),
+  ('REBILL', 'Перетарификация звонков', 'jt_rebill_calls', 'Перетарификация выбранных звонков', 1),
+  ('IREBILL', 'Перетарификация интернет-трафика', 'jt_rebill_calls', 'Перетарификация выбранных записей интернета', 1),
+  ('DEL_CALLS', 'Удаление звонков', 'jt_del_calls', 'Удаление выбранных звонков', 1),
+  ('DEL_I_CALLS', 'Удаление интернет-трафика', 'jt_del_calls', 'Удаление выбранных записей интернета', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('BILLING', 'bvx_billing.job_billing'),
+       ('IBILLING', 'bvx_billing.job_ibilling'),
+       ('UNKNOWN', 'bvx_billing.job_unknown'),
+       ('IUNKNOWN', 'bvx_billing.job_iunknown'),
+       ('REBILL', 'bvx_billing.job_rebill'),
+       ('IREBILL', 'bvx_billing.job_irebill'),
+       ('DEL_CALLS', 'bvx_billing.job_del_calls'),
+       ('DEL_I_CALLS', 'bvx_billing.job_del_i_calls')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
+
+insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
+select null, v.name, v.code, v.verbs, 'Тарификация'
+  from (values ('Тарифицированные записи', 'billing_calls', 'EDB'),
+               ('Нетарифицированные записи', 'unknown_calls', 'EDB'),
+               ('Некорректные записи', 'broken_calls', 'EDB')) v(name, code, verbs)
+ where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.code);

@@ -1,0 +1,125 @@
+-- The month's jobs: everything that becomes money in a month goes into the service journal in
+-- one order (periodic charges with the traffic they include, usage, promotion bonuses, discounts,
+-- minimum-payment top-ups), each step idempotent, so that a run as often as the schedule likes
+-- changes only what changed. Documents are made from the journal by the bill runs.
+
+-- One month's steps, for all service groups or one. Returns what each step changed.
+create or replace function bvx_periodic.run_month(a_month timestamp, a_service_group_id bigint default null)
+returns table (step varchar, changed bigint)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  m timestamp := date_trunc('month', a_month);
+begin
+  if a_month is null then
+    perform raise_application_error(-20994, 'Не задан месяц начислений');
+  end if;
+  step := 'periodic'; changed := bvx_periodic.create_month_charges(m, a_service_group_id, null); return next;
+  step := 'usage'; changed := bvx_periodic.post_usage(m, a_service_group_id, null); return next;
+  step := 'bonuses'; changed := bvx_periodic.apply_bonuses(m, a_service_group_id, null); return next;
+  step := 'discounts'; changed := bvx_periodic.apply_discounts(m, a_service_group_id, null); return next;
+  step := 'minimums'; changed := bvx_periodic.apply_minimums(m, a_service_group_id); return next;
+end
+$$;
+
+-- The server job of the month's charges: the month before and the running month, every day.
+create or replace procedure bvx_periodic.job_month_charges(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_month timestamp;
+  v_text text := '';
+  v_total bigint := 0;
+  r record;
+begin
+  foreach v_month in array array[date_trunc('month', localtimestamp) - interval '1 month',
+                                 date_trunc('month', localtimestamp)]::timestamp[] loop
+    v_text := v_text || to_char(v_month, 'MM.YYYY') || ':';
+    for r in select * from bvx_periodic.run_month(v_month, null) loop
+      v_text := v_text || format(' %s %s', r.step, r.changed);
+      v_total := v_total + r.changed;
+    end loop;
+    v_text := v_text || '; ';
+  end loop;
+  call write_event_log('RPERIODIC_SERVICES', 2, 'MONTH_CHARGES',
+                       left('Начисления месяца: операций изменено ' || v_total || ' (' || rtrim(v_text, '; ') || ')', 4000));
+  update jt_status set total_rec = v_total, processed_rec = v_total, update_dt = localtimestamp(0)
+   where jt_code = 'MONTH_CHARGES' and company_id = a_company_id;
+end
+$$;
+
+-- The server job of the periodic charges made by job (is_auto): each day, for the months their
+-- groups' period calculation type names, once their calculation day has come.
+create or replace function bvx_periodic.run_auto_charges(a_day timestamp)
+returns bigint
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_day timestamp := date_trunc('day', a_day);
+  v_n bigint := 0;
+  v_rel int;
+begin
+  if a_day is null then
+    perform raise_application_error(-20994, 'Не задан день начислений');
+  end if;
+  foreach v_rel in array array[-1, 0, 1] loop
+    v_n := v_n + bvx_periodic.make_charges(date_trunc('month', v_day) + v_rel * interval '1 month', null, null, v_day);
+  end loop;
+  return v_n;
+end
+$$;
+
+create or replace procedure bvx_periodic.job_auto_charges(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+begin
+  v_n := bvx_periodic.run_auto_charges(localtimestamp(0));
+  call write_event_log('RPERIODIC_SERVICES', 2, 'PERIODIC_CHARGES',
+                       format('Периодические начисления по заданию на %s: начислений %s',
+                              to_char(localtimestamp, 'DD.MM.YYYY'), v_n));
+  update jt_status set total_rec = v_n, processed_rec = v_n, update_dt = localtimestamp(0)
+   where jt_code = 'PERIODIC_CHARGES' and company_id = a_company_id;
+end
+$$;
+
+revoke execute on function bvx_periodic.run_month(timestamp, bigint), bvx_periodic.run_auto_charges(timestamp)
+  from public, brovix_staff;
+
+revoke execute on procedure bvx_periodic.job_month_charges(bigint, varchar), bvx_periodic.job_auto_charges(bigint, varchar)
+  from public, brovix_staff;
+
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task, period)
+values ('MONTH_CHARGES', 'Начисления месяца', 'soper',
+        'Абонентская плата, услуги связи, бонусы, скидки и доплаты до минимального платежа за прошлый и текущий месяц',
+        1, 1440),
+       ('PERIODIC_CHARGES', 'Периодические начисления по заданию', 'soper',
+        'Абонентская плата групп планов с начислением по заданию в их день расчёта', 1, 1440)
+on conflict (jt_code) do update set table_name = excluded.table_name,
+                                    name = excluded.name, remark = excluded.remark;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('MONTH_CHARGES', 'bvx_periodic.job_month_charges'),
+       ('PERIODIC_CHARGES', 'bvx_periodic.job_auto_charges')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
+
+-- Both run every night from the first load on; later the job list decides.
+do $$
+begin
+  if not exists (select 1 from jt_status where jt_code = 'PERIODIC_CHARGES' and company_id = 0) then
+    call bvx_jobs.start_job_unchecked('PERIODIC_CHARGES', true, 1440,
+                                      (date_trunc('day', localtimestamp) + interval '1 day' + interval '1 hour')::timestamp(0),
+                                      false, 0);
+  end if;
+  if not exists (select 1 from jt_status where jt_code = 'MONTH_CHARGES' and company_id = 0) then
+    call bvx_jobs.start_job_unchecked('MONTH_CHARGES', true, 1440,
+                                      (date_trunc('day', localtimestamp) + interval '1 day' + interval '2 hours')::timestamp(0),
+                                      false, 0);
+  end if;
+end
+$$;

@@ -1,1 +1,0 @@
-create schema if not exists bvx_periodic authorization brovix_owner;

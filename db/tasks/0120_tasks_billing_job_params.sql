@@ -1,0 +1,109 @@
+-- BILL: every queued row of the company makes its documents and leaves the queue in the same
+-- step; rows another run holds are skipped. The charges a document bills are marked by it, so
+-- a row queued again later bills only what is still unbilled. A row that makes no document says
+-- why in the event log and in the job's error text; only rows that made documents count as
+-- processed.
+create or replace procedure bvx_billing.job_make_bills(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  j record;
+  v_ids varchar;
+  v_rows bigint := 0;
+  v_done bigint := 0;
+  v_made bigint := 0;
+  v_n bigint;
+  v_why varchar;
+  v_what varchar;
+  v_errors text[] := '{}';
+begin
+  for j in select * from brovix.jt_make_bills
+            where company_id = coalesce(a_company_id, 0)
+            order by jt_make_bill_id
+            for update skip locked loop
+    call bvx_make_bill.make_bill(j.client_id, j.contract_id, j.service_group_id, j.doc_type_id, j.from_dt,
+                                 j.to_dt, coalesce(j.create_dt, current_date), v_ids, j.oper_code,
+                                 coalesce(j.numerate, 0), j.service_types, null, null, null, j.bill_group_id);
+    v_n := coalesce(cardinality(string_to_array(nullif(v_ids, ''), ',')), 0);
+    v_made := v_made + v_n;
+    v_rows := v_rows + 1;
+    if v_n > 0 then
+      v_done := v_done + 1;
+    else
+      select format('%s "%s" за %s–%s', coalesce(t.name, '#' || j.doc_type_id), coalesce(g.name, '#' || j.service_group_id),
+                    to_char(j.from_dt, 'DD.MM.YYYY'), to_char(j.to_dt, 'DD.MM.YYYY')),
+             case
+               when g.service_group_id is null then 'группа услуг не найдена'
+               when coalesce(j.oper_code, 'all') <> 'all'
+                    and coalesce(nullif(c.oper_code, ''), '') <> coalesce(j.oper_code, '')
+                 then 'договор группы услуг не относится к выбранному оператору'
+               when bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id, g.service_class) is null
+                 then 'для типа документа не настроены статьи документа этой группы услуг'
+               when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
+                                 where s.service_group_id = g.service_group_id
+                                   and o.bill_id is null and o.bill_entry_id is null
+                                   and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1)
+                 then 'нет невыставленных начислений за период'
+               when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
+                                  join brovix.doc_entry_type_details d
+                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                                                                         g.service_class)
+                                   and d.service_type_id = s.service_type_id
+                                 where s.service_group_id = g.service_group_id
+                                   and o.bill_id is null and o.bill_entry_id is null
+                                   and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1)
+                 then 'начисления периода не входят ни в одну статью документа'
+               when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
+                                  join brovix.doc_entry_type_details d
+                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                                                                         g.service_class)
+                                   and d.service_type_id = s.service_type_id
+                                 where s.service_group_id = g.service_group_id
+                                   and o.bill_id is null and o.bill_entry_id is null
+                                   and o.oper_dt >= j.from_dt and o.oper_dt < j.to_dt + 1
+                                 group by d.entry_type_id
+                                having round(sum(o.amount), t.round_len::int) <> 0 or not bool_or(o.amount <> 0))
+                 then 'начисления периода взаимно погашаются: документ на 0.00 не выставляется'
+               else coalesce((select l.description from brovix.event_log_bills l
+                               where l.job_id = (select max(job_id) from bills_log_tmp) and l.event_level <> '0'
+                               order by l.event_log_bill_id desc limit 1),
+                             'начисления периода не отобраны условиями задания (типы услуг, группа счетов)')
+             end
+        into v_what, v_why
+        from (select 1) one
+        left join brovix.service_groups g on g.service_group_id = j.service_group_id
+        left join brovix.client_contracts c on c.contract_id = g.contract_id
+        left join brovix.doc_types t on t.doc_type_id = j.doc_type_id;
+      v_errors := v_errors || (v_what || ': ' || v_why);
+      call write_event_log('BILL', 1, 'BILL', left('Документ не создан: ' || v_what || ': ' || v_why, 4000));
+    end if;
+    delete from brovix.jt_make_bills where jt_make_bill_id = j.jt_make_bill_id;
+  end loop;
+  call write_event_log('BILL', case when v_done < v_rows then 1 else 2 end, 'BILL',
+                       format('Выставление счетов: строк задания %s, создано документов %s, строк без документов %s',
+                              v_rows, v_made, v_rows - v_done));
+  update brovix.jt_status
+     set total_rec = v_rows, processed_rec = v_done, err_rec = v_rows - v_done,
+         proc_error = case when cardinality(v_errors) > 0
+                           then left('Документы не созданы: ' || array_to_string(v_errors, '; '), 4000) end,
+         update_dt = localtimestamp(0)
+   where jt_code = 'BILL' and company_id = coalesce(a_company_id, 0);
+end
+$$;
+
+-- The jobs of the catalogue.
+insert into jt_codes (jt_code, name, table_name, remark, run_wo_task)
+values ('BILL', 'Выставление счетов', 'jt_make_bills', 'Выставление документов по выбранным группам услуг', 1),
+       ('RPERIODIC_WIRES', 'Перерасчет абонентской платы по ресурсам', 'jt_rperiodic_wires',
+        'Создает, удаляет или перевыставляет абонентскую плату ресурсов, групп услуг или всех услуг за период', 1)
+on conflict (jt_code) do update set table_name = excluded.table_name;
+-- The routine each job runs, as the schema registers it.
+insert into bvx_jobs.job_routines (jt_code, routine_name)
+values ('BILL', 'bvx_billing.job_make_bills'),
+       ('RPERIODIC_WIRES', 'bvx_periodic.job_rperiodic_wires')
+on conflict (jt_code) do update set routine_name = excluded.routine_name;
+update jt_codes set table_name = 'jt_arc_calls' where jt_code = 'ARC_CALL';
+update jt_codes c
+   set jt_cat_id = v.cat, seq = v.seq
+  from (values ('BILL', 9, 90), ('RPERIODIC_WIRES', 9, 91)) v(code, cat, seq)
+ where c.jt_code = v.code and c.jt_cat_id is null;
