@@ -256,6 +256,17 @@ TEST_F(BillingDbTools, TheErrorLoggingSwitchIsOfferedToTheSchemaUserAlone)
     EXPECT_FALSE(events->acAseTrigger->isChecked());
     EXPECT_EQ(scalar(c.get(), "select enabled from ase_trigger"), "f");
     EXPECT_FALSE(db()->InTransaction());
+
+    // With no switch on the server the action stays in sight but cannot be pressed, and a
+    // trigger of it writes no event that claims a switch.
+    exec(c.get(), "delete from ase_trigger");
+    events->Refresh();
+    EXPECT_TRUE(events->acAseTrigger->isVisible());
+    EXPECT_FALSE(events->acAseTrigger->isEnabled());
+    const std::string before = scalar(c.get(), "select count(*) from event_log where description like 'ASE:%'");
+    events->acAseTrigger->trigger();
+    EXPECT_EQ(scalar(c.get(), "select count(*) from event_log where description like 'ASE:%'"), before);
+    exec(c.get(), "insert into ase_trigger (ase_trigger_id, enabled) values (1, false)");
     db()->SetUser(QStringLiteral("petrov"));
 }
 

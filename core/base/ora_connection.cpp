@@ -276,6 +276,9 @@ void TbvxOraConnection::HandleError(EOciError &E)
         }
         if (workLost)
             NotifyTransactionEnd(teLost);
+    } else if (!m_connected && E.OraCode() == 3114) {
+        // A statement after the session ended: the user's words, not the client library's.
+        E.SetMessage(QStringLiteral("Нет подключения к базе данных."));
     }
     // A refused right is the user's business in one line; the stack stays in the error's context.
     if (E.OraCode() == 20010 || E.SqlState() == "42501") {

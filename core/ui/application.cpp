@@ -22,8 +22,12 @@ namespace {
 bool OfferedReconnect(const std::exception &E)
 {
     const auto *db = dynamic_cast<const EDBError *>(&E);
-    if (!db || !db->IsConnectionLost() || !DM || DM->Reconnecting())
+    if (!db || !db->IsConnectionLost() || !DM)
         return false;
+    // While the reconnect asks for the password, the screens' updates still meet the old
+    // session: the reconnect under way is the answer, not a box for each of them.
+    if (DM->Reconnecting())
+        return true;
     const int answer = ErrorDlg(nullptr, db->Message() + QStringLiteral("\n\nПодключиться к базе данных снова?"),
                                 {bvx_mbYes, bvx_mbNo}, {QStringLiteral("Переподключиться"), QStringLiteral("Закрыть")});
     if (answer == mrYes)

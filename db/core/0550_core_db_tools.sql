@@ -36,7 +36,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$ select coalesce((select t.enabled from ase_trigger t where t.ase_trigger_id = 1), false) $$;
 
 -- The switch's state for the page: null when the user may not switch it (the action is not
--- offered), 1 on, 2 off.
+-- offered), 1 on, 2 off, -1 when the switch's row is missing (nothing to switch).
 create or replace function bvx_dbtools.ase_status()
 returns integer
 language plpgsql stable
@@ -46,6 +46,9 @@ as $$
 begin
   if not bvx_rights.allowed('$ase_trigger', 'E') then
     return null;
+  end if;
+  if not exists (select 1 from brovix.ase_trigger t where t.ase_trigger_id = 1) then
+    return -1;
   end if;
   return case when brovix.ase_enabled() then 1 else 2 end;
 end
@@ -60,6 +63,9 @@ as $$
 begin
   perform bvx_rights.check('$ase_trigger', 'E');
   update ase_trigger set enabled = coalesce(a_enable, false) where ase_trigger_id = 1;
+  if not found then
+    perform raise_application_error(-20899, 'Нет триггера, протоколирующего все ошибки: переключать нечего');
+  end if;
   call write_event_log('BILLING', 2, 'BILL_INFO',
                        'ASE: Триггер, протоколирующий все ошибки, ' || case when a_enable then 'включен' else 'отключен' end);
 end

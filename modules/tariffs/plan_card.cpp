@@ -12,6 +12,8 @@
 #include "parameters/change_info.h"
 #include "session/features.h"
 #include "ui/data_module.h"
+#include "ui/pickers.h"
+#include "base/obj_list.h"
 #include "session/global_params.h"
 #include "session/session.h"
 
@@ -25,7 +27,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -506,28 +507,27 @@ void TfrmTariffPlan::ChooseCallTypes(int AWhich)
         QApplication::beep();
         return;
     }
-    QDialog d(this);
-    d.setObjectName(QStringLiteral("frmSelectMulti"));
-    d.setWindowTitle(QStringLiteral("Типы направлений"));
-    auto *v = new QVBoxLayout(&d);
-    v->addWidget(new QLabel(QStringLiteral("Типы направлений"), &d));
-    auto *list = new QListWidget(&d);
+    // The suite's multi-select picker over the available types, the field's own ones ticked.
+    TbuDataContainer items{nullptr, QStringLiteral("plan_call_types")};
+    TbuField *code = items.CreateField(QStringLiteral("call_type"), fkData, ftuString);
+    TbuField *name = items.CreateField(QStringLiteral("name"), fkData, ftuString);
+    TRefObjList chosen;
     for (const TPlanCardChoice &c : available) {
-        auto *item = new QListWidgetItem(c.Name, list);
-        item->setData(Qt::UserRole, c.Value);
-        item->setCheckState(current.contains(c.Value) ? Qt::Checked : Qt::Unchecked);
+        TbuRecord r = items.AddRecord({c.Value, c.Name});
+        if (current.contains(c.Value))
+            chosen.Add(r);
     }
-    v->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    v->addWidget(buttons);
-    if (d.exec() != QDialog::Accepted)
+    TfrmSelectMulti d(this);
+    d._Records = items.Records();
+    d._SelRecords = &chosen;
+    d._DisplayField = name;
+    d.lbCaption->setText(QStringLiteral("Типы направлений"));
+    if (d.ShowModal() != mrOk)
         return;
+    // The codes in the order the picker returns its ticked rows.
     QString codes;
-    for (int i = 0; i < list->count(); ++i)
-        if (list->item(i)->checkState() == Qt::Checked)
-            codes += list->item(i)->data(Qt::UserRole).toString();
+    for (int i = 0; i < chosen.Count(); ++i)
+        codes += code->GetAsString(static_cast<TbuRecord>(chosen.Get(i)));
     SetCallTypes(AWhich, codes);
 }
 

@@ -9,7 +9,11 @@
 #include "program_start.h"
 #include "zone_scheme_writer.h"
 
+#include "ui/application.h"
 #include "ui/change_password.h"
+#include "ui/message_dialog.h"
+
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -91,6 +95,72 @@ TEST_F(ClientsStart, AReconnectAfterAPasswordChangeUsesTheNewPassword)
     EXPECT_EQ(reconnectPrompts, 1);
     EXPECT_TRUE(connectedAfter);
     EXPECT_EQ(boxesAfter.join('\n').toStdString(), "");
+}
+
+// A session stopped by an administrator (bxAdmin ends it on the server) is said in the user's
+// words, with the offer to connect again: "Закрыть" leaves the program without a connection,
+// "Переподключиться" connects it again.
+TEST_F(ClientsStart, ASessionStoppedByAnAdministratorIsOfferedAReconnect)
+{
+    struct Round {
+        int answer;
+        bool connected;
+    } rounds[] = {{IDNO, false}, {IDYES, true}};
+    QStringList offers[2];
+    bool connectedAfter[2] = {true, false}, queried = false;
+    bvxtest::StartOptions options;
+    options.While = [&] {
+        QTimer password;
+        password.setInterval(20);
+        QObject::connect(&password, &QTimer::timeout, [&] {
+            auto *splash = qobject_cast<TfrmSplash *>(DM ? DM->SplashForm() : nullptr);
+            if (splash && splash->edPassword->isVisible() && splash->edPassword->isEnabled()
+                && splash->PwdState() == TfrmSplash::WAITING)
+                QTest::keyClick(splash->edPassword, Qt::Key_Return);
+        });
+        password.start();
+        // The program's dialogs are answered by the test.
+        bvxtest::SinkGuard sink(IDNO);
+        const TMessageBoxHandler oldHandler =
+            SetMessageBoxHandler([](TMessageBoxRequest &r) { return bvxtest::Boxes::sink(r); });
+        auto su = bvxtest::connectTestDb();
+        for (int i = 0; i < 2; ++i) {
+            if (!DM->Connection()->Connected())
+                DM->Reconnect();
+            const qint64 pid = DM->DBConnection()->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+            bvxtest::exec(su.get(), "select pg_terminate_backend(" + std::to_string(pid) + ")");
+            bvxtest::Boxes::seen.clear();
+            bvxtest::Boxes::answer = rounds[i].answer;
+            // The next statement of any screen finds the session gone.
+            GuardedCall([] { DM->DBConnection()->Select(QStringLiteral("select 1"), QVariantList{}); });
+            for (const TMessageBoxRequest &b : bvxtest::Boxes::seen)
+                offers[i] << b.Text + QStringLiteral(" [") + b.ButtonCaptions.join(u'|') + u']';
+            connectedAfter[i] = DM->Connection()->Connected();
+        }
+        password.stop();
+        SetMessageBoxHandler(oldHandler);
+        queried = DM->DBConnection()->Select(QStringLiteral("select 1"), QVariantList{}).toInt() == 1;
+    };
+    const std::string password = "Stopped-Session-2026";
+    const bvxtest::ProgramStart start = bvxtest::StartProgram<TDM>(bvxtest::OperatorLogin("op_stopped", password), password, options);
+    ASSERT_TRUE(start.connected) << start.boxes.toStdString();
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(i);
+        ASSERT_EQ(offers[i].size(), 1) << offers[i].join(u'\n').toStdString();
+        const QString &offer = offers[i].first();
+        EXPECT_TRUE(offer.startsWith(QStringLiteral("Произошло отключение от БД по причине:\n\n")))
+            << offer.toStdString();
+        EXPECT_TRUE(offer.contains(QStringLiteral("Сеанс завершён администратором."))
+                    || offer.contains(QStringLiteral("Соединение с сервером разорвано.")))
+            << offer.toStdString();
+        EXPECT_TRUE(offer.contains(QStringLiteral("Подключиться к базе данных снова?"))) << offer.toStdString();
+        EXPECT_TRUE(offer.endsWith(QStringLiteral("[Переподключиться|Закрыть]"))) << offer.toStdString();
+        // No line of the library's or the server's English.
+        static const QRegularExpression latin(QStringLiteral("[A-Za-z]{4,}"));
+        EXPECT_FALSE(latin.match(offer.section(u'[', 0, 0)).hasMatch()) << offer.toStdString();
+        EXPECT_EQ(connectedAfter[i], rounds[i].connected);
+    }
+    EXPECT_TRUE(queried) << "the reconnected session works";
 }
 
 // The program has the zones module: its reference browser writes the zone schemes through the

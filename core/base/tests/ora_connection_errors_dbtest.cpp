@@ -77,6 +77,9 @@ TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
     EXPECT_FALSE(c->Connected());
     EXPECT_EQ(events, (std::vector<TEventType>{evQuery, evDisconnect}));
     c->Rollback(); // no error once disconnected
+    // A statement after that is told in the user's words, not the client library's English.
+    EXPECT_EQ(MessageOf<EOciError>([&] { one(*c, QStringLiteral("select 1 from dual")); }),
+              QStringLiteral("Нет подключения к базе данных."));
 }
 
 TEST_F(OraConn, SoftAndForceBreaks)

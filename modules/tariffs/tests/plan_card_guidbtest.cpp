@@ -12,10 +12,13 @@
 
 #include "shots.h"
 
+#include "ui/pickers.h"
+
 #include "parameters/change_info.h"
 #include "session/features.h"
 
 #include <QApplication>
+#include <algorithm>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QCheckBox>
@@ -645,6 +648,65 @@ TEST_F(PlanCardScreens, TheCardWritesItsMethodsLimitsAndRoamingCodeOfAPlan)
             card->reject();
         });
     });
+}
+
+// The call types of a rounding method are chosen in the suite's multi-select picker, with its
+// select-all, invert and clear links and its Apply button.
+TEST_F(PlanCardScreens, TheCallTypesOfAMethodAreChosenInTheMultiSelectPicker)
+{
+    TframeTariffPlans frame;
+    frame.Init();
+    frame.Open();
+    ASSERT_TRUE(frame.FocusPlan(4701));
+    bool opened = false;
+    frame.EditPlan([&](QDialog *D) {
+        QTimer::singleShot(0, D, [&, D] {
+            auto *card = static_cast<TfrmTariffPlan *>(D);
+            opened = true;
+            card->show();
+            QApplication::processEvents();
+            if (card->RoundingCombo(1)->currentIndex() < 0)
+                card->RoundingCombo(1)->setCurrentIndex(0);
+            QString all;
+            for (const TPlanCardChoice &c : card->AvailableCallTypes(1))
+                all += c.Value;
+            ASSERT_GE(all.size(), 2);
+            const auto sorted = [](QString S) {
+                std::sort(S.begin(), S.end());
+                return S;
+            };
+            struct Step {
+                QLabel *TfrmSelectMulti::*link;
+                QString codes;
+            } steps[] = {{&TfrmSelectMulti::lbSelectAll, all}, {&TfrmSelectMulti::lbInvert, QString()},
+                         {&TfrmSelectMulti::lbInvert, all}, {&TfrmSelectMulti::lbClear, QString()}};
+            for (const Step &step : steps) {
+                bool seen = false;
+                QTimer::singleShot(0, card, [&] {
+                    auto *picker = qobject_cast<TfrmSelectMulti *>(QApplication::activeModalWidget());
+                    if (!picker) {
+                        if (QWidget *other = QApplication::activeModalWidget())
+                            other->close();
+                        FAIL() << "not the suite's picker";
+                    }
+                    seen = true;
+                    EXPECT_EQ(picker->lbCaption->text(), QStringLiteral("Типы направлений"));
+                    EXPECT_EQ(picker->lbSelectAll->text(), QStringLiteral("Выделить всё"));
+                    EXPECT_EQ(picker->lbInvert->text(), QStringLiteral("Инвертировать выделение"));
+                    EXPECT_EQ(picker->lbClear->text(), QStringLiteral("Очистить"));
+                    EXPECT_NE(picker->btnApply, nullptr);
+                    picker->lbXXXClick(picker->*step.link);
+                    picker->btnOk->click();
+                });
+                card->ChooseCallTypes(1);
+                EXPECT_TRUE(seen);
+                EXPECT_EQ(sorted(card->CallTypes(1)).toStdString(), sorted(step.codes).toStdString());
+                EXPECT_EQ(card->CallTypesPanel(1)->text(), step.codes.isEmpty() ? QStringLiteral("( все )") : card->CallTypes(1));
+            }
+            card->reject();
+        });
+    });
+    EXPECT_TRUE(opened);
 }
 
 // The server keeps the two methods apart too, and a branch in its company.

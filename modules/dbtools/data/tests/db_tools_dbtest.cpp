@@ -516,6 +516,19 @@ TEST(AseTrigger, OfferedByRightAndWhileOnEveryApplicationErrorIsLogged)
     EXPECT_EQ(scalar(su.get(), "select user_login from brovix.event_log where description like 'ORA-20001: проба ASE%'"),
               QString::fromStdString(Logins().oper).toUpper().toStdString())
         << "written under the login whose error it was";
+
+    // Without the switch's row there is nothing to switch: the state says so, and a switch is
+    // refused without an event that claims it was done.
+    exec(su.get(), "delete from brovix.ase_trigger");
+    EXPECT_EQ(AseTriggerStatus(admin.get()), -1);
+    try {
+        SwitchAseTrigger(admin.get(), true);
+        ADD_FAILURE() << "switched with no row";
+    } catch (const std::exception &e) {
+        EXPECT_NE(std::string(e.what()).find("Нет триггера"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.event_log where description like 'ASE:%'"), "2");
+    exec(su.get(), "insert into brovix.ase_trigger (ase_trigger_id, enabled) values (1, false)");
 }
 
 // Others' statements may hold secrets: the right on the locks lists a login's own statements,
