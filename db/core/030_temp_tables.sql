@@ -112,6 +112,24 @@ end
 $$;
 revoke execute on function brovix.bvx_temp_table_columns(text) from public, brovix_staff;
 
+-- A table's columns (name, type, not null, identity, compression, default, in order) and its
+-- constraints, as text.
+create or replace function brovix.bvx_temp_table_shape(a_table regclass)
+returns text
+language sql
+stable
+set search_path = pg_catalog, pg_temp
+as $$
+select coalesce((select string_agg(concat_ws(' ', a.attname, format_type(a.atttypid, a.atttypmod), a.attnotnull,
+                                             a.attidentity, a.attcompression, pg_get_expr(d.adbin, d.adrelid)),
+                                   ', ' order by a.attnum)
+                   from pg_attribute a left join pg_attrdef d on d.adrelid = a.attrelid and d.adnum = a.attnum
+                  where a.attrelid = a_table and a.attnum > 0 and not a.attisdropped), '')
+       || ' | ' || coalesce((select string_agg(pg_get_constraintdef(k.oid), ', ' order by pg_get_constraintdef(k.oid))
+                               from pg_constraint k where k.conrelid = a_table), '')
+$$;
+revoke execute on function brovix.bvx_temp_table_shape(regclass) from public, brovix_staff;
+
 -- Keeps the template of a definition in step with it.
 create or replace function brovix.bvx_temp_table_template()
 returns trigger
@@ -121,6 +139,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_def text;
+  v_tmpl regclass;
+  v_same boolean;
 begin
   if tg_op <> 'DELETE' then
     v_def := (select string_agg(
@@ -137,11 +157,17 @@ begin
                           || case when c.primary_key then ' primary key' else '' end
                 end, ', ' order by c.n)
          from brovix.bvx_temp_table_columns(new.columns) c);
-    -- A template made from the same columns stays (its comment holds them): made again, it
-    -- would lock out every session making its temporary table from it, to change nothing.
-    if tg_op = 'UPDATE' and old.table_name = new.table_name
-       and obj_description(to_regclass(format('bvx_temp_tmpl.%I', new.table_name)), 'pg_class') = v_def then
-      return new;
+    -- A template that is already what the columns make stays: made again, it would lock out
+    -- every session making its temporary table from it, to change nothing. What they make is
+    -- seen in a table of this session's own.
+    v_tmpl := to_regclass(format('bvx_temp_tmpl.%I', new.table_name));
+    if tg_op = 'UPDATE' and old.table_name = new.table_name and v_tmpl is not null then
+      execute format('create temp table bvx_temp_template_probe (%s)', v_def);
+      v_same := brovix.bvx_temp_table_shape(v_tmpl) = brovix.bvx_temp_table_shape('pg_temp.bvx_temp_template_probe'::regclass);
+      drop table pg_temp.bvx_temp_template_probe;
+      if v_same then
+        return new;
+      end if;
     end if;
   end if;
   if tg_op in ('UPDATE', 'DELETE') then
@@ -151,7 +177,6 @@ begin
     return old;
   end if;
   execute format('create table bvx_temp_tmpl.%I (%s)', new.table_name, v_def);
-  execute format('comment on table bvx_temp_tmpl.%I is %L', new.table_name, v_def);
   return new;
 end
 $$;

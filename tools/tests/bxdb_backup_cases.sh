@@ -187,6 +187,7 @@ check "and the version" test "$(version office)" = "$ver0"
 cp -r "$parent/new/db" "$parent/db4" && mkdir -p "$parent/db4/upgrade" \
   && echo "alter table brovix.accounts add column upgrade_check integer;" >"$parent/db4/upgrade/0297_accounts_column.sql" \
   && chmod -R a+rX "$parent/db4" || fatal "copying db/"
+"$bxdb" upgrade office >"$out" 2>&1 || fatal "an upgrade of office to this version"
 q "alter role petrov password 'upgrade-check'" >"$out" 2>&1 || fatal "a password for petrov"
 mkfifo "$parent/staff.in"
 (cat "$parent/staff.in" | PGPASSWORD=upgrade-check PGAPPNAME=bxPos "$PGBIN/psql" -X -q -h "$sock" -U petrov -d office \
@@ -203,25 +204,28 @@ printf '%s\n' "begin;" "call bvx_add_account_payment(43, 7.77, timestamp '2026-1
 for i in $(seq 300); do grep -q paid "$parent/staff.out" && break; sleep 0.1; done
 grep -q paid "$parent/staff.out" || fatal "the staff session's work: $(cat "$parent/staff.out")"
 staff_locks() {
-  DB=postgres q "select string_agg(distinct c.relname, ' ' order by c.relname) from pg_locks l
+  q "select string_agg(distinct c.relname, ' ' order by c.relname) from pg_locks l
                    join pg_stat_activity a on a.pid = l.pid join pg_class c on c.oid = l.relation
                   where a.application_name = 'bxPos' and l.mode = '$1' and c.relname in ($2)"
 }
 check "the staff session writes the payments, accounts and clients" \
   test "$(staff_locks RowExclusiveLock "'payment_docs', 'accounts', 'clients'")" = "accounts clients payment_docs"
 check "and has read every table it may read" \
-  test "$(DB=postgres q "select count(distinct l.relation) from pg_locks l join pg_stat_activity a on a.pid = l.pid
-                          where a.application_name = 'bxPos' and l.mode = 'AccessShareLock'")" -gt 500
+  test "$(q "select count(distinct l.relation) from pg_locks l join pg_stat_activity a on a.pid = l.pid
+               where a.application_name = 'bxPos' and l.mode = 'AccessShareLock'")" -gt 500
 sum2=$(digest office)
-"$PGBIN/pg_dump" -h "$sock" --schema-only office >"$parent/schema.before" || fatal "pg_dump of office"
+# The schema's statements, sorted: the order of a routine's privileges follows the history of
+# its grants.
+schema_lines() { "$PGBIN/pg_dump" -h "$sock" --schema-only office | grep -Ev '^\\(un)?restrict ' | LC_ALL=C sort; }
+schema_lines >"$parent/schema.before" || fatal "pg_dump of office"
 "$bxdb" upgrade office >"$out" 2>&1 8>&-
 rc=$?
 check "an upgrade with nothing to change succeeds beside the staff session's open work" test $rc -eq 0
 [ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -10
 check "it waits for no lock of the session" sh -c "! grep -q 'waited' '$out'"
 check "it changes no row" test "$(digest office)" = "$sum2"
-"$PGBIN/pg_dump" -h "$sock" --schema-only office >"$parent/schema.after" || fatal "pg_dump of office"
-check "it changes no schema object" diff -q "$parent/schema.before" "$parent/schema.after"
+schema_lines >"$parent/schema.after" || fatal "pg_dump of office"
+check "it changes no schema object" diff "$parent/schema.before" "$parent/schema.after"
 check "the staff session's work is still open" \
   test "$(staff_locks RowExclusiveLock "'payment_docs', 'accounts', 'clients'")" = "accounts clients payment_docs"
 BROVIX_DB_SOURCES=$parent/db4 "$bxdb" upgrade office >"$out" 2>&1 8>&-
