@@ -20,6 +20,8 @@ file(GLOB _bvx_loader ${CMAKE_SOURCE_DIR}/tools/bxdb ${CMAKE_SOURCE_DIR}/tools/b
 list(REMOVE_ITEM _bvx_loader ${CMAKE_SOURCE_DIR}/tools/bxdb)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/bxdb DESTINATION share/brovix/tools COMPONENT server EXCLUDE_FROM_ALL)
 install(FILES ${_bvx_loader} DESTINATION share/brovix/tools COMPONENT server EXCLUDE_FROM_ALL)
+# The SQL reader of the upgrade's tools/bxdb-guard.
+install(DIRECTORY ${CMAKE_SOURCE_DIR}/tools/lib/ DESTINATION share/brovix/tools/lib COMPONENT server EXCLUDE_FROM_ALL)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/dist/brovix-server DESTINATION bin COMPONENT server EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_SOURCE_DIR}/dist/pgbouncer/brovix.ini DESTINATION share/brovix/dist/pgbouncer
         COMPONENT server EXCLUDE_FROM_ALL)

@@ -101,6 +101,20 @@ begin
   else
     execute format('grant update (%I) on %s to brovix_staff', a_column, v_rel);
   end if;
+  -- A guard already as it would be made stays: made again, it would lock the table against
+  -- every session to change nothing.
+  if exists (select 1 from pg_catalog.pg_trigger t
+              where t.tgrelid = v_rel and t.tgname = v_trigger and t.tgenabled = 'O'
+                and t.tgfoid in (select p.oid from pg_catalog.pg_proc p
+                                  where p.proname = 'direct_write_guard' and p.pronamespace = 'bvx_rights'::regnamespace)
+                -- before, for each statement: insert, delete and update, or an update of the column
+                and t.tgtype = case when a_column is null then 30 else 18 end
+                and t.tgattr::text = coalesce((select a.attnum::text from pg_catalog.pg_attribute a
+                                                where a.attrelid = v_rel and a.attname = a_column), '')
+                and pg_catalog.encode(t.tgargs, 'escape')
+                    = a_table || coalesce('.' || a_column, '') || '\000' || coalesce(a_right || '\000', '')) then
+    return;
+  end if;
   execute format('drop trigger if exists %I on %s', v_trigger, v_rel);
   execute format('create trigger %I before %s on %s for each statement '
                  'execute function bvx_rights.direct_write_guard(%L%s)',

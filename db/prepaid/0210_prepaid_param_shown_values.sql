@@ -65,6 +65,15 @@ begin
 end
 $b$$f$, r.tbl || '_shown_clear', r.tbl || '_shown');
 
+    -- Triggers already as made stay, and the values they keep: made again, they would lock the
+    -- table against every session to change nothing.
+    continue when (select count(*) from pg_catalog.pg_trigger g
+                    where g.tgrelid = to_regclass(r.tbl) and g.tgenabled = 'A'
+                      and (g.tgname, g.tgfoid, g.tgtype) in
+                          ((r.tbl || '_shown_ins', to_regproc(r.tbl || '_shown_sync')::oid, 4::int2),
+                           (r.tbl || '_shown_upd', to_regproc(r.tbl || '_shown_sync')::oid, 16::int2),
+                           (r.tbl || '_shown_del', to_regproc(r.tbl || '_shown_sync')::oid, 8::int2),
+                           (r.tbl || '_shown_trunc', to_regproc(r.tbl || '_shown_clear')::oid, 32::int2))) = 4;
     execute format('drop trigger if exists %I on %I', r.tbl || '_shown_ins', r.tbl);
     execute format('drop trigger if exists %I on %I', r.tbl || '_shown_upd', r.tbl);
     execute format('drop trigger if exists %I on %I', r.tbl || '_shown_del', r.tbl);

@@ -66,7 +66,10 @@ begin
   foreach t in array array['stat_nf', 'stat_nf_days', 'stat_nf_months', 'stat_nf_srv', 'stat_nf_srv_days',
                            'stat_nf_srv_months'] loop
     execute format('create table if not exists brovix.%I partition of brovix.%I default', t || '_default', t);
-    execute format('create index if not exists %I on brovix.%I (wire_id, call_dt)', t || '_wire_dt_ix', t);
+    -- Asked first: CREATE INDEX locks the table out of writes even when the index is there.
+    if to_regclass(format('brovix.%I', t || '_wire_dt_ix')) is null then
+      execute format('create index if not exists %I on brovix.%I (wire_id, call_dt)', t || '_wire_dt_ix', t);
+    end if;
     execute format('grant select on brovix.%I to brovix_staff', t);
   end loop;
 end $$;

@@ -2,7 +2,8 @@
 # Backups, restores and the upgrade's faults, on a cluster of this tree's database with the demo:
 # a backup killed in the middle leaves no file under a backup's name; an upgrade killed in the
 # middle (in its backup, in its transaction), one stopped by a staff session's lock, and one with
-# a failing step leave the database as it was, with a message that says why; a restore over the
+# a failing step leave the database as it was, with a message that says why; one with nothing to
+# change goes past a staff session's open work without waiting; a restore over the
 # upgraded database and one into a new database give back the database as it was, its settings,
 # privileges and the job engine's trigger included. Any set-up failure fails the test.
 set -u
@@ -178,8 +179,15 @@ check "an upgrade killed in its transaction records no step" \
 check "an upgrade killed in its transaction leaves every row as it was" test "$(digest office)" = "$sum0"
 check "and the version" test "$(version office)" = "$ver0"
 
-# A staff session's uncommitted payment holds its rows: the upgrade waits BROVIX_LOCK_TIMEOUT, names
-# the session and stops with nothing changed; with --terminate-sessions it ends it and goes on.
+# A staff session in the middle of its work, its transaction open: a payment made, a client's
+# row written, every table it may read read. An upgrade with nothing to change takes no lock in
+# its way: it ends within its lock timeout and changes nothing. One with a change to a table the
+# session holds (a new column of the accounts) waits BROVIX_LOCK_TIMEOUT, names the session and
+# stops with nothing changed; with --terminate-sessions it ends it and goes on.
+cp -r "$parent/new/db" "$parent/db4" && mkdir -p "$parent/db4/upgrade" \
+  && echo "alter table brovix.accounts add column upgrade_check integer;" >"$parent/db4/upgrade/0297_accounts_column.sql" \
+  && chmod -R a+rX "$parent/db4" || fatal "copying db/"
+"$bxdb" upgrade office >"$out" 2>&1 || fatal "an upgrade of office to this version"
 q "alter role petrov password 'upgrade-check'" >"$out" 2>&1 || fatal "a password for petrov"
 mkfifo "$parent/staff.in"
 (cat "$parent/staff.in" | PGPASSWORD=upgrade-check PGAPPNAME=bxPos "$PGBIN/psql" -X -q -h "$sock" -U petrov -d office \
@@ -187,17 +195,48 @@ mkfifo "$parent/staff.in"
 staff=$!
 exec 8>"$parent/staff.in"
 printf '%s\n' "begin;" "call bvx_add_account_payment(43, 7.77, timestamp '2026-12-03 10:00', 'staff session');" \
+  "update clients set client_id = client_id where client_id = (select client_id from accounts where account_id = 43);" \
+  "do \$\$ declare t regclass; begin
+     for t in select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace
+               where n.nspname = 'brovix' and c.relkind in ('r', 'p') and has_table_privilege(c.oid, 'select')
+     loop execute format('select 1 from %s limit 1', t); end loop; end \$\$;" \
   "select 'paid';" >&8
 for i in $(seq 300); do grep -q paid "$parent/staff.out" && break; sleep 0.1; done
-grep -q paid "$parent/staff.out" || fatal "the staff session's payment: $(cat "$parent/staff.out")"
+grep -q paid "$parent/staff.out" || fatal "the staff session's work: $(cat "$parent/staff.out")"
+staff_locks() {
+  q "select string_agg(distinct c.relname, ' ' order by c.relname) from pg_locks l
+                   join pg_stat_activity a on a.pid = l.pid join pg_class c on c.oid = l.relation
+                  where a.application_name = 'bxPos' and l.mode = '$1' and c.relname in ($2)"
+}
+check "the staff session writes the payments, accounts and clients" \
+  test "$(staff_locks RowExclusiveLock "'payment_docs', 'accounts', 'clients'")" = "accounts clients payment_docs"
+check "and has read every table it may read" \
+  test "$(q "select count(distinct l.relation) from pg_locks l join pg_stat_activity a on a.pid = l.pid
+               where a.application_name = 'bxPos' and l.mode = 'AccessShareLock'")" -gt 500
+sum2=$(digest office)
+# The schema's statements, sorted: the order of a routine's privileges follows the history of
+# its grants.
+schema_lines() { "$PGBIN/pg_dump" -h "$sock" --schema-only office | grep -Ev '^\\(un)?restrict ' | LC_ALL=C sort; }
+schema_lines >"$parent/schema.before" || fatal "pg_dump of office"
 "$bxdb" upgrade office >"$out" 2>&1 8>&-
+rc=$?
+check "an upgrade with nothing to change succeeds beside the staff session's open work" test $rc -eq 0
+[ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -10
+check "it waits for no lock of the session" sh -c "! grep -q 'waited' '$out'"
+check "it changes no row" test "$(digest office)" = "$sum2"
+schema_lines >"$parent/schema.after" || fatal "pg_dump of office"
+check "it changes no schema object" diff "$parent/schema.before" "$parent/schema.after"
+check "the staff session's work is still open" \
+  test "$(staff_locks RowExclusiveLock "'payment_docs', 'accounts', 'clients'")" = "accounts clients payment_docs"
+BROVIX_DB_SOURCES=$parent/db4 "$bxdb" upgrade office >"$out" 2>&1 8>&-
 rc=$?
 check "an upgrade stopped by a staff session's lock fails" test $rc -ne 0
 grep -q "petrov, bxPos" "$out" || sed 's/^/    /' "$out" | tail -10
 check "it names the session: login, program, since when" grep -Eq "petrov, bxPos, connected since [0-9-]+ [0-9:]+" "$out"
 check "it says nothing was changed and how to go on" grep -q "nothing was changed: run it again once those sessions are done, or with --terminate-sessions" "$out"
 check "the stopped upgrade left no backup it did not name" test "$(grep -c 'backup of office before the upgrade' "$out")" = 1
-"$bxdb" upgrade --terminate-sessions office >"$out" 2>&1 8>&-
+check "the stopped upgrade made no column" test "$(q "select count(*) from pg_attribute where attrelid = 'brovix.accounts'::regclass and attname = 'upgrade_check'")" = 0
+BROVIX_DB_SOURCES=$parent/db4 "$bxdb" upgrade --terminate-sessions office >"$out" 2>&1 8>&-
 rc=$?
 exec 8>&-
 kill $staff 2>/dev/null; wait $staff 2>/dev/null
@@ -205,9 +244,10 @@ check "an upgrade with --terminate-sessions succeeds" test $rc -eq 0
 check "it says whose session it ended" grep -q "ending the session of petrov (bxPos, since" "$out"
 check "the ended session's payment was never made" \
   test "$(q "select count(*) from joper where remark = 'staff session'")" = 0
+check "the upgrade made the column" test "$(q "select count(*) from pg_attribute where attrelid = 'brovix.accounts'::regclass and attname = 'upgrade_check'")" = 1
 
 # A failing step: the error names the step, nothing is changed.
-cp -r "$parent/new/db" "$parent/db3" && printf '%s\n' "update brovix.schema_version set version = 'spoilt';" \
+cp -r "$parent/db4" "$parent/db3" && printf '%s\n' "update brovix.schema_version set version = 'spoilt';" \
   "select 1 / 0;" >"$parent/db3/upgrade/0298_fails.sql" && chmod -R a+rX "$parent/db3" || fatal "copying db/"
 sum1=$(digest office)
 BROVIX_DB_SOURCES=$parent/db3 "$bxdb" upgrade office >"$out" 2>&1

@@ -250,11 +250,28 @@ check "a fresh load records every step as made by its files" \
 check "the upgrade records every step as applied" \
   test "$(q up "select coalesce(string_agg(step || ':' || at_load || ' ', '' order by step), '') from brovix.schema_steps")" = "$(for s in $steps; do printf '%s:0 ' "$s"; done)"
 
-# A second upgrade changes nothing.
+# A second upgrade changes nothing, and goes past a session in the middle of its work (the
+# payments, accounts and clients written, every table read, its transaction open) within a
+# short lock timeout: it takes no lock that session holds.
 row_queries up >"$parent/new.q" || fatal "listing the upgraded tables"
 rows up "$parent/new.q" >"$parent/before.rows"
-bx upgrade up >"$out" 2>&1
-check "a second upgrade succeeds" test $? -eq 0
+mkfifo "$parent/busy.in" || fatal "a fifo"
+(cat "$parent/busy.in" | PGAPPNAME=busy "$PGBIN/psql" -X -q -h "$BROVIX_DATA/run" -d up -v ON_ERROR_STOP=1 \
+   >"$parent/busy.out" 2>&1) &
+busy=$!
+exec 9>"$parent/busy.in"
+printf '%s\n' "begin;" "lock table brovix.payment_docs, brovix.accounts, brovix.clients in row exclusive mode;" \
+  "do \$\$ declare t regclass; begin
+     for t in select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace
+               where n.nspname = 'brovix' and c.relkind in ('r', 'p') loop
+       execute format('select 1 from %s limit 1', t); end loop; end \$\$;" "select 'busy';" >&9
+for i in $(seq 300); do grep -q busy "$parent/busy.out" && break; sleep 0.1; done
+grep -q busy "$parent/busy.out" || fatal "the busy session: $(cat "$parent/busy.out")"
+BROVIX_LOCK_TIMEOUT=2s bx upgrade up >"$out" 2>&1 9>&-
+rc=$?
+check "a second upgrade succeeds beside a session's open work" test $rc -eq 0
+[ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -10
+printf 'rollback;\n\\q\n' >&9; exec 9>&-; wait $busy
 rows up "$parent/new.q" >"$parent/after.rows"
 LC_ALL=C comm -3 "$parent/before.rows" "$parent/after.rows" >"$parent/changed.rows"
 check "a second upgrade changes no row" test ! -s "$parent/changed.rows"

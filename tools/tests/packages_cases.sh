@@ -64,7 +64,8 @@ for prog in $programs; do
 done
 check "client: the brovix: handler" has_file client /usr/bin/brovix-url-handler
 for f in /usr/bin/brovix-server /usr/share/brovix/tools/bxdb /usr/share/brovix/tools/bxdb-server \
-         /usr/share/brovix/tools/bxdb-replicas /usr/share/brovix/db/modules.txt \
+         /usr/share/brovix/tools/bxdb-replicas /usr/share/brovix/tools/bxdb-guard /usr/share/brovix/tools/lib/BxSql.pm \
+         /usr/share/brovix/db/modules.txt \
          /usr/share/brovix/db/core/0020_schema_version.sql /usr/share/brovix/dist/pgbouncer/brovix.ini \
          /lib/systemd/system/brovix-agent@.service /etc/brovix/agent.conf \
          /lib/systemd/system/brovix-backup@.service /lib/systemd/system/brovix-backup@.timer /etc/brovix/backup.conf; do
