@@ -153,6 +153,12 @@ void TAutoEditItem::CreateWrapper()
 {
     if (!FWrapper)
         FWrapper = FWrapperList->CreateWrapper(FField->Name(), FControl, FLabel, true);
+    // A code the row is keyed by (no sequence gives it) is typed by the user: without it the row
+    // cannot be told from the others.
+    const TbuDataType type = FField->DataType();
+    if (!FOptions.testFlag(eoReadOnly) && FField->HasOption(ffuPrimaryKey) && FField->SequenceName().isEmpty()
+        && (type == ftuString || type == ftuChar || type == ftuWideString))
+        FWrapper->SetIsRequired(true);
     FReqLbl = FWrapper->RequiredLabel();
     FWrapper->SetIsReadOnly(FOptions.testFlag(eoReadOnly));
 }

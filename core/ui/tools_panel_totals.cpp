@@ -486,13 +486,22 @@ void TfrmWrapperTools::acExportToExcelExecute(TbvxAction *Sender)
     if (!Prepared)
         return;
     TswVSTWrapper *W = CurrentWrapper;
-    ExecuteWithProgress(CurrentVST, acExportToExcel->text(), [W](TfrmProgress *Form, qint32 &Result) {
+    // Where it goes is asked before the progress starts, and told after it.
+    const QString Name = AskExcelFile(CurrentVST, ResolveContainerCaption(W->Records()->Container(), vkNone));
+    if (Name.isEmpty())
+        return;
+    // A cancel or a failure the progress reports ends the export without a word more.
+    bool Finished = false, Written = false;
+    ExecuteWithProgress(CurrentVST, acExportToExcel->text(), [W, Name, &Finished, &Written](TfrmProgress *Form, qint32 &Result) {
         try {
-            Result = ExportWrapperToExcel(W, Form) ? 1 : 0;
+            Written = ExportWrapperToExcelFile(W, Name, Form);
+            Finished = true;
+            Result = Written ? 1 : 0;
         } catch (const EProgressCancelled &) {
-            // A cancel ends the export quietly.
         }
     });
+    if (Finished)
+        TellExcelFile(CurrentVST, Name, Written);
 }
 
 void TfrmWrapperTools::acPrintExecute(TbvxAction *Sender)

@@ -14,11 +14,9 @@
 #include "containers/record_sets.h"
 
 #include <QDateTime>
-#include <QDesktopServices>
 #include <QDir>
+#include <QFileDialog>
 #include <QLocale>
-#include <QTemporaryFile>
-#include <QUrl>
 
 #include <xlsxwriter.h>
 
@@ -536,41 +534,58 @@ bool ExportWrapperToExcelFile(TCustomVSTWrapper *AWrapper, const QString &FileNa
     return E.Excecute(FileName);
 }
 
-namespace {
-// Writes into a fresh temporary file (its name comes from no data) and opens it with the
-// desktop's default application; a cancelled export still opens what was written.
-bool ExportIntoTemporaryFile(const std::function<bool(const QString &)> &Write, QObject *AProgressForm)
+QString AskExcelFile(QWidget *AOwner, const QString &ATitle)
 {
-    // The file name comes from no data: a fresh temporary name.
-    QTemporaryFile F(QDir::temp().filePath(QStringLiteral("brovix-export-XXXXXX.xlsx")));
-    F.setAutoRemove(false);
-    if (!F.open()) {
-        MsgError(AProgressForm, QStringLiteral("Не удалось создать файл для экспорта"));
+    // Only a proposal the user confirms: the title made a plain file name.
+    QString base = ATitle.section(u'\n', 0, 0).trimmed();
+    for (QChar &ch : base)
+        if (QStringLiteral("/\\:*?\"<>|").contains(ch) || ch < u' ')
+            ch = u'_';
+    if (base.isEmpty())
+        base = QStringLiteral("Экспорт");
+    const QString proposed = QDir::home().filePath(base.left(100) + QStringLiteral(".xlsx"));
+    if (AskExcelFileHook)
+        return AskExcelFileHook(AOwner, proposed);
+    return QFileDialog::getSaveFileName(AOwner, QStringLiteral("Экспорт в Microsoft Excel"), proposed,
+                                        QStringLiteral("Книга Excel (*.xlsx)"));
+}
+
+void TellExcelFile(QWidget *AOwner, const QString &AFileName, bool AWritten)
+{
+    if (AWritten)
+        MsgInfo(AOwner, QStringLiteral("Данные сохранены в файл %1").arg(QDir::toNativeSeparators(AFileName)));
+    else
+        MsgError(AOwner, QStringLiteral("Не удалось создать файл %1").arg(QDir::toNativeSeparators(AFileName)));
+}
+
+namespace {
+// Asks for the file, writes it and says where it went; a cancel of the progress leaves what was
+// written in the file and says nothing.
+bool ExportIntoChosenFile(QWidget *AOwner, const QString &ATitle, const std::function<bool(const QString &)> &Write)
+{
+    const QString Name = AskExcelFile(AOwner, ATitle);
+    if (Name.isEmpty())
         return false;
-    }
-    const QString Name = F.fileName();
-    F.close();
-    bool Ok = false;
-    try {
-        Ok = Write(Name);
-    } catch (const EProgressCancelled &) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(Name));
-        throw;
-    }
-    if (!Ok) {
-        MsgError(AProgressForm, QStringLiteral("Не удалось создать файл %1").arg(QDir::toNativeSeparators(Name)));
-        QFile::remove(Name);
-        return false;
-    }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(Name));
-    return true;
+    const bool Ok = Write(Name);
+    TellExcelFile(AOwner, Name, Ok);
+    return Ok;
+}
+
+QWidget *OwnerOf(TVirtualStringTree *ATree, QObject *AProgressForm)
+{
+    if (auto *W = qobject_cast<QWidget *>(AProgressForm))
+        return W;
+    return ATree;
 }
 } // namespace
 
 bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm)
 {
-    return ExportIntoTemporaryFile(
-        [&](const QString &Name) { return ExportWrapperToExcelFile(AWrapper, Name, AProgressForm); }, AProgressForm);
+    QString Title;
+    if (TbuRecordSet *RS = AWrapper ? AWrapper->Records() : nullptr; RS && RS->Container())
+        Title = SheetTitle(RS->Container());
+    return ExportIntoChosenFile(OwnerOf(AWrapper ? AWrapper->Tree() : nullptr, AProgressForm), Title,
+                                [&](const QString &Name) { return ExportWrapperToExcelFile(AWrapper, Name, AProgressForm); });
 }
 
 // ---- the proxy's tree
@@ -641,7 +656,7 @@ bool ExportProxyToExcelFile(TbuTreeProxy *AProxy, int ATag, const QString &ACapt
 
 bool ExportProxyToExcel(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, QObject *AProgressForm)
 {
-    return ExportIntoTemporaryFile(
-        [&](const QString &Name) { return ExportProxyToExcelFile(AProxy, ATag, ACaption, Name, AProgressForm); },
-        AProgressForm);
+    return ExportIntoChosenFile(
+        OwnerOf(AProxy ? AProxy->Tree() : nullptr, AProgressForm), ACaption,
+        [&](const QString &Name) { return ExportProxyToExcelFile(AProxy, ATag, ACaption, Name, AProgressForm); });
 }

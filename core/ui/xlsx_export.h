@@ -20,12 +20,14 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <vector>
 
 class TCustomVSTWrapper;
 class TbuTreeProxy;
 class TbuField;
 class TfrmProgress;
+class QWidget;
 struct lxw_workbook;
 struct lxw_worksheet;
 struct lxw_format;
@@ -181,13 +183,19 @@ private:
     int FTag = -1;
 };
 
-// Exports the wrapper's grid into a new file in the temporary folder and opens it with the
-// desktop's default application. AProgressForm, when given, must be a TfrmProgress.
+// Where a workbook goes: the save dialog, proposing ATitle's name in the home folder (the hook,
+// when set, answers in its place); empty when the user cancels.
+inline std::function<QString(QWidget *AOwner, const QString &AProposed)> AskExcelFileHook;
+QString AskExcelFile(QWidget *AOwner, const QString &ATitle);
+// Tells the user where the workbook went, or that it could not be written.
+void TellExcelFile(QWidget *AOwner, const QString &AFileName, bool AWritten);
+
+// Asks where the wrapper's grid goes, writes it there and says where it went; false when nothing
+// was written (cancelled too). AProgressForm, when given, must be a TfrmProgress.
 bool ExportWrapperToExcel(TCustomVSTWrapper *AWrapper, QObject *AProgressForm);
-// The same into a named file, without opening it.
+// The same into a named file, without asking or telling.
 bool ExportWrapperToExcelFile(TCustomVSTWrapper *AWrapper, const QString &FileName, QObject *AProgressForm = nullptr);
-// The proxy's tree into a named file, without opening it; and into a new temporary file opened
-// with the desktop's default application.
+// The proxy's tree into a named file; and into a file the user chooses, told where it went.
 bool ExportProxyToExcelFile(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, const QString &FileName,
                             QObject *AProgressForm = nullptr);
 bool ExportProxyToExcel(TbuTreeProxy *AProxy, int ATag, const QString &ACaption, QObject *AProgressForm);

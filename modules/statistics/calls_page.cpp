@@ -67,7 +67,8 @@ class TStatTableModel : public QAbstractTableModel
 {
 public:
     TStatTableModel(const TStatTable *ATable, const TframeCalls *APage)
-        : QAbstractTableModel(const_cast<TframeCalls *>(APage)), FTable(ATable), FPage(APage), FCols(*ATable)
+        : QAbstractTableModel(const_cast<TframeCalls *>(APage)), FTable(ATable), FPage(APage), FCols(*ATable),
+          FTime(ATable->ColumnIndex(QStringLiteral("$call_time")))
     {
     }
     int rowCount(const QModelIndex &AParent) const override
@@ -89,6 +90,8 @@ public:
             }
             if (IsDuration(AIndex.column()) && v.isValid())
                 return FPage->ShownValue(v.toString());
+            if (AIndex.column() == FCols.Service && v.isValid())
+                return ServiceName(v);
             if (k == TStatKind::DateTime)
                 return TStatTable::ShownDateTime(TStatTable::Text(v));
             return TStatTable::Text(v, k);
@@ -97,6 +100,19 @@ public:
             return int(Qt::AlignRight | Qt::AlignVCenter);
         if (ARole == StatValueRole)
             return v;
+        // The workbook's number of a duration or volume, and of a time of day.
+        if (ARole == StatNumberRole && v.isValid()) {
+            double n = 0;
+            QString mask;
+            if (IsDuration(AIndex.column()) && FPage->ShownCell(v.toString(), n, mask))
+                return n;
+            if (AIndex.column() == FTime)
+                if (const QTime t = QTime::fromString(v.toString(), QStringLiteral("HH:mm:ss")); t.isValid())
+                    return t.msecsSinceStartOfDay() / 86400000.0;
+            return QVariant();
+        }
+        if (ARole == StatSortRole && AIndex.column() == FCols.Service && v.isValid())
+            return ServiceName(v);
         // The duration or volume is shown in the chosen unit but sorts by its value.
         if (ARole == StatSortRole && IsDuration(AIndex.column()) && v.isValid())
             return v.toString().toDouble();
@@ -109,7 +125,19 @@ public:
                 return FTable->Columns[ASection].Caption;
             // The kind and the duration or volume go to a workbook as the grid shows them.
             if (ARole == StatKindRole)
-                return int(ASection == FCols.Kind || IsDuration(ASection) ? TStatKind::Text : FTable->Columns[ASection].Kind);
+                return int(ASection == FCols.Kind || ASection == FCols.Service || IsDuration(ASection)
+                               ? TStatKind::Text
+                               : FTable->Columns[ASection].Kind);
+            // A duration or volume goes as a number shown in the grid's unit; a time of day as a time.
+            if (ARole == StatNumFormatRole) {
+                double n = 0;
+                QString mask;
+                if (IsDuration(ASection) && FPage->ShownCell(QStringLiteral("0"), n, mask))
+                    return mask;
+                if (ASection == FTime)
+                    return QStringLiteral("hh:mm:ss");
+                return QVariant();
+            }
             if (ARole == StatHiddenRole)
                 return FTable->Columns[ASection].Hidden;
         }
@@ -119,6 +147,7 @@ public:
     void End()
     {
         FCols = TCallColumns(*FTable);
+        FTime = FTable->ColumnIndex(QStringLiteral("$call_time"));
         endResetModel();
     }
 
@@ -131,9 +160,19 @@ public:
 private:
     // The duration and the rounded one (a volume for internet records) show in the chosen unit.
     bool IsDuration(int AColumn) const { return AColumn == FCols.Value || AColumn == FCols.RatedValue; }
+    // The service's name, its id when it has none.
+    QVariant ServiceName(const QVariant &AId) const
+    {
+        const auto names = FTable->Labels.constFind(QStringLiteral("service_id"));
+        if (names != FTable->Labels.constEnd())
+            if (const auto it = names->constFind(AId.toLongLong()); it != names->constEnd())
+                return *it;
+        return TStatTable::Text(AId);
+    }
     const TStatTable *FTable;
     const TframeCalls *FPage;
     TCallColumns FCols;
+    int FTime = -1;
 };
 
 TframeCalls::TframeCalls(const QString &AServiceClass, QWidget *AParent) : QWidget(AParent), FServiceClass(AServiceClass)
@@ -581,6 +620,12 @@ void TframeCalls::SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutput
 QString TframeCalls::ShownValue(const QString &AValue) const
 {
     return FServiceClass == u"I" ? FormatVolume(AValue, FVolume) : FormatDuration(AValue, FDuration, FDurationText);
+}
+
+bool TframeCalls::ShownCell(const QString &AValue, double &ANumber, QString &ANumFormat) const
+{
+    return FServiceClass == u"I" ? VolumeCell(AValue, FVolume, ANumber, ANumFormat)
+                                 : DurationCell(AValue, FDuration, FDurationText, ANumber, ANumFormat);
 }
 
 qint64 TframeCalls::MarkSelectedForRebill()

@@ -122,6 +122,9 @@ public:
     void SetOutputFormat(TDurationOutputFormat ADuration, TVolumeOutputFormat AVolume, const QString &ADurationText = QString());
     // The value as the page shows it now.
     QString ShownValue(const QString &AValue) const;
+    // The same for a workbook: the number and the number format that shows it so; false when the
+    // value is no number the format can show.
+    bool ShownCell(const QString &AValue, double &ANumber, QString &ANumFormat) const;
 
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     // The ready-made periods over the two dates (days: the search takes whole days).

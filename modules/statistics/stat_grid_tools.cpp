@@ -236,6 +236,17 @@ bool TStatGridTools::ExportToExcelFile(const QString &AFileName) const
     format_set_bg_color(head, 0xC0C0C0);
     lxw_format *stamp = workbook_add_format(book);
     format_set_num_format(stamp, "dd.mm.yyyy hh:mm:ss");
+    lxw_format *day = workbook_add_format(book);
+    format_set_num_format(day, "dd.mm.yyyy");
+    QHash<QString, lxw_format *> own; // the columns' own number formats
+    const auto ownFormat = [&](const QString &AMask) {
+        lxw_format *&f = own[AMask];
+        if (!f) {
+            f = workbook_add_format(book);
+            format_set_num_format(f, AMask.toUtf8().constData());
+        }
+        return f;
+    };
     QHash<int, lxw_format *> amounts; // by decimals shown
     const auto amount = [&](int APlaces) {
         lxw_format *&f = amounts[APlaces];
@@ -249,8 +260,11 @@ bool TStatGridTools::ExportToExcelFile(const QString &AFileName) const
 
     const QList<int> columns = ShownColumns(FView);
     QList<TStatKind> kinds;
-    for (int c : columns)
+    QStringList masks;
+    for (int c : columns) {
         kinds << KindOf(FModel, c);
+        masks << FModel->headerData(c, Qt::Horizontal, StatNumFormatRole).toString();
+    }
     const QString caption = FCaption ? FCaption().trimmed() : QString();
     const lxw_row_t headerRow = caption.isEmpty() ? 0 : 1;
     const int perSheet = XlsxMaxRowsOnSheet - int(headerRow) - 1;
@@ -283,7 +297,13 @@ bool TStatGridTools::ExportToExcelFile(const QString &AFileName) const
             const QModelIndex cell = FProxy->index(r, columns[i]);
             const QVariant v = cell.data(StatValueRole);
             const lxw_col_t col = lxw_col_t(i);
-            if (kinds[i] == TStatKind::Text || !v.isValid()) {
+            if (!masks[i].isEmpty()) {
+                const QVariant n = cell.data(StatNumberRole);
+                if (n.isValid())
+                    worksheet_write_number(sheet, at, col, n.toDouble(), ownFormat(masks[i]));
+                else
+                    text(at, col, cell.data().toString(), nullptr);
+            } else if (kinds[i] == TStatKind::Text || !v.isValid()) {
                 text(at, col, cell.data().toString(), nullptr);
             } else if (kinds[i] == TStatKind::Integer) {
                 worksheet_write_number(sheet, at, col, double(v.toLongLong()), nullptr);
@@ -297,11 +317,14 @@ bool TStatGridTools::ExportToExcelFile(const QString &AFileName) const
                 else
                     text(at, col, cell.data().toString(), nullptr);
             } else {
-                const QDateTime t = QDateTime::fromString(v.toString(), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                const QString when = v.toString();
+                // A date alone is a date cell.
+                const QDateTime t = when.size() == 10 ? QDateTime(QDate::fromString(when, QStringLiteral("yyyy-MM-dd")), QTime(0, 0))
+                                                      : QDateTime::fromString(when, QStringLiteral("yyyy-MM-dd HH:mm:ss"));
                 if (t.isValid()) {
                     lxw_datetime dt{t.date().year(),  t.date().month(),  t.date().day(),
                                     t.time().hour(), t.time().minute(), double(t.time().second())};
-                    worksheet_write_datetime(sheet, at, col, &dt, stamp);
+                    worksheet_write_datetime(sheet, at, col, &dt, when.size() == 10 ? day : stamp);
                 } else {
                     text(at, col, cell.data().toString(), nullptr);
                 }

@@ -34,6 +34,11 @@ inline constexpr int StatValueRole = 0x0100 + 22; // Qt::UserRole + 22
 // What a column sorts by (a number for numbers, the shown text otherwise); StatValueRole's
 // value when the model gives none.
 inline constexpr int StatSortRole = 0x0100 + 23;
+// A column whose cells go to a workbook as numbers shown by a number format of their own: the
+// format text in its horizontal header, the number (double) in each cell; a cell without one goes
+// as its shown text.
+inline constexpr int StatNumFormatRole = 0x0100 + 25;
+inline constexpr int StatNumberRole = 0x0100 + 26;
 // A column the grid shows only when asked (true in the horizontal header); "Восстановить колонки"
 // hides it again.
 inline constexpr int StatHiddenRole = 0x0100 + 24;

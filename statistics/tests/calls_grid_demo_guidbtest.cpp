@@ -365,6 +365,80 @@ TEST_F(TraforaCallsGrid, TheWorkbookHoldsTheRowsAndColumnsShownInTheirOrder)
     EXPECT_TRUE(RowCells(sheet, int(res.Rows.size()) + 3).isEmpty());
 }
 
+// The number format of a cell of the sheet: its style's format code in the workbook's styles.
+QString CellFormat(const QString &AFile, const QString &ACell)
+{
+    static const QRegularExpression style(QStringLiteral("\\bs=\"(\\d+)\""));
+    const int xf = style.match(ACell).captured(1).toInt();
+    const QString styles = Part(AFile, QStringLiteral("xl/styles.xml"));
+    const QString xfs = QRegularExpression(QStringLiteral("<cellXfs[^>]*>(.*?)</cellXfs>")).match(styles).captured(1);
+    QStringList ids;
+    for (auto it = QRegularExpression(QStringLiteral("<xf [^>]*numFmtId=\"(\\d+)\"")).globalMatch(xfs); it.hasNext();)
+        ids << it.next().captured(1);
+    const QString id = ids.value(xf);
+    const QRegularExpression code(QStringLiteral("<numFmt numFmtId=\"%1\" formatCode=\"([^\"]*)\"").arg(id));
+    return code.match(styles).captured(1).replace(QStringLiteral("&quot;"), QStringLiteral("\""));
+}
+
+// Durations go to the workbook as time values shown as the grid shows them, the call's date as a
+// date, and "Услуга" names the service by its type as the grid does, not by its id.
+TEST_F(TraforaCallsGrid, TheWorkbookTypesDurationsAndDatesAndNamesTheService)
+{
+    const TStatTable &res = page->Result();
+    QAbstractItemModel *m = page->vstData->model();
+    const int service = CallCol("service_id");
+    for (int r = 0; r < int(res.Rows.size()); ++r) {
+        SCOPED_TRACE(r);
+        const QVariant id = res.Rows[size_t(page->GridTools->SourceRow(r))][service];
+        ASSERT_TRUE(id.isValid());
+        const std::string name = scalar(c.get(), "select st.name from services s join service_types st"
+                                                 " on st.service_type_id = s.service_type_id where s.service_id = "
+                                                     + id.toString().toStdString());
+        ASSERT_FALSE(name.empty());
+        EXPECT_EQ(m->data(m->index(r, service)).toString().toStdString(), name);
+    }
+    // Minutes and seconds, and hours with them.
+    for (const TDurationOutputFormat f : {dofMinutes, dofHours, dofSecDiv60}) {
+        SCOPED_TRACE(int(f));
+        page->SetOutputFormat(f, vofKb);
+        QTemporaryDir out;
+        ASSERT_TRUE(out.isValid());
+        const QString file = out.filePath(QStringLiteral("calls.xlsx"));
+        ASSERT_TRUE(page->GridTools->ExportToExcelFile(file));
+        const QString sheet = Part(file, QStringLiteral("xl/worksheets/sheet1.xml"));
+        QStringList shown;
+        for (int vi = 0; vi < m->columnCount(); ++vi)
+            if (const int col = page->vstData->horizontalHeader()->logicalIndex(vi); !page->vstData->isColumnHidden(col))
+                shown << Header(col);
+        const int value = int(shown.indexOf(Header(CallCol("value")))), day = int(shown.indexOf(Header(CallCol("$call_date")))),
+                  serviceAt = int(shown.indexOf(Header(service)));
+        ASSERT_GE(value, 0);
+        ASSERT_GE(day, 0);
+        ASSERT_GE(serviceAt, 0);
+        for (int r = 0; r < int(res.Rows.size()); ++r) {
+            SCOPED_TRACE(r);
+            const QVariantList &rec = res.Rows[size_t(page->GridTools->SourceRow(r))];
+            const QMap<QString, QString> cells = RowCells(sheet, r + 3);
+            const QString v = cells.value(Letters(value));
+            ASSERT_FALSE(v.contains(QStringLiteral("t=\""))) << v.toStdString();
+            const qint64 seconds = rec[CallCol("value")].toString().section(u'.', 0, 0).toLongLong();
+            if (f == dofSecDiv60) {
+                EXPECT_EQ(CellFormat(file, v), QStringLiteral("0.00"));
+                EXPECT_EQ(QString::number(CellText(v).toDouble(), 'f', 2), m->data(m->index(r, CallCol("value"))).toString());
+            } else {
+                EXPECT_EQ(qRound64(CellText(v).toDouble() * 86400), seconds);
+                EXPECT_EQ(CellFormat(file, v), f == dofHours ? QStringLiteral("[h]\\:mm\\:ss") : QStringLiteral("[m]\\:ss"));
+            }
+            const QString d = cells.value(Letters(day));
+            ASSERT_FALSE(d.contains(QStringLiteral("t=\""))) << d.toStdString();
+            const QDate date = QDate::fromString(rec[CallCol("$call_date")].toString(), QStringLiteral("yyyy-MM-dd"));
+            EXPECT_EQ(qint64(CellText(d).toDouble()), QDate(1899, 12, 30).daysTo(date));
+            EXPECT_EQ(CellFormat(file, d), QStringLiteral("dd.mm.yyyy"));
+            EXPECT_EQ(CellText(cells.value(Letters(serviceAt))), m->data(m->index(r, service)).toString());
+        }
+    }
+}
+
 // The export asks where the workbook goes and says where it went; no temporary file is handed
 // to a viewer that may not exist.
 TEST_F(TraforaCallsGrid, TheExportAsksWhereToSaveAndSaysWhereItSaved)

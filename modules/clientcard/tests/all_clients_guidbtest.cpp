@@ -15,6 +15,9 @@
 #include "ui/data_wrappers.h"
 #include "ui/message_dialog.h"
 #include "ui/vst_wrapper.h"
+#include "ui/tools_panel.h"
+#include "ui/wrapper_tools.h"
+#include "ui/xlsx_export.h"
 #include "session/permissions.h"
 #include "session/session.h"
 
@@ -31,6 +34,8 @@
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 
@@ -654,3 +659,76 @@ TEST_F(TframeClientsTest, ANewClientsNameStopsAtItsColumn)
 }
 
 } // namespace
+
+// The list's export asks where the workbook goes and says where it went; the cells are typed: the
+// client's start a date, its id a number, its name a text.
+TEST_F(TframeClientsTest, TheExportAsksWhereToSaveAndWritesTypedCells)
+{
+    TframeClients *f = Open();
+    Search(u"АК-Альфа"_qs);
+    ASSERT_EQ(Listed(), QList<qint64>{9401});
+    TbuRecord r = Row(9401);
+    ASSERT_TRUE(r);
+    f->SetCurrentRecord(r);
+    TswVSTWrapper *w = f->Wrapper();
+    if (!GlobalWrapperTools || !GlobalWrapperTools->GetWrapperState(w))
+        AttachWrapperTools(w);
+    GlobalWrapperTools->OnTreeEnter(GlobalWrapperTools->GetWrapperState(w));
+    TfrmWrapperTools *tools = GlobalWrapperTools->Tools();
+    ASSERT_EQ(tools->CurrentWrapper, w);
+    // The id and the start shown as well, as the columns menu would.
+    TVirtualTreeColumns &columns = w->Tree()->Header().Columns();
+    int madeVisible = 0;
+    for (int i = 0; i < columns.Count(); ++i)
+        if (TbuField *fl = w->GetDataField(i); fl && (fl->Name() == u"client_id"_qs || fl->Name() == u"begin_dt"_qs)) {
+            columns[i].SetVisible(true);
+            ++madeVisible;
+        }
+    ASSERT_EQ(madeVisible, 2);
+
+    QTemporaryDir out;
+    ASSERT_TRUE(out.isValid());
+    const QString file = out.filePath(u"клиенты.xlsx"_qs);
+    QString proposed;
+    AskExcelFileHook = [&](QWidget *, const QString &AProposed) {
+        proposed = AProposed;
+        return file;
+    };
+    {
+        Answers answers(IDOK);
+        tools->acExportToExcel->trigger();
+        AskExcelFileHook = {};
+        EXPECT_TRUE(proposed.endsWith(u".xlsx"_qs)) << proposed.toStdString();
+        ASSERT_EQ(answers.Texts, QStringList{u"Данные сохранены в файл "_qs + QDir::toNativeSeparators(file)});
+    }
+    QProcess unzip;
+    unzip.start(u"unzip"_qs, {u"-p"_qs, file, u"xl/worksheets/sheet1.xml"_qs});
+    unzip.waitForFinished(30000);
+    const QString sheet = QString::fromUtf8(unzip.readAllStandardOutput());
+    ASSERT_FALSE(sheet.isEmpty());
+    // The exported columns are the shown ones in their order: each cell of the client's row (the
+    // third, below the title and the header) by its field.
+    const auto cell = [&sheet](const QString &ARef) {
+        const QRegularExpression c(u"<c r=\""_qs + ARef + u"\"[^>]*?(/>|>.*?</c>)"_qs);
+        return c.match(sheet).captured(0);
+    };
+    const auto text = [](const QString &ACell) {
+        static const QRegularExpression t(u"<(?:t|v)[^>]*>(.*?)</(?:t|v)>"_qs);
+        return t.match(ACell).captured(1);
+    };
+    const std::vector<TColumnIndex> shown = columns.GetVisibleColumns();
+    QMap<QString, QString> byField;
+    for (size_t i = 0; i < shown.size(); ++i)
+        if (TbuField *fl = w->GetDataField(shown[i]); fl && i < 26)
+            byField[fl->Name()] = cell(QChar(u'A' + int(i)) + u"3"_qs);
+    const auto column = [&](const char *AField) { return byField.value(QString::fromLatin1(AField)); };
+    const QString id = column("client_id"), begin = column("begin_dt"), name = column("name");
+    ASSERT_FALSE(id.isEmpty()) << byField.keys().join(u'|').toStdString();
+    EXPECT_FALSE(id.contains(u"t=\""_qs)) << id.toStdString();
+    EXPECT_EQ(text(id), u"9401"_qs);
+    ASSERT_FALSE(begin.isEmpty()) << byField.keys().join(u'|').toStdString();
+    EXPECT_FALSE(begin.contains(u"t=\""_qs)) << begin.toStdString();
+    // 01.01.2026 is day 46023 of the sheet's calendar.
+    EXPECT_EQ(text(begin).toDouble(), 46023.0) << begin.toStdString();
+    EXPECT_TRUE(name.contains(u"t=\""_qs)) << name.toStdString();
+}

@@ -552,6 +552,57 @@ insert into service_types_wire_types (service_type_id, wire_type, is_enabled) va
     frame.Done();
 }
 
+// A reference keyed by a code the user types: a new row without the code is refused naming the
+// field, as an empty required field is, and nothing is stored; with the code it is saved.
+TEST_F(References, ARowWithoutItsCodeIsRefusedNamingTheField)
+{
+    TbuDataContainer *c = C("service_classes");
+    c->SQLCheckUp(true, true);
+    QWidget host;
+    TframeReference frame(&host);
+    frame.SetContainer(c);
+    frame.Init();
+    frame.Open();
+    const QString rows = QStringLiteral("select count(*) from service_classes where name = 'Без кода'");
+    // Fills the editor's line edits by field, presses OK, and Cancel when the editor stays open.
+    auto editorTypes = [](const QString &ACode) {
+        QTimer::singleShot(0, [ACode] {
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (auto *f = qobject_cast<TfrmAutoEdit *>(w); f && f->isVisible()) {
+                    for (QLineEdit *e : f->findChildren<QLineEdit *>()) {
+                        if (e->objectName() == QStringLiteral("edServiceClass"))
+                            e->setText(ACode);
+                        else if (e->objectName() == QStringLiteral("edName"))
+                            e->setText(QStringLiteral("Без кода"));
+                    }
+                    f->btnOk->click();
+                    QTimer::singleShot(0, f, [f] {
+                        if (f->isVisible())
+                            f->btnCancel->click();
+                    });
+                    return;
+                }
+        });
+    };
+    for (const QString &code : {QString(), QStringLiteral("  ")}) {
+        SCOPED_TRACE(code.size());
+        Answers answers({IDOK});
+        editorTypes(code);
+        frame.acNewExecute(frame.acNew);
+        ASSERT_EQ(Answers::seen.size(), 1);
+        EXPECT_EQ(Answers::seen[0].Text, QStringLiteral("Укажите \"Код\""));
+        EXPECT_EQ(Count(rows), 0);
+    }
+    Answers answers({});
+    editorTypes(QStringLiteral("Ж"));
+    frame.acNewExecute(frame.acNew);
+    EXPECT_TRUE(Answers::seen.isEmpty()) << Answers::seen.value(0).Text.toStdString();
+    EXPECT_EQ(Count(QStringLiteral("select count(*) from service_classes where service_class = 'Ж' and name = 'Без кода'")), 1);
+    bvxtest::execute(*conn, QStringLiteral("delete from service_classes where name = 'Без кода'"));
+    conn->Commit();
+    frame.Done();
+}
+
 TEST_F(References, ReferencesBrowserShot)
 {
     QPointer<TfrmReferences> form = ShowReferences(nullptr, {}, db.get());

@@ -599,6 +599,12 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         }
     }
 
+    // The grid names a service by its type, as the client card does.
+    if (!ids[3].isEmpty())
+        fresh.Labels.insert(QStringLiteral("service_id"),
+                            Names(ADB, QStringLiteral("select s.service_id, st.name from services s"
+                                                      " join service_types st on st.service_type_id = s.service_type_id"
+                                                      " where s.service_id = any (cast(:1 as bigint[]))"), ids[3]));
     const int date = fresh.ColumnIndex(QStringLiteral("$call_date")), time = fresh.ColumnIndex(QStringLiteral("$call_time"));
     struct TCut
     {
@@ -702,6 +708,13 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
         for (const QString &n : ATable.Unfilled)
             refill = refill || !fresh.Unfilled.contains(n);
         fresh.Rows = std::move(ATable.Rows);
+        // The rows kept keep their names.
+        for (auto l = ATable.Labels.cbegin(); l != ATable.Labels.cend(); ++l) {
+            QHash<qint64, QString> &to = fresh.Labels[l.key()];
+            for (auto n = l.value().cbegin(); n != l.value().cend(); ++n)
+                if (!to.contains(n.key()))
+                    to.insert(n.key(), n.value());
+        }
         have.reserve(qsizetype(fresh.Rows.size()));
         for (size_t i = 0; i < fresh.Rows.size(); ++i)
             have.insert(Key(fresh.Rows[i], c), i);

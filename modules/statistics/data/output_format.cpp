@@ -128,3 +128,59 @@ QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat)
     }
     return neg ? u'-' + out : out;
 }
+
+bool DurationCell(const QString &ASeconds, TDurationOutputFormat AFormat, const QString &AText, double &AValue,
+                  QString &ANumFormat)
+{
+    qint64 s = 0, frac = 0;
+    bool neg = false;
+    if (ASeconds.trimmed().isEmpty() || !Whole(ASeconds, s, neg, frac))
+        return false;
+    bool ok = false;
+    if (AFormat == dofSecDiv60) {
+        AValue = Div(s * 100 + frac, 6000).toDouble(&ok);
+        AValue = neg ? -AValue : AValue;
+        ANumFormat = QStringLiteral("0.00");
+        return ok;
+    }
+    const QString text = AText.isEmpty() ? DefaultDurationText(AFormat) : AText;
+    const QString up = text.toUpper();
+    const bool hours = up.contains(QStringLiteral("HH")), minutes = up.contains(QStringLiteral("MM")),
+               seconds = up.contains(QStringLiteral("SS"));
+    if (AFormat == dofSeconds && !hours && !minutes && text == DefaultDurationText(dofSeconds)) {
+        // Plain seconds, the fraction kept.
+        AValue = ASeconds.trimmed().toDouble(&ok);
+        ANumFormat = QStringLiteral("General");
+        return ok;
+    }
+    // A time value: the sheet's calendar has no negative times.
+    if (neg || !(hours || minutes || seconds))
+        return false;
+    QString f;
+    for (int i = 0; i < text.size();) {
+        const QString two = up.mid(i, 2);
+        if (two == u"HH") {
+            f += QStringLiteral("[h]");
+        } else if (two == u"MM") {
+            f += hours ? QStringLiteral("mm") : QStringLiteral("[m]");
+        } else if (two == u"SS") {
+            f += (hours || minutes) ? QStringLiteral("ss") : QStringLiteral("[s]");
+        } else {
+            const QChar ch = text[i++];
+            f += ch == u'"' ? QStringLiteral("\\\"") : QStringLiteral("\\") + ch;
+            continue;
+        }
+        i += 2;
+    }
+    AValue = double(s) / 86400.0;
+    ANumFormat = f;
+    return true;
+}
+
+bool VolumeCell(const QString &ABytes, TVolumeOutputFormat AFormat, double &AValue, QString &ANumFormat)
+{
+    bool ok = false;
+    AValue = FormatVolume(ABytes, AFormat).toDouble(&ok);
+    ANumFormat = AFormat == vofBt ? QStringLiteral("General") : QStringLiteral("0.00");
+    return ok && !ABytes.trimmed().isEmpty();
+}

@@ -18,6 +18,13 @@ QString FormatDuration(const QString &ASeconds, TDurationOutputFormat AFormat, c
 // Kilobytes, megabytes and gigabytes are powers of the program's bytes per kilobyte.
 QString FormatVolume(const QString &ABytes, TVolumeOutputFormat AFormat);
 
+// The same value for a workbook cell: a number (a time value, in days, for a format of hours,
+// minutes and seconds) and the cell's number format that shows it as the grid does; false when
+// the value is no number or no format shows it.
+bool DurationCell(const QString &ASeconds, TDurationOutputFormat AFormat, const QString &AText, double &AValue,
+                  QString &ANumFormat);
+bool VolumeCell(const QString &ABytes, TVolumeOutputFormat AFormat, double &AValue, QString &ANumFormat);
+
 // The bytes per kilobyte the volumes are shown with (1024 until set; a value below 1 sets 1024).
 qint64 VolumeCoeff();
 void SetVolumeCoeff(qint64 ACoeff);

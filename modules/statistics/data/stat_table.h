@@ -5,6 +5,7 @@
 
 #include "base/decimal_text.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -37,6 +38,9 @@ struct TStatTable
     std::vector<QVariantList> Rows;
     // Columns of the layout whose values were not worked out for this result (not asked for).
     QStringList Unfilled;
+    // What the grid shows for the ids a column holds, by the column's name (the service's name for
+    // its id); an id without one shows as it is.
+    QHash<QString, QHash<qint64, QString>> Labels;
 
     // Whether one of the names is a column left unfilled.
     bool LeftUnfilled(const QStringList &ANames) const
