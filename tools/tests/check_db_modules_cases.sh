@@ -48,7 +48,7 @@ run_case "an overload in another file" 1 "db/300_c.sql:2: bvx_acc.balance is als
 
 # Modules: each names only its own, the core's and its needs' (and their needs') objects.
 new_tree
-printf '# a comment\nclients:\nbilling: clients\nreports: billing\nmail:\n' | put db/modules.txt
+printf '# a comment\nreports: billing\nclients:\nbilling: clients\nmail:\n' | put db/modules.txt
 put db/core/100_session.sql <<'SQL'
 create schema if not exists bvx_session;
 create or replace function bvx_session.id() returns bigint language sql as 'select 1';
@@ -71,9 +71,14 @@ put db/mail/100_mail.sql <<'SQL'
 create table if not exists mails (mail_id bigint primary key default bvx_session.id());
 SQL
 run_case "each module names its own, the core's and its needs' objects, transitively" 0 ""
-BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --order >"$parent/order" 2>&1
-if [ "$(tr '\n' ' ' <"$parent/order")" = "core clients billing reports mail " ]; then passed=$((passed + 1))
-else failed=$((failed + 1)); echo "FAILED: the load order: $(cat "$parent/order")"; fi
+# The load order: each module after its needs, else in the list's order; the loader's the same.
+bxdb_order() { DBDIR=$1/db bash -c "$(sed -n '/^db_modules() {/,/^}/p' "$here/bxdb"); db_modules" | while read -r m; do [ -d "$1/db/$m" ] && echo "$m"; done; }
+order=$(BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --order 2>&1)
+if [ "$(tr '\n' ' ' <<<"$order")" = "core clients billing reports mail " ] && [ "$(bxdb_order "$tree")" = "$order" ]; then passed=$((passed + 1))
+else failed=$((failed + 1)); echo "FAILED: the load order: $order; the loader's: $(bxdb_order "$tree")"; fi
+order=$("$here/check-db-modules" --order 2>&1)
+if [ -n "$order" ] && [ "$(bxdb_order "$here/..")" = "$order" ]; then passed=$((passed + 1))
+else failed=$((failed + 1)); echo "FAILED: the tree's load order: $order; the loader's: $(bxdb_order "$here/..")"; fi
 put db/clients/200_client_debt.sql <<'SQL'
 create or replace function bvx_client.debt(a bigint) returns numeric language plpgsql as $$
 begin
