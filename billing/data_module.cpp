@@ -7,6 +7,7 @@
 #include "billing/file_jobs.h"
 #include "billing/job_params.h"
 #include "billpacks/mail_params_dialogs.h"
+#include "notifications/notification_hooks.h"
 #include "prepaid/pin_card_gen.h"
 #include "reports/report_module.h"
 #include "clientcard/data/closed_resources.h"
@@ -151,6 +152,9 @@ void RegisterBillingClasses()
     // The debtor list of the notification job is the payments module's, above the console.
     RegisterJobParamsDialog(QStringLiteral("NOTIFY_CLIENT_DEBTS"),
                             [](QWidget *Parent, TbuDBConnection *ADB) { return new TfrmJTClientDebtsJob(Parent, ADB); });
+    // The console's client notification dialog and the cards' notification pages are the
+    // notifications module's, above the console.
+    RegisterNotificationHooks();
     // The listing mailing asks its period and address in the document packs' dialog.
     AskMailingParams = [](QWidget *Owner, QString &APeriod, QString &AEmail, QDateTime &AStart) {
         TfrmEmailParams d(Owner);

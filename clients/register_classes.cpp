@@ -33,6 +33,7 @@
 #include "ui/cities_streets_select.h"
 #include "clientcard/select_services.h"
 #include "notifications/notifications_frame.h"
+#include "notifications/notification_hooks.h"
 #include "tariffs/client_calls.h"
 #include "tariffs/plan_group_stat.h"
 #include "tariffs/tariff_tables_frames.h"

@@ -17,24 +17,65 @@ function(bvx_moc_follows_sources target)
 endfunction()
 
 #
-# BROVIX_MODULES: the modules, lowest first; each may link only those before it. A module's
-# metadata document, modules/<name>/<name>.xml, is merged in this order too
-# (BROVIX_MODULE_METADATA, cmake/BrovixMetadata.cmake).
-set(BROVIX_MODULES shell reports references zones notifications clientcard tariffs packages accounts contracts resources wizard bills requests payments billing statistics cashdesk prepaid voip tasks interception dbtools billpacks imports addressdirs docoutput groupops)
+# The modules and their direct needs are db/modules.txt's ("<module>: <needs>..."), which the
+# database's loader and checker read too: one list for the libraries and the SQL.
+# BROVIX_MODULES: the modules, each after the modules it needs, otherwise in the list's order (as
+# tools/check-db-modules --order); BVX_NEEDS_<name>: a module's needs. A module's metadata
+# document, modules/<name>/<name>.xml, is merged in this order too (BROVIX_MODULE_METADATA,
+# cmake/BrovixMetadata.cmake).
+set(_bvx_list ${CMAKE_SOURCE_DIR}/db/modules.txt)
+set_property(DIRECTORY ${CMAKE_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${_bvx_list})
+file(STRINGS ${_bvx_list} _bvx_lines)
+set(_bvx_listed "")
+foreach(line IN LISTS _bvx_lines)
+  string(REGEX REPLACE "#.*" "" line "${line}")
+  if(line MATCHES "^[ \t]*([a-z][a-z0-9_]*)[ \t]*:(.*)$")
+    set(m ${CMAKE_MATCH_1})
+    string(STRIP "${CMAKE_MATCH_2}" needs)
+    separate_arguments(needs UNIX_COMMAND "${needs}")
+    list(APPEND _bvx_listed ${m})
+    set(BVX_NEEDS_${m} ${needs})
+  endif()
+endforeach()
+set(BROVIX_MODULES "")
+set(_bvx_left ${_bvx_listed})
+while(_bvx_left)
+  set(_bvx_next "")
+  foreach(m IN LISTS _bvx_left)
+    set(ready TRUE)
+    foreach(need IN LISTS BVX_NEEDS_${m})
+      if(NOT need IN_LIST BROVIX_MODULES)
+        set(ready FALSE)
+      endif()
+    endforeach()
+    if(ready)
+      set(_bvx_next ${m})
+      break()
+    endif()
+  endforeach()
+  if(NOT _bvx_next)
+    message(FATAL_ERROR "db/modules.txt: the needs of ${_bvx_left} make a cycle or name no module (tools/check-db-modules)")
+  endif()
+  list(APPEND BROVIX_MODULES ${_bvx_next})
+  list(REMOVE_ITEM _bvx_left ${_bvx_next})
+endwhile()
 #
-# bvx_add_module(<name> [NEEDS <modules>...])
+# bvx_add_module(<name>)
 #   modules/<name>/ becomes two static libraries:
 #   - bvx_mod_<name>_data: the files of modules/<name>/data/ (routines, SQL, row types), over the
-#     core's session layer and the data parts of the modules it NEEDS; no widget header compiles
-#     there.
+#     core's session layer and the data parts of the modules it needs (db/modules.txt); no widget
+#     header compiles there.
 #   - bvx_mod_<name>: the screens of modules/<name>/, over its data part, the core's
-#     user-interface layers and the modules it NEEDS.
+#     user-interface layers and the modules it needs.
 #   Headers are included by module name ("clientcard/client_card.h", "clientcard/data/..."); a
-#   module sees only its own headers and those of the modules it NEEDS, so an include of a module
-#   above it fails the build.
+#   module sees only its own headers and those of the modules it needs (and theirs), so an include
+#   of another module fails the build.
 #   Tests are registered by the module's own CMakeLists.txt.
 function(bvx_add_module name)
-  cmake_parse_arguments(M "" "" "NEEDS" ${ARGN})
+  if(ARGN OR NOT name IN_LIST BROVIX_MODULES)
+    message(FATAL_ERROR "bvx_add_module(${name}): a module and its needs are listed in db/modules.txt")
+  endif()
+  set(M_NEEDS ${BVX_NEEDS_${name}})
   set(dir ${CMAKE_SOURCE_DIR}/modules/${name})
   set(root ${CMAKE_BINARY_DIR}/modules/include/${name})
   file(MAKE_DIRECTORY ${root})

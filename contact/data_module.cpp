@@ -4,6 +4,7 @@
 #include "cont_def.h"
 #include "main_window.h"
 
+#include "notifications/notification_hooks.h"
 #include "reports/report_module.h"
 #include "requests/older_complaints_screens.h"
 #include "shell/splash.h"
@@ -20,6 +21,8 @@ void RegisterContactClasses()
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));
     RegisterOlderComplaintsClasses();
+    // The cards' notification pages, as in bxClients.
+    RegisterNotificationHooks();
 }
 
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}

@@ -8,7 +8,7 @@
 
 #include "billing/job_console.h"
 #include "billing/job_params.h"
-#include "billing/notify_clients_job.h"
+#include "notifications/notify_clients_job.h"
 #include "contracts/recalc_charges.h"
 #include "notifications/notifications_frame.h"
 
@@ -1075,6 +1075,43 @@ TEST_F(JobParamsWindow, TheClientNotificationJobSendsTheMarksItsOperatorConfirme
     EXPECT_EQ(starts.size(), 3);
     EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "0");
     exec("delete from notifications where notification_id in (" + mail + "," + bare + ")");
+}
+
+// The console's client notification dialog is the notifications module's, which bxBilling
+// registers at its start; a cancel there queues nothing and the start is still offered, and a
+// console without the dialog queues nothing either.
+TEST_F(JobParamsWindow, TheConsoleOpensTheNotificationDialogTheProgramRegistered)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    console->OpenJobParams = consoleOpen;
+    ASSERT_TRUE(NotifyClientsDialog) << "registered with the program's classes";
+    const auto was = NotifyClientsDialog;
+    QString seen;
+    QTimer answer;
+    answer.setInterval(20);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        if (auto *d = qobject_cast<QDialog *>(QApplication::activeModalWidget())) {
+            seen = d->objectName();
+            answer.stop();
+            d->reject();
+        }
+    });
+    answer.start();
+    Start(QStringLiteral("NOTIFY_CLIENTS"));
+    answer.stop();
+    EXPECT_EQ(seen, QStringLiteral("frmNotifyClients"));
+    EXPECT_EQ(starts, QStringList{QStringLiteral("NOTIFY_CLIENTS")});
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "0");
+
+    NotifyClientsDialog = {};
+    seen.clear();
+    answer.start();
+    Start(QStringLiteral("NOTIFY_CLIENTS"));
+    answer.stop();
+    NotifyClientsDialog = was;
+    EXPECT_TRUE(seen.isEmpty()) << "no dialog without the notifications module";
+    EXPECT_EQ(starts.size(), 2);
+    EXPECT_EQ(scalar(c.get(), "select count(*) from jt_notify_clients"), "0");
 }
 
 // The jobs' parameters choose their items in the suite's multi-select picker: its caption, its

@@ -9,7 +9,7 @@
 #include "accounts/system_alarms.h"
 #include "clientcard/contract_move.h"
 #include "clientcard/data/client_lookups.h"
-#include "notifications/notifications_frame.h"
+#include "shell/notification_panes.h"
 #include "tariffs/data/units_updater.h"
 
 #include "base/decimal_text.h"
@@ -1238,14 +1238,14 @@ void TfrmClientAccount::Preload(TbuDataContainer *AContainer, TbuRecord ARecord)
         }
         framePromises = new TframeAccountPromises(pcPages);
         pcPages->addTab(framePromises, u"Обещанные платежи"_qs);
-        if (TframeNotifications::IsEnabled(noAccount)) {
+        if (NotificationPaneEnabled(TNotificationPaneKind::Account)) {
             tsNotifications = new QWidget(pcPages);
             tsNotifications->setObjectName(u"tsNotifications"_qs);
             pcPages->addTab(tsNotifications, u"Оповещения"_qs);
             // Made on the first visit; its writes wait for the card's commit.
             OnFirstVisit(pcPages, tsNotifications, [this, id] {
-                frameNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord, id,
-                                                                         noAccount, QString(), true);
+                frameNotifications = CreateNotificationPane(TNotificationPaneKind::Account,
+                                                            {this, tsNotifications, FContainer, FRecord, id, QString()});
             });
         }
         if (CurrentDatabase()->FindContainer(u"accounts_services_log"_qs)

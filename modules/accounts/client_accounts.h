@@ -21,7 +21,7 @@ class TChildFieldsHelper;
 class TEntityParamsEditor;
 class QComboBox;
 class QToolButton;
-class TframeNotifications;
+class INotificationPane;
 class QMenu;
 class QTabWidget;
 class TframeAccountLinks;
@@ -217,7 +217,7 @@ public:
     TframeAccountsServicesLog *frameAccountsServicesLog = nullptr;
     QWidget *tsEntityParams = nullptr, *tsNotifications = nullptr, *tsHistory = nullptr;
     TEntityParamsEditor *FEntityParams = nullptr;
-    TframeNotifications *frameNotifications = nullptr;
+    INotificationPane *frameNotifications = nullptr;
 
     // OK saves first and stays open when the save is refused.
     void done(int R) override;

@@ -3,7 +3,6 @@
 
 #include "billing/job_params.h"
 #include "billing/data/job_param_routines.h"
-#include "billing/notify_clients_job.h"
 #include "contracts/recalc_charges.h"
 
 #include "base/db_connection.h"
@@ -113,6 +112,8 @@ void TfrmJobState2::Preload(const TJobRow &ARow)
     vstData->expandAll();
     vstData->resizeColumnToContents(0);
 }
+
+std::function<int(QWidget *Owner, TbuDBConnection *ADB)> NotifyClientsDialog;
 
 TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
 {
@@ -284,10 +285,7 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         return 1;
     };
     ExecParams = [](QDialog *D) { return D->exec(); };
-    ShowNotifyClients = [this](QWidget *Owner) {
-        TfrmNotifyClients d(Owner, FDB);
-        return d.exec() == QDialog::Accepted ? mrOk : mrCancel;
-    };
+    ShowNotifyClients = [this](QWidget *Owner) { return NotifyClientsDialog ? NotifyClientsDialog(Owner, FDB) : int(mrCancel); };
     AskDelCallsMode = [](QWidget *Owner) {
         TfrmJTDelCallsOptions d(Owner);
         return d.exec() == QDialog::Accepted ? int(d.Mode()) : -1;

@@ -106,3 +106,7 @@ private:
     QList<QAction *> FSwitchSeparators;
     void RefreshSwitch();
 };
+
+// The client notification job's dialog, of the notifications module above this one, which the
+// program installs at start: its modal result (mrOk or mrCancel). Unset: cancelled.
+extern std::function<int(QWidget *Owner, TbuDBConnection *ADB)> NotifyClientsDialog;

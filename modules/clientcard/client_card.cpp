@@ -1,7 +1,7 @@
 // The client card (see the header).
 #include "clientcard/client_card.h"
 #include "clientcard/client_templates.h"
-#include "notifications/notifications_frame.h"
+#include "shell/notification_panes.h"
 #include "ui/card_save.h"
 
 #include "clientcard/contact_person.h"
@@ -509,7 +509,7 @@ void TfrmClient::ShowClientPages()
     const bool privacy = TbvxPermissions::Allow(u"personal_client_groups"_qs, avView, QString(), true);
     if (privacy)
         FAccess->Setup(FContainer, FRecord, FClientID);
-    PageControl->setTabVisible(PageControl->indexOf(tsNotifications), TframeNotifications::IsEnabled(noClient));
+    PageControl->setTabVisible(PageControl->indexOf(tsNotifications), NotificationPaneEnabled(TNotificationPaneKind::Client));
     Refilter(FwrManager);
 }
 
@@ -591,8 +591,8 @@ void TfrmClient::BuildPeoplePages()
     // The client's notifications, made on the first visit of their page; their writes wait for
     // the card's commit.
     OnFirstVisit(PageControl, tsNotifications, [this] {
-        FframeNotifications =
-            TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord, FClientID, noClient, QString(), true);
+        FframeNotifications = CreateNotificationPane(TNotificationPaneKind::Client,
+                                                     {this, tsNotifications, FContainer, FRecord, FClientID, QString()});
     });
 }
 
@@ -855,7 +855,7 @@ void TfrmClient::btnApplyClick()
         if (frameWWWUsers->DataLoaded())
             frameWWWUsers->Refresh();
         if (FframeNotifications)
-            FframeNotifications->Refresh();
+            FframeNotifications->RefreshPane();
         LoadAccessList();
     }
     btnApply->setEnabled(true);

@@ -32,7 +32,7 @@ class TframeClientPersons;
 class TframePersonal;
 class TframeWWWUsers;
 class TframeClientTemplates;
-class TframeNotifications;
+class INotificationPane;
 class TWrapperList;
 
 class TfrmClient : public TswDataFormDialogPC
@@ -71,7 +71,7 @@ public:
     TframeWWWUsers *frameWWWUsers = nullptr;
     TframeClientTemplates *frameClientTemplates1 = nullptr;
     // Made on the first visit of its page.
-    TframeNotifications *FframeNotifications = nullptr;
+    INotificationPane *FframeNotifications = nullptr;
     QRadioButton *rbPrivacyClientGroup = nullptr, *rbPrivacyCustom = nullptr;
     TframePersonal *framePersonal1 = nullptr;
     TClientStaffAccess *StaffAccess() const { return FAccess.get(); }

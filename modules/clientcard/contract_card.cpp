@@ -2,7 +2,7 @@
 #include "clientcard/contract_card.h"
 #include "clientcard/data/contract_data.h"
 #include "clientcard/client_templates.h"
-#include "notifications/notifications_frame.h"
+#include "shell/notification_panes.h"
 #include "ui/card_save.h"
 
 #include "clientcard/all_clients.h"
@@ -374,10 +374,10 @@ void TfrmContract::ShowStep()
     }
     // The contract's notifications, made on the first visit of their page; their writes wait
     // for the card's commit.
-    SetPageVisible(tsNotifications, !FInserting && TframeNotifications::IsEnabled(noContract));
+    SetPageVisible(tsNotifications, !FInserting && NotificationPaneEnabled(TNotificationPaneKind::Contract));
     OnFirstVisit(PageControl, tsNotifications, [this] {
-        FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
-                                                                  ContractId(), noContract, QString(), true);
+        FframeNotifications = CreateNotificationPane(TNotificationPaneKind::Contract,
+                                                     {this, tsNotifications, FContainer, FRecord, ContractId(), QString()});
     });
     FNumeratorAvailable = ColumnExists(u"numerators"_qs, u"obj_type"_qs);
     chbNumerate->setEnabled(FInserting && FNumeratorAvailable);

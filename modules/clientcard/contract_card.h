@@ -25,7 +25,7 @@ class TframeChangeInfo;
 class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
-class TframeNotifications;
+class INotificationPane;
 class TWrapperList;
 class TframeEntityConnPnts;
 class TframeNotes;
@@ -53,7 +53,7 @@ public:
     TframeWWWUsers *frameWWWUsers = nullptr;
     TframeClientTemplates *frameClientTemplates = nullptr;
     // Made on the first visit of its page.
-    TframeNotifications *FframeNotifications = nullptr;
+    INotificationPane *FframeNotifications = nullptr;
 
     QLabel *lbIDCaption = nullptr, *lbID = nullptr;
     QCheckBox *chbNumerate = nullptr;

@@ -3,7 +3,6 @@
 
 #include "clientcard/client_group_combo.h"
 #include "clientcard/contracts_list_routines.h"
-#include "notifications/notifications_frame.h"
 
 #include "base/wait_cursor.h"
 #include "base/bind_variables.h"
@@ -1429,19 +1428,17 @@ void TfrmSelectSrvGroupSP::btOKClick()
     TfrmTNTDialog::btOKClick();
 }
 
-void RegisterNotificationTransferPicker()
+bool PickNotificationTransferTargets(QWidget *AParent, int AObject, QList<qint64> &AIds)
 {
-    TframeNotifications::TransferTargetPicker() = [](QWidget *AParent, int AObject, QList<qint64> &AIds) {
-        // The notification's object kind (service group, contract, client, account) as the tree's.
-        static const TClientSelectObject kinds[] = {smSrvGroup, smContract, smClient, smAllAccount};
-        if (AObject < 0 || AObject > 3)
-            return false;
-        TfrmSelectServices d(AParent);
-        d.setWindowTitle(u"Выбор %1"_qs.arg(u"клиентов"_qs));
-        d._Mode = kinds[AObject];
-        d._Options = soMultiSelect;
-        d.frameSelectServiceSP1->SetClientSelectMode(csmNotifications);
-        d._SelectedIDs = &AIds;
-        return d.ShowModal() == mrOk;
-    };
+    // The notification's object kind (service group, contract, client, account) as the tree's.
+    static const TClientSelectObject kinds[] = {smSrvGroup, smContract, smClient, smAllAccount};
+    if (AObject < 0 || AObject > 3)
+        return false;
+    TfrmSelectServices d(AParent);
+    d.setWindowTitle(u"Выбор %1"_qs.arg(u"клиентов"_qs));
+    d._Mode = kinds[AObject];
+    d._Options = soMultiSelect;
+    d.frameSelectServiceSP1->SetClientSelectMode(csmNotifications);
+    d._SelectedIDs = &AIds;
+    return d.ShowModal() == mrOk;
 }

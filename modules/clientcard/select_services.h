@@ -234,6 +234,7 @@ private:
     bool FShown = false;
 };
 
-// Gives the notifications list its transfer target picker: this tree over the object kind of
-// the notifications, several ids may be checked.
-void RegisterNotificationTransferPicker();
+// The transfer target picker of the notifications list: this tree over the object kind of the
+// notifications (0 to 3), several ids may be checked; the ids checked before in, the checked
+// ids out; false on Cancel or for another kind.
+bool PickNotificationTransferTargets(QWidget *AParent, int AObject, QList<qint64> &AIds);

@@ -2,8 +2,7 @@
 #include "contracts/srv_group_card.h"
 #include "contracts/address_card_fields.h"
 #include "clientcard/client_templates.h"
-#include "notifications/client_activity.h"
-#include "notifications/notifications_frame.h"
+#include "shell/notification_panes.h"
 #include "tariffs/plan_group_stat.h"
 #include "packages/srv_group_packages.h"
 #include "packages/tariff_options.h"
@@ -592,22 +591,18 @@ void TfrmServiceGroup::CreatePages()
     });
     // The group's notifications, made on the first visit of their page; their writes wait for
     // the card's commit.
-    show(tsNotifications, !FIsNew && TframeNotifications::IsEnabled(noSrvGroup));
+    show(tsNotifications, !FIsNew && NotificationPaneEnabled(TNotificationPaneKind::SrvGroup));
     OnFirstVisit(PageControl, tsNotifications, [this] {
-        FframeNotifications = TframeNotifications::CreateParented(this, tsNotifications, FContainer, FRecord,
-                                                                  FServiceGroupID, noSrvGroup, QString(CurrentClass()), true);
+        FframeNotifications = CreateNotificationPane(TNotificationPaneKind::SrvGroup, {this, tsNotifications, FContainer, FRecord,
+                                                                                       FServiceGroupID, QString(CurrentClass())});
     });
     // The group's atypical-activity alerts: where the schema has them, the installation uses them
     // and the user may see them. Their writes wait for the card's OK like the other pages'.
-    show(tsClientActivity, !FIsNew && TActivityAlerts::Available(Conn()) && TbvxFeatures::IsFeatureEnabled(u"ALARM"_qs)
-                               && TbvxPermissions::Allow(u"client_activity"_qs, avView, QString(), false));
+    show(tsClientActivity, !FIsNew && NotificationPaneEnabled(TNotificationPaneKind::ActivityAlerts, Conn()));
     OnFirstVisit(PageControl, tsClientActivity, [this] {
-        FframeClientActivity = new TframeClientActivity(tsClientActivity);
-        tsClientActivity->layout()->addWidget(FframeClientActivity);
-        FframeClientActivity->ParentId = FServiceGroupID;
-        FframeClientActivity->FInHostTransaction = true;
-        FframeClientActivity->SetServiceClass(QString(CurrentClass()));
-        FframeClientActivity->Refresh();
+        FframeClientActivity = CreateNotificationPane(TNotificationPaneKind::ActivityAlerts,
+                                                      {this, tsClientActivity, FContainer, FRecord, FServiceGroupID,
+                                                       QString(CurrentClass())});
     });
     // The group's tariffing conditions, written with the group.
     show(tbTariffConditions, TbvxGlobalParams::GetBoolean(u"show_tariff_conditions_in_sg"_qs, false));
@@ -719,9 +714,9 @@ void TfrmServiceGroup::cbSrvClassChange()
     TOuterSGGroupsEditor::SetServiceClass(FOuterSGroups.get(), CurrentClass());
     TEntityParamsEditor::FilterByServiceClass(FEntityParams, CurrentClass());
     if (FframeNotifications)
-        FframeNotifications->SetServiceClass(QString(CurrentClass()));
+        FframeNotifications->SetPaneServiceClass(QString(CurrentClass()));
     if (FframeClientActivity)
-        FframeClientActivity->SetServiceClass(QString(CurrentClass()));
+        FframeClientActivity->SetPaneServiceClass(QString(CurrentClass()));
     RefilterLookups();
     const bool zoneRequired = (FZoneGroupsForPhons && !TClientLookups::UsingNullZoneGroups())
                               || FContainer->FieldByName(u"$is_sg_zg_required"_qs)->AsBool(FRecord);

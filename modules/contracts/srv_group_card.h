@@ -28,11 +28,10 @@ class TClassifierLinksEditor;
 class TComboBoxWrapper;
 class TEntityParamsEditor;
 class TframeChangeInfo;
-class TframeClientActivity;
+class INotificationPane;
 class TframeClientPersons;
 class TframeWWWUsers;
 class TframeClientTemplates;
-class TframeNotifications;
 class TframeServiceGroupPackages;
 class TframeSGPackOptions;
 class TframeTariffPlanGroupStat;
@@ -91,10 +90,10 @@ public:
     TframeWWWUsers *frameWWWUsers = nullptr;
     TframeClientTemplates *frameClientTemplates = nullptr;
     // Made on the first visit of its page.
-    TframeNotifications *FframeNotifications = nullptr;
+    INotificationPane *FframeNotifications = nullptr;
     // The group's atypical-activity alerts, made on the first visit of their page.
     QWidget *tsClientActivity = nullptr;
-    TframeClientActivity *FframeClientActivity = nullptr;
+    INotificationPane *FframeClientActivity = nullptr;
     TframeServiceTariffMethods *FServiceTariffMethods = nullptr;
     TframeTariffPlanGroupStat *FframeStats = nullptr;
     TClassifierLinksEditor *Classifier() const { return FClassifier.get(); }

@@ -4,6 +4,8 @@
 
 #include "notifications/data/activity_alerts.h"
 
+#include "shell/notification_panes.h"
+
 #include <QDialog>
 #include <QHash>
 #include <QWidget>
@@ -53,7 +55,7 @@ private:
     bool FApplying = false;
 };
 
-class TframeClientActivity : public QWidget
+class TframeClientActivity : public QWidget, public INotificationPane
 {
     Q_OBJECT
 public:
@@ -64,6 +66,10 @@ public:
     void SetServiceClass(const QString &AClass);
     void Refresh();
     void RecalcTraffic();
+    // INotificationPane: the page of a service group's card.
+    qint64 PaneObjectId() const override { return ParentId; }
+    void RefreshPane() override { Refresh(); }
+    void SetPaneServiceClass(const QString &AClass) override { SetServiceClass(AClass); }
     const QList<TActivitySetting> &Settings() const { return FRows; }
     const TActivitySetting *Current() const;
 

@@ -1,5 +1,6 @@
 // The notifications list (see the header).
 #include "notifications/notifications_frame.h"
+#include "notifications/notification_hooks.h"
 #include "notifications/notification_pages.h"
 
 #include "notifications/notification_card.h"
@@ -1448,4 +1449,5 @@ void RegisterNotificationClasses()
     TbvxClassRegistry::Register<TfrmNotification>(QStringLiteral("TfrmNotification"));
     TbvxClassRegistry::Register<TfrmNotificationSchedule>(QStringLiteral("TfrmNotificationSchedule"));
     RegisterNotificationTemplateClasses();
+    RegisterNotificationHooks();
 }

@@ -6,6 +6,7 @@
 // their notifications tab and create it with CreateParented.
 
 #include "shell/client_frame.h"
+#include "shell/notification_panes.h"
 #include "notifications/data/notification_model.h"
 #include "notifications/data/notification_sending.h"
 #include "notifications/data/notification_files_routines.h"
@@ -34,7 +35,7 @@ class QSplitter;
 
 enum TNotificationsViewMode { nvmDefault = 0, nvmSubscribers = 1 };
 
-class TframeNotifications : public TswDataFrameWrapper, public IClientFrame
+class TframeNotifications : public TswDataFrameWrapper, public IClientFrame, public INotificationPane
 {
     Q_OBJECT
 public:
@@ -70,6 +71,11 @@ public:
     void AfterInit() override { SetNotificationObject(noClient); }
     void UpdateClient(qint64 AClientID) override;
     void ConfigChanged() override {}
+
+    // INotificationPane: the page of a card's object.
+    qint64 PaneObjectId() const override { return ParentId; }
+    void RefreshPane() override { Refresh(); }
+    void SetPaneServiceClass(const QString &AClass) override { SetServiceClass(AClass); }
 
     bool Allow(TAllowVerb Verb) override;
     // The row of that notification becomes current (loaded from the database when missing).

@@ -3,6 +3,8 @@
 
 #include "data_module.h"
 
+#include "notifications/notification_hooks.h"
+
 #include "base/global_config.h"
 #include "containers/container_database.h"
 #include "session/features.h"
@@ -54,6 +56,8 @@ void StartDM()
     dm->AfterConnect();
     TbvxGlobalParams::Reset();
     TbvxFeatures::Reset();
+    // The cards' notification pages, as bxClients registers them at its start.
+    RegisterNotificationHooks();
 }
 
 void StopDM()

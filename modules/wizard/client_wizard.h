@@ -7,8 +7,6 @@
 // Given a parent object it runs only its last part: contracts of a client, a service group of a
 // contract, resources of a service group.
 
-#include "notifications/data/notification_model.h"
-
 #include "ui/common_types.h"
 #include "ui/data_form_dialog.h"
 #include "ui/grid_frames.h"
@@ -37,6 +35,13 @@ class TframeContactPersonsTemp;
 class TframeSimpleSrvGroupParams;
 struct TWireData;
 class TWrapperList;
+
+// The object the wizard creates under (client, contract or service group): its container and record.
+struct TWizardParent
+{
+    TbuDataContainer *Container = nullptr;
+    TbuRecord Record = nullptr;
+};
 
 // The kinds of objects a wizard run committed.
 class TWizardCreateResult
@@ -89,7 +94,7 @@ public:
     };
 
     // The parent object (client, contract or service group); set before the wizard is shown.
-    void SetParentData(const TParentData &AValue) { FParentData = AValue; }
+    void SetParentData(const TWizardParent &AValue) { FParentData = AValue; }
     bool IsParentClient() const;
     bool IsParentContract() const;
     bool IsParentServiceGroup() const;
@@ -213,7 +218,7 @@ private:
     bool FShowClientContacts = true;
     bool FCreateAccountsToContract = true;
     QString FDefAccountCur;
-    TParentData FParentData;
+    TWizardParent FParentData;
     qint64 FContractTypeId = 0;
     qint64 FZoneGroupId = 0;
     qint64 FParentServiceGroupId = 0;

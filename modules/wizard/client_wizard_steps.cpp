@@ -88,7 +88,7 @@ QVariant DateParam(const QDate &D)
 
 // ---- the parent object ----
 
-static bool ParentIs(const TParentData &P, const char *Name)
+static bool ParentIs(const TWizardParent &P, const char *Name)
 {
     if (!P.Container || !P.Record)
         return false;
@@ -480,7 +480,7 @@ bool ShowClientCreateWizard(QWidget *AOwner, TbuDataContainer *AParentContainer,
     if (ClientCreateWizardShow())
         return ClientCreateWizardShow()(AOwner, AParentContainer, AParentRecord);
     TfrmClientCreateWizard wizard(AOwner);
-    TParentData parent;
+    TWizardParent parent;
     parent.Container = AParentContainer;
     parent.Record = AParentRecord;
     wizard.SetParentData(parent);

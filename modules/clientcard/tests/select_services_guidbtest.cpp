@@ -6,7 +6,6 @@
 #include "clientcard/select_services.h"
 #include "clientcard/ref_editors_choosers.h"
 #include "session/session.h"
-#include "notifications/notifications_frame.h"
 
 #include "base/phisical_fields.h"
 #include "containers/data_container.h"
@@ -426,9 +425,6 @@ TEST_F(SelectServicesTree, ThePickerPrechecksAndReturnsTheCheckedIds)
 // notification mode, the last choice checked again, the checked ids back on OK.
 TEST_F(SelectServicesTree, TheNotificationTransferPickerShowsTheTreeOfTheNotificationsKind)
 {
-    auto was = TframeNotifications::TransferTargetPicker();
-    RegisterNotificationTransferPicker();
-    ASSERT_TRUE(TframeNotifications::TransferTargetPicker());
     const struct
     {
         int Object;
@@ -448,12 +444,11 @@ TEST_F(SelectServicesTree, TheNotificationTransferPickerShowsTheTreeOfTheNotific
             EXPECT_EQ(shown, QList<qint64>{1}) << "the last choice checked again";
             d->btOK->click();
         });
-        EXPECT_TRUE(TframeNotifications::TransferTargetPicker()(nullptr, k.Object, ids));
+        EXPECT_TRUE(PickNotificationTransferTargets(nullptr, k.Object, ids));
         EXPECT_EQ(ids, QList<qint64>{1});
     }
     QList<qint64> none;
-    EXPECT_FALSE(TframeNotifications::TransferTargetPicker()(nullptr, 4, none)) << "no such kind";
-    TframeNotifications::TransferTargetPicker() = was;
+    EXPECT_FALSE(PickNotificationTransferTargets(nullptr, 4, none)) << "no such kind";
 }
 
 TEST_F(SelectServicesTree, TheGroupPickerNeedsAClientOnTheFocusedPath)

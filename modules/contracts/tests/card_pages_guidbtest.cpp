@@ -7,6 +7,7 @@
 #include "clientcard/client_templates.h"
 #include "notifications/client_activity.h"
 #include "notifications/notifications_frame.h"
+#include "shell/notification_panes.h"
 #include "clientcard/contact_person.h"
 #include "clientcard/contract_card.h"
 #include "contracts/service_card.h"
@@ -583,6 +584,26 @@ TEST_F(CardPeoplePages, TheTemplatesAndNotificationsPagesWorkInTheCardsTransacti
     }
 }
 
+// A program without the notifications module fills in no panes: the cards keep its page hidden.
+TEST_F(CardPeoplePages, WithoutTheNotificationsModuleTheCardsKeepItsPageHidden)
+{
+    ASSERT_TRUE(NotificationPaneEnabled(TNotificationPaneKind::Contract)) << "the demo uses notifications";
+    struct Restore
+    {
+        TNotificationPanes Was = NotificationPanes();
+        ~Restore() { NotificationPanes() = Was; }
+    } restore;
+    NotificationPanes() = {};
+    for (const CardCase *c : {&Cases()[0], &Cases()[3]}) {
+        SCOPED_TRACE(c->Label);
+        auto card = c->Open(std::stoll(Q(c->FindId)));
+        EXPECT_FALSE(card->Shown("tsNotifications"));
+        card->Pages()->setCurrentWidget(card->Window()->findChild<QWidget *>(u"tsNotifications"_qs));
+        EXPECT_FALSE(card->Window()->findChild<TframeNotifications *>());
+        card->Cancel();
+    }
+}
+
 // The alerts page of a group: offered only with the installation's switch on, its frame made
 // on the first visit for the group and its class; the unit chosen stays in the user's settings
 // for the next session.
@@ -619,7 +640,7 @@ TEST_F(CardPeoplePages, TheActivityAlertsPageFollowsTheSwitchAndKeepsTheUnitForT
         EXPECT_FALSE(card.card->FframeClientActivity) << "made on the first visit";
         card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
         QApplication::processEvents();
-        TframeClientActivity *f = card.card->FframeClientActivity;
+        auto *f = dynamic_cast<TframeClientActivity *>(card.card->FframeClientActivity);
         ASSERT_TRUE(f);
         EXPECT_EQ(f->ParentId, id);
         EXPECT_EQ(f->ServiceClass(), u"I"_qs);
@@ -644,8 +665,9 @@ TEST_F(CardPeoplePages, TheActivityAlertsPageFollowsTheSwitchAndKeepsTheUnitForT
         SrvGroupCard card(id);
         card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
         QApplication::processEvents();
-        ASSERT_TRUE(card.card->FframeClientActivity);
-        EXPECT_EQ(card.card->FframeClientActivity->cbUnits->currentText(), u"Мб"_qs);
+        auto *f = dynamic_cast<TframeClientActivity *>(card.card->FframeClientActivity);
+        ASSERT_TRUE(f);
+        EXPECT_EQ(f->cbUnits->currentText(), u"Мб"_qs);
         card.Cancel();
     }
     Sql("delete from client_activity where service_group_id = " + std::to_string(id));
@@ -682,7 +704,7 @@ TEST_F(CardPeoplePages, TheActivityAlertsPageWritesInTheCardsUnitOfWork)
         SrvGroupCard card(id);
         card.card->PageControl->setCurrentWidget(card.card->tsClientActivity);
         QApplication::processEvents();
-        TframeClientActivity *f = card.card->FframeClientActivity;
+        auto *f = dynamic_cast<TframeClientActivity *>(card.card->FframeClientActivity);
         ASSERT_TRUE(f);
         ASSERT_EQ(f->Settings().size(), 1);
         f->Grid->setCurrentCell(0, 0);

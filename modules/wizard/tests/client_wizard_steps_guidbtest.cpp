@@ -95,7 +95,7 @@ protected:
     void Make(TbuDataContainer *Parent = nullptr, TbuRecord Record = nullptr)
     {
         wizard = std::make_unique<TfrmClientCreateWizard>();
-        TParentData p;
+        TWizardParent p;
         p.Container = Parent;
         p.Record = Record;
         wizard->SetParentData(p);

@@ -1,4 +1,4 @@
-#include "billing/notify_clients_job.h"
+#include "notifications/notify_clients_job.h"
 
 #include "notifications/notifications_frame.h"
 
