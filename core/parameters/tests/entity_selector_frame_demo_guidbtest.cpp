@@ -345,8 +345,10 @@ TEST_F(EntitySelectorFrame, ServicesOfAClassTypeAndPeriodAreFoundAndTheSavedFilt
     Types->CreateField(QStringLiteral("name"), fkData, ftuWideString, TbuFieldOptions(), QStringLiteral("name"));
     Types->CreateField(QStringLiteral("service_class"), fkData, ftuChar, TbuFieldOptions(), QStringLiteral("service_class"));
     Types->SQLCheckUp(true, false, QString());
+    // The dialog reads its data until it is closed, so the data outlives each opening.
+    TSelectClientEntityCallBackExtraData D;
     const auto Open2 = [&] {
-        TSelectClientEntityCallBackExtraData D;
+        D = TSelectClientEntityCallBackExtraData();
         D.ClientEntity = E::sceServices;
         D.TypeRecords = Types->Records();
         D.ShowPeriod = true;
