@@ -2,12 +2,19 @@
 #   make run   - install what is missing, build, start the local database and the clients program
 #                (PROGRAM=bxPos, bxAdmin, ... starts another one)
 #   make test  - install what is missing, build, run every test
+#                (SANITIZE=1: the whole tree under ASan and UBSan in build-asan)
 #   make shots - render every screen that has a demo to build/shots/<name>.png (offscreen)
 #   make fuzz  - the fuzz targets of the file and text readers, FUZZ_SECONDS each (tools/fuzz)
 #   make soak  - staff sessions, a usage feed and the month's jobs together for MINUTES (30) with
 #                SESSIONS (16) on a cluster of its own, the invariants checked every minute
 #   make install - the programs, their desktop entries and the brovix: link handler into the
 #                  user's XDG folders (PREFIX, default ~/.local)
+# SANITIZE=1: AddressSanitizer and UndefinedBehaviorSanitizer on every target, in a folder of
+# their own (cmake/BrovixSanitize.cmake sets the sanitizers' options for ctest).
+ifeq ($(SANITIZE),1)
+BUILD ?= build-asan
+CMAKE_OPTIONS += -DBROVIX_SANITIZE=ON
+endif
 BUILD ?= build
 PREFIX ?= $(HOME)/.local
 JOBS  ?= $(shell nproc)
@@ -21,7 +28,7 @@ deps:
 	@tools/install-deps
 
 $(BUILD)/build.ninja: | deps
-	@cmake -S . -B $(BUILD) -G Ninja -Wno-dev >/dev/null
+	@cmake -S . -B $(BUILD) -G Ninja -Wno-dev $(CMAKE_OPTIONS) >/dev/null
 
 configure: $(BUILD)/build.ninja
 

@@ -7,6 +7,7 @@
 
 #include "ui/data_wrappers.h"
 
+#include <QPointer>
 #include <QVariant>
 
 class QAction;
@@ -55,7 +56,8 @@ protected:
     QPointer<QWidget> FButton;
     QAction *FOwnEditButton = nullptr;
     bool FReadOnlyState = false;
-    TButtonEditHook *FHook = nullptr;
+    // A child of the control: it goes with it, and the wrapper may outlive the control.
+    QPointer<TButtonEditHook> FHook;
     bool FButtonHooked = false;
 };
 

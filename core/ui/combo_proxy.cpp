@@ -427,7 +427,7 @@ TComboBoxWrapper::~TComboBoxWrapper()
     QObject::disconnect(FIndexConnection);
     if (FRecords && FEventer)
         FRecords->Eventers().RemoveEventer(FEventer);
-    if (auto *k = static_cast<TKeyFilter *>(FKeyHandler))
+    if (auto *k = static_cast<TKeyFilter *>(FKeyHandler.data()))
         k->FW = nullptr;
     FOwnRecords.reset();
 }

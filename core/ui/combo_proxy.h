@@ -12,6 +12,7 @@
 #include "ui/data_wrappers.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QVariant>
 
 class QComboBox;
@@ -156,7 +157,7 @@ private:
     QList<TbuField *> FDisplayFields;
     QString FNullCaption;
     TEventerHandle FEventer = 0;
-    QObject *FKeyHandler = nullptr;
+    QPointer<QObject> FKeyHandler; // a child of the combo box, which may go first
     QMetaObject::Connection FIndexConnection;
     bool FFilling = false;
     QVariantList FSelKey; // key values of the chosen record; empty for none

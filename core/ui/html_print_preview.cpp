@@ -254,7 +254,13 @@ TfrmHTMLPrintPreview::TfrmHTMLPrintPreview(QWidget *AParent, QTextDocument *ADoc
     resize(800, 700);
 }
 
-TfrmHTMLPrintPreview::~TfrmHTMLPrintPreview() = default;
+TfrmHTMLPrintPreview::~TfrmHTMLPrintPreview()
+{
+    // The zoom's line edit finishes its editing when it loses the focus as the children go, and
+    // this is a preview no more by then.
+    if (QLineEdit *e = cbZoom->lineEdit())
+        disconnect(e, nullptr, this, nullptr);
+}
 
 double TfrmHTMLPrintPreview::ScreenDpi() const
 {

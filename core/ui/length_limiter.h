@@ -79,7 +79,8 @@ private:
     void HookEdit();
 
     QComboBox *FControl;
-    QPointer<QLineEdit> FEdit;
+    // Held as a widget: it is compared while the line edit is being destroyed, a QLineEdit no more.
+    QPointer<QWidget> FEdit;
     std::unique_ptr<length_limiter_detail::TLimitedText> FText;
 };
 

@@ -1013,6 +1013,10 @@ bool TPageControlHelper::FillMenu()
 
 bool TPageControlHelper::eventFilter(QObject *Watched, QEvent *Event)
 {
+    // The page control is reached for these two only: the tab bar's other events come also while
+    // the page control is being destroyed, a QTabWidget no more.
+    if (Event->type() != QEvent::ContextMenu && Event->type() != QEvent::Wheel)
+        return QObject::eventFilter(Watched, Event);
     QTabWidget *pc = PageControl();
     if (Event->type() == QEvent::ContextMenu && (Watched == pc->tabBar() || Watched == pc)) {
         auto *e = static_cast<QContextMenuEvent *>(Event);

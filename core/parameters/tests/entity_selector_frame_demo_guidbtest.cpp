@@ -29,6 +29,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QScopeGuard>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -317,6 +318,8 @@ TEST_F(EntitySelectorFrame, SavedFiltersAreTheirOwnUnitOfWorkAndOneNamingAGoneGr
     TSelectClientEntityCallBackExtraData D2;
     D2.ClientEntity = E::sceClients;
     F = Open(D2);
+    // The dialog writes its data as it closes: it closes before D2 goes.
+    const auto CloseFirst = qScopeGuard([&] { F.reset(); });
     S = Frame(F);
     const auto Clients = [&] {
         int N = 0;
@@ -345,8 +348,10 @@ TEST_F(EntitySelectorFrame, ServicesOfAClassTypeAndPeriodAreFoundAndTheSavedFilt
     Types->CreateField(QStringLiteral("name"), fkData, ftuWideString, TbuFieldOptions(), QStringLiteral("name"));
     Types->CreateField(QStringLiteral("service_class"), fkData, ftuChar, TbuFieldOptions(), QStringLiteral("service_class"));
     Types->SQLCheckUp(true, false, QString());
+    // The dialog reads its data until it is closed, so the data outlives each opening.
+    TSelectClientEntityCallBackExtraData D;
     const auto Open2 = [&] {
-        TSelectClientEntityCallBackExtraData D;
+        D = TSelectClientEntityCallBackExtraData();
         D.ClientEntity = E::sceServices;
         D.TypeRecords = Types->Records();
         D.ShowPeriod = true;

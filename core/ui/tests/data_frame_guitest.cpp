@@ -35,8 +35,10 @@ public:
     LogFrame(QObject *AOwner, const QString &AName, QStringList *ALog) : TswDataFrame(AOwner), Log(ALog)
     {
         setObjectName(AName);
-        auto log = [this](const char *step) {
-            return [this, step](TswDataFrame *) { Log->append(objectName() + QLatin1Char('.') + QLatin1String(step)); };
+        // Through the frame it is given, not this: the base's destructor ends a frame not yet done,
+        // when this is a LogFrame no more.
+        auto log = [ALog](const char *step) {
+            return [ALog, step](TswDataFrame *f) { ALog->append(f->objectName() + QLatin1Char('.') + QLatin1String(step)); };
         };
         OnInit = log("init");
         OnLoadData = log("load");

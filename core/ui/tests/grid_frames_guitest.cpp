@@ -179,8 +179,9 @@ TEST_F(Frames, WrapperJoinsTheToolsInItsDockAndLeavesThemWhenDone)
         W->GroupList()->GroupByFields("locked", false);
         EXPECT_TRUE(Kinds.contains(wtnGroup));
         F.Done();
-        EXPECT_FALSE(W->OnToolsNotice) << "left the tools";
-        EXPECT_EQ(FindWrapperToolsToolBar(W), nullptr);
+        // The wrapper is gone with the frame's end; the tools keep no bar of it.
+        EXPECT_EQ(F.Wrapper(), nullptr);
+        EXPECT_EQ(FindWrapperToolsToolBar(W), nullptr) << "left the tools";
     }
     {
         TswDataFrameWrapper Off;

@@ -88,10 +88,12 @@ TEST_F(Period, PresetsFromToday)
         {pdLastYear, Dt(2025, 1, 1), Dt(2025, 12, 31)},
         {pdAll, 0, 0},
     };
+    // Outside the loop: the handler stays set, and the changes below reach it too.
+    int changes = 0;
+    p->OnChange = [&](TswTBPeriod *) { ++changes; };
     for (const Case &k : dates) {
         SCOPED_TRACE(PeriodNames[k.period].toStdString());
-        int changes = 0;
-        p->OnChange = [&](TswTBPeriod *) { ++changes; };
+        changes = 0;
         p->SetPeriod(k.period);
         EXPECT_EQ(Text(p->DateFrom()), Text(k.from));
         EXPECT_EQ(Text(p->DateTo()), Text(k.to));

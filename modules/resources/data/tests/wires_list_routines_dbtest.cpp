@@ -63,7 +63,8 @@ protected:
     }
     void TearDown() override
     {
-        if (db->InTransaction())
+        // A set-up that threw made no connection.
+        if (db && db->InTransaction())
             db->Rollback();
     }
     // The names the filter finds among the source's resources.
