@@ -114,6 +114,10 @@ public:
     QComboBox *cbCustomFilter = nullptr;
     TVirtualStringTree *vstSearch = nullptr;
     TSearchResultTree *prSearch() const { return FprSearch.get(); }
+    // The search line's text, as if typed (RunSearch looks for it).
+    void SetSearchText(const QString &AText);
+    // The found clients' list takes the focus when it is shown and enabled.
+    void FocusResults();
 
     // ---- the commands on the current client and the selected group ----
     TbvxAction *acNewClient = nullptr;

@@ -189,6 +189,9 @@ TframeRegPayment::TframeRegPayment(const QString &AHostName, QWidget *Parent) : 
     cmbPaymentCode = new QComboBox(this);
     cmbPaymentCode->setObjectName(QStringLiteral("cmbPaymentCode"));
     f->addRow(QStringLiteral("Платежная система:"), cmbPaymentCode);
+    connect(edPaymentName, &QLineEdit::textEdited, this, &TframeRegPayment::Changed);
+    connect(edPaymentDate, &QDateEdit::dateChanged, this, &TframeRegPayment::Changed);
+    connect(cmbPaymentType, &QComboBox::currentIndexChanged, this, &TframeRegPayment::Changed);
 }
 
 void TframeRegPayment::Init(TbuDBConnection *db)
@@ -232,6 +235,7 @@ QDate TframeRegPayment::PaymentDate() const { return edPaymentDate->date(); }
 QString TframeRegPayment::PaymentType() const { return cmbPaymentType->currentData().toString(); }
 QString TframeRegPayment::PaymentName() const { return edPaymentName->text().trimmed(); }
 QString TframeRegPayment::PaymentCode() const { return cmbPaymentCode->currentData().toString(); }
+void TframeRegPayment::SetPaymentName(const QString &AName) { edPaymentName->setText(AName); }
 
 // ================================================================ the dialog
 
@@ -343,7 +347,7 @@ void TfrmRegPayment::Preload(const TAccount &A)
     FAccount = A;
     frameRegPayment->SetPaymentNameIsRequired(A.Category == u"D");
     if (TPaymentRoutines::GlobalFlag(FDB, QStringLiteral("auto_init_payment_doc_name"), true))
-        frameRegPayment->edPaymentName->setText(A.Name);
+        frameRegPayment->SetPaymentName(A.Name);
     lblCurrV->setText(A.Currency);
     // A debt proposes itself; a reporting period's debt wins over the current one.
     FFullSum.clear();

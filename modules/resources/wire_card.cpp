@@ -358,15 +358,15 @@ void TfrmClientWire::BuildMain()
         FPayments = new TfrmWirePayments(this);
         // The page's amount box and the window's are one amount.
         connect(edPayment, &QLineEdit::textChanged, FPayments, [this](const QString &T) {
-            if (FPayments->edPaySum->text() != T)
-                FPayments->edPaySum->setText(T);
+            if (FPayments->Amount() != T)
+                FPayments->SetAmount(T);
         });
-        connect(FPayments->edPaySum, &QLineEdit::textChanged, edPayment, [this](const QString &T) {
+        connect(FPayments, &TfrmWirePayments::AmountChanged, edPayment, [this](const QString &T) {
             if (edPayment->text() != T)
                 edPayment->setText(T);
         });
         connect(btnAddPayment, &QPushButton::clicked, this, [this] { BAddPaymentClick(); });
-        connect(FPayments->btnMakePayment, &QPushButton::clicked, this, [this] { acMakePaymentExecute(); });
+        connect(FPayments, &TfrmWirePayments::MakePayment, this, [this] { acMakePaymentExecute(); });
     }
     PageControl->addTab(tsAccount, QStringLiteral("Балансовый счет"));
 
@@ -1026,7 +1026,7 @@ void TfrmClientWire::BAddPaymentClick()
 {
     FPayments->show();
     FPayments->raise();
-    FPayments->edPaySum->setFocus();
+    FPayments->FocusAmount();
 }
 
 bool TfrmClientWire::acMakePaymentExecute()
@@ -1038,13 +1038,13 @@ bool TfrmClientWire::acMakePaymentExecute()
     if (ConfirmationDlg(this, QStringLiteral("Внести платеж на счет?"), {bvx_mbYes, bvx_mbNo}) != mrYes)
         return false;
     try {
-        PostWirePayment(FDB, account, amount, FPayments->PayDate(), FPayments->edPayBasis->text());
+        PostWirePayment(FDB, account, amount, FPayments->PayDate(), FPayments->Basis());
     } catch (const std::exception &e) {
         MsgError(this, ErrorText(e));
         return false;
     }
     edPayment->clear();
-    FPayments->edPayBasis->clear();
+    FPayments->SetBasis(QString());
     try {
         ShowAccount();
     } catch (const std::exception &e) {
@@ -1494,7 +1494,7 @@ void TfrmClientWire::ShowClashes()
         view.SetSourceID(FRecord.SourceId);
         view.SetWireType(FRecord.WireType);
         view.SetWireIDList(FDupWiresID);
-        view.frameClientWires->SetCWOptions(cwoCanEdit);
+        view.Wires()->SetCWOptions(cwoCanEdit);
         view.exec();
     }
     NotUniqFound = true;

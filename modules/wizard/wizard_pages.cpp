@@ -77,7 +77,7 @@ bool ChooseFreeWire(TframeWiresData *APage, TFreeWireChoice &AChoice)
 {
     TbuDBConnection *db = CurrentDatabase()->DBConnection();
     TfrmSelectFreeWires dlg(APage);
-    TframeClientWires *f = dlg.frameClientWires;
+    TframeClientWires *f = dlg.Wires();
     f->SetCustomCaption(u"Выберите свободный ресурс"_qs);
     f->Init(db);
     f->SetServiceClass(APage->ServiceClass().isNull() ? QString() : QString(APage->ServiceClass()));
