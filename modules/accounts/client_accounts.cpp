@@ -115,7 +115,7 @@ bool SaveGuarded(const std::function<void()> &Save)
 
 // ================================================================ the tab
 
-TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+TframeClientAccounts::TframeClientAccounts(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 {
     setObjectName(QStringLiteral("frameClientAccounts2"));
     SetToolsVisibleOnCreate(true);
@@ -134,7 +134,7 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
         f.Preload(Id, Currency);
         return f.exec() == QDialog::Accepted;
     };
-    ChooseJoinTarget = [this](TframeClientAccounts2 *Chooser) -> qint64 {
+    ChooseJoinTarget = [this](TframeClientAccounts *Chooser) -> qint64 {
         QDialog d(qobject_cast<QWidget *>(parent()));
         d.setObjectName(QStringLiteral("frmSelectAccount"));
         d.setWindowTitle(QStringLiteral("Выбор балансового счёта"));
@@ -168,7 +168,7 @@ TframeClientAccounts2::TframeClientAccounts2(QObject *AOwner) : TswDataFrameWrap
     ShowAlarms = [this](qint64 Id) { ShowSystemAlarms(qobject_cast<QWidget *>(parent()), u"A"_qs, Id); };
 }
 
-void TframeClientAccounts2::SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory,
+void TframeClientAccounts::SetParentAccount(qint64 AClientId, const QString &ACurrency, const QString &ACategory,
                                              qint64 AAccountId)
 {
     FParentClientId = AClientId;
@@ -177,7 +177,7 @@ void TframeClientAccounts2::SetParentAccount(qint64 AClientId, const QString &AC
     FParentAccountId = AAccountId;
 }
 
-void TframeClientAccounts2::UpdateClient(qint64 AClientID)
+void TframeClientAccounts::UpdateClient(qint64 AClientID)
 {
     if (AClientID == FClientID && DataLoaded())
         return;
@@ -185,28 +185,28 @@ void TframeClientAccounts2::UpdateClient(qint64 AClientID)
     Refresh();
 }
 
-bool TframeClientAccounts2::Allow(TAllowVerb Verb)
+bool TframeClientAccounts::Allow(TAllowVerb Verb)
 {
     return FClientID > 0 && TswDataFrameWrapper::Allow(Verb);
 }
 
-qint64 TframeClientAccounts2::AccountIdOf(TbuRecord R) const
+qint64 TframeClientAccounts::AccountIdOf(TbuRecord R) const
 {
     return R ? Container()->FieldByName(u"account_id"_qs)->AsInt64(R) : 0;
 }
 
-QString TframeClientAccounts2::CategoryOf(TbuRecord R) const
+QString TframeClientAccounts::CategoryOf(TbuRecord R) const
 {
     return R ? Container()->FieldByName(u"account_cat"_qs)->AsString(R) : QString();
 }
 
-bool TframeClientAccounts2::OneRow() const
+bool TframeClientAccounts::OneRow() const
 {
-    auto *self = const_cast<TframeClientAccounts2 *>(this);
+    auto *self = const_cast<TframeClientAccounts *>(this);
     return self->CurrentRecord() && self->SelectedRecords().size() <= 1;
 }
 
-void TframeClientAccounts2::DoInit()
+void TframeClientAccounts::DoInit()
 {
     if (!Container())
         if (TbuDataContainer *a = CurrentDatabase()->FindContainer(u"accounts"_qs))
@@ -454,7 +454,7 @@ void TframeClientAccounts2::DoInit()
     };
 }
 
-void TframeClientAccounts2::DoubleClick(Qt::KeyboardModifiers AModifiers)
+void TframeClientAccounts::DoubleClick(Qt::KeyboardModifiers AModifiers)
 {
     if (AModifiers & Qt::ControlModifier && acOpers) {
         acOpers->Update();
@@ -466,7 +466,7 @@ void TframeClientAccounts2::DoubleClick(Qt::KeyboardModifiers AModifiers)
     vstDataDblClick();
 }
 
-void TframeClientAccounts2::ApplyPaymentShortcuts()
+void TframeClientAccounts::ApplyPaymentShortcuts()
 {
     if (!acRegPayment)
         return;
@@ -482,7 +482,7 @@ void TframeClientAccounts2::ApplyPaymentShortcuts()
         EnableShortCuts(false);
 }
 
-void TframeClientAccounts2::SetPaymentDocRecord(const TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient)
+void TframeClientAccounts::SetPaymentDocRecord(const TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient)
 {
     FPaymentRecord = APaymentRecord;
     FNotSameAccount = ANotSameAccount;
@@ -492,7 +492,7 @@ void TframeClientAccounts2::SetPaymentDocRecord(const TPaymentDoc &APaymentRecor
     Refresh();
 }
 
-void TframeClientAccounts2::DoLoadState()
+void TframeClientAccounts::DoLoadState()
 {
     TswDataFrameWrapper::DoLoadState();
     if (tbxLinks)
@@ -514,7 +514,7 @@ void TframeClientAccounts2::DoLoadState()
     tbData->setVisible(FMode == amDefault);
 }
 
-void TframeClientAccounts2::DoSaveState()
+void TframeClientAccounts::DoSaveState()
 {
     TswDataFrameWrapper::DoSaveState();
     if (tbxLinks)
@@ -531,7 +531,7 @@ void TframeClientAccounts2::DoSaveState()
     }
 }
 
-void TframeClientAccounts2::BuildCategoryMenu()
+void TframeClientAccounts::BuildCategoryMenu()
 {
     smiAccTypes->clear();
     smiAccTypes->setTitle(FsAccType);
@@ -569,7 +569,7 @@ void TframeClientAccounts2::BuildCategoryMenu()
     cmbCurrency->setCurrentIndex(0);
 }
 
-void TframeClientAccounts2::SetCurrentAccCat(const QString &ACode)
+void TframeClientAccounts::SetCurrentAccCat(const QString &ACode)
 {
     FCurrentAccCat = ACode.left(1);
     smiAccTypes->setTitle(FsAccType);
@@ -579,7 +579,7 @@ void TframeClientAccounts2::SetCurrentAccCat(const QString &ACode)
     Refresh();
 }
 
-void TframeClientAccounts2::FilterConditions(QStringList &AWhere)
+void TframeClientAccounts::FilterConditions(QStringList &AWhere)
 {
     TbuDataContainer *c = Container();
     if (!FCurrentAccCat.isEmpty())
@@ -612,7 +612,7 @@ void TframeClientAccounts2::FilterConditions(QStringList &AWhere)
     }
 }
 
-void TframeClientAccounts2::UpdateLinks()
+void TframeClientAccounts::UpdateLinks()
 {
     if (!frameAccountLinks || !tbxLinks->isChecked())
         return;
@@ -622,7 +622,7 @@ void TframeClientAccounts2::UpdateLinks()
     dckPnlLinks->setTitle(frameAccountLinks->GetCaption());
 }
 
-void TframeClientAccounts2::ApplyPeriod()
+void TframeClientAccounts::ApplyPeriod()
 {
     TbuDataContainer *c = Container();
     c->ClearBindVars();
@@ -636,7 +636,7 @@ void TframeClientAccounts2::ApplyPeriod()
                                        to.isNull() ? QDateTime() : TAccountLedger::PeriodEnd(to.toDateTime().date()));
 }
 
-void TframeClientAccounts2::Normalize(TbuRecord R)
+void TframeClientAccounts::Normalize(TbuRecord R)
 {
     TbuDataContainer *c = Container();
     if (c->FieldByName(u"val_is_null"_qs)->AsInt64(R) == 1)
@@ -649,7 +649,7 @@ void TframeClientAccounts2::Normalize(TbuRecord R)
     }
 }
 
-QList<qint64> TframeClientAccounts2::SelectedAccountIds()
+QList<qint64> TframeClientAccounts::SelectedAccountIds()
 {
     QList<qint64> ids;
     for (TbuRecord r : SelectedRecords())
@@ -659,14 +659,14 @@ QList<qint64> TframeClientAccounts2::SelectedAccountIds()
     return ids;
 }
 
-void TframeClientAccounts2::OpenJournal(int AMode)
+void TframeClientAccounts::OpenJournal(int AMode)
 {
     const QList<qint64> ids = SelectedAccountIds();
     if (!ids.isEmpty() && ShowModeJournal(AMode, ids))
         Refresh();
 }
 
-void TframeClientAccounts2::DoRefresh()
+void TframeClientAccounts::DoRefresh()
 {
     TbuDataContainer *c = Container();
     if (!c)
@@ -716,7 +716,7 @@ void TframeClientAccounts2::DoRefresh()
     UpdateLinks();
 }
 
-void TframeClientAccounts2::ReReadCurrent()
+void TframeClientAccounts::ReReadCurrent()
 {
     TbuDataContainer *c = Container();
     const qint64 id = AccountIdOf(CurrentRecord());
@@ -734,7 +734,7 @@ void TframeClientAccounts2::ReReadCurrent()
     }
 }
 
-bool TframeClientAccounts2::GoToAccount(qint64 AAccountId)
+bool TframeClientAccounts::GoToAccount(qint64 AAccountId)
 {
     TbuDataContainer *c = Container();
     TbuRecord r = nullptr;
@@ -750,7 +750,7 @@ bool TframeClientAccounts2::GoToAccount(qint64 AAccountId)
     return true;
 }
 
-void TframeClientAccounts2::acNewExecute()
+void TframeClientAccounts::acNewExecute()
 {
     TbuDataContainer *c = Container();
     const QString cat = CategoryOf(CurrentRecord());
@@ -777,7 +777,7 @@ void TframeClientAccounts2::acNewExecute()
         GoToAccount(id);
 }
 
-void TframeClientAccounts2::acEditExecute()
+void TframeClientAccounts::acEditExecute()
 {
     TbuDataContainer *c = Container();
     TbuRecord cur = CurrentRecord();
@@ -798,7 +798,7 @@ void TframeClientAccounts2::acEditExecute()
     ReReadCurrent();
 }
 
-void TframeClientAccounts2::acDeleteExecute()
+void TframeClientAccounts::acDeleteExecute()
 {
     TbuDataContainer *c = Container();
     TbuRecord cur = CurrentRecord();
@@ -818,13 +818,13 @@ void TframeClientAccounts2::acDeleteExecute()
     Refresh();
 }
 
-void TframeClientAccounts2::acSetBalanceExecute()
+void TframeClientAccounts::acSetBalanceExecute()
 {
     if (ShowStartBalance(AccountIdOf(CurrentRecord())))
         ReReadCurrent();
 }
 
-void TframeClientAccounts2::acSetChargeExecute()
+void TframeClientAccounts::acSetChargeExecute()
 {
     TbuRecord r = CurrentRecord();
     if (!r)
@@ -833,7 +833,7 @@ void TframeClientAccounts2::acSetChargeExecute()
         ReReadCurrent();
 }
 
-void TframeClientAccounts2::acJoinExecute()
+void TframeClientAccounts::acJoinExecute()
 {
     TbuDataContainer *c = Container();
     TbuRecord r = CurrentRecord();
@@ -841,7 +841,7 @@ void TframeClientAccounts2::acJoinExecute()
         return;
     const qint64 from = AccountIdOf(r);
     const QString currency = c->FieldByName(u"currency"_qs)->AsString(r);
-    auto chooser = std::make_unique<TframeClientAccounts2>(nullptr);
+    auto chooser = std::make_unique<TframeClientAccounts>(nullptr);
     chooser->PreInit(amSelectToLink);
     chooser->SetParentAccount(FClientID, currency, CategoryOf(r), from);
     chooser->Init();
@@ -874,7 +874,7 @@ void TframeClientAccounts2::acJoinExecute()
     GoToAccount(to);
 }
 
-bool TframeClientAccounts2::CanMoveAccount(TbuRecord R)
+bool TframeClientAccounts::CanMoveAccount(TbuRecord R)
 {
     const qint64 id = AccountIdOf(R);
     if (id <= 0)
@@ -886,7 +886,7 @@ bool TframeClientAccounts2::CanMoveAccount(TbuRecord R)
     return FMoveAllowed;
 }
 
-void TframeClientAccounts2::acMoveAccountExecute()
+void TframeClientAccounts::acMoveAccountExecute()
 {
     TbuDataContainer *c = Container();
     TbuRecord cur = CurrentRecord();
@@ -907,14 +907,14 @@ void TframeClientAccounts2::acMoveAccountExecute()
         Refresh();
 }
 
-void TframeClientAccounts2::acLinkExecute()
+void TframeClientAccounts::acLinkExecute()
 {
     if (TbuRecord r = CurrentRecord())
         if (ShowLink(AccountIdOf(r)))
             UpdateLinks();
 }
 
-void TframeClientAccounts2::acOpersExecute()
+void TframeClientAccounts::acOpersExecute()
 {
     QList<qint64> ids;
     for (TbuRecord r : SelectedRecords())
@@ -1551,5 +1551,5 @@ void TfrmLinkAccountServices::done(int R)
 
 void RegisterClientAccountsClasses()
 {
-    TbvxClassRegistry::Register<TframeClientAccounts2>(QStringLiteral("TframeClientAccounts2"));
+    TbvxClassRegistry::Register<TframeClientAccounts>(QStringLiteral("TframeClientAccounts"));
 }

@@ -1378,19 +1378,19 @@ void TfrmClientWizardKlmor::EditClient(QWidget *AOwner, qint64 AClientId)
 
 // ---- the legal entity ----
 
-TfrmClientWizardKlmor2::TfrmClientWizardKlmor2(QWidget *AOwner) : TfrmClientWizardKlmorBase(TKlmorWizardKind::Legal, AOwner)
+TfrmClientWizardKlmorCompany::TfrmClientWizardKlmorCompany(QWidget *AOwner) : TfrmClientWizardKlmorBase(TKlmorWizardKind::Legal, AOwner)
 {
     setObjectName(QStringLiteral("frmClientWizardKlmor2"));
     setWindowTitle(QStringLiteral("Создание клиента (юридическое лицо)"));
     SetupUi();
 }
 
-bool TfrmClientWizardKlmor2::IsEnabled()
+bool TfrmClientWizardKlmorCompany::IsEnabled()
 {
     return IsEnabledFor(TKlmorWizardKind::Legal);
 }
 
-void TfrmClientWizardKlmor2::SetupPage1(QVBoxLayout *Page)
+void TfrmClientWizardKlmorCompany::SetupPage1(QVBoxLayout *Page)
 {
     QWidget *sheet = Page->parentWidget();
     auto *gbOrg = Make<QGroupBox>(sheet, "gbOrganization");
@@ -1458,7 +1458,7 @@ void TfrmClientWizardKlmor2::SetupPage1(QVBoxLayout *Page)
     connect(cmbForm, &QComboBox::currentIndexChanged, this, Guarded([this](int) { FormChanged(); }));
 }
 
-void TfrmClientWizardKlmor2::NameChanged()
+void TfrmClientWizardKlmorCompany::NameChanged()
 {
     const QString name = edName->text();
     FNameAsFormCode = name.isEmpty()
@@ -1467,7 +1467,7 @@ void TfrmClientWizardKlmor2::NameChanged()
                                      .trimmed();
 }
 
-void TfrmClientWizardKlmor2::CodeChanged()
+void TfrmClientWizardKlmorCompany::CodeChanged()
 {
     if (!FNameAsFormCode)
         return;
@@ -1476,13 +1476,13 @@ void TfrmClientWizardKlmor2::CodeChanged()
             .trimmed());
 }
 
-void TfrmClientWizardKlmor2::FormChanged()
+void TfrmClientWizardKlmorCompany::FormChanged()
 {
     FClient.ClientFormId = Chosen(cmbForm);
     CodeChanged();
 }
 
-bool TfrmClientWizardKlmor2::LoadRecord(qint64 AClientId)
+bool TfrmClientWizardKlmorCompany::LoadRecord(qint64 AClientId)
 {
     if (!TKlmorWizardRoutines::LoadLegalClient(Conn(), AClientId, FClient))
         return false;
@@ -1497,7 +1497,7 @@ bool TfrmClientWizardKlmor2::LoadRecord(qint64 AClientId)
     return true;
 }
 
-void TfrmClientWizardKlmor2::SetNewClientDefaults()
+void TfrmClientWizardKlmorCompany::SetNewClientDefaults()
 {
     TbuDBConnection *c = Conn();
     FClient = TKlmorLegalClient();
@@ -1509,7 +1509,7 @@ void TfrmClientWizardKlmor2::SetNewClientDefaults()
     FClientGroupId = TKlmorWizardRoutines::ClientGroupByName(c, QStringLiteral("Юридические лица"));
 }
 
-void TfrmClientWizardKlmor2::ShowPage1()
+void TfrmClientWizardKlmorCompany::ShowPage1()
 {
     Fill(cmbForm, TKlmorWizardRoutines::LegalForms(Conn()), true);
     Select(cmbForm, FClient.ClientFormId);
@@ -1531,7 +1531,7 @@ void TfrmClientWizardKlmor2::ShowPage1()
     cmbForm->setFocus();
 }
 
-bool TfrmClientWizardKlmor2::Page1Complete() const
+bool TfrmClientWizardKlmorCompany::Page1Complete() const
 {
     for (QLineEdit *e : {edCode, edName, ed_cp_inface, ed_cp_inn, ed_cp_ogrn, ed_cp_email})
         if (e->text().trimmed().isEmpty())
@@ -1539,7 +1539,7 @@ bool TfrmClientWizardKlmor2::Page1Complete() const
     return !FLegalAddress.isEmpty() && !FPostalAddress.isEmpty() && FCreId > 0;
 }
 
-void TfrmClientWizardKlmor2::StorePage1(bool AValidate)
+void TfrmClientWizardKlmorCompany::StorePage1(bool AValidate)
 {
     auto text = [&](QLineEdit *E, const char *Caption, bool IsRequired) {
         if (AValidate && IsRequired)
@@ -1586,7 +1586,7 @@ void TfrmClientWizardKlmor2::StorePage1(bool AValidate)
         refuse(ed_cp_email, QStringLiteral("Неправильный адрес E-Mail: %1").arg(FClient.Email));
 }
 
-void TfrmClientWizardKlmor2::WriteRecord(TbuDBConnection *C)
+void TfrmClientWizardKlmorCompany::WriteRecord(TbuDBConnection *C)
 {
     FClient.ClientId = FClientSaved ? FClientId : 0;
     FClient.KnownBuildingId = FCreId;
@@ -1605,12 +1605,12 @@ void TfrmClientWizardKlmor2::WriteRecord(TbuDBConnection *C)
     FClientId = FClient.ClientId;
 }
 
-QString TfrmClientWizardKlmor2::PhoneGroupName() const
+QString TfrmClientWizardKlmorCompany::PhoneGroupName() const
 {
     return QStringLiteral("Юр.Телефония(ТФОП)");
 }
 
-void TfrmClientWizardKlmor2::FillInternetPackages()
+void TfrmClientWizardKlmorCompany::FillInternetPackages()
 {
     // The packages of the group chosen, by its id: none until a group is chosen.
     if (cmbITPG->currentIndex() < 0) {
@@ -1621,15 +1621,15 @@ void TfrmClientWizardKlmor2::FillInternetPackages()
     Fill(cmbITP, TKlmorWizardRoutines::TariffPackagesOfGroup(Conn(), Chosen(cmbITPG)), true);
 }
 
-qint64 TfrmClientWizardKlmor2::CreateClient(QWidget *AOwner)
+qint64 TfrmClientWizardKlmorCompany::CreateClient(QWidget *AOwner)
 {
-    const qint64 id = Run<TfrmClientWizardKlmor2>(AOwner, 0)->ClientId();
+    const qint64 id = Run<TfrmClientWizardKlmorCompany>(AOwner, 0)->ClientId();
     return id > 0 ? id : 0;
 }
 
-void TfrmClientWizardKlmor2::EditClient(QWidget *AOwner, qint64 AClientId)
+void TfrmClientWizardKlmorCompany::EditClient(QWidget *AOwner, qint64 AClientId)
 {
-    Run<TfrmClientWizardKlmor2>(AOwner, AClientId);
+    Run<TfrmClientWizardKlmorCompany>(AOwner, AClientId);
 }
 
 // ---- the client list's actions ----
@@ -1648,9 +1648,9 @@ void EditByKlmorWizard(QWidget *AOwner, qint64 AClientId)
             throw EbvxException(QStringLiteral("Недостаточно прав для редактирования физического лица"));
         TfrmClientWizardKlmor::EditClient(AOwner, AClientId);
     } else {
-        if (!TfrmClientWizardKlmor2::IsEnabled())
+        if (!TfrmClientWizardKlmorCompany::IsEnabled())
             throw EbvxException(QStringLiteral("Недостаточно прав для редактирования юридического лица"));
-        TfrmClientWizardKlmor2::EditClient(AOwner, AClientId);
+        TfrmClientWizardKlmorCompany::EditClient(AOwner, AClientId);
     }
 }
 
@@ -1659,10 +1659,10 @@ void EditByKlmorWizard(QWidget *AOwner, qint64 AClientId)
 void RegisterKlmorWizardClasses()
 {
     TbvxClassRegistry::Register<TfrmClientWizardKlmor>();
-    TbvxClassRegistry::Register<TfrmClientWizardKlmor2>();
+    TbvxClassRegistry::Register<TfrmClientWizardKlmorCompany>();
     KlmorWizardEnabled = &TfrmClientWizardKlmor::IsEnabled;
-    Klmor2WizardEnabled = &TfrmClientWizardKlmor2::IsEnabled;
+    Klmor2WizardEnabled = &TfrmClientWizardKlmorCompany::IsEnabled;
     NewClientWizardKlmor = &TfrmClientWizardKlmor::CreateClient;
-    NewClientWizardKlmor2 = &TfrmClientWizardKlmor2::CreateClient;
+    NewClientWizardKlmor2 = &TfrmClientWizardKlmorCompany::CreateClient;
     EditClientWizardKlmor = &EditByKlmorWizard;
 }
