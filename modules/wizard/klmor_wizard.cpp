@@ -5,6 +5,7 @@
 #include "clientcard/contact_person.h"
 #include "reports/report_module.h"
 #include "wizard/data/orvtl_wizard_routines.h"
+#include "wizard/wizard_parts.h"
 
 #include "addresses/address.h"
 #include "base/db_connection.h"
@@ -43,49 +44,12 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace wizardparts;
+
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
-const QString kNoContract = QStringLiteral("( создать новый договор )");
 const QString kNoPrint = QStringLiteral("(не печатать)");
-
-template <class T> T *Make(QWidget *Parent, const char *Name)
-{
-    auto *w = new T(Parent);
-    w->setObjectName(QString::fromLatin1(Name));
-    return w;
-}
-
-void Fill(QComboBox *Combo, const QList<TWizardChoice> &Items, bool WithEmpty)
-{
-    const QSignalBlocker block(Combo);
-    Combo->clear();
-    if (WithEmpty)
-        Combo->addItem(QString(), QVariant());
-    for (const TWizardChoice &c : Items)
-        Combo->addItem(c.Name, c.Key);
-    Combo->setCurrentIndex(WithEmpty ? 0 : -1);
-}
-
-void Select(QComboBox *Combo, qint64 Id)
-{
-    const QSignalBlocker block(Combo);
-    const int i = Id > 0 ? Combo->findData(QVariant(Id)) : -1;
-    Combo->setCurrentIndex(i >= 0 ? i : (Combo->count() > 0 && Combo->itemData(0).isNull() ? 0 : -1));
-}
-
-qint64 Chosen(const QComboBox *Combo)
-{
-    return Combo->currentIndex() >= 0 ? Combo->currentData().toLongLong() : 0;
-}
-
-QString Shown(const QString &Stored)
-{
-    if (Stored.isEmpty())
-        return {};
-    const QString s = TbvxAddress::Format(Stored);
-    return s.trimmed().isEmpty() ? Stored : s;
-}
 
 // The default picker: the free resources of the type in a list.
 bool PickFromList(QWidget *AOwner, const QString &, const QString &AWireType, qint64 AClientId, qint64 &AWireId,
@@ -172,18 +136,12 @@ TfrmClientWizardKlmorBase::TfrmClientWizardKlmorBase(TKlmorWizardKind AKind, QWi
 
 TfrmClientWizardKlmorBase::~TfrmClientWizardKlmorBase()
 {
-    for (QLabel *&m : FMarks)
-        RemoveRequiredMark(m);
-    if (frameClientPersons && frameClientPersons->DataLoaded()) {
-        frameClientPersons->Close();
-        frameClientPersons->Done();
-    }
+    ReleaseWizard(FMarks, frameClientPersons);
 }
 
 TbuDBConnection *TfrmClientWizardKlmorBase::Conn() const
 {
-    TbuDatabase *db = CurrentDatabase();
-    return db ? db->DBConnection() : nullptr;
+    return Connection();
 }
 
 bool TfrmClientWizardKlmorBase::IsEnabledFor(TKlmorWizardKind AKind)
@@ -196,14 +154,7 @@ bool TfrmClientWizardKlmorBase::IsEnabledFor(TKlmorWizardKind AKind)
 
 QWidget *TfrmClientWizardKlmorBase::AddPage(QWidget *Sheet, const char *Name)
 {
-    if (!Sheet) {
-        Sheet = Make<QWidget>(PageControl, Name);
-        new QVBoxLayout(Sheet);
-        PageControl->addTab(Sheet, QString());
-    }
-    Sheet->setObjectName(QString::fromLatin1(Name));
-    Sheet->layout()->setContentsMargins(10, 6, 10, 6);
-    return Sheet;
+    return wizardparts::AddPage(PageControl, Sheet, Name);
 }
 
 QLineEdit *TfrmClientWizardKlmorBase::Edit(QWidget *Parent, const char *Name, int MaxLength)
@@ -226,15 +177,7 @@ QLabel *TfrmClientWizardKlmorBase::Caption(QWidget *Parent, QWidget *Control, co
 QHBoxLayout *TfrmClientWizardKlmorBase::AddressRow(QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName,
                                                    const char *BName)
 {
-    auto *row = new QHBoxLayout;
-    E = Edit(Parent, EName);
-    E->setReadOnly(true);
-    B = Make<QToolButton>(Parent, BName);
-    B->setText(QStringLiteral("..."));
-    B->setToolTip(QStringLiteral("Редактировать адрес"));
-    row->addWidget(E, 1);
-    row->addWidget(B);
-    return row;
+    return PickerRow(Parent, E, B, EName, BName, QStringLiteral("Редактировать адрес"));
 }
 
 void TfrmClientWizardKlmorBase::AddBindingGroup(QVBoxLayout *Page, bool WithEngineer)
@@ -269,14 +212,7 @@ void TfrmClientWizardKlmorBase::SetupUi()
 {
     setMinimumSize(600, 560);
     PageControl->tabBar()->hide();
-    lblHello = new QLabel(PageControl->parentWidget());
-    lblHello->setObjectName(u"lblHello"_qs);
-    QFont f = lblHello->font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    f.setBold(true);
-    lblHello->setFont(f);
-    if (auto *v = qobject_cast<QBoxLayout *>(PageControl->parentWidget()->layout()))
-        v->insertWidget(v->indexOf(PageControl), lblHello);
+    lblHello = AddHeading(PageControl);
 
     // Page 1: the wizard's own.
     tsStep1 = AddPage(tsMain, "tsStep1");
@@ -296,39 +232,16 @@ void TfrmClientWizardKlmorBase::SetupUi()
 
     // Page 3.
     tsStep3 = AddPage(nullptr, "tsStep3");
-    auto *v3 = static_cast<QVBoxLayout *>(tsStep3->layout());
-    auto *done = new QLabel(QStringLiteral("Основные параметры заполнены"), tsStep3);
-    QFont bf = done->font();
-    bf.setBold(true);
-    done->setFont(bf);
-    v3->addWidget(done);
-    for (const char *line : {"Чтобы сохранить клиента в БД и завершить ввод - нажмите [OK]",
-                             "Чтобы сохранить клиента в БД и продолжить - нажмите [Дальше >>]",
-                             "Чтобы отменить создание клиента - нажмите [Отмена]"})
-        v3->addWidget(new QLabel(QString::fromUtf8(line), tsStep3));
-    v3->addStretch(1);
+    BuildConfirmationPage(tsStep3);
 
     // Page 4.
     tsStep4 = AddPage(nullptr, "tsStep4");
-    frameClientPersons = new TframeClientPersons(this);
-    TswDataFrame::PlaceOn(frameClientPersons, tsStep4);
-    frameClientPersons->SetAutoOptions({});
+    frameClientPersons = BuildPersonsPage(this, tsStep4);
 
     // Page 5.
     tsStep5 = AddPage(nullptr, "tsStep5");
-    auto *v5 = static_cast<QVBoxLayout *>(tsStep5->layout());
-    v5->addWidget(new QLabel(QStringLiteral("Выберите договор из списка:"), tsStep5));
-    cmbContracts = Make<QComboBox>(tsStep5, "cmbContracts");
-    v5->addWidget(cmbContracts);
-    Label4 = new QLabel(QStringLiteral("Нажмите [Дальше >>] для создания нового договора"), tsStep5);
-    Label4->setObjectName(u"Label4"_qs);
-    Label6 = new QLabel(QStringLiteral("Новый договор можно создать только для клиентов,\nимеющих состояние \"Текущий\""),
-                        tsStep5);
-    Label6->setObjectName(u"Label6"_qs);
+    BuildContractPage(tsStep5, cmbContracts, Label4, Label6);
     Label6->setVisible(false);
-    v5->addWidget(Label4);
-    v5->addWidget(Label6);
-    v5->addStretch(1);
 
     // Page 6.
     tsStep6 = AddPage(nullptr, "tsStep6");
@@ -355,16 +268,8 @@ void TfrmClientWizardKlmorBase::SetupUi()
         QStringLiteral("Выводить квитанцию на просмотр (кнопка нажата) или сразу на печать (кнопка отпущена)"));
     hp->addWidget(btnIsPreview);
     v6->addWidget(pnlPrintDoc);
-    auto wireRow = [this](QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName, const char *BName) {
-        auto *row = new QHBoxLayout;
-        E = Edit(Parent, EName);
-        E->setReadOnly(true);
-        B = Make<QToolButton>(Parent, BName);
-        B->setText(QStringLiteral("..."));
-        B->setToolTip(QStringLiteral("Выбрать свободный ресурс"));
-        row->addWidget(E, 1);
-        row->addWidget(B);
-        return row;
+    const auto wireRow = [](QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName, const char *BName) {
+        return PickerRow(Parent, E, B, EName, BName, QStringLiteral("Выбрать свободный ресурс"));
     };
     auto *gbT = Make<QGroupBox>(tsStep6, "gbTelephony");
     gbT->setTitle(QStringLiteral("Телефония:"));
@@ -389,39 +294,9 @@ void TfrmClientWizardKlmorBase::SetupUi()
     v6->addStretch(1);
 
     // The actions and the bottom bar.
-    acBack = new QAction(QStringLiteral("<< Назад"), this);
-    acBack->setObjectName(u"acBack"_qs);
-    acFrwrd = new QAction(QStringLiteral("Дальше >>"), this);
-    acFrwrd->setObjectName(u"acFrwrd"_qs);
-    acOk = new QAction(QStringLiteral("OK"), this);
-    acOk->setObjectName(u"acOk"_qs);
-    acCancel = new QAction(QStringLiteral("Отмена"), this);
-    acCancel->setObjectName(u"acCancel"_qs);
-    btnBack = Make<QPushButton>(pnlBottom, "btnBack");
-    btnFrwrd = Make<QPushButton>(pnlBottom, "btnFrwrd");
-    btnBack->setText(acBack->text());
-    btnFrwrd->setText(acFrwrd->text());
-    if (auto *strip = qobject_cast<QVBoxLayout *>(pnlBottom->layout()))
-        if (auto *row = qobject_cast<QHBoxLayout *>(strip->itemAt(1) ? strip->itemAt(1)->layout() : nullptr)) {
-            btnBack->setMinimumWidth(90);
-            btnFrwrd->setMinimumWidth(90);
-            row->insertWidget(0, btnBack);
-            row->insertSpacing(1, 6);
-            row->insertWidget(2, btnFrwrd);
-        }
-    connect(btnBack, &QPushButton::clicked, acBack, &QAction::trigger);
-    connect(btnFrwrd, &QPushButton::clicked, acFrwrd, &QAction::trigger);
+    BuildNavigation(this, pnlBottom, btnOk, btnCancel, {acBack, acFrwrd, acOk, acCancel, btnBack, btnFrwrd});
     connect(acBack, &QAction::triggered, this, Guarded([this](bool) { acBackExecute(); }));
     connect(acFrwrd, &QAction::triggered, this, Guarded([this](bool) { acFrwrdExecute(); }));
-    connect(acOk, &QAction::triggered, btnOk, &QPushButton::click);
-    connect(acCancel, &QAction::triggered, btnCancel, &QPushButton::click);
-    for (QAction *a : {acBack, acFrwrd, acOk, acCancel})
-        connect(a, &QAction::changed, this, [this] {
-            btnBack->setEnabled(acBack->isEnabled());
-            btnFrwrd->setEnabled(acFrwrd->isEnabled());
-            btnOk->setEnabled(acOk->isEnabled());
-            btnCancel->setEnabled(acCancel->isEnabled());
-        });
 
     connect(cmbCre, &QComboBox::activated, this, Guarded([this](int) { CreChanged(); }));
     connect(btnPostalAddress, &QToolButton::clicked, this, Guarded([this](bool) { EditAddressOf(FPostalAddress, true); }));
@@ -437,11 +312,8 @@ void TfrmClientWizardKlmorBase::SetupUi()
 
 int TfrmClientWizardKlmorBase::Page() const
 {
-    const QWidget *pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
-    for (int i = 0; i < 6; ++i)
-        if (PageControl->currentWidget() == pages[i])
-            return i + 1;
-    return 0;
+    const QWidget *const pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
+    return PageNumber(PageControl, pages);
 }
 
 void TfrmClientWizardKlmorBase::SetPage(QWidget *Sheet)
@@ -496,16 +368,9 @@ void TfrmClientWizardKlmorBase::UpdateActions()
 void TfrmClientWizardKlmorBase::FillChoices()
 {
     TbuDBConnection *c = Conn();
-    Fill(cmbCre, TOrvtlWizardRoutines::KnownBuildings(c), true);
+    FillComboNoneChosen(cmbCre, TOrvtlWizardRoutines::KnownBuildings(c), true);
     const QList<TWizardChoice> groups = TOrvtlWizardRoutines::ClientGroups(c);
-    Fill(cbDefGroup, groups, true);
-    frameClientGroups2->clear();
-    for (const TWizardChoice &g : groups) {
-        auto *item = new QListWidgetItem(g.Name, frameClientGroups2);
-        item->setData(Qt::UserRole, g.Key);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    FillGroups(cbDefGroup, frameClientGroups2, groups);
 }
 
 void TfrmClientWizardKlmorBase::Preload(qint64 AClientId)
@@ -662,9 +527,7 @@ void TfrmClientWizardKlmorBase::EditAddressOf(QString &Stored, bool APostal)
 
 void TfrmClientWizardKlmorBase::acBackExecute()
 {
-    int p = Page() - 1;
-    if (p == 3)
-        p = 2;
+    const int p = BackPage(Page());
     if (p < 1)
         return;
     const QWidget *pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
@@ -682,13 +545,7 @@ void TfrmClientWizardKlmorBase::acFrwrdExecute()
         p = 3;
     if (p == 3) {
         SaveClient();
-        if (!FPersonsLoaded) {
-            frameClientPersons->Init();
-            frameClientPersons->Preload(FClientId);
-            frameClientPersons->Open();
-            frameClientPersons->Refresh();
-            FPersonsLoaded = true;
-        }
+        OpenPersons(frameClientPersons, FClientId, FPersonsLoaded);
     }
     if (p == 5)
         Unit([this](TbuDBConnection *C) { EnsureContract(C); });
@@ -699,13 +556,7 @@ void TfrmClientWizardKlmorBase::acFrwrdExecute()
 
 [[noreturn]] void TfrmClientWizardKlmorBase::Required(QWidget *AControl, const QString &ACaption)
 {
-    for (int i = 0; i < PageControl->count(); ++i)
-        if (PageControl->widget(i)->isAncestorOf(AControl)) {
-            PageControl->setCurrentIndex(i);
-            PageEntered();
-        }
-    AControl->setFocus();
-    throw EbvxException(QStringLiteral("Укажите \"%1\"").arg(ACaption));
+    RequireOnPage(PageControl, AControl, ACaption, [this] { PageEntered(); });
 }
 
 void TfrmClientWizardKlmorBase::RequireText(QLineEdit *E, const QString &ACaption)
@@ -766,16 +617,7 @@ void TfrmClientWizardKlmorBase::SaveClient()
 void TfrmClientWizardKlmorBase::FillContracts()
 {
     const QList<TWizardChoice> contracts = TOrvtlWizardRoutines::Contracts(Conn(), FClientId);
-    {
-        const QSignalBlocker block(cmbContracts);
-        cmbContracts->clear();
-        for (const TWizardChoice &c : contracts)
-            cmbContracts->addItem(c.Name, c.Key);
-        if (contracts.isEmpty())
-            cmbContracts->addItem(kNoContract, QVariant(qint64(0)));
-        const int i = cmbContracts->findData(QVariant(FContractId));
-        cmbContracts->setCurrentIndex(FContractId > 0 && i >= 0 ? i : 0);
-    }
+    FillContractChoices(cmbContracts, contracts, FContractId);
     ContractChanged();
 }
 
@@ -789,10 +631,7 @@ void TfrmClientWizardKlmorBase::EnsureContract(TbuDBConnection *C)
 {
     if (FContractId == 0)
         FContractId = TKlmorWizardRoutines::CreateNewContract(C, FKind, FClientId);
-    FContractName = QStringLiteral("Договор не выбран!");
-    for (const TWizardChoice &c : TOrvtlWizardRoutines::Contracts(C, FClientId))
-        if (c.Key.toLongLong() == FContractId && FContractId > 0)
-            FContractName = c.Name;
+    FContractName = ContractName(TOrvtlWizardRoutines::Contracts(C, FClientId), FContractId);
 }
 
 void TfrmClientWizardKlmorBase::LoadSettings()
@@ -819,7 +658,7 @@ void TfrmClientWizardKlmorBase::PrepareServicesPage()
         cmbReports->insertItem(0, kNoPrint, QVariant(qint64(0)));
         LoadSettings();
     }
-    Fill(cmbTTP, TKlmorWizardRoutines::TariffPackages(c, PhoneGroupName()), true);
+    FillComboNoneChosen(cmbTTP, TKlmorWizardRoutines::TariffPackages(c, PhoneGroupName()), true);
     if (cmbITPG) {
         const QSignalBlocker block(cmbITPG);
         cmbITPG->clear();
@@ -924,28 +763,13 @@ void TfrmClientWizardKlmorBase::DoClose(TCloseAction &Action)
     TswDataFormDialogPC::DoClose(Action);
     if (Action == caNone)
         return;
-    if (ModalResult() == mrOk) {
-        bool failed = false;
-        GuardedCall([&] {
-            try {
-                FinishWizard();
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-        if (failed) {
-            // The message was shown; the dialog stays on its page.
-            SetModalResultRaw(mrNone);
-            Action = caNone;
-            return;
-        }
+    if (ModalResult() == mrOk && !FinishedGuarded([this] { FinishWizard(); })) {
+        // The message was shown; the dialog stays on its page.
+        SetModalResultRaw(mrNone);
+        Action = caNone;
+        return;
     }
-    if (FPersonsLoaded) {
-        frameClientPersons->Close();
-        frameClientPersons->Done();
-        FPersonsLoaded = false;
-    }
+    ClosePersons(frameClientPersons, FPersonsLoaded);
 }
 
 // Builds the pages once the derived class can answer for page 1.
@@ -1261,7 +1085,7 @@ void TfrmClientWizardKlmor::SetNewClientDefaults()
 
 void TfrmClientWizardKlmor::ShowPage1()
 {
-    Fill(cmbEngeneer, TKlmorWizardRoutines::Engineers(Conn(), FEngeneerStuffId), true);
+    FillComboNoneChosen(cmbEngeneer, TKlmorWizardRoutines::Engineers(Conn(), FEngeneerStuffId), true);
     Select(cmbEngeneer, FClient.EngineerId);
     LoadFIO();
     DetectPassportKind();
@@ -1362,7 +1186,7 @@ QString TfrmClientWizardKlmor::PhoneGroupName() const
 
 void TfrmClientWizardKlmor::FillInternetPackages()
 {
-    Fill(cmbITP, TKlmorWizardRoutines::TariffPackages(Conn(), QStringLiteral("Физики Интернет")), true);
+    FillComboNoneChosen(cmbITP, TKlmorWizardRoutines::TariffPackages(Conn(), QStringLiteral("Физики Интернет")), true);
 }
 
 qint64 TfrmClientWizardKlmor::CreateClient(QWidget *AOwner)
@@ -1511,7 +1335,7 @@ void TfrmClientWizardKlmorCompany::SetNewClientDefaults()
 
 void TfrmClientWizardKlmorCompany::ShowPage1()
 {
-    Fill(cmbForm, TKlmorWizardRoutines::LegalForms(Conn()), true);
+    FillComboNoneChosen(cmbForm, TKlmorWizardRoutines::LegalForms(Conn()), true);
     Select(cmbForm, FClient.ClientFormId);
     {
         const QSignalBlocker b1(edCode), b2(edName);
@@ -1618,7 +1442,7 @@ void TfrmClientWizardKlmorCompany::FillInternetPackages()
         cmbITP->clear();
         return;
     }
-    Fill(cmbITP, TKlmorWizardRoutines::TariffPackagesOfGroup(Conn(), Chosen(cmbITPG)), true);
+    FillComboNoneChosen(cmbITP, TKlmorWizardRoutines::TariffPackagesOfGroup(Conn(), Chosen(cmbITPG)), true);
 }
 
 qint64 TfrmClientWizardKlmorCompany::CreateClient(QWidget *AOwner)
