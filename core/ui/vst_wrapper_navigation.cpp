@@ -681,7 +681,7 @@ void TCustomVSTWrapper::Tree_OnKeyUp(int &Key, Qt::KeyboardModifiers Shift)
         FOld.OnKeyUp(Key, Shift);
 }
 
-void TCustomVSTWrapper::Tree_OnMouseUp(Qt::MouseButton B, Qt::KeyboardModifiers S, int X, int Y)
+void TCustomVSTWrapper::Tree_OnMouseUp(Qt::MouseButton Button, Qt::KeyboardModifiers Shift, int X, int Y)
 {
     if (FTree->TreeStates() & tsIncrementalSearching)
         FTree->CancelIncrementalSearch();
@@ -691,7 +691,7 @@ void TCustomVSTWrapper::Tree_OnMouseUp(Qt::MouseButton B, Qt::KeyboardModifiers 
         SendChange(nullptr);
     }
     if (FOld.OnMouseUp)
-        FOld.OnMouseUp(B, S, X, Y);
+        FOld.OnMouseUp(Button, Shift, X, Y);
 }
 
 void TCustomVSTWrapper::Tree_OnKeyPress(QChar &Key)

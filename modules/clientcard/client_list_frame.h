@@ -150,7 +150,7 @@ public:
     // The creation wizard; a client it created is put into the list and focused.
     void acNewClientByWizardExecute();
     // Puts a client a wizard created (id 0: none) into the list and focuses it.
-    void PutNewClient(qint64 AClientId);
+    void PutNewClient(qint64 id);
     // The wizard's run for a new client; tests replace it to drive the wizard (default: modal).
     // Returns the new client's id, 0 when none was created.
     std::function<qint64(QWidget *Owner)> ClientWizardShow;
@@ -169,7 +169,7 @@ public:
 
 protected:
     // Puts a client of the clients container into the result list and focuses it.
-    void AddClientToList(TbuDataContainer *Clients, TbuRecord Rec);
+    void AddClientToList(TbuDataContainer *clients, TbuRecord rec);
     void DoInit() override;
     void DoLoadData() override;
     void DoLoadState() override;

@@ -200,28 +200,28 @@ void TframeClientBills::Fill()
     UpdatePaymentsPanel();
 }
 
-void TframeClientBills::FillRow(int R, const TPaymentLinks::TBill &B)
+void TframeClientBills::FillRow(int ARow, const TPaymentLinks::TBill &B)
 {
     auto *st = new QTableWidgetItem(StateIcon(this, B.State), QString());
     st->setData(Qt::UserRole, B.Id);
     if (B.Storned())
         st->setToolTip(QStringLiteral("Сторнирован"));
-    grid->setItem(R, colState, st);
-    grid->setItem(R, colNumber, new QTableWidgetItem(B.Number));
-    grid->setItem(R, colDate, new QTableWidgetItem(B.BillDate.toString(QStringLiteral("dd.MM.yyyy"))));
-    grid->setItem(R, colDocType, new QTableWidgetItem(B.DocType));
-    grid->setItem(R, colBase, new QTableWidgetItem(B.Base));
-    grid->setItem(R, colPeriod, new QTableWidgetItem(B.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
+    grid->setItem(ARow, colState, st);
+    grid->setItem(ARow, colNumber, new QTableWidgetItem(B.Number));
+    grid->setItem(ARow, colDate, new QTableWidgetItem(B.BillDate.toString(QStringLiteral("dd.MM.yyyy"))));
+    grid->setItem(ARow, colDocType, new QTableWidgetItem(B.DocType));
+    grid->setItem(ARow, colBase, new QTableWidgetItem(B.Base));
+    grid->setItem(ARow, colPeriod, new QTableWidgetItem(B.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
                                                      + B.EndDate.toString(QStringLiteral("dd.MM.yyyy"))));
-    grid->setItem(R, colTotal, Money(B.Total));
-    grid->setItem(R, colPayed, Money(B.Payed));
-    grid->setItem(R, colRest, Money(B.Rest));
-    grid->setItem(R, colCurrency, new QTableWidgetItem(B.Currency));
-    grid->setItem(R, colAccount, new QTableWidgetItem(B.AccountName));
-    grid->setItem(R, colLinkSum, Money(B.LinkSum));
+    grid->setItem(ARow, colTotal, Money(B.Total));
+    grid->setItem(ARow, colPayed, Money(B.Payed));
+    grid->setItem(ARow, colRest, Money(B.Rest));
+    grid->setItem(ARow, colCurrency, new QTableWidgetItem(B.Currency));
+    grid->setItem(ARow, colAccount, new QTableWidgetItem(B.AccountName));
+    grid->setItem(ARow, colLinkSum, Money(B.LinkSum));
     // Storno-cancelled documents and storno documents in grey.
     if (B.Storned() || B.StornoBillId > 0)
-        GreyRow(grid, R, colCount);
+        GreyRow(grid, ARow, colCount);
 }
 
 int TframeClientBills::RowOf(qint64 AId) const
@@ -239,9 +239,9 @@ const TPaymentLinks::TBill *TframeClientBills::Current() const
     return FindRow(FRows, CurrentBillId());
 }
 
-QString TframeClientBills::Cell(qint64 AId, int AColumn) const
+QString TframeClientBills::Cell(qint64 ABillId, int AColumn) const
 {
-    return CellText(grid, RowOf(AId), AColumn);
+    return CellText(grid, RowOf(ABillId), AColumn);
 }
 
 bool TframeClientBills::GoToBill(qint64 ABillId)

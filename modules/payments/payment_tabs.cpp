@@ -239,30 +239,30 @@ void TframeClientPayments::Fill()
     UpdateBillsPanel();
 }
 
-void TframeClientPayments::FillRow(int R, const TPaymentLinks::TPayment &P)
+void TframeClientPayments::FillRow(int ARow, const TPaymentLinks::TPayment &P)
 {
     auto *st = new QTableWidgetItem(StateIcon(this, P.State), QString());
     st->setData(Qt::UserRole, P.Id);
     if (P.Cancelled())
         st->setToolTip(QStringLiteral("Платёж отменён %1 [%2]: %3")
                            .arg(P.CancelDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), P.CancelUser, P.CancelDoc));
-    grid->setItem(R, colState, st);
-    grid->setItem(R, colDate, new QTableWidgetItem(P.PaymentDt.toString(QStringLiteral("dd.MM.yyyy"))));
+    grid->setItem(ARow, colState, st);
+    grid->setItem(ARow, colDate, new QTableWidgetItem(P.PaymentDt.toString(QStringLiteral("dd.MM.yyyy"))));
     // An account the user may not see is still named by its number.
-    grid->setItem(R, colAccount, new QTableWidgetItem(P.AccountId > 0 && P.AccountName.isEmpty()
+    grid->setItem(ARow, colAccount, new QTableWidgetItem(P.AccountId > 0 && P.AccountName.isEmpty()
                                                           ? QStringLiteral("#%1").arg(P.AccountId)
                                                           : P.AccountName));
-    grid->setItem(R, colType, new QTableWidgetItem(P.PaymentTypeName));
-    grid->setItem(R, colName, new QTableWidgetItem(P.Name));
-    grid->setItem(R, colSum, Money(P.Sum));
-    grid->setItem(R, colNds, Money(P.Nds));
-    grid->setItem(R, colTotal, Money(P.Total));
-    grid->setItem(R, colRest, Money(P.Rest));
-    grid->setItem(R, colCurrency, new QTableWidgetItem(P.Currency));
-    grid->setItem(R, colLinkSum, Money(P.LinkSum));
-    grid->setItem(R, colCancel, new QTableWidgetItem(P.Cancelled() ? P.CancelDoc : QString()));
+    grid->setItem(ARow, colType, new QTableWidgetItem(P.PaymentTypeName));
+    grid->setItem(ARow, colName, new QTableWidgetItem(P.Name));
+    grid->setItem(ARow, colSum, Money(P.Sum));
+    grid->setItem(ARow, colNds, Money(P.Nds));
+    grid->setItem(ARow, colTotal, Money(P.Total));
+    grid->setItem(ARow, colRest, Money(P.Rest));
+    grid->setItem(ARow, colCurrency, new QTableWidgetItem(P.Currency));
+    grid->setItem(ARow, colLinkSum, Money(P.LinkSum));
+    grid->setItem(ARow, colCancel, new QTableWidgetItem(P.Cancelled() ? P.CancelDoc : QString()));
     if (P.Cancelled())
-        GreyRow(grid, R, colCount);
+        GreyRow(grid, ARow, colCount);
 }
 
 int TframeClientPayments::RowOf(qint64 AId) const
@@ -289,9 +289,9 @@ QList<qint64> TframeClientPayments::SelectedIds() const
     return ids;
 }
 
-QString TframeClientPayments::Cell(qint64 AId, int AColumn) const
+QString TframeClientPayments::Cell(qint64 APaymentDocId, int AColumn) const
 {
-    return CellText(grid, RowOf(AId), AColumn);
+    return CellText(grid, RowOf(APaymentDocId), AColumn);
 }
 
 bool TframeClientPayments::GoToPayment(qint64 APaymentDocId)

@@ -408,7 +408,7 @@ void TframeYearCalendar::Paint(QPainter &P)
             Painter.DrawCalendar(P, QPoint(c * 150, r * 130), FYear, r * 3 + c + 1);
 }
 
-QDate TframeYearCalendar::DateAt(const QPoint &Pt)
+QDate TframeYearCalendar::DateAt(const QPoint &P)
 {
     QImage scratch(1, 1, QImage::Format_ARGB32);
     QPainter p(&scratch);
@@ -416,7 +416,7 @@ QDate TframeYearCalendar::DateAt(const QPoint &Pt)
         for (int c = 0; c < 3; ++c) {
             QDate d;
             QRect rect;
-            const TCalendarHit hit = Painter.GetHitAt(p, QPoint(c * 150, r * 130), FYear, r * 3 + c + 1, Pt, d, rect);
+            const TCalendarHit hit = Painter.GetHitAt(p, QPoint(c * 150, r * 130), FYear, r * 3 + c + 1, P, d, rect);
             if (hit != chNone)
                 return hit == chDate ? d : QDate();
         }

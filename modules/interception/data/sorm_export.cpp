@@ -433,7 +433,7 @@ QString TSormExport::PostalAddress(const TClient &C, bool Format)
     return Format ? Address(s, QString(), true, false) : s;
 }
 
-QString TSormExport::ClientPassport(qint64 Id) const
+QString TSormExport::ClientPassport(qint64 ClientId) const
 {
     // Each part by its code, else by its older code; the codes are made once.
     static const QString codes[4][2] = {{QStringLiteral("cl_passp_ser"), QStringLiteral("C_PASSERIES")},
@@ -442,9 +442,9 @@ QString TSormExport::ClientPassport(qint64 Id) const
                                         {QStringLiteral("cl_passp_who"), QStringLiteral("C_PASOUTPUT")}};
     QString joined;
     for (const auto &code : codes) {
-        QString v = ClientParam(Id, code[0]);
+        QString v = ClientParam(ClientId, code[0]);
         if (v.isEmpty() && !code[1].isEmpty())
-            v = ClientParam(Id, code[1]);
+            v = ClientParam(ClientId, code[1]);
         if (v.isEmpty())
             continue;
         if (!joined.isEmpty())
@@ -464,16 +464,16 @@ QString TSormExport::IdentityDocument(qint64 ClientId, qint64 ContractId) const
     return v;
 }
 
-QString TSormExport::BankRequisites(qint64 Id) const
+QString TSormExport::BankRequisites(qint64 ClientId) const
 {
-    const QString inn = ClientParam(Id, QStringLiteral("BANK_INN"));
-    const QString acc = ClientParam(Id, QStringLiteral("BANK_R_ACCOUNT"));
+    const QString inn = ClientParam(ClientId, QStringLiteral("BANK_INN"));
+    const QString acc = ClientParam(ClientId, QStringLiteral("BANK_R_ACCOUNT"));
     return JoinNotEmpty({inn.isEmpty() ? QString() : QStringLiteral("ИНН ") + inn,
                          acc.isEmpty() ? QString() : QStringLiteral("Р/с ") + acc,
-                         ClientParam(Id, QStringLiteral("BANK_NAME"))});
+                         ClientParam(ClientId, QStringLiteral("BANK_NAME"))});
 }
 
-QString TSormExport::ClientContacts(qint64 Id) const
+QString TSormExport::ClientContacts(qint64 ClientId) const
 {
     // Asked for every client: the codes are made once, the values joined as they come.
     static const QString codes[] = {QStringLiteral("SORM_ABONENT"), QStringLiteral("SORM_ABREV"),
@@ -483,7 +483,7 @@ QString TSormExport::ClientContacts(qint64 Id) const
                                     QStringLiteral("SORM_MAIL"),    QStringLiteral("EMAIL")};
     QString joined;
     for (const QString &code : codes) {
-        const QString v = ClientParam(Id, code);
+        const QString v = ClientParam(ClientId, code);
         if (v.isEmpty())
             continue;
         if (!joined.isEmpty())
