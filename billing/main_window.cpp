@@ -225,7 +225,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     l->addWidget(lbPageCaption);
     nbPages = new QStackedWidget(central);
     nbPages->setObjectName(QStringLiteral("nbPages"));
-    frameStartBilling = new TframeStartBilling2(nbPages);
+    frameStartBilling = new TframeJobConsole(nbPages);
     frameUnknowns = new TframeUnknowns(nbPages);
     nbPages->addWidget(frameStartBilling);
     nbPages->addWidget(frameUnknowns);

@@ -19,7 +19,7 @@ class QLabel;
 class QMenu;
 class QStackedWidget;
 class QSystemTrayIcon;
-class TframeStartBilling2;
+class TframeJobConsole;
 class TframeUnknowns;
 class TframeEvents;
 class TframeRADSessions;
@@ -40,7 +40,7 @@ public:
 
     QStackedWidget *nbPages = nullptr;
     QLabel *lbPageCaption = nullptr;
-    TframeStartBilling2 *frameStartBilling = nullptr;
+    TframeJobConsole *frameStartBilling = nullptr;
     TframeUnknowns *frameUnknowns = nullptr;
     TframeEvents *frameEvents = nullptr;
     QAction *acStart = nullptr, *acUnknowns = nullptr, *acRefresh = nullptr, *acBrokenCDRs = nullptr, *acFileSources = nullptr, *acSources = nullptr,

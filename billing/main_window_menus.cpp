@@ -154,7 +154,7 @@ void TfrmMain::BuildResourcesMenu(QMenu *AMenu)
                 auto *w = new TfrmViewClientWires(this);
                 w->setAttribute(Qt::WA_DeleteOnClose);
                 w->Setup(CurrentDBConnection());
-                w->frameClientWires->SetCWOptions(cwoCanCreate | cwoCanEdit | cwoCanDelete | cwoCanChangeCustomParams);
+                w->Wires()->SetCWOptions(cwoCanCreate | cwoCanEdit | cwoCanDelete | cwoCanChangeCustomParams);
                 FAllWires = w;
                 w->show();
             }));

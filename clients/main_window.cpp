@@ -184,7 +184,7 @@ void TfrmMain::SetupUi()
     FTabs = {
         {"SpTBXTabItem1", "Инфо", "tsClientInfo", "TframeClientInfo", [] { return Allowed("client_info"); }},
         {"SpTBXTabItem2", "Договоры", "tsContracts", "TframeClientContracts", container("client_contracts")},
-        {"SpTBXTabItem3", "Балансовые счета", "tsClientAccounts", "TframeClientAccounts2", container("accounts")},
+        {"SpTBXTabItem3", "Балансовые счета", "tsClientAccounts", "TframeClientAccounts", container("accounts")},
         {"SpTBXTabItem5", "Платежные документы", "tsBills", "TframeBills", [] { return Allowed("bills"); }},
         {"tbiPrints", "Распечатки", "tsPrints", "TframePrints",
          [] { return Allowed("$prints") && (Allowed("$prints", "I") || Allowed("$prints", "T")); }},

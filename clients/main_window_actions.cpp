@@ -433,7 +433,7 @@ void TfrmMain::BuildMenus()
     EnabledRight("zones");
     Open("acDayGroups", QStringLiteral("Группы дней..."), refs, TMenuOpen::Framer, "TframeDayGroups").HelpContext = 41;
     EnabledRight("day_groups");
-    Open("acCalendar", QStringLiteral("Календарь..."), refs, TMenuOpen::Framer, "TframeCalendar2").HelpContext = 42;
+    Open("acCalendar", QStringLiteral("Календарь..."), refs, TMenuOpen::Framer, "TframeYearCalendar").HelpContext = 42;
     EnabledRight("special_days");
     menu->addSeparator();
     Open("acCurrRates", QStringLiteral("Курсы валют..."), refs, TMenuOpen::AppForm, "TframeCurrRates");
@@ -446,7 +446,7 @@ void TfrmMain::BuildMenus()
     rules.back().Enabled = NumeratorsEnabled;
     Own(dummy, "acNumerateContracts", QStringLiteral("Нумерация договоров..."), refs, {}, [this] {
         TframeClientContracts *w = frameClientContracts();
-        TframeContracts1 *pane = w ? w->frameContracts : nullptr;
+        TframeContracts *pane = w ? w->frameContracts : nullptr;
         if (!pane || !ClientsDM())
             return;
         QList<TbuRecord> list;

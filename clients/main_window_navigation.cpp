@@ -62,8 +62,7 @@ void TfrmMain::GoToClient(qint64 ClientID)
         return;
     list->GoToClient(ClientID, false);
     QApplication::processEvents();
-    if (list->vstSearch && list->vstSearch->isEnabled() && list->vstSearch->isVisible())
-        list->vstSearch->setFocus();
+    list->FocusResults();
 }
 
 void TfrmMain::GoToClientCmplnt(qint64 ClientID, qint64 CmplntID)

@@ -138,7 +138,7 @@ void RegisterClientsClasses()
     RegisterModuleReferenceEditors();
     RegisterContractsWorkspaceClasses();
     // The contracts workspace makes its resources pane by this name.
-    TbvxClassRegistry::Register<TframeWires1>();
+    TbvxClassRegistry::Register<TframeGroupWires>();
     RegisterSourceClasses();
     RegisterNotesClasses();
     RegisterCitiesStreetsClasses();

@@ -439,7 +439,7 @@ void TfrmContactMain::SetPageAllowed(int Index, bool Allowed)
 
 void TfrmContactMain::Search(const QString &Text)
 {
-    frameClientList->edSearch->setEditText(Text);
+    frameClientList->SetSearchText(Text);
     frameClientList->RunSearch({});
     frameClientList->FlushChange();
 }
@@ -576,8 +576,7 @@ void TfrmContactMain::GoToClient(qint64 AClientID)
     frameClientList->GoToClient(AClientID, false);
     frameClientList->FlushChange();
     QApplication::processEvents();
-    if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
-        frameClientList->vstSearch->setFocus();
+    frameClientList->FocusResults();
 }
 
 void TfrmContactMain::GoToClientComplaint(qint64 AClientID, qint64 AComplaintID)
@@ -593,8 +592,7 @@ void TfrmContactMain::GoToClientComplaint(qint64 AClientID, qint64 AComplaintID)
         own->GoToID(AComplaintID);
     else
         frameComplaints->GoToID(AComplaintID);
-    if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
-        frameClientList->vstSearch->setFocus();
+    frameClientList->FocusResults();
 }
 
 void TfrmContactMain::ShowAllComplaints()
@@ -632,8 +630,7 @@ void TfrmContactMain::GoToClientCmplnt(qint64 AClientID, qint64 ACmplntID)
     tcFrames->setCurrentIndex(pgCmplnts);
     frameCmplnts->UpdateClient(FClientID);
     frameCmplnts->GoToID(ACmplntID);
-    if (frameClientList->vstSearch && frameClientList->vstSearch->isEnabled() && frameClientList->vstSearch->isVisible())
-        frameClientList->vstSearch->setFocus();
+    frameClientList->FocusResults();
 }
 
 void TfrmContactMain::GoToCmplnt(qint64 ACmplntID)

@@ -546,7 +546,7 @@ void TframeFinanceAccounts::SetParentUnknownPayment(const QString &ACurrency)
     Refresh();
 }
 
-void TframeFinanceAccounts::SetPaymentDocRecord(const TframeClientAccounts2::TPaymentDoc &APaymentRecord, bool ANotSameAccount,
+void TframeFinanceAccounts::SetPaymentDocRecord(const TframeClientAccounts::TPaymentDoc &APaymentRecord, bool ANotSameAccount,
                                                 bool AAnyClient)
 {
     FChoiceKind = ckPaymentDoc;
@@ -978,6 +978,7 @@ void TframeFinanceAccounts::BuildCategoryMenu()
 }
 
 namespace {
+// The users' saved settings of the tab live under this section.
 const QString kSection = QStringLiteral("TframeClientAccounts2");
 }
 

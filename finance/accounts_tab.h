@@ -56,7 +56,7 @@ public:
     // The accounts that may take a payment document: of its client (of every client with
     // AAnyClient, then listed by client) in its currency and of the kinds S, W and D; with
     // ANotSameAccount its own account is left out.
-    void SetPaymentDocRecord(const TframeClientAccounts2::TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient);
+    void SetPaymentDocRecord(const TframeClientAccounts::TPaymentDoc &APaymentRecord, bool ANotSameAccount, bool AAnyClient);
     // The chooser's accounts in list order; whether more matched than a page shows.
     QList<qint64> ListedAccounts() const;
     bool More() const { return FMore; }
@@ -188,7 +188,7 @@ private:
     enum TChoiceKind { ckNone, ckParentAccount, ckUnknownPayment, ckPaymentDoc } FChoiceKind = ckNone;
     qint64 FParentClientId = 0, FParentAccountId = 0;
     QString FParentCurrency, FParentCategory;
-    TframeClientAccounts2::TPaymentDoc FPaymentRecord;
+    TframeClientAccounts::TPaymentDoc FPaymentRecord;
     bool FNotSameAccount = false, FAnyClient = false, FMore = false;
     QList<qint64> FListed;
     qint64 FClientId = 0;

@@ -852,7 +852,7 @@ void TfrmMain::BuildAdditionalMenu()
                                     TBankRegistries::TPeriodKind AKind) {
         QAction *a = add(AIn, ACaption, AName);
         connect(a, &QAction::triggered, this, [this, AKind] {
-            TfrmExportReestr2 dlg(this, nullptr, AKind);
+            TfrmExportPeriodReestr dlg(this, nullptr, AKind);
             if (dlg.Ready())
                 dlg.exec();
         });

@@ -768,9 +768,10 @@ int TfrmExportReestr::Export()
 }
 
 // ---------------------------------------------------------------------------------------------
-TfrmExportReestr2::TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind)
+TfrmExportPeriodReestr::TfrmExportPeriodReestr(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind)
     : QDialog(AParent), FDB(ADB ? ADB : CurrentDBConnection()), FKind(AKind)
 {
+    // The name is the section of the dialog's saved settings.
     setObjectName(QStringLiteral("TfrmExportReestr2"));
     setWindowTitle(TBankRegistries::Caption(AKind));
     auto *form = new QFormLayout(this);
@@ -810,7 +811,7 @@ TfrmExportReestr2::TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBa
                        TBankRegistries::FileName(AKind, edDtTo->date()));
 }
 
-int TfrmExportReestr2::Export()
+int TfrmExportPeriodReestr::Export()
 {
     int rows = -1;
     Guarded(this, [&] {

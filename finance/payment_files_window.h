@@ -190,11 +190,11 @@ private:
 };
 
 // The registries of a period (7 and 9): start (the last export's time) and end, then the file.
-class TfrmExportReestr2 : public QDialog
+class TfrmExportPeriodReestr : public QDialog
 {
     Q_OBJECT
 public:
-    TfrmExportReestr2(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind);
+    TfrmExportPeriodReestr(QWidget *AParent, TbuDBConnection *ADB, TBankRegistries::TPeriodKind AKind);
     // Writes the file; the rows written, -1 when it failed (the message was shown).
     int Export();
     // False when the registry cannot be exported at all (no service number, no event type): the

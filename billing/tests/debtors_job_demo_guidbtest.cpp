@@ -137,7 +137,7 @@ protected:
     bvxtest::PGconnPtr c;
     std::unique_ptr<OperatorDM> dm;
     std::unique_ptr<TfrmMain> window;
-    TframeStartBilling2 *console = nullptr;
+    TframeJobConsole *console = nullptr;
     std::function<void(TfrmJTClientDebtsJob *)> work;
     QStringList starts;
     TMessageBoxHandler oldHandler;

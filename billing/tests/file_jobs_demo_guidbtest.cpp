@@ -151,7 +151,7 @@ protected:
     bvxtest::PGconnPtr c;
     std::unique_ptr<OperatorDM> dm;
     std::unique_ptr<TfrmMain> window;
-    TframeStartBilling2 *console = nullptr;
+    TframeJobConsole *console = nullptr;
     std::function<void(TfrmJobParamsBase *)> prepare, fill;
     QStringList starts;
     QList<qint64> picked;

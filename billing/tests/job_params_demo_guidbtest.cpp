@@ -165,9 +165,9 @@ protected:
     bvxtest::PGconnPtr c;
     std::unique_ptr<OperatorDM> dm;
     std::unique_ptr<TfrmMain> window;
-    TframeStartBilling2 *console = nullptr;
+    TframeJobConsole *console = nullptr;
     std::function<void(TfrmJobParamsBase *)> fill;
-    decltype(TframeStartBilling2::OpenJobParams) consoleOpen;
+    decltype(TframeJobConsole::OpenJobParams) consoleOpen;
     QStringList starts, picked;
     QString pickedFilter;
     decltype(PickJobParamItems) oldPick;

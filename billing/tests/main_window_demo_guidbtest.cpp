@@ -149,7 +149,7 @@ protected:
     }
     void Start(const QString &ACode)
     {
-        TframeStartBilling2 *f = window->frameStartBilling;
+        TframeJobConsole *f = window->frameStartBilling;
         ASSERT_TRUE(f->SelectJob(ACode));
         ASSERT_TRUE(f->acJobStart->isEnabled()) << ACode.toStdString();
         f->acJobStart->trigger();
@@ -171,7 +171,7 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
 {
     ASSERT_EQ(states(), "6/5/0/0/1/0");
     bvxtest::SinkGuard sink(IDOK);
-    TframeStartBilling2 *console = window->frameStartBilling;
+    TframeJobConsole *console = window->frameStartBilling;
     EXPECT_EQ(window->nbPages->currentWidget(), console);
     ASSERT_TRUE(console->SelectJob(QStringLiteral("BILLING")));
     EXPECT_EQ(console->CurrentJob()->Category, QStringLiteral("Тарификация"));
@@ -186,7 +186,7 @@ TEST_F(BillingMainWindow, TheOperatorRatesTheFileAndWorksTheUnratedRecords)
     EXPECT_EQ(billing->State, 0);
     EXPECT_EQ(billing->RunState, QStringLiteral("done"));
     EXPECT_TRUE(JobStatusText(*billing).endsWith(QStringLiteral("обработано записей 5"))) << JobStatusText(*billing).toStdString();
-    EXPECT_EQ(console->JobItem(QStringLiteral("BILLING"))->text(TframeStartBilling2::colStatus), JobStatusText(*billing));
+    EXPECT_EQ(console->JobItem(QStringLiteral("BILLING"))->text(TframeJobConsole::colStatus), JobStatusText(*billing));
 
     // The unrated records of November with a missing resource, grouped by resource.
     window->ShowPage(window->acUnknowns);
@@ -282,7 +282,7 @@ TEST_F(BillingMainWindow, TheQueueOfAJobIsCountedViewedAndCleared)
     bvxtest::SinkGuard sink(IDOK);
     bvxtest::exec(c.get(), "update unknown_calls set is_marked = 1 where source_id = 201 and service_class = 'T'");
     const std::string marked = scalar(c.get(), "select count(*) from unknown_calls where is_marked = 1 and source_id = 201");
-    TframeStartBilling2 *console = window->frameStartBilling;
+    TframeJobConsole *console = window->frameStartBilling;
     console->cbCheckJobCount->setChecked(true);
     console->Refresh();
     ASSERT_TRUE(console->SelectJob(QStringLiteral("UNKNOWN")));
@@ -344,7 +344,7 @@ TEST_F(BillingMainWindow, TheBreakSignalReachesAWaitingSession)
 {
     bvxtest::SinkGuard sink(IDOK);
     bvxtest::exec(c.get(), "select dbms_alert.register('break_BILLING')");
-    TframeStartBilling2 *console = window->frameStartBilling;
+    TframeJobConsole *console = window->frameStartBilling;
     ASSERT_TRUE(console->SelectJob(QStringLiteral("BILLING")));
     ASSERT_TRUE(console->acJobBreak->isEnabled());
     console->acJobBreak->trigger();

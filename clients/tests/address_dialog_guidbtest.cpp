@@ -12,7 +12,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "session/address_session.h"
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 #include "ui/address_dialog.h"
 #include "ui/cities_streets_select.h"
 #include "ui/houses_frame.h"
@@ -57,9 +57,9 @@ protected:
     {
         return dm->DBConnection()->Select(QString::fromStdString(sql), QVariantList{}).toString().toStdString();
     }
-    std::unique_ptr<TfrmAddress5> Dialog(const QString &AddressStr)
+    std::unique_ptr<TfrmNormalizedAddress> Dialog(const QString &AddressStr)
     {
-        auto dlg = std::make_unique<TfrmAddress5>();
+        auto dlg = std::make_unique<TfrmNormalizedAddress>();
         dlg->_AddressStr = AddressStr;
         dlg->_CanClear = true;
         dlg->_Physical = true;
@@ -78,11 +78,11 @@ protected:
 };
 
 // Runs the dialog that EditAddress opens once it shows, then OK or Cancel.
-void WhenShown(std::function<void(TfrmAddress5 *)> Fill)
+void WhenShown(std::function<void(TfrmNormalizedAddress *)> Fill)
 {
     QTimer::singleShot(0, [Fill = std::move(Fill)] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *dlg = qobject_cast<TfrmAddress5 *>(w); dlg && dlg->isVisible()) {
+            if (auto *dlg = qobject_cast<TfrmNormalizedAddress *>(w); dlg && dlg->isVisible()) {
                 Fill(dlg);
                 return;
             }
@@ -137,11 +137,11 @@ TEST_F(AddressDialog5, ChangesMakeANewRowAndTheTypedHouseIsJoinedWithItsTypes)
 TEST_F(AddressDialog5, EditAddressReturnsTheNewStringOnOkAndNothingOnCancel)
 {
     QString value = u"4351"_qs;
-    WhenShown([](TfrmAddress5 *d) { d->btCancel->click(); });
+    WhenShown([](TfrmNormalizedAddress *d) { d->btCancel->click(); });
     EXPECT_FALSE(EditAddress(nullptr, value, false, true));
     EXPECT_EQ(value, u"4351"_qs);
 
-    WhenShown([](TfrmAddress5 *d) {
+    WhenShown([](TfrmNormalizedAddress *d) {
         d->PageControl->setCurrentWidget(d->tsNonStandard);
         d->mmOffice->setPlainText(u"  Подольск, рынок, павильон 7 "_qs);
         d->btOK->click();
@@ -150,7 +150,7 @@ TEST_F(AddressDialog5, EditAddressReturnsTheNewStringOnOkAndNothingOnCancel)
     EXPECT_EQ(Q("select concat_ws('|', custom_address, city_id, house) from addresses where address_id = " + value.toStdString()),
               "Подольск, рынок, павильон 7") << "only the free text is stored";
 
-    WhenShown([](TfrmAddress5 *d) {
+    WhenShown([](TfrmNormalizedAddress *d) {
         EXPECT_EQ(d->PageControl->currentWidget(), d->tsNonStandard) << "a free-text address opens on its page";
         d->mmOffice->clear();
         d->btOK->click();
@@ -449,7 +449,7 @@ TEST_F(AddressClientCard, TheCardsAddressIsEditedCopiedAndPastedThroughTheDialog
     ASSERT_NE(action("acLegalAddressEdit"), nullptr);
     ASSERT_TRUE(action("acLegalAddressEdit")->isEnabled());
 
-    WhenShown([](TfrmAddress5 *d) {
+    WhenShown([](TfrmNormalizedAddress *d) {
         // The demo's old text decodes to nothing: it is offered as a free-text address.
         EXPECT_EQ(d->PageControl->currentWidget(), d->tsNonStandard);
         EXPECT_EQ(d->mmOffice->toPlainText(), u"г. Москва, ул. Тверская, д. 7, офис 12"_qs);
@@ -514,7 +514,7 @@ TEST_F(AddressClientCard, TheUserPicksAHouseInTheTreeAndThenAStreetAndHouseOfThe
     card.show();
     QApplication::processEvents();
 
-    WhenShown([](TfrmAddress5 *d) {
+    WhenShown([](TfrmNormalizedAddress *d) {
         d->PageControl->setCurrentWidget(d->tsAddress);
         WhenVisible<TfrmCitiesStreetsSelect>([](TfrmCitiesStreetsSelect *tree) {
             tree->vtiHouses->setChecked(true);
@@ -554,7 +554,7 @@ TEST_F(AddressClientCard, TheUserPicksAHouseInTheTreeAndThenAStreetAndHouseOfThe
               "125375|260|4351|7|1|3");
 
     // The register: its street and house replace the own directories' ones.
-    WhenShown([](TfrmAddress5 *d) {
+    WhenShown([](TfrmNormalizedAddress *d) {
         ASSERT_TRUE(d->btSelectFromFias->isVisible()) << "the schema keeps addresses on the register";
         EXPECT_TRUE(d->btSelectCityStreet->isVisible()) << "beside the own directories";
         WhenVisible<TfrmFiasSearch>([](TfrmFiasSearch *search) {

@@ -183,7 +183,7 @@ TEST_F(ContractsWorkspaceDemo, ToolbarsStandInTheirPanesOrInTheCommonDockAndFoll
 TEST_F(ContractsWorkspaceDemo, TheTypesChosenInAPanesFilterComeBackOnTheNextStart)
 {
     Start();
-    TframeServices1 *services = ws->frameServices;
+    TframeGroupServices *services = ws->frameServices;
     const auto ofClient = [this](const std::string &more) {
         return "select s.service_id from services s join service_groups sg using (service_group_id)"
                " join client_contracts cc using (contract_id) where cc.client_id = "
@@ -251,7 +251,7 @@ TEST_F(ContractsWorkspaceDemo, TheSwitchReadsTheViewWithoutOutdatedServicesAndNe
     ASSERT_FALSE(current.contains(outdated));
 
     Start();
-    TframeServices1 *services = ws->frameServices;
+    TframeGroupServices *services = ws->frameServices;
     services->UpdateActions();
     ASSERT_TRUE(services->acGroupServices->isVisible());
     ASSERT_TRUE(services->acGroupServices->isEnabled());
@@ -322,7 +322,7 @@ TEST_F(ContractsWorkspaceDemo, WithoutTheViewTheSwitchIsHiddenAndAStoredCheckDoe
     c->StartTransaction();
     c->Execute(u"drop view services_lv"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
     Start();
-    TframeServices1 *services = ws->frameServices;
+    TframeGroupServices *services = ws->frameServices;
     services->UpdateActions();
     EXPECT_FALSE(services->acGroupServices->isVisible());
     EXPECT_FALSE(services->acGroupServices->isChecked());
@@ -421,7 +421,7 @@ TEST_F(ContractsWorkspaceDemo, ServicesSwitchShot)
     host->resize(1400, 720);
     Start();
     ws->ActivateFrame(ws->frameServices);
-    TframeServices1 *services = ws->frameServices;
+    TframeGroupServices *services = ws->frameServices;
     services->UpdateActions();
     services->acGroupServices->trigger();
     services->UpdateActions();

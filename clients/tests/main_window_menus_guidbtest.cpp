@@ -252,7 +252,7 @@ TEST_F(MainWindowMenus, TheFrameHostWindowsOpenFromTheirMenus)
     };
     const TFramerCase cases[] = {
         {"acDayGroups", "N5", "TframeDayGroups", 41, "Группы дней"},
-        {"acCalendar", "N5", "TframeCalendar2", 42, nullptr},
+        {"acCalendar", "N5", "TframeYearCalendar", 42, nullptr},
         {"acPINGroupOper", "tbsiPinCards", "TframePINCardGroupOper", 603, "Групповые операции с PIN-картами"},
         {"acPINCardInfo", "tbsiPinCards", "TframePINCardInfo", 0, "Информация по PIN-карте"},
     };

@@ -95,7 +95,7 @@ public:
 
 void RegisterTestFrames(bool WithList)
 {
-    for (const char *name : {"TframeClientInfo", "TframeClientContracts", "TframeClientAccounts2"})
+    for (const char *name : {"TframeClientInfo", "TframeClientContracts", "TframeClientAccounts"})
         TbvxClassRegistry::Register<TestTab>(QString::fromLatin1(name));
     if (WithList)
         TbvxClassRegistry::Register<TestList>(QStringLiteral("TframeClientList"));
@@ -103,7 +103,7 @@ void RegisterTestFrames(bool WithList)
 
 void UnregisterTestFrames()
 {
-    for (const char *name : {"TframeClientInfo", "TframeClientContracts", "TframeClientAccounts2", "TframeClientList"})
+    for (const char *name : {"TframeClientInfo", "TframeClientContracts", "TframeClientAccounts", "TframeClientList"})
         TbvxClassRegistry::UnregisterClass(QString::fromLatin1(name));
 }
 

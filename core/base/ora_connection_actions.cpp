@@ -36,11 +36,11 @@ std::unique_ptr<TbvxOraFieldList> TbvxOraConnection::GetTableFields(const QStrin
     return list;
 }
 
-std::unique_ptr<TbvxOraField> TbvxOraConnection::CreateParamByBindValue(TbuBindVariable *v)
+std::unique_ptr<TbvxOraField> TbvxOraConnection::CreateParamByBindValue(TbuBindVariable *ABindVariable)
 {
     auto f = std::make_unique<TbvxOraField>(this);
     TOCIVarDataType t = otUnknown;
-    switch (v->DataType()) {
+    switch (ABindVariable->DataType()) {
     case ftuString: case ftuWideString: t = otNString; break;
     case ftuInteger: t = otInteger; break;
     // Amounts travel as exact decimals and Int64 values with all their bits.
@@ -55,22 +55,22 @@ std::unique_ptr<TbvxOraField> TbvxOraConnection::CreateParamByBindValue(TbuBindV
     case ftuObject: case ftuPointer: t = otUnknown; break;
     }
     f->SetDataType(t);
-    const TOCIVarType dir = v->BindType() == btOut ? odOut : v->BindType() == btInOut ? odInOut : odIn;
-    f->Bind(dir, TbuBindVariables::NormalizeName(v->BindName()), 1);
-    if (v->IsNull() || t == otUnknown) {
+    const TOCIVarType dir = ABindVariable->BindType() == btOut ? odOut : ABindVariable->BindType() == btInOut ? odInOut : odIn;
+    f->Bind(dir, TbuBindVariables::NormalizeName(ABindVariable->BindName()), 1);
+    if (ABindVariable->IsNull() || t == otUnknown) {
         f->SetNull(0);
     } else {
-        switch (v->DataType()) {
-        case ftuString: case ftuWideString: case ftuCLOB: f->SetAsWideString(0, v->AsWString()); break;
-        case ftuInteger: f->SetAsInteger(0, v->AsInteger()); break;
-        case ftuCurrency: f->SetAsCurrency(0, v->AsCurrency()); break;
-        case ftuFloat: f->SetAsFloat(0, v->AsFloat()); break;
-        case ftuInt64: f->SetAsInt64(0, v->AsInt64()); break;
-        case ftuDate: case ftuTime: case ftuDateTime: f->SetAsDateTime(0, v->AsDatetime()); break;
-        case ftuBoolean: case ftuChar: f->SetAsChar(0, v->AsChar()); break;
+        switch (ABindVariable->DataType()) {
+        case ftuString: case ftuWideString: case ftuCLOB: f->SetAsWideString(0, ABindVariable->AsWString()); break;
+        case ftuInteger: f->SetAsInteger(0, ABindVariable->AsInteger()); break;
+        case ftuCurrency: f->SetAsCurrency(0, ABindVariable->AsCurrency()); break;
+        case ftuFloat: f->SetAsFloat(0, ABindVariable->AsFloat()); break;
+        case ftuInt64: f->SetAsInt64(0, ABindVariable->AsInt64()); break;
+        case ftuDate: case ftuTime: case ftuDateTime: f->SetAsDateTime(0, ABindVariable->AsDatetime()); break;
+        case ftuBoolean: case ftuChar: f->SetAsChar(0, ABindVariable->AsChar()); break;
         case ftuBLOB:
         case ftuBFile: {
-            QIODevice *s = v->AsStream();
+            QIODevice *s = ABindVariable->AsStream();
             if (s) {
                 s->seek(0);
                 f->SetFromStream(0, *s, s->size());

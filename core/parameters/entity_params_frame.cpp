@@ -319,31 +319,31 @@ void TframeEntityParams::DoRefresh()
         Wrapper()->MakeNodes();
 }
 
-bool TframeEntityParams::RowVisible(TbuRecord R) const
+bool TframeEntityParams::RowVisible(TbuRecord ARow) const
 {
     if (!FEditor)
         return true;
-    const bool emptyRow = FEditor->Text(R, "v_value").isEmpty() && FEditor->Value(R, "v_begin_dt").isNull()
-        && FEditor->Value(R, "v_end_dt").isNull();
+    const bool emptyRow = FEditor->Text(ARow, "v_value").isEmpty() && FEditor->Value(ARow, "v_begin_dt").isNull()
+        && FEditor->Value(ARow, "v_end_dt").isNull();
     if (acHideEmpty && acHideEmpty->isChecked())
-        return FEditor->Value(R, "required").toBool() || !FEditor->Text(R, "def_value").isEmpty() || !emptyRow;
+        return FEditor->Value(ARow, "required").toBool() || !FEditor->Text(ARow, "def_value").isEmpty() || !emptyRow;
     if (tbPeriod && !tbPeriod->isHidden() && acActiveOnly && acActiveOnly->isChecked() && FPeriod
-        && FEditor->Value(R, "use_date_history").toBool()) {
-        const TDateTime b = EF(FEditor, "v_begin_dt")->AsDatetime(R);
-        const TDateTime e = EF(FEditor, "v_end_dt")->AsDatetime(R);
+        && FEditor->Value(ARow, "use_date_history").toBool()) {
+        const TDateTime b = EF(FEditor, "v_begin_dt")->AsDatetime(ARow);
+        const TDateTime e = EF(FEditor, "v_end_dt")->AsDatetime(ARow);
         return FPeriod->Intersected(b, e, true);
     }
     return true;
 }
 
-QString TframeEntityParams::ValueDisplayText(TbuRecord R) const
+QString TframeEntityParams::ValueDisplayText(TbuRecord ARow) const
 {
-    QString text = FEditor->Text(R, "v_value").isEmpty() ? FEditor->Text(R, "display_def_value")
-                                                         : FEditor->Text(R, "v_display_value");
+    QString text = FEditor->Text(ARow, "v_value").isEmpty() ? FEditor->Text(ARow, "display_def_value")
+                                                         : FEditor->Text(ARow, "v_display_value");
     if (text.isEmpty())
         return text;
-    const QString letter = FEditor->Text(R, "value_type");
-    const int type = ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(R, "param_code"));
+    const QString letter = FEditor->Text(ARow, "value_type");
+    const int type = ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(ARow, "param_code"));
     if (type == 8)
         return text == QLatin1String("1") || text == QStringLiteral("Да") ? QStringLiteral("Да") : QStringLiteral("Нет");
     if (type == 9)
@@ -400,26 +400,26 @@ void TframeEntityParams::CheckRequired()
     }
 }
 
-void TframeEntityParams::AfterValueEdit(TbuField *AField, TbuRecord R)
+void TframeEntityParams::AfterValueEdit(TbuField *AField, TbuRecord ARow)
 {
-    if (!FEditor || !R)
+    if (!FEditor || !ARow)
         return;
     if (AField && AField->Name() == QLatin1String("v_value")) {
-        const QString letter = FEditor->Text(R, "value_type");
-        const int type = ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(R, "param_code"));
-        QString value = FEditor->Text(R, "v_value");
+        const QString letter = FEditor->Text(ARow, "value_type");
+        const int type = ParamValueType(letter.isEmpty() ? QChar() : letter.at(0), FEditor->Text(ARow, "param_code"));
+        QString value = FEditor->Text(ARow, "v_value");
         // Addresses and lists come raw from their dialogs. The cell trims also under no_trim:
         // that flag is the memo dialog's.
         if (type != 6 && type != 10 && type != 11)
             value = TrimNbsp(value);
-        EF(FEditor, "v_value")->SetAsString(R, value);
-        EF(FEditor, "v_display_value")->SetAsString(R, FEditor->ServerDisplayText(FEditor->Text(R, "param_code"), value));
+        EF(FEditor, "v_value")->SetAsString(ARow, value);
+        EF(FEditor, "v_display_value")->SetAsString(ARow, FEditor->ServerDisplayText(FEditor->Text(ARow, "param_code"), value));
         // The grid's pending edit copy is no row yet: its post announces it. Announcing it here
         // would put the copy into the editor's rows, where it outlives the post.
-        if (R != FEditor->EditorBuffer()->UserNewRecord())
-            FEditor->EditorBuffer()->UpdateRecord(R);
+        if (ARow != FEditor->EditorBuffer()->UserNewRecord())
+            FEditor->EditorBuffer()->UpdateRecord(ARow);
         if (FEditor->OnChangeParam)
-            FEditor->OnChangeParam(FEditor->Text(R, "param_code"), value);
+            FEditor->OnChangeParam(FEditor->Text(ARow, "param_code"), value);
     }
     if (FEditor->OnChange)
         FEditor->OnChange(FEditor);

@@ -124,14 +124,14 @@ struct TInsert
 
 } // namespace
 
-const TSelectClientEntityInfo &EntityInfo(TSelectClientEntity AE)
+const TSelectClientEntityInfo &EntityInfo(TSelectClientEntity E)
 {
-    return kKinds[int(AE)];
+    return kKinds[int(E)];
 }
 
-const TSelectClientEntityInfo &EntityInfo(int AE)
+const TSelectClientEntityInfo &EntityInfo(int E)
 {
-    return kKinds[std::clamp(AE, 0, kSelectClientEntityCount - 1)];
+    return kKinds[std::clamp(E, 0, kSelectClientEntityCount - 1)];
 }
 
 QString EntityLetters()
@@ -170,11 +170,11 @@ bool TEntitySelectorQuery::ClassifierFilterUsed() const
     return !CheckedClassifiers.empty() || !ExcludedClassifiers.empty();
 }
 
-bool TEntitySelectorQuery::ClassifierView(TSelectClientEntity AE) const
+bool TEntitySelectorQuery::ClassifierView(TSelectClientEntity E) const
 {
-    if (!*EntityInfo(AE).ClassifierTable)
+    if (!*EntityInfo(E).ClassifierTable)
         return false;
-    return !ClassifierViewExists || ClassifierViewExists(AE);
+    return !ClassifierViewExists || ClassifierViewExists(E);
 }
 
 std::array<QString, kSelectClientEntityCount> TEntitySelectorQuery::BuildParamExpressions() const

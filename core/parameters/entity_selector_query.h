@@ -141,7 +141,7 @@ public:
     QString BuildDisplaySelect(TbuDBConnection *Conn, bool Checked = false) const;
     QString BuildCheckedPathInsert(TbuDBConnection *Conn) const;
     // The display statement of one kind, with its condition.
-    QString KindSelect(TbuDBConnection *Conn, TSelectClientEntity E, const QString &Condition, bool Checked) const;
+    QString KindSelect(TbuDBConnection *Conn, TSelectClientEntity AE, const QString &Condition, bool Checked) const;
 
     // The search: stage, fill client_entity_tmp, and return the display statement.
     QString PrepareSearch(TbuDBConnection *Conn) const;

@@ -72,7 +72,7 @@ QString CommandLineStandbyConnectionString(const QStringList &arguments)
     return QString();
 }
 
-TReadOnlyRoute::TReadOnlyRoute(TBrovixConnection *ASession) : FSession(ASession) {}
+TReadOnlyRoute::TReadOnlyRoute(TBrovixConnection *Session) : FSession(Session) {}
 
 TReadOnlyRoute::~TReadOnlyRoute()
 {

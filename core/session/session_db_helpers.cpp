@@ -233,25 +233,25 @@ void FillParamsTmp(const QList<qint64> &Ids, QChar Code)
     }
 }
 
-void InOwnUnitOfWork(TbuDBConnection *C, const std::function<void()> &Work)
+void InOwnUnitOfWork(TbuDBConnection *AConnection, const std::function<void()> &Work)
 {
     static std::atomic<int> counter{0};
-    const bool nested = C->InTransaction() || C->InWriteTransaction();
+    const bool nested = AConnection->InTransaction() || AConnection->InWriteTransaction();
     const QString sp = QStringLiteral("bvx_srv_groups_%1").arg(++counter);
     if (nested)
-        C->Execute(u"savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+        AConnection->Execute(u"savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
     try {
         Work();
         if (nested)
-            C->Execute(u"release savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+            AConnection->Execute(u"release savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
         else
-            C->Commit();
+            AConnection->Commit();
     } catch (...) {
         try {
             if (nested)
-                C->Execute(u"rollback to savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
-            else if (C->InTransaction() || C->InWriteTransaction())
-                C->Rollback();
+                AConnection->Execute(u"rollback to savepoint "_qs + sp, {}, static_cast<TbuBindVariables *>(nullptr));
+            else if (AConnection->InTransaction() || AConnection->InWriteTransaction())
+                AConnection->Rollback();
         } catch (const std::exception &) {
             // The first error is the one the user must see.
         }

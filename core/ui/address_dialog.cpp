@@ -1,7 +1,7 @@
 // The address dialog over the stored address string.
 #include "ui/address_dialog.h"
-#include "ui/address3_dialog.h"
-#include "ui/address5_dialog.h"
+#include "ui/legacy_address_dialog.h"
+#include "ui/normalized_address_dialog.h"
 
 #include "addresses/address.h"
 #include "containers/container_database.h"
@@ -467,7 +467,7 @@ bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClea
                  const QString &ATarget)
 {
     if (TbvxAddress::Services().Schema && TbvxAddress::AddressesNormalized()) {
-        TfrmAddress5 dlg(AOwner);
+        TfrmNormalizedAddress dlg(AOwner);
         dlg._AddressStr = AAddress;
         dlg._ReadOnly = ReadOnly;
         dlg._CanClear = CanClear;
@@ -490,7 +490,7 @@ bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClea
         return true;
     }
     // Legacy strings over the current directories of nested cities.
-    TfrmAddress3 dlg(AOwner);
+    TfrmLegacyAddress dlg(AOwner);
     dlg._AddressStr = AAddress;
     dlg._ReadOnly = ReadOnly;
     dlg._CanClear = CanClear;

@@ -98,8 +98,8 @@ private:
 };
 
 // Edits the stored address string in the dialog that fits the schema's address mode (normalized
-// addresses: TfrmAddress5 with the private-person and short modes; old flat directories: this
-// one; else TfrmAddress3 of legacy strings); true (and the new string) on OK.
+// addresses: TfrmNormalizedAddress with the private-person and short modes; old flat directories: this
+// one; else TfrmLegacyAddress of legacy strings); true (and the new string) on OK.
 bool EditAddress(QWidget *AOwner, QString &AAddress, bool ReadOnly, bool CanClear, bool Physical = false,
                  bool IsShort = false, const QString &ATarget = QString());
 

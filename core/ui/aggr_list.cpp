@@ -85,7 +85,7 @@ bool TAggrItem::IsExact() const
                       FField->DataType() == ftuInt64);
 }
 
-void TAggrItem::AggrEvl(TAggrSlot &S, TbuRecord ARecord) const
+void TAggrItem::AggrEvl(TAggrSlot &Slot, TbuRecord ARecord) const
 {
     if (!FField || !NumericType(FField->DataType()))
         return;
@@ -94,46 +94,46 @@ void TAggrItem::AggrEvl(TAggrSlot &S, TbuRecord ARecord) const
     if (Ph->IsNull(P))
         return;
     if (IsExact())
-        AddExact(S, FField->DataType() == ftuCurrency ? Ph->GetAsCurrency(P).Value : Ph->GetAsInt64(P));
+        AddExact(Slot, FField->DataType() == ftuCurrency ? Ph->GetAsCurrency(P).Value : Ph->GetAsInt64(P));
     else
-        AddFloat(S, Ph->GetAsFloat(P));
+        AddFloat(Slot, Ph->GetAsFloat(P));
 }
 
-void TAggrItem::AddExact(TAggrSlot &S, qint64 V)
+void TAggrItem::AddExact(TAggrSlot &Slot, qint64 Value)
 {
-    if (S.Values == 0 || V < S.ExactMin)
-        S.ExactMin = V;
-    if (S.Values == 0 || V > S.ExactMax)
-        S.ExactMax = V;
-    S.ExactSum += V;
-    ++S.Values;
+    if (Slot.Values == 0 || Value < Slot.ExactMin)
+        Slot.ExactMin = Value;
+    if (Slot.Values == 0 || Value > Slot.ExactMax)
+        Slot.ExactMax = Value;
+    Slot.ExactSum += Value;
+    ++Slot.Values;
 }
 
-void TAggrItem::AddFloat(TAggrSlot &S, double V)
+void TAggrItem::AddFloat(TAggrSlot &Slot, double Value)
 {
-    if (S.Values == 0 || V < S.Min)
-        S.Min = V;
-    if (S.Values == 0 || V > S.Max)
-        S.Max = V;
-    S.Sum += V;
-    ++S.Values;
+    if (Slot.Values == 0 || Value < Slot.Min)
+        Slot.Min = Value;
+    if (Slot.Values == 0 || Value > Slot.Max)
+        Slot.Max = Value;
+    Slot.Sum += Value;
+    ++Slot.Values;
 }
 
-void TAggrItem::Merge(TAggrSlot &S, const TAggrSlot &Sub)
+void TAggrItem::Merge(TAggrSlot &Slot, const TAggrSlot &Sub)
 {
     if (Sub.Values == 0)
         return;
-    if (S.Values == 0) {
-        S = Sub;
+    if (Slot.Values == 0) {
+        Slot = Sub;
         return;
     }
-    S.Sum += Sub.Sum;
-    S.Min = std::min(S.Min, Sub.Min);
-    S.Max = std::max(S.Max, Sub.Max);
-    S.ExactSum += Sub.ExactSum;
-    S.ExactMin = std::min(S.ExactMin, Sub.ExactMin);
-    S.ExactMax = std::max(S.ExactMax, Sub.ExactMax);
-    S.Values += Sub.Values;
+    Slot.Sum += Sub.Sum;
+    Slot.Min = std::min(Slot.Min, Sub.Min);
+    Slot.Max = std::max(Slot.Max, Sub.Max);
+    Slot.ExactSum += Sub.ExactSum;
+    Slot.ExactMin = std::min(Slot.ExactMin, Sub.ExactMin);
+    Slot.ExactMax = std::max(Slot.ExactMax, Sub.ExactMax);
+    Slot.Values += Sub.Values;
 }
 
 bool TAggrItem::GetExact(const TAggrRec &Rec, qint64 &AValue) const

@@ -175,7 +175,7 @@ void TCustomEditButtonWrapper::UpdateText()
 
 // ---------------------------------------------------------------- ID and name
 
-TCustomEditButtonWrapper2::TCustomEditButtonWrapper2(TWrapperList *AList, const QString &AIDField,
+TIdNameEditButtonWrapper::TIdNameEditButtonWrapper(TWrapperList *AList, const QString &AIDField,
                                                      const QString &ANameField, QWidget *ATextEdit,
                                                      QLabel *AFieldCaptionLabel, QWidget *AButton,
                                                      const QString &ANullCaption)
@@ -191,14 +191,14 @@ TCustomEditButtonWrapper2::TCustomEditButtonWrapper2(TWrapperList *AList, const 
     }
 }
 
-void TCustomEditButtonWrapper2::LoadValue(TbuRecord ARecord)
+void TIdNameEditButtonWrapper::LoadValue(TbuRecord ARecord)
 {
     FIDValue = FField->IsNull(ARecord) ? QVariant() : FField->GetAsVariant(ARecord);
     FNameValue = FNameField ? FNameField->GetAsWString(ARecord) : QString();
     TCustomEditButtonWrapper::LoadValue(ARecord);
 }
 
-void TCustomEditButtonWrapper2::SaveValue(TbuRecord ARecord)
+void TIdNameEditButtonWrapper::SaveValue(TbuRecord ARecord)
 {
     TCustomEditButtonWrapper::SaveValue(ARecord);
     FField->SetAsVariant(ARecord, IsNull() ? QVariant() : FIDValue);
@@ -212,18 +212,18 @@ void TCustomEditButtonWrapper2::SaveValue(TbuRecord ARecord)
         FNameField->SetNull(ARecord);
 }
 
-bool TCustomEditButtonWrapper2::IsNull()
+bool TIdNameEditButtonWrapper::IsNull()
 {
     return !FIDValue.isValid() || FIDValue.isNull();
 }
 
-void TCustomEditButtonWrapper2::ClearValue()
+void TIdNameEditButtonWrapper::ClearValue()
 {
     FIDValue = QVariant();
     FNameValue.clear();
 }
 
-QString TCustomEditButtonWrapper2::GetValueText()
+QString TIdNameEditButtonWrapper::GetValueText()
 {
     if (IsNull())
         return FNullCaption;
@@ -232,7 +232,7 @@ QString TCustomEditButtonWrapper2::GetValueText()
     return FNameValue;
 }
 
-void TCustomEditButtonWrapper2::UpdateControl()
+void TIdNameEditButtonWrapper::UpdateControl()
 {
     TCustomEditButtonWrapper::UpdateControl();
     // Enabled again when editing is allowed again.

@@ -1,7 +1,7 @@
 #pragma once
 // Wrappers of values that are chosen, not typed: the value shows as read-only text in a line
 // edit or a label, and a "…" button, a double click or a click on the label opens the chooser;
-// Delete clears it. TCustomEditButtonWrapper does this for any chooser, TCustomEditButtonWrapper2
+// Delete clears it. TCustomEditButtonWrapper does this for any chooser, TIdNameEditButtonWrapper
 // keeps an ID with a name, TAddressWrapper edits a postal address in the address dialog and
 // TDBEditWithButtonLookupWrapper chooses a record of a lookup.
 
@@ -61,10 +61,10 @@ protected:
     bool FButtonHooked = false;
 };
 
-class TCustomEditButtonWrapper2 : public TCustomEditButtonWrapper
+class TIdNameEditButtonWrapper : public TCustomEditButtonWrapper
 {
 public:
-    TCustomEditButtonWrapper2(TWrapperList *AList, const QString &AIDField, const QString &ANameField,
+    TIdNameEditButtonWrapper(TWrapperList *AList, const QString &AIDField, const QString &ANameField,
                               QWidget *ATextEdit, QLabel *AFieldCaptionLabel, QWidget *AButton,
                               const QString &ANullCaption);
     QVariant IDValue() const { return FIDValue; }

@@ -450,15 +450,15 @@ void TfrmCitiesStreetsSelect::Mark(QTreeWidgetItem *AItem, bool AFound)
     MarkTreeItem(vstData, AItem, AFound);
 }
 
-void FillCitiesStreetsTree(QTreeWidget *vstData, const QList<TCitiesStreetsRow> &ARows, bool AAppend)
+void FillCitiesStreetsTree(QTreeWidget *ATree, const QList<TCitiesStreetsRow> &ARows, bool AAppend)
 {
     if (!AAppend)
-        vstData->clear();
+        ATree->clear();
     QHash<QString, QTreeWidgetItem *> byId;
-    for (QTreeWidgetItemIterator it(vstData); *it; ++it)
+    for (QTreeWidgetItemIterator it(ATree); *it; ++it)
         byId.insert((*it)->data(0, kTreeId).toString(), *it);
-    const QIcon cityIcon = vstData->style()->standardIcon(QStyle::SP_DirIcon);
-    const QIcon streetIcon = vstData->style()->standardIcon(QStyle::SP_FileIcon);
+    const QIcon cityIcon = ATree->style()->standardIcon(QStyle::SP_DirIcon);
+    const QIcon streetIcon = ATree->style()->standardIcon(QStyle::SP_FileIcon);
     QList<std::pair<QString, QTreeWidgetItem *>> added;
     added.reserve(ARows.size());
     QList<QTreeWidgetItem *> found;
@@ -466,7 +466,7 @@ void FillCitiesStreetsTree(QTreeWidget *vstData, const QList<TCitiesStreetsRow> 
         if (QTreeWidgetItem *old = byId.value(r.TreeId)) {
             // Merged by key: a row found again keeps its place and takes the new mark.
             if (r.Found) {
-                MarkTreeItem(vstData, old, true);
+                MarkTreeItem(ATree, old, true);
                 found << old;
             }
             continue;
@@ -478,7 +478,7 @@ void FillCitiesStreetsTree(QTreeWidget *vstData, const QList<TCitiesStreetsRow> 
         item->setData(0, kTreeId, r.TreeId);
         item->setData(0, kName, r.Name);
         item->setIcon(0, r.Level == 0 ? cityIcon : streetIcon);
-        MarkTreeItem(vstData, item, r.Found);
+        MarkTreeItem(ATree, item, r.Found);
         if (r.Found)
             found << item;
         byId.insert(r.TreeId, item);
@@ -500,7 +500,7 @@ void FillCitiesStreetsTree(QTreeWidget *vstData, const QList<TCitiesStreetsRow> 
         else
             tops << item;
     }
-    vstData->addTopLevelItems(tops);
+    ATree->addTopLevelItems(tops);
     // The found rows are shown: their ancestors are opened, each once.
     QSet<QTreeWidgetItem *> opened;
     for (QTreeWidgetItem *item : std::as_const(found))

@@ -76,7 +76,7 @@ public:
 
     // The hosting steps of the hosting constructor, for a form made by a form class. An error
     // propagates; the caller frees the form.
-    void HostFrame(const TswDataFrameClass &AFrameClass, TswFrameCallBackProc CallBack, void *ExtraData);
+    void HostFrame(const TswDataFrameClass &AFrameClass, TswFrameCallBackProc ACallBack, void *ExtraData);
     // The show step (state loaded, frame opened), run once per showing before the window
     // appears; its errors propagate. A plain show() runs it from the show event instead, where
     // an error is reported.

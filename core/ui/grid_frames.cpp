@@ -927,7 +927,7 @@ TSelectRecordWrapper::TSelectRecordWrapper(TWrapperList *AList, TbuRecordSet *AL
                                            const QString &AField, const QString &ANameField, QWidget *ATextEdit,
                                            QLabel *AFieldCaptionLabel, QWidget *AButton, const QString &ANullCaption,
                                            bool ForceSelectOnEdit)
-    : TCustomEditButtonWrapper2(AList, AField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
+    : TIdNameEditButtonWrapper(AList, AField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
       FRecords(ALookupRecords), FForceSelectOnEdit(ForceSelectOnEdit)
 {
     Bind(ALookupIDField, ALookupDisplayField);
@@ -938,7 +938,7 @@ TSelectRecordWrapper::TSelectRecordWrapper(TWrapperList *AList, TbuDataContainer
                                            const QString &AField, const QString &ANameField, QWidget *ATextEdit,
                                            QLabel *AFieldCaptionLabel, QWidget *AButton, const QString &ANullCaption,
                                            bool ForceSelectOnEdit)
-    : TCustomEditButtonWrapper2(AList, AField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
+    : TIdNameEditButtonWrapper(AList, AField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
       FContainer(ALookupContainer), FForceSelectOnEdit(ForceSelectOnEdit)
 {
     Bind(ALookupIDField, ALookupDisplayField);

@@ -208,7 +208,7 @@ bool ChooseCheckedRecords(QWidget *AOwner, TbuRecordSet *ARecords, std::vector<T
 
 // An edit with a button that picks its value, an id with a name, through a record chooser over a
 // lookup record set (or a lookup container loaded when needed).
-class TSelectRecordWrapper : public TCustomEditButtonWrapper2
+class TSelectRecordWrapper : public TIdNameEditButtonWrapper
 {
 public:
     TSelectRecordWrapper(TWrapperList *AList, TbuRecordSet *ALookupRecords, const QString &ALookupIDField,

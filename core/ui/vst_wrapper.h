@@ -490,9 +490,9 @@ private:
                               PVirtualNode Before);
     void ListsChanged(TFieldListItemsList *List, TFLChangeFlags Flags);
     void BindLists();
-    void RecomputeAggr(PVirtualNode Group);
+    void RecomputeAggr(PVirtualNode Node);
     void RecomputeTotals();
-    void UpdateGroupVisibility(PVirtualNode Group);
+    void UpdateGroupVisibility(PVirtualNode Node);
     void RemoveRecordNode(TbuRecord Rec);
     void InsertRecordNode(TbuRecord Rec);
     int CompareRecords(TbuRecord A, TbuRecord B);

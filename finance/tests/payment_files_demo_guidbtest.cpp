@@ -696,7 +696,7 @@ TEST_F(PosPaymentFiles, ThePeriodsOfferTheirPresetsAndAllAnOpenPeriod)
     EXPECT_EQ(unknown.FPeriod->ChoiceCode(), int(pdMonth));
     EXPECT_EQ(unknown.edTo->date(), first.addMonths(1).addDays(-1));
 
-    TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+    TfrmExportPeriodReestr gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
     auto *period = gorod.findChild<TswTBPeriod *>();
     ASSERT_TRUE(period);
     EXPECT_FALSE(period->CanSelectAll());
@@ -714,7 +714,7 @@ TEST_F(PosPaymentFiles, APeriodRegistryIsOfferedOnlyWhenItCanBeLogged)
     const std::string type = "select count(*) from event_types where event_code = 'EXPORT_REESTR' and description = 'Экспорт реестра'";
     exec(c.get(), "delete from event_types where event_code = 'EXPORT_REESTR'");
     {
-        TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod9);
+        TfrmExportPeriodReestr gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod9);
         EXPECT_TRUE(gorod.Ready());
         EXPECT_TRUE(bvxtest::Boxes::seen.isEmpty());
         EXPECT_EQ(scalar(c.get(), type), "1");
@@ -723,7 +723,7 @@ TEST_F(PosPaymentFiles, APeriodRegistryIsOfferedOnlyWhenItCanBeLogged)
                   "create function refuse_event_type_test() returns trigger language plpgsql as $$ begin raise exception 'нельзя'; end $$; "
                   "create trigger refuse_event_types before insert on event_types for each row execute function refuse_event_type_test()");
     {
-        TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+        TfrmExportPeriodReestr gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
         EXPECT_FALSE(gorod.Ready());
         ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
         EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Ошибка вставки данных в таблицу event_types"));
@@ -732,7 +732,7 @@ TEST_F(PosPaymentFiles, APeriodRegistryIsOfferedOnlyWhenItCanBeLogged)
     bvxtest::Boxes::seen.clear();
     exec(c.get(), "delete from global_params where param_code = 'sberbank_reestr_7_service'");
     {
-        TfrmExportReestr2 bank(nullptr, nullptr, TBankRegistries::TPeriodKind::Sberbank7);
+        TfrmExportPeriodReestr bank(nullptr, nullptr, TBankRegistries::TPeriodKind::Sberbank7);
         EXPECT_FALSE(bank.Ready());
         ASSERT_EQ(bvxtest::Boxes::seen.size(), 1);
         EXPECT_EQ(bvxtest::Boxes::seen.last().Text, QStringLiteral("Номер услуги экспорта не указан в глобальных параметрах"));
@@ -808,7 +808,7 @@ TEST_F(PosPaymentFiles, PaymentFileScreensShot)
     QApplication::processEvents();
     bvxtest::SaveShot(&reestr, QStringLiteral("pos_export_reestr"));
 
-    TfrmExportReestr2 gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
+    TfrmExportPeriodReestr gorod(nullptr, nullptr, TBankRegistries::TPeriodKind::Gorod7);
     gorod.show();
     QApplication::processEvents();
     EXPECT_TRUE(gorod.eFilePath->text().endsWith(TBankRegistries::FileName(TBankRegistries::TPeriodKind::Gorod7,

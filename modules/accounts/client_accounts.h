@@ -1,5 +1,5 @@
 #pragma once
-// The balance accounts of a client (TframeClientAccounts2), a client tab of the main window: the
+// The balance accounts of a client (TframeClientAccounts), a client tab of the main window: the
 // accounts with their current balance and, for a reporting period, the balance at its start,
 // the payments, the charges and the balance at its end, all computed by the server from the
 // operation journal. From the tab the user creates, edits and deletes accounts (TfrmClientAccount),
@@ -40,11 +40,11 @@ class TswTBPeriod;
 
 enum TAccountsMode { amDefault, amLinked, amSelectToLink };
 
-class TframeClientAccounts2 : public TswDataFrameWrapper, public IClientFrame
+class TframeClientAccounts : public TswDataFrameWrapper, public IClientFrame
 {
     Q_OBJECT
 public:
-    explicit TframeClientAccounts2(QObject *AOwner = nullptr);
+    explicit TframeClientAccounts(QObject *AOwner = nullptr);
 
     // Before Init: the mode (amDefault is the client tab).
     void PreInit(TAccountsMode AMode) { FMode = AMode; }
@@ -96,7 +96,7 @@ public:
     std::function<bool(qint64 AccountId)> ShowStartBalance;
     std::function<bool(qint64 AccountId, const QString &Currency)> ShowCharge;
     // The join's choice among the chooser's accounts: the chosen id, 0 when cancelled.
-    std::function<qint64(TframeClientAccounts2 *Chooser)> ChooseJoinTarget;
+    std::function<qint64(TframeClientAccounts *Chooser)> ChooseJoinTarget;
     // The move of the account in the container's user edit to another client; true when moved.
     std::function<bool(TbuDataContainer *)> ShowMove;
     // The services the account pays for; true when the links were saved.

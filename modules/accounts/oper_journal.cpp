@@ -64,7 +64,7 @@ TframeOperJournal::TframeOperJournal(QObject *AOwner) : TswDataFrameWrapper(AOwn
     ChooseTarget = [this](qint64 AccountId) -> qint64 {
         TbuDataContainer *c = Container();
         TbuRecord cur = CurrentRecord();
-        auto chooser = std::make_unique<TframeClientAccounts2>(nullptr);
+        auto chooser = std::make_unique<TframeClientAccounts>(nullptr);
         chooser->PreInit(amSelectToLink);
         chooser->SetParentAccount(c->FieldByName(u"client_id"_qs)->AsInt64(cur),
                                   c->FieldByName(u"currency"_qs)->AsString(cur),

@@ -80,6 +80,8 @@ TfrmWirePayments::TfrmWirePayments(QWidget *Parent) : QWidget(Parent, Qt::Tool)
     btnMakePayment = new QPushButton(QStringLiteral("Занести платеж"));
     btnMakePayment->setObjectName(QStringLiteral("btnMakePayment"));
     f->addRow(QString(), btnMakePayment);
+    connect(edPaySum, &QLineEdit::textChanged, this, &TfrmWirePayments::AmountChanged);
+    connect(btnMakePayment, &QPushButton::clicked, this, &TfrmWirePayments::MakePayment);
     resize(320, sizeHint().height());
 }
 
@@ -100,5 +102,12 @@ QDate TfrmWirePayments::PayDate() const
     const QVariant v = edPayDate->Value();
     return v.isNull() ? QDate::currentDate() : v.toDate();
 }
+
+void TfrmWirePayments::SetPayDate(const QDate &ADate) { edPayDate->SetValue(ADate); }
+QString TfrmWirePayments::Amount() const { return edPaySum->text(); }
+void TfrmWirePayments::SetAmount(const QString &AText) { edPaySum->setText(AText); }
+QString TfrmWirePayments::Basis() const { return edPayBasis->text(); }
+void TfrmWirePayments::SetBasis(const QString &AText) { edPayBasis->setText(AText); }
+void TfrmWirePayments::FocusAmount() { edPaySum->setFocus(); }
 
 #include "moc_wire_payments.cpp"

@@ -37,11 +37,22 @@ public:
     explicit TfrmWirePayments(QWidget *Parent);
     ~TfrmWirePayments() override;
 
+    QString Amount() const;
+    void SetAmount(const QString &AText);
+    QDate PayDate() const;
+    void SetPayDate(const QDate &ADate);
+    QString Basis() const;
+    void SetBasis(const QString &AText);
+    void FocusAmount();
+
+signals:
+    void AmountChanged(const QString &AText);
+    // "Занести платеж" was pressed.
+    void MakePayment();
+
+private:
     QLineEdit *edPaySum = nullptr, *edPayBasis = nullptr;
     TswDateTimeEdit *edPayDate = nullptr;
     QPushButton *btnMakePayment = nullptr;
-    QDate PayDate() const;
-
-private:
     QString FSection;
 };

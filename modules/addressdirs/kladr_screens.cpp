@@ -7,7 +7,7 @@
 #include "base/global_config.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 #include "ui/application.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"

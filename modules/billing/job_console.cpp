@@ -39,6 +39,7 @@ QString ErrorText(const std::exception &e)
     return own ? own->Message() : QString::fromLocal8Bit(e.what());
 }
 
+// The users' saved settings of the console live under this section.
 const QString kSection = QStringLiteral("TframeStartBilling2");
 
 bool Allowed(TAllowVerb AVerb, const QString &AContext = QString())
@@ -50,7 +51,7 @@ QString OrSpace(const QString &S) { return S.isEmpty() ? QStringLiteral(" ") : S
 
 } // namespace
 
-TfrmJobState2::TfrmJobState2(QWidget *Parent) : QDialog(Parent)
+TfrmJobState::TfrmJobState(QWidget *Parent) : QDialog(Parent)
 {
     setObjectName(QStringLiteral("frmJobState2"));
     setWindowTitle(QStringLiteral("Состояние задания"));
@@ -67,7 +68,7 @@ TfrmJobState2::TfrmJobState2(QWidget *Parent) : QDialog(Parent)
     l->addWidget(box);
 }
 
-void TfrmJobState2::Preload(const TJobRow &ARow)
+void TfrmJobState::Preload(const TJobRow &ARow)
 {
     vstData->clear();
     const auto group = [this](const QString &ACaption, bool AInfo) {
@@ -115,7 +116,7 @@ void TfrmJobState2::Preload(const TJobRow &ARow)
 
 std::function<int(QWidget *Owner, TbuDBConnection *ADB)> NotifyClientsDialog;
 
-TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
+TframeJobConsole::TframeJobConsole(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frameStartBilling2"));
     auto *l = new QVBoxLayout(this);
@@ -155,7 +156,7 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     for (QAction *a : FSwitchSeparators)
         a->setVisible(false);
     tbMain->addAction(acJobQueueProcesses);
-    connect(acJobQueueProcesses, &QAction::triggered, this, &TframeStartBilling2::SwitchJobProcessing);
+    connect(acJobQueueProcesses, &QAction::triggered, this, &TframeJobConsole::SwitchJobProcessing);
     l->addWidget(tbMain);
 
     auto *tbFilter = new QToolBar(this);
@@ -218,14 +219,14 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
         if (acJobInfo->isEnabled())
             ShowInfo();
     });
-    connect(acJobStart, &QAction::triggered, this, &TframeStartBilling2::StartJob);
-    connect(acJobStop, &QAction::triggered, this, &TframeStartBilling2::StopJob);
-    connect(acJobTableClear, &QAction::triggered, this, &TframeStartBilling2::ClearQueue);
-    connect(acJobTableView, &QAction::triggered, this, &TframeStartBilling2::ViewQueue);
-    connect(acJobInfo, &QAction::triggered, this, &TframeStartBilling2::ShowInfo);
-    connect(acJobInfoRefresh, &QAction::triggered, this, &TframeStartBilling2::RefreshCurrent);
-    connect(acRefresh, &QAction::triggered, this, &TframeStartBilling2::Refresh);
-    connect(acJobBreak, &QAction::triggered, this, &TframeStartBilling2::SendBreak);
+    connect(acJobStart, &QAction::triggered, this, &TframeJobConsole::StartJob);
+    connect(acJobStop, &QAction::triggered, this, &TframeJobConsole::StopJob);
+    connect(acJobTableClear, &QAction::triggered, this, &TframeJobConsole::ClearQueue);
+    connect(acJobTableView, &QAction::triggered, this, &TframeJobConsole::ViewQueue);
+    connect(acJobInfo, &QAction::triggered, this, &TframeJobConsole::ShowInfo);
+    connect(acJobInfoRefresh, &QAction::triggered, this, &TframeJobConsole::RefreshCurrent);
+    connect(acRefresh, &QAction::triggered, this, &TframeJobConsole::Refresh);
+    connect(acJobBreak, &QAction::triggered, this, &TframeJobConsole::SendBreak);
 
     AskAndStart = [](QWidget *Owner, const TJobRow &Row, bool AutoStart) {
         return TbvxDMHelper::StartJobDialog(Owner, Row.Code, QString(), AutoStart, qint32(Row.CompanyId), QString())
@@ -304,7 +305,7 @@ TframeStartBilling2::TframeStartBilling2(QWidget *Parent) : QWidget(Parent)
     UpdateActions();
 }
 
-TframeStartBilling2::~TframeStartBilling2()
+TframeJobConsole::~TframeJobConsole()
 {
     if (TGlobalConfig *c = GlobalConfig()) {
         c->WriteString(kSection, QStringLiteral("files_begin_dt"), FFilesBeginDt.toString(Qt::ISODate));
@@ -312,7 +313,7 @@ TframeStartBilling2::~TframeStartBilling2()
     }
 }
 
-void TframeStartBilling2::RefreshSwitch()
+void TframeJobConsole::RefreshSwitch()
 {
     if (!FSwitchHidden && !FDB)
         FSwitchHidden = true;
@@ -337,7 +338,7 @@ void TframeStartBilling2::RefreshSwitch()
         a->setVisible(!FSwitchHidden);
 }
 
-void TframeStartBilling2::SwitchJobProcessing()
+void TframeJobConsole::SwitchJobProcessing()
 {
     if (FSwitchHidden || !FDB || !MaySwitchProcessing || !MaySwitchProcessing())
         return;
@@ -349,14 +350,14 @@ void TframeStartBilling2::SwitchJobProcessing()
     Refresh();
 }
 
-void TframeStartBilling2::Setup(TbuDBConnection *ADB)
+void TframeJobConsole::Setup(TbuDBConnection *ADB)
 {
     FDB = ADB;
     FFirstRefresh = true;
     Refresh();
 }
 
-void TframeStartBilling2::Refresh()
+void TframeJobConsole::Refresh()
 {
     if (!FDB)
         return;
@@ -378,7 +379,7 @@ void TframeStartBilling2::Refresh()
         SelectJob(code, company);
 }
 
-void TframeStartBilling2::RefreshCurrent()
+void TframeJobConsole::RefreshCurrent()
 {
     const TJobRow *cur = CurrentJob();
     if (!cur || !FDB) {
@@ -396,7 +397,7 @@ void TframeStartBilling2::RefreshCurrent()
     FocusChanged();
 }
 
-bool TframeStartBilling2::Accept(const TJobRow &ARow) const
+bool TframeJobConsole::Accept(const TJobRow &ARow) const
 {
     const int type = cbJtType->currentData().toInt(), state = cbJtState->currentData().toInt();
     if (type >= 0 && ARow.JobType != type)
@@ -406,7 +407,7 @@ bool TframeStartBilling2::Accept(const TJobRow &ARow) const
     return Allowed(avView, ARow.Code);
 }
 
-void TframeStartBilling2::SetRowItem(QTreeWidgetItem *AItem, const TJobRow &ARow)
+void TframeJobConsole::SetRowItem(QTreeWidgetItem *AItem, const TJobRow &ARow)
 {
     AItem->setText(colName, ARow.Name);
     AItem->setText(colState, JobStateName(ARow.State));
@@ -419,7 +420,7 @@ void TframeStartBilling2::SetRowItem(QTreeWidgetItem *AItem, const TJobRow &ARow
                                                                                   : QStyle::SP_MediaPlay));
 }
 
-void TframeStartBilling2::Fill()
+void TframeJobConsole::Fill()
 {
     const QSignalBlocker block(tvJobs);
     tvJobs->clear();
@@ -446,7 +447,7 @@ void TframeStartBilling2::Fill()
     FocusChanged();
 }
 
-const TJobRow *TframeStartBilling2::CurrentJob() const
+const TJobRow *TframeJobConsole::CurrentJob() const
 {
     QTreeWidgetItem *it = tvJobs->currentItem();
     if (!it || !it->parent())
@@ -459,7 +460,7 @@ const TJobRow *TframeStartBilling2::CurrentJob() const
     return nullptr;
 }
 
-QTreeWidgetItem *TframeStartBilling2::JobItem(const QString &ACode, qint64 ACompanyId) const
+QTreeWidgetItem *TframeJobConsole::JobItem(const QString &ACode, qint64 ACompanyId) const
 {
     for (int g = 0; g < tvJobs->topLevelItemCount(); ++g) {
         QTreeWidgetItem *group = tvJobs->topLevelItem(g);
@@ -473,7 +474,7 @@ QTreeWidgetItem *TframeStartBilling2::JobItem(const QString &ACode, qint64 AComp
     return nullptr;
 }
 
-bool TframeStartBilling2::SelectJob(const QString &ACode, qint64 ACompanyId)
+bool TframeJobConsole::SelectJob(const QString &ACode, qint64 ACompanyId)
 {
     QTreeWidgetItem *it = JobItem(ACode, ACompanyId);
     if (it)
@@ -481,7 +482,7 @@ bool TframeStartBilling2::SelectJob(const QString &ACode, qint64 ACompanyId)
     return it;
 }
 
-void TframeStartBilling2::FocusChanged()
+void TframeJobConsole::FocusChanged()
 {
     memInfo->clear();
     if (const TJobRow *r = CurrentJob())
@@ -491,7 +492,7 @@ void TframeStartBilling2::FocusChanged()
     UpdateActions();
 }
 
-void TframeStartBilling2::UpdateActions()
+void TframeJobConsole::UpdateActions()
 {
     const TJobRow *r = CurrentJob();
     const bool known = r && r->State >= 0 && r->State <= 2;
@@ -504,7 +505,7 @@ void TframeStartBilling2::UpdateActions()
     acJobInfoRefresh->setEnabled(r);
 }
 
-void TframeStartBilling2::StartJob()
+void TframeJobConsole::StartJob()
 {
     const TJobRow *r = CurrentJob();
     if (!r || !acJobStart->isEnabled())
@@ -532,7 +533,7 @@ void TframeStartBilling2::StartJob()
     }
 }
 
-void TframeStartBilling2::StopJob()
+void TframeJobConsole::StopJob()
 {
     const TJobRow *r = CurrentJob();
     if (!r || !acJobStop->isEnabled())
@@ -548,7 +549,7 @@ void TframeStartBilling2::StopJob()
     RefreshCurrent();
 }
 
-void TframeStartBilling2::ClearQueue()
+void TframeJobConsole::ClearQueue()
 {
     const TJobRow *r = CurrentJob();
     if (!r || !acJobTableClear->isEnabled())
@@ -568,7 +569,7 @@ void TframeStartBilling2::ClearQueue()
     RefreshCurrent();
 }
 
-void TframeStartBilling2::ViewQueue()
+void TframeJobConsole::ViewQueue()
 {
     const TJobRow *r = CurrentJob();
     if (!r || !acJobTableView->isEnabled())
@@ -618,17 +619,17 @@ void TframeStartBilling2::ViewQueue()
     ShowDialog(&d);
 }
 
-void TframeStartBilling2::ShowInfo()
+void TframeJobConsole::ShowInfo()
 {
     const TJobRow *r = CurrentJob();
     if (!r)
         return;
-    TfrmJobState2 d(this);
+    TfrmJobState d(this);
     d.Preload(*r);
     ShowDialog(&d);
 }
 
-void TframeStartBilling2::SendBreak()
+void TframeJobConsole::SendBreak()
 {
     const TJobRow *r = CurrentJob();
     if (!r || !acJobBreak->isEnabled())

@@ -22,21 +22,21 @@ class QTreeWidgetItem;
 class TbuDBConnection;
 
 // The state of one job as two groups of captions and values: the job and its state.
-class TfrmJobState2 : public QDialog
+class TfrmJobState : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmJobState2(QWidget *Parent = nullptr);
+    explicit TfrmJobState(QWidget *Parent = nullptr);
     void Preload(const TJobRow &ARow);
     QTreeWidget *vstData = nullptr;
 };
 
-class TframeStartBilling2 : public QWidget
+class TframeJobConsole : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TframeStartBilling2(QWidget *Parent = nullptr);
-    ~TframeStartBilling2() override;
+    explicit TframeJobConsole(QWidget *Parent = nullptr);
+    ~TframeJobConsole() override;
     void Setup(TbuDBConnection *ADB);
     // Reads every job again; the focused one stays focused.
     void Refresh();

@@ -633,7 +633,7 @@ TListingFilesResult TframePrints::SaveToFiles(const QString &ABaseDir, const QSt
 }
 
 std::function<void(QWidget *, const QString &)> TframePrints::OpenSingleFileHook = [](QWidget *AParent, const QString &AFile) {
-    TfrmTextView2 viewer(AParent);
+    TfrmTextFilesViewer viewer(AParent);
     viewer.AddEditor(QStringLiteral("Распечатки"), AFile, QStringLiteral("Распечатки"));
     if (viewer.TabCount() > 0 && viewer.Wrap(0)->Rich)
         viewer.Wrap(0)->Rich->setReadOnly(true);
@@ -705,9 +705,9 @@ int TframePrints::PrintListings()
         throw EbvxException(QStringLiteral("Не удалось начать печать"));
     const bool pdf = r.Format == TListingFormat::Pdf;
     // Text goes through a hidden viewer for its paged printing with header and footer.
-    std::unique_ptr<TfrmTextView2> viewer;
+    std::unique_ptr<TfrmTextFilesViewer> viewer;
     if (!pdf) {
-        viewer = std::make_unique<TfrmTextView2>(this);
+        viewer = std::make_unique<TfrmTextFilesViewer>(this);
         viewer->hide();
         CopyPrinterSetup(*FPrinter, *viewer->Printer());
         viewer->Header = GlobalReadString(QStringLiteral("listings"), QStringLiteral("header"), QString());

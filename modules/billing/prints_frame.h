@@ -134,7 +134,7 @@ private:
     void FillServiceClasses();
     void RememberCallTypes();
     void RestoreCallTypes();
-    bool DocListReportsProc(TfrmProgress *AForm, TMultiReports &APack);
+    bool DocListReportsProc(TfrmProgress *AForm, TMultiReports &pack);
     void FillDocPrintCodes();
 
     qint64 FClientID = 0;

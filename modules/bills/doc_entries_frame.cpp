@@ -1087,7 +1087,7 @@ TframeDocEntries::TframeDocEntries(QObject *AOwner)
         TfrmSelectSrvGroupSP dlg(this);
         dlg.Mode = smContract;
         dlg.setWindowTitle(QStringLiteral("Выбор договора"));
-        dlg.frameSelectServiceSP1->SetClientSelectMode(csmDocEntryGroups);
+        dlg.SetClientSelectMode(csmDocEntryGroups);
         return dlg.ShowModal() == mrOk ? dlg.ContractID : 0;
     };
     connect(vstTree, &QTreeWidget::currentItemChanged, this, [this] {

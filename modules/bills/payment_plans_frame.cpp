@@ -516,9 +516,9 @@ void TfrmPaymentPlan::accept()
     QDialog::accept();
 }
 
-// ---- TframePaymentPlans2 ------------------------------------------------------------------
+// ---- TframePaymentPlans ------------------------------------------------------------------
 
-TframePaymentPlans2::TframePaymentPlans2(QObject *AOwner)
+TframePaymentPlans::TframePaymentPlans(QObject *AOwner)
     : TswDataFrame(AOwner)
 {
     setObjectName(QStringLiteral("framePaymentPlans2"));
@@ -528,8 +528,8 @@ TframePaymentPlans2::TframePaymentPlans2(QObject *AOwner)
     auto *bar = new QToolBar(this);
     acNew = bar->addAction(QStringLiteral("Создать"), this, [this] { NewPlan(false); });
     acCopy = bar->addAction(QStringLiteral("Копировать"), this, [this] { NewPlan(true); });
-    acEdit = bar->addAction(QStringLiteral("Изменить"), this, &TframePaymentPlans2::EditPlan);
-    acDelete = bar->addAction(QStringLiteral("Удалить"), this, &TframePaymentPlans2::DeletePlan);
+    acEdit = bar->addAction(QStringLiteral("Изменить"), this, &TframePaymentPlans::EditPlan);
+    acDelete = bar->addAction(QStringLiteral("Удалить"), this, &TframePaymentPlans::DeletePlan);
     bar->addSeparator();
     bar->addWidget(new QLabel(QStringLiteral(" Привязка: "), bar));
     cmbPPG = new QComboBox(bar);
@@ -557,13 +557,13 @@ TframePaymentPlans2::TframePaymentPlans2(QObject *AOwner)
     });
 }
 
-void TframePaymentPlans2::DoLoadData()
+void TframePaymentPlans::DoLoadData()
 {
     TswDataFrame::DoLoadData();
     LoadLinks();
 }
 
-void TframePaymentPlans2::LoadLinks()
+void TframePaymentPlans::LoadLinks()
 {
     const TPaymentPlans::TLink link{_ClientGroupID, _ContractID, _ServiceGroupID};
     FLinks = TPaymentPlans::LinkGroups(Db(), link);
@@ -580,7 +580,7 @@ void TframePaymentPlans2::LoadLinks()
     RefreshPlans();
 }
 
-void TframePaymentPlans2::RefreshPlans()
+void TframePaymentPlans::RefreshPlans()
 {
     const int i = cmbPPG->currentData().toInt();
     const bool all = i < 0 || i >= FLinks.size();
@@ -619,13 +619,13 @@ void TframePaymentPlans2::RefreshPlans()
     UpdateActions();
 }
 
-qint64 TframePaymentPlans2::CurrentId() const
+qint64 TframePaymentPlans::CurrentId() const
 {
     QTreeWidgetItem *it = Grid->currentItem();
     return it ? it->data(0, kIdRole).toLongLong() : 0;
 }
 
-bool TframePaymentPlans2::Focus(qint64 AId)
+bool TframePaymentPlans::Focus(qint64 AId)
 {
     if (AId <= 0)
         return false;
@@ -637,7 +637,7 @@ bool TframePaymentPlans2::Focus(qint64 AId)
     return false;
 }
 
-const TPaymentPlans::TPlan *TframePaymentPlans2::Current() const
+const TPaymentPlans::TPlan *TframePaymentPlans::Current() const
 {
     const qint64 id = CurrentId();
     for (const TPaymentPlans::TPlan &p : FPlans)
@@ -646,7 +646,7 @@ const TPaymentPlans::TPlan *TframePaymentPlans2::Current() const
     return nullptr;
 }
 
-void TframePaymentPlans2::UpdateActions()
+void TframePaymentPlans::UpdateActions()
 {
     const TPaymentPlans::TPlan *p = Current();
     acNew->setEnabled(Right("payment_plans", avNew));
@@ -657,7 +657,7 @@ void TframePaymentPlans2::UpdateActions()
     acGoTo->setText(p && p->LinkLevel > 0 ? TPaymentPlans::GoToCaption(p->LinkLevel) : QStringLiteral("Перейти к"));
 }
 
-void TframePaymentPlans2::NewPlan(bool ACopy)
+void TframePaymentPlans::NewPlan(bool ACopy)
 {
     TPaymentPlans::TPlan p;
     QList<TPaymentPlans::TRate> rates;
@@ -680,7 +680,7 @@ void TframePaymentPlans2::NewPlan(bool ACopy)
     Focus(dlg.SavedId());
 }
 
-void TframePaymentPlans2::EditPlan()
+void TframePaymentPlans::EditPlan()
 {
     const TPaymentPlans::TPlan *cur = Current();
     if (!cur)
@@ -693,7 +693,7 @@ void TframePaymentPlans2::EditPlan()
     Focus(dlg.SavedId());
 }
 
-void TframePaymentPlans2::DeletePlan()
+void TframePaymentPlans::DeletePlan()
 {
     const TPaymentPlans::TPlan *cur = Current();
     if (!cur || Hooks.Ask(this, QStringLiteral("Вы действительно хотите удалить %1?").arg(QStringLiteral("условие оплаты"))) != QMessageBox::Yes)
@@ -711,7 +711,7 @@ void ShowPaymentPlans(QWidget *AOwner, qint64 AClientGroupId, qint64 AContractId
 {
     QPointer<TswDataForm> &window = OpenWindow();
     if (window) {
-        if (auto *f = window->findChild<TframePaymentPlans2 *>()) {
+        if (auto *f = window->findChild<TframePaymentPlans *>()) {
             f->_ClientGroupID = AClientGroupId;
             f->_ContractID = AContractId;
             f->_ServiceGroupID = AServiceGroupId;
@@ -723,8 +723,8 @@ void ShowPaymentPlans(QWidget *AOwner, qint64 AClientGroupId, qint64 AContractId
         window->activateWindow();
         return;
     }
-    const TswDataFrameClass cls{&TframePaymentPlans2::staticMetaObject, [=](QObject *AOwnerObj) -> TswDataFrame * {
-                                    auto *f = new TframePaymentPlans2(AOwnerObj);
+    const TswDataFrameClass cls{&TframePaymentPlans::staticMetaObject, [=](QObject *AOwnerObj) -> TswDataFrame * {
+                                    auto *f = new TframePaymentPlans(AOwnerObj);
                                     f->_ClientGroupID = AClientGroupId;
                                     f->_ContractID = AContractId;
                                     f->_ServiceGroupID = AServiceGroupId;
@@ -738,5 +738,5 @@ void SetPaymentPlansGoTo(std::function<void(int, const TPaymentPlans::TLink &)> 
 
 void RegisterPaymentPlansClasses()
 {
-    TbvxClassRegistry::Register<TframePaymentPlans2>(QStringLiteral("TframePaymentPlans2"));
+    TbvxClassRegistry::Register<TframePaymentPlans>(QStringLiteral("TframePaymentPlans"));
 }

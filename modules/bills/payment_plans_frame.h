@@ -102,7 +102,7 @@ private:
     QString FRefusal;
 };
 
-class TframePaymentPlans2 : public TswDataFrame
+class TframePaymentPlans : public TswDataFrame
 {
     Q_OBJECT
     Q_PROPERTY(qint64 ClientGroupID MEMBER _ClientGroupID)
@@ -110,7 +110,7 @@ class TframePaymentPlans2 : public TswDataFrame
     Q_PROPERTY(qint64 ServiceGroupID MEMBER _ServiceGroupID)
     Q_PROPERTY(bool SwitchToAll MEMBER _SwitchToAll)
 public:
-    explicit TframePaymentPlans2(QObject *AOwner = nullptr);
+    explicit TframePaymentPlans(QObject *AOwner = nullptr);
     QString GetCaption() override { return QStringLiteral("Условия оплаты"); }
 
     qint64 _ClientGroupID = 0, _ContractID = 0, _ServiceGroupID = 0;

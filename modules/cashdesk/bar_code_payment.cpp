@@ -280,9 +280,7 @@ TfrmBarCode::TfrmBarCode(TbuDBConnection *ADB, QWidget *AParent) : QDialog(APare
         if (btnRegPayment->isEnabled())
             RegPayment();
     });
-    connect(frameRegPayment->edPaymentName, &QLineEdit::textEdited, this, [this] { UpdateButtons(); });
-    connect(frameRegPayment->edPaymentDate, &QDateEdit::dateChanged, this, [this] { UpdateButtons(); });
-    connect(frameRegPayment->cmbPaymentType, &QComboBox::currentIndexChanged, this, [this] { UpdateButtons(); });
+    connect(frameRegPayment, &TframeRegPayment::Changed, this, [this] { UpdateButtons(); });
     ClearInfo();
 }
 
@@ -297,7 +295,7 @@ void TfrmBarCode::ClearInfo()
                       lblPayedSum, lblAccountBalace, lblSum, lblCurrP})
         L->clear();
     pnlCurrentBalance->setVisible(false);
-    frameRegPayment->edPaymentName->clear();
+    frameRegPayment->SetPaymentName(QString());
     edSumm->clear();
     edBarCode->clear();
     UpdateButtons();
@@ -371,7 +369,7 @@ void TfrmBarCode::ShowBill()
 {
     lbClient->setText(FBill.ClientName);
     lblContract->setText(FBill.BillBase);
-    frameRegPayment->edPaymentName->setText(QStringLiteral("[%1] %2").arg(FBill.BillNumber, FBill.BillBase));
+    frameRegPayment->SetPaymentName(QStringLiteral("[%1] %2").arg(FBill.BillNumber, FBill.BillBase));
     lblDocType->setText(FBill.DocTypeName + u' ');
     lblBillNumber->setText(FBill.BillNumber + u' ');
     lbBillDate->setText(QStringLiteral("от ") + FBill.BillDate.toString(QStringLiteral("dd.MM.yyyy")));

@@ -836,7 +836,7 @@ int ChooseClients(QWidget *AOwner, QString &ClientsIDs, QString &ClientsNames, q
 TSelectClientWrapper::TSelectClientWrapper(TWrapperList *AList, const QString &AIDField, const QString &ANameField,
                                            QWidget *ATextEdit, QLabel *AFieldCaptionLabel, QWidget *AButton,
                                            const QString &ANullCaption)
-    : TCustomEditButtonWrapper2(AList, AIDField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
+    : TIdNameEditButtonWrapper(AList, AIDField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, ANullCaption),
       Chooser(&ChooseClient)
 {
 }

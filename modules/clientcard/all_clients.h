@@ -97,7 +97,7 @@ bool ChooseClient(QWidget *AOwner, qint64 &ClientID, QString &ClientName, qint64
 int ChooseClients(QWidget *AOwner, QString &ClientsIDs, QString &ClientsNames, qint64 ClientGroupID);
 
 // A client id of a record chosen through ChooseClient and shown by name.
-class TSelectClientWrapper : public TCustomEditButtonWrapper2
+class TSelectClientWrapper : public TIdNameEditButtonWrapper
 {
 public:
     TSelectClientWrapper(TWrapperList *AList, const QString &AIDField, const QString &ANameField, QWidget *ATextEdit,

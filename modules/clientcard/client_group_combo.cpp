@@ -132,7 +132,7 @@ void TClientGroupSelectorCombo::ShowPopup()
         FNullRow->setStyleSheet(QStringLiteral("text-align: left; padding: 1px 4px;"));
         connect(FNullRow, &QPushButton::clicked, this, [this] { ClosePopup(true, true); });
         lay->addWidget(FNullRow);
-        FClientGroupsFrame = new TframeClientGroups2(FPopup);
+        FClientGroupsFrame = new TframeClientGroups(FPopup);
         FClientGroupsFrame->setParent(FPopup);
         lay->addWidget(FClientGroupsFrame);
         FClientGroupsFrame->PreInitForPopup();

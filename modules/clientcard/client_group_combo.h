@@ -41,7 +41,7 @@ public:
     void ShowPopup();
     // The pop-up and its frame once shown (tests, pictures).
     QFrame *Popup() const { return FPopup; }
-    TframeClientGroups2 *Frame() const { return FClientGroupsFrame; }
+    TframeClientGroups *Frame() const { return FClientGroupsFrame; }
     QPushButton *NullRow() const { return FNullRow; }
     bool PopupVisible() const;
     // Closes the pop-up; Confirmed takes the frame's current group (none from the no-group row).
@@ -63,7 +63,7 @@ private:
     bool FClosing = false;
     // Children of the combo box: gone with it, whichever goes first.
     QPointer<QFrame> FPopup;
-    QPointer<TframeClientGroups2> FClientGroupsFrame;
+    QPointer<TframeClientGroups> FClientGroupsFrame;
     QPointer<QPushButton> FNullRow;
 };
 

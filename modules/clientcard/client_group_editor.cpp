@@ -752,6 +752,6 @@ bool EditClientGroup(QWidget *AOwner, TbuRecord ARecord)
 
 void RegisterClientGroupClasses()
 {
-    TbvxClassRegistry::Register<TframeClientGroups2>(QStringLiteral("TframeClientGroups2"));
+    TbvxClassRegistry::Register<TframeClientGroups>(QStringLiteral("TframeClientGroups"));
     TbvxClassRegistry::Register<TfrmClientGroup>(QStringLiteral("TfrmClientGroup"));
 }

@@ -38,7 +38,7 @@ TbuRecord GroupById(TbuDataContainer *C, qint64 Id)
 
 // ---------------------------------------------------------------- the frame
 
-TframeClientGroups2::TframeClientGroups2(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+TframeClientGroups::TframeClientGroups(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 {
     setObjectName(QStringLiteral("frameClientGroups2"));
     acDelete->setShortcut(QKeySequence(Qt::Key_Delete));
@@ -86,31 +86,31 @@ TframeClientGroups2::TframeClientGroups2(QObject *AOwner) : TswDataFrameWrapper(
     };
 }
 
-void TframeClientGroups2::PreInitForSelectParentGroup(PSelectParentGroupData AData)
+void TframeClientGroups::PreInitForSelectParentGroup(PSelectParentGroupData AData)
 {
     FMode = fmSelectParentGroup;
     FSelectParentGroupData = AData;
 }
 
-void TframeClientGroups2::PreInitForPopup() { FMode = fmPopup; }
+void TframeClientGroups::PreInitForPopup() { FMode = fmPopup; }
 
-TframeClientGroups2::~TframeClientGroups2() = default;
+TframeClientGroups::~TframeClientGroups() = default;
 
-void TframeClientGroups2::PreInitForClientBelongs(qint64 AClientID)
+void TframeClientGroups::PreInitForClientBelongs(qint64 AClientID)
 {
     FMode = fmCheckClientBelongs;
     FCheckClientBelongsData = std::make_unique<TCheckClientBelongsData>();
     FCheckClientBelongsData->ClientID = AClientID;
 }
 
-void TframeClientGroups2::PreInitForNotificationBelongs(qint64 ANotificationID)
+void TframeClientGroups::PreInitForNotificationBelongs(qint64 ANotificationID)
 {
     FMode = fmCheckNotificationBelongs;
     FCheckNotificationBelongsData = std::make_unique<TCheckNotificationBelongsData>();
     FCheckNotificationBelongsData->NotificationID = ANotificationID;
 }
 
-bool TframeClientGroups2::CanChangeChecks() const
+bool TframeClientGroups::CanChangeChecks() const
 {
     if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
         return FCheckClientBelongsData->CanChangeChecks;
@@ -119,7 +119,7 @@ bool TframeClientGroups2::CanChangeChecks() const
     return false;
 }
 
-void TframeClientGroups2::SetCanChangeChecks(bool Value)
+void TframeClientGroups::SetCanChangeChecks(bool Value)
 {
     if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
         FCheckClientBelongsData->CanChangeChecks = Value;
@@ -127,7 +127,7 @@ void TframeClientGroups2::SetCanChangeChecks(bool Value)
         FCheckNotificationBelongsData->CanChangeChecks = Value;
 }
 
-TswContainerBuffer *TframeClientGroups2::CheckBuffer() const
+TswContainerBuffer *TframeClientGroups::CheckBuffer() const
 {
     if (FMode == fmCheckClientBelongs && FCheckClientBelongsData)
         return FCheckClientBelongsData->Buffer.get();
@@ -136,7 +136,7 @@ TswContainerBuffer *TframeClientGroups2::CheckBuffer() const
     return nullptr;
 }
 
-void TframeClientGroups2::SetGroupTick(qint64 AGroupId, bool AOn)
+void TframeClientGroups::SetGroupTick(qint64 AGroupId, bool AOn)
 {
     TbuRecord r = GroupById(Container(), AGroupId);
     if (!r || !Wrapper())
@@ -145,11 +145,11 @@ void TframeClientGroups2::SetGroupTick(qint64 AGroupId, bool AOn)
         vstData->SetCheckState(n, AOn ? csCheckedNormal : csUncheckedNormal);
 }
 
-void TframeClientGroups2::CheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, true); }
+void TframeClientGroups::CheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, true); }
 
-void TframeClientGroups2::UncheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, false); }
+void TframeClientGroups::UncheckGroupId(qint64 AGroupId) { SetGroupTick(AGroupId, false); }
 
-QList<qint64> TframeClientGroups2::CheckedGroupIds()
+QList<qint64> TframeClientGroups::CheckedGroupIds()
 {
     QList<qint64> ids;
     if (!Wrapper())
@@ -162,7 +162,7 @@ QList<qint64> TframeClientGroups2::CheckedGroupIds()
     return ids;
 }
 
-void TframeClientGroups2::DoInit()
+void TframeClientGroups::DoInit()
 {
     if (FMode == fmSelectParentGroup && FSelectParentGroupData && FSelectParentGroupData->Container)
         SetContainer(FSelectParentGroupData->Container);
@@ -235,7 +235,7 @@ void TframeClientGroups2::DoInit()
     }
 }
 
-void TframeClientGroups2::DoLoadData()
+void TframeClientGroups::DoLoadData()
 {
     if (TbuDataContainer *c = Container())
         c->SQLCheckUp(true, false);
@@ -266,7 +266,7 @@ void TframeClientGroups2::DoLoadData()
     vstData->Header().SetOptions(vstData->Header().Options() | hoAutoResize);
 }
 
-void TframeClientGroups2::DoCheckData()
+void TframeClientGroups::DoCheckData()
 {
     TswDataFrameWrapper::DoCheckData();
     TswContainerBuffer *b = CheckBuffer();
@@ -301,7 +301,7 @@ void TframeClientGroups2::DoCheckData()
     b->ApplyBatchOnDBSide(false, rmNone, false, TBatchOperations(bobDelete | bobUpdate | bobInsert));
 }
 
-void TframeClientGroups2::DoDone()
+void TframeClientGroups::DoDone()
 {
     TswDataFrameWrapper::DoDone();
     if (FCheckClientBelongsData) {
@@ -314,7 +314,7 @@ void TframeClientGroups2::DoDone()
     }
 }
 
-void TframeClientGroups2::DoLoadState()
+void TframeClientGroups::DoLoadState()
 {
     TswDataFrameWrapper::DoLoadState();
     SetCanRefresh(FMode == fmDefault);
@@ -333,7 +333,7 @@ void TframeClientGroups2::DoLoadState()
     }
 }
 
-void TframeClientGroups2::ApplyPopupLayout()
+void TframeClientGroups::ApplyPopupLayout()
 {
     vstData->Header().SetOptions(vstData->Header().Options() & ~hoVisible);
     TVirtualTreeColumns &cols = vstData->Header().Columns();
@@ -353,14 +353,14 @@ void TframeClientGroups2::ApplyPopupLayout()
     }
 }
 
-void TframeClientGroups2::DoSaveData()
+void TframeClientGroups::DoSaveData()
 {
     TswDataFrameWrapper::DoSaveData();
     if (FMode == fmSelectParentGroup && FSelectParentGroupData && ModalResult() == mrOk)
         FSelectParentGroupData->ParentGroupID = CurrentGroupId();
 }
 
-void TframeClientGroups2::DoRefresh()
+void TframeClientGroups::DoRefresh()
 {
     if (FMode == fmDefault)
         if (TbuDataContainer *c = Container())
@@ -368,18 +368,18 @@ void TframeClientGroups2::DoRefresh()
     TswDataFrameWrapper::DoRefresh();
 }
 
-qint64 TframeClientGroups2::CurrentGroupId()
+qint64 TframeClientGroups::CurrentGroupId()
 {
     return IdOf(Fld(Container(), "client_group_id"), CurrentRecord());
 }
 
-void TframeClientGroups2::SetCurrentGroupId(qint64 Value)
+void TframeClientGroups::SetCurrentGroupId(qint64 Value)
 {
     if (!GotoGroup(Value) && Wrapper())
         Wrapper()->SetCurrentRecord(nullptr);
 }
 
-bool TframeClientGroups2::GotoGroup(qint64 AGroupId)
+bool TframeClientGroups::GotoGroup(qint64 AGroupId)
 {
     TbuRecord r = GroupById(Container(), AGroupId);
     if (!r || !Wrapper())
@@ -388,7 +388,7 @@ bool TframeClientGroups2::GotoGroup(qint64 AGroupId)
     return Wrapper()->CurrentRecord() == r;
 }
 
-void TframeClientGroups2::acSelectUpdate(TbvxAction *A)
+void TframeClientGroups::acSelectUpdate(TbvxAction *A)
 {
     if (FMode == fmSelectParentGroup) {
         const qint64 cur = CurrentGroupId();
@@ -405,7 +405,7 @@ void TframeClientGroups2::acSelectUpdate(TbvxAction *A)
     TswDataFrameWrapper::acSelectUpdate(A);
 }
 
-void TframeClientGroups2::acDeleteExecute()
+void TframeClientGroups::acDeleteExecute()
 {
     TbuRecord r = CurrentRecord();
     if (!r || !Container())
@@ -413,14 +413,14 @@ void TframeClientGroups2::acDeleteExecute()
     DeleteClientGroup(this, Container(), r);
 }
 
-void TframeClientGroups2::acNewExecute(qint64 AParentId)
+void TframeClientGroups::acNewExecute(qint64 AParentId)
 {
     if (TbuRecord r = NewClientGroup(this, AParentId))
         if (Wrapper())
             Wrapper()->SetCurrentRecord(r);
 }
 
-void TframeClientGroups2::acEditExecute()
+void TframeClientGroups::acEditExecute()
 {
     if (TbuRecord r = CurrentRecord())
         EditClientGroup(this, r);
@@ -482,10 +482,10 @@ bool DeleteClientGroup(QWidget *AFrame, TbuDataContainer *AContainer, TbuRecord 
 bool SelectParentClientGroup(QWidget *AOwner, TSelectParentGroupData &AData)
 {
     auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &) {
-        if (auto *f = qobject_cast<TframeClientGroups2 *>(Sender); f && Operation == fcboPreInit)
+        if (auto *f = qobject_cast<TframeClientGroups *>(Sender); f && Operation == fcboPreInit)
             f->PreInitForSelectParentGroup(static_cast<PSelectParentGroupData>(ExtraData));
     };
-    return ShowFramerModal(AOwner, TswDataFrameClass::Of<TframeClientGroups2>(), dtDialog,
+    return ShowFramerModal(AOwner, TswDataFrameClass::Of<TframeClientGroups>(), dtDialog,
                            TswDlgOptions(doSelectMode) | doReadOnly, {}, callback, &AData)
            == mrOk;
 }
@@ -493,7 +493,7 @@ bool SelectParentClientGroup(QWidget *AOwner, TSelectParentGroupData &AData)
 QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId)
 {
     auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &Accept) {
-        auto *f = qobject_cast<TframeClientGroups2 *>(Sender);
+        auto *f = qobject_cast<TframeClientGroups *>(Sender);
         if (!f)
             return;
         const qint64 id = *static_cast<qint64 *>(ExtraData);
@@ -504,7 +504,7 @@ QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId)
             f->GotoGroup(id);
         }
     };
-    return ShowFramer(AOwner, TswDataFrameClass::Of<TframeClientGroups2>(), dtStatus, doAppWindow, {}, callback,
+    return ShowFramer(AOwner, TswDataFrameClass::Of<TframeClientGroups>(), dtStatus, doAppWindow, {}, callback,
                       &AGroupId)
         .Form;
 }

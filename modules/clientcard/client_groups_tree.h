@@ -41,12 +41,12 @@ struct TCheckNotificationBelongsData
     std::unique_ptr<TswContainerBuffer> Buffer;
 };
 
-class TframeClientGroups2 : public TswDataFrameWrapper
+class TframeClientGroups : public TswDataFrameWrapper
 {
     Q_OBJECT
 public:
-    explicit TframeClientGroups2(QObject *AOwner = nullptr);
-    ~TframeClientGroups2() override;
+    explicit TframeClientGroups(QObject *AOwner = nullptr);
+    ~TframeClientGroups() override;
 
     TframeClientGroupMode Mode() const { return FMode; }
     void PreInitForSelectParentGroup(PSelectParentGroupData AData);

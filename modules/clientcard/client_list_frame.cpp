@@ -870,6 +870,14 @@ void TframeClientList::TreeChange(PVirtualNode)
         FChangeTimer->start();
 }
 
+void TframeClientList::SetSearchText(const QString &AText) { edSearch->setEditText(AText); }
+
+void TframeClientList::FocusResults()
+{
+    if (vstSearch && vstSearch->isEnabled() && vstSearch->isVisible())
+        vstSearch->setFocus();
+}
+
 void TframeClientList::FlushChange()
 {
     FChangeTimer->stop();

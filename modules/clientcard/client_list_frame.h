@@ -114,6 +114,10 @@ public:
     QComboBox *cbCustomFilter = nullptr;
     TVirtualStringTree *vstSearch = nullptr;
     TSearchResultTree *prSearch() const { return FprSearch.get(); }
+    // The search line's text, as if typed (RunSearch looks for it).
+    void SetSearchText(const QString &AText);
+    // The found clients' list takes the focus when it is shown and enabled.
+    void FocusResults();
 
     // ---- the commands on the current client and the selected group ----
     TbvxAction *acNewClient = nullptr;
@@ -146,7 +150,7 @@ public:
     // The creation wizard; a client it created is put into the list and focused.
     void acNewClientByWizardExecute();
     // Puts a client a wizard created (id 0: none) into the list and focuses it.
-    void PutNewClient(qint64 AClientId);
+    void PutNewClient(qint64 id);
     // The wizard's run for a new client; tests replace it to drive the wizard (default: modal).
     // Returns the new client's id, 0 when none was created.
     std::function<qint64(QWidget *Owner)> ClientWizardShow;
@@ -165,7 +169,7 @@ public:
 
 protected:
     // Puts a client of the clients container into the result list and focuses it.
-    void AddClientToList(TbuDataContainer *Clients, TbuRecord Rec);
+    void AddClientToList(TbuDataContainer *clients, TbuRecord rec);
     void DoInit() override;
     void DoLoadData() override;
     void DoLoadState() override;

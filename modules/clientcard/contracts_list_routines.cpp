@@ -399,7 +399,7 @@ bool TContractRoutines::AllowRenew(TbuDataContainer *, const TRecordList &List)
 
 // ---- copies
 
-bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &D)
+bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &Data)
 {
     if (!IsClassAvailable("TfrmCopySrvGroup"))
         return false;
@@ -409,18 +409,18 @@ bool AskCopyOptions(QWidget *Owner, bool ClientMode, qint64 Preselected, TData &
     if (dlg->ShowModal() != mrOk)
         return false;
     const qint64 chosen = dlg->property("SelectedID").toLongLong();
-    (ClientMode ? D.FSelectedClientId : D.FSelectedContractID) = chosen;
-    D.FCloseOld = dlg->property("CloseServices").toBool();
-    D.FMoveResources = dlg->property("MoveResources").toBool();
+    (ClientMode ? Data.FSelectedClientId : Data.FSelectedContractID) = chosen;
+    Data.FCloseOld = dlg->property("CloseServices").toBool();
+    Data.FMoveResources = dlg->property("MoveResources").toBool();
     const QDate close = dlg->property("CloseDate").toDate();
-    D.FCloseDate = close.isValid() ? QDateTimeToDateTime(QDateTime(close, QTime())) : 0;
-    D.FMoveCDRS = dlg->property("MoveCDRS").toBool();
-    D.FOnlyActiveSrv = dlg->property("OnlyActiveSrv").toBool();
-    D.FCheckExists = dlg->property("CheckExists").toBool();
-    D.FSrvGroupSuf = dlg->property("SrvGroupSuffix").toString();
-    D.FOptions = dlg->property("Options").toLongLong();
-    D.FloginSuffix = dlg->property("LoginSuffix").toString();
-    D.FloginSuffixW = dlg->property("LoginSuffixW").toString();
+    Data.FCloseDate = close.isValid() ? QDateTimeToDateTime(QDateTime(close, QTime())) : 0;
+    Data.FMoveCDRS = dlg->property("MoveCDRS").toBool();
+    Data.FOnlyActiveSrv = dlg->property("OnlyActiveSrv").toBool();
+    Data.FCheckExists = dlg->property("CheckExists").toBool();
+    Data.FSrvGroupSuf = dlg->property("SrvGroupSuffix").toString();
+    Data.FOptions = dlg->property("Options").toLongLong();
+    Data.FloginSuffix = dlg->property("LoginSuffix").toString();
+    Data.FloginSuffixW = dlg->property("LoginSuffixW").toString();
     return true;
 }
 

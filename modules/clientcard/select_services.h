@@ -216,7 +216,8 @@ public:
     explicit TfrmSelectSrvGroupSP(QWidget *AOwner = nullptr);
     ~TfrmSelectSrvGroupSP() override;
 
-    TframeSelectServiceSP *frameSelectServiceSP1 = nullptr;
+    TframeSelectServiceSP *Selector() const { return frameSelectServiceSP1; }
+    void SetClientSelectMode(TClientSelectMode AMode) { frameSelectServiceSP1->SetClientSelectMode(AMode); }
     TClientSelectObject Mode = smSrvGroup;
     QString ServiceClasses, AccountingTypes;
     qint32 ClientGroupID = 0;
@@ -231,6 +232,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
 private:
+    TframeSelectServiceSP *frameSelectServiceSP1 = nullptr;
     bool FShown = false;
 };
 

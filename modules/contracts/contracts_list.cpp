@@ -36,7 +36,7 @@ bool Can(const QString &Object, TAllowVerb Verb)
 
 } // namespace
 
-TframeContracts1::TframeContracts1(QObject *AOwner) : TswDataFrameWrapper(AOwner)
+TframeContracts::TframeContracts(QObject *AOwner) : TswDataFrameWrapper(AOwner)
 {
     setObjectName(QStringLiteral("frameContracts1"));
     tbCaption = new QToolBar(this);
@@ -57,14 +57,14 @@ TframeContracts1::TframeContracts1(QObject *AOwner) : TswDataFrameWrapper(AOwner
     vstData->OnChange = [this](PVirtualNode) { GuardedCall([this] { SelectionChanged(); }); };
 }
 
-TframeContracts1::~TframeContracts1() = default;
+TframeContracts::~TframeContracts() = default;
 
-QString TframeContracts1::Caption() const { return tbiCaption->text(); }
-void TframeContracts1::SetCaption(const QString &V) { tbiCaption->setText(V); }
-bool TframeContracts1::CaptionVisible() const { return !tbCaption->isHidden(); }
-void TframeContracts1::SetCaptionVisible(bool V) { tbCaption->setVisible(V); }
+QString TframeContracts::Caption() const { return tbiCaption->text(); }
+void TframeContracts::SetCaption(const QString &V) { tbiCaption->setText(V); }
+bool TframeContracts::CaptionVisible() const { return !tbCaption->isHidden(); }
+void TframeContracts::SetCaptionVisible(bool V) { tbCaption->setVisible(V); }
 
-void TframeContracts1::BuildActions()
+void TframeContracts::BuildActions()
 {
     auto make = [this](TbvxAction *&A, const char *Name, const QString &Caption, std::function<void()> Exec,
                        std::function<bool()> Enabled) {
@@ -145,7 +145,7 @@ void TframeContracts1::BuildActions()
          [this] { return !FSelRecList.isEmpty() && bool(GoToBillsByContracts()); });
 }
 
-void TframeContracts1::DoInit()
+void TframeContracts::DoInit()
 {
     if (!Container())
         if (TbuDataContainer *cc = CurrentDatabase()->FindContainer(u"client_contracts"_qs))
@@ -209,7 +209,7 @@ void TframeContracts1::DoInit()
 
 // The frame's own copy of the container shows the contract's name first (the tree hangs on it)
 // with the list's captions; the keys and the technical columns stay out of sight.
-void TframeContracts1::ShapeColumns()
+void TframeContracts::ShapeColumns()
 {
     TbuDataContainer *c = Container();
     if (!c || !c->IsClone())
@@ -235,7 +235,7 @@ void TframeContracts1::ShapeColumns()
 
 // Additional agreements and main contracts on their own backgrounds; terminated and inactive
 // contracts in grey.
-void TframeContracts1::AddRowFormats()
+void TframeContracts::AddRowFormats()
 {
     TFormattingsList *list = Wrapper()->Formattings();
     TbuDataContainer *c = Container();
@@ -258,7 +258,7 @@ void TframeContracts1::AddRowFormats()
     add(active, [active](TbuRecord R) { return !active->AsBool(R); }, clNone, clGray);
 }
 
-void TframeContracts1::DoLoadData()
+void TframeContracts::DoLoadData()
 {
     TswDataFrameWrapper::DoLoadData();
     if (Wrapper()) {
@@ -272,7 +272,7 @@ void TframeContracts1::DoLoadData()
     tbData->setVisible(!ro);
 }
 
-void TframeContracts1::DoRefresh()
+void TframeContracts::DoRefresh()
 {
     RefreshContainer();
     if (Wrapper() && Wrapper()->Records())
@@ -285,7 +285,7 @@ void TframeContracts1::DoRefresh()
     }
 }
 
-void TframeContracts1::DoLoadState()
+void TframeContracts::DoLoadState()
 {
     TswDataFrameWrapper::DoLoadState();
     HangAgreements();
@@ -293,7 +293,7 @@ void TframeContracts1::DoLoadState()
 
 // The grid lays the records out flat (or by its groups); without user grouping each additional
 // agreement is moved under its main contract. A parent chain that loops stays flat.
-void TframeContracts1::HangAgreements()
+void TframeContracts::HangAgreements()
 {
     TbuDataContainer *c = Container();
     if (!c || !Wrapper() || !Wrapper()->Records())
@@ -301,23 +301,23 @@ void TframeContracts1::HangAgreements()
     HangRecordsBySelfParent(Wrapper(), vstData, c->FieldByName(u"contract_id"_qs), c->FieldByName(u"par_contract_id"_qs));
 }
 
-void TframeContracts1::DoDone()
+void TframeContracts::DoDone()
 {
     FSelRecList.clear();
     TswDataFrameWrapper::DoDone();
 }
 
-TbuRecord TframeContracts1::DoGetCurrentRecord()
+TbuRecord TframeContracts::DoGetCurrentRecord()
 {
     return Wrapper() && vstData->SelectedCount() == 1 ? Wrapper()->CurrentRecord() : nullptr;
 }
 
-TbuRecord TframeContracts1::Current()
+TbuRecord TframeContracts::Current()
 {
     return DataLoaded() ? CurrentRecord() : nullptr;
 }
 
-void TframeContracts1::RefreshContainer()
+void TframeContracts::RefreshContainer()
 {
     TbuDataContainer *c = Container();
     if (!c)
@@ -331,7 +331,7 @@ void TframeContracts1::RefreshContainer()
     c->SQLCheckUp(true, true, c->FieldByName(u"client_id"_qs)->SQLName() + u" = :client_id"_qs);
 }
 
-void TframeContracts1::RereadRows()
+void TframeContracts::RereadRows()
 {
     TbuDataContainer *c = Container();
     if (!c || FClientId <= 0)
@@ -348,7 +348,7 @@ void TframeContracts1::RereadRows()
         v->viewport()->update();
 }
 
-void TframeContracts1::UpdateClient(qint64 ClientID)
+void TframeContracts::UpdateClient(qint64 ClientID)
 {
     if (ClientID == FClientId && DataLoaded())
         return;
@@ -357,13 +357,13 @@ void TframeContracts1::UpdateClient(qint64 ClientID)
         Refresh();
 }
 
-void TframeContracts1::GoToContractId(qint64 ContractId)
+void TframeContracts::GoToContractId(qint64 ContractId)
 {
     GoToID(ContractId);
     SelectionChanged();
 }
 
-bool TframeContracts1::SetContractId(qint64 ContractId)
+bool TframeContracts::SetContractId(qint64 ContractId)
 {
     if (ContractId <= 0) {
         SetCurrentRecord(nullptr);
@@ -377,21 +377,21 @@ bool TframeContracts1::SetContractId(qint64 ContractId)
     return true;
 }
 
-void TframeContracts1::AnnounceChange()
+void TframeContracts::AnnounceChange()
 {
     if (OnChange)
         OnChange(this);
     FForceRefreshContractChilds = false;
 }
 
-void TframeContracts1::RefreshRequest()
+void TframeContracts::RefreshRequest()
 {
     QApplication::processEvents();
     if (OnRefreshRequest)
         OnRefreshRequest(this);
 }
 
-void TframeContracts1::SelectionChanged()
+void TframeContracts::SelectionChanged()
 {
     if (!DataLoaded())
         return;
@@ -405,7 +405,7 @@ void TframeContracts1::SelectionChanged()
     AnnounceChange();
 }
 
-void TframeContracts1::acNewExecute()
+void TframeContracts::acNewExecute()
 {
     if (TbuRecord r = TContractRoutines::New(FClientId, Container(), this)) {
         const qint64 id = Container()->FieldByName(u"contract_id"_qs)->AsInt64(r);
@@ -415,7 +415,7 @@ void TframeContracts1::acNewExecute()
     }
 }
 
-void TframeContracts1::acNewAdditionalContractExecute()
+void TframeContracts::acNewAdditionalContractExecute()
 {
     if (TbuRecord r = TContractRoutines::NewSubContr(Container(), Current(), this)) {
         const qint64 id = Container()->FieldByName(u"contract_id"_qs)->AsInt64(r);
@@ -425,7 +425,7 @@ void TframeContracts1::acNewAdditionalContractExecute()
     }
 }
 
-void TframeContracts1::acEditExecute()
+void TframeContracts::acEditExecute()
 {
     TbuRecord r = Current();
     const qint64 id = Container()->FieldByName(u"contract_id"_qs)->AsInt64(r);
@@ -435,7 +435,7 @@ void TframeContracts1::acEditExecute()
     }
 }
 
-void TframeContracts1::acDeleteExecute()
+void TframeContracts::acDeleteExecute()
 {
     const TRecordList list = FSelRecList;
     if (TContractRoutines::Delete(Container(), list, FtbServiceGroups, this)) {
@@ -444,19 +444,19 @@ void TframeContracts1::acDeleteExecute()
     }
 }
 
-void TframeContracts1::acCloseResExecute()
+void TframeContracts::acCloseResExecute()
 {
     if (TContractRoutines::CloseOpen(Container(), FSelRecList, 0, 0, true, caClose, this))
         RefreshRequest();
 }
 
-std::function<void(const QList<qint64> &ContractIds)> &TframeContracts1::GoToBillsByContracts()
+std::function<void(const QList<qint64> &ContractIds)> &TframeContracts::GoToBillsByContracts()
 {
     static std::function<void(const QList<qint64> &)> hook;
     return hook;
 }
 
-void TframeContracts1::acCreateContractsByWizardExecute()
+void TframeContracts::acCreateContractsByWizardExecute()
 {
     TbuDataContainer *clients = CurrentDatabase()->FindContainer(u"clients"_qs);
     TbuRecord client = nullptr;
@@ -466,13 +466,13 @@ void TframeContracts1::acCreateContractsByWizardExecute()
         RefreshRequest();
 }
 
-void TframeContracts1::acCreateSrvGroupsByWizardExecute()
+void TframeContracts::acCreateSrvGroupsByWizardExecute()
 {
     if (TbuRecord r = Current(); r && ClientWizardOnParent && ClientWizardOnParent(this, Container(), r))
         RefreshRequest();
 }
 
-void TframeContracts1::acGoToBillsExecute()
+void TframeContracts::acGoToBillsExecute()
 {
     QList<qint64> ids;
     for (TbuRecord r : FSelRecList)
@@ -480,7 +480,7 @@ void TframeContracts1::acGoToBillsExecute()
     GoToBillsByContracts()(ids);
 }
 
-void TframeContracts1::acCopyContractExecute()
+void TframeContracts::acCopyContractExecute()
 {
     TData d;
     d.FSelectedContractID = Container()->FieldByName(u"contract_id"_qs)->AsInt64(Current());
@@ -497,7 +497,7 @@ void TframeContracts1::acCopyContractExecute()
     });
 }
 
-void TframeContracts1::acRenewContractExecute()
+void TframeContracts::acRenewContractExecute()
 {
     qint64 renewed = 0;
     if (!TContractRoutines::Renew(Container(), FSelRecList, renewed, this))
@@ -507,7 +507,7 @@ void TframeContracts1::acRenewContractExecute()
 }
 
 // The move dialog works on a user edit of the contract; the list reloads when it moved.
-void TframeContracts1::acMoveContractsExecute()
+void TframeContracts::acMoveContractsExecute()
 {
     TbuRecord r = Current();
     if (!r)
@@ -529,14 +529,14 @@ void TframeContracts1::acMoveContractsExecute()
         RefreshRequest();
 }
 
-void TframeContracts1::acWWWResetPasswordExecute()
+void TframeContracts::acWWWResetPasswordExecute()
 {
     TContractRoutines::WWWResetPassword(Container(), Current());
 }
 
 void RegisterClientObjectsClasses()
 {
-    TbvxClassRegistry::Register<TframeContracts1>();
+    TbvxClassRegistry::Register<TframeContracts>();
     // Made by name (as record forms are) the card edits the pending user insert or edit of the
     // data module's clients container; without one there is nothing to edit.
     TbvxClassRegistry::RegisterClass(QStringLiteral("TfrmClient"), &TfrmClient::staticMetaObject,

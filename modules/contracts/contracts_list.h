@@ -13,12 +13,12 @@
 class QLabel;
 class QToolBar;
 
-class TframeContracts1 : public TswDataFrameWrapper, public IClientFrame
+class TframeContracts : public TswDataFrameWrapper, public IClientFrame
 {
     Q_OBJECT
 public:
-    explicit TframeContracts1(QObject *AOwner = nullptr);
-    ~TframeContracts1() override;
+    explicit TframeContracts(QObject *AOwner = nullptr);
+    ~TframeContracts() override;
 
     qint64 ClientId() const { return FClientId; }
     void SetClientId(qint64 V) { FClientId = V; }
@@ -43,8 +43,8 @@ public:
     // The one selected row, else none.
     TbuRecord Current();
 
-    std::function<void(TframeContracts1 *Sender)> OnChange;
-    std::function<void(TframeContracts1 *Sender)> OnRefreshRequest;
+    std::function<void(TframeContracts *Sender)> OnChange;
+    std::function<void(TframeContracts *Sender)> OnRefreshRequest;
     // The main window's go-to of the documents of contracts; unset, the action is not offered.
     static std::function<void(const QList<qint64> &ContractIds)> &GoToBillsByContracts();
 

@@ -71,10 +71,10 @@ TframeClientContracts::TframeClientContracts(QObject *AOwner) : TswDataFrame(AOw
     // The idle pass over the toolbars runs while the workspace is shown.
     auto *idle = new TbvxAction(QStringLiteral("acToolbarsIdle"), QString(), this);
     idle->OnUpdate = [this](TbvxAction *) { UpdateToolbars(); };
-    frameContracts = new TframeContracts1(this);
+    frameContracts = new TframeContracts(this);
     frameServiceGroups = new TframeSrvGroups(this);
-    frameServices = new TframeServices1(this);
-    frameWires = TbvxClassRegistry::CreateAs<TframeContractsChild>(u"TframeWires1"_qs, this).release();
+    frameServices = new TframeGroupServices(this);
+    frameWires = TbvxClassRegistry::CreateAs<TframeContractsChild>(u"TframeGroupWires"_qs, this).release();
     frameContracts->SetCaption(u"Договоры"_qs);
     frameServiceGroups->SetCaption(u"Группы услуг"_qs);
     frameServices->SetCaption(u"Услуги"_qs);
@@ -97,8 +97,8 @@ void TframeClientContracts::DoInit()
 
     frameContracts->Init(this);
     frameContracts->SetMultiSelect(true);
-    frameContracts->OnChange = [this](TframeContracts1 *) { GuardedCall([this] { ContractsChanged(); }); };
-    frameContracts->OnRefreshRequest = [this](TframeContracts1 *S) { RefreshRequested(S); };
+    frameContracts->OnChange = [this](TframeContracts *) { GuardedCall([this] { ContractsChanged(); }); };
+    frameContracts->OnRefreshRequest = [this](TframeContracts *S) { RefreshRequested(S); };
     frameContracts->tbData->hide();
     WireWizardActions();
 
@@ -554,7 +554,7 @@ void RegisterContractsWorkspaceClasses()
 {
     TbvxClassRegistry::Register<TframeClientContracts>();
     TbvxClassRegistry::Register<TframeSrvGroups>();
-    TbvxClassRegistry::Register<TframeServices1>();
+    TbvxClassRegistry::Register<TframeGroupServices>();
 }
 
 #include "moc_contracts_workspace.cpp"

@@ -10,9 +10,9 @@
 
 class QSplitter;
 class QTabWidget;
-class TframeContracts1;
+class TframeContracts;
 class TframeSrvGroups;
-class TframeServices1;
+class TframeGroupServices;
 
 enum TFramesLayout { flThreeTabs = 0, flTwoTabs = 1, flSquare = 2, flTable = 3 };
 
@@ -23,10 +23,10 @@ public:
     explicit TframeClientContracts(QObject *AOwner = nullptr);
     ~TframeClientContracts() override;
 
-    TframeContracts1 *frameContracts = nullptr;
+    TframeContracts *frameContracts = nullptr;
     TframeSrvGroups *frameServiceGroups = nullptr;
-    TframeServices1 *frameServices = nullptr;
-    // The resources pane (TframeWires1 of the resources), made by class name.
+    TframeGroupServices *frameServices = nullptr;
+    // The resources pane (TframeGroupWires of the resources), made by class name.
     TframeContractsChild *frameWires = nullptr;
 
     TFramesLayout FramesLayout() const { return FFramesLayout; }

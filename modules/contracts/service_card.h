@@ -143,7 +143,7 @@ private:
     void CreateWrappers();
     void LoadGroupPackages();
     void FillAuxContracts();
-    void ReadServiceType(QString &Error, QString &TypeTable);
+    void ReadServiceType(QString &Error, QString &Table);
     QString PackageView();
     QString PackageDetails(const TSrvGrPackage &Package);
     QString PlanGroupView();

@@ -25,7 +25,7 @@
 #include <QMenu>
 #include <QToolBar>
 
-TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
+TframeGroupServices::TframeGroupServices(QObject *AOwner) : TframeContractsChild(AOwner)
 {
     setObjectName(QStringLiteral("frameServices1"));
     auto selected = [this] { return !SelectedRecordList().isEmpty(); };
@@ -97,7 +97,7 @@ TframeServices1::TframeServices1(QObject *AOwner) : TframeContractsChild(AOwner)
     acGroupServices->setVisible(false);
 }
 
-void TframeServices1::FindServicesLv()
+void TframeGroupServices::FindServicesLv()
 {
     FServicesLvExists = false;
     FViewRefName.clear();
@@ -115,12 +115,12 @@ void TframeServices1::FindServicesLv()
         FViewRefName = lv->RefName();
 }
 
-QString TframeServices1::SourceRefName(bool AHideOutdated) const
+QString TframeGroupServices::SourceRefName(bool AHideOutdated) const
 {
     return AHideOutdated && FServicesLvExists ? FViewRefName : FTableRefName;
 }
 
-void TframeServices1::ApplySourceSwitch()
+void TframeGroupServices::ApplySourceSwitch()
 {
     TbuDataContainer *c = Container();
     const QString ref = SourceRefName(acGroupServices->isChecked());
@@ -133,13 +133,13 @@ void TframeServices1::ApplySourceSwitch()
     }
 }
 
-PVirtualNode TframeServices1::CurrentNode() const
+PVirtualNode TframeGroupServices::CurrentNode() const
 {
-    TbuRecord r = const_cast<TframeServices1 *>(this)->Current();
+    TbuRecord r = const_cast<TframeGroupServices *>(this)->Current();
     return r && Proxy() ? Proxy()->FindNode(r) : nullptr;
 }
 
-PVirtualNode TframeServices1::Neighbour(PVirtualNode N, bool Up) const
+PVirtualNode TframeGroupServices::Neighbour(PVirtualNode N, bool Up) const
 {
     for (PVirtualNode s = Up ? vstTree->GetPreviousSibling(N) : vstTree->GetNextSibling(N); s;
          s = Up ? vstTree->GetPreviousSibling(s) : vstTree->GetNextSibling(s))
@@ -149,7 +149,7 @@ PVirtualNode TframeServices1::Neighbour(PVirtualNode N, bool Up) const
 }
 
 // The service's order, or its place among its siblings when it has none.
-qint64 TframeServices1::OrderOf(PVirtualNode N) const
+qint64 TframeGroupServices::OrderOf(PVirtualNode N) const
 {
     TbuField *order = Container()->FieldByName(u"sort_order"_qs);
     TbuRecord r = Proxy()->GetNodeRecord(N);
@@ -188,13 +188,13 @@ void Committed(TbuDBConnection *C, F &&Work)
 
 } // namespace
 
-void TframeServices1::TreeSortChosen()
+void TframeGroupServices::TreeSortChosen()
 {
     if (FUserSorted && TreeSortField() != u"sort_order"_qs)
         SetUserSorted(false, false);
 }
 
-void TframeServices1::SetUserSorted(bool V, bool AFillOrders)
+void TframeGroupServices::SetUserSorted(bool V, bool AFillOrders)
 {
     acShowSortOrder->setChecked(V);
     if (V == FUserSorted)
@@ -220,7 +220,7 @@ void TframeServices1::SetUserSorted(bool V, bool AFillOrders)
     Refresh();
 }
 
-bool TframeServices1::MoveService(bool Up)
+bool TframeGroupServices::MoveService(bool Up)
 {
     PVirtualNode n = CurrentNode();
     PVirtualNode other = n ? Neighbour(n, Up) : nullptr;
@@ -239,7 +239,7 @@ bool TframeServices1::MoveService(bool Up)
     return true;
 }
 
-void TframeServices1::DoInit()
+void TframeGroupServices::DoInit()
 {
     if (!Container())
         if (TbuDataContainer *s = CurrentDatabase()->FindContainer(u"services"_qs))
@@ -328,7 +328,7 @@ void TframeServices1::DoInit()
     acArchive->setVisible(TArchiveRoutines::ArchiveOffered());
 }
 
-void TframeServices1::DoLoadData()
+void TframeGroupServices::DoLoadData()
 {
     // The source is chosen before the first load; without the view a stored check does nothing.
     FindServicesLv();
@@ -345,13 +345,13 @@ void TframeServices1::DoLoadData()
     acArchive->setVisible(!ro && TArchiveRoutines::ArchiveOffered());
 }
 
-QString TframeServices1::GetWhereClause() { return MembersWhereClause(TContractsPaneRoutines::ServicesOfChosenGroupsCondition()); }
+QString TframeGroupServices::GetWhereClause() { return MembersWhereClause(TContractsPaneRoutines::ServicesOfChosenGroupsCondition()); }
 
-void TframeServices1::LoadRecords() { LoadGroupMembers(); }
+void TframeGroupServices::LoadRecords() { LoadGroupMembers(); }
 
-bool TframeServices1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
+bool TframeGroupServices::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
 
-void TframeServices1::AddRowFormats()
+void TframeGroupServices::AddRowFormats()
 {
     TframeContractsChild::AddRowFormats();
     TbuField *locked = Container()->FindField(u"$is_locked_now"_qs);
@@ -363,20 +363,20 @@ void TframeServices1::AddRowFormats()
     f->SetBkColor(0x00D5D5FF);
 }
 
-void TframeServices1::acDeleteExecute()
+void TframeGroupServices::acDeleteExecute()
 {
     const TRecordList list = SelectedRecordList();
     if (TServiceRoutines::Delete(Container(), list, this))
         RequestRefresh();
 }
 
-TframeContractsChild::TTreeShape TframeServices1::TreeShape() const
+TframeContractsChild::TTreeShape TframeGroupServices::TreeShape() const
 {
     const QString sort = u"service_no;$service_type_name;$period"_qs;
     return {QString(), u"service_group_id"_qs, true, FUserSorted ? u"sort_order;"_qs + sort : sort, false, 1};
 }
 
-void TframeServices1::DoLoadState()
+void TframeGroupServices::DoLoadState()
 {
     TframeContractsChild::DoLoadState();
     if (TGlobalConfig *c = GlobalConfig()) {
@@ -387,7 +387,7 @@ void TframeServices1::DoLoadState()
     }
 }
 
-void TframeServices1::DoSaveState()
+void TframeGroupServices::DoSaveState()
 {
     TframeContractsChild::DoSaveState();
     if (TGlobalConfig *c = GlobalConfig()) {
@@ -396,7 +396,7 @@ void TframeServices1::DoSaveState()
     }
 }
 
-void TframeServices1::ShowCalls()
+void TframeGroupServices::ShowCalls()
 {
     // One window per class of the chosen services that are rated by their traffic.
     TbuDataContainer *c = Container();
@@ -414,7 +414,7 @@ void TframeServices1::ShowCalls()
     }
 }
 
-void TframeServices1::ShowSoper()
+void TframeGroupServices::ShowSoper()
 {
     TbuDataContainer *c = Container();
     TbuField *id = c->FieldByName(u"service_id"_qs);

@@ -4,11 +4,11 @@
 
 #include "contracts/contracts_child.h"
 
-class TframeServices1 : public TframeContractsChild
+class TframeGroupServices : public TframeContractsChild
 {
     Q_OBJECT
 public:
-    explicit TframeServices1(QObject *AOwner = nullptr);
+    explicit TframeGroupServices(QObject *AOwner = nullptr);
 
     QString GetWhereClause() override;
 

@@ -306,23 +306,23 @@ void TframeEvents::OpenHotLink()
     }
 }
 
-QList<QPair<QString, QString>> TframeEvents::RecordFields(const TEventRow &E)
+QList<QPair<QString, QString>> TframeEvents::RecordFields(const TEventRow &AEvent)
 {
-    const QString level = EventLevels().value(E.Level.toInt()).second;
-    return {{QStringLiteral("ID"), QString::number(E.Id)},
-            {QStringLiteral("Время"), E.Dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))},
-            {QStringLiteral("Уровень"), E.Level},
+    const QString level = EventLevels().value(AEvent.Level.toInt()).second;
+    return {{QStringLiteral("ID"), QString::number(AEvent.Id)},
+            {QStringLiteral("Время"), AEvent.Dt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))},
+            {QStringLiteral("Уровень"), AEvent.Level},
             {QStringLiteral("Тип"), level},
-            {QStringLiteral("Session ID"), QString::number(E.SessionId)},
-            {QStringLiteral("SID"), QString::number(E.Sid)},
-            {QStringLiteral("Модуль"), E.Module},
-            {QStringLiteral("ID события"), QString::number(E.TypeId)},
-            {QStringLiteral("Событие"), E.TypeDescr},
-            {QStringLiteral("ID сотрудника"), QString::number(E.PersonId)},
-            {QStringLiteral("Сотрудник"), E.PersonName},
-            {QStringLiteral("Подробности"), E.Description},
-            {QStringLiteral("ID компании"), E.CompanyId ? QString::number(E.CompanyId) : QString()},
-            {QStringLiteral("Компания"), E.Company}};
+            {QStringLiteral("Session ID"), QString::number(AEvent.SessionId)},
+            {QStringLiteral("SID"), QString::number(AEvent.Sid)},
+            {QStringLiteral("Модуль"), AEvent.Module},
+            {QStringLiteral("ID события"), QString::number(AEvent.TypeId)},
+            {QStringLiteral("Событие"), AEvent.TypeDescr},
+            {QStringLiteral("ID сотрудника"), QString::number(AEvent.PersonId)},
+            {QStringLiteral("Сотрудник"), AEvent.PersonName},
+            {QStringLiteral("Подробности"), AEvent.Description},
+            {QStringLiteral("ID компании"), AEvent.CompanyId ? QString::number(AEvent.CompanyId) : QString()},
+            {QStringLiteral("Компания"), AEvent.Company}};
 }
 
 void TframeEvents::ShowCurrentRecord()

@@ -668,16 +668,16 @@ void TfrmImportData::BuildMapping()
         frameFields->resizeColumnToContents(c);
 }
 
-void TfrmImportData::SetMappingRow(int ARow, const TImportMapping *M)
+void TfrmImportData::SetMappingRow(int ARow, const TImportMapping *AMapping)
 {
     const auto number = [](int AValue) { return AValue > 0 ? QString::number(AValue) : QString(); };
-    frameFields->item(ARow, colFileField)->setText(M ? M->FileField : QString());
-    frameFields->item(ARow, colPosition)->setText(M ? number(M->Position) : QString());
-    frameFields->item(ARow, colWidth)->setText(M ? number(M->Width) : QString());
-    frameFields->item(ARow, colFormat)->setText(M ? M->Format : QString());
+    frameFields->item(ARow, colFileField)->setText(AMapping ? AMapping->FileField : QString());
+    frameFields->item(ARow, colPosition)->setText(AMapping ? number(AMapping->Position) : QString());
+    frameFields->item(ARow, colWidth)->setText(AMapping ? number(AMapping->Width) : QString());
+    frameFields->item(ARow, colFormat)->setText(AMapping ? AMapping->Format : QString());
     // A default of an older template is not shown; it stays with the template and is proposed
     // when the value is asked.
-    frameFields->item(ARow, colField)->setData(Qt::UserRole + 1, M ? M->DefaultValue : QString());
+    frameFields->item(ARow, colField)->setData(Qt::UserRole + 1, AMapping ? AMapping->DefaultValue : QString());
 }
 
 bool TfrmImportData::IsRequiredRow(int ARow) const

@@ -517,20 +517,20 @@ void TfrmServiceWizard::SetCurrent(QTreeWidgetItem *AItem)
     UpdateActions();
 }
 
-QString TfrmServiceWizard::PlanText(const TTmplService &S)
+QString TfrmServiceWizard::PlanText(const TTmplService &AService)
 {
-    if (S.PlanGroupId == 0)
+    if (AService.PlanGroupId == 0)
         return QStringLiteral("(выбрать план)");
-    const TPlanType kind = TPlanRoutines::GetPlanTypeForAccType(S.AccountingType);
+    const TPlanType kind = TPlanRoutines::GetPlanTypeForAccType(AService.AccountingType);
     if (kind == ttNone)
         return QStringLiteral("(выбрать план)");
-    if (S.SubtableId == 0) {
-        const QString name = TPlanRoutines::GetPlanGroupName(kind, S.PlanGroupId);
+    if (AService.SubtableId == 0) {
+        const QString name = TPlanRoutines::GetPlanGroupName(kind, AService.PlanGroupId);
         if (name.isEmpty())
             return QStringLiteral("! План не найден");
-        return name + QStringLiteral(" (") + TPlanRoutines::GetPlanGroupCurr(kind, S.PlanGroupId) + QStringLiteral(")");
+        return name + QStringLiteral(" (") + TPlanRoutines::GetPlanGroupCurr(kind, AService.PlanGroupId) + QStringLiteral(")");
     }
-    return TPlanRoutines::GetPlanInfo(S.AccountingType, S.PlanGroupId, S.SubtableId, false).Name;
+    return TPlanRoutines::GetPlanInfo(AService.AccountingType, AService.PlanGroupId, AService.SubtableId, false).Name;
 }
 
 void TfrmServiceWizard::BuildTree(int AKind, qint64 AKey)
@@ -651,16 +651,16 @@ void TfrmServiceWizard::SetServiceProps(int AServiceIndex, const TTmplService &A
         n->setText(1, ServiceText(s));
 }
 
-QString TfrmServiceWizard::ServiceText(const TTmplService &S)
+QString TfrmServiceWizard::ServiceText(const TTmplService &AService)
 {
-    QStringList parts{PlanText(S)};
-    if (S.DiscountMethodId > 0)
-        parts << S.DiscountMethodName + (S.DiscountMethodParams.isEmpty() ? QString() : QStringLiteral(" (") + S.DiscountMethodParams + u')');
-    if (!S.RoundLen.isNull())
-        parts << QStringLiteral("точность %1").arg(S.RoundLen.toInt());
-    if (!S.QtySum.isEmpty())
-        parts << QStringLiteral("стоимость %1").arg(S.QtySum);
-    if (!S.DoCopy)
+    QStringList parts{PlanText(AService)};
+    if (AService.DiscountMethodId > 0)
+        parts << AService.DiscountMethodName + (AService.DiscountMethodParams.isEmpty() ? QString() : QStringLiteral(" (") + AService.DiscountMethodParams + u')');
+    if (!AService.RoundLen.isNull())
+        parts << QStringLiteral("точность %1").arg(AService.RoundLen.toInt());
+    if (!AService.QtySum.isEmpty())
+        parts << QStringLiteral("стоимость %1").arg(AService.QtySum);
+    if (!AService.DoCopy)
         parts << QStringLiteral("не копировать");
     return parts.join(QStringLiteral("; "));
 }

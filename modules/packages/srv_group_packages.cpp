@@ -111,7 +111,7 @@ std::function<void(QWidget *, qint64, qint64)> GoToTarPack;
 
 TSelectTarPackWrapper::TSelectTarPackWrapper(TWrapperList *AList, const QString &AIDField, const QString &ANameField,
                                              QWidget *ATextEdit, QLabel *AFieldCaptionLabel, QWidget *AButton)
-    : TCustomEditButtonWrapper2(AList, AIDField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, DefaultNullCaption)
+    : TIdNameEditButtonWrapper(AList, AIDField, ANameField, ATextEdit, AFieldCaptionLabel, AButton, DefaultNullCaption)
 {
 }
 

@@ -39,7 +39,7 @@ extern std::function<void(QWidget *AOwner, qint64 ATarPackId, qint64 ATarPackDet
 
 // An edit with a button bound to a package id and its name: the button opens SelectTarPack in
 // the mode of ModeRec.
-class TSelectTarPackWrapper : public TCustomEditButtonWrapper2
+class TSelectTarPackWrapper : public TIdNameEditButtonWrapper
 {
 public:
     TSelectTarPackWrapper(TWrapperList *AList, const QString &AIDField, const QString &ANameField, QWidget *ATextEdit,

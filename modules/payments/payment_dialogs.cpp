@@ -256,7 +256,7 @@ void TfrmRegBillPayment::Preload(qint64 ABillId)
     lblSummV->setText(PaymentMoneyText(b.Total) + u' ' + b.Currency);
     lblPayedV->setText(PaymentTypedSum(b.Payed).isEmpty() ? QString() : PaymentMoneyText(b.Payed) + u' ' + b.Currency);
     if (TPaymentRoutines::GlobalFlag(FDB, QStringLiteral("auto_init_payment_doc_name"), true))
-        frameRegPayment->edPaymentName->setText(
+        frameRegPayment->SetPaymentName(
             (b.Number.isEmpty() ? QString() : QStringLiteral("[%1] ").arg(b.Number)) + b.Base);
     edSummP->setText(PaymentMoneyText(b.Rest));
     lblCurrP->setText(b.Currency);

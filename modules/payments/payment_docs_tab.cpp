@@ -40,10 +40,7 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
     tbData->setToolButtonStyle(Qt::ToolButtonTextOnly);
     v->addWidget(tbData);
     const auto add = [this](const QString &ACaption, const QString &AHint, const char *AName) {
-        QAction *a = tbData->addAction(ACaption);
-        a->setObjectName(QString::fromLatin1(AName));
-        a->setToolTip(AHint);
-        return a;
+        return AddAction(tbData, ACaption, AHint, AName);
     };
     acView = add(QStringLiteral("Просмотреть"), QStringLiteral("Просмотреть платёжный документ"), "acView");
     connect(acView, &QAction::triggered, this, &TframeClientBills::acViewExecute);
@@ -132,12 +129,7 @@ TframeClientBills::TframeClientBills(QWidget *Parent, TbuDBConnection *ADB, TMod
     }
 
     ShowPay = [this](qint64 B) { return ShowRegBillPayment(this, B, FDB); };
-    ShowLink = [this](qint64 B, qint64 P) {
-        TfrmLinkBillPay f(this, FDB);
-        f.SetBill(B);
-        f.SetPaymentDoc(P);
-        return f.exec() == QDialog::Accepted;
-    };
+    ShowLink = [this](qint64 B, qint64 P) { return ShowLinkDialog(this, FDB, B, P); };
     ChoosePayment = [this](const QList<TPaymentLinks::TPayment> &L) -> qint64 {
         TfrmLinkBillPay f(this, FDB);
         return f.ChoosePayment(L);
@@ -202,81 +194,54 @@ bool TframeClientBills::Accepted(const TPaymentLinks::TBill &B) const
 
 void TframeClientBills::Fill()
 {
-    const qint64 keep = CurrentBillId();
-    {
-        const QSignalBlocker block(grid);
-        grid->setRowCount(0);
-        for (const auto &b : FRows) {
-            if (!Accepted(b))
-                continue;
-            const int r = grid->rowCount();
-            grid->insertRow(r);
-            FillRow(r, b);
-        }
-    }
-    const int r = RowOf(keep);
-    if (r >= 0)
-        grid->selectRow(r);
-    else if (grid->rowCount() > 0 && FMode == bmLinked)
-        grid->selectRow(0);
+    RefillGrid(grid, FRows, FMode == bmLinked, [this](const TPaymentLinks::TBill &R) { return Accepted(R); },
+               [this](int ARow, const TPaymentLinks::TBill &R) { FillRow(ARow, R); });
     UpdateActions();
     UpdatePaymentsPanel();
 }
 
-void TframeClientBills::FillRow(int R, const TPaymentLinks::TBill &B)
+void TframeClientBills::FillRow(int ARow, const TPaymentLinks::TBill &B)
 {
     auto *st = new QTableWidgetItem(StateIcon(this, B.State), QString());
     st->setData(Qt::UserRole, B.Id);
     if (B.Storned())
         st->setToolTip(QStringLiteral("Сторнирован"));
-    grid->setItem(R, colState, st);
-    grid->setItem(R, colNumber, new QTableWidgetItem(B.Number));
-    grid->setItem(R, colDate, new QTableWidgetItem(B.BillDate.toString(QStringLiteral("dd.MM.yyyy"))));
-    grid->setItem(R, colDocType, new QTableWidgetItem(B.DocType));
-    grid->setItem(R, colBase, new QTableWidgetItem(B.Base));
-    grid->setItem(R, colPeriod, new QTableWidgetItem(B.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
+    grid->setItem(ARow, colState, st);
+    grid->setItem(ARow, colNumber, new QTableWidgetItem(B.Number));
+    grid->setItem(ARow, colDate, new QTableWidgetItem(B.BillDate.toString(QStringLiteral("dd.MM.yyyy"))));
+    grid->setItem(ARow, colDocType, new QTableWidgetItem(B.DocType));
+    grid->setItem(ARow, colBase, new QTableWidgetItem(B.Base));
+    grid->setItem(ARow, colPeriod, new QTableWidgetItem(B.BeginDate.toString(QStringLiteral("dd.MM.yyyy")) + QStringLiteral(" - ")
                                                      + B.EndDate.toString(QStringLiteral("dd.MM.yyyy"))));
-    grid->setItem(R, colTotal, Money(B.Total));
-    grid->setItem(R, colPayed, Money(B.Payed));
-    grid->setItem(R, colRest, Money(B.Rest));
-    grid->setItem(R, colCurrency, new QTableWidgetItem(B.Currency));
-    grid->setItem(R, colAccount, new QTableWidgetItem(B.AccountName));
-    grid->setItem(R, colLinkSum, Money(B.LinkSum));
+    grid->setItem(ARow, colTotal, Money(B.Total));
+    grid->setItem(ARow, colPayed, Money(B.Payed));
+    grid->setItem(ARow, colRest, Money(B.Rest));
+    grid->setItem(ARow, colCurrency, new QTableWidgetItem(B.Currency));
+    grid->setItem(ARow, colAccount, new QTableWidgetItem(B.AccountName));
+    grid->setItem(ARow, colLinkSum, Money(B.LinkSum));
     // Storno-cancelled documents and storno documents in grey.
     if (B.Storned() || B.StornoBillId > 0)
-        for (int c = 0; c < colCount; ++c)
-            grid->item(R, c)->setForeground(QColor(0x80, 0x80, 0x80));
+        GreyRow(grid, ARow, colCount);
 }
 
 int TframeClientBills::RowOf(qint64 AId) const
 {
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, colState)->data(Qt::UserRole).toLongLong() == AId)
-            return r;
-    return -1;
+    return RowOfId(grid, AId);
 }
 
 qint64 TframeClientBills::CurrentBillId() const
 {
-    const int r = grid->currentRow();
-    return r >= 0 && grid->item(r, colState) && grid->selectionModel()->isRowSelected(r, {})
-               ? grid->item(r, colState)->data(Qt::UserRole).toLongLong()
-               : 0;
+    return CurrentRowId(grid);
 }
 
 const TPaymentLinks::TBill *TframeClientBills::Current() const
 {
-    const qint64 id = CurrentBillId();
-    for (const auto &b : FRows)
-        if (b.Id == id)
-            return &b;
-    return nullptr;
+    return FindRow(FRows, CurrentBillId());
 }
 
-QString TframeClientBills::Cell(qint64 AId, int AColumn) const
+QString TframeClientBills::Cell(qint64 ABillId, int AColumn) const
 {
-    const int r = RowOf(AId);
-    return r >= 0 && grid->item(r, AColumn) ? grid->item(r, AColumn)->text() : QString();
+    return CellText(grid, RowOf(ABillId), AColumn);
 }
 
 bool TframeClientBills::GoToBill(qint64 ABillId)
@@ -288,14 +253,7 @@ bool TframeClientBills::GoToBill(qint64 ABillId)
             QApplication::beep();
             return false;
         }
-        bool known = false;
-        for (auto &q : FRows)
-            if (q.Id == b.Id) {
-                q = b;
-                known = true;
-            }
-        if (!known)
-            FRows << b;
+        KeepRow(FRows, b);
         FLocatingId = b.Id;
         Fill();
         FLocatingId = -1;
@@ -313,14 +271,7 @@ void TframeClientBills::RefreshCurrent()
         return;
     TPaymentLinks::TBill b;
     const bool found = TPaymentLinks::Bill(FDB, id, b);
-    for (int i = 0; i < FRows.size(); ++i)
-        if (FRows[i].Id == id) {
-            if (found)
-                FRows[i] = b;
-            else
-                FRows.removeAt(i);
-            break;
-        }
+    ReplaceRow(FRows, id, found, b);
     const int r = RowOf(id);
     if (r >= 0 && found)
         FillRow(r, b);

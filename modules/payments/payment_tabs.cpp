@@ -40,10 +40,7 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
     tbData->setToolButtonStyle(Qt::ToolButtonTextOnly);
     v->addWidget(tbData);
     const auto add = [this](const QString &ACaption, const QString &AHint, const char *AName) {
-        QAction *a = tbData->addAction(ACaption);
-        a->setObjectName(QString::fromLatin1(AName));
-        a->setToolTip(AHint);
-        return a;
+        return AddAction(tbData, ACaption, AHint, AName);
     };
     if (AMode == pmDefault) {
         tbPeriod = new QToolBar(this);
@@ -164,12 +161,7 @@ TframeClientPayments::TframeClientPayments(QWidget *Parent, TbuDBConnection *ADB
 
     AskCancel = [this](QString &R, bool &D) { return ShowCancelDoc(this, R, D); };
     ShowNewPayment = [this](qint64 C) { return ::ShowNewPaymentDoc(this, C, FDB); };
-    ShowLink = [this](qint64 B, qint64 P) {
-        TfrmLinkBillPay f(this, FDB);
-        f.SetBill(B);
-        f.SetPaymentDoc(P);
-        return f.exec() == QDialog::Accepted;
-    };
+    ShowLink = [this](qint64 B, qint64 P) { return ShowLinkDialog(this, FDB, B, P); };
     ChooseBill = [this](const QList<TPaymentLinks::TBill> &L) -> qint64 {
         TfrmLinkBillPay f(this, FDB);
         return f.ChooseBill(L);
@@ -241,77 +233,51 @@ bool TframeClientPayments::Accepted(const TPaymentLinks::TPayment &P) const
 
 void TframeClientPayments::Fill()
 {
-    const qint64 keep = CurrentPaymentId();
-    {
-        const QSignalBlocker block(grid);
-        grid->setRowCount(0);
-        for (const auto &p : FRows) {
-            if (!Accepted(p))
-                continue;
-            const int r = grid->rowCount();
-            grid->insertRow(r);
-            FillRow(r, p);
-        }
-    }
-    const int r = RowOf(keep);
-    if (r >= 0)
-        grid->selectRow(r);
-    else if (grid->rowCount() > 0 && FMode == pmLinked)
-        grid->selectRow(0);
+    RefillGrid(grid, FRows, FMode == pmLinked, [this](const TPaymentLinks::TPayment &R) { return Accepted(R); },
+               [this](int ARow, const TPaymentLinks::TPayment &R) { FillRow(ARow, R); });
     UpdateActions();
     UpdateBillsPanel();
 }
 
-void TframeClientPayments::FillRow(int R, const TPaymentLinks::TPayment &P)
+void TframeClientPayments::FillRow(int ARow, const TPaymentLinks::TPayment &P)
 {
     auto *st = new QTableWidgetItem(StateIcon(this, P.State), QString());
     st->setData(Qt::UserRole, P.Id);
     if (P.Cancelled())
         st->setToolTip(QStringLiteral("Платёж отменён %1 [%2]: %3")
                            .arg(P.CancelDt.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), P.CancelUser, P.CancelDoc));
-    grid->setItem(R, colState, st);
-    grid->setItem(R, colDate, new QTableWidgetItem(P.PaymentDt.toString(QStringLiteral("dd.MM.yyyy"))));
+    grid->setItem(ARow, colState, st);
+    grid->setItem(ARow, colDate, new QTableWidgetItem(P.PaymentDt.toString(QStringLiteral("dd.MM.yyyy"))));
     // An account the user may not see is still named by its number.
-    grid->setItem(R, colAccount, new QTableWidgetItem(P.AccountId > 0 && P.AccountName.isEmpty()
+    grid->setItem(ARow, colAccount, new QTableWidgetItem(P.AccountId > 0 && P.AccountName.isEmpty()
                                                           ? QStringLiteral("#%1").arg(P.AccountId)
                                                           : P.AccountName));
-    grid->setItem(R, colType, new QTableWidgetItem(P.PaymentTypeName));
-    grid->setItem(R, colName, new QTableWidgetItem(P.Name));
-    grid->setItem(R, colSum, Money(P.Sum));
-    grid->setItem(R, colNds, Money(P.Nds));
-    grid->setItem(R, colTotal, Money(P.Total));
-    grid->setItem(R, colRest, Money(P.Rest));
-    grid->setItem(R, colCurrency, new QTableWidgetItem(P.Currency));
-    grid->setItem(R, colLinkSum, Money(P.LinkSum));
-    grid->setItem(R, colCancel, new QTableWidgetItem(P.Cancelled() ? P.CancelDoc : QString()));
+    grid->setItem(ARow, colType, new QTableWidgetItem(P.PaymentTypeName));
+    grid->setItem(ARow, colName, new QTableWidgetItem(P.Name));
+    grid->setItem(ARow, colSum, Money(P.Sum));
+    grid->setItem(ARow, colNds, Money(P.Nds));
+    grid->setItem(ARow, colTotal, Money(P.Total));
+    grid->setItem(ARow, colRest, Money(P.Rest));
+    grid->setItem(ARow, colCurrency, new QTableWidgetItem(P.Currency));
+    grid->setItem(ARow, colLinkSum, Money(P.LinkSum));
+    grid->setItem(ARow, colCancel, new QTableWidgetItem(P.Cancelled() ? P.CancelDoc : QString()));
     if (P.Cancelled())
-        for (int c = 0; c < colCount; ++c)
-            grid->item(R, c)->setForeground(QColor(0x80, 0x80, 0x80));
+        GreyRow(grid, ARow, colCount);
 }
 
 int TframeClientPayments::RowOf(qint64 AId) const
 {
-    for (int r = 0; r < grid->rowCount(); ++r)
-        if (grid->item(r, colState)->data(Qt::UserRole).toLongLong() == AId)
-            return r;
-    return -1;
+    return RowOfId(grid, AId);
 }
 
 qint64 TframeClientPayments::CurrentPaymentId() const
 {
-    const int r = grid->currentRow();
-    return r >= 0 && grid->item(r, colState) && grid->selectionModel()->isRowSelected(r, {})
-               ? grid->item(r, colState)->data(Qt::UserRole).toLongLong()
-               : 0;
+    return CurrentRowId(grid);
 }
 
 const TPaymentLinks::TPayment *TframeClientPayments::Current() const
 {
-    const qint64 id = CurrentPaymentId();
-    for (const auto &p : FRows)
-        if (p.Id == id)
-            return &p;
-    return nullptr;
+    return FindRow(FRows, CurrentPaymentId());
 }
 
 QList<qint64> TframeClientPayments::SelectedIds() const
@@ -323,10 +289,9 @@ QList<qint64> TframeClientPayments::SelectedIds() const
     return ids;
 }
 
-QString TframeClientPayments::Cell(qint64 AId, int AColumn) const
+QString TframeClientPayments::Cell(qint64 APaymentDocId, int AColumn) const
 {
-    const int r = RowOf(AId);
-    return r >= 0 && grid->item(r, AColumn) ? grid->item(r, AColumn)->text() : QString();
+    return CellText(grid, RowOf(APaymentDocId), AColumn);
 }
 
 bool TframeClientPayments::GoToPayment(qint64 APaymentDocId)
@@ -341,14 +306,7 @@ bool TframeClientPayments::GoToPayment(qint64 APaymentDocId)
             QApplication::beep();
             return false;
         }
-        bool known = false;
-        for (auto &q : FRows)
-            if (q.Id == p.Id) {
-                q = p;
-                known = true;
-            }
-        if (!known)
-            FRows << p;
+        KeepRow(FRows, p);
         FLocatingId = p.Id;
         Fill();
         FLocatingId = -1;
@@ -364,14 +322,7 @@ void TframeClientPayments::RefreshCurrent()
     for (qint64 id : SelectedIds()) {
         TPaymentLinks::TPayment p;
         const bool found = TPaymentLinks::Payment(FDB, id, p);
-        for (int i = 0; i < FRows.size(); ++i)
-            if (FRows[i].Id == id) {
-                if (found)
-                    FRows[i] = p;
-                else
-                    FRows.removeAt(i);
-                break;
-            }
+        ReplaceRow(FRows, id, found, p);
         const int r = RowOf(id);
         if (r >= 0 && found)
             FillRow(r, p);

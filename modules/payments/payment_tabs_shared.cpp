@@ -1,6 +1,7 @@
 // What the two payment tabs share (see the header).
 #include "payments/payment_tabs_shared.h"
 
+#include "payments/payment_dialogs.h"
 #include "payments/reg_payment.h"
 
 #include "base/phisical_fields.h"
@@ -10,11 +11,13 @@
 #include "ui/message_dialog.h"
 
 #include <QAction>
+#include <QColor>
 #include <QDateEdit>
 #include <QHeaderView>
 #include <QInputDialog>
 #include <QStyle>
 #include <QTableWidget>
+#include <QToolBar>
 
 namespace paymenttabs {
 
@@ -117,6 +120,49 @@ qint64 ChooseLinkAccount(QWidget *AOwner, const QList<TPaymentLinks::TAccount> &
                                                  QStringLiteral("Балансовый счёт:"), items, 0, false, &ok);
     const qsizetype i = items.indexOf(chosen);
     return ok && i >= 0 ? AList[i].Id : 0;
+}
+
+QAction *AddAction(QToolBar *ABar, const QString &ACaption, const QString &AHint, const char *AName)
+{
+    QAction *a = ABar->addAction(ACaption);
+    a->setObjectName(QString::fromLatin1(AName));
+    a->setToolTip(AHint);
+    return a;
+}
+
+bool ShowLinkDialog(QWidget *AOwner, TbuDBConnection *ADB, qint64 ABillId, qint64 APaymentDocId)
+{
+    TfrmLinkBillPay f(AOwner, ADB);
+    f.SetBill(ABillId);
+    f.SetPaymentDoc(APaymentDocId);
+    return f.exec() == QDialog::Accepted;
+}
+
+int RowOfId(const QTableWidget *AGrid, qint64 AId)
+{
+    for (int r = 0; r < AGrid->rowCount(); ++r)
+        if (AGrid->item(r, 0)->data(Qt::UserRole).toLongLong() == AId)
+            return r;
+    return -1;
+}
+
+qint64 CurrentRowId(const QTableWidget *AGrid)
+{
+    const int r = AGrid->currentRow();
+    return r >= 0 && AGrid->item(r, 0) && AGrid->selectionModel()->isRowSelected(r, {})
+               ? AGrid->item(r, 0)->data(Qt::UserRole).toLongLong()
+               : 0;
+}
+
+QString CellText(const QTableWidget *AGrid, int ARow, int AColumn)
+{
+    return ARow >= 0 && AGrid->item(ARow, AColumn) ? AGrid->item(ARow, AColumn)->text() : QString();
+}
+
+void GreyRow(QTableWidget *AGrid, int ARow, int AColumns)
+{
+    for (int c = 0; c < AColumns; ++c)
+        AGrid->item(ARow, c)->setForeground(QColor(0x80, 0x80, 0x80));
 }
 
 } // namespace paymenttabs

@@ -10,11 +10,12 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTableWidget>
 
 class QAction;
 class QDateEdit;
-class QTableWidget;
-class QTableWidgetItem;
+class QToolBar;
+class TbuDBConnection;
 class QWidget;
 
 namespace paymenttabs {
@@ -36,5 +37,74 @@ bool DefaultStornoDate(QDate &ADate);
 bool AskPaymentDate(QWidget *AOwner, int AKind, QDateTime &ADate);
 // The account a free payment is put onto, chosen from the list (0: none chosen).
 qint64 ChooseLinkAccount(QWidget *AOwner, const QList<TPaymentLinks::TAccount> &AList);
+
+// An action of the tab's tool bar.
+QAction *AddAction(QToolBar *ABar, const QString &ACaption, const QString &AHint, const char *AName);
+// "Привязка платежа к счёту" for the document and the payment; true when they were linked.
+bool ShowLinkDialog(QWidget *AOwner, TbuDBConnection *ADB, qint64 ABillId, qint64 APaymentDocId);
+
+// The grids show one document a row, its id kept in the first column's item.
+int RowOfId(const QTableWidget *AGrid, qint64 AId);
+// The id of the current row while it is selected, else 0.
+qint64 CurrentRowId(const QTableWidget *AGrid);
+QString CellText(const QTableWidget *AGrid, int ARow, int AColumn);
+// The row in grey: a cancelled or storno-cancelled document.
+void GreyRow(QTableWidget *AGrid, int ARow, int AColumns);
+
+// Fills the grid anew with the rows accepted; the row that was current is current again, else
+// the first one when AFirstWhenLost.
+template <class TRow, class TAccept, class TFillRow>
+void RefillGrid(QTableWidget *AGrid, const QList<TRow> &ARows, bool AFirstWhenLost, TAccept Accept, TFillRow FillRow)
+{
+    const qint64 keep = CurrentRowId(AGrid);
+    {
+        const QSignalBlocker block(AGrid);
+        AGrid->setRowCount(0);
+        for (const TRow &row : ARows) {
+            if (!Accept(row))
+                continue;
+            const int r = AGrid->rowCount();
+            AGrid->insertRow(r);
+            FillRow(r, row);
+        }
+    }
+    const int r = RowOfId(AGrid, keep);
+    if (r >= 0)
+        AGrid->selectRow(r);
+    else if (AGrid->rowCount() > 0 && AFirstWhenLost)
+        AGrid->selectRow(0);
+}
+
+template <class TRow> const TRow *FindRow(const QList<TRow> &ARows, qint64 AId)
+{
+    for (const TRow &row : ARows)
+        if (row.Id == AId)
+            return &row;
+    return nullptr;
+}
+
+// A document read again takes its place in the list, or joins it.
+template <class TRow> void KeepRow(QList<TRow> &ARows, const TRow &ARow)
+{
+    for (TRow &row : ARows)
+        if (row.Id == ARow.Id) {
+            row = ARow;
+            return;
+        }
+    ARows << ARow;
+}
+
+// A document read again (AFound) replaces its row in the list, else leaves it.
+template <class TRow> void ReplaceRow(QList<TRow> &ARows, qint64 AId, bool AFound, const TRow &ARow)
+{
+    for (int i = 0; i < ARows.size(); ++i)
+        if (ARows[i].Id == AId) {
+            if (AFound)
+                ARows[i] = ARow;
+            else
+                ARows.removeAt(i);
+            return;
+        }
+}
 
 } // namespace paymenttabs

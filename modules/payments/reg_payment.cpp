@@ -189,16 +189,19 @@ TframeRegPayment::TframeRegPayment(const QString &AHostName, QWidget *Parent) : 
     cmbPaymentCode = new QComboBox(this);
     cmbPaymentCode->setObjectName(QStringLiteral("cmbPaymentCode"));
     f->addRow(QStringLiteral("Платежная система:"), cmbPaymentCode);
+    connect(edPaymentName, &QLineEdit::textEdited, this, &TframeRegPayment::Changed);
+    connect(edPaymentDate, &QDateEdit::dateChanged, this, &TframeRegPayment::Changed);
+    connect(cmbPaymentType, &QComboBox::currentIndexChanged, this, &TframeRegPayment::Changed);
 }
 
-void TframeRegPayment::Init(TbuDBConnection *db)
+void TframeRegPayment::Init(TbuDBConnection *ADB)
 {
     cmbPaymentType->clear();
-    for (const auto &t : TPaymentRoutines::PaymentTypes(db))
+    for (const auto &t : TPaymentRoutines::PaymentTypes(ADB))
         cmbPaymentType->addItem(t.second, t.first);
     cmbPaymentCode->clear();
     cmbPaymentCode->addItem(QString(), QString());
-    for (const auto &c : TPaymentRoutines::PaymentCodes(db, true))
+    for (const auto &c : TPaymentRoutines::PaymentCodes(ADB, true))
         cmbPaymentCode->addItem(c.second, c.first);
 
     const TRemembered &r = Remembered().value(FHostName);
@@ -232,6 +235,7 @@ QDate TframeRegPayment::PaymentDate() const { return edPaymentDate->date(); }
 QString TframeRegPayment::PaymentType() const { return cmbPaymentType->currentData().toString(); }
 QString TframeRegPayment::PaymentName() const { return edPaymentName->text().trimmed(); }
 QString TframeRegPayment::PaymentCode() const { return cmbPaymentCode->currentData().toString(); }
+void TframeRegPayment::SetPaymentName(const QString &AName) { edPaymentName->setText(AName); }
 
 // ================================================================ the dialog
 
@@ -338,17 +342,17 @@ TfrmRegPayment::~TfrmRegPayment()
     frameRegPayment->Done();
 }
 
-void TfrmRegPayment::Preload(const TAccount &A)
+void TfrmRegPayment::Preload(const TAccount &AAccount)
 {
-    FAccount = A;
-    frameRegPayment->SetPaymentNameIsRequired(A.Category == u"D");
+    FAccount = AAccount;
+    frameRegPayment->SetPaymentNameIsRequired(AAccount.Category == u"D");
     if (TPaymentRoutines::GlobalFlag(FDB, QStringLiteral("auto_init_payment_doc_name"), true))
-        frameRegPayment->edPaymentName->setText(A.Name);
-    lblCurrV->setText(A.Currency);
+        frameRegPayment->SetPaymentName(AAccount.Name);
+    lblCurrV->setText(AAccount.Currency);
     // A debt proposes itself; a reporting period's debt wins over the current one.
     FFullSum.clear();
-    if (IsNegative(A.Balance)) {
-        FFullSum = Negated(A.Balance);
+    if (IsNegative(AAccount.Balance)) {
+        FFullSum = Negated(AAccount.Balance);
         edSumm->setText(FFullSum);
         rbFull->setEnabled(true);
         rbFull->setChecked(true);
@@ -359,13 +363,13 @@ void TfrmRegPayment::Preload(const TAccount &A)
         rbCustom->setChecked(true);
         edSumm->setFocus();
     }
-    if (!A.BalanceEnd.isEmpty() && IsNegative(A.BalanceEnd)) {
-        edSumm->setText(Negated(A.BalanceEnd));
+    if (!AAccount.BalanceEnd.isEmpty() && IsNegative(AAccount.BalanceEnd)) {
+        edSumm->setText(Negated(AAccount.BalanceEnd));
         rbCustom->setChecked(true);
         edSumm->setFocus();
     }
-    pnlAutoLink->setVisible(A.Category == u"D"
-                            || (A.Category == u"S" && TPaymentRoutines::GlobalFlag(FDB, QStringLiteral("left_rest_sum_4_s"), false)));
+    pnlAutoLink->setVisible(AAccount.Category == u"D"
+                            || (AAccount.Category == u"S" && TPaymentRoutines::GlobalFlag(FDB, QStringLiteral("left_rest_sum_4_s"), false)));
     UpdateSumState();
     adjustSize();
 }

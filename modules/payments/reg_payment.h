@@ -39,14 +39,18 @@ public:
     QString PaymentType() const;
     QString PaymentName() const;
     QString PaymentCode() const;
+    void SetPaymentName(const QString &AName);
 
+signals:
+    // The user changed the date, the type or the basis.
+    void Changed();
+
+private:
     QDateEdit *edPaymentDate = nullptr;
     QCheckBox *chkSaveDate = nullptr;
     QComboBox *cmbPaymentType = nullptr, *cmbPaymentCode = nullptr;
     QLineEdit *edPaymentName = nullptr;
     QLabel *lblPaymentName = nullptr;
-
-private:
     QString FHostName;
     bool FNameRequired = false;
 };

@@ -92,15 +92,15 @@ QWidget *Row(QWidget *AParent, const QString &ACaption, QList<QWidget *> AWidget
 
 } // namespace
 
-TBonusControls TBonusControls::For(const QString &T)
+TBonusControls TBonusControls::For(const QString &ABonusType)
 {
     TBonusControls c;
-    c.CurrencyVisible = T == u"C"_qs;
-    c.QtyLocked = T == u"L"_qs || T == u"R"_qs;
+    c.CurrencyVisible = ABonusType == u"C"_qs;
+    c.QtyLocked = ABonusType == u"L"_qs || ABonusType == u"R"_qs;
     c.QtyVisible = !c.QtyLocked;
-    c.ValidityLocked = T == u"H"_qs;
-    c.ServicesVisible = T == u"R"_qs;
-    c.DelayVisible = T != u"R"_qs;
+    c.ValidityLocked = ABonusType == u"H"_qs;
+    c.ServicesVisible = ABonusType == u"R"_qs;
+    c.DelayVisible = ABonusType != u"R"_qs;
     return c;
 }
 

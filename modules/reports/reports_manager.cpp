@@ -1371,64 +1371,64 @@ void TfrmReportsManager::DeleteLink()
 
 // ---- drag and drop ----
 
-bool TfrmReportsManager::DragAllowed(const TReportNode &S) const
+bool TfrmReportsManager::DragAllowed(const TReportNode &Source) const
 {
     if (ReadOnly())
         return false;
-    switch (S.Tree) {
+    switch (Source.Tree) {
     case TReportNode::Folders:
-        return S.Kind == 3;
+        return Source.Kind == 3;
     case TReportNode::Templates:
-        return S.Kind == 0 || S.Kind == 1;
+        return Source.Kind == 0 || Source.Kind == 1;
     default:
-        return S.Kind == 4;
+        return Source.Kind == 4;
     }
 }
 
-bool TfrmReportsManager::CanDrop(const TReportNode &S, const TReportNode &T) const
+bool TfrmReportsManager::CanDrop(const TReportNode &Source, const TReportNode &Target) const
 {
-    if (!DragAllowed(S))
+    if (!DragAllowed(Source))
         return false;
-    const bool sourceFolder = (S.Tree == TReportNode::Folders && S.Kind == 3) || (S.Tree == TReportNode::Templates && S.Kind == 0);
-    const bool sourceTemplate = S.Tree == TReportNode::Templates && S.Kind == 1;
-    const bool sourceLink = S.Tree == TReportNode::Links && S.Kind == 4;
-    const bool targetFolder = (T.Tree == TReportNode::Folders && (T.Kind == 1 || T.Kind == 2 || T.Kind == 3)) ||
-                              (T.Tree == TReportNode::Templates && T.Kind == 0);
-    const bool targetCode = T.Tree == TReportNode::Links && T.Kind == 3;
-    if (S.Tree == T.Tree && S.Kind == T.Kind && S.ID == T.ID && S.ObjID == T.ObjID)
+    const bool sourceFolder = (Source.Tree == TReportNode::Folders && Source.Kind == 3) || (Source.Tree == TReportNode::Templates && Source.Kind == 0);
+    const bool sourceTemplate = Source.Tree == TReportNode::Templates && Source.Kind == 1;
+    const bool sourceLink = Source.Tree == TReportNode::Links && Source.Kind == 4;
+    const bool targetFolder = (Target.Tree == TReportNode::Folders && (Target.Kind == 1 || Target.Kind == 2 || Target.Kind == 3)) ||
+                              (Target.Tree == TReportNode::Templates && Target.Kind == 0);
+    const bool targetCode = Target.Tree == TReportNode::Links && Target.Kind == 3;
+    if (Source.Tree == Target.Tree && Source.Kind == Target.Kind && Source.ID == Target.ID && Source.ObjID == Target.ObjID)
         return false; // onto itself
     // Folders and templates stay within their application.
-    if ((sourceFolder || sourceTemplate) && targetFolder && SourceApp(S) != TargetApp(T))
+    if ((sourceFolder || sourceTemplate) && targetFolder && SourceApp(Source) != TargetApp(Target))
         return false;
-    const qint64 group = TargetGroup(T);
+    const qint64 group = TargetGroup(Target);
     if (sourceFolder)
         // Not where it lies already, not onto itself nor anywhere inside it.
-        return targetFolder && ParentOf(S.ID) != group && !IsInside(group, S.ID);
+        return targetFolder && ParentOf(Source.ID) != group && !IsInside(group, Source.ID);
     if (sourceTemplate) {
         if (targetCode)
             return true;
         if (!targetFolder)
             return false;
         for (const TReportRow &r : CatReports())
-            if (r.ReportID == S.ID)
+            if (r.ReportID == Source.ID)
                 return r.GroupID != group;
         return false;
     }
     if (sourceLink)
-        return targetCode && T.ID != S.ObjID;
+        return targetCode && Target.ID != Source.ObjID;
     return false;
 }
 
-bool TfrmReportsManager::Drop(const QList<TReportNode> &Sources, const TReportNode &T, bool Copy)
+bool TfrmReportsManager::Drop(const QList<TReportNode> &Sources, const TReportNode &Target, bool Copy)
 {
-    if (Sources.isEmpty() || !CanDrop(Sources.first(), T))
+    if (Sources.isEmpty() || !CanDrop(Sources.first(), Target))
         return false;
     const TReportNode &S = Sources.first();
     try {
-        if (T.Tree == TReportNode::Links) {
+        if (Target.Tree == TReportNode::Links) {
             // A link to the target code, unless there is one.
             for (const TReportLink &l : m_dr->Links())
-                if (l.ReportID == S.ID && l.ObjID == T.ID) {
+                if (l.ReportID == S.ID && l.ObjID == Target.ID) {
                     if (Confirm(S.Tree == TReportNode::Links ? (Copy ? QStringLiteral("Копировать связь?") : QStringLiteral("Переместить связь?"))
                                                              : QStringLiteral("Создать связь?")))
                         ShowInfo(QStringLiteral("Связь уже есть"));
@@ -1437,22 +1437,22 @@ bool TfrmReportsManager::Drop(const QList<TReportNode> &Sources, const TReportNo
             if (S.Tree == TReportNode::Templates) {
                 if (!Confirm(QStringLiteral("Создать связь?")))
                     return false;
-                m_dr->ChangeCatalogue([&] { TReportStore::LinkReportObj(S.ID, T.ID); });
+                m_dr->ChangeCatalogue([&] { TReportStore::LinkReportObj(S.ID, Target.ID); });
             } else if (Copy) {
                 if (!Confirm(QStringLiteral("Копировать связь?")))
                     return false;
-                m_dr->ChangeCatalogue([&] { TReportStore::LinkReportObj(S.ID, T.ID); });
+                m_dr->ChangeCatalogue([&] { TReportStore::LinkReportObj(S.ID, Target.ID); });
             } else {
                 if (!Confirm(QStringLiteral("Переместить связь?")))
                     return false;
-                m_dr->ChangeCatalogue([&] { TReportStore::MoveLink(S.ID, S.ObjID, T.ID); });
+                m_dr->ChangeCatalogue([&] { TReportStore::MoveLink(S.ID, S.ObjID, Target.ID); });
             }
             FillLinks();
-            if (QTreeWidgetItem *code = FindItem(m_links, 3, T.ID))
+            if (QTreeWidgetItem *code = FindItem(m_links, 3, Target.ID))
                 m_links->setCurrentItem(code);
             return true;
         }
-        const qint64 target = TargetGroup(T);
+        const qint64 target = TargetGroup(Target);
         if (Sources.size() > 1 && S.Tree == TReportNode::Templates) {
             if (!Confirm(QStringLiteral("Переместить объекты?")))
                 return false;

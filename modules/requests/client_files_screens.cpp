@@ -135,7 +135,7 @@ enum TDocColumn { dcName, dcType, dcAuthor, dcCreated, dcChanged, dcDocDt, dcSta
 
 } // namespace
 
-TframeClientDocuments2::TframeClientDocuments2(QObject *AOwner) : TswDataFrame(AOwner)
+TframeClientDocuments::TframeClientDocuments(QObject *AOwner) : TswDataFrame(AOwner)
 {
     setObjectName(u"frameClientDocuments2"_qs);
     auto *layout = new QVBoxLayout(this);
@@ -180,20 +180,20 @@ TframeClientDocuments2::TframeClientDocuments2(QObject *AOwner) : TswDataFrame(A
     UpdateDetails();
 }
 
-std::function<int(QDialog &)> &TframeClientDocuments2::ShowDialog()
+std::function<int(QDialog &)> &TframeClientDocuments::ShowDialog()
 {
     static std::function<int(QDialog &)> f = [](QDialog &D) { return D.exec(); };
     return f;
 }
 
-const TClientDocument *TframeClientDocuments2::Current() const
+const TClientDocument *TframeClientDocuments::Current() const
 {
     const QTreeWidgetItem *i = tvList->currentItem();
     const int row = i ? tvList->indexOfTopLevelItem(const_cast<QTreeWidgetItem *>(i)) : -1;
     return row >= 0 && row < FRows.size() ? &FRows[row] : nullptr;
 }
 
-bool TframeClientDocuments2::Allow(TAllowVerb Verb)
+bool TframeClientDocuments::Allow(TAllowVerb Verb)
 {
     if (FClientID <= 0)
         return false;
@@ -204,13 +204,13 @@ bool TframeClientDocuments2::Allow(TAllowVerb Verb)
     return TbvxPermissions::Allow(u"client_documents"_qs, Verb, QString(), true);
 }
 
-void TframeClientDocuments2::SetClientID(qint64 AClientID)
+void TframeClientDocuments::SetClientID(qint64 AClientID)
 {
     FClientID = AClientID;
     Reload();
 }
 
-void TframeClientDocuments2::Reload()
+void TframeClientDocuments::Reload()
 {
     const qint64 keep = Current() ? Current()->Id : 0;
     QSignalBlocker block(tvList);
@@ -234,7 +234,7 @@ void TframeClientDocuments2::Reload()
     UpdateDetails();
 }
 
-void TframeClientDocuments2::UpdateDetails()
+void TframeClientDocuments::UpdateDetails()
 {
     const TClientDocument *d = tvList->selectedItems().size() <= 1 ? Current() : nullptr;
     lbPath->setText(d ? d->StoragePath : QString());
@@ -247,7 +247,7 @@ void TframeClientDocuments2::UpdateDetails()
     acDelete->setEnabled(Current() && Allow(avDelete));
 }
 
-void TframeClientDocuments2::acNewExecute()
+void TframeClientDocuments::acNewExecute()
 {
     if (!Allow(avNew))
         return;
@@ -263,7 +263,7 @@ void TframeClientDocuments2::acNewExecute()
     UpdateDetails();
 }
 
-void TframeClientDocuments2::acEditExecute()
+void TframeClientDocuments::acEditExecute()
 {
     if (!Current() || !Allow(avEdit))
         return;
@@ -273,7 +273,7 @@ void TframeClientDocuments2::acEditExecute()
     UpdateDetails();
 }
 
-void TframeClientDocuments2::acDeleteExecute()
+void TframeClientDocuments::acDeleteExecute()
 {
     if (!Current() || !Allow(avDelete))
         return;
@@ -291,7 +291,7 @@ void TframeClientDocuments2::acDeleteExecute()
     UpdateDetails();
 }
 
-void TframeClientDocuments2::acViewExecute()
+void TframeClientDocuments::acViewExecute()
 {
     const TClientDocument *d = Current();
     if (!d || d->StoragePath.isEmpty())
@@ -462,7 +462,7 @@ void TframeClientFilesAndDocuments::DoInit()
         FShared->Init();
     }
     if (local) {
-        FLocal = new TframeClientDocuments2(this);
+        FLocal = new TframeClientDocuments(this);
         TswDataFrame::PlaceOn(FLocal, tsLocal);
         FLocal->Init();
     }

@@ -50,11 +50,11 @@ private:
 QString ClientFilesChooserFilter(const QString &AFilter);
 
 // The document records of a client, with the path and remark of the current one below.
-class TframeClientDocuments2 : public TswDataFrame
+class TframeClientDocuments : public TswDataFrame
 {
     Q_OBJECT
 public:
-    explicit TframeClientDocuments2(QObject *AOwner = nullptr);
+    explicit TframeClientDocuments(QObject *AOwner = nullptr);
     void SetClientID(qint64 AClientID);
     qint64 ClientID() const { return FClientID; }
     bool Allow(TAllowVerb Verb) override;
@@ -119,7 +119,7 @@ public:
     QTabWidget *PageControl = nullptr;
     QWidget *tsShared = nullptr, *tsLocal = nullptr;
     TframeClientFiles *FShared = nullptr;
-    TframeClientDocuments2 *FLocal = nullptr;
+    TframeClientDocuments *FLocal = nullptr;
 
 protected:
     void DoInit() override;

@@ -423,13 +423,13 @@ bool NewFromList(TbuDBConnection *ADB, QWidget *Owner, qint64 ServiceGroupId)
 {
     TfrmSelectFreeWires dlg(Owner);
     dlg.Setup(ADB, ServiceGroupId);
-    dlg.frameClientWires->Refresh();
+    dlg.Wires()->Refresh();
     if (dlg.exec() != QDialog::Accepted)
         return false;
-    const QList<TClientWireRow> rows = dlg.frameClientWires->SelectedRows();
+    const QList<TClientWireRow> rows = dlg.Wires()->SelectedRows();
     if (rows.isEmpty())
         return false;
-    return TakeFreeWires(ADB, Owner, rows, ServiceGroupId, dlg.frameClientWires->BeginDt());
+    return TakeFreeWires(ADB, Owner, rows, ServiceGroupId, dlg.Wires()->BeginDt());
 }
 
 void RegisterWireClasses()

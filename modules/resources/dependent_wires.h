@@ -84,10 +84,11 @@ class TfrmSelectFreeWires : public QDialog
 public:
     explicit TfrmSelectFreeWires(QWidget *Parent = nullptr);
     void Setup(TbuDBConnection *ADB, qint64 ServiceGroupId);
-    TframeClientWires *frameClientWires = nullptr;
+    TframeClientWires *Wires() const { return frameClientWires; }
     qint64 ServiceGroupId() const { return FServiceGroupId; }
 
 private:
+    TframeClientWires *frameClientWires = nullptr;
     qint64 FServiceGroupId = 0;
 };
 

@@ -52,7 +52,7 @@ QString ErrorMessage(const std::exception &E)
 
 } // namespace
 
-TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
+TframeGroupWires::TframeGroupWires(QObject *AOwner) : TframeContractsChild(AOwner)
 {
     setObjectName(QStringLiteral("frameWires1"));
     auto selected = [this] { return !SelectedRecordList().isEmpty(); };
@@ -185,7 +185,7 @@ TframeWires1::TframeWires1(QObject *AOwner) : TframeContractsChild(AOwner)
     acPINCardInfo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_P));
 }
 
-void TframeWires1::DoInit()
+void TframeGroupWires::DoInit()
 {
     if (!Container())
         if (TbuDataContainer *w = CurrentDatabase()->FindContainer(u"client_wires"_qs))
@@ -264,7 +264,7 @@ void TframeWires1::DoInit()
     acArchive->setVisible(TArchiveRoutines::ArchiveOffered());
 }
 
-void TframeWires1::DoLoadData()
+void TframeGroupWires::DoLoadData()
 {
     TframeContractsChild::DoLoadData();
     const bool ro = ReadOnly();
@@ -278,9 +278,9 @@ void TframeWires1::DoLoadData()
                                   && DM->DBMetainfo()->IsFunctionExists(u"zntrs_delete_cgp_wire"_qs));
 }
 
-QString TframeWires1::GetWhereClause() { return MembersWhereClause(TWirePaneRoutines::InSelectedGroupsCondition()); }
+QString TframeGroupWires::GetWhereClause() { return MembersWhereClause(TWirePaneRoutines::InSelectedGroupsCondition()); }
 
-void TframeWires1::LoadRecords()
+void TframeGroupWires::LoadRecords()
 {
     const bool due = NeedRefresh();
     LoadGroupMembers();
@@ -288,7 +288,7 @@ void TframeWires1::LoadRecords()
         LoadDependencies();
 }
 
-void TframeWires1::LoadDependencies()
+void TframeGroupWires::LoadDependencies()
 {
     FParentOfWire.clear();
     FPinCards.clear();
@@ -308,7 +308,7 @@ void TframeWires1::LoadDependencies()
     }
 }
 
-bool TframeWires1::StaticIpEnabled(bool AOn)
+bool TframeGroupWires::StaticIpEnabled(bool AOn)
 {
     TbuRecord r = Current();
     if (!r && !SelectedRecordList().isEmpty())
@@ -318,7 +318,7 @@ bool TframeWires1::StaticIpEnabled(bool AOn)
     return AOn ? !IsStaticIp(r) : IsStaticIp(r);
 }
 
-bool TframeWires1::SetStaticIp(bool AOn)
+bool TframeGroupWires::SetStaticIp(bool AOn)
 {
     const TRecordList list = SelectedRecordList();
     if (list.isEmpty())
@@ -364,9 +364,9 @@ bool TframeWires1::SetStaticIp(bool AOn)
     return true;
 }
 
-bool TframeWires1::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
+bool TframeGroupWires::OnAcceptRecord(TbuRecord R) { return IsMemberOfSelectedGroups(R); }
 
-void TframeWires1::AddRowFormats()
+void TframeGroupWires::AddRowFormats()
 {
     TframeContractsChild::AddRowFormats();
     TbuField *locked = Container()->FindField(u"$is_locked_now"_qs);
@@ -379,7 +379,7 @@ void TframeWires1::AddRowFormats()
     }
 }
 
-void TframeWires1::HangRows()
+void TframeGroupWires::HangRows()
 {
     // The table view nests by the field: it is set from the dependencies read with the rows.
     TbuField *par = Container()->FindField(u"par_wire_id"_qs);
@@ -394,7 +394,7 @@ void TframeWires1::HangRows()
 }
 
 // The card writes the resources itself; the pane re-reads afterwards.
-void TframeWires1::acNewExecute()
+void TframeGroupWires::acNewExecute()
 {
     TfrmClientWire card(this);
     TClientWireRow preset;
@@ -404,7 +404,7 @@ void TframeWires1::acNewExecute()
         RequestRefresh();
 }
 
-void TframeWires1::acEditExecute()
+void TframeGroupWires::acEditExecute()
 {
     if (!Current())
         return;
@@ -414,13 +414,13 @@ void TframeWires1::acEditExecute()
         RequestRefresh();
 }
 
-void TframeWires1::acDeleteExecute()
+void TframeGroupWires::acDeleteExecute()
 {
     if (DeleteWires(SelectedRecordList()))
         RequestRefresh();
 }
 
-bool TframeWires1::DeleteWires(const TRecordList &AList)
+bool TframeGroupWires::DeleteWires(const TRecordList &AList)
 {
     if (AList.isEmpty())
         return false;
@@ -476,14 +476,14 @@ bool TframeWires1::DeleteWires(const TRecordList &AList)
     return committed;
 }
 
-void TframeWires1::acFreeWireExecute()
+void TframeGroupWires::acFreeWireExecute()
 {
     const TRecordList list = SelectedRecordList();
     if (TClientWireRoutines::Free(Container(), list, this))
         RequestRefresh();
 }
 
-TframeContractsChild::TTreeShape TframeWires1::TreeShape() const
+TframeContractsChild::TTreeShape TframeGroupWires::TreeShape() const
 {
     // Dependent resources under the resource they depend on.
     return {u"par_wire_id"_qs, u"service_group_id"_qs, true, u"name"_qs, false, 1};

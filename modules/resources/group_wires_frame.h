@@ -7,11 +7,11 @@
 #include <QHash>
 #include <QSet>
 
-class TframeWires1 : public TframeContractsChild
+class TframeGroupWires : public TframeContractsChild
 {
     Q_OBJECT
 public:
-    explicit TframeWires1(QObject *AOwner = nullptr);
+    explicit TframeGroupWires(QObject *AOwner = nullptr);
 
     QString GetWhereClause() override;
     int GetFrameVersion() override { return TframeContractsChild::GetFrameVersion() + 1; }

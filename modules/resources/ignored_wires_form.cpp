@@ -260,7 +260,7 @@ bool TfrmIgnoredWire::Save()
                     view.SetSourceID(e.SourceId);
                     view.SetWireType(e.WireType);
                     view.SetWireIDList(FDupWiresID);
-                    view.frameClientWires->SetCWOptions(cwoCanEdit);
+                    view.Wires()->SetCWOptions(cwoCanEdit);
                     view.exec();
                 }
             }

@@ -451,11 +451,11 @@ void TframePINCardInfo::FindByNumber()
     TfrmCodeSelector selector(FConnection, this);
     selector.SetZonesVisible(true);
     // Only to look at: nothing is taken from it.
-    selector.btnOk->hide();
+    selector.SetLookOnly();
     const QString code = number.isEmpty() ? QString() : TPinCardRoutines::CalledCode(FConnection, number);
     // A trailing backslash asks for this code exactly.
-    selector.edMask->setText(code.isEmpty() ? number : code + u'\\');
-    if (!selector.edMask->text().isEmpty())
+    selector.SetSearchText(code.isEmpty() ? number : code + u'\\');
+    if (!selector.SearchText().isEmpty())
         selector.Search();
     selector.exec();
 }

@@ -406,11 +406,11 @@ TfrmViewClientWires *ShowClientWires(QWidget *AOwner, TbuDBConnection *ADB, qint
     window->show();
     window->raise();
     window->activateWindow();
-    if (AWireId > 0 && !window->frameClientWires->GoToID(AWireId)) {
+    if (AWireId > 0 && !window->Wires()->GoToID(AWireId)) {
         // Not in the list yet: show it by itself.
-        window->frameClientWires->SetWireIDList(QList<qint64>{AWireId});
-        window->frameClientWires->Refresh();
-        window->frameClientWires->GoToID(AWireId);
+        window->Wires()->SetWireIDList(QList<qint64>{AWireId});
+        window->Wires()->Refresh();
+        window->Wires()->GoToID(AWireId);
     }
     return window;
 }

@@ -44,8 +44,9 @@ public:
     void ChooseSearchSubKind(int SubKind);
     // "Найти": the panel's choices go to the list, which re-reads.
     void Find();
+    // The list the search fills.
+    TframeClientWires *Wires() const { return frameClientWires; }
 
-    TframeClientWires *frameClientWires = nullptr;
     QRadioButton *rbKind[5] = {};
     QRadioButton *rbPeriod[5] = {};
     QCheckBox *chbShowHidden = nullptr;
@@ -61,6 +62,7 @@ protected:
     void done(int R) override;
 
 private:
+    TframeClientWires *frameClientWires = nullptr;
     void FillClasses();
     void FillSources();
     void FillTypes();

@@ -85,18 +85,18 @@ TbuDatabase *TframeViewDataBase::Database() const
 
 QString TframeViewDataBase::GetCaption() { return QStringLiteral("Datasets"); }
 
-bool TframeViewDataBase::ShowsCount(const TbuDataContainer *C)
+bool TframeViewDataBase::ShowsCount(const TbuDataContainer *AContainer)
 {
-    return C && (C->State().testFlag(csuExternalLoaded) || C->Records()->Count() > 0);
+    return AContainer && (AContainer->State().testFlag(csuExternalLoaded) || AContainer->Records()->Count() > 0);
 }
 
-TColor TframeViewDataBase::CountColor(const TbuDataContainer *C)
+TColor TframeViewDataBase::CountColor(const TbuDataContainer *AContainer)
 {
-    if (!C->IsSQLContainer())
+    if (!AContainer->IsSQLContainer())
         return TColor(32896); // olive: a local container
-    if (C->State().testFlag(csuNeedRefresh))
+    if (AContainer->State().testFlag(csuNeedRefresh))
         return clRed;
-    if (C->State().testFlag(csuExternalLoaded))
+    if (AContainer->State().testFlag(csuExternalLoaded))
         return clBlue;
     return clWindowText;
 }

@@ -56,7 +56,7 @@ QStringList MemoLines(const QPlainTextEdit *Memo)
 
 } // namespace
 
-TfrmTextView3::TfrmTextView3(QWidget *AOwner) : TBaseForm(AOwner)
+TfrmTextView::TfrmTextView(QWidget *AOwner) : TBaseForm(AOwner)
 {
     setObjectName(QStringLiteral("frmTextView3"));
     setAttribute(Qt::WA_DeleteOnClose, false);
@@ -124,26 +124,26 @@ TfrmTextView3::TfrmTextView3(QWidget *AOwner) : TBaseForm(AOwner)
     SetWordWrap(tbiWordWrap->isChecked());
 }
 
-TfrmTextView3::~TfrmTextView3()
+TfrmTextView::~TfrmTextView()
 {
     if (!FSectionName.isEmpty())
         if (TGlobalConfig *config = GlobalConfig())
             config->WriteInteger(FSectionName, kWordWrap, tbiWordWrap->isChecked() ? 1 : 0);
 }
 
-void TfrmTextView3::SetText(const QString &AText)
+void TfrmTextView::SetText(const QString &AText)
 {
     mmText->setPlainText(AText);
     ShowLineCount();
 }
 
-void TfrmTextView3::showEvent(QShowEvent *Event)
+void TfrmTextView::showEvent(QShowEvent *Event)
 {
     TBaseForm::showEvent(Event);
     ShowLineCount();
 }
 
-bool TfrmTextView3::eventFilter(QObject *Watched, QEvent *Event)
+bool TfrmTextView::eventFilter(QObject *Watched, QEvent *Event)
 {
     if (Watched == edSearch && Event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent *>(Event)->key();
@@ -155,7 +155,7 @@ bool TfrmTextView3::eventFilter(QObject *Watched, QEvent *Event)
     return TBaseForm::eventFilter(Watched, Event);
 }
 
-void TfrmTextView3::ShowLineCount()
+void TfrmTextView::ShowLineCount()
 {
     // With wrapping the displayed lines count, as the memo shows them.
     int lines = mmText->blockCount();
@@ -169,7 +169,7 @@ void TfrmTextView3::ShowLineCount()
     sbMain->Panel(0)->SetCaption(QStringLiteral("Строк: %1").arg(lines));
 }
 
-void TfrmTextView3::SetWordWrap(bool Value)
+void TfrmTextView::SetWordWrap(bool Value)
 {
     tbiWordWrap->setChecked(Value);
     mmText->setLineWrapMode(Value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
@@ -177,12 +177,12 @@ void TfrmTextView3::SetWordWrap(bool Value)
     ShowLineCount();
 }
 
-void TfrmTextView3::WordWrapExecute()
+void TfrmTextView::WordWrapExecute()
 {
     SetWordWrap(tbiWordWrap->isChecked());
 }
 
-void TfrmTextView3::ApplyFont(const QFont &AFont)
+void TfrmTextView::ApplyFont(const QFont &AFont)
 {
     mmText->setFont(AFont);
     if (!FSectionName.isEmpty())
@@ -190,7 +190,7 @@ void TfrmTextView3::ApplyFont(const QFont &AFont)
             config->WriteString(FSectionName, kFont, FontToString(TbvxFont{AFont}));
 }
 
-void TfrmTextView3::ChangeFontExecute()
+void TfrmTextView::ChangeFontExecute()
 {
     bool ok = false;
     const QFont chosen = QFontDialog::getFont(&ok, mmText->font(), this, QString(),
@@ -202,7 +202,7 @@ void TfrmTextView3::ChangeFontExecute()
     ApplyFont(f);
 }
 
-void TfrmTextView3::SaveToFileExecute()
+void TfrmTextView::SaveToFileExecute()
 {
     const QStringList filters = {QStringLiteral("Text Files (ANSI) (*.txt)"), QStringLiteral("Text Files (UNICODE) (*.txt)"),
                                  QStringLiteral("Text Files (UTF8) (*.txt)"), QStringLiteral("Log Files (*.log)"),
@@ -216,7 +216,7 @@ void TfrmTextView3::SaveToFileExecute()
     SaveToFile(dlg.selectedFiles().constFirst(), int(filters.indexOf(dlg.selectedNameFilter())) + 1);
 }
 
-void TfrmTextView3::SaveToFile(const QString &FileName, int FilterIndex) const
+void TfrmTextView::SaveToFile(const QString &FileName, int FilterIndex) const
 {
     const QStringList lines = MemoLines(mmText);
     QByteArray bytes;
@@ -248,7 +248,7 @@ void TfrmTextView3::SaveToFile(const QString &FileName, int FilterIndex) const
         throw EbvxException(QStringLiteral("Не удалось записать файл %1: %2").arg(FileName, file.errorString()));
 }
 
-void TfrmTextView3::SearchNextLine()
+void TfrmTextView::SearchNextLine()
 {
     const QString pattern = edSearch->text().trimmed().toUpper();
     if (pattern.isEmpty())
@@ -284,7 +284,7 @@ void TfrmTextView3::SearchNextLine()
 
 void ShowTextView(QWidget *AOwner, const QString &Caption, const QString &Text)
 {
-    TfrmTextView3 form(AOwner);
+    TfrmTextView form(AOwner);
     if (!Caption.isEmpty())
         form.setWindowTitle(Caption);
     form.SetText(Text);

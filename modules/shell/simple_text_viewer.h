@@ -10,15 +10,15 @@ class QPlainTextEdit;
 class QToolBar;
 class TbvxStatusBar;
 
-class TfrmTextView3 : public TBaseForm
+class TfrmTextView : public TBaseForm
 {
     Q_OBJECT
 public:
     // The save dialog's filters, numbered from 1 as the dialog numbers them.
     enum TSaveFilter { sfAnsi = 1, sfUnicode = 2, sfUtf8 = 3, sfLog = 4, sfAll = 5 };
 
-    explicit TfrmTextView3(QWidget *AOwner = nullptr);
-    ~TfrmTextView3() override;
+    explicit TfrmTextView(QWidget *AOwner = nullptr);
+    ~TfrmTextView() override;
 
     QToolBar *tbMain = nullptr;
     QAction *tbiSave = nullptr, *tbiFont = nullptr, *tbiWordWrap = nullptr, *tbiSearch = nullptr;

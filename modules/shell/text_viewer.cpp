@@ -107,7 +107,7 @@ private:
 class TTextFindDialog : public QDialog
 {
 public:
-    TTextFindDialog(TfrmTextView2 *Viewer, bool Replace) : QDialog(Viewer), FViewer(Viewer)
+    TTextFindDialog(TfrmTextFilesViewer *Viewer, bool Replace) : QDialog(Viewer), FViewer(Viewer)
     {
         setObjectName(Replace ? QStringLiteral("ReplaceDialog") : QStringLiteral("FindDialog"));
         setWindowTitle(Replace ? QStringLiteral("Заменить") : QStringLiteral("Найти"));
@@ -154,7 +154,7 @@ public:
     QCheckBox *chbWholeWord = nullptr, *chbMatchCase = nullptr;
 
 private:
-    TfrmTextView2 *FViewer;
+    TfrmTextFilesViewer *FViewer;
 };
 
 // ---- code pages and RTF ----
@@ -338,7 +338,7 @@ QString RtfToText(const QByteArray &Rtf)
 
 // ---- the window ----
 
-TfrmTextView2::TfrmTextView2(QWidget *AOwner) : TBaseForm(AOwner)
+TfrmTextFilesViewer::TfrmTextFilesViewer(QWidget *AOwner) : TBaseForm(AOwner)
 {
     setObjectName(QStringLiteral("frmTextView2"));
     setWindowTitle(QStringLiteral("Файл"));
@@ -350,7 +350,7 @@ TfrmTextView2::TfrmTextView2(QWidget *AOwner) : TBaseForm(AOwner)
     FFont.setStyleHint(QFont::TypeWriter);
 
     const auto Act = [this](QMenu *Menu, const QString &Text, const char *Name, const QKeySequence &Key,
-                            void (TfrmTextView2::*Slot)()) {
+                            void (TfrmTextFilesViewer::*Slot)()) {
         auto *a = Menu->addAction(Text);
         a->setObjectName(QString::fromLatin1(Name));
         if (!Key.isEmpty())
@@ -362,18 +362,18 @@ TfrmTextView2::TfrmTextView2(QWidget *AOwner) : TBaseForm(AOwner)
     mnuFile = menuBar()->addMenu(QStringLiteral("&Файл"));
     mnuFile->setObjectName(QStringLiteral("mnuFile"));
     acOpen = Act(mnuFile, QStringLiteral("&Открыть..."), "acOpen", QKeySequence(Qt::CTRL | Qt::Key_O),
-                 &TfrmTextView2::acOpenExecute);
+                 &TfrmTextFilesViewer::acOpenExecute);
     acSave = Act(mnuFile, QStringLiteral("&Сохранить"), "acSave", QKeySequence(Qt::CTRL | Qt::Key_S),
-                 &TfrmTextView2::acSaveExecute);
-    acSaveAs = Act(mnuFile, QStringLiteral("Сохранить &как..."), "acSaveAs", {}, &TfrmTextView2::acSaveAsExecute);
+                 &TfrmTextFilesViewer::acSaveExecute);
+    acSaveAs = Act(mnuFile, QStringLiteral("Сохранить &как..."), "acSaveAs", {}, &TfrmTextFilesViewer::acSaveAsExecute);
     mnuFile->addSeparator();
     acPageSetup = Act(mnuFile, QStringLiteral("Пара&метры страницы..."), "acPageSetup", {},
-                      &TfrmTextView2::acPageSetupExecute);
+                      &TfrmTextFilesViewer::acPageSetupExecute);
     acPrinterSetup = Act(mnuFile, QStringLiteral("&Настройка принтера..."), "acPrinterSetup", {},
-                         &TfrmTextView2::acPrinterSetupExecute);
+                         &TfrmTextFilesViewer::acPrinterSetupExecute);
     acPrint = Act(mnuFile, QStringLiteral("&Печать..."), "acPrint", QKeySequence(Qt::CTRL | Qt::Key_P),
-                  &TfrmTextView2::acPrintExecute);
-    acPrintAll = Act(mnuFile, QStringLiteral("П&ечать всех..."), "acPrintAll", {}, &TfrmTextView2::acPrintAllExecute);
+                  &TfrmTextFilesViewer::acPrintExecute);
+    acPrintAll = Act(mnuFile, QStringLiteral("П&ечать всех..."), "acPrintAll", {}, &TfrmTextFilesViewer::acPrintAllExecute);
     mnuFile->addSeparator();
     acExit = Act(mnuFile, QStringLiteral("В&ыход"), "acExit", {}, nullptr);
     connect(acExit, &QAction::triggered, this, &QWidget::close);
@@ -385,13 +385,13 @@ TfrmTextView2::TfrmTextView2(QWidget *AOwner) : TBaseForm(AOwner)
     acCut = Act(mnuEdit, QStringLiteral("&Вырезать"), "acCut", QKeySequence(Qt::CTRL | Qt::Key_X), nullptr);
     acCopy = Act(mnuEdit, QStringLiteral("&Копировать"), "acCopy", QKeySequence(Qt::CTRL | Qt::Key_C), nullptr);
     acPaste = Act(mnuEdit, QStringLiteral("Вст&авить"), "acPaste", QKeySequence(Qt::CTRL | Qt::Key_V),
-                  &TfrmTextView2::acPasteExecute);
+                  &TfrmTextFilesViewer::acPasteExecute);
     acDelete = Act(mnuEdit, QStringLiteral("&Удалить"), "acDelete", {}, nullptr);
     mnuEdit->addSeparator();
     acFind = Act(mnuEdit, QStringLiteral("&Найти..."), "acFind", QKeySequence(Qt::CTRL | Qt::Key_F),
-                 &TfrmTextView2::acFindExecute);
+                 &TfrmTextFilesViewer::acFindExecute);
     acReplace = Act(mnuEdit, QStringLiteral("&Заменить..."), "acReplace", QKeySequence(Qt::CTRL | Qt::Key_H),
-                    &TfrmTextView2::acReplaceExecute);
+                    &TfrmTextFilesViewer::acReplaceExecute);
     mnuEdit->addSeparator();
     acSelectAll = Act(mnuEdit, QStringLiteral("В&ыделить все"), "acSelectAll", QKeySequence(Qt::CTRL | Qt::Key_A),
                       nullptr);
@@ -407,7 +407,7 @@ TfrmTextView2::TfrmTextView2(QWidget *AOwner) : TBaseForm(AOwner)
     acToolbar = Act(mnuView, QStringLiteral("&Панель инструментов"), "acToolbar", {}, nullptr);
     acStatusBar = Act(mnuView, QStringLiteral("&Строка состояния"), "acStatusBar", {}, nullptr);
     acWordWrap = Act(mnuView, QStringLiteral("П&ереносить по словам"), "acWordWrap", {}, nullptr);
-    acFont = Act(mnuView, QStringLiteral("&Шрифт..."), "acFont", {}, &TfrmTextView2::acFontExecute);
+    acFont = Act(mnuView, QStringLiteral("&Шрифт..."), "acFont", {}, &TfrmTextFilesViewer::acFontExecute);
     for (QAction *a : {acToolbar, acStatusBar, acWordWrap})
         a->setCheckable(true);
     acToolbar->setChecked(true);
@@ -456,7 +456,7 @@ TfrmTextView2::TfrmTextView2(QWidget *AOwner) : TBaseForm(AOwner)
     UpdateControls();
 }
 
-TfrmTextView2::~TfrmTextView2()
+TfrmTextFilesViewer::~TfrmTextFilesViewer()
 {
     if (TGlobalConfig *config = GlobalConfig()) {
         config->WriteString(kSection, kFontKey, FontToString(TbvxFont{FFont}));
@@ -464,7 +464,7 @@ TfrmTextView2::~TfrmTextView2()
     }
 }
 
-void TfrmTextView2::AddEditor(const QString &Caption, const QString &FileName, const QString &PrintTitle,
+void TfrmTextFilesViewer::AddEditor(const QString &Caption, const QString &FileName, const QString &PrintTitle,
                               QIODevice *Stream)
 {
     auto wrap = std::make_unique<TRichWrap>();
@@ -499,7 +499,7 @@ void TfrmTextView2::AddEditor(const QString &Caption, const QString &FileName, c
         LoadWrap(*w);
 }
 
-void TfrmTextView2::LoadWrap(TRichWrap &W)
+void TfrmTextFilesViewer::LoadWrap(TRichWrap &W)
 {
     if (W.FileName.isEmpty() && !W.Stream)
         return;
@@ -528,7 +528,7 @@ void TfrmTextView2::LoadWrap(TRichWrap &W)
     W.Rich->setUpdatesEnabled(true);
 }
 
-void TfrmTextView2::showEvent(QShowEvent *Event)
+void TfrmTextFilesViewer::showEvent(QShowEvent *Event)
 {
     TBaseForm::showEvent(Event);
     if (FLoaded)
@@ -540,7 +540,7 @@ void TfrmTextView2::showEvent(QShowEvent *Event)
     TabChange();
 }
 
-void TfrmTextView2::TabChange()
+void TfrmTextFilesViewer::TabChange()
 {
     const int index = pcMain->currentIndex();
     FCurrent = index >= 0 && index < TabCount() ? Wrap(index) : nullptr;
@@ -552,7 +552,7 @@ void TfrmTextView2::TabChange()
     UpdateCursorPos();
 }
 
-void TfrmTextView2::UpdateControls()
+void TfrmTextFilesViewer::UpdateControls()
 {
     const bool hasLines = FCurrent && LineCount(FCurrent->Rich) > 0;
     for (QAction *a : {acSaveAs, acPrint, acFind, acReplace, acSave})
@@ -562,7 +562,7 @@ void TfrmTextView2::UpdateControls()
         QStringLiteral("Строк: %1").arg(FCurrent ? LineCount(FCurrent->Rich) : 0, 4));
 }
 
-void TfrmTextView2::UpdateCursorPos()
+void TfrmTextFilesViewer::UpdateCursorPos()
 {
     if (!FCurrent) {
         sbMain->Panel(1)->SetCaption(QString());
@@ -573,7 +573,7 @@ void TfrmTextView2::UpdateCursorPos()
         QStringLiteral("%1:%2").arg(c.blockNumber() + 1, 5).arg(c.positionInBlock() + 1, 3));
 }
 
-void TfrmTextView2::UpdateEditMenu()
+void TfrmTextFilesViewer::UpdateEditMenu()
 {
     const bool cur = FCurrent != nullptr;
     const bool sel = cur && FCurrent->Rich->textCursor().hasSelection();
@@ -590,7 +590,7 @@ void TfrmTextView2::UpdateEditMenu()
 
 // ---- files ----
 
-void TfrmTextView2::OpenFile(const QString &AFileName, int AFilterIndex)
+void TfrmTextFilesViewer::OpenFile(const QString &AFileName, int AFilterIndex)
 {
     if (!FCurrent)
         return;
@@ -605,7 +605,7 @@ void TfrmTextView2::OpenFile(const QString &AFileName, int AFilterIndex)
     UpdateControls();
 }
 
-void TfrmTextView2::SaveFileAs(const QString &AFileName, int AFilterIndex)
+void TfrmTextFilesViewer::SaveFileAs(const QString &AFileName, int AFilterIndex)
 {
     if (!FCurrent)
         return;
@@ -618,7 +618,7 @@ void TfrmTextView2::SaveFileAs(const QString &AFileName, int AFilterIndex)
     setWindowTitle(QStringLiteral("Файл ") + FCurrent->PrintTitle);
 }
 
-void TfrmTextView2::SaveCurrent()
+void TfrmTextFilesViewer::SaveCurrent()
 {
     if (!FCurrent || FCurrent->FileName.isEmpty())
         return;
@@ -629,7 +629,7 @@ void TfrmTextView2::SaveCurrent()
     FCurrent->Rich->document()->setModified(false);
 }
 
-void TfrmTextView2::acOpenExecute()
+void TfrmTextFilesViewer::acOpenExecute()
 {
     if (!FCurrent)
         return;
@@ -643,7 +643,7 @@ void TfrmTextView2::acOpenExecute()
     OpenFile(dlg.selectedFiles().constFirst(), int(OpenFilters().indexOf(dlg.selectedNameFilter())) + 1);
 }
 
-void TfrmTextView2::acSaveExecute()
+void TfrmTextFilesViewer::acSaveExecute()
 {
     if (!FCurrent)
         return;
@@ -655,7 +655,7 @@ void TfrmTextView2::acSaveExecute()
     SaveCurrent();
 }
 
-void TfrmTextView2::acSaveAsExecute()
+void TfrmTextFilesViewer::acSaveAsExecute()
 {
     if (!FCurrent)
         return;
@@ -673,7 +673,7 @@ void TfrmTextView2::acSaveAsExecute()
 
 // ---- editing ----
 
-void TfrmTextView2::acPasteExecute()
+void TfrmTextFilesViewer::acPasteExecute()
 {
     if (!FCurrent)
         return;
@@ -682,7 +682,7 @@ void TfrmTextView2::acPasteExecute()
     FCurrent->Rich->setUpdatesEnabled(true);
 }
 
-void TfrmTextView2::OpenFindDialog(bool Replace)
+void TfrmTextFilesViewer::OpenFindDialog(bool Replace)
 {
     if (!FCurrent)
         return;
@@ -697,10 +697,10 @@ void TfrmTextView2::OpenFindDialog(bool Replace)
     FFindDialog->show();
 }
 
-void TfrmTextView2::acFindExecute() { OpenFindDialog(false); }
-void TfrmTextView2::acReplaceExecute() { OpenFindDialog(true); }
+void TfrmTextFilesViewer::acFindExecute() { OpenFindDialog(false); }
+void TfrmTextFilesViewer::acReplaceExecute() { OpenFindDialog(true); }
 
-bool TfrmTextView2::FindNextText(const QString &AText, bool MatchCase, bool WholeWord)
+bool TfrmTextFilesViewer::FindNextText(const QString &AText, bool MatchCase, bool WholeWord)
 {
     if (!FCurrent || AText.isEmpty())
         return false;
@@ -720,7 +720,7 @@ bool TfrmTextView2::FindNextText(const QString &AText, bool MatchCase, bool Whol
     return true;
 }
 
-void TfrmTextView2::ReplaceSelection(const QString &AReplacement)
+void TfrmTextFilesViewer::ReplaceSelection(const QString &AReplacement)
 {
     if (!FCurrent)
         return;
@@ -731,7 +731,7 @@ void TfrmTextView2::ReplaceSelection(const QString &AReplacement)
     }
 }
 
-int TfrmTextView2::ReplaceAll(const QString &AText, const QString &AReplacement, bool MatchCase, bool WholeWord)
+int TfrmTextFilesViewer::ReplaceAll(const QString &AText, const QString &AReplacement, bool MatchCase, bool WholeWord)
 {
     if (!FCurrent || AText.isEmpty())
         return 0;
@@ -759,7 +759,7 @@ int TfrmTextView2::ReplaceAll(const QString &AText, const QString &AReplacement,
     return count;
 }
 
-void TfrmTextView2::ApplyFont(const QFont &AFont)
+void TfrmTextFilesViewer::ApplyFont(const QFont &AFont)
 {
     FFont = AFont;
     if (!FCurrent)
@@ -776,7 +776,7 @@ void TfrmTextView2::ApplyFont(const QFont &AFont)
     }
 }
 
-void TfrmTextView2::acFontExecute()
+void TfrmTextFilesViewer::acFontExecute()
 {
     bool ok = false;
     const QFont start = FCurrent ? FCurrent->Rich->font() : FFont;
@@ -787,7 +787,7 @@ void TfrmTextView2::acFontExecute()
     ApplyFont(chosen);
 }
 
-void TfrmTextView2::SetWordWrap(bool Value)
+void TfrmTextFilesViewer::SetWordWrap(bool Value)
 {
     acWordWrap->setChecked(Value);
     if (FCurrent)
@@ -796,7 +796,7 @@ void TfrmTextView2::SetWordWrap(bool Value)
 
 // ---- printing ----
 
-void TfrmTextView2::SetPageRect()
+void TfrmTextFilesViewer::SetPageRect()
 {
     // The printer cannot print nearer the edge than its own margins.
     QMarginsF m = FMargins;
@@ -808,7 +808,7 @@ void TfrmTextView2::SetPageRect()
     FPrinter->setPageMargins(m, QPageLayout::Millimeter);
 }
 
-void TfrmTextView2::acPageSetupExecute()
+void TfrmTextFilesViewer::acPageSetupExecute()
 {
     SetPageRect();
     QPageSetupDialog dlg(FPrinter.get(), this);
@@ -817,7 +817,7 @@ void TfrmTextView2::acPageSetupExecute()
     FMargins = FPrinter->pageLayout().margins(QPageLayout::Millimeter);
 }
 
-void TfrmTextView2::acPrinterSetupExecute()
+void TfrmTextFilesViewer::acPrinterSetupExecute()
 {
     QPrintDialog dlg(FPrinter.get(), this);
     dlg.setOption(QAbstractPrintDialog::PrintSelection, false);
@@ -825,7 +825,7 @@ void TfrmTextView2::acPrinterSetupExecute()
     dlg.exec();
 }
 
-void TfrmTextView2::acPrintExecute()
+void TfrmTextFilesViewer::acPrintExecute()
 {
     if (!FCurrent)
         return;
@@ -838,7 +838,7 @@ void TfrmTextView2::acPrintExecute()
     PrintRichEdit(FCurrent->Rich, QStringLiteral("BROVIX: ") + FCurrent->PrintTitle, Header, Footer);
 }
 
-void TfrmTextView2::acPrintAllExecute()
+void TfrmTextFilesViewer::acPrintAllExecute()
 {
     if (FWraps.empty())
         return;
@@ -853,7 +853,7 @@ void TfrmTextView2::acPrintAllExecute()
     }
 }
 
-void TfrmTextView2::PrintStream(const QString &PrintTitle, QIODevice *Stream)
+void TfrmTextFilesViewer::PrintStream(const QString &PrintTitle, QIODevice *Stream)
 {
     QTextEdit hidden(this);
     hidden.hide();
@@ -873,7 +873,7 @@ void TfrmTextView2::PrintStream(const QString &PrintTitle, QIODevice *Stream)
     PrintRichEdit(&hidden, PrintTitle, Header, Footer);
 }
 
-QString TfrmTextView2::ExpandMacros(const QString &Text, int Page) const
+QString TfrmTextFilesViewer::ExpandMacros(const QString &Text, int Page) const
 {
     QString s = Text;
     const QDateTime now = QDateTime::currentDateTime();
@@ -884,7 +884,7 @@ QString TfrmTextView2::ExpandMacros(const QString &Text, int Page) const
     return s;
 }
 
-void TfrmTextView2::PrintRichEdit(QTextEdit *Editor, const QString &Title, const QString &AHeader,
+void TfrmTextFilesViewer::PrintRichEdit(QTextEdit *Editor, const QString &Title, const QString &AHeader,
                                   const QString &AFooter)
 {
     const auto [headerLeft, headerRight] = SplitBar(AHeader);
@@ -974,7 +974,7 @@ void TfrmTextView2::PrintRichEdit(QTextEdit *Editor, const QString &Title, const
 
 void ShowTextFile(QWidget *AOwner, const QString &Caption, const QString &FileName)
 {
-    TfrmTextView2 form(AOwner);
+    TfrmTextFilesViewer form(AOwner);
     form.AddEditor(Caption, FileName, Caption);
     form.ShowModal();
 }

@@ -41,12 +41,12 @@ public:
     int FilterIndex = ftText;
 };
 
-class TfrmTextView2 : public TBaseForm
+class TfrmTextFilesViewer : public TBaseForm
 {
     Q_OBJECT
 public:
-    explicit TfrmTextView2(QWidget *AOwner = nullptr);
-    ~TfrmTextView2() override;
+    explicit TfrmTextFilesViewer(QWidget *AOwner = nullptr);
+    ~TfrmTextFilesViewer() override;
 
     // The wrap of the active tab.
     TRichWrap *FCurrent = nullptr;

@@ -115,7 +115,7 @@ public:
     // Search templates: the panel as a template and back, its description; saved under a name,
     // applied by id (false when gone or not applicable, with the message shown).
     TFlowTemplate ControlsToTemplate() const;
-    void ApplyTemplate(const TFlowTemplate &ATemplate);
+    void ApplyTemplate(const TFlowTemplate &T);
     QString TemplateDescription() const;
     // The remark: the search's description when null.
     qint64 SaveTemplate(const QString &AName, const QString &ARemark = QString());

@@ -69,7 +69,7 @@ public:
 
     // Puts parameters into the panel; a call-type letter the class does not have throws, after
     // the letters before it were checked.
-    void ApplyParams(const TGroupedParams &AParams);
+    void ApplyParams(const TGroupedParams &P);
     // Templates: saved under a name (overwritten by name), applied by id (false when it is gone or
     // does not apply, the error shown), described for the save.
     // The remark: the search's description when null.
@@ -190,7 +190,7 @@ public:
     bool PickWires();
     // Puts parameters into the panel; a source that is not there throws, after the ones before
     // it were checked.
-    void ApplyParams(const TNetflowParams &AParams);
+    void ApplyParams(const TNetflowParams &P);
     // The remark: the search's description when null.
     qint64 SaveTemplate(const QString &AName, const QString &ARemark = QString());
     bool ApplyTemplate(qint64 ATemplateId);

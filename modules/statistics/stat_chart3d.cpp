@@ -178,22 +178,22 @@ void TChart3DView::paintEvent(QPaintEvent *)
     Paint(g, QSizeF(size()));
 }
 
-void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
+void TChart3DView::Paint(QPainter &APainter, const QSizeF &ASize) const
 {
     const double width = ASize.width(), height = ASize.height();
-    g.save();
-    g.setRenderHint(QPainter::Antialiasing);
-    g.fillRect(QRectF(QPointF(0, 0), ASize), Qt::white);
+    APainter.save();
+    APainter.setRenderHint(QPainter::Antialiasing);
+    APainter.fillRect(QRectF(QPointF(0, 0), ASize), Qt::white);
     const TChart3DLayout l = Layout(ASize);
     // Sized in pixels of the picture, so that a page scaled from it keeps the proportions.
     QFont base = font();
     base.setPixelSize(std::max(1, QFontInfo(font()).pixelSize()));
     QFont bold = base;
     bold.setBold(true);
-    g.setFont(bold);
-    g.setPen(Qt::black);
-    g.drawText(QRectF(0, 4, width, kTitle), Qt::AlignHCenter | Qt::AlignTop, FTitle);
-    g.setFont(base);
+    APainter.setFont(bold);
+    APainter.setPen(Qt::black);
+    APainter.drawText(QRectF(0, 4, width, kTitle), Qt::AlignHCenter | Qt::AlignTop, FTitle);
+    APainter.setFont(base);
     const QFontMetricsF fm(font());
     const QList<TChartPoint> first = FirstPoints();
 
@@ -202,20 +202,20 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
         for (int k = qCeil(l.Rim); k >= 1; --k)
             for (int i = 0; i < l.Slices.size(); ++i) {
                 const QColor c = PointColor(i, FKind).darker(150);
-                g.setPen(c);
-                g.setBrush(c);
-                g.drawPie(l.Disc.translated(0, k), qRound(l.Slices[i].first * 16), qRound(l.Slices[i].second * 16));
+                APainter.setPen(c);
+                APainter.setBrush(c);
+                APainter.drawPie(l.Disc.translated(0, k), qRound(l.Slices[i].first * 16), qRound(l.Slices[i].second * 16));
             }
         double total = 0;
         for (const TChartPoint &p : first)
             total += std::max(0.0, p.Value);
-        g.setPen(QPen(Qt::white, 1));
+        APainter.setPen(QPen(Qt::white, 1));
         for (int i = 0; i < l.Slices.size(); ++i) {
-            g.setBrush(PointColor(i, FKind));
-            g.drawPie(l.Disc, qRound(l.Slices[i].first * 16), qRound(l.Slices[i].second * 16));
+            APainter.setBrush(PointColor(i, FKind));
+            APainter.drawPie(l.Disc, qRound(l.Slices[i].first * 16), qRound(l.Slices[i].second * 16));
         }
         if (FMarks) {
-            g.setPen(Qt::black);
+            APainter.setPen(Qt::black);
             for (int i = 0; i < l.Slices.size(); ++i) {
                 if (l.Slices[i].second == 0)
                     continue;
@@ -225,22 +225,22 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
                 const QString t = MarkText(first[i].Value);
                 const QRectF box(at.x() - fm.horizontalAdvance(t) / 2 - 2, at.y() - fm.height() / 2, fm.horizontalAdvance(t) + 4,
                                  fm.height());
-                g.fillRect(box, QColor(0xff, 0xff, 0xcc));
-                g.drawText(box, Qt::AlignCenter, t);
+                APainter.fillRect(box, QColor(0xff, 0xff, 0xcc));
+                APainter.drawText(box, Qt::AlignCenter, t);
             }
         }
         // The legend: each slice's caption with its share.
         double y = l.Disc.top();
         const double x = l.Disc.right() + 20;
         for (int i = 0; i < first.size(); ++i, y += fm.height() + 2) {
-            g.fillRect(QRectF(x, y + 2, 15, fm.height() - 4), PointColor(i, FKind));
+            APainter.fillRect(QRectF(x, y + 2, 15, fm.height() - 4), PointColor(i, FKind));
             const double share = total > 0 ? std::max(0.0, first[i].Value) * 100 / total : 0;
-            g.setPen(Qt::black);
-            g.drawText(QRectF(x + 20, y, width - x - 26, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
+            APainter.setPen(Qt::black);
+            APainter.drawText(QRectF(x + 20, y, width - x - 26, fm.height()), Qt::AlignLeft | Qt::AlignVCenter,
                        first[i].Caption + QStringLiteral("  ") + QString::number(share, 'f', 1).replace(QStringLiteral(".0"), QString())
                            + QStringLiteral(" %"));
         }
-        g.restore();
+        APainter.restore();
         return;
     }
 
@@ -251,12 +251,12 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
     QLinearGradient wall(p.bottomLeft(), p.topLeft());
     wall.setColorAt(0, QColor(0xd2, 0xe6, 0xff));
     wall.setColorAt(1, Qt::white);
-    g.setPen(QColor(0xc0, 0xc0, 0xc0));
-    g.setBrush(wall);
-    g.drawRect(p.translated(d));
-    g.setBrush(QColor(0xe8, 0xe8, 0xe8));
-    g.drawPolygon(Quad(p.bottomLeft(), p.bottomRight(), p.bottomRight() + d, p.bottomLeft() + d));
-    g.drawPolygon(Quad(p.topLeft(), p.bottomLeft(), p.bottomLeft() + d, p.topLeft() + d));
+    APainter.setPen(QColor(0xc0, 0xc0, 0xc0));
+    APainter.setBrush(wall);
+    APainter.drawRect(p.translated(d));
+    APainter.setBrush(QColor(0xe8, 0xe8, 0xe8));
+    APainter.drawPolygon(Quad(p.bottomLeft(), p.bottomRight(), p.bottomRight() + d, p.bottomLeft() + d));
+    APainter.drawPolygon(Quad(p.topLeft(), p.bottomLeft(), p.bottomLeft() + d, p.topLeft() + d));
     const double lo = l.Bottom, hi = l.Top;
     const int decimals = std::max(0, -int(std::floor(std::log10(l.Step) + 1e-9)));
     const int steps = int(std::lround((hi - lo) / l.Step));
@@ -265,16 +265,16 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
         const QString t = QString::number(v, 'f', decimals);
         if (horizontal) {
             const double x = p.left() + p.width() * k / steps;
-            g.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
-            g.drawLine(QPointF(x, p.bottom()) + d, QPointF(x, p.top()) + d);
-            g.setPen(Qt::black);
-            g.drawText(QRectF(x - 40, p.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, t);
+            APainter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
+            APainter.drawLine(QPointF(x, p.bottom()) + d, QPointF(x, p.top()) + d);
+            APainter.setPen(Qt::black);
+            APainter.drawText(QRectF(x - 40, p.bottom() + 4, 80, fm.height()), Qt::AlignHCenter | Qt::AlignTop, t);
         } else {
             const double y = p.bottom() - p.height() * k / steps;
-            g.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
-            g.drawLine(QPointF(p.left(), y) + d, QPointF(p.right(), y) + d);
-            g.setPen(Qt::black);
-            g.drawText(QRectF(p.left() - 56, y - fm.height() / 2, 52, fm.height()), Qt::AlignRight | Qt::AlignVCenter, t);
+            APainter.setPen(QPen(QColor(0xa0, 0xa0, 0xa0), 1, Qt::DotLine));
+            APainter.drawLine(QPointF(p.left(), y) + d, QPointF(p.right(), y) + d);
+            APainter.setPen(Qt::black);
+            APainter.drawText(QRectF(p.left() - 56, y - fm.height() / 2, 52, fm.height()), Qt::AlignRight | Qt::AlignVCenter, t);
         }
     }
     const int n = std::max<int>(FCategories.size(), 1);
@@ -285,7 +285,7 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
         const QList<QRectF> &faces = l.SeriesFaces[k];
         const QList<QPointF> &points = l.SeriesPoints[k];
         const double floor = p.bottom() + (l.Row * k).y();
-        g.setPen(QPen(c.darker(200), 1));
+        APainter.setPen(QPen(c.darker(200), 1));
         if (FKind == TframeGraph::gkBar || horizontal) {
             // Each block: its top and its side behind the front face.
             for (int i = 0; i < faces.size(); ++i) {
@@ -293,36 +293,36 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
                 // A row behind another shows the days it has something on, not a flat lid.
                 if (FSeries.size() > 1 && FSeries[k].Values.value(i) == 0)
                     continue;
-                g.setBrush(c.lighter(135));
-                g.drawPolygon(Quad(f.topLeft(), f.topRight(), f.topRight() + b, f.topLeft() + b));
-                g.setBrush(c.darker(140));
-                g.drawPolygon(Quad(f.topRight(), f.bottomRight(), f.bottomRight() + b, f.topRight() + b));
-                g.setBrush(c);
-                g.drawRect(f);
+                APainter.setBrush(c.lighter(135));
+                APainter.drawPolygon(Quad(f.topLeft(), f.topRight(), f.topRight() + b, f.topLeft() + b));
+                APainter.setBrush(c.darker(140));
+                APainter.drawPolygon(Quad(f.topRight(), f.bottomRight(), f.bottomRight() + b, f.topRight() + b));
+                APainter.setBrush(c);
+                APainter.drawRect(f);
             }
         } else if (!points.isEmpty()) {
             // The ribbon along the line; an area fills its front down to the floor.
             for (int i = 0; i + 1 < points.size(); ++i) {
-                g.setBrush(c.lighter(135));
-                g.drawPolygon(Quad(points[i], points[i + 1], points[i + 1] + b, points[i] + b));
+                APainter.setBrush(c.lighter(135));
+                APainter.drawPolygon(Quad(points[i], points[i + 1], points[i + 1] + b, points[i] + b));
             }
             if (FKind == TframeGraph::gkArea) {
                 QPolygonF front;
                 front << QPointF(points.front().x(), floor) << points << QPointF(points.back().x(), floor);
-                g.setBrush(c);
-                g.drawPolygon(front);
-                g.setBrush(c.darker(140));
-                g.drawPolygon(Quad(points.back(), QPointF(points.back().x(), floor), QPointF(points.back().x(), floor) + b,
+                APainter.setBrush(c);
+                APainter.drawPolygon(front);
+                APainter.setBrush(c.darker(140));
+                APainter.drawPolygon(Quad(points.back(), QPointF(points.back().x(), floor), QPointF(points.back().x(), floor) + b,
                                    points.back() + b));
             } else {
-                g.setPen(QPen(c.darker(160), 2));
-                g.drawPolyline(QPolygonF(points));
+                APainter.setPen(QPen(c.darker(160), 2));
+                APainter.drawPolyline(QPolygonF(points));
             }
         }
         // Marks over each point of the row (rows of several mark what they have).
         if (!FMarks)
             continue;
-        g.setPen(Qt::black);
+        APainter.setPen(Qt::black);
         for (int i = 0; i < FCategories.size(); ++i) {
             const double v = FSeries[k].Values.value(i);
             if (FSeries.size() > 1 && v == 0)
@@ -338,28 +338,28 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
                 at = points[i] + b / 2 - QPointF(0, fm.height());
             }
             const QRectF box(at.x() - w / 2, at.y() - fm.height() / 2, w, fm.height());
-            g.fillRect(box, QColor(0xff, 0xff, 0xcc));
-            g.drawText(box, Qt::AlignCenter, t);
+            APainter.fillRect(box, QColor(0xff, 0xff, 0xcc));
+            APainter.drawText(box, Qt::AlignCenter, t);
         }
     }
     // The captions along the category axis.
-    g.setPen(Qt::black);
+    APainter.setPen(Qt::black);
     for (int i = 0; i < FCategories.size(); ++i) {
         const double mid = (horizontal ? p.top() : p.left()) + (i + 0.5) * slot;
         const QString &cap = FCategories[i];
         if (horizontal) {
-            g.drawText(QRectF(6, mid - fm.height() / 2, p.left() - 10, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+            APainter.drawText(QRectF(6, mid - fm.height() / 2, p.left() - 10, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                        fm.elidedText(cap, Qt::ElideRight, p.left() - 10));
         } else if (FRotate) {
-            g.save();
-            g.translate(mid, p.bottom() + 4);
-            g.rotate(-90);
+            APainter.save();
+            APainter.translate(mid, p.bottom() + 4);
+            APainter.rotate(-90);
             const double room = height - p.bottom() - 10;
-            g.drawText(QRectF(-room, -fm.height() / 2, room, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
+            APainter.drawText(QRectF(-room, -fm.height() / 2, room, fm.height()), Qt::AlignRight | Qt::AlignVCenter,
                        fm.elidedText(cap, Qt::ElideRight, room));
-            g.restore();
+            APainter.restore();
         } else {
-            g.drawText(QRectF(mid - slot / 2, p.bottom() + 4, slot, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
+            APainter.drawText(QRectF(mid - slot / 2, p.bottom() + 4, slot, fm.height()), Qt::AlignHCenter | Qt::AlignTop,
                        fm.elidedText(cap, Qt::ElideRight, slot));
         }
     }
@@ -370,15 +370,15 @@ void TChart3DView::Paint(QPainter &g, const QSizeF &ASize) const
             widest = std::max(widest, fm.horizontalAdvance(t));
         const double line = fm.height() + 2;
         const QRectF box(width - widest - 40, 6 + kTitle / 2, widest + 30, line * FLegend.size() + 4);
-        g.setPen(QColor(0xa0, 0xa0, 0xa0));
-        g.setBrush(Qt::white);
-        g.drawRect(box);
+        APainter.setPen(QColor(0xa0, 0xa0, 0xa0));
+        APainter.setBrush(Qt::white);
+        APainter.drawRect(box);
         for (int i = 0; i < FLegend.size(); ++i) {
             const QRectF row(box.left(), box.top() + 2 + line * i, box.width(), line);
-            g.fillRect(QRectF(row.left() + 4, row.top() + 3, 15, row.height() - 6), SeriesColor(i));
-            g.setPen(Qt::black);
-            g.drawText(row.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FLegend[i]);
+            APainter.fillRect(QRectF(row.left() + 4, row.top() + 3, 15, row.height() - 6), SeriesColor(i));
+            APainter.setPen(Qt::black);
+            APainter.drawText(row.adjusted(24, 0, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, FLegend[i]);
         }
     }
-    g.restore();
+    APainter.restore();
 }

@@ -283,7 +283,7 @@ void TfrmDayGroup::done(int R)
 
 // ================================================================ year calendar
 
-std::function<bool(QWidget *, const QDate &)> &TframeCalendar2::EditDay()
+std::function<bool(QWidget *, const QDate &)> &TframeYearCalendar::EditDay()
 {
     static std::function<bool(QWidget *, const QDate &)> f = [](QWidget *Parent, const QDate &Day) {
         TfrmSpecialDay dlg(Parent, Day);
@@ -292,7 +292,7 @@ std::function<bool(QWidget *, const QDate &)> &TframeCalendar2::EditDay()
     return f;
 }
 
-TframeCalendar2::TframeCalendar2(QWidget *Parent) : QWidget(Parent)
+TframeYearCalendar::TframeYearCalendar(QWidget *Parent) : QWidget(Parent)
 {
     setObjectName(QStringLiteral("frameCalendar2"));
     auto *v = new QVBoxLayout(this);
@@ -354,7 +354,7 @@ TframeCalendar2::TframeCalendar2(QWidget *Parent) : QWidget(Parent)
     connect(seYear, &QSpinBox::valueChanged, this, [this](int Y) { GuardedCall([this, Y] { SetYear(Y); }); });
 }
 
-bool TframeCalendar2::event(QEvent *E)
+bool TframeYearCalendar::event(QEvent *E)
 {
     if (IsMessage(E, WM_FRAME_ACTIVATE)) {
         if (!FInitialized) {
@@ -379,7 +379,7 @@ bool TframeCalendar2::event(QEvent *E)
     return QWidget::event(E);
 }
 
-void TframeCalendar2::SetYear(int Year)
+void TframeYearCalendar::SetYear(int Year)
 {
     FYear = Year;
     if (seYear->value() != Year) {
@@ -390,7 +390,7 @@ void TframeCalendar2::SetYear(int Year)
     pbMain->update();
 }
 
-void TframeCalendar2::LoadYear()
+void TframeYearCalendar::LoadYear()
 {
     FMarks.clear();
     QHash<qint64, int> colors;
@@ -401,14 +401,14 @@ void TframeCalendar2::LoadYear()
             FMarks.insert(d.Day, {d.DayGroupId, colors.value(d.DayGroupId), d.Name});
 }
 
-void TframeCalendar2::Paint(QPainter &P)
+void TframeYearCalendar::Paint(QPainter &P)
 {
     for (int r = 0; r < 4; ++r)
         for (int c = 0; c < 3; ++c)
             Painter.DrawCalendar(P, QPoint(c * 150, r * 130), FYear, r * 3 + c + 1);
 }
 
-QDate TframeCalendar2::DateAt(const QPoint &Pt)
+QDate TframeYearCalendar::DateAt(const QPoint &P)
 {
     QImage scratch(1, 1, QImage::Format_ARGB32);
     QPainter p(&scratch);
@@ -416,14 +416,14 @@ QDate TframeCalendar2::DateAt(const QPoint &Pt)
         for (int c = 0; c < 3; ++c) {
             QDate d;
             QRect rect;
-            const TCalendarHit hit = Painter.GetHitAt(p, QPoint(c * 150, r * 130), FYear, r * 3 + c + 1, Pt, d, rect);
+            const TCalendarHit hit = Painter.GetHitAt(p, QPoint(c * 150, r * 130), FYear, r * 3 + c + 1, P, d, rect);
             if (hit != chNone)
                 return hit == chDate ? d : QDate();
         }
     return QDate();
 }
 
-void TframeCalendar2::MouseMovedTo(const QPoint &P)
+void TframeYearCalendar::MouseMovedTo(const QPoint &P)
 {
     const QDate d = DateAt(P);
     if (!d.isValid()) {
@@ -436,7 +436,7 @@ void TframeCalendar2::MouseMovedTo(const QPoint &P)
     lblInfo->setText(text);
 }
 
-void TframeCalendar2::OpenDay(const QDate &Day)
+void TframeYearCalendar::OpenDay(const QDate &Day)
 {
     if (!Day.isValid() || !TbvxPermissions::Allow(QStringLiteral("special_days"), avEdit, QString(), true))
         return;
@@ -444,7 +444,7 @@ void TframeCalendar2::OpenDay(const QDate &Day)
         SetYear(FYear);
 }
 
-bool TframeCalendar2::eventFilter(QObject *O, QEvent *E)
+bool TframeYearCalendar::eventFilter(QObject *O, QEvent *E)
 {
     if (O == pbMain) {
         if (E->type() == QEvent::Paint) {
@@ -556,5 +556,5 @@ void TfrmSpecialDay::done(int R)
 void RegisterCalendarClasses()
 {
     TbvxClassRegistry::Register<TframeDayGroups>(QStringLiteral("TframeDayGroups"));
-    TbvxClassRegistry::Register<TframeCalendar2>(QStringLiteral("TframeCalendar2"));
+    TbvxClassRegistry::Register<TframeYearCalendar>(QStringLiteral("TframeYearCalendar"));
 }

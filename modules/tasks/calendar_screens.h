@@ -1,6 +1,6 @@
 #pragma once
 // Day groups and the year calendar on screen: the list of day groups (TframeDayGroups) with
-// its dialog (TfrmDayGroup), and the twelve months of a year (TframeCalendar2) marking the
+// its dialog (TfrmDayGroup), and the twelve months of a year (TframeYearCalendar) marking the
 // special days, whose dialog (TfrmSpecialDay) makes a date special or ordinary again. Both
 // frames live in the frame host and answer its frame messages.
 
@@ -68,11 +68,11 @@ private:
     TDayGroup FGroup;
 };
 
-class TframeCalendar2 : public QWidget
+class TframeYearCalendar : public QWidget
 {
     Q_OBJECT
 public:
-    explicit TframeCalendar2(QWidget *Parent = nullptr);
+    explicit TframeYearCalendar(QWidget *Parent = nullptr);
 
     int Year() const { return FYear; }
     void SetYear(int Year);

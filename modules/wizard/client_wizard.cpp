@@ -1,4 +1,5 @@
 #include "wizard/client_wizard.h"
+#include "wizard/wizard_parts.h"
 
 #include "clientcard/contact_person.h"
 #include "wizard/data/client_wizard_routines.h"
@@ -53,13 +54,7 @@ const char *const kAddressVerbs[] = {"Edit", "Delete", "Copy", "Paste"};
 const QString kAddressMask =
     QStringLiteral("{Z, }{G, }{C, }\r\n{S, }{H}{д.h{ корп.k}{ лит.l}}{,{ P}{ O}}{\r\n(R)}");
 
-template <class T>
-T *Make(QWidget *Parent, const char *Name)
-{
-    auto *w = new T(Parent);
-    w->setObjectName(QString::fromLatin1(Name));
-    return w;
-}
+using wizardparts::Make;
 
 QLabel *Caption(QWidget *Parent, const char *Name, const QString &Text)
 {
@@ -1120,16 +1115,7 @@ void TfrmClientCreateWizard::DoClose(TCloseAction &Action)
     if (Action == caNone)
         return;
     if (ModalResult() == mrOk && Step() < 5 && !FResult.Contains(otClient)) {
-        bool failed = false;
-        GuardedCall([&] {
-            try {
-                SaveNewClient();
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-        if (failed) {
+        if (!wizardparts::FinishedGuarded([this] { SaveNewClient(); })) {
             // The message was shown; the wizard stays on its step with what was typed.
             SetModalResultRaw(mrNone);
             Action = caNone;

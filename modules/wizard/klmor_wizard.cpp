@@ -5,6 +5,7 @@
 #include "clientcard/contact_person.h"
 #include "reports/report_module.h"
 #include "wizard/data/orvtl_wizard_routines.h"
+#include "wizard/wizard_parts.h"
 
 #include "addresses/address.h"
 #include "base/db_connection.h"
@@ -42,84 +43,11 @@
 #include <QTabWidget>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include "wizard/klmor_wizard_parts.h"
 
-namespace {
+using namespace wizardparts;
 
-const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
-const QString kNoContract = QStringLiteral("( создать новый договор )");
-const QString kNoPrint = QStringLiteral("(не печатать)");
-
-template <class T> T *Make(QWidget *Parent, const char *Name)
-{
-    auto *w = new T(Parent);
-    w->setObjectName(QString::fromLatin1(Name));
-    return w;
-}
-
-void Fill(QComboBox *Combo, const QList<TWizardChoice> &Items, bool WithEmpty)
-{
-    const QSignalBlocker block(Combo);
-    Combo->clear();
-    if (WithEmpty)
-        Combo->addItem(QString(), QVariant());
-    for (const TWizardChoice &c : Items)
-        Combo->addItem(c.Name, c.Key);
-    Combo->setCurrentIndex(WithEmpty ? 0 : -1);
-}
-
-void Select(QComboBox *Combo, qint64 Id)
-{
-    const QSignalBlocker block(Combo);
-    const int i = Id > 0 ? Combo->findData(QVariant(Id)) : -1;
-    Combo->setCurrentIndex(i >= 0 ? i : (Combo->count() > 0 && Combo->itemData(0).isNull() ? 0 : -1));
-}
-
-qint64 Chosen(const QComboBox *Combo)
-{
-    return Combo->currentIndex() >= 0 ? Combo->currentData().toLongLong() : 0;
-}
-
-QString Shown(const QString &Stored)
-{
-    if (Stored.isEmpty())
-        return {};
-    const QString s = TbvxAddress::Format(Stored);
-    return s.trimmed().isEmpty() ? Stored : s;
-}
-
-// The default picker: the free resources of the type in a list.
-bool PickFromList(QWidget *AOwner, const QString &, const QString &AWireType, qint64 AClientId, qint64 &AWireId,
-                  QString &AWireName)
-{
-    TbuDatabase *db = CurrentDatabase();
-    if (!db || !db->DBConnection())
-        return false;
-    const QList<TWizardChoice> wires = TKlmorWizardRoutines::FreeWires(db->DBConnection(), AWireType, AClientId);
-    QDialog d(AOwner);
-    d.setObjectName(u"dlgFreeResource"_qs);
-    d.setWindowTitle(QStringLiteral("Выберите свободный ресурс"));
-    auto *v = new QVBoxLayout(&d);
-    auto *list = Make<QListWidget>(&d, "lstFreeResources");
-    for (const TWizardChoice &w : wires) {
-        auto *item = new QListWidgetItem(w.Name, list);
-        item->setData(Qt::UserRole, w.Key);
-        if (w.Key.toLongLong() == AWireId)
-            list->setCurrentItem(item);
-    }
-    v->addWidget(list);
-    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &d);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &d, &QDialog::accept);
-    QObject::connect(buttons, &QDialogButtonBox::rejected, &d, &QDialog::reject);
-    QObject::connect(list, &QListWidget::itemDoubleClicked, &d, &QDialog::accept);
-    v->addWidget(buttons);
-    if (d.exec() != QDialog::Accepted || !list->currentItem())
-        return false;
-    AWireId = list->currentItem()->data(Qt::UserRole).toLongLong();
-    AWireName = list->currentItem()->text();
-    return true;
-}
-
-} // namespace
+using namespace klmorwizard;
 
 // ---- the seams ----
 
@@ -172,18 +100,12 @@ TfrmClientWizardKlmorBase::TfrmClientWizardKlmorBase(TKlmorWizardKind AKind, QWi
 
 TfrmClientWizardKlmorBase::~TfrmClientWizardKlmorBase()
 {
-    for (QLabel *&m : FMarks)
-        RemoveRequiredMark(m);
-    if (frameClientPersons && frameClientPersons->DataLoaded()) {
-        frameClientPersons->Close();
-        frameClientPersons->Done();
-    }
+    ReleaseWizard(FMarks, frameClientPersons);
 }
 
 TbuDBConnection *TfrmClientWizardKlmorBase::Conn() const
 {
-    TbuDatabase *db = CurrentDatabase();
-    return db ? db->DBConnection() : nullptr;
+    return Connection();
 }
 
 bool TfrmClientWizardKlmorBase::IsEnabledFor(TKlmorWizardKind AKind)
@@ -196,14 +118,7 @@ bool TfrmClientWizardKlmorBase::IsEnabledFor(TKlmorWizardKind AKind)
 
 QWidget *TfrmClientWizardKlmorBase::AddPage(QWidget *Sheet, const char *Name)
 {
-    if (!Sheet) {
-        Sheet = Make<QWidget>(PageControl, Name);
-        new QVBoxLayout(Sheet);
-        PageControl->addTab(Sheet, QString());
-    }
-    Sheet->setObjectName(QString::fromLatin1(Name));
-    Sheet->layout()->setContentsMargins(10, 6, 10, 6);
-    return Sheet;
+    return wizardparts::AddPage(PageControl, Sheet, Name);
 }
 
 QLineEdit *TfrmClientWizardKlmorBase::Edit(QWidget *Parent, const char *Name, int MaxLength)
@@ -226,15 +141,7 @@ QLabel *TfrmClientWizardKlmorBase::Caption(QWidget *Parent, QWidget *Control, co
 QHBoxLayout *TfrmClientWizardKlmorBase::AddressRow(QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName,
                                                    const char *BName)
 {
-    auto *row = new QHBoxLayout;
-    E = Edit(Parent, EName);
-    E->setReadOnly(true);
-    B = Make<QToolButton>(Parent, BName);
-    B->setText(QStringLiteral("..."));
-    B->setToolTip(QStringLiteral("Редактировать адрес"));
-    row->addWidget(E, 1);
-    row->addWidget(B);
-    return row;
+    return PickerRow(Parent, E, B, EName, BName, QStringLiteral("Редактировать адрес"));
 }
 
 void TfrmClientWizardKlmorBase::AddBindingGroup(QVBoxLayout *Page, bool WithEngineer)
@@ -269,14 +176,7 @@ void TfrmClientWizardKlmorBase::SetupUi()
 {
     setMinimumSize(600, 560);
     PageControl->tabBar()->hide();
-    lblHello = new QLabel(PageControl->parentWidget());
-    lblHello->setObjectName(u"lblHello"_qs);
-    QFont f = lblHello->font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    f.setBold(true);
-    lblHello->setFont(f);
-    if (auto *v = qobject_cast<QBoxLayout *>(PageControl->parentWidget()->layout()))
-        v->insertWidget(v->indexOf(PageControl), lblHello);
+    lblHello = AddHeading(PageControl);
 
     // Page 1: the wizard's own.
     tsStep1 = AddPage(tsMain, "tsStep1");
@@ -296,39 +196,16 @@ void TfrmClientWizardKlmorBase::SetupUi()
 
     // Page 3.
     tsStep3 = AddPage(nullptr, "tsStep3");
-    auto *v3 = static_cast<QVBoxLayout *>(tsStep3->layout());
-    auto *done = new QLabel(QStringLiteral("Основные параметры заполнены"), tsStep3);
-    QFont bf = done->font();
-    bf.setBold(true);
-    done->setFont(bf);
-    v3->addWidget(done);
-    for (const char *line : {"Чтобы сохранить клиента в БД и завершить ввод - нажмите [OK]",
-                             "Чтобы сохранить клиента в БД и продолжить - нажмите [Дальше >>]",
-                             "Чтобы отменить создание клиента - нажмите [Отмена]"})
-        v3->addWidget(new QLabel(QString::fromUtf8(line), tsStep3));
-    v3->addStretch(1);
+    BuildConfirmationPage(tsStep3);
 
     // Page 4.
     tsStep4 = AddPage(nullptr, "tsStep4");
-    frameClientPersons = new TframeClientPersons(this);
-    TswDataFrame::PlaceOn(frameClientPersons, tsStep4);
-    frameClientPersons->SetAutoOptions({});
+    frameClientPersons = BuildPersonsPage(this, tsStep4);
 
     // Page 5.
     tsStep5 = AddPage(nullptr, "tsStep5");
-    auto *v5 = static_cast<QVBoxLayout *>(tsStep5->layout());
-    v5->addWidget(new QLabel(QStringLiteral("Выберите договор из списка:"), tsStep5));
-    cmbContracts = Make<QComboBox>(tsStep5, "cmbContracts");
-    v5->addWidget(cmbContracts);
-    Label4 = new QLabel(QStringLiteral("Нажмите [Дальше >>] для создания нового договора"), tsStep5);
-    Label4->setObjectName(u"Label4"_qs);
-    Label6 = new QLabel(QStringLiteral("Новый договор можно создать только для клиентов,\nимеющих состояние \"Текущий\""),
-                        tsStep5);
-    Label6->setObjectName(u"Label6"_qs);
+    BuildContractPage(tsStep5, cmbContracts, Label4, Label6);
     Label6->setVisible(false);
-    v5->addWidget(Label4);
-    v5->addWidget(Label6);
-    v5->addStretch(1);
 
     // Page 6.
     tsStep6 = AddPage(nullptr, "tsStep6");
@@ -355,16 +232,8 @@ void TfrmClientWizardKlmorBase::SetupUi()
         QStringLiteral("Выводить квитанцию на просмотр (кнопка нажата) или сразу на печать (кнопка отпущена)"));
     hp->addWidget(btnIsPreview);
     v6->addWidget(pnlPrintDoc);
-    auto wireRow = [this](QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName, const char *BName) {
-        auto *row = new QHBoxLayout;
-        E = Edit(Parent, EName);
-        E->setReadOnly(true);
-        B = Make<QToolButton>(Parent, BName);
-        B->setText(QStringLiteral("..."));
-        B->setToolTip(QStringLiteral("Выбрать свободный ресурс"));
-        row->addWidget(E, 1);
-        row->addWidget(B);
-        return row;
+    const auto wireRow = [](QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName, const char *BName) {
+        return PickerRow(Parent, E, B, EName, BName, QStringLiteral("Выбрать свободный ресурс"));
     };
     auto *gbT = Make<QGroupBox>(tsStep6, "gbTelephony");
     gbT->setTitle(QStringLiteral("Телефония:"));
@@ -389,39 +258,9 @@ void TfrmClientWizardKlmorBase::SetupUi()
     v6->addStretch(1);
 
     // The actions and the bottom bar.
-    acBack = new QAction(QStringLiteral("<< Назад"), this);
-    acBack->setObjectName(u"acBack"_qs);
-    acFrwrd = new QAction(QStringLiteral("Дальше >>"), this);
-    acFrwrd->setObjectName(u"acFrwrd"_qs);
-    acOk = new QAction(QStringLiteral("OK"), this);
-    acOk->setObjectName(u"acOk"_qs);
-    acCancel = new QAction(QStringLiteral("Отмена"), this);
-    acCancel->setObjectName(u"acCancel"_qs);
-    btnBack = Make<QPushButton>(pnlBottom, "btnBack");
-    btnFrwrd = Make<QPushButton>(pnlBottom, "btnFrwrd");
-    btnBack->setText(acBack->text());
-    btnFrwrd->setText(acFrwrd->text());
-    if (auto *strip = qobject_cast<QVBoxLayout *>(pnlBottom->layout()))
-        if (auto *row = qobject_cast<QHBoxLayout *>(strip->itemAt(1) ? strip->itemAt(1)->layout() : nullptr)) {
-            btnBack->setMinimumWidth(90);
-            btnFrwrd->setMinimumWidth(90);
-            row->insertWidget(0, btnBack);
-            row->insertSpacing(1, 6);
-            row->insertWidget(2, btnFrwrd);
-        }
-    connect(btnBack, &QPushButton::clicked, acBack, &QAction::trigger);
-    connect(btnFrwrd, &QPushButton::clicked, acFrwrd, &QAction::trigger);
+    BuildNavigation(this, pnlBottom, btnOk, btnCancel, {acBack, acFrwrd, acOk, acCancel, btnBack, btnFrwrd});
     connect(acBack, &QAction::triggered, this, Guarded([this](bool) { acBackExecute(); }));
     connect(acFrwrd, &QAction::triggered, this, Guarded([this](bool) { acFrwrdExecute(); }));
-    connect(acOk, &QAction::triggered, btnOk, &QPushButton::click);
-    connect(acCancel, &QAction::triggered, btnCancel, &QPushButton::click);
-    for (QAction *a : {acBack, acFrwrd, acOk, acCancel})
-        connect(a, &QAction::changed, this, [this] {
-            btnBack->setEnabled(acBack->isEnabled());
-            btnFrwrd->setEnabled(acFrwrd->isEnabled());
-            btnOk->setEnabled(acOk->isEnabled());
-            btnCancel->setEnabled(acCancel->isEnabled());
-        });
 
     connect(cmbCre, &QComboBox::activated, this, Guarded([this](int) { CreChanged(); }));
     connect(btnPostalAddress, &QToolButton::clicked, this, Guarded([this](bool) { EditAddressOf(FPostalAddress, true); }));
@@ -437,11 +276,8 @@ void TfrmClientWizardKlmorBase::SetupUi()
 
 int TfrmClientWizardKlmorBase::Page() const
 {
-    const QWidget *pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
-    for (int i = 0; i < 6; ++i)
-        if (PageControl->currentWidget() == pages[i])
-            return i + 1;
-    return 0;
+    const QWidget *const pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
+    return PageNumber(PageControl, pages);
 }
 
 void TfrmClientWizardKlmorBase::SetPage(QWidget *Sheet)
@@ -496,16 +332,9 @@ void TfrmClientWizardKlmorBase::UpdateActions()
 void TfrmClientWizardKlmorBase::FillChoices()
 {
     TbuDBConnection *c = Conn();
-    Fill(cmbCre, TOrvtlWizardRoutines::KnownBuildings(c), true);
+    FillComboNoneChosen(cmbCre, TOrvtlWizardRoutines::KnownBuildings(c), true);
     const QList<TWizardChoice> groups = TOrvtlWizardRoutines::ClientGroups(c);
-    Fill(cbDefGroup, groups, true);
-    frameClientGroups2->clear();
-    for (const TWizardChoice &g : groups) {
-        auto *item = new QListWidgetItem(g.Name, frameClientGroups2);
-        item->setData(Qt::UserRole, g.Key);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    FillGroups(cbDefGroup, frameClientGroups2, groups);
 }
 
 void TfrmClientWizardKlmorBase::Preload(qint64 AClientId)
@@ -662,9 +491,7 @@ void TfrmClientWizardKlmorBase::EditAddressOf(QString &Stored, bool APostal)
 
 void TfrmClientWizardKlmorBase::acBackExecute()
 {
-    int p = Page() - 1;
-    if (p == 3)
-        p = 2;
+    const int p = BackPage(Page());
     if (p < 1)
         return;
     const QWidget *pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
@@ -682,13 +509,7 @@ void TfrmClientWizardKlmorBase::acFrwrdExecute()
         p = 3;
     if (p == 3) {
         SaveClient();
-        if (!FPersonsLoaded) {
-            frameClientPersons->Init();
-            frameClientPersons->Preload(FClientId);
-            frameClientPersons->Open();
-            frameClientPersons->Refresh();
-            FPersonsLoaded = true;
-        }
+        OpenPersons(frameClientPersons, FClientId, FPersonsLoaded);
     }
     if (p == 5)
         Unit([this](TbuDBConnection *C) { EnsureContract(C); });
@@ -699,13 +520,7 @@ void TfrmClientWizardKlmorBase::acFrwrdExecute()
 
 [[noreturn]] void TfrmClientWizardKlmorBase::Required(QWidget *AControl, const QString &ACaption)
 {
-    for (int i = 0; i < PageControl->count(); ++i)
-        if (PageControl->widget(i)->isAncestorOf(AControl)) {
-            PageControl->setCurrentIndex(i);
-            PageEntered();
-        }
-    AControl->setFocus();
-    throw EbvxException(QStringLiteral("Укажите \"%1\"").arg(ACaption));
+    RequireOnPage(PageControl, AControl, ACaption, [this] { PageEntered(); });
 }
 
 void TfrmClientWizardKlmorBase::RequireText(QLineEdit *E, const QString &ACaption)
@@ -766,16 +581,7 @@ void TfrmClientWizardKlmorBase::SaveClient()
 void TfrmClientWizardKlmorBase::FillContracts()
 {
     const QList<TWizardChoice> contracts = TOrvtlWizardRoutines::Contracts(Conn(), FClientId);
-    {
-        const QSignalBlocker block(cmbContracts);
-        cmbContracts->clear();
-        for (const TWizardChoice &c : contracts)
-            cmbContracts->addItem(c.Name, c.Key);
-        if (contracts.isEmpty())
-            cmbContracts->addItem(kNoContract, QVariant(qint64(0)));
-        const int i = cmbContracts->findData(QVariant(FContractId));
-        cmbContracts->setCurrentIndex(FContractId > 0 && i >= 0 ? i : 0);
-    }
+    FillContractChoices(cmbContracts, contracts, FContractId);
     ContractChanged();
 }
 
@@ -789,10 +595,7 @@ void TfrmClientWizardKlmorBase::EnsureContract(TbuDBConnection *C)
 {
     if (FContractId == 0)
         FContractId = TKlmorWizardRoutines::CreateNewContract(C, FKind, FClientId);
-    FContractName = QStringLiteral("Договор не выбран!");
-    for (const TWizardChoice &c : TOrvtlWizardRoutines::Contracts(C, FClientId))
-        if (c.Key.toLongLong() == FContractId && FContractId > 0)
-            FContractName = c.Name;
+    FContractName = ContractName(TOrvtlWizardRoutines::Contracts(C, FClientId), FContractId);
 }
 
 void TfrmClientWizardKlmorBase::LoadSettings()
@@ -819,7 +622,7 @@ void TfrmClientWizardKlmorBase::PrepareServicesPage()
         cmbReports->insertItem(0, kNoPrint, QVariant(qint64(0)));
         LoadSettings();
     }
-    Fill(cmbTTP, TKlmorWizardRoutines::TariffPackages(c, PhoneGroupName()), true);
+    FillComboNoneChosen(cmbTTP, TKlmorWizardRoutines::TariffPackages(c, PhoneGroupName()), true);
     if (cmbITPG) {
         const QSignalBlocker block(cmbITPG);
         cmbITPG->clear();
@@ -924,712 +727,13 @@ void TfrmClientWizardKlmorBase::DoClose(TCloseAction &Action)
     TswDataFormDialogPC::DoClose(Action);
     if (Action == caNone)
         return;
-    if (ModalResult() == mrOk) {
-        bool failed = false;
-        GuardedCall([&] {
-            try {
-                FinishWizard();
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-        if (failed) {
-            // The message was shown; the dialog stays on its page.
-            SetModalResultRaw(mrNone);
-            Action = caNone;
-            return;
-        }
-    }
-    if (FPersonsLoaded) {
-        frameClientPersons->Close();
-        frameClientPersons->Done();
-        FPersonsLoaded = false;
-    }
-}
-
-// Builds the pages once the derived class can answer for page 1.
-namespace {
-
-template <class W> std::unique_ptr<W> Run(QWidget *AOwner, qint64 AClientId)
-{
-    auto w = std::make_unique<W>(AOwner);
-    w->Preload(AClientId);
-    w->ShowModal();
-    // No service group is made here: the main window goes to the contract.
-    if (const auto &go = TfrmClientWizardKlmorBase::GoTo(); go && w->ContractId() > 0)
-        go(w->ContractId());
-    return w;
-}
-
-} // namespace
-
-// ---- the private person ----
-
-namespace {
-const QString kRusLetters = QStringLiteral("АБВГДЕЁЖЗИЙКЛМНОПРСТУФХЦЧШЩЪЫЬЭЮЯ");
-const QString kEmailChars = QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234567890._-@+");
-} // namespace
-
-TfrmClientWizardKlmor::TfrmClientWizardKlmor(QWidget *AOwner) : TfrmClientWizardKlmorBase(TKlmorWizardKind::Private, AOwner)
-{
-    setObjectName(QStringLiteral("frmClientWizardKlmor"));
-    setWindowTitle(QStringLiteral("Создание клиента (физическое лицо)"));
-    FRusOnly = TbvxGlobalParams::GetBoolean(u"klmr_clnt_wzrd_fio_in_rus_only"_qs, true);
-    FEngeneerStuffId = TKlmorWizardRoutines::EngineerStuffId(Conn());
-    SetupUi();
-}
-
-bool TfrmClientWizardKlmor::IsEnabled()
-{
-    return IsEnabledFor(TKlmorWizardKind::Private);
-}
-
-void TfrmClientWizardKlmor::SetupPage1(QVBoxLayout *Page)
-{
-    QWidget *sheet = Page->parentWidget();
-    AddBindingGroup(Page, true);
-    cmbEngeneer = Make<QComboBox>(sheet, "cmbEngeneer");
-    FBindingForm->addRow(Caption(sheet, cmbEngeneer, QStringLiteral("Инженер:")), cmbEngeneer);
-
-    // The subscriber.
-    auto *gbClient = Make<QGroupBox>(sheet, "gbClient");
-    gbClient->setTitle(QStringLiteral("Абонент:"));
-    auto *fc = new QFormLayout(gbClient);
-    btnFIOKind = Make<QToolButton>(gbClient, "btnFIOKind");
-    btnFIOKind->setPopupMode(QToolButton::InstantPopup);
-    btnFIOKind->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    pmFIOKind = new QMenu(btnFIOKind);
-    pmFIOKind->setObjectName(u"pmFIOKind"_qs);
-    pmiFIO = pmFIOKind->addAction(QStringLiteral("По умолчанию"));
-    pmiFIO->setObjectName(u"pmiFIO"_qs);
-    pmiFIO->setData(1);
-    pmiCustom = pmFIOKind->addAction(QStringLiteral("Нестандартный формат"));
-    pmiCustom->setObjectName(u"pmiCustom"_qs);
-    pmiCustom->setData(2);
-    btnFIOKind->setMenu(pmFIOKind);
-    btnFIOKind->setProperty("tag", 0);
-    fc->addRow(new QLabel(QStringLiteral("Формат ФИО:"), gbClient), btnFIOKind);
-    edLastName = Edit(gbClient, "edLastName", 100);
-    edFirstName = Edit(gbClient, "edFirstName", 100);
-    edSecondName = Edit(gbClient, "edSecondName", 100);
-    edFullName = Edit(gbClient, "edFullName", 256);
-    edShortName = Edit(gbClient, "edShortName", 100);
-    fc->addRow(Caption(gbClient, edLastName, QStringLiteral("Фамилия:")), edLastName);
-    fc->addRow(Caption(gbClient, edFirstName, QStringLiteral("Имя:")), edFirstName);
-    fc->addRow(Caption(gbClient, edSecondName, QStringLiteral("Отчество:")), edSecondName);
-    fc->addRow(Caption(gbClient, edFullName, QStringLiteral("ФИО (полностью):")), edFullName);
-    fc->addRow(Caption(gbClient, edShortName, QStringLiteral("Краткое имя:")), edShortName);
-    ed_cp_inface = Edit(gbClient, "ed_cp_inface", 256);
-    ed_cp_inface->setToolTip(QStringLiteral("ФИО в родительном падеже"));
-    fc->addRow(Caption(gbClient, ed_cp_inface, QStringLiteral("\"В лице\":")), ed_cp_inface);
-    auto *contactRow = new QHBoxLayout;
-    ed_cp_phone = Edit(gbClient, "ed_cp_phone");
-    ed_cp_phone->setInputMask(u"+7(999)999-99-99; "_qs);
-    ed_cp_email = Edit(gbClient, "ed_cp_email", 256);
-    contactRow->addWidget(ed_cp_phone);
-    contactRow->addSpacing(12);
-    contactRow->addWidget(Caption(gbClient, ed_cp_email, QStringLiteral("E-Mail:")));
-    contactRow->addWidget(ed_cp_email, 1);
-    fc->addRow(Caption(gbClient, ed_cp_phone, QStringLiteral("Телефон:")), contactRow);
-    Page->insertWidget(0, gbClient);
-
-    // The passport.
-    auto *gbPassport = Make<QGroupBox>(sheet, "gbPassport");
-    gbPassport->setTitle(QStringLiteral(" Паспортные данные: "));
-    auto *fp = new QFormLayout(gbPassport);
-    btnPassportKind = Make<QToolButton>(gbPassport, "btnPassportKind");
-    btnPassportKind->setPopupMode(QToolButton::InstantPopup);
-    btnPassportKind->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    pmPassportKind = new QMenu(btnPassportKind);
-    pmPassportKind->setObjectName(u"pmPassportKind"_qs);
-    pmiPassDefault = pmPassportKind->addAction(QStringLiteral("По умолчанию"));
-    pmiPassDefault->setObjectName(u"pmiPassDefault"_qs);
-    pmiPassDefault->setData(1);
-    pmiPassCustom = pmPassportKind->addAction(QStringLiteral("Нестандартный формат"));
-    pmiPassCustom->setObjectName(u"pmiPassCustom"_qs);
-    pmiPassCustom->setData(2);
-    btnPassportKind->setMenu(pmPassportKind);
-    btnPassportKind->setProperty("tag", 0);
-    fp->addRow(new QLabel(QStringLiteral("Формат паспорта:"), gbPassport), btnPassportKind);
-    ed_cp_born = Edit(gbPassport, "ed_cp_born", 10);
-    ed_cp_ser = Edit(gbPassport, "ed_cp_ser");
-    ed_cp_num = Edit(gbPassport, "ed_cp_num");
-    ed_cp_who = Edit(gbPassport, "ed_cp_who", 1000);
-    ed_cp_when = Edit(gbPassport, "ed_cp_when", 10);
-    ed_cp_place = Edit(gbPassport, "ed_cp_place", 1000);
-    for (QLineEdit *d : {ed_cp_born, ed_cp_when}) {
-        d->setPlaceholderText(QStringLiteral("ДД.ММ.ГГГГ"));
-        d->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9.]*"_qs), d));
-    }
-    ed_cp_ser->setToolTip(QStringLiteral("Паспорт: серия"));
-    ed_cp_num->setToolTip(QStringLiteral("Паспорт: номер"));
-    ed_cp_who->setToolTip(QStringLiteral("Паспорт: кем выдан"));
-    ed_cp_when->setToolTip(QStringLiteral("Паспорт: дата выдачи"));
-    fp->addRow(Caption(gbPassport, ed_cp_born, QStringLiteral("Дата рождения:")), ed_cp_born);
-    auto *passRow = new QHBoxLayout;
-    passRow->addWidget(ed_cp_ser);
-    passRow->addSpacing(12);
-    passRow->addWidget(Caption(gbPassport, ed_cp_num, QStringLiteral("Номер:")));
-    passRow->addWidget(ed_cp_num);
-    passRow->addStretch(1);
-    fp->addRow(Caption(gbPassport, ed_cp_ser, QStringLiteral("Серия:")), passRow);
-    fp->addRow(Caption(gbPassport, ed_cp_who, QStringLiteral("Выдан:")), ed_cp_who);
-    fp->addRow(Caption(gbPassport, ed_cp_when, QStringLiteral("Дата выдачи:")), ed_cp_when);
-    QHBoxLayout *legal = AddressRow(gbPassport, edLegalAddress, btnLegalAddress, "edLegalAddress", "btnLegalAddress");
-    fp->addRow(Caption(gbPassport, edLegalAddress, QStringLiteral("Адрес регистрации:")), legal);
-    fp->addRow(Caption(gbPassport, ed_cp_place, QStringLiteral("Место рождения:")), ed_cp_place);
-    Page->insertWidget(1, gbPassport);
-
-    // Every field of the private person is required; the marks of the name follow its format.
-    for (QWidget *w : {static_cast<QWidget *>(cmbCre), static_cast<QWidget *>(edPostalAddress),
-                       static_cast<QWidget *>(edFlat), static_cast<QWidget *>(cmbEngeneer),
-                       static_cast<QWidget *>(ed_cp_inface), static_cast<QWidget *>(ed_cp_phone),
-                       static_cast<QWidget *>(ed_cp_email), static_cast<QWidget *>(ed_cp_born),
-                       static_cast<QWidget *>(ed_cp_ser), static_cast<QWidget *>(ed_cp_num),
-                       static_cast<QWidget *>(ed_cp_who), static_cast<QWidget *>(ed_cp_when),
-                       static_cast<QWidget *>(edLegalAddress), static_cast<QWidget *>(ed_cp_place)})
-        FMarks << AddRequiredMark(FLabels.value(w));
-
-    for (QLineEdit *e : {edLastName, edFirstName, edSecondName, ed_cp_email})
-        e->installEventFilter(this);
-    auto update = [this] { UpdateActions(); };
-    for (QLineEdit *e : {edLastName, edFirstName, edSecondName, edFullName, edShortName, ed_cp_inface, ed_cp_phone,
-                         ed_cp_email, ed_cp_born, ed_cp_ser, ed_cp_num, ed_cp_who, ed_cp_when, ed_cp_place, edFlat})
-        connect(e, &QLineEdit::textChanged, this, update);
-    connect(cmbEngeneer, &QComboBox::currentIndexChanged, this, update);
-    connect(pmFIOKind, &QMenu::triggered, this, Guarded([this](QAction *A) { ChooseFIOKind(A); }));
-    connect(pmPassportKind, &QMenu::triggered, this, Guarded([this](QAction *A) { SetPassportKind(A); }));
-}
-
-bool TfrmClientWizardKlmor::eventFilter(QObject *AObject, QEvent *AEvent)
-{
-    if (AEvent->type() == QEvent::KeyPress) {
-        const QString t = static_cast<QKeyEvent *>(AEvent)->text();
-        const bool control = t.isEmpty() || t.at(0).category() == QChar::Other_Control;
-        if (!control) {
-            const QString up = t.toUpper();
-            if (AObject == ed_cp_email) {
-                if (!kEmailChars.contains(up))
-                    return true;
-            } else if (FRusOnly && !kRusLetters.contains(up) && t != u"-"_qs)
-                // A hyphen stays: double surnames are written with it.
-                return true;
-        }
-    }
-    return TfrmClientWizardKlmorBase::eventFilter(AObject, AEvent);
-}
-
-int TfrmClientWizardKlmor::FIOKind() const
-{
-    return btnFIOKind->property("tag").toInt();
-}
-
-int TfrmClientWizardKlmor::PassportKind() const
-{
-    return btnPassportKind->property("tag").toInt();
-}
-
-void TfrmClientWizardKlmor::SetFIOKind(QAction *AItem)
-{
-    const int tag = AItem->data().toInt();
-    btnFIOKind->setText(AItem->text());
-    btnFIOKind->setProperty("tag", tag);
-    const bool parts = tag == 1;
-    for (QLineEdit *e : {edLastName, edFirstName, edSecondName, edFullName, edShortName}) {
-        const bool visible = (e == edFullName || e == edShortName) ? !parts : parts;
-        QLabel *label = FLabels.value(e);
-        e->setVisible(visible);
-        label->setVisible(visible);
-        QLabel *mark = RequiredMarkOf(label);
-        if (visible && !mark)
-            FMarks << AddRequiredMark(label);
-        else if (!visible && mark) {
-            FMarks.removeAll(mark);
-            RemoveRequiredMark(mark);
-        }
-    }
-    (parts ? edLastName : edFullName)->setFocus();
-    UpdateActions();
-}
-
-void TfrmClientWizardKlmor::SetPassportKind(QAction *AItem)
-{
-    const int tag = AItem->data().toInt();
-    btnPassportKind->setText(AItem->text());
-    btnPassportKind->setProperty("tag", tag);
-    if (tag == 1) {
-        ed_cp_ser->setMaxLength(4);
-        ed_cp_num->setMaxLength(6);
-        ed_cp_ser->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_qs), ed_cp_ser));
-        ed_cp_num->setValidator(new QRegularExpressionValidator(QRegularExpression(u"[0-9]*"_qs), ed_cp_num));
-    } else {
-        ed_cp_ser->setMaxLength(32767);
-        ed_cp_num->setMaxLength(32767);
-        ed_cp_ser->setValidator(nullptr);
-        ed_cp_num->setValidator(nullptr);
-    }
-}
-
-void TfrmClientWizardKlmor::DetectPassportKind()
-{
-    SetPassportKind(TKlmorNames::IsDefaultPassport(FClient.Ser, FClient.Num) ? pmiPassDefault : pmiPassCustom);
-}
-
-void TfrmClientWizardKlmor::LoadFIO()
-{
-    for (QLineEdit *e : {edLastName, edFirstName, edSecondName, edFullName, edShortName})
-        e->clear();
-    const int tag = FIOKind();
-    if (tag == 0 || tag == 1) {
-        const QStringList parts = TKlmorNames::Split(FClient.Name);
-        if (parts.size() > 0)
-            edLastName->setText(parts[0]);
-        if (parts.size() > 1)
-            edFirstName->setText(parts[1]);
-        if (parts.size() > 2)
-            edSecondName->setText(QStringList(parts.mid(2)).join(u' '));
-        if (tag == 0) {
-            // The first load: three parts whose initials make the stored code are the default format.
-            const bool three = parts.isEmpty()
-                               || (parts.size() == 3
-                                   && TKlmorNames::ComposeShortName(parts[0], parts[1], parts[2]) == FClient.Code);
-            SetFIOKind(three ? pmiFIO : pmiCustom);
-        }
-    }
-    if (FIOKind() == 2) {
-        edFullName->setText(FClient.Name);
-        edShortName->setText(FClient.Code);
-    }
-}
-
-void TfrmClientWizardKlmor::StoreFIO(bool AValidate)
-{
-    if (FIOKind() == 2) {
-        const QString full = edFullName->text().trimmed(), brief = edShortName->text().trimmed();
-        if (AValidate && full.isEmpty())
-            Required(edFullName, FLabels.value(edFullName)->text());
-        if (AValidate && brief.isEmpty())
-            Required(edShortName, FLabels.value(edShortName)->text());
-        FClient.Name = full;
-        FClient.Code = brief;
+    if (ModalResult() == mrOk && !FinishedGuarded([this] { FinishWizard(); })) {
+        // The message was shown; the dialog stays on its page.
+        SetModalResultRaw(mrNone);
+        Action = caNone;
         return;
     }
-    if (AValidate) {
-        RequireText(edLastName, QStringLiteral("Фамилия"));
-        RequireText(edFirstName, QStringLiteral("Имя"));
-        RequireText(edSecondName, QStringLiteral("Отчество"));
-    }
-    FClient.Name = TKlmorNames::ComposeFullName(edLastName->text(), edFirstName->text(), edSecondName->text());
-    FClient.Code = TKlmorNames::ComposeShortName(edLastName->text(), edFirstName->text(), edSecondName->text());
-}
-
-void TfrmClientWizardKlmor::ChooseFIOKind(QAction *AItem)
-{
-    // The name passes from one format to the other.
-    StoreFIO(false);
-    SetFIOKind(AItem);
-    LoadFIO();
-}
-
-bool TfrmClientWizardKlmor::LoadRecord(qint64 AClientId)
-{
-    if (!TKlmorWizardRoutines::LoadClient(Conn(), AClientId, FClient))
-        return false;
-    if (!FClient.Physical)
-        throw EbvxException(QStringLiteral("Этот мастер предназначен для работы только с физ. лицами"));
-    FCreId = FClient.KnownBuildingId;
-    FLegalAddress = FClient.LegalAddress;
-    FPostalAddress = FClient.PostalAddress;
-    FClientGroupId = FClient.ClientGroupId;
-    FExtGroups = FClient.ExtGroups;
-    FRecordBeginDt = FClient.BeginDt;
-    return true;
-}
-
-void TfrmClientWizardKlmor::SetNewClientDefaults()
-{
-    TbuDBConnection *c = Conn();
-    FClient = TKlmorClient();
-    FClient.StateId = TKlmorWizardRoutines::StateByCode(c, u"NEW"_qs);
-    auto *brovix = dynamic_cast<TBrovixConnection *>(c);
-    FClient.CompanyInfoId = brovix && brovix->UserInfo() ? brovix->UserInfo()->CompanyInfoId : 0;
-    FClient.ManagerId = brovix && brovix->UserInfo() && brovix->UserInfo()->ID > 0 ? brovix->UserInfo()->ID : 0;
-    FRecordBeginDt = DateTimeToQDateTime(WorkDate()).date();
-    FClientGroupId = TKlmorWizardRoutines::ClientGroupByName(c, QStringLiteral("Физические лица"));
-}
-
-void TfrmClientWizardKlmor::ShowPage1()
-{
-    Fill(cmbEngeneer, TKlmorWizardRoutines::Engineers(Conn(), FEngeneerStuffId), true);
-    Select(cmbEngeneer, FClient.EngineerId);
-    LoadFIO();
-    DetectPassportKind();
-    ed_cp_inface->setText(FClient.InFace);
-    ed_cp_phone->setText(FClient.Phone);
-    ed_cp_email->setText(FClient.Email);
-    ed_cp_born->setText(FClient.Born.isNull() ? QString() : FClient.Born.toDate().toString(kDateFormat));
-    ed_cp_ser->setText(FClient.Ser);
-    ed_cp_num->setText(FClient.Num);
-    ed_cp_who->setText(FClient.Who);
-    ed_cp_when->setText(FClient.When.isNull() ? QString() : FClient.When.toDate().toString(kDateFormat));
-    ed_cp_place->setText(FClient.Place);
-    if (FIOKind() == 1)
-        edFirstName->setFocus();
-}
-
-bool TfrmClientWizardKlmor::Page1Complete() const
-{
-    const bool parts = FIOKind() != 2;
-    for (QLineEdit *e : parts ? QList<QLineEdit *>{edLastName, edFirstName, edSecondName}
-                              : QList<QLineEdit *>{edFullName, edShortName})
-        if (e->text().trimmed().isEmpty())
-            return false;
-    for (QLineEdit *e : {ed_cp_inface, ed_cp_email, ed_cp_born, ed_cp_ser, ed_cp_num, ed_cp_who, ed_cp_when,
-                         ed_cp_place, edFlat})
-        if (e->text().trimmed().isEmpty())
-            return false;
-    return ed_cp_phone->hasAcceptableInput() && !FLegalAddress.isEmpty() && !FPostalAddress.isEmpty() && FCreId > 0
-           && Chosen(cmbEngeneer) > 0;
-}
-
-void TfrmClientWizardKlmor::StorePage1(bool AValidate)
-{
-    StoreFIO(AValidate);
-    auto text = [&](QLineEdit *E, const char *Caption) {
-        if (AValidate)
-            RequireText(E, QString::fromUtf8(Caption));
-        return E->text().trimmed();
-    };
-    auto date = [&](QLineEdit *E, const char *Caption) {
-        const QString v = text(E, Caption);
-        if (v.isEmpty())
-            return QVariant();
-        const QDate d = QDate::fromString(v, kDateFormat);
-        if (!d.isValid()) {
-            if (!AValidate)
-                return QVariant();
-            E->setFocus();
-            throw EbvxException(QStringLiteral("Неправильная дата в поле \"%1\": %2").arg(QString::fromUtf8(Caption), v));
-        }
-        return QVariant(d);
-    };
-    FClient.Born = date(ed_cp_born, "Дата рождения");
-    FClient.Ser = text(ed_cp_ser, "Серия");
-    FClient.Num = text(ed_cp_num, "Номер");
-    FClient.Who = text(ed_cp_who, "Выдан");
-    FClient.When = date(ed_cp_when, "Дата выдачи");
-    if (AValidate && FLegalAddress.isEmpty())
-        Required(btnLegalAddress, QStringLiteral("Адрес регистрации"));
-    if (AValidate && FPostalAddress.isEmpty())
-        Required(btnPostalAddress, QStringLiteral("Фактический адрес"));
-    if (AValidate && FCreId <= 0)
-        Required(cmbCre, QStringLiteral("Объект"));
-    FClient.InFace = text(ed_cp_inface, "В лице");
-    if (AValidate && !ed_cp_phone->hasAcceptableInput())
-        Required(ed_cp_phone, QStringLiteral("Телефон"));
-    FClient.Phone = ed_cp_phone->hasAcceptableInput() ? ed_cp_phone->text() : QString();
-    FClient.Email = text(ed_cp_email, "E-Mail");
-    // The key filter lets through what a valid address may hold; the whole is checked here.
-    if (AValidate && !IsValidEmail(FClient.Email)) {
-        ed_cp_email->setFocus();
-        throw EbvxException(QStringLiteral("Неправильный адрес E-Mail: %1").arg(FClient.Email));
-    }
-    FClient.Place = text(ed_cp_place, "Место рождения");
-    text(edFlat, "Квартира");
-    FClient.EngineerId = Chosen(cmbEngeneer);
-    if (AValidate && FClient.EngineerId <= 0)
-        Required(cmbEngeneer, QStringLiteral("Инженер"));
-}
-
-void TfrmClientWizardKlmor::WriteRecord(TbuDBConnection *C)
-{
-    FClient.ClientId = FClientSaved ? FClientId : 0;
-    FClient.KnownBuildingId = FCreId;
-    FClient.LegalAddress = FLegalAddress;
-    FClient.PostalAddress = FPostalAddress;
-    FClient.ClientGroupId = FClientGroupId;
-    FClient.ExtGroups = FExtGroups;
-    FClient.BeginDt = FRecordBeginDt;
-    TKlmorWizardRoutines::SaveClient(C, FClient);
-    FClientId = FClient.ClientId;
-}
-
-QString TfrmClientWizardKlmor::PhoneGroupName() const
-{
-    return QStringLiteral("Физ.Телефония(ТФОП)");
-}
-
-void TfrmClientWizardKlmor::FillInternetPackages()
-{
-    Fill(cmbITP, TKlmorWizardRoutines::TariffPackages(Conn(), QStringLiteral("Физики Интернет")), true);
-}
-
-qint64 TfrmClientWizardKlmor::CreateClient(QWidget *AOwner)
-{
-    const qint64 id = Run<TfrmClientWizardKlmor>(AOwner, 0)->ClientId();
-    return id > 0 ? id : 0;
-}
-
-void TfrmClientWizardKlmor::EditClient(QWidget *AOwner, qint64 AClientId)
-{
-    Run<TfrmClientWizardKlmor>(AOwner, AClientId);
-}
-
-// ---- the legal entity ----
-
-TfrmClientWizardKlmor2::TfrmClientWizardKlmor2(QWidget *AOwner) : TfrmClientWizardKlmorBase(TKlmorWizardKind::Legal, AOwner)
-{
-    setObjectName(QStringLiteral("frmClientWizardKlmor2"));
-    setWindowTitle(QStringLiteral("Создание клиента (юридическое лицо)"));
-    SetupUi();
-}
-
-bool TfrmClientWizardKlmor2::IsEnabled()
-{
-    return IsEnabledFor(TKlmorWizardKind::Legal);
-}
-
-void TfrmClientWizardKlmor2::SetupPage1(QVBoxLayout *Page)
-{
-    QWidget *sheet = Page->parentWidget();
-    auto *gbOrg = Make<QGroupBox>(sheet, "gbOrganization");
-    gbOrg->setTitle(QStringLiteral(" Организация: "));
-    auto *fo = new QFormLayout(gbOrg);
-    cmbForm = Make<QComboBox>(gbOrg, "cmbForm");
-    cmbForm->setToolTip(QStringLiteral("Организационно-правовая форма"));
-    edCode = Edit(gbOrg, "edCode", 100);
-    edCode->setToolTip(QStringLiteral("Краткое наименование"));
-    edName = Edit(gbOrg, "edName", 256);
-    edName->setToolTip(QStringLiteral("Официальное наименование"));
-    fo->addRow(Caption(gbOrg, cmbForm, QStringLiteral("Орг. правовая форма:")), cmbForm);
-    fo->addRow(Caption(gbOrg, edCode, QStringLiteral("Краткое:")), edCode);
-    fo->addRow(Caption(gbOrg, edName, QStringLiteral("Официальное:")), edName);
-    Page->addWidget(gbOrg);
-
-    auto *gbContact = Make<QGroupBox>(sheet, "gbContact");
-    gbContact->setTitle(QStringLiteral(" Основной контакт: "));
-    auto *fk = new QFormLayout(gbContact);
-    edContactFIO = Edit(gbContact, "edContactFIO", 256);
-    ed_cp_inface = Edit(gbContact, "ed_cp_inface", 256);
-    ed_cp_inface->setToolTip(QStringLiteral("ФИО в родительном падеже"));
-    edContactStuff = Edit(gbContact, "edContactStuff", 100);
-    fk->addRow(Caption(gbContact, edContactFIO, QStringLiteral("ФИО:")), edContactFIO);
-    fk->addRow(Caption(gbContact, ed_cp_inface, QStringLiteral("В лице:")), ed_cp_inface);
-    fk->addRow(Caption(gbContact, edContactStuff, QStringLiteral("Должность:")), edContactStuff);
-    Page->addWidget(gbContact);
-
-    auto *gbReq = Make<QGroupBox>(sheet, "gbRequisites");
-    gbReq->setTitle(QStringLiteral(" Реквизиты: "));
-    auto *grid = new QGridLayout(gbReq);
-    QHBoxLayout *legal = AddressRow(gbReq, edLegalAddress, btnLegalAddress, "edLegalAddress", "btnLegalAddress");
-    grid->addWidget(Caption(gbReq, edLegalAddress, QStringLiteral("Адрес регистрации:")), 0, 0);
-    grid->addLayout(legal, 0, 1, 1, 3);
-    const std::pair<QLineEdit **, std::pair<const char *, const char *>> cells[] = {
-        {&ed_cp_phone, {"ed_cp_phone", "Телефон:"}},        {&ed_cp_fax, {"ed_cp_fax", "Факс:"}},
-        {&ed_cp_email, {"ed_cp_email", "E-Mail:"}},         {&ed_cp_inn, {"ed_cp_inn", "ИНН:"}},
-        {&ed_cp_kpp, {"ed_cp_kpp", "КПП:"}},                {&ed_cp_ogrn, {"ed_cp_ogrn", "ОГРН:"}},
-        {&ed_cp_okpo, {"ed_cp_okpo", "ОКПО:"}},             {&ed_cp_okved, {"ed_cp_okved", "ОКВЭД:"}},
-        {&ed_cp_r_account, {"ed_cp_r_account", "Расчетный счет:"}}, {&ed_cp_c_account, {"ed_cp_c_account", "Кор. счет:"}},
-        {&ed_cp_bank_bik, {"ed_cp_bank_bik", "БИК:"}},
-    };
-    int i = 0;
-    for (const auto &[edit, names] : cells) {
-        *edit = Edit(gbReq, names.first, 256);
-        const int row = 1 + i / 2, col = (i % 2) * 2;
-        grid->addWidget(Caption(gbReq, *edit, QString::fromUtf8(names.second)), row, col);
-        grid->addWidget(*edit, row, col + 1);
-        ++i;
-    }
-    Page->addWidget(gbReq);
-    AddBindingGroup(Page, false);
-
-    for (QWidget *w : {static_cast<QWidget *>(edCode), static_cast<QWidget *>(edName),
-                       static_cast<QWidget *>(ed_cp_inface), static_cast<QWidget *>(ed_cp_inn),
-                       static_cast<QWidget *>(ed_cp_ogrn), static_cast<QWidget *>(ed_cp_email),
-                       static_cast<QWidget *>(edLegalAddress), static_cast<QWidget *>(cmbCre),
-                       static_cast<QWidget *>(edPostalAddress)})
-        FMarks << AddRequiredMark(FLabels.value(w));
-    auto update = [this] { UpdateActions(); };
-    for (QLineEdit *e : {edCode, edName, ed_cp_inface, ed_cp_inn, ed_cp_ogrn, ed_cp_email})
-        connect(e, &QLineEdit::textChanged, this, update);
-    connect(edName, &QLineEdit::textChanged, this, Guarded([this](const QString &) { NameChanged(); }));
-    connect(edCode, &QLineEdit::textChanged, this, Guarded([this](const QString &) { CodeChanged(); }));
-    connect(cmbForm, &QComboBox::currentIndexChanged, this, Guarded([this](int) { FormChanged(); }));
-}
-
-void TfrmClientWizardKlmor2::NameChanged()
-{
-    const QString name = edName->text();
-    FNameAsFormCode = name.isEmpty()
-                      || name == TKlmorNames::OfficialName(TKlmorWizardRoutines::LegalFormRemark(Conn(), Chosen(cmbForm)),
-                                                           edCode->text())
-                                     .trimmed();
-}
-
-void TfrmClientWizardKlmor2::CodeChanged()
-{
-    if (!FNameAsFormCode)
-        return;
-    edName->setText(
-        TKlmorNames::OfficialName(TKlmorWizardRoutines::LegalFormRemark(Conn(), Chosen(cmbForm)), edCode->text())
-            .trimmed());
-}
-
-void TfrmClientWizardKlmor2::FormChanged()
-{
-    FClient.ClientFormId = Chosen(cmbForm);
-    CodeChanged();
-}
-
-bool TfrmClientWizardKlmor2::LoadRecord(qint64 AClientId)
-{
-    if (!TKlmorWizardRoutines::LoadLegalClient(Conn(), AClientId, FClient))
-        return false;
-    if (FClient.Physical)
-        throw EbvxException(QStringLiteral("Этот мастер предназначен для работы только с юр. лицами"));
-    FCreId = FClient.KnownBuildingId;
-    FLegalAddress = FClient.LegalAddress;
-    FPostalAddress = FClient.PostalAddress;
-    FClientGroupId = FClient.ClientGroupId;
-    FExtGroups = FClient.ExtGroups;
-    FRecordBeginDt = FClient.BeginDt;
-    return true;
-}
-
-void TfrmClientWizardKlmor2::SetNewClientDefaults()
-{
-    TbuDBConnection *c = Conn();
-    FClient = TKlmorLegalClient();
-    FClient.StateId = TKlmorWizardRoutines::StateByCode(c, u"NEW"_qs);
-    auto *brovix = dynamic_cast<TBrovixConnection *>(c);
-    FClient.CompanyInfoId = brovix && brovix->UserInfo() ? brovix->UserInfo()->CompanyInfoId : 0;
-    FClient.ManagerId = brovix && brovix->UserInfo() && brovix->UserInfo()->ID > 0 ? brovix->UserInfo()->ID : 0;
-    FRecordBeginDt = DateTimeToQDateTime(WorkDate()).date();
-    FClientGroupId = TKlmorWizardRoutines::ClientGroupByName(c, QStringLiteral("Юридические лица"));
-}
-
-void TfrmClientWizardKlmor2::ShowPage1()
-{
-    Fill(cmbForm, TKlmorWizardRoutines::LegalForms(Conn()), true);
-    Select(cmbForm, FClient.ClientFormId);
-    {
-        const QSignalBlocker b1(edCode), b2(edName);
-        edCode->setText(FClient.Code);
-        edName->setText(FClient.Name);
-    }
-    NameChanged();
-    edContactFIO->setText(FClient.PersonFio);
-    edContactStuff->setText(FClient.PersonStuff);
-    const std::pair<QLineEdit *, QString *> values[] = {
-        {ed_cp_inface, &FClient.InFace}, {ed_cp_inn, &FClient.Inn},       {ed_cp_kpp, &FClient.Kpp},
-        {ed_cp_r_account, &FClient.RAccount}, {ed_cp_c_account, &FClient.CAccount}, {ed_cp_bank_bik, &FClient.BankBik},
-        {ed_cp_okpo, &FClient.Okpo},     {ed_cp_ogrn, &FClient.Ogrn},     {ed_cp_okved, &FClient.Okved},
-        {ed_cp_phone, &FClient.Phone},   {ed_cp_fax, &FClient.Fax},       {ed_cp_email, &FClient.Email}};
-    for (const auto &[e, v] : values)
-        e->setText(*v);
-    cmbForm->setFocus();
-}
-
-bool TfrmClientWizardKlmor2::Page1Complete() const
-{
-    for (QLineEdit *e : {edCode, edName, ed_cp_inface, ed_cp_inn, ed_cp_ogrn, ed_cp_email})
-        if (e->text().trimmed().isEmpty())
-            return false;
-    return !FLegalAddress.isEmpty() && !FPostalAddress.isEmpty() && FCreId > 0;
-}
-
-void TfrmClientWizardKlmor2::StorePage1(bool AValidate)
-{
-    auto text = [&](QLineEdit *E, const char *Caption, bool IsRequired) {
-        if (AValidate && IsRequired)
-            RequireText(E, QString::fromUtf8(Caption));
-        return E->text().trimmed();
-    };
-    FClient.ClientFormId = Chosen(cmbForm);
-    FClient.Code = text(edCode, "Краткое", true);
-    FClient.Name = text(edName, "Официальное", true);
-    FClient.PersonFio = text(edContactFIO, "ФИО", false);
-    FClient.PersonStuff = text(edContactStuff, "Должность", false);
-    FClient.InFace = text(ed_cp_inface, "В лице", true);
-    FClient.Inn = text(ed_cp_inn, "ИНН", true);
-    FClient.Kpp = text(ed_cp_kpp, "КПП", false);
-    FClient.RAccount = text(ed_cp_r_account, "Расчетный счет", false);
-    FClient.CAccount = text(ed_cp_c_account, "Кор. счет", false);
-    FClient.BankBik = text(ed_cp_bank_bik, "БИК", false);
-    FClient.Okpo = text(ed_cp_okpo, "ОКПО", false);
-    FClient.Ogrn = text(ed_cp_ogrn, "ОГРН", true);
-    FClient.Okved = text(ed_cp_okved, "ОКВЭД", false);
-    FClient.Phone = text(ed_cp_phone, "Телефон", false);
-    FClient.Fax = text(ed_cp_fax, "Факс", false);
-    FClient.Email = text(ed_cp_email, "E-Mail", true);
-    if (AValidate && FLegalAddress.isEmpty())
-        Required(btnLegalAddress, QStringLiteral("Адрес регистрации"));
-    if (AValidate && FCreId <= 0)
-        Required(cmbCre, QStringLiteral("Объект"));
-    if (AValidate && FPostalAddress.isEmpty())
-        Required(btnPostalAddress, QStringLiteral("Фактический адрес"));
-    if (!AValidate)
-        return;
-    // The requisites are checked, never stored as typed when they cannot be right.
-    auto refuse = [](QLineEdit *E, const QString &AText) {
-        E->setFocus();
-        throw EbvxException(AText);
-    };
-    if (FClient.Inn.size() != 10 || !CheckINN(FClient.Inn))
-        refuse(ed_cp_inn, QStringLiteral("Неправильный формат ИНН"));
-    if (!CheckOGRN(FClient.Ogrn))
-        refuse(ed_cp_ogrn, QStringLiteral("Неправильный формат ОГРН"));
-    if (!FClient.Kpp.isEmpty() && !SameTaxOfficeCode(FClient.Inn, FClient.Kpp))
-        refuse(ed_cp_kpp, QStringLiteral("КПП не соответствует ИНН: код налогового органа другой"));
-    if (!IsValidEmail(FClient.Email))
-        refuse(ed_cp_email, QStringLiteral("Неправильный адрес E-Mail: %1").arg(FClient.Email));
-}
-
-void TfrmClientWizardKlmor2::WriteRecord(TbuDBConnection *C)
-{
-    FClient.ClientId = FClientSaved ? FClientId : 0;
-    FClient.KnownBuildingId = FCreId;
-    FClient.LegalAddress = FLegalAddress;
-    FClient.PostalAddress = FPostalAddress;
-    FClient.ClientGroupId = FClientGroupId;
-    FClient.ExtGroups = FExtGroups;
-    FClient.BeginDt = FRecordBeginDt;
-    const qint64 contact = FClient.ContactId;
-    try {
-        TKlmorWizardRoutines::SaveLegalClient(C, FClient);
-    } catch (...) {
-        FClient.ContactId = contact; // the contact inserted went back with the client
-        throw;
-    }
-    FClientId = FClient.ClientId;
-}
-
-QString TfrmClientWizardKlmor2::PhoneGroupName() const
-{
-    return QStringLiteral("Юр.Телефония(ТФОП)");
-}
-
-void TfrmClientWizardKlmor2::FillInternetPackages()
-{
-    // The packages of the group chosen, by its id: none until a group is chosen.
-    if (cmbITPG->currentIndex() < 0) {
-        const QSignalBlocker block(cmbITP);
-        cmbITP->clear();
-        return;
-    }
-    Fill(cmbITP, TKlmorWizardRoutines::TariffPackagesOfGroup(Conn(), Chosen(cmbITPG)), true);
-}
-
-qint64 TfrmClientWizardKlmor2::CreateClient(QWidget *AOwner)
-{
-    const qint64 id = Run<TfrmClientWizardKlmor2>(AOwner, 0)->ClientId();
-    return id > 0 ? id : 0;
-}
-
-void TfrmClientWizardKlmor2::EditClient(QWidget *AOwner, qint64 AClientId)
-{
-    Run<TfrmClientWizardKlmor2>(AOwner, AClientId);
+    ClosePersons(frameClientPersons, FPersonsLoaded);
 }
 
 // ---- the client list's actions ----
@@ -1648,9 +752,9 @@ void EditByKlmorWizard(QWidget *AOwner, qint64 AClientId)
             throw EbvxException(QStringLiteral("Недостаточно прав для редактирования физического лица"));
         TfrmClientWizardKlmor::EditClient(AOwner, AClientId);
     } else {
-        if (!TfrmClientWizardKlmor2::IsEnabled())
+        if (!TfrmClientWizardKlmorCompany::IsEnabled())
             throw EbvxException(QStringLiteral("Недостаточно прав для редактирования юридического лица"));
-        TfrmClientWizardKlmor2::EditClient(AOwner, AClientId);
+        TfrmClientWizardKlmorCompany::EditClient(AOwner, AClientId);
     }
 }
 
@@ -1659,10 +763,10 @@ void EditByKlmorWizard(QWidget *AOwner, qint64 AClientId)
 void RegisterKlmorWizardClasses()
 {
     TbvxClassRegistry::Register<TfrmClientWizardKlmor>();
-    TbvxClassRegistry::Register<TfrmClientWizardKlmor2>();
+    TbvxClassRegistry::Register<TfrmClientWizardKlmorCompany>();
     KlmorWizardEnabled = &TfrmClientWizardKlmor::IsEnabled;
-    Klmor2WizardEnabled = &TfrmClientWizardKlmor2::IsEnabled;
+    Klmor2WizardEnabled = &TfrmClientWizardKlmorCompany::IsEnabled;
     NewClientWizardKlmor = &TfrmClientWizardKlmor::CreateClient;
-    NewClientWizardKlmor2 = &TfrmClientWizardKlmor2::CreateClient;
+    NewClientWizardKlmor2 = &TfrmClientWizardKlmorCompany::CreateClient;
     EditClientWizardKlmor = &EditByKlmorWizard;
 }

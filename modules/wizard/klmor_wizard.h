@@ -233,11 +233,11 @@ private:
 };
 
 // The legal entity of the Kelmor installation.
-class TfrmClientWizardKlmor2 : public TfrmClientWizardKlmorBase
+class TfrmClientWizardKlmorCompany : public TfrmClientWizardKlmorBase
 {
     Q_OBJECT
 public:
-    explicit TfrmClientWizardKlmor2(QWidget *AOwner = nullptr);
+    explicit TfrmClientWizardKlmorCompany(QWidget *AOwner = nullptr);
 
     static bool IsEnabled();
     static qint64 CreateClient(QWidget *AOwner);

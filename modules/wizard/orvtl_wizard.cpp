@@ -1,5 +1,6 @@
 // The private-person wizard of the Orvantel installation (see the header).
 #include "wizard/orvtl_wizard.h"
+#include "wizard/wizard_parts.h"
 
 #include "clientcard/client_list_frame.h"
 #include "clientcard/contact_person.h"
@@ -38,17 +39,11 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+using namespace wizardparts;
+
 namespace {
 
 const QString kDateFormat = QStringLiteral("dd.MM.yyyy");
-const QString kNoContract = QStringLiteral("( создать новый договор )");
-
-template <class T> T *Make(QWidget *Parent, const char *Name)
-{
-    auto *w = new T(Parent);
-    w->setObjectName(QString::fromLatin1(Name));
-    return w;
-}
 
 QLineEdit *Edit(QWidget *Parent, const char *Name, int MaxLength = 0, const char *Pattern = nullptr)
 {
@@ -58,36 +53,6 @@ QLineEdit *Edit(QWidget *Parent, const char *Name, int MaxLength = 0, const char
     if (Pattern)
         e->setValidator(new QRegularExpressionValidator(QRegularExpression(QString::fromLatin1(Pattern)), e));
     return e;
-}
-
-void Fill(QComboBox *Combo, const QList<TWizardChoice> &Items, bool WithEmpty)
-{
-    const QSignalBlocker block(Combo);
-    Combo->clear();
-    if (WithEmpty)
-        Combo->addItem(QString(), QVariant());
-    for (const TWizardChoice &c : Items)
-        Combo->addItem(c.Name, c.Key);
-}
-
-void Select(QComboBox *Combo, qint64 Id)
-{
-    const QSignalBlocker block(Combo);
-    const int i = Id > 0 ? Combo->findData(QVariant(Id)) : -1;
-    Combo->setCurrentIndex(i >= 0 ? i : (Combo->count() > 0 && Combo->itemData(0).isNull() ? 0 : -1));
-}
-
-qint64 Chosen(const QComboBox *Combo)
-{
-    return Combo->currentIndex() >= 0 ? Combo->currentData().toLongLong() : 0;
-}
-
-QString Shown(const QString &Stored)
-{
-    if (Stored.isEmpty())
-        return {};
-    const QString s = TbvxAddress::Format(Stored);
-    return s.trimmed().isEmpty() ? Stored : s;
 }
 
 } // namespace
@@ -119,18 +84,12 @@ TfrmClientWizardOrvtl::TfrmClientWizardOrvtl(QWidget *AOwner) : TswDataFormDialo
 
 TfrmClientWizardOrvtl::~TfrmClientWizardOrvtl()
 {
-    for (QLabel *&m : FMarks)
-        RemoveRequiredMark(m);
-    if (frameClientPersons && frameClientPersons->DataLoaded()) {
-        frameClientPersons->Close();
-        frameClientPersons->Done();
-    }
+    ReleaseWizard(FMarks, frameClientPersons);
 }
 
 TbuDBConnection *TfrmClientWizardOrvtl::Conn() const
 {
-    TbuDatabase *db = CurrentDatabase();
-    return db ? db->DBConnection() : nullptr;
+    return Connection();
 }
 
 bool TfrmClientWizardOrvtl::IsEnabled()
@@ -142,14 +101,7 @@ bool TfrmClientWizardOrvtl::IsEnabled()
 
 QWidget *TfrmClientWizardOrvtl::AddPage(QWidget *Sheet, const char *Name)
 {
-    if (!Sheet) {
-        Sheet = Make<QWidget>(PageControl, Name);
-        new QVBoxLayout(Sheet);
-        PageControl->addTab(Sheet, QString());
-    }
-    Sheet->setObjectName(QString::fromLatin1(Name));
-    Sheet->layout()->setContentsMargins(10, 6, 10, 6);
-    return Sheet;
+    return wizardparts::AddPage(PageControl, Sheet, Name);
 }
 
 void TfrmClientWizardOrvtl::SetupUi()
@@ -157,14 +109,7 @@ void TfrmClientWizardOrvtl::SetupUi()
     setMinimumSize(560, 520);
     PageControl->tabBar()->hide();
     // The heading above the pages.
-    lblHello = new QLabel(PageControl->parentWidget());
-    lblHello->setObjectName(u"lblHello"_qs);
-    QFont f = lblHello->font();
-    f.setPointSizeF(f.pointSizeF() * 1.2);
-    f.setBold(true);
-    lblHello->setFont(f);
-    if (auto *v = qobject_cast<QBoxLayout *>(PageControl->parentWidget()->layout()))
-        v->insertWidget(v->indexOf(PageControl), lblHello);
+    lblHello = AddHeading(PageControl);
 
     // Page 1.
     tsStep1 = AddPage(tsMain, "tsStep1");
@@ -196,16 +141,8 @@ void TfrmClientWizardOrvtl::SetupUi()
     ed_cp_num->setToolTip(QStringLiteral("Паспорт: номер"));
     ed_cp_who->setToolTip(QStringLiteral("Паспорт: кем выдан"));
     ed_cp_when->setToolTip(QStringLiteral("Паспорт: дата выдачи"));
-    auto addressRow = [](QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName, const char *BName) {
-        auto *row = new QHBoxLayout;
-        E = Edit(Parent, EName);
-        E->setReadOnly(true);
-        B = Make<QToolButton>(Parent, BName);
-        B->setText(QStringLiteral("..."));
-        B->setToolTip(QStringLiteral("Редактировать адрес"));
-        row->addWidget(E, 1);
-        row->addWidget(B);
-        return row;
+    const auto addressRow = [](QWidget *Parent, QLineEdit *&E, QToolButton *&B, const char *EName, const char *BName) {
+        return PickerRow(Parent, E, B, EName, BName, QStringLiteral("Редактировать адрес"));
     };
     auto *passRow = new QHBoxLayout;
     passRow->addWidget(new QLabel(QStringLiteral("Серия:"), gbPassport));
@@ -273,38 +210,15 @@ void TfrmClientWizardOrvtl::SetupUi()
 
     // Page 3.
     tsStep3 = AddPage(nullptr, "tsStep3");
-    auto *v3 = static_cast<QVBoxLayout *>(tsStep3->layout());
-    auto *done = new QLabel(QStringLiteral("Основные параметры заполнены"), tsStep3);
-    QFont bf = done->font();
-    bf.setBold(true);
-    done->setFont(bf);
-    v3->addWidget(done);
-    for (const char *line : {"Чтобы сохранить клиента в БД и завершить ввод - нажмите [OK]",
-                             "Чтобы сохранить клиента в БД и продолжить - нажмите [Дальше >>]",
-                             "Чтобы отменить создание клиента - нажмите [Отмена]"})
-        v3->addWidget(new QLabel(QString::fromUtf8(line), tsStep3));
-    v3->addStretch(1);
+    BuildConfirmationPage(tsStep3);
 
     // Page 4.
     tsStep4 = AddPage(nullptr, "tsStep4");
-    frameClientPersons = new TframeClientPersons(this);
-    TswDataFrame::PlaceOn(frameClientPersons, tsStep4);
-    frameClientPersons->SetAutoOptions({});
+    frameClientPersons = BuildPersonsPage(this, tsStep4);
 
     // Page 5.
     tsStep5 = AddPage(nullptr, "tsStep5");
-    auto *v5 = static_cast<QVBoxLayout *>(tsStep5->layout());
-    v5->addWidget(new QLabel(QStringLiteral("Выберите договор из списка:"), tsStep5));
-    cmbContracts = Make<QComboBox>(tsStep5, "cmbContracts");
-    v5->addWidget(cmbContracts);
-    Label4 = new QLabel(QStringLiteral("Нажмите [Дальше >>] для создания нового договора"), tsStep5);
-    Label4->setObjectName(u"Label4"_qs);
-    Label6 = new QLabel(QStringLiteral("Новый договор можно создать только для клиентов,\nимеющих состояние \"Текущий\""),
-                        tsStep5);
-    Label6->setObjectName(u"Label6"_qs);
-    v5->addWidget(Label4);
-    v5->addWidget(Label6);
-    v5->addStretch(1);
+    BuildContractPage(tsStep5, cmbContracts, Label4, Label6);
 
     // Page 6.
     tsStep6 = AddPage(nullptr, "tsStep6");
@@ -328,39 +242,9 @@ void TfrmClientWizardOrvtl::SetupUi()
     FMarks << AddRequiredMark(lblSumm);
 
     // The actions and the bottom bar.
-    acBack = new QAction(QStringLiteral("<< Назад"), this);
-    acBack->setObjectName(u"acBack"_qs);
-    acFrwrd = new QAction(QStringLiteral("Дальше >>"), this);
-    acFrwrd->setObjectName(u"acFrwrd"_qs);
-    acOk = new QAction(QStringLiteral("OK"), this);
-    acOk->setObjectName(u"acOk"_qs);
-    acCancel = new QAction(QStringLiteral("Отмена"), this);
-    acCancel->setObjectName(u"acCancel"_qs);
-    btnBack = Make<QPushButton>(pnlBottom, "btnBack");
-    btnFrwrd = Make<QPushButton>(pnlBottom, "btnFrwrd");
-    btnBack->setText(acBack->text());
-    btnFrwrd->setText(acFrwrd->text());
-    if (auto *strip = qobject_cast<QVBoxLayout *>(pnlBottom->layout()))
-        if (auto *row = qobject_cast<QHBoxLayout *>(strip->itemAt(1) ? strip->itemAt(1)->layout() : nullptr)) {
-            btnBack->setMinimumWidth(90);
-            btnFrwrd->setMinimumWidth(90);
-            row->insertWidget(0, btnBack);
-            row->insertSpacing(1, 6);
-            row->insertWidget(2, btnFrwrd);
-        }
-    connect(btnBack, &QPushButton::clicked, acBack, &QAction::trigger);
-    connect(btnFrwrd, &QPushButton::clicked, acFrwrd, &QAction::trigger);
+    BuildNavigation(this, pnlBottom, btnOk, btnCancel, {acBack, acFrwrd, acOk, acCancel, btnBack, btnFrwrd});
     connect(acBack, &QAction::triggered, this, Guarded([this](bool) { acBackExecute(); }));
     connect(acFrwrd, &QAction::triggered, this, Guarded([this](bool) { acFrwrdExecute(); }));
-    connect(acOk, &QAction::triggered, btnOk, &QPushButton::click);
-    connect(acCancel, &QAction::triggered, btnCancel, &QPushButton::click);
-    for (QAction *a : {acBack, acFrwrd, acOk, acCancel})
-        connect(a, &QAction::changed, this, [this] {
-            btnBack->setEnabled(acBack->isEnabled());
-            btnFrwrd->setEnabled(acFrwrd->isEnabled());
-            btnOk->setEnabled(acOk->isEnabled());
-            btnCancel->setEnabled(acCancel->isEnabled());
-        });
 
     // The reactions of the fields.
     auto update = [this] { UpdateActions(); };
@@ -386,11 +270,8 @@ void TfrmClientWizardOrvtl::SetupUi()
 
 int TfrmClientWizardOrvtl::Page() const
 {
-    const QWidget *pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
-    for (int i = 0; i < 6; ++i)
-        if (PageControl->currentWidget() == pages[i])
-            return i + 1;
-    return 0;
+    const QWidget *const pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
+    return PageNumber(PageControl, pages);
 }
 
 void TfrmClientWizardOrvtl::SetPage(QWidget *Sheet)
@@ -453,18 +334,11 @@ bool TfrmClientWizardOrvtl::GroupRequired() const
 void TfrmClientWizardOrvtl::FillChoices()
 {
     TbuDBConnection *c = Conn();
-    Fill(cmbKnownBuiding, TOrvtlWizardRoutines::KnownBuildings(c), true);
-    Fill(cmb_cp_bank, TOrvtlWizardRoutines::Banks(c), true);
-    Fill(cmbCompany, TOrvtlWizardRoutines::CompanyInfos(c), false);
+    FillCombo(cmbKnownBuiding, TOrvtlWizardRoutines::KnownBuildings(c), true);
+    FillCombo(cmb_cp_bank, TOrvtlWizardRoutines::Banks(c), true);
+    FillCombo(cmbCompany, TOrvtlWizardRoutines::CompanyInfos(c), false);
     const QList<TWizardChoice> groups = TOrvtlWizardRoutines::ClientGroups(c);
-    Fill(cbDefGroup, groups, true);
-    lstClientGroups->clear();
-    for (const TWizardChoice &g : groups) {
-        auto *item = new QListWidgetItem(g.Name, lstClientGroups);
-        item->setData(Qt::UserRole, g.Key);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    FillGroups(cbDefGroup, lstClientGroups, groups);
 }
 
 void TfrmClientWizardOrvtl::Preload(qint64 AClientId)
@@ -590,9 +464,7 @@ void TfrmClientWizardOrvtl::EditAddressOf(QLineEdit *, QString &Stored)
 
 void TfrmClientWizardOrvtl::acBackExecute()
 {
-    int p = Page() - 1;
-    if (p == 3)
-        p = 2;
+    const int p = BackPage(Page());
     if (p < 1)
         return;
     const QWidget *pages[] = {tsStep1, tsStep2, tsStep3, tsStep4, tsStep5, tsStep6};
@@ -610,13 +482,7 @@ void TfrmClientWizardOrvtl::acFrwrdExecute()
         p = 3;
     if (p == 3) {
         SaveClient();
-        if (!FPersonsLoaded) {
-            frameClientPersons->Init();
-            frameClientPersons->Preload(FClientId);
-            frameClientPersons->Open();
-            frameClientPersons->Refresh();
-            FPersonsLoaded = true;
-        }
+        OpenPersons(frameClientPersons, FClientId, FPersonsLoaded);
     }
     if (p == 5)
         Unit([this](TbuDBConnection *C) { EnsureContract(C); });
@@ -627,13 +493,7 @@ void TfrmClientWizardOrvtl::acFrwrdExecute()
 
 [[noreturn]] void TfrmClientWizardOrvtl::Required(QWidget *AControl, const QString &ACaption)
 {
-    for (int i = 0; i < PageControl->count(); ++i)
-        if (PageControl->widget(i)->isAncestorOf(AControl)) {
-            PageControl->setCurrentIndex(i);
-            PageEntered();
-        }
-    AControl->setFocus();
-    throw EbvxException(QStringLiteral("Укажите \"%1\"").arg(ACaption));
+    RequireOnPage(PageControl, AControl, ACaption, [this] { PageEntered(); });
 }
 
 void TfrmClientWizardOrvtl::Page1Next()
@@ -732,16 +592,7 @@ void TfrmClientWizardOrvtl::SaveClient()
 void TfrmClientWizardOrvtl::FillContracts()
 {
     const QList<TWizardChoice> contracts = TOrvtlWizardRoutines::Contracts(Conn(), FClientId);
-    {
-        const QSignalBlocker block(cmbContracts);
-        cmbContracts->clear();
-        for (const TWizardChoice &c : contracts)
-            cmbContracts->addItem(c.Name, c.Key);
-        if (contracts.isEmpty())
-            cmbContracts->addItem(kNoContract, QVariant(qint64(0)));
-        const int i = cmbContracts->findData(QVariant(FContractId));
-        cmbContracts->setCurrentIndex(FContractId > 0 && i >= 0 ? i : 0);
-    }
+    FillContractChoices(cmbContracts, contracts, FContractId);
     ContractChanged();
 }
 
@@ -757,16 +608,13 @@ void TfrmClientWizardOrvtl::EnsureContract(TbuDBConnection *C)
 {
     if (FContractId == 0 && rbClientStateC->isChecked())
         FContractId = TOrvtlWizardRoutines::CreateNewContract(C, FClientId);
-    FContractName = QStringLiteral("Договор не выбран!");
-    for (const TWizardChoice &c : TOrvtlWizardRoutines::Contracts(C, FClientId))
-        if (c.Key.toLongLong() == FContractId && FContractId > 0)
-            FContractName = c.Name;
+    FContractName = ContractName(TOrvtlWizardRoutines::Contracts(C, FClientId), FContractId);
 }
 
 void TfrmClientWizardOrvtl::PrepareServicesPage()
 {
     rbNewSGOn->setChecked(true);
-    Fill(cmbNewSGOn, TOrvtlWizardRoutines::SwitchOnServiceTypes(Conn()), false);
+    FillCombo(cmbNewSGOn, TOrvtlWizardRoutines::SwitchOnServiceTypes(Conn()), false);
     cmbNewSGOn->setCurrentIndex(cmbNewSGOn->count() > 0 ? 0 : -1);
     cmbNewSGOn->setEnabled(true);
     lblSumm->setEnabled(true);
@@ -808,28 +656,13 @@ void TfrmClientWizardOrvtl::DoClose(TCloseAction &Action)
     TswDataFormDialogPC::DoClose(Action);
     if (Action == caNone)
         return;
-    if (ModalResult() == mrOk) {
-        bool failed = false;
-        GuardedCall([&] {
-            try {
-                FinishWizard();
-            } catch (...) {
-                failed = true;
-                throw;
-            }
-        });
-        if (failed) {
-            // The message was shown; the dialog stays on its page.
-            SetModalResultRaw(mrNone);
-            Action = caNone;
-            return;
-        }
+    if (ModalResult() == mrOk && !FinishedGuarded([this] { FinishWizard(); })) {
+        // The message was shown; the dialog stays on its page.
+        SetModalResultRaw(mrNone);
+        Action = caNone;
+        return;
     }
-    if (FPersonsLoaded) {
-        frameClientPersons->Close();
-        frameClientPersons->Done();
-        FPersonsLoaded = false;
-    }
+    ClosePersons(frameClientPersons, FPersonsLoaded);
 }
 
 // ---- the class functions ----

@@ -1,5 +1,6 @@
 // The service-group and resource pages of the client creation wizard (see the header).
 #include "wizard/wizard_pages.h"
+#include "wizard/wizard_parts.h"
 
 #include "wizard/data/client_wizard_routines.h"
 
@@ -42,13 +43,7 @@
 
 namespace {
 
-template <class T>
-T *Make(QWidget *Parent, const char *Name)
-{
-    auto *w = new T(Parent);
-    w->setObjectName(QString::fromLatin1(Name));
-    return w;
-}
+using wizardparts::Make;
 
 QLabel *Caption(QWidget *Parent, const QString &Text)
 {
@@ -77,7 +72,7 @@ bool ChooseFreeWire(TframeWiresData *APage, TFreeWireChoice &AChoice)
 {
     TbuDBConnection *db = CurrentDatabase()->DBConnection();
     TfrmSelectFreeWires dlg(APage);
-    TframeClientWires *f = dlg.frameClientWires;
+    TframeClientWires *f = dlg.Wires();
     f->SetCustomCaption(u"Выберите свободный ресурс"_qs);
     f->Init(db);
     f->SetServiceClass(APage->ServiceClass().isNull() ? QString() : QString(APage->ServiceClass()));

@@ -285,6 +285,12 @@ void TfrmCodeSelector::SaveState() const
     cfg->WriteBoolean(s, u"Append"_qs, acAppend->isChecked());
 }
 
+QString TfrmCodeSelector::SearchText() const { return edMask->text(); }
+void TfrmCodeSelector::SetSearchText(const QString &AText) { edMask->setText(AText); }
+void TfrmCodeSelector::SetLookOnly() { btnOk->hide(); }
+bool TfrmCodeSelector::LookOnly() const { return btnOk->isHidden(); }
+bool TfrmCodeSelector::OkEnabled() const { return btnOk->isEnabled(); }
+
 void TfrmCodeSelector::LoadFilters()
 {
     const QSignalBlocker b1(lstServiceClasses), b2(lstZoneGroups), b3(lstCallTypes);

@@ -321,6 +321,13 @@ public:
     // The user's search history and switches, in the settings.
     void LoadState();
     void SaveState() const;
+    // The search line's text (the next Search looks for it).
+    QString SearchText() const;
+    void SetSearchText(const QString &AText);
+    // Only to look at: without OK nothing is taken from it.
+    void SetLookOnly();
+    bool LookOnly() const;
+    bool OkEnabled() const;
 
     // The filters: a check list under each button, whose caption sums the choice up.
     QToolButton *btnServiceClass = nullptr, *btnZoneGroups = nullptr, *btnCallTypes = nullptr;
@@ -328,7 +335,6 @@ public:
     QWidget *pnlFilters = nullptr;
     // The search line with its history.
     QComboBox *cbxFilter = nullptr;
-    QLineEdit *edMask = nullptr;
     QCheckBox *chbById = nullptr;
     QCheckBox *chkParents = nullptr, *chkChildren = nullptr;
     QAction *acAutoRefresh = nullptr, *acAppend = nullptr;
@@ -336,7 +342,6 @@ public:
             *acOnlyChecked = nullptr;
     QToolButton *btnSelection = nullptr;
     QTreeWidget *tvCodes = nullptr;
-    QPushButton *btnOk = nullptr;
     QAction *acShowZones = nullptr;
     QSplitter *splZones = nullptr;
     QWidget *pnlZones = nullptr;
@@ -353,6 +358,8 @@ public:
     std::function<void(const QString &Message)> OnError;
 
 private:
+    QLineEdit *edMask = nullptr;
+    QPushButton *btnOk = nullptr;
     bool ZonesCollapsed() const;
     bool Exec(QDialog *D);
     bool Confirm(const QString &Question);

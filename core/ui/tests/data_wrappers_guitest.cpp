@@ -498,10 +498,10 @@ TEST_F(Wrappers, ColourButtonNullAndDefault)
 namespace {
 
 // A chooser of a client id that names it "Клиент <id>".
-class TTestChooser : public TCustomEditButtonWrapper2
+class TTestChooser : public TIdNameEditButtonWrapper
 {
 public:
-    using TCustomEditButtonWrapper2::TCustomEditButtonWrapper2;
+    using TIdNameEditButtonWrapper::TIdNameEditButtonWrapper;
     qint64 Next = 0;
     bool ChooseValue(QWidget *) override
     {

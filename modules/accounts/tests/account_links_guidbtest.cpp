@@ -88,11 +88,11 @@ protected:
             out << s.toLongLong();
         return out;
     }
-    TframeClientAccounts2 *Open()
+    TframeClientAccounts *Open()
     {
         host = std::make_unique<QWidget>();
         host->resize(1200, 520);
-        tab.reset(new TframeClientAccounts2(host.get()));
+        tab.reset(new TframeClientAccounts(host.get()));
         TswDataFrame::PlaceOn(tab.get(), host.get());
         tab->Init();
         tab->Open();
@@ -113,7 +113,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QWidget> host;
-    std::unique_ptr<TframeClientAccounts2> tab;
+    std::unique_ptr<TframeClientAccounts> tab;
     qint64 client = 0, group = 0, service = 0, netting = 0;
     std::string services;
 };

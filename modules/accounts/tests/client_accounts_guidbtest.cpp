@@ -106,11 +106,11 @@ protected:
         objtest::StopDM();
         SetMessageBoxHandler(oldHandler);
     }
-    TframeClientAccounts2 *Open()
+    TframeClientAccounts *Open()
     {
         host = std::make_unique<QWidget>();
         host->resize(1200, 360);
-        frame.reset(new TframeClientAccounts2(host.get()));
+        frame.reset(new TframeClientAccounts(host.get()));
         TswDataFrame::PlaceOn(frame.get(), host.get());
         frame->Init();
         frame->Open();
@@ -143,7 +143,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QWidget> host;
-    std::unique_ptr<TframeClientAccounts2> frame;
+    std::unique_ptr<TframeClientAccounts> frame;
     TMessageBoxHandler oldHandler;
     qint64 client = 0, d1 = 0, d2 = 0, usd = 0;
 };
@@ -230,7 +230,7 @@ TEST_F(ClientAccountsTab, StartBalanceManualChargeAndJoinAreBookedAndTheRowsFoll
     // Joining offers the other rouble group account of the client only.
     Select(d1);
     QList<qint64> offered;
-    frame->ChooseJoinTarget = [&](TframeClientAccounts2 *chooser) {
+    frame->ChooseJoinTarget = [&](TframeClientAccounts *chooser) {
         TbuDataContainer *c = chooser->Container();
         for (int i = 0; i < c->Records()->Count(); ++i)
             offered << chooser->AccountIdOf(c->Records()->At(i));
@@ -272,7 +272,7 @@ TEST_F(ClientAccountsTab, StartBalanceManualChargeAndJoinAreBookedAndTheRowsFoll
     // An account without a partner is told so and not joined.
     Select(usd);
     bool asked = false;
-    frame->ChooseJoinTarget = [&](TframeClientAccounts2 *) {
+    frame->ChooseJoinTarget = [&](TframeClientAccounts *) {
         asked = true;
         return qint64(0);
     };
@@ -797,7 +797,7 @@ TEST_F(ClientAccountsTab, ThePaymentDocumentsChooserListsTheAccountsThatMayTakeI
     const qint64 foreign = std::stoll(Q("insert into accounts (client_id, account_cat, name, currency) values ("
                                         + std::to_string(other) + ", 'D', 'ЧУЖОЙ', 'RUB') returning account_id"));
     host = std::make_unique<QWidget>();
-    auto *chooser = new TframeClientAccounts2(host.get());
+    auto *chooser = new TframeClientAccounts(host.get());
     TswDataFrame::PlaceOn(chooser, host.get());
     chooser->PreInit(amSelectToLink);
     chooser->Init();

@@ -288,7 +288,7 @@ TEST_F(SystemAlarms, StaffWithoutTheRightsAreRefusedByTheServer)
 TEST_F(SystemAlarms, TheAccountsTabOpensTheCurrentAccountsAlarms)
 {
     QWidget h;
-    auto *tab = new TframeClientAccounts2(&h);
+    auto *tab = new TframeClientAccounts(&h);
     TswDataFrame::PlaceOn(tab, &h);
     tab->Init();
     tab->Open();

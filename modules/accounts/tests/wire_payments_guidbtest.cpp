@@ -160,9 +160,9 @@ TEST_F(WireCardPayments, APaymentIsCommittedAtOnceWhileTheCardsWorkStaysPendingA
     ASSERT_TRUE(card.Payments()->isVisible());
     // The amount typed on the page is the window's amount.
     card.edPayment->setText(QStringLiteral("100,123456789012345678901"));
-    EXPECT_EQ(card.Payments()->edPaySum->text(), QStringLiteral("100,123456789012345678901"));
-    card.Payments()->edPayDate->SetValue(QDate(2026, 12, 1));
-    card.Payments()->edPayBasis->setText(QStringLiteral("  квитанция 17  "));
+    EXPECT_EQ(card.Payments()->Amount(), QStringLiteral("100,123456789012345678901"));
+    card.Payments()->SetPayDate(QDate(2026, 12, 1));
+    card.Payments()->SetBasis(QStringLiteral("  квитанция 17  "));
     {
         bvxtest::SinkGuard sink(IDYES);
         ASSERT_TRUE(card.acMakePaymentExecute());
@@ -179,7 +179,7 @@ TEST_F(WireCardPayments, APaymentIsCommittedAtOnceWhileTheCardsWorkStaysPendingA
     // The page shows the new balance; the boxes are emptied.
     EXPECT_TRUE(card.lbAccBalance->text().startsWith(QString::fromStdString(Balance()) + u' '));
     EXPECT_TRUE(card.edPayment->text().isEmpty());
-    EXPECT_TRUE(card.Payments()->edPayBasis->text().isEmpty());
+    EXPECT_TRUE(card.Payments()->Basis().isEmpty());
     // The caller's work is still pending and still its own.
     EXPECT_TRUE(db->InTransaction() || db->InWriteTransaction());
     EXPECT_EQ(scalar(c.get(), "select count(*) from client_wires where remark = 'правка' and wire_id = " + std::to_string(wire)), "0");
@@ -210,7 +210,7 @@ TEST_F(WireCardPayments, TheOperatorsOwnLoginPaysOnceHisGroupHoldsTheRight)
     ASSERT_TRUE(card.btnAddPayment->isVisibleTo(card.tsAccount));
     card.btnAddPayment->click();
     card.edPayment->setText(QStringLiteral("42,50"));
-    card.Payments()->edPayBasis->setText(QStringLiteral("касса оператора"));
+    card.Payments()->SetBasis(QStringLiteral("касса оператора"));
     {
         bvxtest::SinkGuard sink(IDYES);
         ASSERT_TRUE(card.acMakePaymentExecute());
@@ -237,7 +237,7 @@ TEST_F(WireCardPayments, NoAmountOrNoToTheQuestionPostsNothing)
     }
     bvxtest::SinkGuard sink(IDNO);
     card.edPayment->setText(QStringLiteral("50"));
-    card.Payments()->edPayBasis->setText(QStringLiteral("передумал"));
+    card.Payments()->SetBasis(QStringLiteral("передумал"));
     EXPECT_FALSE(card.acMakePaymentExecute());
     EXPECT_EQ(bvxtest::Boxes::seen.size(), 1);
     EXPECT_EQ(card.edPayment->text(), QStringLiteral("50"));
@@ -261,7 +261,7 @@ create trigger test_refuse_payment_t before insert on joper for each row execute
     TfrmClientWire card;
     Open(card);
     card.edPayment->setText(QStringLiteral("75.5"));
-    card.Payments()->edPayBasis->setText(QStringLiteral("отказ"));
+    card.Payments()->SetBasis(QStringLiteral("отказ"));
     {
         bvxtest::SinkGuard sink(IDYES);
         EXPECT_FALSE(card.acMakePaymentExecute());
@@ -273,7 +273,7 @@ create trigger test_refuse_payment_t before insert on joper for each row execute
     EXPECT_EQ(Balance(), before);
     // What was typed stays to be corrected; the next payment goes through.
     EXPECT_EQ(card.edPayment->text(), QStringLiteral("75.5"));
-    card.Payments()->edPayBasis->setText(QStringLiteral("исправлено"));
+    card.Payments()->SetBasis(QStringLiteral("исправлено"));
     {
         bvxtest::SinkGuard sink(IDYES);
         EXPECT_TRUE(card.acMakePaymentExecute());
@@ -346,7 +346,7 @@ TEST_F(WireCardPayments, ThePaymentDateIsKeptForTheNextCard)
         TfrmClientWire card;
         Open(card);
         EXPECT_EQ(card.Payments()->PayDate(), QDate::currentDate());
-        card.Payments()->edPayDate->SetValue(QDate(2026, 11, 30));
+        card.Payments()->SetPayDate(QDate(2026, 11, 30));
     }
     TfrmClientWire card;
     Open(card);
@@ -361,7 +361,7 @@ TEST_F(WireCardPayments, AccountPageWithPaymentsShot)
     card.show();
     card.btnAddPayment->click();
     card.edPayment->setText(QStringLiteral("500,00"));
-    card.Payments()->edPayBasis->setText(QStringLiteral("Платеж через кассу"));
+    card.Payments()->SetBasis(QStringLiteral("Платеж через кассу"));
     card.Payments()->move(card.geometry().topRight() + QPoint(10, 0));
     bvxtest::SaveShot(&card, QStringLiteral("wire_card_account"));
     bvxtest::SaveShot(card.Payments(), QStringLiteral("wire_card_payments"));

@@ -14,7 +14,7 @@
 #include "session/address_session.h"
 #include "session/features.h"
 #include "session/global_params.h"
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 #include "ui/class_registry.h"
 #include "ui/message_dialog.h"
 

@@ -36,8 +36,8 @@ bool LastTransferWireOptions(TbuDBConnection *ADB, TTransferWireOptions &AOption
 
 // Queue a task in a unit of work of their own; the task's id. Raise with the server's message
 // (nothing queued) on bad input.
-qint64 QueueClientStatus(TbuDBConnection *ADB, const TClientStatusOptions &AOptions, qint64 ACompanyId);
-qint64 QueueTransferWire(TbuDBConnection *ADB, const TTransferWireOptions &AOptions, qint64 ACompanyId);
+qint64 QueueClientStatus(TbuDBConnection *ADB, const TClientStatusOptions &O, qint64 ACompanyId);
+qint64 QueueTransferWire(TbuDBConnection *ADB, const TTransferWireOptions &O, qint64 ACompanyId);
 
 // Id and name pairs of the client groups, the clients and the sources (active first).
 QList<QPair<qint64, QString>> JobOptionClientGroups(TbuDBConnection *ADB);

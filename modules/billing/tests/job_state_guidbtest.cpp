@@ -54,7 +54,7 @@ TEST(JobStateWindow, TheCatalogueShowsPeriodAndPermissionAndTheStateItsTime)
         row.State = k.state;
         row.HasRemains = true;
         row.Remains = k.remains;
-        TfrmJobState2 w;
+        TfrmJobState w;
         w.Preload(row);
         const QStringList job = Lines(w.vstData, QStringLiteral("Информация о задании"));
         EXPECT_TRUE(job.contains(QStringLiteral("Период запуска, мин=15"))) << job.join(u'|').toStdString();

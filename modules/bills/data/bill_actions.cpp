@@ -61,20 +61,20 @@ QList<TBillSearch::TBill> TBillActions::Narrow(const QList<TBillSearch::TBill> &
     return out;
 }
 
-QHash<QString, TBillActions::TState> TBillActions::Apply(const TInput &I)
+QHash<QString, TBillActions::TState> TBillActions::Apply(const TInput &AInput)
 {
     QHash<QString, TState> s;
-    const TBillSearch::TBill *rec = I.Rec;
+    const TBillSearch::TBill *rec = AInput.Rec;
     const bool Rec = rec != nullptr;
-    const bool Sel = Rec || I.HasSelectedRows;
-    const TRights &R = I.Rights;
+    const bool Sel = Rec || AInput.HasSelectedRows;
+    const TRights &R = AInput.Rights;
     const auto on = [&](const char *AName, bool AEnabled) { s[QLatin1String(AName)] = TState{AEnabled, true}; };
     // The storno tests look at every document a command takes, not only the focused one: a mark
     // set on the whole selection must not reach a storned document that happens not to be focused.
     const auto anyOf = [&](bool (*AP)(const TBillSearch::TBill *)) {
         if (AP(rec))
             return true;
-        for (const TBillSearch::TBill *b : I.Selected)
+        for (const TBillSearch::TBill *b : AInput.Selected)
             if (AP(b))
                 return true;
         return false;
@@ -84,10 +84,10 @@ QHash<QString, TBillActions::TState> TBillActions::Apply(const TInput &I)
 
     for (const char *a : {"acExport", "acExportXML", "acExport1C", "acExport1CDOS", "acExportSov", "acExportArc",
                           "acExportSovSummary"})
-        on(a, I.HasRows && R.Export);
+        on(a, AInput.HasRows && R.Export);
     on("acDeliveryReport", Rec && R.Export);
     on("acDeliveryReport2", Rec && R.Export);
-    on("acCorrBill", Rec && I.InvoiceTypeId != -1 && rec->DocTypeId == I.InvoiceTypeId && I.CorrTypeId != -1 &&
+    on("acCorrBill", Rec && AInput.InvoiceTypeId != -1 && rec->DocTypeId == AInput.InvoiceTypeId && AInput.CorrTypeId != -1 &&
                          !IsStornoAffected(rec));
     s[QStringLiteral("seNumCopies")] = TState{false, false};
     on("acPrintBill", Sel);
@@ -97,7 +97,7 @@ QHash<QString, TBillActions::TState> TBillActions::Apply(const TInput &I)
     on("acRefresh", true);
     on("acSetup", true);
     on("acResetFilter", true);
-    on("acSelectAll", I.HasRows);
+    on("acSelectAll", AInput.HasRows);
     on("acNewBill", R.New);
     on("acDuplicate", Rec && R.New && !affected);
     on("acEditBill", Rec && R.Edit && !IsStornoAffected(rec));
@@ -114,7 +114,7 @@ QHash<QString, TBillActions::TState> TBillActions::Apply(const TInput &I)
     on("acNumerateRefBills", Sel && R.Numerate && !affected);
     on("acClearBillNumbers", Sel && R.Numerate && !affected);
     on("acReplaceStornedBills", Sel && R.ReplaceStorned && IsStorned(rec) && !IsStornoReplaced(rec) &&
-                                    IsBaseDocType(rec) && I.StornoFeature);
+                                    IsBaseDocType(rec) && AInput.StornoFeature);
     on("acTotal", true);
     on("acRebill", Sel && R.Rebill && !affected);
     on("acViewLog", Rec && !rec->IsManual);
@@ -122,12 +122,12 @@ QHash<QString, TBillActions::TState> TBillActions::Apply(const TInput &I)
     on("acMakeDuplicate", Sel && !affected);
     on("acNumerators", R.Numerators);
     on("acReportParams", R.ReportParams);
-    s[QStringLiteral("acMakeBillFiles")] = TState{I.HasBillFileTypes && !I.Selected.isEmpty(), I.HasBillFileTypes};
-    s[QStringLiteral("acSendBillsJT")] = TState{I.HasSendBillsOpts && !I.Selected.isEmpty(), I.HasSendBillsOpts};
-    s[QStringLiteral("tbiSendBills")] = TState{true, !I.HasSendBillsOpts};
-    s[QStringLiteral("tbsiSendBillsJT")] = TState{true, I.HasSendBillsOpts};
-    bool returnable = !I.Selected.isEmpty();
-    for (const TBillSearch::TBill *b : I.Selected)
+    s[QStringLiteral("acMakeBillFiles")] = TState{AInput.HasBillFileTypes && !AInput.Selected.isEmpty(), AInput.HasBillFileTypes};
+    s[QStringLiteral("acSendBillsJT")] = TState{AInput.HasSendBillsOpts && !AInput.Selected.isEmpty(), AInput.HasSendBillsOpts};
+    s[QStringLiteral("tbiSendBills")] = TState{true, !AInput.HasSendBillsOpts};
+    s[QStringLiteral("tbsiSendBillsJT")] = TState{true, AInput.HasSendBillsOpts};
+    bool returnable = !AInput.Selected.isEmpty();
+    for (const TBillSearch::TBill *b : AInput.Selected)
         if (!b->CanBeReturned) {
             returnable = false;
             break;

@@ -316,21 +316,21 @@ QString TBillEdit::EntriesJson(const QList<TEntry> &AEntries)
     return QString::fromUtf8(QJsonDocument(a).toJson(QJsonDocument::Compact));
 }
 
-QString TBillEdit::ParamsJson(const THeader &H)
+QString TBillEdit::ParamsJson(const THeader &AHeader)
 {
     const auto date = [](const QDate &D) { return D.isValid() ? D.toString(Qt::ISODate) : QString(); };
     QJsonObject o;
-    o.insert(QStringLiteral("paym_acc_doc_num"), H.PaymAccDocNum);
-    o.insert(QStringLiteral("paym_acc_doc_date"), date(H.PaymAccDocDate));
-    o.insert(QStringLiteral("corr_doc_num"), H.CorrDocNum);
-    o.insert(QStringLiteral("corr_doc_date"), date(H.CorrDocDate));
-    o.insert(QStringLiteral("received_date"), date(H.ReceivedDate));
-    o.insert(QStringLiteral("received_name"), H.ReceivedName);
-    o.insert(QStringLiteral("change_date_manual"), date(H.ChangeDateManual));
+    o.insert(QStringLiteral("paym_acc_doc_num"), AHeader.PaymAccDocNum);
+    o.insert(QStringLiteral("paym_acc_doc_date"), date(AHeader.PaymAccDocDate));
+    o.insert(QStringLiteral("corr_doc_num"), AHeader.CorrDocNum);
+    o.insert(QStringLiteral("corr_doc_date"), date(AHeader.CorrDocDate));
+    o.insert(QStringLiteral("received_date"), date(AHeader.ReceivedDate));
+    o.insert(QStringLiteral("received_name"), AHeader.ReceivedName);
+    o.insert(QStringLiteral("change_date_manual"), date(AHeader.ChangeDateManual));
     return QString::fromUtf8(QJsonDocument(o).toJson(QJsonDocument::Compact));
 }
 
-qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &H, const QList<TEntry> &AEntries)
+qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &AHeader, const QList<TEntry> &AEntries)
 {
     const QString json = EntriesJson(AEntries);
     // The grouping index is set in the same statement, so that a refused index leaves the whole
@@ -343,11 +343,11 @@ qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &H, const QList<TEntr
                                     "cast(:11 as varchar), cast(:12 as varchar), cast(:13 as varchar), cast(:14 as timestamp), "
                                     "cast(:15 as timestamp), cast(:16 as timestamp), cast(:17 as bigint), "
                                     "cast(:18 as jsonb), cast(:19 as jsonb)), cast(:20 as bigint))"),
-                     QVariantList{Id(H.Id), Id(H.ClientId), Id(H.ContractId), Id(H.ServiceGroupId), Text(H.ServiceGroupIds),
-                                  Id(H.DocTypeId), Text(H.OperCode), Text(H.Currency), Id(H.AccountId),
-                                  Id(H.BillGroupId), Text(H.Base), Text(H.Number), Text(H.Remark), Date(H.BillDate),
-                                  Date(H.BeginDate), Date(H.EndDate), qint64(H.NdsIncluded ? 1 : 0), json,
-                                  ParamsJson(H), H.DocNo})
+                     QVariantList{Id(AHeader.Id), Id(AHeader.ClientId), Id(AHeader.ContractId), Id(AHeader.ServiceGroupId), Text(AHeader.ServiceGroupIds),
+                                  Id(AHeader.DocTypeId), Text(AHeader.OperCode), Text(AHeader.Currency), Id(AHeader.AccountId),
+                                  Id(AHeader.BillGroupId), Text(AHeader.Base), Text(AHeader.Number), Text(AHeader.Remark), Date(AHeader.BillDate),
+                                  Date(AHeader.BeginDate), Date(AHeader.EndDate), qint64(AHeader.NdsIncluded ? 1 : 0), json,
+                                  ParamsJson(AHeader), AHeader.DocNo})
             .toLongLong();
     });
 }

@@ -189,7 +189,7 @@ TBillInfo::TSums TBillInfo::Sums(const QList<TBillSearch::TBill> &ABills, const 
     return out;
 }
 
-QList<TBillInfo::TIcon> TBillInfo::StateIcons(const TBillSearch::TBill &B)
+QList<TBillInfo::TIcon> TBillInfo::StateIcons(const TBillSearch::TBill &ABill)
 {
     static const struct
     {
@@ -197,11 +197,11 @@ QList<TBillInfo::TIcon> TBillInfo::StateIcons(const TBillSearch::TBill &B)
         int Image;
     } kSlots[] = {{u'P', 0}, {u'R', 1}, {u'Y', 5}, {u'I', 6}, {u'S', 2}, {u'r', 11}, {u'M', 10}, {u's', 12}, {u't', 13}};
     QList<TIcon> out;
-    const QString &l = B.States;
+    const QString &l = ABill.States;
     for (const auto &slot : kSlots) {
         if (slot.Letter == u'R' && l.contains(u'E'))
             out << TIcon{ilMain, 23};
-        else if (slot.Letter == u't' && !B.CanBeReturned)
+        else if (slot.Letter == u't' && !ABill.CanBeReturned)
             continue;
         else if (slot.Letter == u't' && !l.contains(u't'))
             out << TIcon{ilStates2, 13};
@@ -219,25 +219,25 @@ QList<TBillInfo::TIcon> TBillInfo::StateIcons(const TBillSearch::TBill &B)
     return out;
 }
 
-bool TBillInfo::Accept(const TBillSearch::TBill &B, bool AShowEmpty, const QStringList &ADecStateCodes, bool AAdded)
+bool TBillInfo::Accept(const TBillSearch::TBill &ABill, bool AShowEmpty, const QStringList &ADecStateCodes, bool AAdded)
 {
     if (AAdded)
         return true;
-    if (B.HideInList)
+    if (ABill.HideInList)
         return false;
-    if (!AShowEmpty && B.DocTypeCode != QLatin1String("BILL_CORR") && B.DocTypeCode != QLatin1String("INVOICE_CORR")
-        && Units(B.Total) == 0)
+    if (!AShowEmpty && ABill.DocTypeCode != QLatin1String("BILL_CORR") && ABill.DocTypeCode != QLatin1String("INVOICE_CORR")
+        && Units(ABill.Total) == 0)
         return false;
-    if (ADecStateCodes.contains(QStringLiteral("PAYED"), Qt::CaseInsensitive) && B.States.contains(u'Y'))
+    if (ADecStateCodes.contains(QStringLiteral("PAYED"), Qt::CaseInsensitive) && ABill.States.contains(u'Y'))
         return false;
-    if (ADecStateCodes.contains(QStringLiteral("SOMEPAYED"), Qt::CaseInsensitive) && B.States.contains(u'y'))
+    if (ADecStateCodes.contains(QStringLiteral("SOMEPAYED"), Qt::CaseInsensitive) && ABill.States.contains(u'y'))
         return false;
     return true;
 }
 
-bool TBillInfo::IsStorned(const TBillSearch::TBill &B) { return B.States.contains(u's'); }
+bool TBillInfo::IsStorned(const TBillSearch::TBill &ABill) { return ABill.States.contains(u's'); }
 
-bool TBillInfo::IsStornoAffected(const TBillSearch::TBill &B) { return IsStorned(B) || B.StornoBillId != 0; }
+bool TBillInfo::IsStornoAffected(const TBillSearch::TBill &ABill) { return IsStorned(ABill) || ABill.StornoBillId != 0; }
 
 TBillInfo::TContract TBillInfo::Contract(TbuDBConnection *ADB, qint64 AContractId)
 {
@@ -275,21 +275,21 @@ TBillInfo::TContract TBillInfo::Contract(TbuDBConnection *ADB, qint64 AContractI
     return out;
 }
 
-QString TBillInfo::ContractHtml(const TContract &C)
+QString TBillInfo::ContractHtml(const TContract &AContract)
 {
-    if (C.Id <= 0)
+    if (AContract.Id <= 0)
         return QStringLiteral("<html><body><b>Нет выбранных документов</b></body></html>");
     QString out = QStringLiteral("<html><body><table border=0 cellspacing=0 cellpadding=3>");
     const auto row = [&](const QString &ACaption, const QString &AValue) {
         out += QStringLiteral("<tr><td><font color=navy>%1</font></td><td><b>%2</b></td></tr>")
                    .arg(HTMLEscape(ACaption), AValue.isEmpty() ? QStringLiteral("&nbsp;") : HTMLEscape(AValue));
     };
-    row(QStringLiteral("Договор"), C.Ident);
-    row(QStringLiteral("Клиент"), C.ClientCode.isEmpty() ? C.Client : C.Client + QStringLiteral(" (") + C.ClientCode + u')');
-    row(QStringLiteral("Начало"), C.BeginDate);
-    row(QStringLiteral("Окончание"), C.EndDate);
+    row(QStringLiteral("Договор"), AContract.Ident);
+    row(QStringLiteral("Клиент"), AContract.ClientCode.isEmpty() ? AContract.Client : AContract.Client + QStringLiteral(" (") + AContract.ClientCode + u')');
+    row(QStringLiteral("Начало"), AContract.BeginDate);
+    row(QStringLiteral("Окончание"), AContract.EndDate);
     out += QStringLiteral("</table><b>Группы услуг</b><ul>");
-    for (const QString &g : C.Groups)
+    for (const QString &g : AContract.Groups)
         out += QStringLiteral("<li>") + HTMLEscape(g) + QStringLiteral("</li>");
     return out + QStringLiteral("</ul></body></html>");
 }

@@ -289,78 +289,78 @@ QString TBillSearch::NumberPattern(const QString &AText)
     return out;
 }
 
-TBillSearch::TQuery TBillSearch::BuildQuery(const TParams &P)
+TBillSearch::TQuery TBillSearch::BuildQuery(const TParams &AParams)
 {
-    if (P.From.isValid() && P.To.isValid() && P.From > P.To)
+    if (AParams.From.isValid() && AParams.To.isValid() && AParams.From > AParams.To)
         throw EbvxException(QStringLiteral("Неверный диапазон дат"));
-    const bool period = P.From.isValid() || P.To.isValid();
-    if (period && (P.DateMode < dmPeriod || P.DateMode > dmPayDate))
+    const bool period = AParams.From.isValid() || AParams.To.isValid();
+    if (period && (AParams.DateMode < dmPeriod || AParams.DateMode > dmPayDate))
         throw EbvxException(QStringLiteral("Выберите режим дат"));
 
     TWhere w;
     w.Add(QStringLiteral("b.doc_type_id not in (select dt.doc_type_id from doc_types dt where dt.code = 'B_BALANCE')"));
     if (period) {
-        switch (P.DateMode) {
+        switch (AParams.DateMode) {
         case dmPeriod:
             // A document whose billing period meets the searched one, also one enclosing it.
         {
-            const QString from = P.From.isValid() ? w.Time(P.From) : QStringLiteral("null");
-            const QString to = P.To.isValid() ? w.Time(P.To.addDays(1)) : QStringLiteral("null");
+            const QString from = AParams.From.isValid() ? w.Time(AParams.From) : QStringLiteral("null");
+            const QString to = AParams.To.isValid() ? w.Time(AParams.To.addDays(1)) : QStringLiteral("null");
             w.Add(QStringLiteral("tsrange(b.begin_date, b.end_date, '[]') && tsrange(%1, %2, '[)')").arg(from, to));
             break;
         }
         case dmBillDate:
-            w.Add(w.Range(QStringLiteral("b.bill_date"), P.From, P.To));
+            w.Add(w.Range(QStringLiteral("b.bill_date"), AParams.From, AParams.To));
             break;
         case dmStateDate:
             // With no state checked the period bounds the date of any state.
-            if (P.CheckedStates.isEmpty())
+            if (AParams.CheckedStates.isEmpty())
                 w.Add(QStringLiteral("exists (select 1 from bill_states bs where bs.bill_id = b.bill_id and %1)")
-                          .arg(w.Range(QStringLiteral("bs.create_dt"), P.From, P.To)));
+                          .arg(w.Range(QStringLiteral("bs.create_dt"), AParams.From, AParams.To)));
             break;
         case dmPayDate:
             w.Add(QStringLiteral("b.bill_id in (select j.bill_id from joper j where j.bill_id is not null "
                                  "and j.oper_type = 'I' and %1)")
-                      .arg(w.Range(QStringLiteral("j.oper_dt"), P.From, P.To)));
+                      .arg(w.Range(QStringLiteral("j.oper_dt"), AParams.From, AParams.To)));
             break;
         }
     }
-    if (P.BillGroupId > 0)
-        w.Add(QStringLiteral("b.bill_group_id = %1").arg(w.Bind(P.BillGroupId)));
-    if (!P.DocTypes.isEmpty())
-        w.Add(QStringLiteral("b.doc_type_id = any (%1)").arg(w.Ids(P.DocTypes)));
-    if (!P.Clients.isEmpty())
-        w.Add(QStringLiteral("cc.client_id = any (%1)").arg(w.Ids(P.Clients)));
-    if (!P.KnownBuildings.isEmpty())
-        w.Add(QStringLiteral("bvx_get.bill_kb_is_in_list(b.bill_id, %1) = 1").arg(w.Ids(P.KnownBuildings)));
-    if (!P.ClassifiersIn.isEmpty() || !P.ClassifiersOut.isEmpty()) {
-        const QString in = w.Ids(P.ClassifiersIn);
-        const QString out = w.Ids(P.ClassifiersOut);
+    if (AParams.BillGroupId > 0)
+        w.Add(QStringLiteral("b.bill_group_id = %1").arg(w.Bind(AParams.BillGroupId)));
+    if (!AParams.DocTypes.isEmpty())
+        w.Add(QStringLiteral("b.doc_type_id = any (%1)").arg(w.Ids(AParams.DocTypes)));
+    if (!AParams.Clients.isEmpty())
+        w.Add(QStringLiteral("cc.client_id = any (%1)").arg(w.Ids(AParams.Clients)));
+    if (!AParams.KnownBuildings.isEmpty())
+        w.Add(QStringLiteral("bvx_get.bill_kb_is_in_list(b.bill_id, %1) = 1").arg(w.Ids(AParams.KnownBuildings)));
+    if (!AParams.ClassifiersIn.isEmpty() || !AParams.ClassifiersOut.isEmpty()) {
+        const QString in = w.Ids(AParams.ClassifiersIn);
+        const QString out = w.Ids(AParams.ClassifiersOut);
         w.Add(QStringLiteral("b.contract_id in (select bvx_bill_classified_contracts(%1, %2))").arg(in, out));
     }
-    if (P.Operator == ocNone)
+    if (AParams.Operator == ocNone)
         w.Add(QStringLiteral("b.oper_code is null"));
-    else if (P.Operator == ocCode && !P.OperCode.isEmpty())
-        w.Add(QStringLiteral("b.oper_code = %1").arg(w.Bind(P.OperCode)));
-    const QString number = P.BillNumber.trimmed().left(64);
+    else if (AParams.Operator == ocCode && !AParams.OperCode.isEmpty())
+        w.Add(QStringLiteral("b.oper_code = %1").arg(w.Bind(AParams.OperCode)));
+    const QString number = AParams.BillNumber.trimmed().left(64);
     if (!number.isEmpty())
         w.Add(QStringLiteral("upper(b.bill_number) like %1 escape '\\'").arg(w.Bind(NumberPattern(number))));
-    if (P.ClientGroupId > 0)
-        w.Add(QStringLiteral("is_client_in_group(cc.client_id, %1) = 1").arg(w.Bind(P.ClientGroupId)));
-    if (P.CompanyInfoId > 0)
-        w.Add(QStringLiteral("cc.company_info_id = %1").arg(w.Bind(P.CompanyInfoId)));
+    if (AParams.ClientGroupId > 0)
+        w.Add(QStringLiteral("is_client_in_group(cc.client_id, %1) = 1").arg(w.Bind(AParams.ClientGroupId)));
+    if (AParams.CompanyInfoId > 0)
+        w.Add(QStringLiteral("cc.company_info_id = %1").arg(w.Bind(AParams.CompanyInfoId)));
 
-    if (!P.CheckedStates.isEmpty()) {
-        const QString ids = w.Ids(P.CheckedStates);
+    if (!AParams.CheckedStates.isEmpty()) {
+        const QString ids = w.Ids(AParams.CheckedStates);
         QString stored = QStringLiteral("bs.bill_id = b.bill_id and bs.bill_state_type_id = any (%1)").arg(ids);
-        if (period && P.DateMode == dmStateDate)
-            stored += QStringLiteral(" and ") + w.Range(QStringLiteral("bs.create_dt"), P.From, P.To);
+        if (period && AParams.DateMode == dmStateDate)
+            stored += QStringLiteral(" and ") + w.Range(QStringLiteral("bs.create_dt"), AParams.From, AParams.To);
         w.Add(QStringLiteral("(exists (select 1 from bill_states bs where %1)\n        or bvx_bill_payed_code(b.total_sum, "
                              "b.payed_sum) in (select t.code from bill_state_types t where t.bill_state_type_id = any (%2)))")
                   .arg(stored, ids));
     }
-    if (!P.UncheckedStates.isEmpty()) {
-        const QString ids = w.Ids(P.UncheckedStates);
+    if (!AParams.UncheckedStates.isEmpty()) {
+        const QString ids = w.Ids(AParams.UncheckedStates);
         w.Add(QStringLiteral("not exists (select 1 from bill_states bs where bs.bill_id = b.bill_id and "
                              "bs.bill_state_type_id = any (%1))\n   and coalesce(bvx_bill_payed_code(b.total_sum, "
                              "b.payed_sum), '') not in (select t.code from bill_state_types t where t.bill_state_type_id = "
@@ -373,8 +373,8 @@ TBillSearch::TQuery TBillSearch::BuildQuery(const TParams &P)
         w.Add(QStringLiteral("%1exists (select 1 from doc_entries be where be.bill_id = b.bill_id and %2)")
                   .arg(AState == tsWithout ? QStringLiteral("not ") : QString(), QString::fromLatin1(ACondition)));
     };
-    entries(P.NegEntries, "be.amount < 0");
-    entries(P.ManualEntries, "be.is_manual = 1");
+    entries(AParams.NegEntries, "be.amount < 0");
+    entries(AParams.ManualEntries, "be.is_manual = 1");
 
     return TQuery{QStringLiteral("select b.bill_id\n  from bills b\n  join client_contracts cc on cc.contract_id = "
                                  "b.contract_id\n where ")
@@ -382,7 +382,7 @@ TBillSearch::TQuery TBillSearch::BuildQuery(const TParams &P)
                   w.Binds()};
 }
 
-QString TBillSearch::StateLetters(const TBill &B)
+QString TBillSearch::StateLetters(const TBill &ABill)
 {
     static const QHash<QString, QChar> letters{
         {QStringLiteral("RETURNED"), u't'}, {QStringLiteral("PRINTED"), u'P'},   {QStringLiteral("REGISTERED"), u'R'},
@@ -394,14 +394,14 @@ QString TBillSearch::StateLetters(const TBill &B)
         if (!out.contains(c))
             out += c;
     };
-    if (B.IsManual)
+    if (ABill.IsManual)
         add(u'M');
-    if (B.IsIncorrect)
+    if (ABill.IsIncorrect)
         add(u'I');
-    if (B.IsNegative)
+    if (ABill.IsNegative)
         add(u'-');
     bool storned = false;
-    for (const QString &code : B.StateCodes) {
+    for (const QString &code : ABill.StateCodes) {
         const QString c = code.toUpper();
         if (c == QLatin1String("STORNED"))
             storned = true;

@@ -133,26 +133,26 @@ TNumerator TNumeratorRoutines::Load(TbuDBConnection *ADB, qint64 AId)
     return Read(*r);
 }
 
-qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &N)
+qint64 TNumeratorRoutines::Save(TbuDBConnection *ADB, const TNumerator &ANumerator)
 {
-    if (N.Name.trimmed().isEmpty())
+    if (ANumerator.Name.trimmed().isEmpty())
         throw EbvxException(QStringLiteral("Укажите наименование нумератора"));
-    if (N.Mask.trimmed().isEmpty())
+    if (ANumerator.Mask.trimmed().isEmpty())
         throw EbvxException(QStringLiteral("Укажите формат нумератора"));
     try {
-        qint64 id = N.Id;
-        const QVariantList values{N.Name.trimmed(), OrNull(N.DocTypeId), N.Prefix, N.Mask.trimmed(), N.LastValue,
-                                  N.IsDefault ? 1 : 0, N.IsEven ? 1 : 0, OrNull(N.ResetValue), OrNull(N.ResetPeriod),
-                                  N.UseEscapeChar ? 1 : 0, OrNull(N.BaseNumeratorId),
-                                  N.HasBaseDocType ? QVariant(N.BaseDocTypeId) : QVariant(), N.UseChildNumber ? 1 : 0,
-                                  OrNull(N.CheckUnique), OrNull(N.OperCode), OrNull(N.BillGroupId),
-                                  N.UseDefaultCompany ? 1 : 0, OrNull(N.ClientGroupId), OrNull(N.ClientId),
-                                  OrNull(N.ContractId), OrNull(N.CompanyId), OrNull(N.CompanyInfoId),
-                                  qint64(N.ObjectSubtype), OrNull(N.ContractActivityTypeId), OrNull(N.ContractTypeId),
-                                  N.IsChild ? 1 : 0, qint64(N.BaseDocSortType)};
+        qint64 id = ANumerator.Id;
+        const QVariantList values{ANumerator.Name.trimmed(), OrNull(ANumerator.DocTypeId), ANumerator.Prefix, ANumerator.Mask.trimmed(), ANumerator.LastValue,
+                                  ANumerator.IsDefault ? 1 : 0, ANumerator.IsEven ? 1 : 0, OrNull(ANumerator.ResetValue), OrNull(ANumerator.ResetPeriod),
+                                  ANumerator.UseEscapeChar ? 1 : 0, OrNull(ANumerator.BaseNumeratorId),
+                                  ANumerator.HasBaseDocType ? QVariant(ANumerator.BaseDocTypeId) : QVariant(), ANumerator.UseChildNumber ? 1 : 0,
+                                  OrNull(ANumerator.CheckUnique), OrNull(ANumerator.OperCode), OrNull(ANumerator.BillGroupId),
+                                  ANumerator.UseDefaultCompany ? 1 : 0, OrNull(ANumerator.ClientGroupId), OrNull(ANumerator.ClientId),
+                                  OrNull(ANumerator.ContractId), OrNull(ANumerator.CompanyId), OrNull(ANumerator.CompanyInfoId),
+                                  qint64(ANumerator.ObjectSubtype), OrNull(ANumerator.ContractActivityTypeId), OrNull(ANumerator.ContractTypeId),
+                                  ANumerator.IsChild ? 1 : 0, qint64(ANumerator.BaseDocSortType)};
         if (id == 0) {
             id = ADB->Select(QStringLiteral("select nextval('numerators_seq')"), QVariantList{}).toLongLong();
-            QVariantList p{id, N.Kind == TNumObjectType::numContract ? 1 : 2};
+            QVariantList p{id, ANumerator.Kind == TNumObjectType::numContract ? 1 : 2};
             p += values;
             ADB->Execute(QStringLiteral("insert into numerators (numerator_id, obj_type, name, doc_type_id, prefix, mask, "
                                         "last_value, is_default, is_even, reset_value, reset_period, use_escape_char, "

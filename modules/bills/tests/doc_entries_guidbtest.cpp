@@ -88,7 +88,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<TframeDocEntries> frame;
-    std::unique_ptr<TframePaymentPlans2> plans;
+    std::unique_ptr<TframePaymentPlans> plans;
     QStringList messages;
 };
 
@@ -138,7 +138,7 @@ TEST_F(DocEntriesScreens, AdministratorGivesAClientItsOwnTwoLines)
 
     // And a payment plan of the client's contract, VAT included, made in the plans window.
     const std::string contract = Q("select contract_id from client_contracts where export_code = 'CNT-2001'");
-    plans = std::make_unique<TframePaymentPlans2>();
+    plans = std::make_unique<TframePaymentPlans>();
     plans->_ContractID = std::stoll(contract);
     plans->Hooks.Message = [this](const QString &m) { messages << m; };
     plans->Init();
@@ -382,7 +382,7 @@ TEST_F(DocEntriesScreens, OrderingStateLocksTheLevelAndRenumbersWhenSwitchedOff)
 
 TEST_F(DocEntriesScreens, PaymentPlansAllLinksDuplicatesAndShot)
 {
-    plans = std::make_unique<TframePaymentPlans2>();
+    plans = std::make_unique<TframePaymentPlans>();
     plans->_SwitchToAll = true;
     QStringList told;
     plans->Hooks.Message = [&](const QString &m) { told << m; };

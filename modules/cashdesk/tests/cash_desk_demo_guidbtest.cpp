@@ -191,7 +191,7 @@ TEST_F(CashDeskWindow, AnImpossibleTypedDateIsRefusedAndNothingIsPaid)
     TypeDate(w->edEndDt, QDate::currentDate().addMonths(1).toString(QStringLiteral("dd.MM.yyyy")));
     ASSERT_TRUE(Scan(*w, bill));
     bvxtest::Boxes::seen.clear();
-    TypeDate(w->frameRegPayment->edPaymentDate, QStringLiteral("31.02.2026"));
+    TypeDate(w->frameRegPayment->findChild<QDateEdit *>(QStringLiteral("edPaymentDate")), QStringLiteral("31.02.2026"));
     // Refused by the button, or in words when the button is pressed anyway.
     EXPECT_FALSE(w->RegPayment());
     if (w->btnRegPayment->isEnabled()) {

@@ -83,16 +83,16 @@ qint64 TContractData::RenewedContractId(TbuDBConnection *AConnection, qint64 ACo
         .toLongLong();
 }
 
-void TContractData::CopyServiceGroup(TbuDBConnection *AConnection, const TData &D)
+void TContractData::CopyServiceGroup(TbuDBConnection *AConnection, const TData &AData)
 {
     TbuBindVariables b;
-    b.Add(ftuInt64, u"source_group"_qs, btIn)->SetAsVariant(D.FSourceGroupID);
-    b.Add(ftuInt64, u"target_contract"_qs, btIn)->SetAsVariant(D.FSelectedContractID);
-    BindCopyOptions(b, D);
-    b.Add(ftuBoolean, u"check_exists"_qs, btIn)->SetAsBool(D.FCheckExists);
-    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(D.FOptions);
-    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(D.FloginSuffix);
-    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(D.FloginSuffixW);
+    b.Add(ftuInt64, u"source_group"_qs, btIn)->SetAsVariant(AData.FSourceGroupID);
+    b.Add(ftuInt64, u"target_contract"_qs, btIn)->SetAsVariant(AData.FSelectedContractID);
+    BindCopyOptions(b, AData);
+    b.Add(ftuBoolean, u"check_exists"_qs, btIn)->SetAsBool(AData.FCheckExists);
+    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(AData.FOptions);
+    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(AData.FloginSuffix);
+    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(AData.FloginSuffixW);
     InOneTransaction(AConnection, [&] {
         ExecBound(AConnection,
                   u"BEGIN cpy_service_groups(:source_group, :target_contract, :close_old, :move_wires, :close_dt, "
@@ -102,15 +102,15 @@ void TContractData::CopyServiceGroup(TbuDBConnection *AConnection, const TData &
     });
 }
 
-void TContractData::CopyClientContract(TbuDBConnection *AConnection, const TData &D)
+void TContractData::CopyClientContract(TbuDBConnection *AConnection, const TData &AData)
 {
     TbuBindVariables b;
-    b.Add(ftuInt64, u"contract"_qs, btIn)->SetAsVariant(D.FSelectedContractID);
-    b.Add(ftuInt64, u"client"_qs, btIn)->SetAsVariant(D.FSelectedClientId);
-    BindCopyOptions(b, D);
-    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(D.FOptions);
-    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(D.FloginSuffix);
-    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(D.FloginSuffixW);
+    b.Add(ftuInt64, u"contract"_qs, btIn)->SetAsVariant(AData.FSelectedContractID);
+    b.Add(ftuInt64, u"client"_qs, btIn)->SetAsVariant(AData.FSelectedClientId);
+    BindCopyOptions(b, AData);
+    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(AData.FOptions);
+    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(AData.FloginSuffix);
+    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(AData.FloginSuffixW);
     InOneTransaction(AConnection, [&] {
         ExecBound(AConnection,
                   u"BEGIN cpy_client_contract(:contract, :client, :close_old, :move_wires, :close_dt, :move_cdrs, "

@@ -24,43 +24,43 @@ void TServiceChoiceRoutines::BuildList(TbuDBConnection *AConnection, const QVari
     AConnection->Execute(u"call build_cs_list_2(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs, AArguments, {});
 }
 
-QString TServiceChoiceRoutines::Select(TbuDataContainer *AList, const TServiceChoiceQuery &Q, QVariantMap &Binds)
+QString TServiceChoiceRoutines::Select(TbuDataContainer *AList, const TServiceChoiceQuery &AQuery, QVariantMap &Binds)
 {
     QString sql = AList->SQLGetSelectQuery(QString(), false, false);
-    Binds[u"date_from"_qs] = Q.DateFrom;
-    Binds[u"date_to"_qs] = Q.DateTo;
+    Binds[u"date_from"_qs] = AQuery.DateFrom;
+    Binds[u"date_to"_qs] = AQuery.DateTo;
     sql.replace(u"/*%date_from%*/cast(null as timestamp)"_qs, u"cast(:date_from as timestamp)"_qs);
     sql.replace(u"/*%date_to%*/cast(null as timestamp)"_qs, u"cast(:date_to as timestamp)"_qs);
     QString where;
-    if (Q.ClientId > 0) {
+    if (AQuery.ClientId > 0) {
         where = u"c.client_id = :client_id"_qs;
-        Binds[u"client_id"_qs] = Q.ClientId;
-    } else if (Q.ContractId > 0) {
+        Binds[u"client_id"_qs] = AQuery.ClientId;
+    } else if (AQuery.ContractId > 0) {
         where = u"c.client_id = get_client_by_contract(:contract_id)"_qs;
-        Binds[u"contract_id"_qs] = Q.ContractId;
+        Binds[u"contract_id"_qs] = AQuery.ContractId;
     }
     sql = AList->SQLApplyMacros(sql, where, {}, QString());
-    if (Q.DocEntryGroups)
+    if (AQuery.DocEntryGroups)
         sql.replace(u"--and-cc-where"_qs,
                     u" and exists (select 1 from doc_entry_groups where contract_id = t.id) "_qs);
     QStringList account;
-    if (!Q.Currency.isEmpty()) {
+    if (!AQuery.Currency.isEmpty()) {
         account << u" and a.currency = :currency"_qs;
-        Binds[u"currency"_qs] = Q.Currency;
+        Binds[u"currency"_qs] = AQuery.Currency;
     }
-    if (Q.NotAccountId != 0) {
+    if (AQuery.NotAccountId != 0) {
         account << u" and a.account_id <> :not_account_id"_qs;
-        Binds[u"not_account_id"_qs] = Q.NotAccountId;
+        Binds[u"not_account_id"_qs] = AQuery.NotAccountId;
     }
-    if (Q.Mode > smService && Q.ClientId > 0)
+    if (AQuery.Mode > smService && AQuery.ClientId > 0)
         account << u" and t.parent_id = :client_id"_qs;
-    if (Q.Mode > smService && Q.ContractId > 0)
+    if (AQuery.Mode > smService && AQuery.ContractId > 0)
         account << u" and t.parent_id = get_client_by_contract(:contract_id)"_qs;
     if (!account.isEmpty())
         sql.replace(u"--and-a-where"_qs, account.join(u' '));
-    if (Q.NotificationsLinkMode == 1 || Q.NotificationsLinkMode == 2) {
+    if (AQuery.NotificationsLinkMode == 1 || AQuery.NotificationsLinkMode == 2) {
         QString cond, marker;
-        switch (Q.Mode) {
+        switch (AQuery.Mode) {
         case smClient:
             cond = u"exists (select 1 from notifications where client_id = t.id and notification_object = 2)"_qs;
             marker = u"--and-c_n-where"_qs;
@@ -81,7 +81,7 @@ QString TServiceChoiceRoutines::Select(TbuDataContainer *AList, const TServiceCh
             break;
         }
         if (!cond.isEmpty())
-            sql.replace(marker, u" and "_qs + (Q.NotificationsLinkMode == 2 ? u"not "_qs : QString()) + cond);
+            sql.replace(marker, u" and "_qs + (AQuery.NotificationsLinkMode == 2 ? u"not "_qs : QString()) + cond);
     }
     return sql;
 }

@@ -134,11 +134,11 @@ protected:
         Groups()->Locate(Groups()->FieldByName(u"client_group_id"_qs), QVariant(id), r);
         return r;
     }
-    TframeClientGroups2 *OpenFrame(PSelectParentGroupData data = nullptr)
+    TframeClientGroups *OpenFrame(PSelectParentGroupData data = nullptr)
     {
         host = std::make_unique<QWidget>();
         host->resize(640, 320);
-        frame.reset(new TframeClientGroups2(host.get()));
+        frame.reset(new TframeClientGroups(host.get()));
         TswDataFrame::PlaceOn(frame.get(), host.get());
         if (data)
             frame->PreInitForSelectParentGroup(data);
@@ -162,7 +162,7 @@ protected:
 
     QTemporaryDir home;
     std::unique_ptr<QWidget> host;
-    std::unique_ptr<TframeClientGroups2> frame;
+    std::unique_ptr<TframeClientGroups> frame;
 };
 
 TEST_F(ClientGroups, TreeShowsEveryGroupOnceEvenWithACycleInTheParents)
@@ -194,15 +194,15 @@ TEST_F(ClientGroups, ParentChoiceRefusesTheGroupItsDescendantsAndItsParent)
 {
     TSelectParentGroupData data{Groups(), 9301, 0};
     auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &) {
-        if (auto *f = qobject_cast<TframeClientGroups2 *>(Sender); f && Operation == fcboPreInit)
+        if (auto *f = qobject_cast<TframeClientGroups *>(Sender); f && Operation == fcboPreInit)
             f->PreInitForSelectParentGroup(static_cast<PSelectParentGroupData>(ExtraData));
     };
-    QPointer<TswDataForm> form = CreateFramer(nullptr, TswDataFrameClass::Of<TframeClientGroups2>(), dtDialog,
+    QPointer<TswDataForm> form = CreateFramer(nullptr, TswDataFrameClass::Of<TframeClientGroups>(), dtDialog,
                                               TswDlgOptions(doSelectMode) | doReadOnly, {}, callback, &data);
     ASSERT_TRUE(form);
     form->show();
     QApplication::processEvents();
-    auto *f = qobject_cast<TframeClientGroups2 *>(form->Frame());
+    auto *f = qobject_cast<TframeClientGroups *>(form->Frame());
     ASSERT_NE(f, nullptr);
     EXPECT_EQ(f->CurrentGroupId(), 9301); // no parent yet: the cursor is on the group itself
     struct Case
@@ -538,7 +538,7 @@ TEST_F(ClientGroups, CheckModesTickTheLinksAndWriteTheChangesInTheCallersTransac
         SCOPED_TRACE(row.Name);
         host = std::make_unique<QWidget>();
         host->resize(400, 300);
-        frame.reset(new TframeClientGroups2(host.get()));
+        frame.reset(new TframeClientGroups(host.get()));
         TswDataFrame::PlaceOn(frame.get(), host.get());
         if (row.Notification)
             frame->PreInitForNotificationBelongs(row.Owner);
@@ -747,7 +747,7 @@ TEST_F(ClientGroups, ClientBelongsModeShot)
 {
     host = std::make_unique<QWidget>();
     host->resize(360, 300);
-    frame.reset(new TframeClientGroups2(host.get()));
+    frame.reset(new TframeClientGroups(host.get()));
     TswDataFrame::PlaceOn(frame.get(), host.get());
     frame->PreInitForClientBelongs(9302);
     frame->Init();

@@ -159,11 +159,11 @@ protected:
     }
     TbuDataContainer *C(const char *name) { return CurrentDatabase()->FindContainer(QString::fromLatin1(name)); }
     TbuDBConnection *Conn() { return CurrentDBConnection(); }
-    TframeContracts1 *OpenList(qint64 clientId)
+    TframeContracts *OpenList(qint64 clientId)
     {
         host = std::make_unique<QWidget>();
         host->resize(900, 360);
-        frame.reset(new TframeContracts1(host.get()));
+        frame.reset(new TframeContracts(host.get()));
         TswDataFrame::PlaceOn(frame.get(), host.get());
         frame->SetCaption(QStringLiteral("Договоры клиента"));
         frame->SetClientId(clientId);
@@ -190,7 +190,7 @@ protected:
     }
     QTemporaryDir home;
     std::unique_ptr<QWidget> host;
-    std::unique_ptr<TframeContracts1> frame;
+    std::unique_ptr<TframeContracts> frame;
 };
 
 TEST_F(ClientObjectsUi, ContractsListIsATreeOfContractsAndSubContracts)
@@ -208,7 +208,7 @@ TEST_F(ClientObjectsUi, ContractsListIsATreeOfContractsAndSubContracts)
     EXPECT_EQ(frame->Records()->RecordCount(), 3);
     // No client: an empty list and no change announced.
     int changes = 0;
-    frame->OnChange = [&](TframeContracts1 *) { ++changes; };
+    frame->OnChange = [&](TframeContracts *) { ++changes; };
     frame->UpdateClient(0);
     EXPECT_EQ(frame->Container()->Records()->RecordCount(), 0);
     EXPECT_EQ(changes, 0);
@@ -248,7 +248,7 @@ TEST_F(ClientObjectsUi, ContractsListActionsFollowTheSelectionAndTheRights)
     }
     // In read-only mode the toolbar and the editing actions are hidden.
     frame->Done();
-    frame.reset(new TframeContracts1(host.get()));
+    frame.reset(new TframeContracts(host.get()));
     frame->SetReadOnly(true);
     frame->SetClientId(9101);
     frame->Init();
@@ -516,7 +516,7 @@ TEST_F(ClientObjectsUi, CopyingAContractThroughTheListBindsTheDialogsValues)
     frame->UpdateActions();
     ASSERT_TRUE(frame->acCopyContract->isEnabled());
     int refreshes = 0;
-    frame->OnRefreshRequest = [&](TframeContracts1 *) { ++refreshes; };
+    frame->OnRefreshRequest = [&](TframeContracts *) { ++refreshes; };
     frame->acCopyContract->Execute();
     TbvxClassRegistry::UnregisterClass(u"TfrmCopySrvGroup"_qs);
     EXPECT_EQ(FakeCopyDialog::Asked, u"smClient:9101"_qs);
@@ -863,7 +863,7 @@ TEST_F(ClientCard, TheCardAndTheListAreMadeByClassName)
     auto card = TbvxClassRegistry::CreateAs<TfrmClient>(u"TfrmClient"_qs);
     EXPECT_FALSE(card->IsNew());
     clients()->UserCancel();
-    auto list = TbvxClassRegistry::Create(u"TframeContracts1"_qs);
+    auto list = TbvxClassRegistry::Create(u"TframeContracts"_qs);
     EXPECT_NE(dynamic_cast<IClientFrame *>(list.get()), nullptr);
 }
 

@@ -98,7 +98,7 @@ TEST_F(ContractRenewal, WithoutTheProcedureNothingIsOffered)
     qint64 made = -1;
     EXPECT_FALSE(TContractRoutines::Renew(c, One(c), made));
     EXPECT_EQ(made, 0);
-    TframeContracts1 frame;
+    TframeContracts frame;
     frame.Init();
     EXPECT_FALSE(frame.acRenewContract->isVisible());
     frame.Done();
@@ -113,7 +113,7 @@ TEST_F(ContractRenewal, TheProcedureMakesTheNewContractInOneCommit)
     EXPECT_TRUE(TContractRoutines::AllowRenew(c, One(c)));
     EXPECT_FALSE(TContractRoutines::AllowRenew(c, {})) << "exactly one contract";
     {
-        TframeContracts1 frame;
+        TframeContracts frame;
         frame.Init();
         EXPECT_TRUE(frame.acRenewContract->isVisible());
         frame.Done();

@@ -461,8 +461,8 @@ TEST_F(SelectServicesTree, TheGroupPickerNeedsAClientOnTheFocusedPath)
         QTimer::singleShot(0, &dlg, [&] {
             stayed = dlg.isVisible();
             const QList<qint64> group{2};
-            dlg.frameSelectServiceSP1->RestoreCheckedIDs(&group, smSrvGroup);
-            QTest::keyClick(dlg.frameSelectServiceSP1->vstTree, Qt::Key_Return); // Enter in the tree is OK
+            dlg.Selector()->RestoreCheckedIDs(&group, smSrvGroup);
+            QTest::keyClick(dlg.Selector()->vstTree, Qt::Key_Return); // Enter in the tree is OK
         });
     });
     EXPECT_EQ(dlg.ShowModal(), mrOk);

@@ -10,7 +10,7 @@
 #include "containers/data_container.h"
 #include "session/address_session.h"
 #include "session/global_params.h"
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 
 #include "qt_printers.h"
 #include "shots.h"
@@ -105,7 +105,7 @@ TEST_F(AddressCardFields, TheGroupsAddressIsEditedInTheShortFormAndSavedWithTheG
     EXPECT_TRUE(card->edAddress->isReadOnly()) << "chosen, not typed";
     ASSERT_FALSE(card->edAddress->actions().isEmpty()) << "the selection button";
 
-    WhenShown<TfrmAddress5>([](TfrmAddress5 *d) {
+    WhenShown<TfrmNormalizedAddress>([](TfrmNormalizedAddress *d) {
         EXPECT_TRUE(d->_IsShort);
         EXPECT_FALSE(d->pnlCityStreet->isVisible());
         d->cbPlace->setCurrentIndex(d->cbPlace->findText(u"помещение"_qs));

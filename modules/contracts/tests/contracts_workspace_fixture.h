@@ -158,7 +158,7 @@ protected:
         Seed();
         objtest::StartDM();
         // The workspace makes its resources pane by class name, as the program registers it.
-        TbvxClassRegistry::Register<TframeWires1>();
+        TbvxClassRegistry::Register<TframeGroupWires>();
         TbvxPermissions::ObjectFeatureCheck() = {};
         contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
         ASSERT_NE(contracts, nullptr);
@@ -172,8 +172,8 @@ protected:
             lay->addWidget(*slot, 1);
         }
         groups = new TframeSrvGroups(gHost);
-        services = new TframeServices1(sHost);
-        wires = new TframeWires1(wHost);
+        services = new TframeGroupServices(sHost);
+        wires = new TframeGroupWires(wHost);
         for (auto [f, h, cap] : {std::tuple{(TframeContractsChild *)groups, gHost, "Группы услуг"},
                                  {(TframeContractsChild *)services, sHost, "Услуги"},
                                  {(TframeContractsChild *)wires, wHost, "Ресурсы"}}) {
@@ -242,8 +242,8 @@ protected:
     QWidget *gHost = nullptr, *sHost = nullptr, *wHost = nullptr;
     TbuDataContainer *contracts = nullptr;
     TframeSrvGroups *groups = nullptr;
-    TframeServices1 *services = nullptr;
-    TframeWires1 *wires = nullptr;
+    TframeGroupServices *services = nullptr;
+    TframeGroupWires *wires = nullptr;
 };
 
 } // namespace

@@ -170,51 +170,51 @@ static QString Flag(bool AValue, const char *AYes, const char *ANo)
     return QString::fromLatin1(AValue ? AYes : ANo);
 }
 
-QString SovSummaryValue(const TSovSummaryParams &P, const QString &AContainer, const QString &AField,
+QString SovSummaryValue(const TSovSummaryParams &AParams, const QString &AContainer, const QString &AField,
                         const QString &AOwnValue)
 {
     const QString &f = AField;
     if (AContainer == QLatin1String("sovintel_clients")) {
         const QHash<QString, QString> values = {
             {QStringLiteral("rownum"), QStringLiteral("1")},
-            {QStringLiteral("dog_sov_client"), P.DogSovClient},
-            {QStringLiteral("name"), P.ClientName},
-            {QStringLiteral("legal_addr"), P.LegalAdres},
-            {QStringLiteral("inn"), P.Inn},
-            {QStringLiteral("kpp"), P.Kpp},
+            {QStringLiteral("dog_sov_client"), AParams.DogSovClient},
+            {QStringLiteral("name"), AParams.ClientName},
+            {QStringLiteral("legal_addr"), AParams.LegalAdres},
+            {QStringLiteral("inn"), AParams.Inn},
+            {QStringLiteral("kpp"), AParams.Kpp},
             // The detailed clients file: diplomat "1", legal entity "2", private person "1".
-            {QStringLiteral("diplomat"), Flag(P.Diplomat, "1", "2")},
-            {QStringLiteral("physical"), Flag(P.Physical, "1", "2")},
-            {QStringLiteral("resident"), Flag(P.Resident, "1", "0")},
-            {QStringLiteral("okcm_code"), P.OkcmCode},
-            {QStringLiteral("begin_dt"), SummaryDate(P.BeginDt)},
-            {QStringLiteral("end_dt"), SummaryDate(P.EndDt)},
-            {QStringLiteral("contract_type_id"), P.ContractType},
-            {QStringLiteral("okato_code"), P.ClientOkatoCode},
-            {QStringLiteral("can_use_info"), Flag(P.CanUseInfo, "1", "0")}};
+            {QStringLiteral("diplomat"), Flag(AParams.Diplomat, "1", "2")},
+            {QStringLiteral("physical"), Flag(AParams.Physical, "1", "2")},
+            {QStringLiteral("resident"), Flag(AParams.Resident, "1", "0")},
+            {QStringLiteral("okcm_code"), AParams.OkcmCode},
+            {QStringLiteral("begin_dt"), SummaryDate(AParams.BeginDt)},
+            {QStringLiteral("end_dt"), SummaryDate(AParams.EndDt)},
+            {QStringLiteral("contract_type_id"), AParams.ContractType},
+            {QStringLiteral("okato_code"), AParams.ClientOkatoCode},
+            {QStringLiteral("can_use_info"), Flag(AParams.CanUseInfo, "1", "0")}};
         return values.value(f, AOwnValue);
     }
     if (AContainer == QLatin1String("sovintel_bills")) {
         // Grouped, the database gives one row per export code and VAT flag with its own number.
-        if (P.GroupByExportCode && (f == QLatin1String("rownum") || f == QLatin1String("export_code") ||
+        if (AParams.GroupByExportCode && (f == QLatin1String("rownum") || f == QLatin1String("export_code") ||
                                     f == QLatin1String("nds_usage")))
             return AOwnValue;
         const QHash<QString, QString> values = {{QStringLiteral("rownum"), QStringLiteral("1")},
-                                                {QStringLiteral("dog_sov_oper"), P.DogSovOper},
-                                                {QStringLiteral("dog_sov_client"), P.DogSovClient},
-                                                {QStringLiteral("sf_number"), P.SfNumber},
-                                                {QStringLiteral("act_number"), P.ActNumber},
-                                                {QStringLiteral("bill_date"), SummaryDate(P.BillDate)},
-                                                {QStringLiteral("bill_pay_date"), P.BillPayDate},
-                                                {QStringLiteral("curr_code"), P.CurrCode},
-                                                {QStringLiteral("nds_code"), P.NdsCode},
-                                                {QStringLiteral("export_code"), P.ExportCode},
-                                                {QStringLiteral("serv_date"), SummaryDate(P.ServDate)},
-                                                {QStringLiteral("okato_code"), P.OkatoCode},
-                                                {QStringLiteral("nds_usage"), Flag(P.NdsUsage, "1", "0")}};
+                                                {QStringLiteral("dog_sov_oper"), AParams.DogSovOper},
+                                                {QStringLiteral("dog_sov_client"), AParams.DogSovClient},
+                                                {QStringLiteral("sf_number"), AParams.SfNumber},
+                                                {QStringLiteral("act_number"), AParams.ActNumber},
+                                                {QStringLiteral("bill_date"), SummaryDate(AParams.BillDate)},
+                                                {QStringLiteral("bill_pay_date"), AParams.BillPayDate},
+                                                {QStringLiteral("curr_code"), AParams.CurrCode},
+                                                {QStringLiteral("nds_code"), AParams.NdsCode},
+                                                {QStringLiteral("export_code"), AParams.ExportCode},
+                                                {QStringLiteral("serv_date"), SummaryDate(AParams.ServDate)},
+                                                {QStringLiteral("okato_code"), AParams.OkatoCode},
+                                                {QStringLiteral("nds_usage"), Flag(AParams.NdsUsage, "1", "0")}};
         return values.value(f, AOwnValue);
     }
     if (AContainer == QLatin1String("sovintel_aons") && f == QLatin1String("dog_sov_client"))
-        return P.DogSovClient;
+        return AParams.DogSovClient;
     return AOwnValue;
 }

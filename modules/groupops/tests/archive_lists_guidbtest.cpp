@@ -57,9 +57,9 @@ protected:
         ContractsWorkspace::TearDown();
     }
     // The contracts list of the seeded client, the contract ACurrent focused.
-    TframeContracts1 *ContractsList(qint64 ACurrent)
+    TframeContracts *ContractsList(qint64 ACurrent)
     {
-        list = std::make_unique<TframeContracts1>(host.get());
+        list = std::make_unique<TframeContracts>(host.get());
         list->SetClientId(9201);
         list->Init();
         list->Open();
@@ -82,7 +82,7 @@ protected:
             d->btOK->click();
         });
     }
-    std::unique_ptr<TframeContracts1> list;
+    std::unique_ptr<TframeContracts> list;
     QString title, remark, top;
 };
 
@@ -123,7 +123,7 @@ TEST_F(ArchiveLists, ThePanesOfferTheArchiveByTheRightsAndTheMarks)
     TbvxPermissions::ObjectFeatureCheck() = {};
     // Without the group operations plugged in the lists offer no archive.
     TArchiveRoutines::ArchiveHook = {};
-    auto plain = std::make_unique<TframeServices1>(host.get());
+    auto plain = std::make_unique<TframeGroupServices>(host.get());
     plain->Init();
     plain->Open();
     EXPECT_FALSE(plain->acArchive->isVisible());
@@ -161,7 +161,7 @@ TEST_F(ArchiveLists, MarkedServicesAndResourcesGoAndTheContractsListRestoresThem
     EXPECT_EQ(Shown(wires, "wire_id"), (QList<qint64>{9202}));
 
     // "Восстановление услуг..." lists only the services' operation and restores it.
-    TframeContracts1 *l = ContractsList(9201);
+    TframeContracts *l = ContractsList(9201);
     ASSERT_TRUE(l->acRestoreService->isVisible());
     ASSERT_TRUE(l->acRestoreService->isEnabled());
     int listed = -1;
@@ -185,7 +185,7 @@ TEST_F(ArchiveLists, MarkedServicesAndResourcesGoAndTheContractsListRestoresThem
 TEST_F(ArchiveLists, TheCurrentContractGoesWithWhatItHolds)
 {
     Replies replies({mrYes});
-    TframeContracts1 *l = ContractsList(9202);
+    TframeContracts *l = ContractsList(9202);
     ASSERT_TRUE(l->acArcContract->isVisible());
     ASSERT_TRUE(l->acArcContract->isEnabled());
     ArchiveOnShow("archive_contract");
@@ -209,7 +209,7 @@ TEST_F(ArchiveLists, AnAccountWithMoneyStaysWithItsContractShot)
     Sql("insert into accounts (account_id, client_id, contract_id, currency, name) values (9201, 9201, 9201, 'RUB', 'Счёт Р-1');"
         "insert into joper (account_id, oper_dt, amount, oper_type) values (9201, '2026-02-01', 10.05, 'P')");
     Replies replies({mrYes});
-    TframeContracts1 *l = ContractsList(9201);
+    TframeContracts *l = ContractsList(9201);
     QString accountText;
     QStringList stays;
     AfterLoading<TfrDeleteTreeDialog>(true, [&](TfrDeleteTreeDialog *d) {

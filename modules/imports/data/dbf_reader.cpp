@@ -17,14 +17,14 @@ quint16 U16(const QByteArray &b, int at)
 
 } // namespace
 
-TDbfTable ReadDbf(const QByteArray &B, TCodePage ACodePage)
+TDbfTable ReadDbf(const QByteArray &ABytes, TCodePage ACodePage)
 {
     const auto bad = [] { return EbvxException(QStringLiteral("Файл не является файлом dBASE")); };
-    if (B.size() < 33)
+    if (ABytes.size() < 33)
         throw bad();
-    const quint32 count = U32(B, 4);
-    const int headerSize = U16(B, 8), recordSize = U16(B, 10);
-    if (headerSize < 33 || recordSize < 1 || headerSize > B.size())
+    const quint32 count = U32(ABytes, 4);
+    const int headerSize = U16(ABytes, 8), recordSize = U16(ABytes, 10);
+    if (headerSize < 33 || recordSize < 1 || headerSize > ABytes.size())
         throw bad();
     struct TField
     {
@@ -34,14 +34,14 @@ TDbfTable ReadDbf(const QByteArray &B, TCodePage ACodePage)
     QList<TField> fields;
     TDbfTable t;
     int offset = 1;
-    for (int at = 32; at + 32 <= headerSize && B[at] != '\x0D'; at += 32) {
-        QByteArray name = B.mid(at, 11);
+    for (int at = 32; at + 32 <= headerSize && ABytes[at] != '\x0D'; at += 32) {
+        QByteArray name = ABytes.mid(at, 11);
         const qsizetype nul = name.indexOf('\0');
         if (nul >= 0)
             name.truncate(nul);
-        const char type = B[at + 11];
+        const char type = ABytes[at + 11];
         // Long character fields keep the high byte of their length where the decimals would be.
-        const int len = quint8(B[at + 16]) + (type == 'C' ? 256 * quint8(B[at + 17]) : 0);
+        const int len = quint8(ABytes[at + 16]) + (type == 'C' ? 256 * quint8(ABytes[at + 17]) : 0);
         fields << TField{offset, len, type};
         t.Fields << FromCodePage(name, ACodePage).trimmed();
         offset += len;
@@ -50,9 +50,9 @@ TDbfTable ReadDbf(const QByteArray &B, TCodePage ACodePage)
         throw bad();
     for (quint32 r = 0; r < count; ++r) {
         const qsizetype at = headerSize + qsizetype(r) * recordSize;
-        if (at + recordSize > B.size())
+        if (at + recordSize > ABytes.size())
             break;
-        if (B[at] == '*')
+        if (ABytes[at] == '*')
             continue;
         QStringList values;
         for (const TField &f : fields) {
@@ -61,7 +61,7 @@ TDbfTable ReadDbf(const QByteArray &B, TCodePage ACodePage)
                 values << QString();
                 continue;
             }
-            const QByteArray raw = B.mid(at + f.Offset, f.Length);
+            const QByteArray raw = ABytes.mid(at + f.Offset, f.Length);
             QString v = FromCodePage(raw, ACodePage);
             v = f.Type == 'C' ? v.trimmed() : QString::fromLatin1(raw).trimmed();
             // The engine's values hold 255 characters at most.

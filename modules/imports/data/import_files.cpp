@@ -193,19 +193,19 @@ QStringList SplitCsvLine(const QString &ALine, QChar ASeparator)
     return values;
 }
 
-TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions &O)
+TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions &AOptions)
 {
-    switch (O.Format) {
+    switch (AOptions.Format) {
     case TFileFormat::ffDBF: {
-        const TDbfTable dbf = ReadDbf(ABytes, O.Charset == TFileCharset::fcDOS ? TCodePage::Cp866 : TCodePage::Cp1251);
-        TImportReadOptions o = O;
+        const TDbfTable dbf = ReadDbf(ABytes, AOptions.Charset == TFileCharset::fcDOS ? TCodePage::Cp866 : TCodePage::Cp1251);
+        TImportReadOptions o = AOptions;
         o.HeaderInLine = 0;
         TImportTable t = FromRows(dbf.Records, o);
         t.Fields = dbf.Fields;
         return t;
     }
     case TFileFormat::ffXLS: {
-        int sheet = O.Sheet;
+        int sheet = AOptions.Sheet;
         QList<QStringList> rows;
         try {
             rows = ReadSheet(ABytes, sheet);
@@ -223,28 +223,28 @@ TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions 
                 cells += v.isEmpty() ? 0 : 1;
         if (cells < 2)
             throw EbvxException(QStringLiteral("Сервер Excel вернул некорректный массив данных"));
-        TImportTable t = FromRows(rows, O);
+        TImportTable t = FromRows(rows, AOptions);
         t.Sheet = std::max(sheet, 1);
         return t;
     }
     default:
         break;
     }
-    const QStringList lines = SplitLines(DecodeImportText(ABytes, O.Charset));
-    if (O.Format == TFileFormat::ffKLTO1C)
+    const QStringList lines = SplitLines(DecodeImportText(ABytes, AOptions.Charset));
+    if (AOptions.Format == TFileFormat::ffKLTO1C)
         return ReadKlTo1C(lines);
     QList<QStringList> rows;
-    if (O.Format == TFileFormat::ffTXT) {
+    if (AOptions.Format == TFileFormat::ffTXT) {
         // Positional text: a row is its whole line; values are cut by position.
         TImportTable t;
         const int n = int(lines.size());
-        if (O.HeaderInLine > 0 && O.HeaderInLine <= n)
-            t.Fields = lines[O.HeaderInLine - 1].split(u' ', Qt::SkipEmptyParts);
-        const int first = std::max(O.SkipFirst, O.HeaderInLine);
-        for (int i = first; i < n - std::max(O.SkipLast, 0); ++i) {
+        if (AOptions.HeaderInLine > 0 && AOptions.HeaderInLine <= n)
+            t.Fields = lines[AOptions.HeaderInLine - 1].split(u' ', Qt::SkipEmptyParts);
+        const int first = std::max(AOptions.SkipFirst, AOptions.HeaderInLine);
+        for (int i = first; i < n - std::max(AOptions.SkipLast, 0); ++i) {
             if (lines[i].trimmed().isEmpty())
                 continue;
-            if (!O.CommentChars.isEmpty() && lines[i].startsWith(O.CommentChars))
+            if (!AOptions.CommentChars.isEmpty() && lines[i].startsWith(AOptions.CommentChars))
                 continue;
             TImportTable::TRow row;
             row.LineNo = i + 1;
@@ -253,10 +253,10 @@ TImportTable ReadImportBytes(const QByteArray &ABytes, const TImportReadOptions 
         }
         return t;
     }
-    const QStringList records = O.Format == TFileFormat::ffCSV ? CsvRecords(lines) : lines;
+    const QStringList records = AOptions.Format == TFileFormat::ffCSV ? CsvRecords(lines) : lines;
     for (const QString &r : records)
-        rows << (O.Format == TFileFormat::ffCSV ? SplitCsvLine(r, O.Separator) : r.split(O.Separator));
-    return FromRows(rows, O);
+        rows << (AOptions.Format == TFileFormat::ffCSV ? SplitCsvLine(r, AOptions.Separator) : r.split(AOptions.Separator));
+    return FromRows(rows, AOptions);
 }
 
 TImportTable ReadImportFile(const QString &AFileName, const TImportReadOptions &AOptions)
@@ -335,17 +335,17 @@ TImportColumn ImportColumn(const char *AName, TImportFieldType AType, int AMaxSi
     return TImportColumn{{QString::fromLatin1(AName), AType, AMaxSize}, QString::fromUtf8(ACaption), QString::fromUtf8(AHint)};
 }
 
-void NormalizeImportMapping(TImportMapping &M)
+void NormalizeImportMapping(TImportMapping &AMapping)
 {
-    const QString f = M.FileField.trimmed();
+    const QString f = AMapping.FileField.trimmed();
     static const QRegularExpression number(QStringLiteral("^#(\\d+)$")), span(QStringLiteral("^(\\d+)\\s*,\\s*(\\d+)$"));
-    if (const auto m = number.match(f); m.hasMatch() && M.Position <= 0) {
-        M.Position = m.captured(1).toInt();
-        M.FileField.clear();
-    } else if (const auto s = span.match(f); s.hasMatch() && M.Position <= 0) {
-        M.Position = s.captured(1).toInt();
-        M.Width = s.captured(2).toInt();
-        M.FileField.clear();
+    if (const auto m = number.match(f); m.hasMatch() && AMapping.Position <= 0) {
+        AMapping.Position = m.captured(1).toInt();
+        AMapping.FileField.clear();
+    } else if (const auto s = span.match(f); s.hasMatch() && AMapping.Position <= 0) {
+        AMapping.Position = s.captured(1).toInt();
+        AMapping.Width = s.captured(2).toInt();
+        AMapping.FileField.clear();
     }
 }
 
@@ -701,11 +701,11 @@ int CharsetFromOption(const QString &AValue)
     return int(CharsetOptions().indexOf(AValue.toLower()));
 }
 
-TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &O)
+TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &AOptions)
 {
     TImportReadOptions r;
-    const auto has = [&](const char *AKey) { return O.contains(QString::fromLatin1(AKey)); };
-    const auto value = [&](const char *AKey) { return O.value(QString::fromLatin1(AKey)); };
+    const auto has = [&](const char *AKey) { return AOptions.contains(QString::fromLatin1(AKey)); };
+    const auto value = [&](const char *AKey) { return AOptions.value(QString::fromLatin1(AKey)); };
     if (has("file_format") && FileFormatFromOption(value("file_format")) >= 0)
         r.Format = TFileFormat(FileFormatFromOption(value("file_format")));
     else
@@ -744,19 +744,19 @@ TImportReadOptions ReadOptionsFromTemplate(const QMap<QString, QString> &O)
     return r;
 }
 
-QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &O)
+QList<QPair<QString, QString>> TemplateFromReadOptions(const TImportReadOptions &AOptions)
 {
     const auto flag = [](bool A) { return A ? QStringLiteral("1") : QStringLiteral("0"); };
-    return {{QStringLiteral("file_format"), FileFormatOption(O.Format)},
-            {QStringLiteral("charset"), CharsetOption(O.Charset)},
-            {QStringLiteral("field_separator"), QString(O.Separator)},
-            {QStringLiteral("header_in_line"), QString::number(O.HeaderInLine)},
-            {QStringLiteral("skip_first_lines"), flag(O.SkipFirst > 0)},
-            {QStringLiteral("skip_count"), QString::number(O.SkipFirst)},
-            {QStringLiteral("skip_last_lines"), flag(O.SkipLast > 0)},
-            {QStringLiteral("skip_count2"), QString::number(O.SkipLast)},
-            {QStringLiteral("skip_comments"), flag(!O.CommentChars.isEmpty())},
-            {QStringLiteral("comment_chars"), O.CommentChars},
-            {QStringLiteral("sheet_set"), flag(O.Sheet > 0)},
-            {QStringLiteral("sheet_val"), QString::number(O.Sheet)}};
+    return {{QStringLiteral("file_format"), FileFormatOption(AOptions.Format)},
+            {QStringLiteral("charset"), CharsetOption(AOptions.Charset)},
+            {QStringLiteral("field_separator"), QString(AOptions.Separator)},
+            {QStringLiteral("header_in_line"), QString::number(AOptions.HeaderInLine)},
+            {QStringLiteral("skip_first_lines"), flag(AOptions.SkipFirst > 0)},
+            {QStringLiteral("skip_count"), QString::number(AOptions.SkipFirst)},
+            {QStringLiteral("skip_last_lines"), flag(AOptions.SkipLast > 0)},
+            {QStringLiteral("skip_count2"), QString::number(AOptions.SkipLast)},
+            {QStringLiteral("skip_comments"), flag(!AOptions.CommentChars.isEmpty())},
+            {QStringLiteral("comment_chars"), AOptions.CommentChars},
+            {QStringLiteral("sheet_set"), flag(AOptions.Sheet > 0)},
+            {QStringLiteral("sheet_val"), QString::number(AOptions.Sheet)}};
 }

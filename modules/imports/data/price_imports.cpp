@@ -279,16 +279,16 @@ bool TPriceImports::MayUnmark(QChar AState)
     return AState == u'.';
 }
 
-void TPriceImports::SetFileOptions(TbuDBConnection *ADB, qint64 AFileId, const TFileOptions &O)
+void TPriceImports::SetFileOptions(TbuDBConnection *ADB, qint64 AFileId, const TFileOptions &AOptions)
 {
     Unit(ADB, [&] {
         ADB->Execute(QStringLiteral("call bvx_import_opc.set_file_options(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, "
                                     ":13, :14, :15)"),
-                     QVariantList{AFileId, OrNull(O.OperCode), OrNull(O.CallType), OrNull(O.Currency), OrNull(O.PcPrefix),
-                                  OrNull(O.PcDelPrefix), IdOrNull(O.PhoneCodeGroupId), OrNull(O.PhoneCodeGroupName),
-                                  IdOrNull(O.ZoneGroupId), OrNull(O.ZoneGroupName), IdOrNull(O.TariffPlanGroupId),
-                                  OrNull(O.TariffPlanGroupName), IdOrNull(O.TariffPlanId), OrNull(O.TariffPlanName),
-                                  OrNull(O.ProcessOptions)},
+                     QVariantList{AFileId, OrNull(AOptions.OperCode), OrNull(AOptions.CallType), OrNull(AOptions.Currency), OrNull(AOptions.PcPrefix),
+                                  OrNull(AOptions.PcDelPrefix), IdOrNull(AOptions.PhoneCodeGroupId), OrNull(AOptions.PhoneCodeGroupName),
+                                  IdOrNull(AOptions.ZoneGroupId), OrNull(AOptions.ZoneGroupName), IdOrNull(AOptions.TariffPlanGroupId),
+                                  OrNull(AOptions.TariffPlanGroupName), IdOrNull(AOptions.TariffPlanId), OrNull(AOptions.TariffPlanName),
+                                  OrNull(AOptions.ProcessOptions)},
                      TbuDBQueryOptions());
     });
 }

@@ -110,17 +110,17 @@ void TNotificationRoutines::ClearScheduleTemp(TbuDBConnection *C, qint64 ANotifi
 }
 
 QString TNotificationRoutines::ScheduleText(TbuDBConnection *C, qint64 ANotificationId,
-                                            const TNotificationScheduleValues &V)
+                                            const TNotificationScheduleValues &AValues)
 {
     Exec(C,
          u"insert into notification_schedule_temp (notification_id, cause, notification_schedule_id, schedule_type, "
          u"start_time, repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
          u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, period_quant_type) "
          u"values (:1, 0, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12, :13)"_qs,
-         QVariantList{Id(ANotificationId), V.ScheduleId, V.ScheduleType, V.StartTime, V.RepeatEachQuantType,
-                      V.RepeatEachQuant, V.LastRepeatTime, V.PeriodStartOffset, V.PeriodStartOffsetSign,
-                      V.PeriodEndOffset, V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)),
-                      V.PeriodQuantType});
+         QVariantList{Id(ANotificationId), AValues.ScheduleId, AValues.ScheduleType, AValues.StartTime, AValues.RepeatEachQuantType,
+                      AValues.RepeatEachQuant, AValues.LastRepeatTime, AValues.PeriodStartOffset, AValues.PeriodStartOffsetSign,
+                      AValues.PeriodEndOffset, AValues.PeriodEndOffsetSign, QVariant(qint64(AValues.InPeriod ? 1 : 0)),
+                      AValues.PeriodQuantType});
     return C->Select(u"select bvx_fmt.notification_schedule_descr(:1, 1)"_qs, QVariantList{Id(ANotificationId)})
         .toString();
 }
@@ -132,7 +132,7 @@ void TNotificationRoutines::ResetSchedule(TbuDBConnection *C, qint64 ANotificati
          QVariantList{Id(ANotificationId)});
 }
 
-void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, qint64 ANotificationId, const TNotificationScheduleValues &V)
+void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, qint64 ANotificationId, const TNotificationScheduleValues &AValues)
 {
     Exec(C, u"delete from notification_schedule where notification_id = :1"_qs, QVariantList{Id(ANotificationId)});
     Exec(C,
@@ -140,9 +140,9 @@ void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, qint64 ANotificatio
          u"repeat_each_quant_type, repeat_each_quant, last_repeat_time, period_start_offset, "
          u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, "
          u"period_quant_type) values (:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12)"_qs,
-         QVariantList{Id(ANotificationId), V.ScheduleType, V.StartTime, V.RepeatEachQuantType, V.RepeatEachQuant,
-                      V.LastRepeatTime, V.PeriodStartOffset, V.PeriodStartOffsetSign, V.PeriodEndOffset,
-                      V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)), V.PeriodQuantType});
+         QVariantList{Id(ANotificationId), AValues.ScheduleType, AValues.StartTime, AValues.RepeatEachQuantType, AValues.RepeatEachQuant,
+                      AValues.LastRepeatTime, AValues.PeriodStartOffset, AValues.PeriodStartOffsetSign, AValues.PeriodEndOffset,
+                      AValues.PeriodEndOffsetSign, QVariant(qint64(AValues.InPeriod ? 1 : 0)), AValues.PeriodQuantType});
 }
 
 void TNotificationRoutines::ResetSchedule(TbuDBConnection *C, const QList<qint64> &AIds)
@@ -155,7 +155,7 @@ void TNotificationRoutines::ResetSchedule(TbuDBConnection *C, const QList<qint64
             u"select n, 0 from unnest(cast(:1 as bigint[])) n"_qs, ids);
 }
 
-void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, const QList<qint64> &AIds, const TNotificationScheduleValues &V)
+void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, const QList<qint64> &AIds, const TNotificationScheduleValues &AValues)
 {
     if (AIds.isEmpty())
         return;
@@ -166,9 +166,9 @@ void TNotificationRoutines::SaveSchedule(TbuDBConnection *C, const QList<qint64>
          u"period_start_offset_sign, period_end_offset, period_end_offset_sign, in_period, "
          u"period_quant_type) select n, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, :12 "
          u"from unnest(cast(:1 as bigint[])) n"_qs,
-         QVariantList{IdList(AIds), V.ScheduleType, V.StartTime, V.RepeatEachQuantType, V.RepeatEachQuant,
-                      V.LastRepeatTime, V.PeriodStartOffset, V.PeriodStartOffsetSign, V.PeriodEndOffset,
-                      V.PeriodEndOffsetSign, QVariant(qint64(V.InPeriod ? 1 : 0)), V.PeriodQuantType});
+         QVariantList{IdList(AIds), AValues.ScheduleType, AValues.StartTime, AValues.RepeatEachQuantType, AValues.RepeatEachQuant,
+                      AValues.LastRepeatTime, AValues.PeriodStartOffset, AValues.PeriodStartOffsetSign, AValues.PeriodEndOffset,
+                      AValues.PeriodEndOffsetSign, QVariant(qint64(AValues.InPeriod ? 1 : 0)), AValues.PeriodQuantType});
 }
 
 // ---------------------------------------------------------------- destination codes
@@ -305,23 +305,23 @@ QString TNotificationRoutines::ListRow(qint64 ANotificationId)
     return QStringLiteral("n.notification_id = %1").arg(ANotificationId);
 }
 
-QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TNotificationsFilter &F)
+QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TNotificationsFilter &AFilter)
 {
     TbuDataContainer *c = AList;
     TbuBindVariables *b = c->BindVariables();
     b->Clear();
     QStringList parts;
-    const bool all = F.ParentId == 0;
-    if (F.Object != noNull && (all || F.Subscribers)) {
-        b->Add(ftuInt64, u"notification_object"_qs, btIn)->SetAsVariant(Id(F.Object));
+    const bool all = AFilter.ParentId == 0;
+    if (AFilter.Object != noNull && (all || AFilter.Subscribers)) {
+        b->Add(ftuInt64, u"notification_object"_qs, btIn)->SetAsVariant(Id(AFilter.Object));
         parts << c->FieldByName(u"notification_object"_qs)->SQLName() + u" = :notification_object"_qs;
     }
-    if (!all && F.Object != noNull) {
-        b->Add(ftuInt64, u"pid"_qs, btIn)->SetAsVariant(Id(F.ParentId));
-        if (!F.Subscribers) {
-            parts << u"n."_qs + NotificationObjectField(F.Object) + u" = :pid"_qs;
+    if (!all && AFilter.Object != noNull) {
+        b->Add(ftuInt64, u"pid"_qs, btIn)->SetAsVariant(Id(AFilter.ParentId));
+        if (!AFilter.Subscribers) {
+            parts << u"n."_qs + NotificationObjectField(AFilter.Object) + u" = :pid"_qs;
         } else {
-            switch (F.Object) {
+            switch (AFilter.Object) {
             case noSrvGroup:
                 parts << u"exists (select 1 from service_groups sg, client_contracts cc, notifications_client_groups ncg "
                          u"where ncg.notification_id = n.notification_id and sg.service_group_id = :pid and cc.contract_id = "
@@ -344,27 +344,27 @@ QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TN
         }
     }
     if (HasField(c, "subscribe_type"))
-        parts << c->FieldByName(u"subscribe_type"_qs)->SQLName() + (F.Subscribers ? u" is not null"_qs : u" is null"_qs);
-    if (!F.NotificationType.isEmpty()) {
-        b->Add(ftuWideString, u"notification_type"_qs, btIn)->SetAsVariant(F.NotificationType);
+        parts << c->FieldByName(u"subscribe_type"_qs)->SQLName() + (AFilter.Subscribers ? u" is not null"_qs : u" is null"_qs);
+    if (!AFilter.NotificationType.isEmpty()) {
+        b->Add(ftuWideString, u"notification_type"_qs, btIn)->SetAsVariant(AFilter.NotificationType);
         parts << c->FieldByName(u"notification_type"_qs)->SQLName() + u" = :notification_type"_qs;
     }
-    const bool sbbType = F.NotificationType.isEmpty() || F.NotificationType == u"ACCOUNT_STATE"
-                         || F.NotificationType == u"PERSONAL_ACCOUNT";
-    if ((F.Object == noClient || F.Object == noAccount) && sbbType && F.SendByBalance.isValid()) {
-        b->Add(ftuInt64, u"send_by_balance"_qs, btIn)->SetAsVariant(F.SendByBalance);
+    const bool sbbType = AFilter.NotificationType.isEmpty() || AFilter.NotificationType == u"ACCOUNT_STATE"
+                         || AFilter.NotificationType == u"PERSONAL_ACCOUNT";
+    if ((AFilter.Object == noClient || AFilter.Object == noAccount) && sbbType && AFilter.SendByBalance.isValid()) {
+        b->Add(ftuInt64, u"send_by_balance"_qs, btIn)->SetAsVariant(AFilter.SendByBalance);
         parts << u"cast(bvx_get.notification_param(n.notification_id, 'NTF_SEND_BY_BALANCE', localtimestamp(0)) as bigint) = :send_by_balance"_qs;
     }
-    if (!F.Subscribers && F.ClientPhysical >= 0) {
-        b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(F.ClientPhysical));
+    if (!AFilter.Subscribers && AFilter.ClientPhysical >= 0) {
+        b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(AFilter.ClientPhysical));
         parts << u"c.physical = :is_physical"_qs;
     }
-    if (all && !F.ClientGroups.isEmpty()) {
+    if (all && !AFilter.ClientGroups.isEmpty()) {
         QStringList ids;
-        for (qint64 g : F.ClientGroups)
+        for (qint64 g : AFilter.ClientGroups)
             ids << QString::number(g);
         b->Add(ftuWideString, u"client_groups"_qs, btIn)->SetAsVariant(QString(u'{' + ids.join(u',') + u'}'));
-        parts << (F.Subscribers ? u"exists (select 1 from notifications_client_groups ncg where ncg.notification_id = "
+        parts << (AFilter.Subscribers ? u"exists (select 1 from notifications_client_groups ncg where ncg.notification_id = "
                                   u"n.notification_id and ncg.client_group_id = any (cast(:client_groups as bigint[])))"_qs
                                 : u"exists (select 1 from unnest(cast(:client_groups as bigint[])) t(id) "
                                   u"where is_client_in_group(c.client_id, t.id) = 1)"_qs);

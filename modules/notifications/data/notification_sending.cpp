@@ -71,16 +71,16 @@ QList<qint64> TNotificationSending::Marked(TbuDBConnection *C)
     return ids;
 }
 
-QList<TNotificationSendResult> TNotificationSending::Send(TbuDBConnection *C, const TNotificationSendScope &S)
+QList<TNotificationSendResult> TNotificationSending::Send(TbuDBConnection *C, const TNotificationSendScope &AScope)
 {
     QList<TNotificationSendResult> out;
     const QList<QVariantList> rows = Rows(
         C,
         u"select notification_id, queued, result_text from bvx_notifications.send_notifications("
         u"cast(:1 as bigint), cast(:2 as bigint), cast(:3 as bigint), cast(:4 as bigint[]), :5, cast(:6 as bigint[]))"_qs,
-        QVariantList{S.Object < 0 ? QVariant() : Id(S.Object), S.ParentObject < 0 ? QVariant() : Id(S.ParentObject),
-                     S.ParentId == 0 ? QVariant() : Id(S.ParentId), IdArray(S.Groups), S.OnlyGroups,
-                     S.Ids.isEmpty() ? QVariant() : QVariant(IdArray(S.Ids))});
+        QVariantList{AScope.Object < 0 ? QVariant() : Id(AScope.Object), AScope.ParentObject < 0 ? QVariant() : Id(AScope.ParentObject),
+                     AScope.ParentId == 0 ? QVariant() : Id(AScope.ParentId), IdArray(AScope.Groups), AScope.OnlyGroups,
+                     AScope.Ids.isEmpty() ? QVariant() : QVariant(IdArray(AScope.Ids))});
     for (const QVariantList &r : rows)
         out << TNotificationSendResult{r[0].toLongLong(), r[1].toBool(), r[2].toString()};
     return out;
@@ -154,7 +154,7 @@ void TNotificationSending::SetOnlySelectedGroups(TbuDBConnection *C, bool AOn)
     Exec(C, u"call bvx_notifications.set_only_selected_groups(:1)"_qs, QVariantList{AOn});
 }
 
-void TNotificationSending::SaveOptions(TbuDBConnection *C, const TNotificationProcessOptions &O,
+void TNotificationSending::SaveOptions(TbuDBConnection *C, const TNotificationProcessOptions &AOptions,
                                        const QVariant &APassword, const QVariant &AAppId)
 {
     auto num = [](const QVariant &V) { return V.isNull() || V.toString().isEmpty() ? QVariant() : QVariant(V.toString()); };
@@ -162,11 +162,11 @@ void TNotificationSending::SaveOptions(TbuDBConnection *C, const TNotificationPr
     Exec(C,
          u"call bvx_notifications.save_process_options(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, "
          u"cast(:11 as numeric), :12, cast(:13 as numeric), :14, cast(:15 as numeric), :16, :17)"_qs,
-         QVariantList{Id(O.ProcessOptions), NullIfEmpty(O.Login), NullIfEmpty(O.Server), NullIfEmpty(O.Port),
-                      NullIfEmpty(O.ShortReplyNumber), Id(O.SmsProtocol), NullIfEmpty(O.SmsTime),
-                      Id(O.AuthByAppId ? 1 : 0), NullIfEmpty(O.SendReqTemplate), NullIfEmpty(O.StateReqTemplate),
-                      num(O.StopTrackDur), Id(O.StopTrackDurQntType), num(O.StopErrorDur), Id(O.StopErrorDurQntType),
-                      num(O.DuplIntervalDur), secret(APassword), secret(AAppId)});
+         QVariantList{Id(AOptions.ProcessOptions), NullIfEmpty(AOptions.Login), NullIfEmpty(AOptions.Server), NullIfEmpty(AOptions.Port),
+                      NullIfEmpty(AOptions.ShortReplyNumber), Id(AOptions.SmsProtocol), NullIfEmpty(AOptions.SmsTime),
+                      Id(AOptions.AuthByAppId ? 1 : 0), NullIfEmpty(AOptions.SendReqTemplate), NullIfEmpty(AOptions.StateReqTemplate),
+                      num(AOptions.StopTrackDur), Id(AOptions.StopTrackDurQntType), num(AOptions.StopErrorDur), Id(AOptions.StopErrorDurQntType),
+                      num(AOptions.DuplIntervalDur), secret(APassword), secret(AAppId)});
 }
 
 QList<TNotificationMonitorRow> TNotificationSending::Monitor(TbuDBConnection *C, const QDateTime &AFrom,
@@ -344,12 +344,12 @@ QList<TNotificationMonitorOption> TNotificationSending::MonitorOptions(TbuDBConn
     return out;
 }
 
-qint64 TNotificationSending::SaveMonitorOption(TbuDBConnection *C, const TNotificationMonitorOption &O)
+qint64 TNotificationSending::SaveMonitorOption(TbuDBConnection *C, const TNotificationMonitorOption &AOption)
 {
     return C->Select(u"select bvx_notifications.save_monitor_option(cast(:1 as bigint), :2, :3, :4, cast(:5 as numeric), "
                      u"cast(:6 as bigint))"_qs,
-                     QVariantList{Id(O.Id), NullIfEmpty(O.State), NullIfEmpty(O.CallType), NullIfEmpty(O.ErrorType),
-                                  NullIfEmpty(O.Dur), Id(O.DurQntType)})
+                     QVariantList{Id(AOption.Id), NullIfEmpty(AOption.State), NullIfEmpty(AOption.CallType), NullIfEmpty(AOption.ErrorType),
+                                  NullIfEmpty(AOption.Dur), Id(AOption.DurQntType)})
         .toLongLong();
 }
 

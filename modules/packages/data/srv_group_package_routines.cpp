@@ -14,27 +14,27 @@ void TSelectTarPackModeRec::Init()
     ContractId = 0;
 }
 
-QList<TTariffPackageRow> TSrvGroupPackageRoutines::ChooserPackages(const TSelectTarPackModeRec &m)
+QList<TTariffPackageRow> TSrvGroupPackageRoutines::ChooserPackages(const TSelectTarPackModeRec &Mode)
 {
     QString sql = QStringLiteral("select tp.tariff_package_id, bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
                                  "from tariff_packages tp where ");
-    const bool options = m.AMode == stpmTarOptForWire || m.AMode == stpmTarOptForSG || m.AMode == stpmTarOptForPack;
+    const bool options = Mode.AMode == stpmTarOptForWire || Mode.AMode == stpmTarOptForSG || Mode.AMode == stpmTarOptForPack;
     sql += options ? QStringLiteral("tp.is_option = 1") : QStringLiteral("tp.is_option = 0");
     TbuBindVariables b;
-    if (m.AMode != stpmTarPack && m.AMode != stpmTarOptForWire && m.AMode != stpmTarOptForSG) {
+    if (Mode.AMode != stpmTarPack && Mode.AMode != stpmTarOptForWire && Mode.AMode != stpmTarOptForSG) {
         sql += QStringLiteral(" and tp.tariff_package_id <> :own");
-        b.Add(ftuInt64, QStringLiteral("own"), btIn)->SetAsVariant(qint64(m.AId));
+        b.Add(ftuInt64, QStringLiteral("own"), btIn)->SetAsVariant(qint64(Mode.AId));
     }
-    if (m.StrictZoneGroupId.isValid()) {
-        if (m.StrictZoneGroupId.isNull()) {
+    if (Mode.StrictZoneGroupId.isValid()) {
+        if (Mode.StrictZoneGroupId.isNull()) {
             sql += QStringLiteral(" and tp.zone_group_id is null");
         } else {
             sql += QStringLiteral(" and tp.zone_group_id = :zg");
-            b.Add(ftuInt64, QStringLiteral("zg"), btIn)->SetAsVariant(m.StrictZoneGroupId.toLongLong());
+            b.Add(ftuInt64, QStringLiteral("zg"), btIn)->SetAsVariant(Mode.StrictZoneGroupId.toLongLong());
         }
     }
-    if (m.StrictTarPackGroupId.isValid()) {
-        if (m.StrictTarPackGroupId.isNull()) {
+    if (Mode.StrictTarPackGroupId.isValid()) {
+        if (Mode.StrictTarPackGroupId.isNull()) {
             sql += QStringLiteral(" and tp.tariff_package_group_id is null");
         } else {
             // The group and its subgroups; a loop in the tree ends the walk.
@@ -42,7 +42,7 @@ QList<TTariffPackageRow> TSrvGroupPackageRoutines::ChooserPackages(const TSelect
                                   "select cast(:tpg as bigint) union all select g.tariff_package_group_id "
                                   "from tariff_package_groups g join t on g.parent_tpg_id = t.id) "
                                   "cycle id set is_cycle using path select id from t)");
-            b.Add(ftuInt64, QStringLiteral("tpg"), btIn)->SetAsVariant(m.StrictTarPackGroupId.toLongLong());
+            b.Add(ftuInt64, QStringLiteral("tpg"), btIn)->SetAsVariant(Mode.StrictTarPackGroupId.toLongLong());
         }
     }
     sql += QStringLiteral(" order by 2, 3, 1");

@@ -124,20 +124,20 @@ void OwnTransaction(TbuDBConnection *DB, F &&Work)
 
 } // namespace
 
-QString TTarPackRoutines::FilterCondition(const TTarPackFilter &F, TbuBindVariables &B)
+QString TTarPackRoutines::FilterCondition(const TTarPackFilter &F, TbuBindVariables &ABinds)
 {
     QString cond;
-    AddAnd(cond, BindEqual(QStringLiteral("tp.zone_group_id"), QStringLiteral("zone_group_id"), F.ZoneGroupId, B));
+    AddAnd(cond, BindEqual(QStringLiteral("tp.zone_group_id"), QStringLiteral("zone_group_id"), F.ZoneGroupId, ABinds));
     if (F.TarPackGroupId.isValid() && !F.TarPackGroupId.isNull()) {
         // The group and every group below it.
-        B.Add(ftuInt64, QStringLiteral("tariff_package_group_id"), btIn)->SetAsVariant(F.TarPackGroupId.toLongLong());
+        ABinds.Add(ftuInt64, QStringLiteral("tariff_package_group_id"), btIn)->SetAsVariant(F.TarPackGroupId.toLongLong());
         AddAnd(cond, QStringLiteral("tp.tariff_package_group_id in (select bvx_tar_pack.group_subtree(:tariff_package_group_id))"));
     } else {
         AddAnd(cond, BindEqual(QStringLiteral("tp.tariff_package_group_id"), QStringLiteral("tariff_package_group_id"),
-                               F.TarPackGroupId, B));
+                               F.TarPackGroupId, ABinds));
     }
     AddAnd(cond, BindEqual(QStringLiteral("tp.tariff_package_type_id"), QStringLiteral("tariff_package_type_id"),
-                           F.TarPackTypeId, B));
+                           F.TarPackTypeId, ABinds));
     if (F.HideObsolete)
         AddAnd(cond, QStringLiteral("coalesce(tp.is_obsolete, 0) = 0"));
     QStringList kinds;
@@ -154,7 +154,7 @@ QString TTarPackRoutines::FilterCondition(const TTarPackFilter &F, TbuBindVariab
             AddAnd(cond, QStringLiteral("(not exists (\nselect *\nfrom tariff_package_details d\n"
                                         "where d.tariff_package_id = tp.tariff_package_id\n) or tp.service_class is null)"));
         } else {
-            B.Add(ftuWideString, QStringLiteral("service_class"), btIn)->SetAsVariant(F.ServiceClass.toString());
+            ABinds.Add(ftuWideString, QStringLiteral("service_class"), btIn)->SetAsVariant(F.ServiceClass.toString());
             AddAnd(cond, QStringLiteral("(exists (\nselect *\nfrom tariff_package_details d, service_types st\n"
                                         "where d.tariff_package_id = tp.tariff_package_id\n"
                                         "   and st.service_type_id = d.service_type_id\n"
@@ -162,11 +162,11 @@ QString TTarPackRoutines::FilterCondition(const TTarPackFilter &F, TbuBindVariab
         }
     }
     if (!F.Name.trimmed().isEmpty()) {
-        B.Add(ftuWideString, QStringLiteral("search"), btIn)->SetAsVariant(MaskPattern(F.Name.trimmed()));
+        ABinds.Add(ftuWideString, QStringLiteral("search"), btIn)->SetAsVariant(MaskPattern(F.Name.trimmed()));
         AddAnd(cond, QStringLiteral("upper(tp.name) like upper(:search) escape '\\'"));
     }
     if (!F.Service.trimmed().isEmpty()) {
-        B.Add(ftuWideString, QStringLiteral("service_name"), btIn)
+        ABinds.Add(ftuWideString, QStringLiteral("service_name"), btIn)
             ->SetAsVariant(QLatin1Char('%') + MaskPattern(F.Service.trimmed()).toUpper() + QLatin1Char('%'));
         AddAnd(cond, QStringLiteral("exists (\nselect *\nfrom tariff_package_details d, service_types st\n"
                                     "where d.tariff_package_id = tp.tariff_package_id\n"
@@ -201,12 +201,12 @@ bool TTarPackRoutines::Load(TbuDBConnection *DB, qint64 AId, TTarPack &APack)
     return true;
 }
 
-qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACopyOf)
+qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &APack, qint64 ACopyOf)
 {
-    return Save(DB, P, ACopyOf, {});
+    return Save(DB, APack, ACopyOf, {});
 }
 
-qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACopyOf,
+qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &APack, qint64 ACopyOf,
                               const std::function<void(qint64 AId)> &ADependents)
 {
     qint64 id = 0;
@@ -218,11 +218,11 @@ qint64 TTarPackRoutines::Save(TbuDBConnection *DB, const TTarPack &P, qint64 ACo
             QStringLiteral("select bvx_tar_pack.save_package(:1::bigint, :2::varchar, :3::bigint, :4::varchar, :5::bigint, "
                            ":6::bigint, :7::bigint, :8::varchar, :9::bigint, :10::bigint, :11::varchar, :12::bigint, "
                            ":13::varchar, :14::bigint, :15::bigint, :16::bigint, :17::bigint)"),
-            QVariantList{P.Id > 0 ? QVariant(P.Id) : QVariant(), P.Name, IdArg(P.GroupId), TextArg(P.Remark),
-                         qint64(P.IsObsolete), qint64(P.IsOption), qint64(P.IsUnion), TextArg(P.ServiceClass),
-                         IdArg(P.ZoneGroupId), IdArg(P.TypeId), TextArg(P.StartRoundPeriod), IdArg(P.Duration),
-                         TextArg(P.DurationPeriod), IdArg(P.NextId), IdArg(P.CompanyId), IdArg(P.CompanyInfoId),
-                         P.Id == 0 && ACopyOf > 0 ? QVariant(ACopyOf) : QVariant()});
+            QVariantList{APack.Id > 0 ? QVariant(APack.Id) : QVariant(), APack.Name, IdArg(APack.GroupId), TextArg(APack.Remark),
+                         qint64(APack.IsObsolete), qint64(APack.IsOption), qint64(APack.IsUnion), TextArg(APack.ServiceClass),
+                         IdArg(APack.ZoneGroupId), IdArg(APack.TypeId), TextArg(APack.StartRoundPeriod), IdArg(APack.Duration),
+                         TextArg(APack.DurationPeriod), IdArg(APack.NextId), IdArg(APack.CompanyId), IdArg(APack.CompanyInfoId),
+                         APack.Id == 0 && ACopyOf > 0 ? QVariant(ACopyOf) : QVariant()});
         id = v.toLongLong();
         if (ADependents)
             ADependents(id);

@@ -83,8 +83,8 @@ public:
     // The "copy" name: "N (копия)", then "N (копия 2)", ... while the name is taken.
     static QString CopyName(TbuDBConnection *DB, const QString &AName);
 
-    // Whether a chooser opened in AMode may return the package.
-    static bool CanChoice(const TSelectTarPackModeRec &AMode, qint64 AId, bool AIsOption, bool AIsUnion);
+    // Whether a chooser opened in mode M may return the package.
+    static bool CanChoice(const TSelectTarPackModeRec &M, qint64 AId, bool AIsOption, bool AIsUnion);
 
     // The references of the filters and the card, by name.
     static QList<TTarPackChoice> PackageGroups(TbuDBConnection *DB); // with their full path

@@ -117,7 +117,7 @@ QList<QStringList> TBankRegistries::Select(TbuDBConnection *ADB, TKind AKind, co
 }
 
 QByteArray TBankRegistries::Format(TKind AKind, const QList<QStringList> &ARows, const QDate &ANoteDate,
-                                   const TRecipient &R)
+                                   const TRecipient &ARecipient)
 {
     const int qtyAt = AKind == TKind::Reestr41 ? 1 : 3;
     QString total = QStringLiteral("0");
@@ -125,8 +125,8 @@ QByteArray TBankRegistries::Format(TKind AKind, const QList<QStringList> &ARows,
         total = AddDecimal(total, row.value(qtyAt));
     auto amount = [&](const QString &d) {
         QString s = ShortDecimal(d);
-        if (R.DecimalSeparator != u'.')
-            s.replace(u'.', R.DecimalSeparator);
+        if (ARecipient.DecimalSeparator != u'.')
+            s.replace(u'.', ARecipient.DecimalSeparator);
         return s;
     };
     QString text;
@@ -140,7 +140,7 @@ QByteArray TBankRegistries::Format(TKind AKind, const QList<QStringList> &ARows,
             values << (i == qtyAt ? amount(row[i]) : CleanValue(row[i]));
         text += values.join(u';') + QStringLiteral("\r\n");
     }
-    return R.Oem ? ToOem(text) : ToAnsi(text);
+    return ARecipient.Oem ? ToOem(text) : ToAnsi(text);
 }
 
 int TBankRegistries::Export(TbuDBConnection *ADB, TKind AKind, const QDate &AFrom, const QString &APath,
@@ -281,7 +281,7 @@ QList<QStringList> TBankRegistries::Select(TbuDBConnection *ADB, TPeriodKind AKi
 }
 
 QByteArray TBankRegistries::Format(TPeriodKind AKind, const QList<QStringList> &ARows, const QDate &AFrom, const QDate &ATo,
-                                   const QString &AService, const TRecipient &R)
+                                   const QString &AService, const TRecipient &ARecipient)
 {
     // Two decimals always; the amounts come rounded to kopecks.
     auto amount = [&](const QString &d) {
@@ -290,8 +290,8 @@ QByteArray TBankRegistries::Format(TPeriodKind AKind, const QList<QStringList> &
             s += QStringLiteral(".00");
         while (s.size() - s.indexOf(u'.') - 1 < 2)
             s += u'0';
-        if (R.DecimalSeparator != u'.')
-            s.replace(u'.', R.DecimalSeparator);
+        if (ARecipient.DecimalSeparator != u'.')
+            s.replace(u'.', ARecipient.DecimalSeparator);
         return s;
     };
     QString total = QStringLiteral("0");
@@ -315,7 +315,7 @@ QByteArray TBankRegistries::Format(TPeriodKind AKind, const QList<QStringList> &
             line += (i == 3 && AKind != TPeriodKind::Gorod9 ? amount(row[i]) : CleanValue(row[i])) + u';';
         text += line + QStringLiteral("\r\n");
     }
-    return R.Oem ? ToOem(text) : ToAnsi(text);
+    return ARecipient.Oem ? ToOem(text) : ToAnsi(text);
 }
 
 int TBankRegistries::Export(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo,

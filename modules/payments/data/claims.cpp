@@ -153,7 +153,7 @@ QList<TClaimTypeRow> TClaims::ClaimTypes(TbuDBConnection *ADB)
     return out;
 }
 
-bool TClaims::Load(TbuDBConnection *ADB, qint64 AClaimId, TClaim &C)
+bool TClaims::Load(TbuDBConnection *ADB, qint64 AClaimId, TClaim &AClaim)
 {
     auto r = Rows(ADB,
                   QStringLiteral(
@@ -172,26 +172,26 @@ bool TClaims::Load(TbuDBConnection *ADB, qint64 AClaimId, TClaim &C)
                   {AClaimId});
     if (r->Eof())
         return false;
-    C.ClaimId = r->GetAsInteger(0);
-    C.OrderNum = r->GetAsInteger(1);
-    C.ClientId = r->GetAsInteger(2);
-    C.ClientName = r->GetAsWString(3);
-    C.ClientCode = r->GetAsWString(4);
-    C.State = int(r->GetAsInteger(5));
-    C.ClaimTypeId = int(r->GetAsInteger(6));
-    C.ClaimMode = int(r->GetAsInteger(7));
-    C.ClaimDate = Ts(*r, 8);
-    C.CreateDate = Ts(*r, 9);
-    C.ContractDate = Day(*r, 10);
-    C.ContractCurrency = r->GetAsWString(11);
-    C.ContractNames = r->GetAsWString(12);
-    C.ClaimSum = r->GetAsString(13);
-    C.Text = r->GetAsWString(14);
-    C.Enclosure = r->GetAsWString(15);
-    C.AccountId = r->GetAsInteger(16);
-    C.AccountName = r->GetAsWString(17);
-    C.ReportId = r->GetAsInteger(18);
-    C.ReportName = r->GetAsWString(19);
+    AClaim.ClaimId = r->GetAsInteger(0);
+    AClaim.OrderNum = r->GetAsInteger(1);
+    AClaim.ClientId = r->GetAsInteger(2);
+    AClaim.ClientName = r->GetAsWString(3);
+    AClaim.ClientCode = r->GetAsWString(4);
+    AClaim.State = int(r->GetAsInteger(5));
+    AClaim.ClaimTypeId = int(r->GetAsInteger(6));
+    AClaim.ClaimMode = int(r->GetAsInteger(7));
+    AClaim.ClaimDate = Ts(*r, 8);
+    AClaim.CreateDate = Ts(*r, 9);
+    AClaim.ContractDate = Day(*r, 10);
+    AClaim.ContractCurrency = r->GetAsWString(11);
+    AClaim.ContractNames = r->GetAsWString(12);
+    AClaim.ClaimSum = r->GetAsString(13);
+    AClaim.Text = r->GetAsWString(14);
+    AClaim.Enclosure = r->GetAsWString(15);
+    AClaim.AccountId = r->GetAsInteger(16);
+    AClaim.AccountName = r->GetAsWString(17);
+    AClaim.ReportId = r->GetAsInteger(18);
+    AClaim.ReportName = r->GetAsWString(19);
     return true;
 }
 
@@ -223,15 +223,15 @@ QList<QPair<qint64, QString>> TClaims::Reports(TbuDBConnection *ADB)
     return out;
 }
 
-void TClaims::Save(TbuDBConnection *ADB, TClaim &C)
+void TClaims::Save(TbuDBConnection *ADB, TClaim &AClaim)
 {
-    const QString sum = C.ClaimSum.trimmed().replace(u',', u'.').remove(u' ');
-    C.ClaimId = ADB->Select(QStringLiteral("select bvx_claims.save_claim(:1, :2, :3, :4, cast(:5 as timestamp), "
+    const QString sum = AClaim.ClaimSum.trimmed().replace(u',', u'.').remove(u' ');
+    AClaim.ClaimId = ADB->Select(QStringLiteral("select bvx_claims.save_claim(:1, :2, :3, :4, cast(:5 as timestamp), "
                                            "cast(:6 as timestamp), :7, cast(:8 as date), :9, cast(:10 as numeric), :11, :12)"),
-                            QVariantList{IdOrNull(C.ClaimId), C.ClientId, qint64(C.ClaimTypeId), qint64(C.ClaimMode),
-                                         TsOrNull(C.ClaimDate), TsOrNull(C.CreateDate), TextOrNull(C.Text),
-                                         DateOrNull(C.ContractDate), TextOrNull(C.ContractNames), TextOrNull(sum),
-                                         C.ClaimMode == cmAccount ? IdOrNull(C.AccountId) : NullInt(), IdOrNull(C.ReportId)})
+                            QVariantList{IdOrNull(AClaim.ClaimId), AClaim.ClientId, qint64(AClaim.ClaimTypeId), qint64(AClaim.ClaimMode),
+                                         TsOrNull(AClaim.ClaimDate), TsOrNull(AClaim.CreateDate), TextOrNull(AClaim.Text),
+                                         DateOrNull(AClaim.ContractDate), TextOrNull(AClaim.ContractNames), TextOrNull(sum),
+                                         AClaim.ClaimMode == cmAccount ? IdOrNull(AClaim.AccountId) : NullInt(), IdOrNull(AClaim.ReportId)})
                       .toLongLong();
 }
 

@@ -284,7 +284,7 @@ QVariantList DebtorsBinds(const QDate &AFrom, const QDate &ATo, const TDebtorRou
 } // namespace
 
 QList<TDebtorRoutines::TDebtDetail> TDebtorRoutines::Details(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
-                                                             const TClientFilter &F)
+                                                             const TClientFilter &AFilter)
 {
     const QJsonArray rows = JsonRows(
         ADB,
@@ -302,7 +302,7 @@ QList<TDebtorRoutines::TDebtDetail> TDebtorRoutines::Details(TbuDBConnection *AD
             + QLatin1String(DebtorsWhere)
             + QStringLiteral(" order by c.code, d.date_on, d.jt_client_debts_id, a.name nulls first, b.begin_date nulls first,"
                              " x.currency, x.jt_client_debts_details_id"),
-        DebtorsBinds(AFrom, ATo, F));
+        DebtorsBinds(AFrom, ATo, AFilter));
     QList<TDebtDetail> out;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -371,7 +371,7 @@ void TDebtorRoutines::DeleteDetails(TbuDBConnection *ADB, const QList<qint64> &A
 }
 
 QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, const QDate &AFrom, const QDate &ATo,
-                                                         const TClientFilter &F)
+                                                         const TClientFilter &AFilter)
 {
     const QJsonArray rows = JsonRows(
         ADB,
@@ -401,7 +401,7 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
                        "                        and (cw.end_dt is null or cw.end_dt >= d.date_on)) w on true"
                        "  left join lateral bvx_debtors.debt_start(d.client_id, d.date_on, d.date_from) s on true")
             + QLatin1String(DebtorsWhere) + QStringLiteral(" order by c.code, d.date_on, d.jt_client_debts_id"),
-        DebtorsBinds(AFrom, ATo, F));
+        DebtorsBinds(AFrom, ATo, AFilter));
     QList<TDebtor> out;
     for (const QJsonValue &v : rows) {
         const QJsonObject o = v.toObject();
@@ -449,23 +449,23 @@ void TDebtorRoutines::SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds
          QVariantList{IdArray(AIds), qint64(AChecked ? 1 : 0)});
 }
 
-void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &C)
+void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &AChange)
 {
     Call(ADB,
          QStringLiteral("call bvx_debtors.group_update(cast(:1 as bigint[]), :2, :3, :4, cast(:5 as date), :6,"
                         " cast(:7 as date), :8, cast(:9 as date), :10, :11, :12, :13)"),
-         QVariantList{IdArray(AIds), C.SetType, qint64(C.Type), C.SetDateFrom, DateOrNull(C.DateFrom), C.SetDateOn,
-                      DateOrNull(C.DateOn), C.SetDisconnect, DateOrNull(C.DateDisconnect), C.ResetPhones, C.ResetMails,
-                      C.ResetAddress, C.ResetDebt});
+         QVariantList{IdArray(AIds), AChange.SetType, qint64(AChange.Type), AChange.SetDateFrom, DateOrNull(AChange.DateFrom), AChange.SetDateOn,
+                      DateOrNull(AChange.DateOn), AChange.SetDisconnect, DateOrNull(AChange.DateDisconnect), AChange.ResetPhones, AChange.ResetMails,
+                      AChange.ResetAddress, AChange.ResetDebt});
 }
 
-void TDebtorRoutines::EditLine(TbuDBConnection *ADB, const TLine &L)
+void TDebtorRoutines::EditLine(TbuDBConnection *ADB, const TLine &ALine)
 {
     Call(ADB,
          QStringLiteral("call bvx_debtors.edit_line(:1, :2, :3, :4, cast(:5 as numeric), cast(:6 as date), :7, :8)"),
-         QVariantList{L.LineId, L.ClientName, L.Phones, L.Mails,
-                      L.Debt.trimmed().isEmpty() ? Null(QMetaType::QString) : QVariant(L.Debt.trimmed()), DateOrNull(L.DateOn),
-                      L.TypeName, L.Text});
+         QVariantList{ALine.LineId, ALine.ClientName, ALine.Phones, ALine.Mails,
+                      ALine.Debt.trimmed().isEmpty() ? Null(QMetaType::QString) : QVariant(ALine.Debt.trimmed()), DateOrNull(ALine.DateOn),
+                      ALine.TypeName, ALine.Text});
 }
 
 void TDebtorRoutines::SetNotified(TbuDBConnection *ADB, const QList<qint64> &AIds, bool ANotified)
@@ -488,25 +488,25 @@ qint64 TDebtorRoutines::ClearBefore(TbuDBConnection *ADB, const QDateTime &AOnDa
     });
 }
 
-void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &F)
+void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &AFilter)
 {
     // The branches reach the procedure through the session's table, emptied again afterwards so
     // that no later recalculation (a group change's reset of the debt) is narrowed by them.
     Unit(ADB, [&] {
         ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"),
-                     QVariantList{IdArray(F.CompanyInfoIds)}, TbuDBQueryOptions());
+                     QVariantList{IdArray(AFilter.CompanyInfoIds)}, TbuDBQueryOptions());
         ADB->Execute(QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
                                     " cast(:4 as bigint), null, cast(:5 as bigint))"),
-                     QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(F.ClientGroupId),
-                                  F.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(F.Physical)),
-                                  IdOrNull(F.ClientTypeId)},
+                     QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(AFilter.ClientGroupId),
+                                  AFilter.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(AFilter.Physical)),
+                                  IdOrNull(AFilter.ClientTypeId)},
                      TbuDBQueryOptions());
         ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"), QVariantList{QStringLiteral("{}")},
                      TbuDBQueryOptions());
     });
 }
 
-qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &C,
+qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate,
                                          qint64 *ADetailsMade, const std::function<bool(int)> &AStep)
 {
     // Several statements: a stop or a failure halfway must take back those before it as well.
@@ -525,8 +525,8 @@ qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint6
         const auto create = [&](const QList<qint64> &AIds) {
             return ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
                                               " cast(:5 as date), :6, cast(:7 as date))"),
-                               QVariantList{IdArray(AIds), C.SetType, qint64(C.Type), C.SetDateOn, DateOrNull(C.DateOn),
-                                            C.SetDateFrom, DateOrNull(C.DateFrom)})
+                               QVariantList{IdArray(AIds), ACreate.SetType, qint64(ACreate.Type), ACreate.SetDateOn, DateOrNull(ACreate.DateOn),
+                                            ACreate.SetDateFrom, DateOrNull(ACreate.DateFrom)})
                 .toLongLong();
         };
         qint64 made = 0;

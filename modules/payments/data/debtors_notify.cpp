@@ -109,9 +109,9 @@ QString TDebtorNotifyJob::DialNumber(const QString &APhone)
     return digits >= 3 && digits <= 15 ? s : QString();
 }
 
-QString TDebtorNotifyJob::CallFileText(const QVariantMap &O, const QString &ANumber, qint64 ADebtsId, const QString &ADebt)
+QString TDebtorNotifyJob::CallFileText(const QVariantMap &AOptions, const QString &ANumber, qint64 ADebtsId, const QString &ADebt)
 {
-    const auto v = [&](const char *AName) { return O.value(QString::fromLatin1(AName)).toString(); };
+    const auto v = [&](const char *AName) { return AOptions.value(QString::fromLatin1(AName)).toString(); };
     QString debt;
     for (const QChar ch : ADebt)
         if (ch.isDigit() || ch == u'.' || ch == u'-')

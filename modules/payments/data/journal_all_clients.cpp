@@ -52,7 +52,7 @@ QVariant TextOrNull(const QString &S)
 
 } // namespace
 
-QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const TFilter &F, const QDateTime &AFrom,
+QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, const TFilter &AFilter, const QDateTime &AFrom,
                                                          const QDateTime &ATo)
 {
     // The routine runs its query whole (in parallel where the server can), not behind a cursor.
@@ -62,7 +62,7 @@ QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, c
     if (own)
         ADB->Execute(QStringLiteral("set local cursor_tuple_fraction = 1"), QVariantList{}, TbuDBQueryOptions());
     try {
-        QList<TRow> out = ReadRows(ADB, F, AFrom, ATo);
+        QList<TRow> out = ReadRows(ADB, AFilter, AFrom, ATo);
         if (own)
             ADB->Rollback();
         return out;
@@ -78,16 +78,16 @@ QList<TJournalAllClients::TRow> TJournalAllClients::Rows(TbuDBConnection *ADB, c
     }
 }
 
-QList<TJournalAllClients::TRow> TJournalAllClients::ReadRows(TbuDBConnection *ADB, const TFilter &F, const QDateTime &AFrom,
+QList<TJournalAllClients::TRow> TJournalAllClients::ReadRows(TbuDBConnection *ADB, const TFilter &AFilter, const QDateTime &AFrom,
                                                              const QDateTime &ATo)
 {
     const auto dt = [](const QDateTime &D) { return D.isValid() ? QVariant(D) : QVariant(QMetaType(QMetaType::QDateTime)); };
     auto rows = ADB->Select(QStringLiteral("select * from bvx_debtors.journal_rows(cast(:1 as timestamp), cast(:2 as timestamp),"
                                            " cast(:3 as varchar), cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint))"),
                             TbuDBQueryOptions{},
-                            QVariantList{dt(AFrom), dt(ATo), TextOrNull(F.AccountCat), qint64(F.TypeMode),
-                                         F.TypeMode == tmType ? TextOrNull(F.AccountType) : TextOrNull(QString()),
-                                         F.ClientGroupId > 0 ? QVariant(F.ClientGroupId) : QVariant(QMetaType(QMetaType::LongLong))});
+                            QVariantList{dt(AFrom), dt(ATo), TextOrNull(AFilter.AccountCat), qint64(AFilter.TypeMode),
+                                         AFilter.TypeMode == tmType ? TextOrNull(AFilter.AccountType) : TextOrNull(QString()),
+                                         AFilter.ClientGroupId > 0 ? QVariant(AFilter.ClientGroupId) : QVariant(QMetaType(QMetaType::LongLong))});
     QList<TRow> out;
     out.reserve(rows->RowCount());
     TLocalDays days;

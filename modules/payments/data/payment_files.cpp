@@ -504,21 +504,21 @@ QList<TPaymentFileRoutines::TTemplate> TPaymentFileRoutines::Templates(TbuDBConn
     return r;
 }
 
-qint64 TPaymentFileRoutines::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TTemplate &T)
+qint64 TPaymentFileRoutines::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TTemplate &ATemplate)
 {
     return Unit(ADB, [&] {
         // A select runs as a cursor, which cannot write: the row first, then its id.
         ADB->Execute(QStringLiteral("insert into import_templates (table_name, template_name, options) values (:1, :2, :3) "
                                     "on conflict (table_name, template_name) do update set options = excluded.options"),
-                     QVariantList{ATableName, T.Name, OrNull(T.Options)}, TbuDBQueryOptions());
+                     QVariantList{ATableName, ATemplate.Name, OrNull(ATemplate.Options)}, TbuDBQueryOptions());
         const qint64 id = ADB->Select(QStringLiteral("select import_template_id from import_templates "
                                                      "where table_name = :1 and template_name = :2"),
-                                      QVariantList{ATableName, T.Name})
+                                      QVariantList{ATableName, ATemplate.Name})
                               .toLongLong();
         ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1"), QVariantList{id},
                      TbuDBQueryOptions());
         int pos = 0;
-        for (const auto &f : T.Fields)
+        for (const auto &f : ATemplate.Fields)
             ADB->Execute(QStringLiteral("insert into import_template_fields (import_template_id, field_name, position, "
                                         "is_checked, file_field, format, default_value) values (:1, :2, :3, :4, :5, :6, :7)"),
                          QVariantList{id, f.FieldName, ++pos, f.Checked ? 1 : 0, OrNull(f.FileField), OrNull(f.Format),

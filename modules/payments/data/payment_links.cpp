@@ -319,14 +319,14 @@ bool TPaymentLinks::Bill(TbuDBConnection *ADB, qint64 ABillId, TBill &ABill)
     return true;
 }
 
-void TPaymentLinks::PayBill(TbuDBConnection *ADB, const TBillPayment &P)
+void TPaymentLinks::PayBill(TbuDBConnection *ADB, const TBillPayment &APayment)
 {
     ExecuteUnit(ADB, QStringLiteral("call bvx_payments.bind_bill_to_payment(:1, cast(:2 as timestamp), :3, :4, "
                                     "cast(:5 as numeric), :6, null, :7, :8)"),
-                     QVariantList{P.BillId, DateOrNull(P.PaymentDt), TextOrNull(P.PaymentType), TextOrNull(P.Name),
-                                  P.Full ? QVariant(QMetaType(QMetaType::QString)) : TextOrNull(P.Sum),
-                                  P.Full ? QVariant(QMetaType(QMetaType::QString)) : TextOrNull(P.Currency),
-                                  TextOrNull(P.PaymentCode), P.Full});
+                     QVariantList{APayment.BillId, DateOrNull(APayment.PaymentDt), TextOrNull(APayment.PaymentType), TextOrNull(APayment.Name),
+                                  APayment.Full ? QVariant(QMetaType(QMetaType::QString)) : TextOrNull(APayment.Sum),
+                                  APayment.Full ? QVariant(QMetaType(QMetaType::QString)) : TextOrNull(APayment.Currency),
+                                  TextOrNull(APayment.PaymentCode), APayment.Full});
 }
 
 void TPaymentLinks::Link(TbuDBConnection *ADB, qint64 ABillId, qint64 APaymentDocId, const QString &ASum)
@@ -389,24 +389,24 @@ void TPaymentLinks::DeletePayments(TbuDBConnection *ADB, const QList<qint64> &AI
     });
 }
 
-qint64 TPaymentLinks::FreePayment(TbuDBConnection *ADB, const TFreePayment &P)
+qint64 TPaymentLinks::FreePayment(TbuDBConnection *ADB, const TFreePayment &APayment)
 {
     return Unit(ADB, [&] {
         return ADB->Select(QStringLiteral("select bvx_payments.reg_free_payment(:1, cast(:2 as timestamp), :3, :4, "
                                           "cast(:5 as numeric), :6, :7, cast(:8 as timestamp), :9)"),
-                           QVariantList{P.ClientId, DateOrNull(P.PaymentDt), TextOrNull(P.PaymentType), TextOrNull(P.Name),
-                                        TextOrNull(P.Sum), TextOrNull(P.Currency), P.WithNds, DateOrNull(P.PaymentInDt),
-                                        P.AutoLink})
+                           QVariantList{APayment.ClientId, DateOrNull(APayment.PaymentDt), TextOrNull(APayment.PaymentType), TextOrNull(APayment.Name),
+                                        TextOrNull(APayment.Sum), TextOrNull(APayment.Currency), APayment.WithNds, DateOrNull(APayment.PaymentInDt),
+                                        APayment.AutoLink})
             .toLongLong();
     });
 }
 
-void TPaymentLinks::MovePayment(TbuDBConnection *ADB, const TMove &M)
+void TPaymentLinks::MovePayment(TbuDBConnection *ADB, const TMove &AMove)
 {
     ExecuteUnit(ADB,
                 QStringLiteral("call bvx_payments.move_payment(:1, cast(:2 as timestamp), :3, cast(:4 as numeric), :5, :6, :7, :8)"),
-                QVariantList{M.PaymentDocId, DateOrNull(M.MoveDt), M.AccountTo, TextOrNull(M.Sum), TextOrNull(M.ReasonDebit),
-                             TextOrNull(M.ReasonCredit), TextOrNull(M.TrNoDebit), TextOrNull(M.TrNoCredit)});
+                QVariantList{AMove.PaymentDocId, DateOrNull(AMove.MoveDt), AMove.AccountTo, TextOrNull(AMove.Sum), TextOrNull(AMove.ReasonDebit),
+                             TextOrNull(AMove.ReasonCredit), TextOrNull(AMove.TrNoDebit), TextOrNull(AMove.TrNoCredit)});
 }
 
 namespace {

@@ -44,14 +44,14 @@ QString Clean(const char *AExpr)
 
 } // namespace
 
-qint64 TPaymentRoutines::RegPayment(TbuDBConnection *ADB, const TPayment &P)
+qint64 TPaymentRoutines::RegPayment(TbuDBConnection *ADB, const TPayment &APayment)
 {
     try {
         ADB->Execute(QStringLiteral("call reg_payment(:1, cast(:2 as timestamp), cast(:3 as numeric), :4, :5, :6, true, "
                                     "null, :7, :8, :9, :10)"),
-                     QVariantList{P.AccountId, P.PaymentDt.isValid() ? QVariant(P.PaymentDt) : QVariant(QMetaType(QMetaType::QDateTime)),
-                                  OrNull(P.Sum), OrNull(P.Currency), OrNull(P.PaymentType), OrNull(P.Name), P.AutoLink,
-                                  OrNull(P.PaymentCode), P.Advance ? 1 : 0, OrNull(P.TransactionNo)},
+                     QVariantList{APayment.AccountId, APayment.PaymentDt.isValid() ? QVariant(APayment.PaymentDt) : QVariant(QMetaType(QMetaType::QDateTime)),
+                                  OrNull(APayment.Sum), OrNull(APayment.Currency), OrNull(APayment.PaymentType), OrNull(APayment.Name), APayment.AutoLink,
+                                  OrNull(APayment.PaymentCode), APayment.Advance ? 1 : 0, OrNull(APayment.TransactionNo)},
                      TbuDBQueryOptions());
         const qint64 id = ADB->Select(QStringLiteral("select bvx_payments.get_last_payment_doc_id()"), QVariantList{})
                               .toLongLong();

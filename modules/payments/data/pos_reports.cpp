@@ -112,24 +112,24 @@ QString TPosReports::ContainerName(TPosReport AKind)
     return AKind < PosReportCount ? QString::fromLatin1(Kinds[AKind].Container) : QString();
 }
 
-QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
+QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &AParams)
 {
     switch (AKind) {
     case prAllBalance:
-        if (!P.From.isValid() || !P.To.isValid())
+        if (!AParams.From.isValid() || !AParams.To.isValid())
             return u"Укажите начало и конец периода"_qs;
         break;
     case prAllAccountBalance:
-        if ((!P.From.isValid() || !P.To.isValid()) && !P.ShowAccountsWithNullBalances)
+        if ((!AParams.From.isValid() || !AParams.To.isValid()) && !AParams.ShowAccountsWithNullBalances)
             return u"Укажите начало и конец периода"_qs;
         break;
     case prAllPrepayments:
-        if (P.PrepaymentHistory && !P.To.isValid())
+        if (AParams.PrepaymentHistory && !AParams.To.isValid())
             return u"Укажите конец периода"_qs;
         break;
     case prAllPaymentsByPeriods:
     case prAllDebtsByPeriods:
-        if (!P.To.isValid())
+        if (!AParams.To.isValid())
             return u"Укажите конец периода"_qs;
         break;
     default:
@@ -138,100 +138,100 @@ QString TPosReports::MissingDates(TPosReport AKind, const TPosReportParams &P)
     return {};
 }
 
-QString TPosReports::SelectId(TPosReport AKind, const TPosReportParams &P)
+QString TPosReports::SelectId(TPosReport AKind, const TPosReportParams &AParams)
 {
-    return AKind == prAllPrepayments && P.PrepaymentHistory ? u"by_history1"_qs : u"report"_qs;
+    return AKind == prAllPrepayments && AParams.PrepaymentHistory ? u"by_history1"_qs : u"report"_qs;
 }
 
-void TPosReports::Bind(TPosReport AKind, const TPosReportParams &P, TbuBindVariables *B)
+void TPosReports::Bind(TPosReport AKind, const TPosReportParams &AParams, TbuBindVariables *ABinds)
 {
     if (IsClientReport(AKind)) {
-        B->Add(u"client_id"_qs, QVariant(P.ClientId));
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, After(P.To));
+        ABinds->Add(u"client_id"_qs, QVariant(AParams.ClientId));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, After(AParams.To));
         return;
     }
-    B->Add(u"client_group_id"_qs, IdOrNull(P.ClientGroupId));
-    B->Add(u"physical"_qs, P.Physical == 0 || P.Physical == 1 ? QVariant(qint64(P.Physical))
+    ABinds->Add(u"client_group_id"_qs, IdOrNull(AParams.ClientGroupId));
+    ABinds->Add(u"physical"_qs, AParams.Physical == 0 || AParams.Physical == 1 ? QVariant(qint64(AParams.Physical))
                                                              : QVariant(QMetaType(QMetaType::LongLong)));
     switch (AKind) {
     case prAllPayments:
     case prAllPaySums:
     case prAllPaymentsByBills:
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, After(P.To));
-        B->Add(u"date_kind"_qs, QVariant(qint64(qBound(0, P.DateKind, AKind == prAllPaymentsByBills ? 1 : 2))));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, After(AParams.To));
+        ABinds->Add(u"date_kind"_qs, QVariant(qint64(qBound(0, AParams.DateKind, AKind == prAllPaymentsByBills ? 1 : 2))));
         if (AKind == prAllPayments) {
-            B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+            ABinds->Add(u"company_infos"_qs, IdArray(AParams.CompanyInfos));
             // The service types of the whole period, or of its last day only.
-            B->Add(u"srv_from"_qs, Moment(P.AcTypeOnPeriod ? P.From : QDate()));
-            B->Add(u"be_payed_only"_qs, Flag(P.AcTypeBePayed));
+            ABinds->Add(u"srv_from"_qs, Moment(AParams.AcTypeOnPeriod ? AParams.From : QDate()));
+            ABinds->Add(u"be_payed_only"_qs, Flag(AParams.AcTypeBePayed));
         }
         break;
     case prAllClaims:
         // Both days included: the function reads dates.
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, Moment(P.To));
-        B->Add(u"by_create"_qs, Flag(P.DateKind == 1));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, Moment(AParams.To));
+        ABinds->Add(u"by_create"_qs, Flag(AParams.DateKind == 1));
         break;
     case prAllCharges:
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, Moment(P.To));
-        B->Add(u"pay_from"_qs, Moment(P.PayFrom));
-        B->Add(u"pay_to"_qs, Moment(P.PayTo));
-        B->Add(u"bill_from"_qs, Moment(P.BillFrom));
-        B->Add(u"bill_to"_qs, Moment(P.BillTo));
-        B->Add(u"changer"_qs, IdOrNull(P.ChangerId));
-        B->Add(u"prepayment"_qs, Flag(P.Prepayment));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, Moment(AParams.To));
+        ABinds->Add(u"pay_from"_qs, Moment(AParams.PayFrom));
+        ABinds->Add(u"pay_to"_qs, Moment(AParams.PayTo));
+        ABinds->Add(u"bill_from"_qs, Moment(AParams.BillFrom));
+        ABinds->Add(u"bill_to"_qs, Moment(AParams.BillTo));
+        ABinds->Add(u"changer"_qs, IdOrNull(AParams.ChangerId));
+        ABinds->Add(u"prepayment"_qs, Flag(AParams.Prepayment));
         break;
     case prAllBillSums:
     case prAllBills:
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, After(P.To));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, After(AParams.To));
         if (AKind == prAllBillSums)
-            B->Add(u"managers"_qs, IdArray(P.Managers));
+            ABinds->Add(u"managers"_qs, IdArray(AParams.Managers));
         break;
     case prAllBalance:
-        B->Add(u"date_beg"_qs, Moment(P.From));
-        B->Add(u"date_end"_qs, After(P.To));
-        B->Add(u"by_contracts"_qs, Flag(P.ByContracts));
-        B->Add(u"show_null"_qs, Flag(P.ShowNullBalances));
-        B->Add(u"account_types"_qs, CodeArray(P.AccountTypes));
-        B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        ABinds->Add(u"date_beg"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_end"_qs, After(AParams.To));
+        ABinds->Add(u"by_contracts"_qs, Flag(AParams.ByContracts));
+        ABinds->Add(u"show_null"_qs, Flag(AParams.ShowNullBalances));
+        ABinds->Add(u"account_types"_qs, CodeArray(AParams.AccountTypes));
+        ABinds->Add(u"company_infos"_qs, IdArray(AParams.CompanyInfos));
         break;
     case prAllAccountBalance:
-        B->Add(u"date_beg"_qs, Moment(P.From));
-        B->Add(u"date_end"_qs, After(P.To));
-        B->Add(u"show_null"_qs, Flag(P.ShowAccountsWithNullBalances));
-        B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
+        ABinds->Add(u"date_beg"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_end"_qs, After(AParams.To));
+        ABinds->Add(u"show_null"_qs, Flag(AParams.ShowAccountsWithNullBalances));
+        ABinds->Add(u"company_infos"_qs, IdArray(AParams.CompanyInfos));
         break;
     case prAllPrepayments:
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, After(P.To));
-        B->Add(u"on_period"_qs, Flag(P.OnPeriod));
-        B->Add(u"no_offsets"_qs, Flag(P.NoOffsets));
-        B->Add(u"company_infos"_qs, IdArray(P.CompanyInfos));
-        if (P.PrepaymentHistory) {
-            B->Add(u"only_paid"_qs, Flag(P.OnlyPaid));
-            B->Add(u"have_paid"_qs, Flag(P.HavePaid));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, After(AParams.To));
+        ABinds->Add(u"on_period"_qs, Flag(AParams.OnPeriod));
+        ABinds->Add(u"no_offsets"_qs, Flag(AParams.NoOffsets));
+        ABinds->Add(u"company_infos"_qs, IdArray(AParams.CompanyInfos));
+        if (AParams.PrepaymentHistory) {
+            ABinds->Add(u"only_paid"_qs, Flag(AParams.OnlyPaid));
+            ABinds->Add(u"have_paid"_qs, Flag(AParams.HavePaid));
         }
         break;
     case prAllPaymentsByPeriods:
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"last_day"_qs, Moment(P.To));
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"last_day"_qs, Moment(AParams.To));
         break;
     case prAllClientDebtsNotifications:
-        B->Add(u"date_from"_qs, Moment(P.From));
-        B->Add(u"date_to"_qs, After(P.To));
-        B->Add(u"notification_type"_qs, P.NotificationType == 0 || P.NotificationType == 1
-                                            ? QVariant(qint64(P.NotificationType))
+        ABinds->Add(u"date_from"_qs, Moment(AParams.From));
+        ABinds->Add(u"date_to"_qs, After(AParams.To));
+        ABinds->Add(u"notification_type"_qs, AParams.NotificationType == 0 || AParams.NotificationType == 1
+                                            ? QVariant(qint64(AParams.NotificationType))
                                             : QVariant(QMetaType(QMetaType::LongLong)));
         break;
     case prAllDebtsByPeriods:
-        B->Add(u"last_day"_qs, Moment(P.To));
-        B->Add(u"by_accounts"_qs, Flag(P.DebtsMode == 1));
+        ABinds->Add(u"last_day"_qs, Moment(AParams.To));
+        ABinds->Add(u"by_accounts"_qs, Flag(AParams.DebtsMode == 1));
         // Another stored mode (the second balance mode of the notifications) reads the journal.
-        B->Add(u"calc_mode"_qs, Flag(P.CalcDebtMode != 0));
+        ABinds->Add(u"calc_mode"_qs, Flag(AParams.CalcDebtMode != 0));
         break;
     default:
         break;
@@ -252,25 +252,25 @@ QString TPosReports::ViewParam(TPosReport AKind)
     }
 }
 
-QString TPosReports::PrepareView(TbuDBConnection *ADB, TPosReport AKind, const TPosReportParams &P,
+QString TPosReports::PrepareView(TbuDBConnection *ADB, TPosReport AKind, const TPosReportParams &AParams,
                                  const QString &AView)
 {
     const QString relation = ADB->Select(u"select bvx_pos_reports.view_relation(:1)"_qs, QVariantList{AView}).toString();
-    const QVariant physical = P.Physical == 0 || P.Physical == 1 ? QVariant(qint64(P.Physical))
+    const QVariant physical = AParams.Physical == 0 || AParams.Physical == 1 ? QVariant(qint64(AParams.Physical))
                                                                  : QVariant(QMetaType(QMetaType::LongLong));
     // The balances' view gets the day after the last one and its flags: 2 by contracts, 1 null balances.
     const bool balances = AKind == prAllBalance;
-    const QVariant to = balances ? After(P.To) : Moment(P.To);
-    const qint64 flags = balances ? 2 * qint64(P.ByContracts) + qint64(P.ShowNullBalances) : 0;
+    const QVariant to = balances ? After(AParams.To) : Moment(AParams.To);
+    const qint64 flags = balances ? 2 * qint64(AParams.ByContracts) + qint64(AParams.ShowNullBalances) : 0;
     ADB->Execute(u"call bvx_pos_reports.fill_view_params(:1, cast(:2 as timestamp), cast(:3 as timestamp), :4, :5, "
                  u":6, :7, :8, :9, cast(:10 as varchar[]), cast(:11 as bigint[]))"_qs,
-                 QVariantList{qint64(AKind), Moment(P.From), to, IdOrNull(P.ClientGroupId), physical,
-                              qint64(qBound(0, P.DateKind, 2)), Flag(P.AcTypeOnPeriod), Flag(P.AcTypeBePayed), flags,
-                              balances ? CodeArray(P.AccountTypes) : CodeArray({}), IdArray(P.CompanyInfos)},
+                 QVariantList{qint64(AKind), Moment(AParams.From), to, IdOrNull(AParams.ClientGroupId), physical,
+                              qint64(qBound(0, AParams.DateKind, 2)), Flag(AParams.AcTypeOnPeriod), Flag(AParams.AcTypeBePayed), flags,
+                              balances ? CodeArray(AParams.AccountTypes) : CodeArray({}), IdArray(AParams.CompanyInfos)},
                  TbuDBQueryOptions());
     QString select = u"select * from "_qs + relation;
     if (balances)
-        select += P.ByContracts ? u"\n order by client_name, contract_name, contract_beg_dt"_qs : u"\n order by client_name"_qs;
+        select += AParams.ByContracts ? u"\n order by client_name, contract_name, contract_beg_dt"_qs : u"\n order by client_name"_qs;
     return select;
 }
 

@@ -95,6 +95,14 @@ protected:
     qint64 client = 0, account = 0;
 };
 
+// A widget of the dialog's payment frame, found as the user would (by its name).
+template <class W> W *Part(const TfrmRegPayment &F, const char *AName)
+{
+    W *w = F.frameRegPayment->findChild<W *>(QString::fromLatin1(AName));
+    EXPECT_NE(w, nullptr) << AName;
+    return w;
+}
+
 } // namespace
 
 TEST_F(RegPayment, TheOperatorPaysAndIsAskedBeforeASecondIdenticalPayment)
@@ -136,7 +144,7 @@ TEST_F(RegPayment, TheOperatorPaysAndIsAskedBeforeASecondIdenticalPayment)
     // Another day or another total asks nothing.
     TfrmRegPayment g(nullptr, db.get());
     g.Preload(Account(account));
-    g.frameRegPayment->edPaymentDate->setDate(g.frameRegPayment->edPaymentDate->date().addDays(-1));
+    Part<QDateEdit>(g, "edPaymentDate")->setDate(g.frameRegPayment->PaymentDate().addDays(-1));
     {
         bvxtest::SinkGuard sink(IDCANCEL);
         EXPECT_TRUE(PayOk(g, QStringLiteral("1234.56")));
@@ -175,7 +183,7 @@ TEST_F(RegPayment, WhatCannotBePaidKeepsTheDialogOpenWithNothingBooked)
         TfrmRegPayment f(nullptr, db.get());
         f.Preload(Account(account));
         if (k.blankName)
-            f.frameRegPayment->edPaymentName->clear();
+            Part<QLineEdit>(f, "edPaymentName")->clear();
         bvxtest::SinkGuard sink(IDOK);
         EXPECT_FALSE(PayOk(f, QString::fromUtf8(k.typed))) << k.typed;
         ASSERT_EQ(bvxtest::Boxes::seen.size(), 1) << k.typed;
@@ -225,8 +233,9 @@ TEST_F(RegPayment, TheDialogOpensOnTheDebtOrAFreeSum)
     // Only the payment systems shown for manual entry are offered; type "1" comes first time.
     TfrmRegPayment f(nullptr, db.get());
     QStringList codes;
-    for (int i = 0; i < f.frameRegPayment->cmbPaymentCode->count(); ++i)
-        codes << f.frameRegPayment->cmbPaymentCode->itemData(i).toString();
+    const QComboBox *systems = Part<QComboBox>(f, "cmbPaymentCode");
+    for (int i = 0; i < systems->count(); ++i)
+        codes << systems->itemData(i).toString();
     EXPECT_TRUE(codes.contains(QStringLiteral("SB")));
     EXPECT_FALSE(codes.contains(QStringLiteral("OLD")));
     EXPECT_EQ(f.frameRegPayment->PaymentType(), QStringLiteral("1"));
@@ -237,18 +246,19 @@ TEST_F(RegPayment, ARememberedDateAndTypeHoldForTheNextDialogOnTheSameWorkDate)
     const QDate other = QDate::currentDate().addDays(-3);
     {
         TfrmRegPayment f(nullptr, db.get());
-        f.frameRegPayment->chkSaveDate->setChecked(true);
-        f.frameRegPayment->edPaymentDate->setDate(other);
-        f.frameRegPayment->cmbPaymentType->setCurrentIndex(f.frameRegPayment->cmbPaymentType->findData(QStringLiteral("3")));
+        Part<QCheckBox>(f, "chkSaveDate")->setChecked(true);
+        Part<QDateEdit>(f, "edPaymentDate")->setDate(other);
+        QComboBox *type = Part<QComboBox>(f, "cmbPaymentType");
+        type->setCurrentIndex(type->findData(QStringLiteral("3")));
     }
     {
         TfrmRegPayment f(nullptr, db.get());
-        EXPECT_EQ(f.frameRegPayment->edPaymentDate->date(), other);
+        EXPECT_EQ(f.frameRegPayment->PaymentDate(), other);
         EXPECT_EQ(f.frameRegPayment->PaymentType(), QStringLiteral("3"));
-        f.frameRegPayment->chkSaveDate->setChecked(false);
+        Part<QCheckBox>(f, "chkSaveDate")->setChecked(false);
     }
     TfrmRegPayment f(nullptr, db.get());
-    EXPECT_EQ(f.frameRegPayment->edPaymentDate->date(), QDate::currentDate());
+    EXPECT_EQ(f.frameRegPayment->PaymentDate(), QDate::currentDate());
 }
 
 TEST_F(RegPayment, PaymentDialogShot)

@@ -162,10 +162,10 @@ QList<QPair<QString, QString>> TAdsRoutines::ParamTypes(TbuDBConnection *ADB, qi
     return r;
 }
 
-qint64 TAdsRoutines::Save(TbuDBConnection *ADB, const TAction &A)
+qint64 TAdsRoutines::Save(TbuDBConnection *ADB, const TAction &AAction)
 {
     QList<qint64> types, groups;
-    for (const TSubscriber &s : A.Subscribers) {
+    for (const TSubscriber &s : AAction.Subscribers) {
         types << s.ServiceTypeId;
         groups << s.ClientGroupId;
     }
@@ -173,15 +173,15 @@ qint64 TAdsRoutines::Save(TbuDBConnection *ADB, const TAction &A)
         const qint64 id = ADB
             ->Select(u"select bvx_ads.save_action(:1, :2, :3, cast(:4 as date), cast(:5 as date), :6, cast(:7 as numeric),"
                      " :8, :9, :10, :11, :12, :13, :14, :15, cast(:16 as bigint[]), cast(:17 as bigint[]))"_qs,
-                     QVariantList{IdOrNull(A.Id), A.Name, IdOrNull(A.TypeId), DateOrNull(A.BeginDt), DateOrNull(A.EndDt),
-                                  TextOrNull(A.BonusType), TextOrNull(A.BonusQty), TextOrNull(A.BonusPeriod),
-                                  A.BonusPeriodQty, TextOrNull(A.BonusCurrency), A.DelayQty, TextOrNull(A.DelayPeriod),
-                                  IdOrNull(A.BonusServiceTypeId), IdOrNull(A.BonusTableId),
-                                  IdOrNull(A.BonusSubtableId), IdArray(types), IdArray(groups)})
+                     QVariantList{IdOrNull(AAction.Id), AAction.Name, IdOrNull(AAction.TypeId), DateOrNull(AAction.BeginDt), DateOrNull(AAction.EndDt),
+                                  TextOrNull(AAction.BonusType), TextOrNull(AAction.BonusQty), TextOrNull(AAction.BonusPeriod),
+                                  AAction.BonusPeriodQty, TextOrNull(AAction.BonusCurrency), AAction.DelayQty, TextOrNull(AAction.DelayPeriod),
+                                  IdOrNull(AAction.BonusServiceTypeId), IdOrNull(AAction.BonusTableId),
+                                  IdOrNull(AAction.BonusSubtableId), IdArray(types), IdArray(groups)})
             .toLongLong();
-        if (A.Params) {
+        if (AAction.Params) {
             QJsonArray rows;
-            for (const TParam &p : *A.Params)
+            for (const TParam &p : *AAction.Params)
                 rows.append(QJsonObject{{u"param_code"_qs, p.Code},
                                         {u"value"_qs, p.Value},
                                         {u"begin_date"_qs, p.BeginDate.isValid() ? p.BeginDate.toString(Qt::ISODate) : QString()},

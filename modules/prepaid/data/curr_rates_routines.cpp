@@ -65,10 +65,10 @@ void TCurrRatesRoutines::Save(TbuDBConnection *ADB, const TRate &AOld, const TRa
                       TextOrNull(ANew.To), DateOrNull(ANew.Date), TextOrNull(ANew.Rate)});
 }
 
-void TCurrRatesRoutines::Delete(TbuDBConnection *ADB, const TRate &R)
+void TCurrRatesRoutines::Delete(TbuDBConnection *ADB, const TRate &ARate)
 {
     Unit(ADB, u"select bvx_curr_rates.delete_rate(:1, :2, cast(:3 as date))"_qs,
-         QVariantList{R.From, R.To, DateOrNull(R.Date)});
+         QVariantList{ARate.From, ARate.To, DateOrNull(ARate.Date)});
 }
 
 QStringList TCurrRatesRoutines::Currencies(TbuDBConnection *ADB)

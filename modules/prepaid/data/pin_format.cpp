@@ -37,32 +37,32 @@ QString DisplayPINCardNumber(const QString &AName, const QString &AMask)
     return FormatPINCardNumber(AName, QString(), QString(), AMask, r) ? r : AName;
 }
 
-QStringList BuildPinGenReport(const TPinGenRun &R, const QList<TPinCardLine> &ACards)
+QStringList BuildPinGenReport(const TPinGenRun &ARun, const QList<TPinCardLine> &ACards)
 {
     const QString rule = QString(30, u'-');
     const QString cardsRule = QStringLiteral("  ") + QString(20, u'-') + QStringLiteral("    ") + QString(20, u'-');
     QStringList l;
-    l << u"ОТЧЕТ ГЕНЕРАЦИИ КАРТ от "_qs + R.GenDt << QString() << u"Параметры карт"_qs << rule;
+    l << u"ОТЧЕТ ГЕНЕРАЦИИ КАРТ от "_qs + ARun.GenDt << QString() << u"Параметры карт"_qs << rule;
     const QList<QPair<QString, QString>> params = {
-        {u"Тип ресурса"_qs, R.WireType},
-        {u"Начальное состояние"_qs, R.State},
-        {u"Начальный номер генерации"_qs, R.StartWireName},
-        {u"Кол-во PIN-карт генерации"_qs, R.WireQty},
-        {u"Длина PIN-кода при генерации"_qs, R.PinLength},
-        {u"Режим генераци счета"_qs, R.ModeAccount},
-        {u"Формат отображения номера"_qs, R.CardNumberFmt},
-        {u"Номинал"_qs, R.NominalName},
-        {u"Валюта"_qs, R.Currency},
-        {u"Кол-во денег на счет"_qs, R.QtyUnits},
-        {u"Период"_qs, R.ExpiredPeriod},
-        {u"Количество периодов"_qs, R.ExpiredQty},
-        {u"Комментарий"_qs, R.Note},
+        {u"Тип ресурса"_qs, ARun.WireType},
+        {u"Начальное состояние"_qs, ARun.State},
+        {u"Начальный номер генерации"_qs, ARun.StartWireName},
+        {u"Кол-во PIN-карт генерации"_qs, ARun.WireQty},
+        {u"Длина PIN-кода при генерации"_qs, ARun.PinLength},
+        {u"Режим генераци счета"_qs, ARun.ModeAccount},
+        {u"Формат отображения номера"_qs, ARun.CardNumberFmt},
+        {u"Номинал"_qs, ARun.NominalName},
+        {u"Валюта"_qs, ARun.Currency},
+        {u"Кол-во денег на счет"_qs, ARun.QtyUnits},
+        {u"Период"_qs, ARun.ExpiredPeriod},
+        {u"Количество периодов"_qs, ARun.ExpiredQty},
+        {u"Комментарий"_qs, ARun.Note},
     };
     for (const auto &p : params)
         l << p.first.leftJustified(29, u' ') + u':' + p.second;
     l << rule << QString() << u"  # карты                 PIN-код"_qs << cardsRule;
     for (const TPinCardLine &c : ACards)
-        l << QStringLiteral("  ") + DisplayPINCardNumber(c.Name, R.CardNumberFmt).rightJustified(20, u' ')
+        l << QStringLiteral("  ") + DisplayPINCardNumber(c.Name, ARun.CardNumberFmt).rightJustified(20, u' ')
                  + QStringLiteral("    ") + c.PinCode;
     l << cardsRule;
     return l;

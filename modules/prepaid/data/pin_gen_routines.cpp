@@ -161,7 +161,7 @@ QList<TPinGenRoutines::TAccount> TPinGenRoutines::Accounts(TbuDBConnection *ADB,
     return out;
 }
 
-qint64 TPinGenRoutines::Queue(TbuDBConnection *ADB, const TPinGenRequest &R, qint64 ACompanyId)
+qint64 TPinGenRoutines::Queue(TbuDBConnection *ADB, const TPinGenRequest &ARequest, qint64 ACompanyId)
 {
     const QString sql = QStringLiteral(
         "select bvx_pincards.queue_generation(cast(:1 as bigint), cast(:2 as bigint), cast(:3 as varchar),"
@@ -169,27 +169,27 @@ qint64 TPinGenRoutines::Queue(TbuDBConnection *ADB, const TPinGenRequest &R, qin
         " cast(:9 as bigint), cast(:10 as bigint), cast(:11 as bigint), cast(:12 as bigint), cast(:13 as varchar),"
         " cast(:14 as varchar), cast(:15 as varchar), cast(:16 as varchar), cast(:17 as varchar), cast(:18 as varchar),"
         " cast(:19 as bigint), cast(:20 as bigint), cast(:21 as bigint), cast(:22 as bigint))");
-    const QVariantList params{R.ServiceGroupId,
-                              R.SourceId ? QVariant(R.SourceId) : QVariant(),
-                              Text(R.WireType),
-                              Text(R.StateId),
-                              Day(R.BeginDt),
-                              Day(R.EndDt),
-                              Text(R.QtySum),
-                              Text(R.Currency),
-                              R.StartNumber,
-                              R.Qty,
-                              qint64(R.PincodeLen),
-                              qint64(R.Sessions),
-                              Text(R.Prefix),
-                              Text(R.Suffix),
-                              Text(R.Note),
-                              Text(R.NominalName),
-                              Text(R.CardNumberFmt),
-                              Text(R.ExpiredPeriod),
-                              qint64(R.ExpiredQty),
-                              R.AccountId < 0 ? QVariant() : QVariant(R.AccountId),
-                              R.WireOperatorId,
+    const QVariantList params{ARequest.ServiceGroupId,
+                              ARequest.SourceId ? QVariant(ARequest.SourceId) : QVariant(),
+                              Text(ARequest.WireType),
+                              Text(ARequest.StateId),
+                              Day(ARequest.BeginDt),
+                              Day(ARequest.EndDt),
+                              Text(ARequest.QtySum),
+                              Text(ARequest.Currency),
+                              ARequest.StartNumber,
+                              ARequest.Qty,
+                              qint64(ARequest.PincodeLen),
+                              qint64(ARequest.Sessions),
+                              Text(ARequest.Prefix),
+                              Text(ARequest.Suffix),
+                              Text(ARequest.Note),
+                              Text(ARequest.NominalName),
+                              Text(ARequest.CardNumberFmt),
+                              Text(ARequest.ExpiredPeriod),
+                              qint64(ARequest.ExpiredQty),
+                              ARequest.AccountId < 0 ? QVariant() : QVariant(ARequest.AccountId),
+                              ARequest.WireOperatorId,
                               ACompanyId};
     const bool own = !ADB->InTransaction();
     if (own)

@@ -74,7 +74,7 @@ bool TPinRoutines::TFilter::IsEmpty() const
            && !EndFrom.isValid() && !EndTo.isValid() && ServiceGroupIds.isEmpty() && WireIds.isEmpty();
 }
 
-QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFilter &F)
+QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFilter &AFilter)
 {
     // Every condition is a bind that is null when not given; the remark matches as a plain
     // substring (the pattern characters of the text are escaped).
@@ -104,12 +104,12 @@ QList<TPinRoutines::TCard> TPinRoutines::Search(TbuDBConnection *ADB, const TFil
         " and (cast(:12 as bigint[]) is null or cw.wire_id = any (cast(:12 as bigint[])))"
         " order by cw.name, cw.wire_id"_qs,
         TbuDBQueryOptions(),
-        QVariantList{TextOrNull(F.Currency), TextOrNull(F.AccountRemark), IdOrNull(F.AccountOwnerId),
-                     TextOrNull(F.StateId), TextOrNull(F.WireType), TextOrNull(F.NameFrom), TextOrNull(F.NameTo),
-                     DateOrNull(F.EndFrom), DateOrNull(F.EndTo), IdOrNull(F.AccountId),
-                     F.ServiceGroupIds.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
-                                                 : QVariant(IdArray(F.ServiceGroupIds)),
-                     F.WireIds.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(IdArray(F.WireIds))});
+        QVariantList{TextOrNull(AFilter.Currency), TextOrNull(AFilter.AccountRemark), IdOrNull(AFilter.AccountOwnerId),
+                     TextOrNull(AFilter.StateId), TextOrNull(AFilter.WireType), TextOrNull(AFilter.NameFrom), TextOrNull(AFilter.NameTo),
+                     DateOrNull(AFilter.EndFrom), DateOrNull(AFilter.EndTo), IdOrNull(AFilter.AccountId),
+                     AFilter.ServiceGroupIds.isEmpty() ? QVariant(QMetaType(QMetaType::QString))
+                                                 : QVariant(IdArray(AFilter.ServiceGroupIds)),
+                     AFilter.WireIds.isEmpty() ? QVariant(QMetaType(QMetaType::QString)) : QVariant(IdArray(AFilter.WireIds))});
     QList<TCard> r;
     for (; !c->Eof(); c->Next()) {
         TCard k;
@@ -144,14 +144,14 @@ QString TPinRoutines::CardPin(TbuDBConnection *ADB, qint64 AWireId)
     return ADB->Select(u"select coalesce(bvx_pincards.card_pin(:1), '')"_qs, QVariantList{AWireId}).toString();
 }
 
-qint64 TPinRoutines::ChangeCards(TbuDBConnection *ADB, const QList<qint64> &AIds, const TChange &C)
+qint64 TPinRoutines::ChangeCards(TbuDBConnection *ADB, const QList<qint64> &AIds, const TChange &AChange)
 {
     return Unit(ADB, [&] {
         return ADB
             ->Select(u"select bvx_pincards.change_cards(cast(:1 as bigint[]), :2, :3, :4, :5, cast(:6 as timestamp))"_qs,
-                     QVariantList{IdArray(AIds), IdOrNull(C.ServiceGroupId), IdOrNull(C.AccountId),
-                                  TextOrNull(C.StateId), TextOrNull(C.WireType),
-                                  C.EndDt.isValid() ? QVariant(C.EndDt.startOfDay())
+                     QVariantList{IdArray(AIds), IdOrNull(AChange.ServiceGroupId), IdOrNull(AChange.AccountId),
+                                  TextOrNull(AChange.StateId), TextOrNull(AChange.WireType),
+                                  AChange.EndDt.isValid() ? QVariant(AChange.EndDt.startOfDay())
                                                     : QVariant(QMetaType(QMetaType::QDateTime))})
             .toLongLong();
     });
@@ -194,7 +194,7 @@ qint64 TPinRoutines::DeleteCards(TbuDBConnection *ADB, const QList<qint64> &AIds
 }
 
 QList<TPinRoutines::TTopUpResult> TPinRoutines::TopUp(TbuDBConnection *ADB, const QList<qint64> &AIds,
-                                                     const TTopUp &T, bool &ABooked)
+                                                     const TTopUp &ATopUp, bool &ABooked)
 {
     ABooked = false;
     QList<TTopUpResult> r;
@@ -204,9 +204,9 @@ QList<TPinRoutines::TTopUpResult> TPinRoutines::TopUp(TbuDBConnection *ADB, cons
             u"select wire_id, card_name, coalesce(account_id, 0), case when ok then 1 else 0 end, message from bvx_pincards.top_up("
             "cast(:1 as bigint[]), cast(:2 as numeric), :3, cast(:4 as timestamp), :5, :6, :7)"_qs,
             TbuDBQueryOptions(),
-            QVariantList{IdArray(AIds), TextOrNull(T.Sum), TextOrNull(T.Currency),
-                         T.OperDt.isValid() ? QVariant(T.OperDt) : QVariant(QMetaType(QMetaType::QDateTime)),
-                         TextOrNull(T.Reason), TextOrNull(T.PaymentType), T.WithNds});
+            QVariantList{IdArray(AIds), TextOrNull(ATopUp.Sum), TextOrNull(ATopUp.Currency),
+                         ATopUp.OperDt.isValid() ? QVariant(ATopUp.OperDt) : QVariant(QMetaType(QMetaType::QDateTime)),
+                         TextOrNull(ATopUp.Reason), TextOrNull(ATopUp.PaymentType), ATopUp.WithNds});
         bool all = true;
         for (; !c->Eof(); c->Next()) {
             TTopUpResult x;

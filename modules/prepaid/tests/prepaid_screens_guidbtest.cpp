@@ -687,9 +687,9 @@ TEST_F(PrepaidScreens, AClosedCallOpensTheCodeOfItsCalledNumberReadOnlyShot)
     bool opened = false;
     bvxtest::OnNextModal<TfrmCodeSelector>(false, [&opened](TfrmCodeSelector *d) {
         opened = true;
-        EXPECT_EQ(d->edMask->text(), u"7812\\"_qs);
+        EXPECT_EQ(d->SearchText(), u"7812\\"_qs);
         ASSERT_EQ(d->tvCodes->findItems(u"7812"_qs, Qt::MatchExactly | Qt::MatchRecursive).size(), 1);
-        EXPECT_TRUE(d->btnOk->isHidden()) << "nothing is taken from it";
+        EXPECT_TRUE(d->LookOnly()) << "nothing is taken from it";
         EXPECT_TRUE(d->ZonesVisible());
         d->tvCodes->setCurrentItem(d->tvCodes->findItems(u"7812"_qs, Qt::MatchExactly | Qt::MatchRecursive).first());
         QApplication::processEvents();

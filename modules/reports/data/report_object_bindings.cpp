@@ -109,13 +109,13 @@ QString FolderOf(const TrCall &C)
 
 } // namespace
 
-void RegisterReportObjectBindings(TrBindingRegistry &R)
+void RegisterReportObjectBindings(TrBindingRegistry &Registry)
 {
-    RegisterEngineBindings(R);
+    RegisterEngineBindings(Registry);
     const QString lists[] = {ControlClassName(TrControlKind::ListBox), ControlClassName(TrControlKind::ComboBox),
                              ControlClassName(TrControlKind::CheckListBox)};
     for (const QString &cls : lists)
-        R.AddMethod(cls, QStringLiteral("AddItems"), QStringLiteral("procedure AddItems(DataSet: TbvxCustomContainer; const DisplayField: string)"),
+        Registry.AddMethod(cls, QStringLiteral("AddItems"), QStringLiteral("procedure AddItems(DataSet: TbvxCustomContainer; const DisplayField: string)"),
                     [](const TrCall &C) {
                         auto *ds = static_cast<TbvxCustomContainer *>(C.Object(0, QStringLiteral("TbvxCustomContainer")));
                         TbuField *f = ds->FieldByName(C.Str(1));
@@ -129,7 +129,7 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                         return QJSValue();
                     });
     const QString check = ControlClassName(TrControlKind::CheckListBox);
-    R.AddMethod(check, QStringLiteral("GetCheckedIDs"),
+    Registry.AddMethod(check, QStringLiteral("GetCheckedIDs"),
                 QStringLiteral("function GetCheckedIDs(DataSet: TbvxCustomContainer; const FieldName: string; Check: Boolean = True): string"),
                 [](const TrCall &C) {
                     auto *ds = static_cast<TbvxCustomContainer *>(C.Object(0, QStringLiteral("TbvxCustomContainer")));
@@ -142,7 +142,7 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                                 out << Literal(f, r);
                     return QJSValue(out.join(QLatin1Char(',')));
                 });
-    R.AddMethod(check, QStringLiteral("SetCheckedIDs"),
+    Registry.AddMethod(check, QStringLiteral("SetCheckedIDs"),
                 QStringLiteral("procedure SetCheckedIDs(DataSet: TbvxCustomContainer; const FieldName, IDs: string; Check: Boolean = True): string"),
                 [](const TrCall &C) {
                     auto *ds = static_cast<TbvxCustomContainer *>(C.Object(0, QStringLiteral("TbvxCustomContainer")));
@@ -155,13 +155,13 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                     return QJSValue();
                 });
     const QString blobDecl = QStringLiteral("procedure LoadFromBlob(const TableName, FieldName, KeyFieldName, KeyFieldValue: string)");
-    R.AddMethod(ControlClassName(TrControlKind::Image), QStringLiteral("LoadFromBlob"), blobDecl, [](const TrCall &C) {
+    Registry.AddMethod(ControlClassName(TrControlKind::Image), QStringLiteral("LoadFromBlob"), blobDecl, [](const TrCall &C) {
         const QByteArray bytes = BlobArg(C);
         // Only what reads as a picture; anything else clears it.
         Ctl(C)->Picture = QImage::fromData(bytes).isNull() ? QByteArray() : bytes;
         return QJSValue();
     });
-    R.AddMethod(QStringLiteral("TfrxPictureView"), QStringLiteral("LoadFromBlob"), blobDecl, [](const TrCall &C) {
+    Registry.AddMethod(QStringLiteral("TfrxPictureView"), QStringLiteral("LoadFromBlob"), blobDecl, [](const TrCall &C) {
         // Bytes that are no picture never reach the pages (nor a saved prepared report).
         const QByteArray bytes = BlobArg(C);
         C.Self<TrObject>()->Picture = QImage::fromData(bytes).isNull() ? QByteArray() : bytes;
@@ -169,11 +169,11 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
     });
 
     // Mail a report queues: "M := TbvxMail.Create; ...; ReportParams.PostMail(M, P)".
-    R.AddClass(QStringLiteral("TbvxMail"), QStringLiteral("TObject"));
-    R.AddConstructor(QStringLiteral("TbvxMail"), QStringLiteral("constructor Create"),
+    Registry.AddClass(QStringLiteral("TbvxMail"), QStringLiteral("TObject"));
+    Registry.AddConstructor(QStringLiteral("TbvxMail"), QStringLiteral("constructor Create"),
                      [](const TrCall &) { return std::static_pointer_cast<void>(std::make_shared<ScriptMail>()); });
-    auto text = [&R](const char *Name, QString (*Get)(TbvxMail &), void (*Set)(TbvxMail &, const QString &)) {
-        R.AddProperty(QStringLiteral("TbvxMail"), QLatin1String(Name), QStringLiteral("string"),
+    auto text = [&Registry](const char *Name, QString (*Get)(TbvxMail &), void (*Set)(TbvxMail &, const QString &)) {
+        Registry.AddProperty(QStringLiteral("TbvxMail"), QLatin1String(Name), QStringLiteral("string"),
                       [Get](const TrCall &C) { return QJSValue(Get(MailOf(C))); },
                       [Set](const TrCall &C, const QJSValue &V) { Set(MailOf(C), V.toString()); });
     };
@@ -182,11 +182,11 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
     text("Message", [](TbvxMail &M) { return M.Message(); }, [](TbvxMail &M, const QString &V) { M.SetMessage(V); });
     text("MailListAsText", [](TbvxMail &M) { return M.MailListAsText(); }, [](TbvxMail &M, const QString &V) { M.SetMailListAsText(V); });
     text("CopyListAsText", [](TbvxMail &M) { return M.CopyListAsText(); }, [](TbvxMail &M, const QString &V) { M.SetCopyListAsText(V); });
-    R.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("IsHtmlMessage"), QStringLiteral("Boolean"),
+    Registry.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("IsHtmlMessage"), QStringLiteral("Boolean"),
                   [](const TrCall &C) { return QJSValue(MailOf(C).IsHtmlMessage()); },
                   [](const TrCall &C, const QJSValue &V) { MailOf(C).SetIsHtmlMessage(V.toBool()); });
     // A file is attached from the report's own folder only (an export the script made there).
-    R.AddMethod(QStringLiteral("TbvxMail"), QStringLiteral("AddFile"),
+    Registry.AddMethod(QStringLiteral("TbvxMail"), QStringLiteral("AddFile"),
                 QStringLiteral("function AddFile(const ARealFileName: string; const AMailFileName: string = ''): Integer"),
                 [](const TrCall &C) {
                     const QString path = ConfinedPath(FolderOf(C), C.Str(0));
@@ -196,27 +196,27 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                         Fail(QStringLiteral("Файл \"%1\" не найден").arg(C.Str(0)));
                     return QJSValue(MailOf(C).AddFile(path, C.Str(1)));
                 });
-    R.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("FileCount"), QStringLiteral("Integer"),
+    Registry.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("FileCount"), QStringLiteral("Integer"),
                   [](const TrCall &C) { return QJSValue(int(MailOf(C).FileList().size())); });
     // The recipients, copies and attached files for reading, as lists of texts.
-    auto list = [&R](const char *Name, QStringList (*Get)(TbvxMail &)) {
-        R.AddProperty(QStringLiteral("TbvxMail"), QLatin1String(Name), QStringLiteral("TStringList"),
+    auto list = [&Registry](const char *Name, QStringList (*Get)(TbvxMail &)) {
+        Registry.AddProperty(QStringLiteral("TbvxMail"), QLatin1String(Name), QStringLiteral("TStringList"),
                       [Get](const TrCall &C) { return C.Engine()->toScriptValue(Get(MailOf(C))); });
     };
     list("MailList", [](TbvxMail &M) { return M.MailList(); });
     list("CopyList", [](TbvxMail &M) { return M.CopyList(); });
     list("FileList", [](TbvxMail &M) { return M.FileList(); });
-    R.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("OwnsStreams"), QStringLiteral("Boolean"),
+    Registry.AddProperty(QStringLiteral("TbvxMail"), QStringLiteral("OwnsStreams"), QStringLiteral("Boolean"),
                   [](const TrCall &C) { return QJSValue(MailOf(C).OwnsStreams()); },
                   [](const TrCall &C, const QJSValue &V) { MailOf(C).SetOwnsStreams(V.toBool()); });
 
-    R.AddClass(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("TObject"));
-    R.AddConstructor(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("constructor Create"),
+    Registry.AddClass(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("TObject"));
+    Registry.AddConstructor(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("constructor Create"),
                      [](const TrCall &) { return std::static_pointer_cast<void>(std::make_shared<TbvxMailQueueParams>()); });
-    R.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("IsDebug"), QStringLiteral("Boolean"),
+    Registry.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("IsDebug"), QStringLiteral("Boolean"),
                   [](const TrCall &C) { return QJSValue(QueueOf(C).IsDebug); },
                   [](const TrCall &C, const QJSValue &V) { QueueOf(C).IsDebug = V.toBool(); });
-    R.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("QueuePriority"), QStringLiteral("Integer"),
+    Registry.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("QueuePriority"), QStringLiteral("Integer"),
                   [](const TrCall &C) { return QJSValue(QueueOf(C).QueuePriority); },
                   [](const TrCall &C, const QJSValue &) {
                       const qint64 v = C.Int(0);
@@ -224,10 +224,10 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
                           Fail(QStringLiteral("приоритет %1 вне диапазона").arg(v));
                       QueueOf(C).QueuePriority = qint32(v);
                   });
-    R.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("Remark"), QStringLiteral("string"),
+    Registry.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("Remark"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(QueueOf(C).Remark); },
                   [](const TrCall &C, const QJSValue &V) { QueueOf(C).Remark = V.toString(); });
-    R.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("QueueDate"), QStringLiteral("TDateTime"),
+    Registry.AddProperty(QStringLiteral("TbvxMailQueueParams"), QStringLiteral("QueueDate"), QStringLiteral("TDateTime"),
                   [](const TrCall &C) {
                       const TDateTime d = QueueOf(C).QueueDate;
                       return d == 0 ? QJSValue(0) : C.Engine()->toScriptValue(DateTimeToQDateTime(d));
@@ -244,14 +244,14 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
     // transaction is open. Statements run only through a command of an approved template (its
     // own transaction), and the connection string, which may hold the password, is not handed out.
     const QString cn = QStringLiteral("TbuDBConnection");
-    R.AddClass(cn, QStringLiteral("TObject"));
-    R.AddGlobal(QStringLiteral("Connection"), QStringLiteral("function Connection: TbuDBConnection"), QStringLiteral("Brovix"),
+    Registry.AddClass(cn, QStringLiteral("TObject"));
+    Registry.AddGlobal(QStringLiteral("Connection"), QStringLiteral("function Connection: TbuDBConnection"), QStringLiteral("Brovix"),
                 QStringLiteral("Возвращает объект, через который можно посылать запросы к БД по текущему соединению"),
                 [cn](const TrCall &C) {
                     Db();
                     return C.Bindings().Wrap(cn, []() -> void * { return CurrentDBConnection(); });
                 });
-    R.AddMethod(cn, QStringLiteral("InTransaction"), QStringLiteral("function InTransaction: Boolean"),
+    Registry.AddMethod(cn, QStringLiteral("InTransaction"), QStringLiteral("function InTransaction: Boolean"),
                 [](const TrCall &C) { return QJSValue(C.Self<TbuDBConnection>()->InTransaction()); });
     // Each formatter is the global SQLFormat... of the same name.
     const std::pair<const char *, const char *> formats[] = {
@@ -267,7 +267,7 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
     };
     for (const auto &[name, decl] : formats) {
         const QString global = QStringLiteral("SQL") + QLatin1String(name);
-        R.AddMethod(cn, QLatin1String(name), QString::fromLatin1(decl), [global](const TrCall &C) {
+        Registry.AddMethod(cn, QLatin1String(name), QString::fromLatin1(decl), [global](const TrCall &C) {
             QJSValueList args;
             for (int i = 0; i < C.Count(); ++i)
                 args << C.Arg(i);
@@ -285,26 +285,26 @@ void RegisterReportObjectBindings(TrBindingRegistry &R)
         {"Rollback", "procedure Rollback"},
     };
     for (const auto &[name, decl] : refused)
-        R.AddMethod(cn, QLatin1String(name), QString::fromLatin1(decl), [name = QString::fromLatin1(name)](const TrCall &) -> QJSValue {
+        Registry.AddMethod(cn, QLatin1String(name), QString::fromLatin1(decl), [name = QString::fromLatin1(name)](const TrCall &) -> QJSValue {
             Fail(QStringLiteral("Connection.%1: сценарий выполняет запросы к БД командой (TbvxCommand) утверждённого шаблона")
                      .arg(name));
         });
-    R.AddMethod(cn, QStringLiteral("ConnectionString"), QStringLiteral("function ConnectionString: String"),
+    Registry.AddMethod(cn, QStringLiteral("ConnectionString"), QStringLiteral("function ConnectionString: String"),
                 [](const TrCall &) -> QJSValue { Fail(QStringLiteral("Connection.ConnectionString: строка соединения сценарию не выдаётся")); });
     // The run's parameter set queues it (and links it to the task of a task run).
-    R.AddGlobal(QStringLiteral("PostMail"), QStringLiteral("function PostMail(Mail: TbvxMail; Params: TbvxMailQueueParams = nil): Integer"),
+    Registry.AddGlobal(QStringLiteral("PostMail"), QStringLiteral("function PostMail(Mail: TbvxMail; Params: TbvxMailQueueParams = nil): Integer"),
                 QStringLiteral("Brovix"), QStringLiteral("Ставит письмо в очередь почты; результат - номер письма"),
                 [](const TrCall &C) { return PostScriptMail(C.Bindings(), C.Arg(0), C.Arg(1)); });
 }
 
-QJSValue PostScriptMail(TrScriptBindings &B, const QJSValue &Mail, const QJSValue &Params)
+QJSValue PostScriptMail(TrScriptBindings &Bindings, const QJSValue &Mail, const QJSValue &Params)
 {
-    auto *mail = static_cast<ScriptMail *>(B.Resolve(Mail, QStringLiteral("TbvxMail")));
+    auto *mail = static_cast<ScriptMail *>(Bindings.Resolve(Mail, QStringLiteral("TbvxMail")));
     TbvxMailQueueParams none;
     TbvxMailQueueParams *params = Params.isUndefined() || Params.isNull() || (Params.isNumber() && Params.toNumber() == 0)
                                       ? &none
-                                      : static_cast<TbvxMailQueueParams *>(B.Resolve(Params, QStringLiteral("TbvxMailQueueParams")));
-    auto *run = static_cast<TbvxReportParams *>(B.Context(QStringLiteral("report-params")));
+                                      : static_cast<TbvxMailQueueParams *>(Bindings.Resolve(Params, QStringLiteral("TbvxMailQueueParams")));
+    auto *run = static_cast<TbvxReportParams *>(Bindings.Context(QStringLiteral("report-params")));
     if (!run)
         Fail(QStringLiteral("Письмо ставит в очередь только отчёт из каталога"));
     return QJSValue(double(run->PostMail(*Db(), mail->Mail, params)));

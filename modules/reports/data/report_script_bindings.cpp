@@ -153,24 +153,24 @@ void RegisterReportsBindings()
     Q_UNUSED(done);
 }
 
-void RegisterReportsBindings(TrBindingRegistry &R)
+void RegisterReportsBindings(TrBindingRegistry &Registry)
 {
-    RegisterSysUtilsBindings(R);
-    R.AddEnum(QStringLiteral("TfrxFieldType"), QStringLiteral("fftNumeric, fftString, fftBoolean"));
-    R.AddEnum(QStringLiteral("TRunMode"), QStringLiteral("rmDesign,rmCommon,rmContext,rmBatch,rmTaskPrepare,rmTaskExecute"));
-    R.AddEnum(QStringLiteral("TbuAutoSortMode"), QStringLiteral("asNone, asAscending, asDescending"));
+    RegisterSysUtilsBindings(Registry);
+    Registry.AddEnum(QStringLiteral("TfrxFieldType"), QStringLiteral("fftNumeric, fftString, fftBoolean"));
+    Registry.AddEnum(QStringLiteral("TRunMode"), QStringLiteral("rmDesign,rmCommon,rmContext,rmBatch,rmTaskPrepare,rmTaskExecute"));
+    Registry.AddEnum(QStringLiteral("TbuAutoSortMode"), QStringLiteral("asNone, asAscending, asDescending"));
 
     // ---- records ----
-    R.AddClass(QStringLiteral("TbuRecord"), QStringLiteral("TObject"));
+    Registry.AddClass(QStringLiteral("TbuRecord"), QStringLiteral("TObject"));
 
     // ---- the data components ----
     const QString cc = QStringLiteral("TbvxCustomContainer");
-    if (!R.AddClass(cc, QStringLiteral("TfrxDataSet")))
+    if (!Registry.AddClass(cc, QStringLiteral("TfrxDataSet")))
         return; // registered already
     for (const char *c : {"TbvxContainer", "TbvxContainerEx", "TbvxQuery"})
-        R.AddClass(QString::fromLatin1(c), cc);
-    auto method = [&R, &cc](const char *Name, const char *Decl, TrHandler H) {
-        R.AddMethod(cc, QString::fromLatin1(Name), QString::fromUtf8(Decl), std::move(H));
+        Registry.AddClass(QString::fromLatin1(c), cc);
+    auto method = [&Registry, &cc](const char *Name, const char *Decl, TrHandler H) {
+        Registry.AddMethod(cc, QString::fromLatin1(Name), QString::fromUtf8(Decl), std::move(H));
     };
     method("Open", "procedure Open", [](const TrCall &C) { Comp(C)->Open(); return QJSValue(); });
     method("Close", "procedure Close", [](const TrCall &C) { Comp(C)->Close(); return QJSValue(); });
@@ -240,35 +240,35 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                    C.SetVar(2, ok ? WrapRecord(C, Comp(C), found) : QJSValue(QJSValue::NullValue));
                return QJSValue(ok);
            });
-    R.AddProperty(cc, QStringLiteral("CurrentRecord"), QStringLiteral("TbuRecord"),
+    Registry.AddProperty(cc, QStringLiteral("CurrentRecord"), QStringLiteral("TbuRecord"),
                   [](const TrCall &C) { return WrapRecord(C, Comp(C), Comp(C)->CurrentRecord()); },
                   [](const TrCall &C, const QJSValue &V) {
                       Comp(C)->SetCurrentRecord(V.isNull() ? nullptr : static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord"))));
                   });
-    R.AddProperty(cc, QStringLiteral("ValidCurrentRecord"), QStringLiteral("TbuRecord"),
+    Registry.AddProperty(cc, QStringLiteral("ValidCurrentRecord"), QStringLiteral("TbuRecord"),
                   [](const TrCall &C) { return WrapRecord(C, Comp(C), Comp(C)->ValidCurrentRecord()); });
-    R.AddProperty(cc, QStringLiteral("Name"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->ComponentName()); });
-    R.AddProperty(cc, QStringLiteral("UserName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->UserName()); });
-    R.AddProperty(cc, QStringLiteral("TableName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->TableName()); },
+    Registry.AddProperty(cc, QStringLiteral("Name"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->ComponentName()); });
+    Registry.AddProperty(cc, QStringLiteral("UserName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->UserName()); });
+    Registry.AddProperty(cc, QStringLiteral("TableName"), QStringLiteral("string"), [](const TrCall &C) { return QJSValue(Comp(C)->TableName()); },
                   [](const TrCall &C, const QJSValue &V) { Comp(C)->SetTableName(V.toString()); });
-    R.AddProperty(cc, QStringLiteral("WhereCondition"), QStringLiteral("string"),
+    Registry.AddProperty(cc, QStringLiteral("WhereCondition"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->WhereCondition); },
                   [](const TrCall &C, const QJSValue &V) { Comp(C)->WhereCondition = V.toString(); });
-    R.AddProperty(cc, QStringLiteral("SortByFields"), QStringLiteral("string"),
+    Registry.AddProperty(cc, QStringLiteral("SortByFields"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->SortByFields); },
                   [](const TrCall &C, const QJSValue &V) { Comp(C)->SortByFields = V.toString(); });
-    R.AddProperty(cc, QStringLiteral("Filters"), QStringLiteral("string"),
+    Registry.AddProperty(cc, QStringLiteral("Filters"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->Filters.join(QLatin1Char('\n'))); },
                   [](const TrCall &C, const QJSValue &V) { Comp(C)->Filters = V.toString().split(QLatin1Char('\n'), Qt::SkipEmptyParts); });
-    R.AddProperty(cc, QStringLiteral("MasterPKFields"), QStringLiteral("string"),
+    Registry.AddProperty(cc, QStringLiteral("MasterPKFields"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->MasterPKFields); });
-    R.AddProperty(cc, QStringLiteral("MasterFKFields"), QStringLiteral("string"),
+    Registry.AddProperty(cc, QStringLiteral("MasterFKFields"), QStringLiteral("string"),
                   [](const TrCall &C) { return QJSValue(Comp(C)->MasterFKFields); });
 
     // ---- the container and its fields, read-only: the screens share them ----
-    R.AddClass(QStringLiteral("TbuDataContainer"), QStringLiteral("TObject"));
-    R.AddClass(QStringLiteral("TbuField"), QStringLiteral("TObject"));
-    R.AddProperty(cc, QStringLiteral("Container"), QStringLiteral("TbuDataContainer"), [](const TrCall &C) {
+    Registry.AddClass(QStringLiteral("TbuDataContainer"), QStringLiteral("TObject"));
+    Registry.AddClass(QStringLiteral("TbuField"), QStringLiteral("TObject"));
+    Registry.AddProperty(cc, QStringLiteral("Container"), QStringLiteral("TbuDataContainer"), [](const TrCall &C) {
         QPointer<TbvxCustomContainer> owner(Comp(C));
         TbuDataContainer *container = Comp(C)->Container();
         if (!container)
@@ -279,13 +279,13 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     });
     const QString dc = QStringLiteral("TbuDataContainer"), fc = QStringLiteral("TbuField");
     auto cont = [](const TrCall &C) { return C.Self<TbuDataContainer>(); };
-    R.AddProperty(dc, QStringLiteral("Name"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Name()); });
-    R.AddProperty(dc, QStringLiteral("Caption"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Caption()); });
-    R.AddProperty(dc, QStringLiteral("RecordCount"), QStringLiteral("Integer"),
+    Registry.AddProperty(dc, QStringLiteral("Name"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Name()); });
+    Registry.AddProperty(dc, QStringLiteral("Caption"), QStringLiteral("string"), [cont](const TrCall &C) { return QJSValue(cont(C)->Caption()); });
+    Registry.AddProperty(dc, QStringLiteral("RecordCount"), QStringLiteral("Integer"),
                   [cont](const TrCall &C) { return QJSValue(cont(C)->Records()->RecordCount()); });
-    R.AddProperty(dc, QStringLiteral("FieldCount"), QStringLiteral("Integer"),
+    Registry.AddProperty(dc, QStringLiteral("FieldCount"), QStringLiteral("Integer"),
                   [cont](const TrCall &C) { return QJSValue(cont(C)->Fields()->Count()); });
-    R.AddMethod(dc, QStringLiteral("FieldByName"), QStringLiteral("function FieldByName(const FieldName: string): TbuField"),
+    Registry.AddMethod(dc, QStringLiteral("FieldByName"), QStringLiteral("function FieldByName(const FieldName: string): TbuField"),
                 [cont](const TrCall &C) {
                     TbuDataContainer *c = cont(C);
                     TbuField *f = c->FindField(C.Str(0));
@@ -297,28 +297,28 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     return self;
                 });
     auto fld = [](const TrCall &C) { return C.Self<TbuField>(); };
-    R.AddProperty(fc, QStringLiteral("Name"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Name()); });
-    R.AddProperty(fc, QStringLiteral("Caption"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Caption()); });
-    R.AddProperty(fc, QStringLiteral("Width"), QStringLiteral("Integer"), [fld](const TrCall &C) { return QJSValue(fld(C)->Width()); });
-    R.AddProperty(fc, QStringLiteral("DataType"), QStringLiteral("TbuDataType"), [fld](const TrCall &C) { return QJSValue(int(fld(C)->DataType())); });
+    Registry.AddProperty(fc, QStringLiteral("Name"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Name()); });
+    Registry.AddProperty(fc, QStringLiteral("Caption"), QStringLiteral("string"), [fld](const TrCall &C) { return QJSValue(fld(C)->Caption()); });
+    Registry.AddProperty(fc, QStringLiteral("Width"), QStringLiteral("Integer"), [fld](const TrCall &C) { return QJSValue(fld(C)->Width()); });
+    Registry.AddProperty(fc, QStringLiteral("DataType"), QStringLiteral("TbuDataType"), [fld](const TrCall &C) { return QJSValue(int(fld(C)->DataType())); });
 
     // ---- the single-pass query ----
     const QString sp = QStringLiteral("TbvxSinglePassQuery");
-    R.AddClass(sp, QStringLiteral("TfrxDataSet"));
+    Registry.AddClass(sp, QStringLiteral("TfrxDataSet"));
     auto spq = [](const TrCall &C) { return C.Self<TbvxSinglePassQuery>(); };
-    R.AddMethod(sp, QStringLiteral("Open"), QStringLiteral("procedure Open"), [spq](const TrCall &C) { spq(C)->Open(); return QJSValue(); });
-    R.AddMethod(sp, QStringLiteral("Close"), QStringLiteral("procedure Close"), [spq](const TrCall &C) { spq(C)->Close(); return QJSValue(); });
-    R.AddMethod(sp, QStringLiteral("OpenEx"), QStringLiteral("procedure OpenEx(const Where: string; GoToFirst: Boolean = False)"),
+    Registry.AddMethod(sp, QStringLiteral("Open"), QStringLiteral("procedure Open"), [spq](const TrCall &C) { spq(C)->Open(); return QJSValue(); });
+    Registry.AddMethod(sp, QStringLiteral("Close"), QStringLiteral("procedure Close"), [spq](const TrCall &C) { spq(C)->Close(); return QJSValue(); });
+    Registry.AddMethod(sp, QStringLiteral("OpenEx"), QStringLiteral("procedure OpenEx(const Where: string; GoToFirst: Boolean = False)"),
                 [spq](const TrCall &C) { spq(C)->OpenEx(C.Str(0), C.Bool(1)); return QJSValue(); });
-    R.AddMethod(sp, QStringLiteral("First"), QStringLiteral("procedure First"), [spq](const TrCall &C) { spq(C)->First(); return QJSValue(); });
-    R.AddMethod(sp, QStringLiteral("Next"), QStringLiteral("procedure Next"), [spq](const TrCall &C) { spq(C)->Next(); return QJSValue(); });
-    R.AddMethod(sp, QStringLiteral("Prior"), QStringLiteral("procedure Prior"), [spq](const TrCall &C) { spq(C)->Prior(); return QJSValue(); });
-    R.AddMethod(sp, QStringLiteral("Eof"), QStringLiteral("function Eof: Boolean"), [spq](const TrCall &C) { return QJSValue(spq(C)->Eof()); });
-    R.AddMethod(sp, QStringLiteral("Value"), QStringLiteral("function Value(const FieldName: string): Variant"),
+    Registry.AddMethod(sp, QStringLiteral("First"), QStringLiteral("procedure First"), [spq](const TrCall &C) { spq(C)->First(); return QJSValue(); });
+    Registry.AddMethod(sp, QStringLiteral("Next"), QStringLiteral("procedure Next"), [spq](const TrCall &C) { spq(C)->Next(); return QJSValue(); });
+    Registry.AddMethod(sp, QStringLiteral("Prior"), QStringLiteral("procedure Prior"), [spq](const TrCall &C) { spq(C)->Prior(); return QJSValue(); });
+    Registry.AddMethod(sp, QStringLiteral("Eof"), QStringLiteral("function Eof: Boolean"), [spq](const TrCall &C) { return QJSValue(spq(C)->Eof()); });
+    Registry.AddMethod(sp, QStringLiteral("Value"), QStringLiteral("function Value(const FieldName: string): Variant"),
                 [spq](const TrCall &C) { return ToScriptValue(C.Engine(), spq(C)->Value(C.Str(0))); });
-    R.AddMethod(sp, QStringLiteral("AsString"), QStringLiteral("function AsString(const FieldName: string): string"),
+    Registry.AddMethod(sp, QStringLiteral("AsString"), QStringLiteral("function AsString(const FieldName: string): string"),
                 [spq](const TrCall &C) { return QJSValue(spq(C)->Value(C.Str(0)).toString()); });
-    R.AddMethod(sp, QStringLiteral("AsCurrency"), QStringLiteral("function AsCurrency(const FieldName: string): Currency"),
+    Registry.AddMethod(sp, QStringLiteral("AsCurrency"), QStringLiteral("function AsCurrency(const FieldName: string): Currency"),
                 [spq](const TrCall &C) {
                     const QVariant v = spq(C)->Value(C.Str(0));
                     TrDecimal d;
@@ -328,56 +328,56 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                         d = TrDecimal();
                     return QJSValue(TrDecimal::Parse(d.ToFixed(4)).ToString());
                 });
-    R.AddMethod(sp, QStringLiteral("IsNull"), QStringLiteral("function IsNull(const FieldName: string): Boolean"),
+    Registry.AddMethod(sp, QStringLiteral("IsNull"), QStringLiteral("function IsNull(const FieldName: string): Boolean"),
                 [spq](const TrCall &C) { return QJSValue(spq(C)->Value(C.Str(0)).isNull()); });
     // The script's values reach the query as binds.
-    R.AddMethod(sp, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
+    Registry.AddMethod(sp, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
                 [spq](const TrCall &C) {
                     const QJSValue v = C.Arg(1);
                     spq(C)->BindVariables.insert(C.Str(0), v.isString() ? QVariant(v.toString()) : v.isNumber() ? QVariant(C.Int(1)) : v.toVariant());
                     return QJSValue();
                 });
-    R.AddProperty(sp, QStringLiteral("WhereCondition"), QStringLiteral("string"), [spq](const TrCall &C) { return QJSValue(spq(C)->WhereCondition); },
+    Registry.AddProperty(sp, QStringLiteral("WhereCondition"), QStringLiteral("string"), [spq](const TrCall &C) { return QJSValue(spq(C)->WhereCondition); },
                   [spq](const TrCall &C, const QJSValue &V) { spq(C)->WhereCondition = V.toString(); });
 
     // ---- the command ----
     const QString cm = QStringLiteral("TbvxCommand");
-    R.AddClass(cm, QStringLiteral("TfrxDataSet"));
+    Registry.AddClass(cm, QStringLiteral("TfrxDataSet"));
     auto cmd = [](const TrCall &C) { return C.Self<TbvxCommand>(); };
-    R.AddMethod(cm, QStringLiteral("Execute"), QStringLiteral("function Execute(AutoCommit: Boolean = False): Integer"),
+    Registry.AddMethod(cm, QStringLiteral("Execute"), QStringLiteral("function Execute(AutoCommit: Boolean = False): Integer"),
                 [cmd](const TrCall &C) { return QJSValue(cmd(C)->Execute(C.Bool(0))); });
-    R.AddMethod(cm, QStringLiteral("BatchExec"), QStringLiteral("function BatchExec(DataSet: TbvxCustomContainer; AutoCommit: Boolean = False): Integer"),
+    Registry.AddMethod(cm, QStringLiteral("BatchExec"), QStringLiteral("function BatchExec(DataSet: TbvxCustomContainer; AutoCommit: Boolean = False): Integer"),
                 [cmd](const TrCall &C) {
                     auto *rows = static_cast<TbvxCustomContainer *>(C.Object(0, QStringLiteral("TbvxCustomContainer")));
                     return QJSValue(cmd(C)->BatchExec(*rows, C.Bool(1)));
                 });
-    R.AddMethod(cm, QStringLiteral("Commit"), QStringLiteral("procedure Commit"), [cmd](const TrCall &C) { cmd(C)->Commit(); return QJSValue(); });
-    R.AddMethod(cm, QStringLiteral("Rollback"), QStringLiteral("procedure Rollback"), [cmd](const TrCall &C) { cmd(C)->Rollback(); return QJSValue(); });
-    R.AddMethod(cm, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
+    Registry.AddMethod(cm, QStringLiteral("Commit"), QStringLiteral("procedure Commit"), [cmd](const TrCall &C) { cmd(C)->Commit(); return QJSValue(); });
+    Registry.AddMethod(cm, QStringLiteral("Rollback"), QStringLiteral("procedure Rollback"), [cmd](const TrCall &C) { cmd(C)->Rollback(); return QJSValue(); });
+    Registry.AddMethod(cm, QStringLiteral("SetParam"), QStringLiteral("procedure SetParam(const Name: string; const Value: Variant)"),
                 [cmd](const TrCall &C) {
                     const QJSValue v = C.Arg(1);
                     cmd(C)->BindVariables.insert(C.Str(0), v.isString() ? QVariant(v.toString()) : v.isNumber() ? QVariant(C.Int(1)) : v.toVariant());
                     return QJSValue();
                 });
-    R.AddProperty(cm, QStringLiteral("Query"), QStringLiteral("string"), [cmd](const TrCall &C) { return QJSValue(cmd(C)->Query); });
+    Registry.AddProperty(cm, QStringLiteral("Query"), QStringLiteral("string"), [cmd](const TrCall &C) { return QJSValue(cmd(C)->Query); });
 
     // ---- records: their values through the component that gave them ----
-    R.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
+    Registry.AddMethod(QStringLiteral("TbuRecord"), QStringLiteral("IsValid"), QStringLiteral("function IsValid: Boolean"),
                 [](const TrCall &) { return QJSValue(true); });
-    R.AddMethod(cc, QStringLiteral("RecordValue"), QStringLiteral("function RecordValue(ARecord: TbuRecord; const FieldName: string): Variant"),
+    Registry.AddMethod(cc, QStringLiteral("RecordValue"), QStringLiteral("function RecordValue(ARecord: TbuRecord; const FieldName: string): Variant"),
                 [](const TrCall &C) {
                     auto *r = static_cast<TbuRecord>(C.Object(0, QStringLiteral("TbuRecord")));
                     return ToScriptValue(C.Engine(), TbvxCustomContainer::TypedValue(Comp(C)->FieldByName(C.Str(1)), r));
                 });
 
     // ---- the user's settings of the running report, and debug lines ----
-    R.AddClass(QStringLiteral("TGlobalConfig"), QStringLiteral("TObject"));
+    Registry.AddClass(QStringLiteral("TGlobalConfig"), QStringLiteral("TObject"));
     for (const char *type : {"String", "WString", "Integer", "Float", "DateTime", "Boolean"}) {
         for (bool sub : {false, true}) {
             const QString t = QString::fromLatin1(type);
             const QString name = t + (sub ? QStringLiteral("S") : QString());
             const int at = sub ? 1 : 0; // the name's position; the value or default follows
-            R.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Read") + name,
+            Registry.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Read") + name,
                         QStringLiteral("function Read%1(%2const Name: string; DefValue: %3): %3").arg(name, sub ? QStringLiteral("const Section, ") : QString(), t),
                         [t, sub, at](const TrCall &C) {
                             TGlobalConfig *g = C.Self<TGlobalConfig>();
@@ -390,7 +390,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                                 return QJSValue(g->ReadFloat(sec, key, C.Arg(at + 1).toNumber()));
                             return QJSValue(g->ReadString(sec, key, C.Str(at + 1)));
                         });
-            R.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Write") + name,
+            Registry.AddMethod(QStringLiteral("TGlobalConfig"), QStringLiteral("Write") + name,
                         QStringLiteral("procedure Write%1(%2const Name: string; Value: %3)").arg(name, sub ? QStringLiteral("const Section, ") : QString(), t),
                         [t, sub, at](const TrCall &C) {
                             TGlobalConfig *g = C.Self<TGlobalConfig>();
@@ -407,27 +407,27 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                         });
         }
     }
-    R.AddGlobal(QStringLiteral("UserSettings"), QStringLiteral("function UserSettings: TGlobalConfig"), QStringLiteral("Common"),
+    Registry.AddGlobal(QStringLiteral("UserSettings"), QStringLiteral("function UserSettings: TGlobalConfig"), QStringLiteral("Common"),
                 QStringLiteral("Возвращает объект, через который можно сохранить/загрузить пользовательские настройки"),
                 [](const TrCall &C) {
                     return GlobalConfig() ? C.Bindings().Wrap(QStringLiteral("TGlobalConfig"), []() -> void * { return GlobalConfig(); })
                                           : QJSValue(QJSValue::NullValue);
                 });
-    R.AddGlobal(QStringLiteral("dbg"), QStringLiteral("procedure dbg(const s: string)"), QStringLiteral("Common"), QString(),
+    Registry.AddGlobal(QStringLiteral("dbg"), QStringLiteral("procedure dbg(const s: string)"), QStringLiteral("Common"), QString(),
                 [](const TrCall &C) {
                     DbgOut(C.Str(0));
                     return QJSValue();
                 });
 
     // ---- the run's context ----
-    R.AddGlobal(QStringLiteral("CurrentRecord"), QStringLiteral("function CurrentRecord: TbuRecord"), QStringLiteral("Brovix"),
+    Registry.AddGlobal(QStringLiteral("CurrentRecord"), QStringLiteral("function CurrentRecord: TbuRecord"), QStringLiteral("Brovix"),
                 QStringLiteral("Текущая запись при контекстной печати"), [](const TrCall &C) {
                     TbvxReportParams *p = RunParams(C);
                     if (!p || p->CurrentRecord.isEmpty())
                         return QJSValue(QJSValue::NullValue);
                     return RecordObject(C, p->CurrentRecord);
                 });
-    R.AddGlobal(QStringLiteral("CurrentRecordset"), QStringLiteral("function CurrentRecordset: TbuRecordSet"), QStringLiteral("Brovix"),
+    Registry.AddGlobal(QStringLiteral("CurrentRecordset"), QStringLiteral("function CurrentRecordset: TbuRecordSet"), QStringLiteral("Brovix"),
                 QStringLiteral("Текущий НД при контекстной печати"), [](const TrCall &C) {
                     // The records the user printed: the selected ones, else the current one.
                     TbvxReportParams *p = RunParams(C);
@@ -441,12 +441,12 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                         list.setProperty(quint32(i), RecordObject(C, rows[i]));
                     return list;
                 });
-    R.AddGlobal(QStringLiteral("ContextName"), QStringLiteral("function ContextName: string"), QStringLiteral("Brovix"),
+    Registry.AddGlobal(QStringLiteral("ContextName"), QStringLiteral("function ContextName: string"), QStringLiteral("Brovix"),
                 QStringLiteral("Имя контекста (название НД)"), [](const TrCall &C) {
                     TbvxReportParams *p = RunParams(C);
                     return QJSValue(p ? p->ContextName : QString());
                 });
-    R.AddGlobal(QStringLiteral("ContextCode"), QStringLiteral("function ContextCode: string"), QStringLiteral("Brovix"),
+    Registry.AddGlobal(QStringLiteral("ContextCode"), QStringLiteral("function ContextCode: string"), QStringLiteral("Brovix"),
                 QStringLiteral("Расширение контекста"), [](const TrCall &C) {
                     TbvxReportParams *p = RunParams(C);
                     return QJSValue(p ? p->ContextCode : QString());
@@ -455,15 +455,15 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     // ---- SQL literals of the session's connection ----
     // The report's queries take binds; these give a literal where a text is shown or logged.
     const QString sql = QStringLiteral("Brovix");
-    R.AddGlobal(QStringLiteral("SQLFormatTime"), QStringLiteral("function SQLFormatTime(Dt: TDateTime): string"), sql,
+    Registry.AddGlobal(QStringLiteral("SQLFormatTime"), QStringLiteral("function SQLFormatTime(Dt: TDateTime): string"), sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatTime. Форматирует время в строку, подставляемую в SQL-запрос."),
                 [](const TrCall &C) { return QJSValue(SqlDb()->FormatTime(DateTimeArg(C, 0), false)); });
-    R.AddGlobal(QStringLiteral("SQLFormatDateTime"),
+    Registry.AddGlobal(QStringLiteral("SQLFormatDateTime"),
                 QStringLiteral("function SQLFormatDateTime(Dt: TDateTime; IncludeTime: Boolean = False): string"), sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatDateTime. Форматирует дату (и опционально время) в строку, "
                                "подставляемую в SQL-запрос. Параметр Dt равный нулю интерпритируется как NULL"),
                 [](const TrCall &C) { return QJSValue(SqlDb()->FormatDateTime(DateTimeArg(C, 0), C.Bool(1), false)); });
-    R.AddGlobal(QStringLiteral("SQLFormatDateRange"),
+    Registry.AddGlobal(QStringLiteral("SQLFormatDateRange"),
                 QStringLiteral("function SQLFormatDateRange(const FieldName: string; Dt1, Dt2: TDateTime; IncludeTime: Boolean = False): string"),
                 sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatDateRange. Форматирует диапазон дат в строку, подставляемую в "
@@ -473,7 +473,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                 [](const TrCall &C) {
                     return QJSValue(SqlDb()->FormatDateRange(C.Str(0), DateTimeArg(C, 1), DateTimeArg(C, 2), C.Bool(3), false));
                 });
-    R.AddGlobal(QStringLiteral("SQLFormatDateIntersection"),
+    Registry.AddGlobal(QStringLiteral("SQLFormatDateIntersection"),
                 QStringLiteral("function SQLFormatDateIntersection(const BegFName, EndFName: string; FrDt, ToDt: TDateTime; "
                                "CheckNulls: Boolean = False; IncludeTime: Boolean = False): string"),
                 sql,
@@ -488,7 +488,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     return QJSValue(SqlDb()->FormatDateIntersection(C.Str(0), C.Str(1), DateTimeArg(C, 2), DateTimeArg(C, 3),
                                                                     C.Bool(4), true, false));
                 });
-    R.AddGlobal(QStringLiteral("SQLFormatFloat"), QStringLiteral("function SQLFormatFloat(const Value: Double): string"), sql,
+    Registry.AddGlobal(QStringLiteral("SQLFormatFloat"), QStringLiteral("function SQLFormatFloat(const Value: Double): string"), sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatFloat. Форматирует вещественное число в строку, подставляемую в "
                                "SQL-запрос."),
                 [](const TrCall &C) {
@@ -502,18 +502,18 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     }
                     return QJSValue(SqlDb()->FormatFloat(v.toNumber()));
                 });
-    R.AddGlobal(QStringLiteral("SQLFormatString"), QStringLiteral("function SQLFormatString(const Value: string): string"), sql,
+    Registry.AddGlobal(QStringLiteral("SQLFormatString"), QStringLiteral("function SQLFormatString(const Value: string): string"), sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatString. Форматирует передаваемую строку (обрамляет кавычками) в "
                                "строку, подставляемую в SQL-запрос."),
                 [](const TrCall &C) { return QJSValue(SqlDb()->FormatString(C.Str(0))); });
-    R.AddGlobal(QStringLiteral("SQLFormatChar"), QStringLiteral("function SQLFormatChar(AChar: Char): string"), sql,
+    Registry.AddGlobal(QStringLiteral("SQLFormatChar"), QStringLiteral("function SQLFormatChar(AChar: Char): string"), sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatChar. Форматирует символ в строку, подставляемую в SQL-запрос. "
                                "Символ #0 интерпретируется как NULL"),
                 [](const TrCall &C) {
                     const QString t = C.Str(0);
                     return QJSValue(SqlDb()->FormatChar(t.isEmpty() ? QChar(0) : t.at(0)));
                 });
-    R.AddGlobal(QStringLiteral("SQLFormatValue"), QStringLiteral("function SQLFormatValue(const Value: Variant; IncludeTime: Boolean = False): string"),
+    Registry.AddGlobal(QStringLiteral("SQLFormatValue"), QStringLiteral("function SQLFormatValue(const Value: Variant; IncludeTime: Boolean = False): string"),
                 sql,
                 QStringLiteral("Эквивалентно вызову Connection.FormatValue. Форматирует передаваемое вариантное значение в строку, "
                                "подставляемую в SQL-запрос. Если тип параметра - TDateTime, то опционально указывается, включать ли время"),
@@ -537,7 +537,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
 
     // ---- addresses: the address text of the suite and its parts ----
     const QString common = QStringLiteral("Common");
-    R.AddGlobal(QStringLiteral("DecodeAddress"),
+    Registry.AddGlobal(QStringLiteral("DecodeAddress"),
                 QStringLiteral("procedure DecodeAddress(const AddressStr: WideString; var ZipCode: WideString; var CityID, StreetID, "
                                "PlaceID: integer; var House, Room, NonStdAddr, Remark: WideString)"),
                 common, QStringLiteral("Декодирование адреса на составляющие"), [](const TrCall &C) {
@@ -555,7 +555,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     C.SetVar(8, QJSValue(a.Remark));
                     return QJSValue();
                 });
-    R.AddGlobal(QStringLiteral("EncodeAddress"),
+    Registry.AddGlobal(QStringLiteral("EncodeAddress"),
                 QStringLiteral("function EncodeAddress(const ZipCode: WideString; CityID, StreetID, PlaceID: integer; const House, Room, "
                                "NonStdAddr, Remark: WideString): WideString"),
                 common, QStringLiteral("Кодирование адреса по составляющим"), [](const TrCall &C) {
@@ -571,7 +571,7 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     a.Remark = C.Str(7);
                     return QJSValue(TbvxAddress::Encode(a));
                 });
-    R.AddGlobal(QStringLiteral("FormatAddress"), QStringLiteral("function FormatAddress(const AddressStr: WideString; const AFormat: WideString = ''): WideString"),
+    Registry.AddGlobal(QStringLiteral("FormatAddress"), QStringLiteral("function FormatAddress(const AddressStr: WideString; const AFormat: WideString = ''): WideString"),
                 common, QStringLiteral("Форматирование адреса, AFormat по умолчанию имеет значение '{Z }{C, }{S{, H}{, O}}{ [R]}'"),
                 [](const TrCall &C) { return QJSValue(TbvxAddress::Format(C.Str(0), C.Str(1))); });
 
@@ -580,24 +580,24 @@ void RegisterReportsBindings(TrBindingRegistry &R)
     auto rub = [](const TrCall &C) {
         return QJSValue(Q_NumToRub(AmountToRaw(C.Dec(0)), int(C.Int(1, nrFull)), int(C.Int(2, nrNumShort))));
     };
-    R.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
+    Registry.AddGlobal(QStringLiteral("Q_NumToRub"), QStringLiteral("function Q_NumToRub(V: Currency; RubFormat: Integer = nrFull; CopFormat: Integer = nrNumShort): string"),
                 cat, QStringLiteral("Возвращает денежную сумму прописью. Параметр V должен содержать численное значение денежной суммы в рублях. Сотые доли выражают копейки. Параметры RubFormat и CopFormat определяют формат записи соответственно рублей и копеек. Если CopFormat = nrNone, то сумма округляется до рублей и копейки не выводятся. Если RubFormat = nrNone, то рубли не выводятся, а к копейкам прибавляется число рублей, умноженное на 100. Если оба параметра равны nrNone, просто возвращается строка, содержащая число V. Константа nrShTriad комбинируется с другими константами с помощью побитовой операции 'or'. Возвращаемая строка начинается с большой буквы. Если денежная сумма отрицательная, строка заключается в круглые скобки.\r  nrNumShort  = 1  Краткий числовой формат: '475084 руб.' или '15 коп.'\r  nrShort     = 3  Краткий строчный формат: 'Пять руб.' или 'десять коп.'\r  nrNumFull   = 0  Полный числовой формат: '342 рубля' или '25 копеек'\r  nrFull      = 2  Полный строчный формат: 'Один рубль' или 'две копейки'\r  nrShTriad   = 4  Краткая запись названий триад: тыс., млн., ...\r  nrNone      = 8  Нет рублей, нет копеек или простая числовая запись"), rub);
-    R.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
+    Registry.AddGlobal(QStringLiteral("NumToRub"), QStringLiteral("function NumToRub(V: Currency; RubFormat: Integer = 2; CopFormat: Integer = 1): string"),
                 QStringLiteral("Obsolete"), QStringLiteral("Устаревшая процедура/функция, используйте Q_NumToRub"), rub);
-    R.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
+    Registry.AddGlobal(QStringLiteral("Q_NumToStr"), QStringLiteral("function Q_NumToStr(N: Integer; var S: string; FmtFlags: Integer = nsMale): Integer"),
                 cat, QStringLiteral("Сохраняет в строке S число, переданное параметром N, записанное словами (по-русски). Параметр FmtFlags задает способ преобразования числа в строку. Функция Q_NumToStr возвращает номер формы, в которой должно стоять следующее за данным числом слово. Строка S всегда заканчивается пробелом. Константы для параметра FmtFlags (их можно объединять с помощью 'or'):\r  nsMale    = 1  Мужской род\r  nsFemale  = 2  Женский род\r  nsMiddle  = 3  Средний род\r  nsFull    = 0  Полное название триад:  тысяча, миллион, ...\r  nsShort   = 4  Краткое название триад:  тыс., млн., ...\rВозвращаемые значения функции Q_NumToStr:\r  rfmFirst  = 1  Первая форма: 'один слон' или 'двадцать одна кошка'\r  rfmSecond = 2  Вторая форма: 'три слона' или 'четыре кошки'\r  rfmThird  = 3  Третья форма: 'шесть слонов' или 'восемь кошек'"), [](const TrCall &C) {
                     QString s;
                     const int form = Q_NumToStr(C.Int(0), s, int(C.Int(2, nsMale)));
                     C.SetVar(1, QJSValue(s));
                     return QJSValue(form);
                 });
-    R.AddGlobal(QStringLiteral("Q_GetDateStr"), QStringLiteral("function Q_GetDateStr(Date: TDateTime): string"), cat, QStringLiteral("Возвращает строку, представляющую дату Date по-русски. Например,'9 февраля 2000 г.'"),
+    Registry.AddGlobal(QStringLiteral("Q_GetDateStr"), QStringLiteral("function Q_GetDateStr(Date: TDateTime): string"), cat, QStringLiteral("Возвращает строку, представляющую дату Date по-русски. Например,'9 февраля 2000 г.'"),
                 [](const TrCall &C) {
                     const QJSValue v = C.Arg(0);
                     const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
                     return QJSValue(Q_GetDateStr(d));
                 });
-    R.AddGlobal(QStringLiteral("Q_GetMonthStr"), QStringLiteral("function Q_GetMonthStr(Date: TDateTime): string"), cat, QStringLiteral("Возвращает строку, представляющую месяц и год, соответствующие дате Date, записанную по-русски. Например, 'Февраль 2000 г.'"),
+    Registry.AddGlobal(QStringLiteral("Q_GetMonthStr"), QStringLiteral("function Q_GetMonthStr(Date: TDateTime): string"), cat, QStringLiteral("Возвращает строку, представляющую месяц и год, соответствующие дате Date, записанную по-русски. Например, 'Февраль 2000 г.'"),
                 [](const TrCall &C) {
                     const QJSValue v = C.Arg(0);
                     const QDate d = v.isDate() ? v.toDateTime().date() : QDate::fromString(v.toString(), QStringLiteral("dd.MM.yyyy"));
@@ -610,12 +610,12 @@ void RegisterReportsBindings(TrBindingRegistry &R)
             throw EbvxException(QStringLiteral("Аргумент %1: \"%2\" не дата").arg(I + 1).arg(v.toString()));
         return QDateTimeToDateTime(d);
     };
-    R.AddGlobal(QStringLiteral("FormatAge"),
+    Registry.AddGlobal(QStringLiteral("FormatAge"),
                 QStringLiteral("function FormatAge(const Birthday, Today: TDateTime; Short: Boolean = False; Format: TAgeFormat = afFull): string"),
                 cat, QStringLiteral("Возвращает возраст. Параметр Birthday должен быть меньше, чем параметр Today. Параметр Short указывает, нужно ли сокращать наименования (дней/д., месяцев/мес.). Параметр Format указывает способ форматирования возраста:\r  afFull        = 0  Полный формат (15 лет 7 месяцев 24 дня)\r  afRoundDays   = 1  Округление до месяца (15 лет 8 месяцев)\r  afRoundMonths = 2  Округление до года (16 лет)"), [dateArg](const TrCall &C) {
                     return QJSValue(FormatAge(dateArg(C, 0), dateArg(C, 1), C.Bool(2), TAgeFormat(C.Int(3, afFull))));
                 });
-    R.AddGlobal(QStringLiteral("DecodeAge"),
+    Registry.AddGlobal(QStringLiteral("DecodeAge"),
                 QStringLiteral("procedure DecodeAge(const Birthday, Today: TDateTime; out Years, Months, Days: Word)"), cat, QStringLiteral("Разбивает возраст от даты Birthday до даты Today на дни (Years), месяцы (Months) и дни (Days). Параметр Birthday должен быть меньше, чем параметр Today"),
                 [dateArg](const TrCall &C) {
                     int y = 0, m = 0, d = 0;
@@ -625,13 +625,13 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     C.SetVar(4, QJSValue(d));
                     return QJSValue();
                 });
-    R.AddGlobal(QStringLiteral("FormatDuration"), QStringLiteral("function FormatDuration(Seconds: Integer): string"), cat, QStringLiteral("Приведение длительности Seconds, заданной в секундах, в строку вида ч:мм:сс"),
+    Registry.AddGlobal(QStringLiteral("FormatDuration"), QStringLiteral("function FormatDuration(Seconds: Integer): string"), cat, QStringLiteral("Приведение длительности Seconds, заданной в секундах, в строку вида ч:мм:сс"),
                 [](const TrCall &C) { return QJSValue(FormatDuration(C.Int(0))); });
-    R.AddGlobal(QStringLiteral("GetNumDeclination"), QStringLiteral("function GetNumDeclination(Num: Integer): TNumDeclination"), cat,
+    Registry.AddGlobal(QStringLiteral("GetNumDeclination"), QStringLiteral("function GetNumDeclination(Num: Integer): TNumDeclination"), cat,
                 QStringLiteral("Возвращает склонение числа:\r  ndZero      = 0  ноль (слонов)\r  ndOne       = 1  один (слон)\r  ndTwo       = 2  два  (слона)"), [](const TrCall &C) { return QJSValue(int(GetNumDeclination(C.Int(0)))); });
     // Amounts go in as exact texts, as for Q_NumToRub: a JS fraction would lose kopecks.
     const QString fmt = QStringLiteral("ctFormat");
-    R.AddGlobal(QStringLiteral("FormatMoney"),
+    Registry.AddGlobal(QStringLiteral("FormatMoney"),
                 QStringLiteral("function FormatMoney(Value: Extended; const Currency: string; MajFormat: Integer = nrFull; "
                                "MinFormat: Integer = nrNumShort): string"),
                 fmt, QStringLiteral("Сумма в валюте справочника валют прописью; сумма передаётся текстом (\"1234.56\")"),
@@ -639,22 +639,22 @@ void RegisterReportsBindings(TrBindingRegistry &R)
                     return QJSValue(FormatMoney(Currency::FromRaw(AmountToRaw(C.Dec(0))), C.Str(1), int(C.Int(2, nrFull)),
                                                 int(C.Int(3, nrNumShort))));
                 });
-    R.AddGlobal(QStringLiteral("FormatMoneyEx"),
+    Registry.AddGlobal(QStringLiteral("FormatMoneyEx"),
                 QStringLiteral("function FormatMoneyEx(Value: Extended; const Currency: string; const Fmt: string = 'X (A) J Y k.'): string"),
                 fmt, QStringLiteral("Расширенное форматирование валюты. Возможные параметры для строки Fmt:\r X - числовое представление рублей (целой части)\r y - числовое представление копеек (дробной части)\r Y - числовое представление копеек с ведущим нулём\r YY - приведение рублей к копейкам\r A - строчная запись рублей\r a - то же (сокр. триады)\r B - строчная запись копеек\r b - то же (сокр. триады)\r BB - приведение рублей к копейкам\r bb - то же (сокр. триады)\r J - наименование валюты (рублей)\r j - сокр. наименование валюты (руб)\r K - наименование валюты (копеек)\r k - сокр. наименование валюты (коп)\rПример: для Value = 1234.06, Currency = 'RUR', Fmt = 'X (A) J Y k.' результат будет: '1234 (тысяча двести тридцать четыре) рубля 06 коп.'"),
                 [](const TrCall &C) {
                     return QJSValue(FormatMoneyEx(Currency::FromRaw(AmountToRaw(C.Dec(0))), C.Str(1),
                                                   C.Str(2, QStringLiteral("X (A) J Y k."))));
                 });
-    R.AddEnum(QStringLiteral("TAgeFormat"), QStringLiteral("afFull, afRoundDays, afRoundMonths"));
-    R.AddEnum(QStringLiteral("TNumDeclination"), QStringLiteral("ndZero, ndOne, ndTwo"));
+    Registry.AddEnum(QStringLiteral("TAgeFormat"), QStringLiteral("afFull, afRoundDays, afRoundMonths"));
+    Registry.AddEnum(QStringLiteral("TNumDeclination"), QStringLiteral("ndZero, ndOne, ndTwo"));
     for (auto [n, v] : {std::pair{"nsMale", nsMale}, std::pair{"nsFemale", nsFemale}, std::pair{"nsMiddle", nsMiddle},
                         std::pair{"nsShort", nsShort}, std::pair{"nrNumFull", nrNumFull}, std::pair{"nrNumShort", nrNumShort},
                         std::pair{"nrFull", nrFull}, std::pair{"nrShort", nrShort}, std::pair{"nrShTriad", nrShTriad},
                         std::pair{"nrNone", nrNone}}) {
-        R.AddConstant(QString::fromLatin1(n), v);
+        Registry.AddConstant(QString::fromLatin1(n), v);
     }
-    RegisterReportObjectBindings(R);
+    RegisterReportObjectBindings(Registry);
 }
 
 namespace {

@@ -60,18 +60,18 @@ QDateTime FromScriptDate(const TrCall &C, int I)
 
 } // namespace
 
-void RegisterSysUtilsBindings(TrBindingRegistry &R)
+void RegisterSysUtilsBindings(TrBindingRegistry &Registry)
 {
     const QString sys = QStringLiteral("SysUtils");
     // File dates are the seconds since 1970 that FileAge gives.
-    R.AddGlobal(QStringLiteral("FileDateToDateTime"), QStringLiteral("function FileDateToDateTime(FileDate: Integer): TDateTime"), sys,
+    Registry.AddGlobal(QStringLiteral("FileDateToDateTime"), QStringLiteral("function FileDateToDateTime(FileDate: Integer): TDateTime"), sys,
                 QStringLiteral("Converts a file date (as FileAge returns it) to a date-time"), [](const TrCall &C) {
                     return C.Engine()->toScriptValue(QDateTime::fromSecsSinceEpoch(C.Int(0)));
                 });
-    R.AddGlobal(QStringLiteral("DateTimeToFileDate"), QStringLiteral("function DateTimeToFileDate(DateTime: TDateTime): Integer"), sys,
+    Registry.AddGlobal(QStringLiteral("DateTimeToFileDate"), QStringLiteral("function DateTimeToFileDate(DateTime: TDateTime): Integer"), sys,
                 QStringLiteral("Converts a date-time to a file date"),
                 [](const TrCall &C) { return QJSValue(double(FromScriptDate(C, 0).toSecsSinceEpoch())); });
-    R.AddGlobal(QStringLiteral("FileSetDate"), QStringLiteral("function FileSetDate(const FileName: string; Age: Integer): Integer"), sys,
+    Registry.AddGlobal(QStringLiteral("FileSetDate"), QStringLiteral("function FileSetDate(const FileName: string; Age: Integer): Integer"), sys,
                 QStringLiteral("Sets the file's date; 0 when done, else an error code"), [](const TrCall &C) {
                     // Only a file of the run's own folder, as every file function of the scripts.
                     const auto *folder = static_cast<const QString *>(C.Bindings().Context(QStringLiteral("script-folder")));
@@ -81,12 +81,12 @@ void RegisterSysUtilsBindings(TrBindingRegistry &R)
                         return QJSValue(2); // no such file
                     return QJSValue(f.setFileTime(QDateTime::fromSecsSinceEpoch(C.Int(1)), QFileDevice::FileModificationTime) ? 0 : 5);
                 });
-    R.AddGlobal(QStringLiteral("ExpandUNCFileName"), QStringLiteral("function ExpandUNCFileName(const FileName: string): string"), sys,
+    Registry.AddGlobal(QStringLiteral("ExpandUNCFileName"), QStringLiteral("function ExpandUNCFileName(const FileName: string): string"), sys,
                 QStringLiteral("The fully qualified file name (no network drives here: as ExpandFileName)"), [](const TrCall &C) {
                     const auto *folder = static_cast<const QString *>(C.Bindings().Context(QStringLiteral("script-folder")));
                     return QJSValue(folder ? ConfinedPath(*folder, C.Str(0)) : QString());
                 });
-    R.AddGlobal(QStringLiteral("ExtractRelativePath"), QStringLiteral("function ExtractRelativePath(const BaseName, DestName: string): string"),
+    Registry.AddGlobal(QStringLiteral("ExtractRelativePath"), QStringLiteral("function ExtractRelativePath(const BaseName, DestName: string): string"),
                 sys, QStringLiteral("DestName relative to the folder of BaseName"), [](const TrCall &C) {
                     const QString base = C.Str(0), dest = C.Str(1);
                     // The folder of BaseName is what stands before its last delimiter.
@@ -97,10 +97,10 @@ void RegisterSysUtilsBindings(TrBindingRegistry &R)
                     return QJSValue(QDir::cleanPath(QDir(dir).relativeFilePath(dest)));
                 });
 
-    R.AddClass(QStringLiteral("TFormatSettingsClass"), QStringLiteral("TObject"));
+    Registry.AddClass(QStringLiteral("TFormatSettingsClass"), QStringLiteral("TObject"));
     const QString cls = QStringLiteral("TFormatSettingsClass");
-    auto prop = [&R, &cls](const char *Name, const char *Type, std::function<QJSValue(const QLocale &)> Read) {
-        R.AddProperty(cls, QLatin1String(Name), QLatin1String(Type),
+    auto prop = [&Registry, &cls](const char *Name, const char *Type, std::function<QJSValue(const QLocale &)> Read) {
+        Registry.AddProperty(cls, QLatin1String(Name), QLatin1String(Type),
                       [Read](const TrCall &C) { return Read(C.Self<TFormatSettingsObject>()->Locale); });
     };
     prop("CurrencyFormat", "Byte", [](const QLocale &L) { return QJSValue(CurrencyFormat(L)); });
@@ -125,7 +125,7 @@ void RegisterSysUtilsBindings(TrBindingRegistry &R)
     prop("ShortTimeFormat", "string", [](const QLocale &L) { return QJSValue(L.timeFormat(QLocale::ShortFormat)); });
     prop("LongTimeFormat", "string", [](const QLocale &L) { return QJSValue(L.timeFormat(QLocale::LongFormat)); });
     prop("TwoDigitYearCenturyWindow", "Word", [](const QLocale &) { return QJSValue(50); });
-    R.AddGlobal(QStringLiteral("FormatSettings"), QStringLiteral("function FormatSettings: TFormatSettingsClass"), sys,
+    Registry.AddGlobal(QStringLiteral("FormatSettings"), QStringLiteral("function FormatSettings: TFormatSettingsClass"), sys,
                 QStringLiteral("Региональные параметры операционной системы"), [](const TrCall &C) {
                     // Captured at the script's first call and kept for its run.
                     auto *held = C.Bindings().findChild<TFormatSettingsObject *>(QStringLiteral("FormatSettings"),

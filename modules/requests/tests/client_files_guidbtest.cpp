@@ -82,7 +82,7 @@ protected:
         TframeFiles::ChooseFile() = oldChooseFile;
         TframeFiles::ChooseFolder() = oldChooseFolder;
         TframeFiles::ShowDialog() = oldShowDialog;
-        TframeClientDocuments2::ShowDialog() = [](QDialog &D) { return D.exec(); };
+        TframeClientDocuments::ShowDialog() = [](QDialog &D) { return D.exec(); };
         Sql("delete from app_sec s using app_sec_objects o where o.obj_id = s.obj_id and o.obj_code = 'client_documents'");
         TbvxPermissions::Reset();
     }
@@ -144,7 +144,7 @@ TEST_F(ClientFilesUi, StoredFilesAndDocuments)
     EXPECT_EQ(frame->FLocal->ClientID(), client);
     ASSERT_EQ(frame->FLocal->tvList->topLevelItemCount(), 1);
     EXPECT_FALSE(frame->FLocal->acView->isEnabled());
-    TframeClientDocuments2::ShowDialog() = [&](QDialog &D) {
+    TframeClientDocuments::ShowDialog() = [&](QDialog &D) {
         auto &dlg = static_cast<TfrmClientDocument &>(D);
         dlg.edName->setText(QStringLiteral("Акт сверки"));
         dlg.edPath->setText(QStringLiteral("  ") + local.fileName() + QStringLiteral(" "));

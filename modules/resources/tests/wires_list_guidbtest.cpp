@@ -401,7 +401,7 @@ TEST(WireSearch, FindsByThePanelAndKeepsPresetsOutOfTheSettings)
     w.edMask->setText(u"200-250"_qs);
     w.ChooseSearchKind(0);
     w.Find();
-    EXPECT_EQ(w.frameClientWires->Rows().size(), 3);
+    EXPECT_EQ(w.Wires()->Rows().size(), 3);
     EXPECT_EQ(w.lbStatus->text(), u"Найдено ресурсов: 3"_qs);
     // "в т.ч. скрытые" only for free ones; a period button checks "За период:".
     w.ChooseSearchKind(2);
@@ -410,7 +410,7 @@ TEST(WireSearch, FindsByThePanelAndKeepsPresetsOutOfTheSettings)
     EXPECT_TRUE(w.rbKind[4]->isChecked());
     EXPECT_TRUE(w.rbPeriod[4]->isChecked());
     EXPECT_FALSE(w.chbShowHidden->isVisibleTo(&w));
-    EXPECT_EQ(w.frameClientWires->CWDisplayMode(), cwdAll); // nothing searched yet
+    EXPECT_EQ(w.Wires()->CWDisplayMode(), cwdAll); // nothing searched yet
     // The free search without a date fails with the list's message.
     w.ChooseSearchKind(2);
     w.edFromDT->SetValue(QVariant());
@@ -426,8 +426,8 @@ TEST(WireSearch, FindsByThePanelAndKeepsPresetsOutOfTheSettings)
     preset.show();
     EXPECT_TRUE(preset.IgnoreGlobalConfig);
     EXPECT_EQ(preset.SearchKind(), 0);
-    ASSERT_EQ(preset.frameClientWires->Rows().size(), 1);
-    EXPECT_EQ(preset.frameClientWires->Rows().first().Name, u"225"_qs);
+    ASSERT_EQ(preset.Wires()->Rows().size(), 1);
+    EXPECT_EQ(preset.Wires()->Rows().first().Name, u"225"_qs);
 }
 
 TEST(WirePicker, OffersTheGroupsTypesAndFocusesTheAskedOne)

@@ -42,7 +42,7 @@ protected:
     }
     void TearDown() override { FreeGlobalConfig(); }
     // Line and selection after one search.
-    static std::pair<int, QString> Search(TfrmTextView3 &V)
+    static std::pair<int, QString> Search(TfrmTextView &V)
     {
         V.SearchNextLine();
         const QTextCursor c = V.mmText->textCursor();
@@ -53,7 +53,7 @@ protected:
 
 TEST_F(SimpleViewer, SearchFindsLinesByTextOrWildcardAndRestartsOnEdit)
 {
-    TfrmTextView3 v;
+    TfrmTextView v;
     v.SetText(kText);
     struct Step
     {
@@ -109,7 +109,7 @@ TEST_F(SimpleViewer, SearchFindsLinesByTextOrWildcardAndRestartsOnEdit)
 TEST_F(SimpleViewer, SavesInTheEncodingOfTheFilter)
 {
     QTemporaryDir dir;
-    TfrmTextView3 v;
+    TfrmTextView v;
     struct Case
     {
         const char *name;
@@ -118,14 +118,14 @@ TEST_F(SimpleViewer, SavesInTheEncodingOfTheFilter)
         QByteArray bytes;
     };
     const Case cases[] = {
-        {"utf8 exactly the text", QStringLiteral("abc"), TfrmTextView3::sfUtf8, "abc"},
-        {"utf8 lines", QStringLiteral("я\nb"), TfrmTextView3::sfUtf8, "\xD1\x8F\r\nb"},
-        {"ansi lines end with crlf", QStringLiteral("abc"), TfrmTextView3::sfAnsi, "abc\r\n"},
-        {"ansi is cp1251", QStringLiteral("Ёж\nx"), TfrmTextView3::sfAnsi, "\xA8\xE6\r\nx\r\n"},
-        {"log files as ansi", QStringLiteral("a"), TfrmTextView3::sfLog, "a\r\n"},
-        {"unicode with bom", QStringLiteral("aЖ"), TfrmTextView3::sfUnicode,
+        {"utf8 exactly the text", QStringLiteral("abc"), TfrmTextView::sfUtf8, "abc"},
+        {"utf8 lines", QStringLiteral("я\nb"), TfrmTextView::sfUtf8, "\xD1\x8F\r\nb"},
+        {"ansi lines end with crlf", QStringLiteral("abc"), TfrmTextView::sfAnsi, "abc\r\n"},
+        {"ansi is cp1251", QStringLiteral("Ёж\nx"), TfrmTextView::sfAnsi, "\xA8\xE6\r\nx\r\n"},
+        {"log files as ansi", QStringLiteral("a"), TfrmTextView::sfLog, "a\r\n"},
+        {"unicode with bom", QStringLiteral("aЖ"), TfrmTextView::sfUnicode,
          QByteArray("\xFF\xFE" "a\x00\x16\x04\r\x00\n\x00", 10)},
-        {"empty text empty file", QString(), TfrmTextView3::sfAnsi, ""},
+        {"empty text empty file", QString(), TfrmTextView::sfAnsi, ""},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
@@ -142,7 +142,7 @@ TEST_F(SimpleViewer, FontAndWordWrapAreKeptPerOwnerAndWindow)
     QWidget owner;
     owner.setObjectName(QStringLiteral("frmNotification"));
     {
-        TfrmTextView3 v(&owner);
+        TfrmTextView v(&owner);
         EXPECT_EQ(v.SectionName(), QStringLiteral("frmNotification\\frmTextView3"));
         EXPECT_TRUE(v.tbiWordWrap->isChecked());
         EXPECT_EQ(v.mmText->lineWrapMode(), QPlainTextEdit::WidgetWidth);
@@ -155,7 +155,7 @@ TEST_F(SimpleViewer, FontAndWordWrapAreKeptPerOwnerAndWindow)
     // A new store reads what the window left in the files.
     CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test"));
     EXPECT_EQ(GlobalConfig()->ReadInteger(QStringLiteral("frmNotification\\frmTextView3"), QStringLiteral("wordwrap"), -1), 0);
-    TfrmTextView3 again(&owner);
+    TfrmTextView again(&owner);
     EXPECT_FALSE(again.tbiWordWrap->isChecked());
     EXPECT_EQ(again.mmText->lineWrapMode(), QPlainTextEdit::NoWrap);
     EXPECT_EQ(again.mmText->font().pointSize(), 13);
@@ -164,7 +164,7 @@ TEST_F(SimpleViewer, FontAndWordWrapAreKeptPerOwnerAndWindow)
 TEST_F(SimpleViewer, WorksWithoutSettingsStore)
 {
     ASSERT_EQ(GlobalConfig(), nullptr);
-    TfrmTextView3 v;
+    TfrmTextView v;
     EXPECT_TRUE(v.SectionName().isEmpty());
     v.SetText(QStringLiteral("one\ntwo"));
     v.SetWordWrap(false);
@@ -174,7 +174,7 @@ TEST_F(SimpleViewer, WorksWithoutSettingsStore)
 
 TEST_F(SimpleViewer, SimpleTextViewShot)
 {
-    TfrmTextView3 v;
+    TfrmTextView v;
     v.setWindowTitle(QStringLiteral("Результат отправки уведомления"));
     v.SetText(kText + QStringLiteral("\nотправлено: 12 из 12 адресатов, ошибок нет"));
     v.show();

@@ -49,9 +49,9 @@ protected:
     }
     QString Path(const QString &Name) { return dir.filePath(Name); }
     // A shown viewer with one tab per text (streams).
-    std::unique_ptr<TfrmTextView2> Viewer(const QStringList &Texts)
+    std::unique_ptr<TfrmTextFilesViewer> Viewer(const QStringList &Texts)
     {
-        auto v = std::make_unique<TfrmTextView2>();
+        auto v = std::make_unique<TfrmTextFilesViewer>();
         for (int i = 0; i < Texts.size(); ++i) {
             auto *buf = new QBuffer(v.get());
             buf->setData(ToAnsi(Texts[i]));
@@ -184,7 +184,7 @@ TEST_F(TextViewer, RtfIsShownAsItsTextAndSavedAsRtf)
 
 TEST_F(TextViewer, StreamTabsLoadErrorsAndSaveAs)
 {
-    auto v = std::make_unique<TfrmTextView2>();
+    auto v = std::make_unique<TfrmTextFilesViewer>();
     QFile missing(Path("no/such/file"));
     v->AddEditor(QStringLiteral("Поток"), QString(), QString(), &missing);
     v->show();
@@ -292,7 +292,7 @@ TEST_F(TextViewer, PrintPaginatesWithHeaderFromPageTwoAndFooterOnEveryPage)
 
 TEST_F(TextViewer, MacrosExpandInOrder)
 {
-    TfrmTextView2 v;
+    TfrmTextFilesViewer v;
     v.ClientName = QStringLiteral("K&p");
     const QString date = QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy"));
     EXPECT_EQ(v.ExpandMacros(QStringLiteral("&p/&p &c &d"), 3), QStringLiteral("3/3 K&p ") + date);

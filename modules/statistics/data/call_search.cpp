@@ -203,18 +203,18 @@ QStringList TCallSearch::ShownAtFirst(bool AGrouped, const QString &AServiceClas
     return out;
 }
 
-TCallColumns::TCallColumns(const TStatTable &T)
-    : Kind(T.ColumnIndex(QStringLiteral("kind"))), CallDt(T.ColumnIndex(QStringLiteral("call_dt"))),
-      CallId(T.ColumnIndex(QStringLiteral("call_id"))), Source(T.ColumnIndex(QStringLiteral("source"))),
-      Wire(T.ColumnIndex(QStringLiteral("wire"))), Phone(T.ColumnIndex(QStringLiteral("phone"))),
-      CallType(T.ColumnIndex(QStringLiteral("call_type"))), Value(T.ColumnIndex(QStringLiteral("value"))),
-      RatedValue(T.ColumnIndex(QStringLiteral("rated_value"))), Cost(T.ColumnIndex(QStringLiteral("cost"))),
-      Currency(T.ColumnIndex(QStringLiteral("currency"))), Zone(T.ColumnIndex(QStringLiteral("zone"))),
-      Client(T.ColumnIndex(QStringLiteral("client"))), Service(T.ColumnIndex(QStringLiteral("service_id"))),
-      Reason(T.ColumnIndex(QStringLiteral("reason"))), ExtIn(T.ColumnIndex(QStringLiteral("ext_in"))),
-      ExtOut(T.ColumnIndex(QStringLiteral("ext_out"))), Hwa(T.ColumnIndex(QStringLiteral("hwa"))),
-      Flags(T.ColumnIndex(QStringLiteral("flags"))), Duration(T.ColumnIndex(QStringLiteral("duration"))),
-      Speed(T.ColumnIndex(QStringLiteral("speed"))), CallsCount(T.ColumnIndex(QStringLiteral("calls_count")))
+TCallColumns::TCallColumns(const TStatTable &ATable)
+    : Kind(ATable.ColumnIndex(QStringLiteral("kind"))), CallDt(ATable.ColumnIndex(QStringLiteral("call_dt"))),
+      CallId(ATable.ColumnIndex(QStringLiteral("call_id"))), Source(ATable.ColumnIndex(QStringLiteral("source"))),
+      Wire(ATable.ColumnIndex(QStringLiteral("wire"))), Phone(ATable.ColumnIndex(QStringLiteral("phone"))),
+      CallType(ATable.ColumnIndex(QStringLiteral("call_type"))), Value(ATable.ColumnIndex(QStringLiteral("value"))),
+      RatedValue(ATable.ColumnIndex(QStringLiteral("rated_value"))), Cost(ATable.ColumnIndex(QStringLiteral("cost"))),
+      Currency(ATable.ColumnIndex(QStringLiteral("currency"))), Zone(ATable.ColumnIndex(QStringLiteral("zone"))),
+      Client(ATable.ColumnIndex(QStringLiteral("client"))), Service(ATable.ColumnIndex(QStringLiteral("service_id"))),
+      Reason(ATable.ColumnIndex(QStringLiteral("reason"))), ExtIn(ATable.ColumnIndex(QStringLiteral("ext_in"))),
+      ExtOut(ATable.ColumnIndex(QStringLiteral("ext_out"))), Hwa(ATable.ColumnIndex(QStringLiteral("hwa"))),
+      Flags(ATable.ColumnIndex(QStringLiteral("flags"))), Duration(ATable.ColumnIndex(QStringLiteral("duration"))),
+      Speed(ATable.ColumnIndex(QStringLiteral("speed"))), CallsCount(ATable.ColumnIndex(QStringLiteral("calls_count")))
 {
 }
 

@@ -32,10 +32,10 @@ bool TFlowSearchParams::BySessions() const
            || !ReceiverLogin.trimmed().isEmpty();
 }
 
-QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParams &P)
+QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParams &AParams)
 {
     const QString fmt = QStringLiteral("yyyy-MM-dd HH:mm:ss");
-    if (P.BySessions()) {
+    if (AParams.BySessions()) {
         std::unique_ptr<TbuDBRecords> r = ADB->Select(
             QStringLiteral("select file_id, file_name, source_id, source_collector_ip,"
                            " to_char(beg_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS'), src_ip, dst_ip,"
@@ -43,9 +43,9 @@ QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParam
                            " from bvx_netflow.files_by_sessions(cast(:1 as timestamp), cast(:2 as timestamp),"
                            " cast(:3 as bigint[]), cast(:4 as bigint[]), cast(:5 as bigint[]), cast(:6 as bigint[]), :7, :8)"),
             TbuDBQueryOptions(),
-            QVariantList{DtText(P.From), DtText(P.To), ArrayText(P.SourceIds), ArrayText(P.FileIds),
-                         ArrayText(P.SenderSessions), ArrayText(P.ReceiverSessions), P.SenderLogin.trimmed(),
-                         P.ReceiverLogin.trimmed()});
+            QVariantList{DtText(AParams.From), DtText(AParams.To), ArrayText(AParams.SourceIds), ArrayText(AParams.FileIds),
+                         ArrayText(AParams.SenderSessions), ArrayText(AParams.ReceiverSessions), AParams.SenderLogin.trimmed(),
+                         AParams.ReceiverLogin.trimmed()});
         QList<TFlowFile> files;
         for (; !r->Eof(); r->Next()) {
             TFlowFile f;
@@ -73,8 +73,8 @@ QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParam
                        " from bvx_netflow.files(cast(:1 as timestamp), cast(:2 as timestamp), cast(:3 as char),"
                        " cast(:4 as bigint[]), cast(:5 as bigint[]))"),
         TbuDBQueryOptions(),
-        QVariantList{DtText(P.From), DtText(P.To), QString(QChar(char(P.Kind))), ArrayText(P.SourceIds),
-                     ArrayText(P.FileIds)});
+        QVariantList{DtText(AParams.From), DtText(AParams.To), QString(QChar(char(AParams.Kind))), ArrayText(AParams.SourceIds),
+                     ArrayText(AParams.FileIds)});
     QList<TFlowFile> files;
     for (; !r->Eof(); r->Next()) {
         TFlowFile f;
@@ -150,25 +150,25 @@ qint64 TFlowSearch::FetchLines(TbuDBConnection *ADB, const std::function<void(QB
     }
 }
 
-QString TFlowSearch::Expression(const TFlowFilterInputs &F)
+QString TFlowSearch::Expression(const TFlowFilterInputs &AFilters)
 {
-    const QString bad = HostileFilterText({{QStringLiteral("Отправители"), F.SenderIPs},
-                                           {QStringLiteral("Получатели"), F.ReceiverIPs},
-                                           {QStringLiteral("Интерфейс отправителя"), F.SenderIntf},
-                                           {QStringLiteral("Интерфейс получателя"), F.ReceiverIntf},
-                                           {QStringLiteral("Авт. система отправителя"), F.SenderAS},
-                                           {QStringLiteral("Авт. система получателя"), F.ReceiverAS},
-                                           {QStringLiteral("Протокол"), F.Protocol}});
+    const QString bad = HostileFilterText({{QStringLiteral("Отправители"), AFilters.SenderIPs},
+                                           {QStringLiteral("Получатели"), AFilters.ReceiverIPs},
+                                           {QStringLiteral("Интерфейс отправителя"), AFilters.SenderIntf},
+                                           {QStringLiteral("Интерфейс получателя"), AFilters.ReceiverIntf},
+                                           {QStringLiteral("Авт. система отправителя"), AFilters.SenderAS},
+                                           {QStringLiteral("Авт. система получателя"), AFilters.ReceiverAS},
+                                           {QStringLiteral("Протокол"), AFilters.Protocol}});
     if (!bad.isEmpty())
         throw EbvxException(QStringLiteral("Недопустимый символ в условии отбора (") + bad + QLatin1Char(')'));
-    return FlowFilter::BuildRecordFilter(F);
+    return FlowFilter::BuildRecordFilter(AFilters);
 }
 
-void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSearchResult &AResult,
+void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &AParams, TFlowSearchResult &AResult,
                       const std::function<void(const QString &, int, int)> &AProgress,
                       const std::function<void(qint64)> &APiece)
 {
-    QString expr = Expression(P.Filters);
+    QString expr = Expression(AParams.Filters);
     // The protocol, its folder and its script are checked before anything runs, in that order.
     const QVariant cfg = ADB->Select(
         QStringLiteral("select coalesce(max(case when ss.use_last_dt then 1 else 0 end), 0), coalesce(max(ss.cdr_file_ext), ''),"
@@ -193,25 +193,25 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
     const bool debug = DbgWindowExists();
     if (debug)
         DbgOut(QStringLiteral("Получение списка файлов..."));
-    const QList<TFlowFile> files = Files(ADB, P);
+    const QList<TFlowFile> files = Files(ADB, AParams);
     if (files.isEmpty())
         throw EbvxException(QStringLiteral("Информация за данный период отсутствует"));
     int i = 0;
     for (const TFlowFile &f : files) {
         ++i;
         TFlowReadOptions o;
-        o.Kind = P.Kind;
+        o.Kind = AParams.Kind;
         o.FileId = f.FileId;
-        o.FilterByTime = !P.DontFilterByTime;
+        o.FilterByTime = !AParams.DontFilterByTime;
         o.UseLastDt = useLast;
         o.Zone = zone;
-        o.FileStart = TFlowOutputReader::ToUnix(f.StartDt.isValid() ? f.StartDt : P.From, zone);
-        o.FileStop = TFlowOutputReader::ToUnix(f.StopDt.isValid() ? f.StopDt : P.To, zone);
+        o.FileStart = TFlowOutputReader::ToUnix(f.StartDt.isValid() ? f.StartDt : AParams.From, zone);
+        o.FileStop = TFlowOutputReader::ToUnix(f.StopDt.isValid() ? f.StopDt : AParams.To, zone);
         if (debug)
             DbgOut(QStringLiteral("file_id: %1").arg(f.FileId));
-        if (P.BySessions()) {
+        if (AParams.BySessions()) {
             // The sessions' addresses join the typed ones, for this file only.
-            TFlowFilterInputs in = P.Filters;
+            TFlowFilterInputs in = AParams.Filters;
             in.SenderIPs = DelimitedIPList(in.SenderIPs, f.SrcIp);
             in.ReceiverIPs = DelimitedIPList(in.ReceiverIPs, f.DstIp);
             if (debug) {
@@ -220,16 +220,16 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
             }
             expr = Expression(in);
         }
-        const qint64 start = P.DontFilterByTime ? 0 : o.FileStart;
-        const qint64 end = P.DontFilterByTime ? 2147483647 : o.FileStop;
-        if (debug && !P.DontFilterByTime) {
+        const qint64 start = AParams.DontFilterByTime ? 0 : o.FileStart;
+        const qint64 end = AParams.DontFilterByTime ? 2147483647 : o.FileStop;
+        if (debug && !AParams.DontFilterByTime) {
             const QString fmt = QString::fromLatin1("dd.MM.yyyy HH:mm:ss");
             DbgOut(QStringLiteral("{START_TIME}: ") + TFlowOutputReader::FromUnix(start, zone).toString(fmt));
             DbgOut(QStringLiteral("{END_TIME}: ") + TFlowOutputReader::FromUnix(end, zone).toString(fmt));
         }
         QElapsedTimer ticks;
         ticks.start();
-        QString readName = FlowFileName(f.FileName, P.Kind);
+        QString readName = FlowFileName(f.FileName, AParams.Kind);
         if (AProgress)
             AProgress(readName, i, int(files.size()));
         bool ok = false;
@@ -240,9 +240,9 @@ void TFlowSearch::Run(TbuDBConnection *ADB, const TFlowSearchParams &P, TFlowSea
             const QVariantList res =
                 ADB->Select(QStringLiteral("select line_count, read_name, error_text from bvx_netflow.search(:1, "
                                            "cast(:2 as char), cast(:3 as boolean), :4, :5, :6, :7)"),
-                            QVariantList{f.FileId, QString(QChar(char(P.Kind))), attempt == 1 ? QStringLiteral("true")
+                            QVariantList{f.FileId, QString(QChar(char(AParams.Kind))), attempt == 1 ? QStringLiteral("true")
                                                                                           : QStringLiteral("false"),
-                                         P.Aggregate ? QStringLiteral("CALC") : QStringLiteral("SHOW"), start, end, expr})
+                                         AParams.Aggregate ? QStringLiteral("CALC") : QStringLiteral("SHOW"), start, end, expr})
                     .toList();
             readName = res.value(1).toString();
             why = res.value(2).toString();
@@ -297,30 +297,30 @@ QString KindCode(TFlowFileKind AKind)
 
 } // namespace
 
-QString TFlowSearch::TemplateText(const TFlowTemplate &T)
+QString TFlowSearch::TemplateText(const TFlowTemplate &ATemplate)
 {
     QString out;
     const auto line = [&out](const char *AName, const QString &AValue) {
         out += TSearchTemplates::Line(QString::fromLatin1(AName), AValue);
     };
-    line("Period.Type", QString::number(T.PeriodType));
-    if (T.PeriodType == -13) {
-        line("Period.From", T.From.toString(QString::fromLatin1(kDtFormat)));
-        line("Period.To", T.To.toString(QString::fromLatin1(kDtFormat)));
+    line("Period.Type", QString::number(ATemplate.PeriodType));
+    if (ATemplate.PeriodType == -13) {
+        line("Period.From", ATemplate.From.toString(QString::fromLatin1(kDtFormat)));
+        line("Period.To", ATemplate.To.toString(QString::fromLatin1(kDtFormat)));
     }
-    line("Type", KindCode(T.Kind));
+    line("Type", KindCode(ATemplate.Kind));
     QStringList ids;
-    for (qint64 id : T.SourceIds)
+    for (qint64 id : ATemplate.SourceIds)
         ids << QString::number(id);
     line("Sources", ids.join(QLatin1Char(',')));
-    line("Sender.IP", T.Filters.SenderIPs);
-    line("Sender.Intf", T.Filters.SenderIntf);
-    line("Sender.AS", T.Filters.SenderAS);
-    line("Dest.IP", T.Filters.ReceiverIPs);
-    line("Dest.Intf", T.Filters.ReceiverIntf);
-    line("Dest.AS", T.Filters.ReceiverAS);
-    line("Protocol", T.Filters.Protocol);
-    if (T.Aggregate)
+    line("Sender.IP", ATemplate.Filters.SenderIPs);
+    line("Sender.Intf", ATemplate.Filters.SenderIntf);
+    line("Sender.AS", ATemplate.Filters.SenderAS);
+    line("Dest.IP", ATemplate.Filters.ReceiverIPs);
+    line("Dest.Intf", ATemplate.Filters.ReceiverIntf);
+    line("Dest.AS", ATemplate.Filters.ReceiverAS);
+    line("Protocol", ATemplate.Filters.Protocol);
+    if (ATemplate.Aggregate)
         line("Aggregate", QStringLiteral("1"));
     return out;
 }
@@ -362,18 +362,18 @@ TFlowTemplate TFlowSearch::FromTemplate(const QString &AText, const QList<qint64
     return t;
 }
 
-QString TFlowSearch::TemplateDescription(const TFlowTemplate &T, const QString &ASourcesSummary)
+QString TFlowSearch::TemplateDescription(const TFlowTemplate &ATemplate, const QString &ASourcesSummary)
 {
     QStringList l;
-    if (T.PeriodType == -13) {
-        l << QStringLiteral("Данные за ") + T.From.toString(QString::fromLatin1(kDtFormat)) + QStringLiteral(" - ")
-                 + T.To.toString(QString::fromLatin1(kDtFormat));
-    } else if (T.PeriodType < 0 && T.PeriodType >= -12) {
-        l << QStringLiteral("Данные за ") + QLocale(QLocale::Russian).standaloneMonthName(-T.PeriodType) + QLatin1Char(' ')
-                 + QString::number(T.From.isValid() ? T.From.date().year() : QDate::currentDate().year());
+    if (ATemplate.PeriodType == -13) {
+        l << QStringLiteral("Данные за ") + ATemplate.From.toString(QString::fromLatin1(kDtFormat)) + QStringLiteral(" - ")
+                 + ATemplate.To.toString(QString::fromLatin1(kDtFormat));
+    } else if (ATemplate.PeriodType < 0 && ATemplate.PeriodType >= -12) {
+        l << QStringLiteral("Данные за ") + QLocale(QLocale::Russian).standaloneMonthName(-ATemplate.PeriodType) + QLatin1Char(' ')
+                 + QString::number(ATemplate.From.isValid() ? ATemplate.From.date().year() : QDate::currentDate().year());
     }
-    l << (T.Kind == ffkProcessed ? QStringLiteral("Обработанные")
-                                 : T.Kind == ffkIgnored ? QStringLiteral("Исключения") : QStringLiteral("Неизвестные"));
+    l << (ATemplate.Kind == ffkProcessed ? QStringLiteral("Обработанные")
+                                 : ATemplate.Kind == ffkIgnored ? QStringLiteral("Исключения") : QStringLiteral("Неизвестные"));
     if (!ASourcesSummary.isEmpty())
         l << ASourcesSummary;
     const auto list = [&l](const QString &ACaption, const QString &AList) {
@@ -384,13 +384,13 @@ QString TFlowSearch::TemplateDescription(const TFlowTemplate &T, const QString &
         if (!AText.isEmpty())
             l << ACaption + AText;
     };
-    list(QStringLiteral("IP-адреса отправителей"), T.Filters.SenderIPs);
-    field(QStringLiteral("Интерфейс отправителей: "), T.Filters.SenderIntf);
-    field(QStringLiteral("Авт. система отправителей: "), T.Filters.SenderAS);
-    list(QStringLiteral("IP-адреса получателей"), T.Filters.ReceiverIPs);
-    field(QStringLiteral("Интерфейс получателей: "), T.Filters.ReceiverIntf);
-    field(QStringLiteral("Авт. система получателей: "), T.Filters.ReceiverAS);
-    if (T.Aggregate)
+    list(QStringLiteral("IP-адреса отправителей"), ATemplate.Filters.SenderIPs);
+    field(QStringLiteral("Интерфейс отправителей: "), ATemplate.Filters.SenderIntf);
+    field(QStringLiteral("Авт. система отправителей: "), ATemplate.Filters.SenderAS);
+    list(QStringLiteral("IP-адреса получателей"), ATemplate.Filters.ReceiverIPs);
+    field(QStringLiteral("Интерфейс получателей: "), ATemplate.Filters.ReceiverIntf);
+    field(QStringLiteral("Авт. система получателей: "), ATemplate.Filters.ReceiverAS);
+    if (ATemplate.Aggregate)
         l << QStringLiteral("Данные агрегируются");
     return l.join(QStringLiteral("\r\n"));
 }

@@ -64,21 +64,21 @@ qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber
     return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
 }
 
-QString TGroupedStats::TemplateText(const TGroupedParams &P)
+QString TGroupedStats::TemplateText(const TGroupedParams &AParams)
 {
     QStringList l;
     const auto dt = [](const QDateTime &D) { return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
     QStringList days, services;
-    for (int d : P.Days)
+    for (int d : AParams.Days)
         days << QString::number(d);
-    for (qint64 s : P.ServiceIds)
+    for (qint64 s : AParams.ServiceIds)
         services << QString::number(s);
-    l << QStringLiteral("AccountType=%1").arg(int(P.AccountType)) << QStringLiteral("Period.From=") + dt(P.PeriodFrom)
-      << QStringLiteral("Period.To=") + dt(P.PeriodTo) << QStringLiteral("Days=") + days.join(u',')
-      << QStringLiteral("ServiceClass=") + P.ServiceClass << QStringLiteral("CallTypes=") + P.CallTypes.join(QString())
-      << QStringLiteral("Services=") + services.join(u',') << QStringLiteral("Groupby=") + P.GroupFields.join(u',');
-    if (P.DiffMode)
-        l << QStringLiteral("Period2.From=") + dt(P.Period2From) << QStringLiteral("Period2.To=") + dt(P.Period2To);
+    l << QStringLiteral("AccountType=%1").arg(int(AParams.AccountType)) << QStringLiteral("Period.From=") + dt(AParams.PeriodFrom)
+      << QStringLiteral("Period.To=") + dt(AParams.PeriodTo) << QStringLiteral("Days=") + days.join(u',')
+      << QStringLiteral("ServiceClass=") + AParams.ServiceClass << QStringLiteral("CallTypes=") + AParams.CallTypes.join(QString())
+      << QStringLiteral("Services=") + services.join(u',') << QStringLiteral("Groupby=") + AParams.GroupFields.join(u',');
+    if (AParams.DiffMode)
+        l << QStringLiteral("Period2.From=") + dt(AParams.Period2From) << QStringLiteral("Period2.To=") + dt(AParams.Period2To);
     return l.join(u'\n');
 }
 

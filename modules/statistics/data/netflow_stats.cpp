@@ -22,27 +22,27 @@ QString DtText(const QDateTime &ADt) { return ADt.toString(QStringLiteral("yyyy-
 
 } // namespace
 
-QString TNetflowStats::Table(const TNetflowParams &P)
+QString TNetflowStats::Table(const TNetflowParams &AParams)
 {
-    QString t = P.ByService ? QStringLiteral("stat_nf_srv") : QStringLiteral("stat_nf");
-    if (P.Mode == snmDays)
+    QString t = AParams.ByService ? QStringLiteral("stat_nf_srv") : QStringLiteral("stat_nf");
+    if (AParams.Mode == snmDays)
         t += QStringLiteral("_days");
-    else if (P.Mode == snmMonths)
+    else if (AParams.Mode == snmMonths)
         t += QStringLiteral("_months");
     return t;
 }
 
-QPair<QDateTime, QDateTime> TNetflowStats::Bounds(const TNetflowParams &P)
+QPair<QDateTime, QDateTime> TNetflowStats::Bounds(const TNetflowParams &AParams)
 {
-    const QDate f = P.PeriodFrom.date(), t = P.PeriodTo.date();
-    switch (P.Mode) {
+    const QDate f = AParams.PeriodFrom.date(), t = AParams.PeriodTo.date();
+    switch (AParams.Mode) {
     case snmDays: return {QDateTime(f, QTime(0, 0)), QDateTime(t.addDays(1), QTime(0, 0))};
     case snmMonths:
         return {QDateTime(QDate(f.year(), f.month(), 1), QTime(0, 0)),
                 QDateTime(QDate(t.year(), t.month(), 1).addMonths(1), QTime(0, 0))};
     default:
-        return {QDateTime(f, QTime(P.PeriodFrom.time().hour(), 0)),
-                QDateTime(t, QTime(P.PeriodTo.time().hour(), 0)).addSecs(3600)};
+        return {QDateTime(f, QTime(AParams.PeriodFrom.time().hour(), 0)),
+                QDateTime(t, QTime(AParams.PeriodTo.time().hour(), 0)).addSecs(3600)};
     }
 }
 
@@ -86,36 +86,36 @@ QList<TStatColumn> TNetflowStats::Columns(bool AByService)
     return c;
 }
 
-TCallQuery TNetflowStats::BuildQuery(const TNetflowParams &P)
+TCallQuery TNetflowStats::BuildQuery(const TNetflowParams &AParams)
 {
     QVariantList binds;
     const auto bind = [&binds](const QVariant &V) {
         binds << V;
         return QLatin1Char(':') + QString::number(binds.size());
     };
-    const QPair<QDateTime, QDateTime> r = Bounds(P);
+    const QPair<QDateTime, QDateTime> r = Bounds(AParams);
     const QString from = bind(DtText(r.first)), to = bind(DtText(r.second));
     // The resources of the period that pass the filters.
     QStringList w;
     w << QStringLiteral("(cw.begin_dt is null or cw.begin_dt < cast(%1 as timestamp))").arg(to)
       << QStringLiteral("(cw.end_dt is null or cw.end_dt >= cast(%1 as timestamp))").arg(from);
-    const QString lo = ParseIPv4(P.FromIP), hi = ParseIPv4(P.ToIP);
+    const QString lo = ParseIPv4(AParams.FromIP), hi = ParseIPv4(AParams.ToIP);
     if (!lo.isEmpty())
         w << QStringLiteral("cwe.range_to >= ip_to_num(%1)").arg(bind(lo));
     if (!hi.isEmpty())
         w << QStringLiteral("cwe.range_from <= ip_to_num(%1)").arg(bind(hi));
-    if (!P.SourceIds.isEmpty())
-        w << QStringLiteral("cw.source_id = any (cast(%1 as bigint[]))").arg(bind(Array(P.SourceIds)));
-    if (!P.WireIds.isEmpty())
-        w << QStringLiteral("cw.wire_id = any (cast(%1 as bigint[]))").arg(bind(Array(P.WireIds)));
-    const QString fmt = P.Mode == snmHours ? QStringLiteral("YYYY-MM-DD HH24:MI")
-                        : P.Mode == snmDays ? QStringLiteral("YYYY-MM-DD")
+    if (!AParams.SourceIds.isEmpty())
+        w << QStringLiteral("cw.source_id = any (cast(%1 as bigint[]))").arg(bind(Array(AParams.SourceIds)));
+    if (!AParams.WireIds.isEmpty())
+        w << QStringLiteral("cw.wire_id = any (cast(%1 as bigint[]))").arg(bind(Array(AParams.WireIds)));
+    const QString fmt = AParams.Mode == snmHours ? QStringLiteral("YYYY-MM-DD HH24:MI")
+                        : AParams.Mode == snmDays ? QStringLiteral("YYYY-MM-DD")
                                             : QStringLiteral("YYYY-MM");
-    const QString cols = P.ByService
+    const QString cols = AParams.ByService
                              ? QStringLiteral("coalesce(np.code, cast(sn.protocol as text)), sn.port")
                              : QStringLiteral("sn.src, sn.dest");
-    const QString join = P.ByService ? QStringLiteral(" left join nf_protocols np on np.protocol = sn.protocol") : QString();
-    const QString tail = P.ByService ? QStringLiteral(", sn.file_id") : QString();
+    const QString join = AParams.ByService ? QStringLiteral(" left join nf_protocols np on np.protocol = sn.protocol") : QString();
+    const QString tail = AParams.ByService ? QStringLiteral(", sn.file_id") : QString();
     TCallQuery q;
     q.Sql = QStringLiteral(
                 "select to_char(sn.call_dt, '%1'), sn.wire_id, w.name, sn.route,"
@@ -125,16 +125,16 @@ TCallQuery TNetflowStats::BuildQuery(const TNetflowParams &P)
                 " and sn.wire_id in (select cw.wire_id from client_wires cw"
                 " left join client_wires_ext cwe on cwe.wire_id = cw.wire_id where %7)"
                 " order by sn.call_dt, w.name, sn.wire_id, sn.dir, 6, 7")
-                .arg(fmt, cols, Table(P), join, from, to, w.join(QStringLiteral(" and ")), tail);
+                .arg(fmt, cols, Table(AParams), join, from, to, w.join(QStringLiteral(" and ")), tail);
     q.Binds = binds;
     return q;
 }
 
-TStatTable TNetflowStats::Load(TbuDBConnection *ADB, const TNetflowParams &P)
+TStatTable TNetflowStats::Load(TbuDBConnection *ADB, const TNetflowParams &AParams)
 {
     TStatTable t;
-    t.Columns = Columns(P.ByService);
-    const TCallQuery q = BuildQuery(P);
+    t.Columns = Columns(AParams.ByService);
+    const TCallQuery q = BuildQuery(AParams);
     std::unique_ptr<TbuDBRecords> r = ADB->Select(q.Sql, TbuDBQueryOptions(), q.Binds);
     const int n = t.Columns.size();
     for (; !r->Eof(); r->Next()) {
@@ -174,15 +174,15 @@ QList<qint64> SplitIds(const QString &AText)
 
 } // namespace
 
-QString TNetflowStats::TemplateText(const TNetflowParams &P)
+QString TNetflowStats::TemplateText(const TNetflowParams &AParams)
 {
     const auto dt = [](const QDateTime &D) { return D.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")); };
     QStringList l;
-    l << QStringLiteral("StatNetFlowType=%1").arg(int(P.Mode)) << QStringLiteral("ByService=%1").arg(P.ByService ? 1 : 0)
-      << QStringLiteral("Period.Type=-13") << QStringLiteral("Period.From=") + dt(P.PeriodFrom)
-      << QStringLiteral("Period.To=") + dt(P.PeriodTo) << QStringLiteral("Sources=") + JoinIds(P.SourceIds)
-      << QStringLiteral("Wires=") + JoinIds(P.WireIds) << QStringLiteral("FromIP=") + P.FromIP.trimmed()
-      << QStringLiteral("ToIP=") + P.ToIP.trimmed();
+    l << QStringLiteral("StatNetFlowType=%1").arg(int(AParams.Mode)) << QStringLiteral("ByService=%1").arg(AParams.ByService ? 1 : 0)
+      << QStringLiteral("Period.Type=-13") << QStringLiteral("Period.From=") + dt(AParams.PeriodFrom)
+      << QStringLiteral("Period.To=") + dt(AParams.PeriodTo) << QStringLiteral("Sources=") + JoinIds(AParams.SourceIds)
+      << QStringLiteral("Wires=") + JoinIds(AParams.WireIds) << QStringLiteral("FromIP=") + AParams.FromIP.trimmed()
+      << QStringLiteral("ToIP=") + AParams.ToIP.trimmed();
     return l.join(u'\n');
 }
 

@@ -34,7 +34,7 @@ QString LikeOfMask(const QString &AMask)
 
 } // namespace
 
-QList<TRadSession> TRadSessions::Load(TbuDBConnection *ADB, const TRadSessionsQuery &Q)
+QList<TRadSession> TRadSessions::Load(TbuDBConnection *ADB, const TRadSessionsQuery &AQuery)
 {
     QVariantList binds;
     auto bind = [&binds](const QVariant &V) {
@@ -42,21 +42,21 @@ QList<TRadSession> TRadSessions::Load(TbuDBConnection *ADB, const TRadSessionsQu
         return QLatin1Char(':') + QString::number(binds.size());
     };
     QStringList where{QStringLiteral("true")};
-    if (Q.Closed)
+    if (AQuery.Closed)
         where << QStringLiteral("r.auth_dt between cast(%1 as timestamp) and cast(%2 as timestamp)")
-                     .arg(bind(DtText(Q.From)), bind(DtText(Q.To)));
-    if (!Q.SourceIds.isEmpty()) {
+                     .arg(bind(DtText(AQuery.From)), bind(DtText(AQuery.To)));
+    if (!AQuery.SourceIds.isEmpty()) {
         QStringList ids;
-        for (qint64 id : Q.SourceIds)
+        for (qint64 id : AQuery.SourceIds)
             ids << QString::number(id);
         where << QStringLiteral("r.source_id = any (cast(%1 as bigint[]))").arg(bind(QLatin1Char('{') + ids.join(QLatin1Char(',')) + QLatin1Char('}')));
     }
-    const QString login = Q.Login.trimmed();
+    const QString login = AQuery.Login.trimmed();
     if (!login.isEmpty())
         where << QStringLiteral("upper(r.user_name) like upper(%1)").arg(bind(LikeOfMask(login)));
     const QString ts = QStringLiteral("'YYYY-MM-DD HH24:MI:SS'");
     const QString sql =
-        Q.Closed ? QStringLiteral("select r.rad_session_id, r.user_name, r.nas_ip_address, r.nas_port, r.usession_id,"
+        AQuery.Closed ? QStringLiteral("select r.rad_session_id, r.user_name, r.nas_ip_address, r.nas_port, r.usession_id,"
                                   " r.acct_usession_id, s.source, r.framed_ip_address, null, r.source_id,"
                                   " to_char(r.auth_dt, %1), to_char(r.start_dt, %1), null, to_char(r.stop_dt, %1), null"
                                   " from rad_sessions_done r left join sources s on s.source_id = r.source_id"

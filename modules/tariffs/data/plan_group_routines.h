@@ -70,8 +70,8 @@ class TPlanGroupRoutines
 public:
     // A fresh id for a new group (the card draws it when it opens).
     static qint64 NewGroupId(TbuDBConnection *DB);
-    static bool Load(TbuDBConnection *DB, qint64 GroupId, TPlanGroupData &Group);
-    static void Save(TbuDBConnection *DB, const TPlanGroupData &Group, bool AInHost = false);
+    static bool Load(TbuDBConnection *DB, qint64 GroupId, TPlanGroupData &G);
+    static void Save(TbuDBConnection *DB, const TPlanGroupData &G, bool AInHost = false);
     // The groups of a service class, by name.
     static QList<TIdName> Groups(TbuDBConnection *DB, const QString &ServiceClass);
     // The same with what a chooser filters and takes them by.
@@ -113,5 +113,5 @@ public:
     // all), by class.
     static QList<TServiceTypeItem> ServiceTypes(TbuDBConnection *DB, const QString &AccountingType,
                                                 const QString &ServiceClass);
-    static bool ServiceGroup(TbuDBConnection *DB, qint64 ServiceGroupId, TServiceGroupInfo &Info);
+    static bool ServiceGroup(TbuDBConnection *DB, qint64 ServiceGroupId, TServiceGroupInfo &I);
 };

@@ -68,10 +68,10 @@ public:
     // The trace tables, in the order they are shown.
     static const QStringList &TraceTables();
     // Rates the record; with AWithTrace also reads the trace tables and the server's protocol.
-    static TCalcOutcome Calculate(TbuDBConnection *DB, const TCalcInput &AInput, bool AWithTrace);
+    static TCalcOutcome Calculate(TbuDBConnection *DB, const TCalcInput &I, bool AWithTrace);
     // Asks the server whether the login would be let in; the answer as result rows, in a
     // savepoint rolled back like a calculation.
-    static QList<TCalcResultRow> RadiusTest(TbuDBConnection *DB, const TRadiusTestInput &AInput);
+    static QList<TCalcResultRow> RadiusTest(TbuDBConnection *DB, const TRadiusTestInput &I);
     // The result page: a table by section, every text escaped.
     static QString ResultHtml(const QList<TCalcResultRow> &ARows);
 

@@ -112,7 +112,7 @@ public:
 
     static TTariffPlanData LoadPlan(TbuDBConnection *DB, qint64 PlanId);
     // Writes the plan (Id 0: a new one) and, with AMakeGroup, a plan group holding it; returns the id.
-    static qint64 SavePlan(TbuDBConnection *DB, const TTariffPlanData &APlan, bool AMakeGroup, bool AInHost);
+    static qint64 SavePlan(TbuDBConnection *DB, const TTariffPlanData &P, bool AMakeGroup, bool AInHost);
     // Whether the plan's zone scheme may still change (no parent, children, rows or groups).
     static bool ZoneSchemeLocked(TbuDBConnection *DB, qint64 PlanId, qint64 ParentId);
     // "Name (n)" with the first n that no plan carries.

@@ -41,7 +41,7 @@ namespace TariffRows {
 // Minute of the day of a band bound, 0..1440; -1 when the text does not read as one.
 int TariffTimeToMinutes(const QString &ATime);
 
-bool IsTariffRowValid(const TTariffRow &ARow);
+bool IsTariffRowValid(const TTariffRow &R);
 
 // Whether two valid rows of one plan and zone would price the same usage.
 bool TariffRowsConflict(const TTariffRow &A, const TTariffRow &B);

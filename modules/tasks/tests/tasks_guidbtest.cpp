@@ -523,7 +523,7 @@ TEST_F(TasksUi, TheCalendarMarksSpecialDaysAndTheDialogMakesThem)
     Sql("delete from special_days where extract(year from day_date) = 2027 and day_group_id <> 6901");
     QWidget host;
     host.resize(480, 600);
-    auto *frame = new TframeCalendar2(&host);
+    auto *frame = new TframeYearCalendar(&host);
     frame->resize(480, 600);
     host.show();
     Activate(frame, &host);
@@ -591,12 +591,12 @@ TEST_F(TasksUi, TheMenuWindowsOpenTheirFrames)
     // The calendar in the frame host, captioned by the frame.
     TfrmFramer framer(nullptr, [](QObject *Owner) -> QWidget * {
         return qobject_cast<QWidget *>(
-            TbvxClassRegistry::Create(QStringLiteral("TframeCalendar2"), qobject_cast<QWidget *>(Owner)).release());
+            TbvxClassRegistry::Create(QStringLiteral("TframeYearCalendar"), qobject_cast<QWidget *>(Owner)).release());
     });
     framer.show();
     QApplication::processEvents();
     EXPECT_EQ(framer.windowTitle(), QStringLiteral("Специальные дни"));
-    auto *calendar = qobject_cast<TframeCalendar2 *>(framer.Frame());
+    auto *calendar = qobject_cast<TframeYearCalendar *>(framer.Frame());
     ASSERT_TRUE(calendar);
     EXPECT_EQ(calendar->Year(), QDate::currentDate().year());
 }

@@ -21,15 +21,15 @@ struct TRed
 
 namespace cgp {
 
-void Compute(TCgpAccountRow &R)
+void Compute(TCgpAccountRow &Row)
 {
-    if (R.IsFree)
-        R.SipFlag = u'F';
-    else if (R.IsRejected)
-        R.SipFlag = u'R';
+    if (Row.IsFree)
+        Row.SipFlag = u'F';
+    else if (Row.IsRejected)
+        Row.SipFlag = u'R';
     int code = 0;
     QString msg;
-    if (!R.CgpSipIdNull && !R.SipIdNull && R.CgpSipId != R.SipId) {
+    if (!Row.CgpSipIdNull && !Row.SipIdNull && Row.CgpSipId != Row.SipId) {
         // Two different accounts: comparing their fields says nothing.
         code = kDiffSipIds;
         msg = QStringLiteral("Login and Alias on Diff SIP IDs");
@@ -41,41 +41,41 @@ void Compute(TCgpAccountRow &R)
             Add(msg, ", ", QLatin1String(Token));
         };
         // Null reads as empty; the test applies only when one side has no SIP ID.
-        diff((R.CgpSipIdNull || R.SipIdNull) && R.CgpSipId != R.SipId && !R.IsFree && !R.IsRejected, kSipId, "SIP ID");
-        diff(R.UserLogin != R.CgpAlias, kLogin, "login/alias");
-        diff(R.PasswordDiffers, kPassword, "password");
-        diff(R.UserMail != R.CgpMail, kMail, "email");
-        diff(R.PhoneName != R.CgpPhone, kPhone, "phone number");
-        diff(R.CgpVoicemailCmd != R.SipVoicemailCmd, kVoicemail, "voicemail");
-        diff(R.CgpPreferedAni != R.SipPreferedAni, kAni, "ANI");
-        diff(R.CgpRsip != R.Rsip || R.CgpRsip != R.RsipName, kRsipName, "rsip name");
-        diff(R.CgpRsipAuthName != R.RsipLogin || R.CgpRsipFromName != R.RsipLogin, kRsipLogin, "rsip login");
-        diff(R.CgpRsipDomain != R.RsipDomain, kRsipDomain, "rsip domain");
-        diff(R.RsipPasswordDiffers, kRsipPassword, "rsip password");
-        diff(R.CgpRsipPeriod != R.RsipPeriod, kRsipPeriod, "rsip period");
+        diff((Row.CgpSipIdNull || Row.SipIdNull) && Row.CgpSipId != Row.SipId && !Row.IsFree && !Row.IsRejected, kSipId, "SIP ID");
+        diff(Row.UserLogin != Row.CgpAlias, kLogin, "login/alias");
+        diff(Row.PasswordDiffers, kPassword, "password");
+        diff(Row.UserMail != Row.CgpMail, kMail, "email");
+        diff(Row.PhoneName != Row.CgpPhone, kPhone, "phone number");
+        diff(Row.CgpVoicemailCmd != Row.SipVoicemailCmd, kVoicemail, "voicemail");
+        diff(Row.CgpPreferedAni != Row.SipPreferedAni, kAni, "ANI");
+        diff(Row.CgpRsip != Row.Rsip || Row.CgpRsip != Row.RsipName, kRsipName, "rsip name");
+        diff(Row.CgpRsipAuthName != Row.RsipLogin || Row.CgpRsipFromName != Row.RsipLogin, kRsipLogin, "rsip login");
+        diff(Row.CgpRsipDomain != Row.RsipDomain, kRsipDomain, "rsip domain");
+        diff(Row.RsipPasswordDiffers, kRsipPassword, "rsip password");
+        diff(Row.CgpRsipPeriod != Row.RsipPeriod, kRsipPeriod, "rsip period");
         if (!msg.isEmpty())
             msg.prepend(QStringLiteral("Incorrect: "));
     }
-    if (!R.CgpSipIdNull && R.IsFree) {
+    if (!Row.CgpSipIdNull && Row.IsFree) {
         code |= kRegisteredFree;
         Add(msg, "; ", QStringLiteral("CGP: registered, Brovix: is free"));
     }
-    if (!R.CgpSipIdNull && R.IsRejected) {
+    if (!Row.CgpSipIdNull && Row.IsRejected) {
         code |= kRegisteredRejected;
         Add(msg, "; ", QStringLiteral("CGP: registered, Brovix: is rejected"));
     }
-    R.ErrCode = code;
-    R.ErrMsg = msg;
+    Row.ErrCode = code;
+    Row.ErrMsg = msg;
 }
 
-void Compute(TCgpTrunkRow &R)
+void Compute(TCgpTrunkRow &Row)
 {
     int code = 0;
     QString msg;
-    if (R.IsBrovixTrunk && R.TrunkWireId == 0) {
+    if (Row.IsBrovixTrunk && Row.TrunkWireId == 0) {
         code = kTrMissing;
         msg = QStringLiteral("Trunk is Missing on the Brovix Side");
-    } else if (R.TrunkWireId != 0 && R.CgpTrunkNull) {
+    } else if (Row.TrunkWireId != 0 && Row.CgpTrunkNull) {
         code = kTrMissing;
         msg = QStringLiteral("Trunk is Missing on the CGP Side");
     } else {
@@ -85,16 +85,16 @@ void Compute(TCgpTrunkRow &R)
             code |= Bit;
             Add(msg, ", ", QLatin1String(Token));
         };
-        diff(R.TrRegEver != R.CgpPeriod, kTrPeriod, "Period");
-        diff(R.TrAccount != R.CgpFromName, kTrAccount, "Account");
-        diff(R.TrHost != R.CgpDomain, kTrHost, "Host");
-        diff(R.TrAuthName != R.CgpAuthName, kTrAuthName, "Auth Name");
-        diff(R.PasswordDiffers, kTrPassword, "Password");
+        diff(Row.TrRegEver != Row.CgpPeriod, kTrPeriod, "Period");
+        diff(Row.TrAccount != Row.CgpFromName, kTrAccount, "Account");
+        diff(Row.TrHost != Row.CgpDomain, kTrHost, "Host");
+        diff(Row.TrAuthName != Row.CgpAuthName, kTrAuthName, "Auth Name");
+        diff(Row.PasswordDiffers, kTrPassword, "Password");
         if (!msg.isEmpty())
             msg.prepend(QStringLiteral("Incorrect: "));
     }
-    R.ErrCode = code;
-    R.ErrMsg = msg;
+    Row.ErrCode = code;
+    Row.ErrMsg = msg;
 }
 
 QStringList AccountRedFields(int ErrCode)

@@ -79,18 +79,18 @@ TSubscriberQuery SubscriberQuery(int Mode, const QDate &OnDate, bool IgnoreLimit
     return q;
 }
 
-bool QualifiesForMark(const TSubscriberRow &R, const QString &Action)
+bool QualifiesForMark(const TSubscriberRow &Row, const QString &Action)
 {
-    if (!R.IsAbonent)
+    if (!Row.IsAbonent)
         return false;
     if (Action == QLatin1String("mark_wbd"))
-        return !R.WbdDt.isValid() && !R.WbdChk;
+        return !Row.WbdDt.isValid() && !Row.WbdChk;
     if (Action == QLatin1String("unmark_wbd"))
-        return !R.WbdDt.isValid() && R.WbdChk;
+        return !Row.WbdDt.isValid() && Row.WbdChk;
     if (Action == QLatin1String("mark_hbd"))
-        return !R.HbdDt.isValid() && !R.HbdChk;
+        return !Row.HbdDt.isValid() && !Row.HbdChk;
     if (Action == QLatin1String("unmark_hbd"))
-        return !R.HbdDt.isValid() && R.HbdChk;
+        return !Row.HbdDt.isValid() && Row.HbdChk;
     return false;
 }
 

@@ -275,14 +275,14 @@ QVariant TClientWizardRoutines::AvailableWireState(TbuDBConnection *C)
     return C->Select(u"select max(state_id) from wire_type_states where code = 'AVAILABLE'"_qs, QVariantList());
 }
 
-qint64 TClientWizardRoutines::CreateWire(TbuDBConnection *C, qint64 AServiceGroupId, const TWizardWire &W,
+qint64 TClientWizardRoutines::CreateWire(TbuDBConnection *C, qint64 AServiceGroupId, const TWizardWire &AWire,
                                          const QVariant &AState)
 {
     const qint64 wire = C->GetNextSequence(u"client_wires_seq"_qs);
     C->Execute(u"insert into client_wires (wire_id, service_group_id, source_id, wire_type, name, wire_qty, begin_dt,"
                u" state_id) values (:1, :2, :3, :4, :5, :6, :7, :8)"_qs,
-               QVariantList{wire, AServiceGroupId, W.SourceId > 0 ? QVariant(W.SourceId) : QVariant(), W.WireType, W.Name,
-                            W.Qty, W.BeginDt, AState},
+               QVariantList{wire, AServiceGroupId, AWire.SourceId > 0 ? QVariant(AWire.SourceId) : QVariant(), AWire.WireType, AWire.Name,
+                            AWire.Qty, AWire.BeginDt, AState},
                {});
     return wire;
 }

@@ -189,7 +189,7 @@ QString TKlmorWizardRoutines::Schema(TKlmorWizardKind AKind)
     return AKind == TKlmorWizardKind::Legal ? u"klmor_wzrd2"_qs : u"klmor_wzrd"_qs;
 }
 
-bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlmorClient &A)
+bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlmorClient &AClient)
 {
     std::unique_ptr<TbuDBRecords> r = C->Select(
         u"select name, code, legal_address_str, postal_address_str, known_building_id, state_id, company_info_id,"
@@ -198,73 +198,73 @@ bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlm
     if (r->Eof())
         return false;
     auto id = [&](int I) { return r->IsNull(I) ? qint64(0) : r->GetAsVariant(I).toLongLong(); };
-    A.ClientId = AClientId;
-    A.Name = r->GetAsString(0);
-    A.Code = r->GetAsString(1);
-    A.LegalAddress = r->GetAsString(2);
-    A.PostalAddress = r->GetAsString(3);
-    A.KnownBuildingId = id(4);
-    A.StateId = id(5);
-    A.CompanyInfoId = id(6);
-    A.BeginDt = r->GetAsVariant(7);
-    A.ClientGroupId = id(8);
-    A.ManagerId = id(9);
-    A.Physical = r->GetAsVariant(10).toInt() == 1;
+    AClient.ClientId = AClientId;
+    AClient.Name = r->GetAsString(0);
+    AClient.Code = r->GetAsString(1);
+    AClient.LegalAddress = r->GetAsString(2);
+    AClient.PostalAddress = r->GetAsString(3);
+    AClient.KnownBuildingId = id(4);
+    AClient.StateId = id(5);
+    AClient.CompanyInfoId = id(6);
+    AClient.BeginDt = r->GetAsVariant(7);
+    AClient.ClientGroupId = id(8);
+    AClient.ManagerId = id(9);
+    AClient.Physical = r->GetAsVariant(10).toInt() == 1;
     std::unique_ptr<TbuDBRecords> p = C->Select(u"select param_code, value from client_params where client_id = :1"_qs,
                                                 TbuDBQueryOptions(), QVariantList{AClientId});
     for (; !p->Eof(); p->Next()) {
         const QString code = p->GetAsString(0), value = p->GetAsString(1);
         if (code == u"C_CEO"_qs)
-            A.InFace = value;
+            AClient.InFace = value;
         else if (code == u"C_PHONE"_qs)
-            A.Phone = value;
+            AClient.Phone = value;
         else if (code == u"client_email_calls_rep"_qs)
-            A.Email = value;
+            AClient.Email = value;
         else if (code == u"cl_passp_ser"_qs)
-            A.Ser = value;
+            AClient.Ser = value;
         else if (code == u"cl_passp_num"_qs)
-            A.Num = value;
+            AClient.Num = value;
         else if (code == u"cl_passp_who"_qs)
-            A.Who = value;
+            AClient.Who = value;
         else if (code == u"cl_passp_when"_qs)
-            A.When = TextDate(value);
+            AClient.When = TextDate(value);
         else if (code == u"cl_passp_born"_qs)
-            A.Born = TextDate(value);
+            AClient.Born = TextDate(value);
         else if (code == u"cl_passp_place"_qs)
-            A.Place = value;
+            AClient.Place = value;
         else if (code == u"C_ENGENEER"_qs)
-            A.EngineerId = value.toLongLong();
+            AClient.EngineerId = value.toLongLong();
     }
-    A.ExtGroups = ReadGroups(C, AClientId);
+    AClient.ExtGroups = ReadGroups(C, AClientId);
     return true;
 }
 
-void TKlmorWizardRoutines::SaveClient(TbuDBConnection *C, TKlmorClient &A)
+void TKlmorWizardRoutines::SaveClient(TbuDBConnection *C, TKlmorClient &AClient)
 {
-    const QVariantList values{A.Name,
-                              A.Code,
-                              Text(A.LegalAddress),
-                              Text(A.PostalAddress),
-                              Id(A.KnownBuildingId),
-                              Id(A.StateId),
-                              Id(A.CompanyInfoId),
-                              A.BeginDt,
-                              Id(A.ClientGroupId),
-                              Id(A.ManagerId)};
-    if (A.ClientId <= 0) {
-        A.ClientId = C->GetNextSequence(u"clients_seq"_qs);
+    const QVariantList values{AClient.Name,
+                              AClient.Code,
+                              Text(AClient.LegalAddress),
+                              Text(AClient.PostalAddress),
+                              Id(AClient.KnownBuildingId),
+                              Id(AClient.StateId),
+                              Id(AClient.CompanyInfoId),
+                              AClient.BeginDt,
+                              Id(AClient.ClientGroupId),
+                              Id(AClient.ManagerId)};
+    if (AClient.ClientId <= 0) {
+        AClient.ClientId = C->GetNextSequence(u"clients_seq"_qs);
         C->Execute(u"insert into clients (client_id, name, code, legal_address_str, postal_address_str, known_building_id,"
                    u" state_id, company_info_id, begin_dt, client_group_id, manager_id, physical)"
                    u" values (:1, :2, :3, :4, :5, :6, :7, :8, cast(:9 as timestamp), :10, :11, 1)"_qs,
-                   QVariantList{A.ClientId} + values, {});
+                   QVariantList{AClient.ClientId} + values, {});
     } else {
         C->Execute(u"update clients set name = :2, code = :3, legal_address_str = :4, postal_address_str = :5,"
                    u" known_building_id = :6, state_id = :7, company_info_id = :8, begin_dt = cast(:9 as timestamp),"
                    u" client_group_id = :10, manager_id = :11 where client_id = :1"_qs,
-                   QVariantList{A.ClientId} + values, {});
+                   QVariantList{AClient.ClientId} + values, {});
     }
-    WriteParams(C, A.ClientId, Params(A));
-    WriteGroups(C, A.ClientId, A.ExtGroups);
+    WriteParams(C, AClient.ClientId, Params(AClient));
+    WriteGroups(C, AClient.ClientId, AClient.ExtGroups);
 }
 
 void TKlmorWizardRoutines::AfterCreateClient(TbuDBConnection *C, TKlmorWizardKind AKind, qint64 AClientId)
@@ -373,7 +373,7 @@ QList<TWizardChoice> TKlmorWizardRoutines::StartForms(TbuDBConnection *C, TKlmor
                 QVariantList{Schema(AKind)});
 }
 
-bool TKlmorWizardRoutines::LoadLegalClient(TbuDBConnection *C, qint64 AClientId, TKlmorLegalClient &A)
+bool TKlmorWizardRoutines::LoadLegalClient(TbuDBConnection *C, qint64 AClientId, TKlmorLegalClient &AClient)
 {
     std::unique_ptr<TbuDBRecords> r = C->Select(
         u"select client_form_id, name, code, legal_address_str, postal_address_str, known_building_id, state_id,"
@@ -382,36 +382,36 @@ bool TKlmorWizardRoutines::LoadLegalClient(TbuDBConnection *C, qint64 AClientId,
     if (r->Eof())
         return false;
     auto id = [&](int I) { return r->IsNull(I) ? qint64(0) : r->GetAsVariant(I).toLongLong(); };
-    A.ClientId = AClientId;
-    A.ClientFormId = id(0);
-    A.Name = r->GetAsString(1);
-    A.Code = r->GetAsString(2);
-    A.LegalAddress = r->GetAsString(3);
-    A.PostalAddress = r->GetAsString(4);
-    A.KnownBuildingId = id(5);
-    A.StateId = id(6);
-    A.CompanyInfoId = id(7);
-    A.BeginDt = r->GetAsVariant(8);
-    A.ClientGroupId = id(9);
-    A.ManagerId = id(10);
-    A.Physical = r->GetAsVariant(11).toInt() == 1;
+    AClient.ClientId = AClientId;
+    AClient.ClientFormId = id(0);
+    AClient.Name = r->GetAsString(1);
+    AClient.Code = r->GetAsString(2);
+    AClient.LegalAddress = r->GetAsString(3);
+    AClient.PostalAddress = r->GetAsString(4);
+    AClient.KnownBuildingId = id(5);
+    AClient.StateId = id(6);
+    AClient.CompanyInfoId = id(7);
+    AClient.BeginDt = r->GetAsVariant(8);
+    AClient.ClientGroupId = id(9);
+    AClient.ManagerId = id(10);
+    AClient.Physical = r->GetAsVariant(11).toInt() == 1;
     std::unique_ptr<TbuDBRecords> k = C->Select(
         u"select person_id, concat_ws(' ', nullif(last_name, ''), nullif(first_name, ''), nullif(sec_name, '')),"
         u" coalesce(position, '') from contact_persons where client_id = :1 order by person_id limit 1"_qs,
         TbuDBQueryOptions(), QVariantList{AClientId});
-    A.ContactId = 0;
-    A.PersonFio.clear();
-    A.PersonStuff.clear();
+    AClient.ContactId = 0;
+    AClient.PersonFio.clear();
+    AClient.PersonStuff.clear();
     if (!k->Eof()) {
-        A.ContactId = k->GetAsVariant(0).toLongLong();
-        A.PersonFio = k->GetAsString(1);
-        A.PersonStuff = k->GetAsString(2);
+        AClient.ContactId = k->GetAsVariant(0).toLongLong();
+        AClient.PersonFio = k->GetAsString(1);
+        AClient.PersonStuff = k->GetAsString(2);
     }
     QHash<QString, QString *> fields;
     TKlmorLegalClient proto;
     const QList<QPair<QString, QString>> codes = LegalParams(proto);
-    QString *targets[] = {&A.InFace, &A.Inn, &A.Kpp, &A.RAccount, &A.CAccount, &A.BankBik,
-                          &A.Okpo,   &A.Ogrn, &A.Okved, &A.Phone, &A.Fax,   &A.Email};
+    QString *targets[] = {&AClient.InFace, &AClient.Inn, &AClient.Kpp, &AClient.RAccount, &AClient.CAccount, &AClient.BankBik,
+                          &AClient.Okpo,   &AClient.Ogrn, &AClient.Okved, &AClient.Phone, &AClient.Fax,   &AClient.Email};
     for (int i = 0; i < codes.size(); ++i) {
         targets[i]->clear();
         fields.insert(codes[i].first, targets[i]);
@@ -421,53 +421,53 @@ bool TKlmorWizardRoutines::LoadLegalClient(TbuDBConnection *C, qint64 AClientId,
     for (; !p->Eof(); p->Next())
         if (QString *f = fields.value(p->GetAsString(0)))
             *f = p->GetAsString(1);
-    A.ExtGroups = ReadGroups(C, AClientId);
+    AClient.ExtGroups = ReadGroups(C, AClientId);
     return true;
 }
 
-void TKlmorWizardRoutines::SaveLegalClient(TbuDBConnection *C, TKlmorLegalClient &A)
+void TKlmorWizardRoutines::SaveLegalClient(TbuDBConnection *C, TKlmorLegalClient &AClient)
 {
-    const QVariantList values{A.Name,
-                              A.Code,
-                              Text(A.LegalAddress),
-                              Text(A.PostalAddress),
-                              Id(A.KnownBuildingId),
-                              Id(A.StateId),
-                              Id(A.CompanyInfoId),
-                              A.BeginDt,
-                              Id(A.ClientGroupId),
-                              Id(A.ManagerId),
-                              Id(A.ClientFormId)};
-    if (A.ClientId <= 0) {
-        A.ClientId = C->GetNextSequence(u"clients_seq"_qs);
+    const QVariantList values{AClient.Name,
+                              AClient.Code,
+                              Text(AClient.LegalAddress),
+                              Text(AClient.PostalAddress),
+                              Id(AClient.KnownBuildingId),
+                              Id(AClient.StateId),
+                              Id(AClient.CompanyInfoId),
+                              AClient.BeginDt,
+                              Id(AClient.ClientGroupId),
+                              Id(AClient.ManagerId),
+                              Id(AClient.ClientFormId)};
+    if (AClient.ClientId <= 0) {
+        AClient.ClientId = C->GetNextSequence(u"clients_seq"_qs);
         C->Execute(u"insert into clients (client_id, name, code, legal_address_str, postal_address_str, known_building_id,"
                    u" state_id, company_info_id, begin_dt, client_group_id, manager_id, client_form_id, physical)"
                    u" values (:1, :2, :3, :4, :5, :6, :7, :8, cast(:9 as timestamp), :10, :11, :12, 0)"_qs,
-                   QVariantList{A.ClientId} + values, {});
+                   QVariantList{AClient.ClientId} + values, {});
     } else {
         C->Execute(u"update clients set name = :2, code = :3, legal_address_str = :4, postal_address_str = :5,"
                    u" known_building_id = :6, state_id = :7, company_info_id = :8, begin_dt = cast(:9 as timestamp),"
                    u" client_group_id = :10, manager_id = :11, client_form_id = :12 where client_id = :1"_qs,
-                   QVariantList{A.ClientId} + values, {});
+                   QVariantList{AClient.ClientId} + values, {});
     }
-    const QString fio = A.PersonFio.trimmed();
-    if (A.ContactId <= 0 && (!fio.isEmpty() || !A.PersonStuff.isEmpty()))
-        A.ContactId = C->GetNextSequence(u"contact_persons_seq"_qs);
-    else if (A.ContactId <= 0)
-        A.ContactId = 0;
+    const QString fio = AClient.PersonFio.trimmed();
+    if (AClient.ContactId <= 0 && (!fio.isEmpty() || !AClient.PersonStuff.isEmpty()))
+        AClient.ContactId = C->GetNextSequence(u"contact_persons_seq"_qs);
+    else if (AClient.ContactId <= 0)
+        AClient.ContactId = 0;
     // An existing contact keeps the date he became one: a later save is not a new beginning.
-    if (A.ContactId > 0) {
+    if (AClient.ContactId > 0) {
         const QStringList parts = TKlmorNames::SplitContact(fio);
         C->Execute(u"insert into contact_persons (person_id, client_id, last_name, first_name, sec_name, position, begin_dt)"
                    u" values (:1, :2, :3, :4, :5, :6, coalesce(cast(:7 as timestamp), localtimestamp(0)::date))"
                    u" on conflict (person_id) do update set last_name = excluded.last_name,"
                    u" first_name = excluded.first_name, sec_name = excluded.sec_name, position = excluded.position"_qs,
-                   QVariantList{A.ContactId, A.ClientId, parts[0], Text(parts[1]), Text(parts[2]), Text(A.PersonStuff),
-                                A.BeginDt},
+                   QVariantList{AClient.ContactId, AClient.ClientId, parts[0], Text(parts[1]), Text(parts[2]), Text(AClient.PersonStuff),
+                                AClient.BeginDt},
                    {});
     }
-    WriteParams(C, A.ClientId, LegalParams(A));
-    WriteGroups(C, A.ClientId, A.ExtGroups);
+    WriteParams(C, AClient.ClientId, LegalParams(AClient));
+    WriteGroups(C, AClient.ClientId, AClient.ExtGroups);
 }
 
 QList<TWizardChoice> TKlmorWizardRoutines::LegalForms(TbuDBConnection *C)

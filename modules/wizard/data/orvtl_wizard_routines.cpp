@@ -61,7 +61,7 @@ QString TOrvtlWizardRoutines::BankParamCode(const QString &AInstallation)
 }
 
 bool TOrvtlWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, const QString &ABankParam,
-                                      TOrvtlClient &A)
+                                      TOrvtlClient &AClient)
 {
     std::unique_ptr<TbuDBRecords> r = C->Select(
         u"select name, legal_address_str, postal_address_str, known_building_id, state_id, company_info_id, begin_dt,"
@@ -69,43 +69,43 @@ bool TOrvtlWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, cons
         TbuDBQueryOptions(), QVariantList{AClientId});
     if (r->Eof())
         return false;
-    A.ClientId = AClientId;
-    A.Name = r->GetAsString(0);
-    A.LegalAddress = r->GetAsString(1);
-    A.PostalAddress = r->GetAsString(2);
+    AClient.ClientId = AClientId;
+    AClient.Name = r->GetAsString(0);
+    AClient.LegalAddress = r->GetAsString(1);
+    AClient.PostalAddress = r->GetAsString(2);
     auto id = [&](int I) { return r->IsNull(I) ? qint64(0) : r->GetAsVariant(I).toLongLong(); };
-    A.KnownBuildingId = id(3);
-    A.StateId = id(4);
-    A.CompanyInfoId = id(5);
-    A.BeginDt = r->GetAsVariant(6);
-    A.ClientTypeId = id(7);
-    A.ClientGroupId = id(8);
-    A.Physical = r->GetAsInteger(9) == 1;
+    AClient.KnownBuildingId = id(3);
+    AClient.StateId = id(4);
+    AClient.CompanyInfoId = id(5);
+    AClient.BeginDt = r->GetAsVariant(6);
+    AClient.ClientTypeId = id(7);
+    AClient.ClientGroupId = id(8);
+    AClient.Physical = r->GetAsInteger(9) == 1;
     std::unique_ptr<TbuDBRecords> p = C->Select(u"select param_code, value from client_params where client_id = :1"_qs,
                                                 TbuDBQueryOptions(), QVariantList{AClientId});
     for (; !p->Eof(); p->Next()) {
         const QString code = p->GetAsString(0), value = p->GetAsString(1);
         if (code == u"cl_passp_born"_qs)
-            A.Born = TextDate(value);
+            AClient.Born = TextDate(value);
         else if (code == u"cl_passp_ser"_qs)
-            A.Ser = value;
+            AClient.Ser = value;
         else if (code == u"cl_passp_num"_qs)
-            A.Num = value;
+            AClient.Num = value;
         else if (code == u"cl_passp_who"_qs)
-            A.Who = value;
+            AClient.Who = value;
         else if (code == u"cl_passp_when"_qs)
-            A.When = TextDate(value);
+            AClient.When = TextDate(value);
         else if (code == u"C_INN"_qs)
-            A.Inn = value;
+            AClient.Inn = value;
         else if (code == ABankParam)
-            A.BankId = value.toLongLong();
+            AClient.BankId = value.toLongLong();
     }
-    A.ExtGroups.clear();
+    AClient.ExtGroups.clear();
     std::unique_ptr<TbuDBRecords> g =
         C->Select(u"select client_group_id from clients_groups_belongs where client_id = :1 order by 1"_qs,
                   TbuDBQueryOptions(), QVariantList{AClientId});
     for (; !g->Eof(); g->Next())
-        A.ExtGroups << g->GetAsVariant(0).toLongLong();
+        AClient.ExtGroups << g->GetAsVariant(0).toLongLong();
     return true;
 }
 
@@ -130,54 +130,54 @@ qint64 TOrvtlWizardRoutines::PrivateClientType(TbuDBConnection *C)
         .toLongLong();
 }
 
-void TOrvtlWizardRoutines::SaveClient(TbuDBConnection *C, TOrvtlClient &A, const QString &ABankParam)
+void TOrvtlWizardRoutines::SaveClient(TbuDBConnection *C, TOrvtlClient &AClient, const QString &ABankParam)
 {
-    const QVariantList values{A.Name,
-                              A.LegalAddress.isEmpty() ? QVariant() : QVariant(A.LegalAddress),
-                              A.PostalAddress.isEmpty() ? QVariant() : QVariant(A.PostalAddress),
-                              Id(A.KnownBuildingId),
-                              Id(A.StateId),
-                              Id(A.CompanyInfoId),
-                              A.BeginDt,
-                              Id(A.ClientTypeId),
-                              Id(A.ClientGroupId)};
-    if (A.ClientId <= 0) {
-        A.ClientId = C->GetNextSequence(u"clients_seq"_qs);
+    const QVariantList values{AClient.Name,
+                              AClient.LegalAddress.isEmpty() ? QVariant() : QVariant(AClient.LegalAddress),
+                              AClient.PostalAddress.isEmpty() ? QVariant() : QVariant(AClient.PostalAddress),
+                              Id(AClient.KnownBuildingId),
+                              Id(AClient.StateId),
+                              Id(AClient.CompanyInfoId),
+                              AClient.BeginDt,
+                              Id(AClient.ClientTypeId),
+                              Id(AClient.ClientGroupId)};
+    if (AClient.ClientId <= 0) {
+        AClient.ClientId = C->GetNextSequence(u"clients_seq"_qs);
         C->Execute(u"insert into clients (client_id, name, code, legal_address_str, postal_address_str, known_building_id,"
                    u" state_id, company_info_id, begin_dt, client_type_id, client_group_id, physical)"
                    u" values (:1, :2, :11, :3, :4, :5, :6, :7, cast(:8 as timestamp), :9, :10, 1)"_qs,
-                   QVariantList{A.ClientId} + values + QVariantList{A.Name}, {});
+                   QVariantList{AClient.ClientId} + values + QVariantList{AClient.Name}, {});
     } else {
         C->Execute(u"update clients set name = :2, code = :11, legal_address_str = :3, postal_address_str = :4,"
                    u" known_building_id = :5, state_id = :6, company_info_id = :7, begin_dt = cast(:8 as timestamp),"
                    u" client_type_id = coalesce(cast(:9 as bigint), client_type_id), client_group_id = :10 where client_id = :1"_qs,
-                   QVariantList{A.ClientId} + values + QVariantList{A.Name}, {});
+                   QVariantList{AClient.ClientId} + values + QVariantList{AClient.Name}, {});
     }
-    for (const auto &[code, value] : Params(A, ABankParam)) {
+    for (const auto &[code, value] : Params(AClient, ABankParam)) {
         if (value.isEmpty())
             C->Execute(u"delete from client_params where client_id = cast(:1 as bigint) and param_code = cast(:2 as varchar)"_qs,
-                       QVariantList{A.ClientId, code}, {});
+                       QVariantList{AClient.ClientId, code}, {});
         else {
             C->Execute(u"update client_params set value = cast(:3 as varchar) where client_id = cast(:1 as bigint)"
                        u" and param_code = cast(:2 as varchar) and value is distinct from cast(:3 as varchar)"_qs,
-                       QVariantList{A.ClientId, code, value}, {});
+                       QVariantList{AClient.ClientId, code, value}, {});
             C->Execute(u"insert into client_params (client_id, param_code, value)"
                        u" select cast(:1 as bigint), cast(:2 as varchar), cast(:3 as varchar) where not exists"
                        u" (select 1 from client_params where client_id = cast(:1 as bigint) and param_code = cast(:2 as varchar))"_qs,
-                       QVariantList{A.ClientId, code, value}, {});
+                       QVariantList{AClient.ClientId, code, value}, {});
         }
     }
     QStringList groups;
-    for (qint64 g : A.ExtGroups)
+    for (qint64 g : AClient.ExtGroups)
         groups << QString::number(g);
     const QString set = u"{"_qs + groups.join(u',') + u"}"_qs;
     C->Execute(u"delete from clients_groups_belongs where client_id = cast(:1 as bigint)"
                u" and client_group_id <> all (cast(:2 as bigint[]))"_qs,
-               QVariantList{A.ClientId, set}, {});
+               QVariantList{AClient.ClientId, set}, {});
     C->Execute(u"insert into clients_groups_belongs (client_id, client_group_id) select cast(:1 as bigint), g"
                u" from unnest(cast(:2 as bigint[])) g where not exists (select 1 from clients_groups_belongs b"
                u" where b.client_id = cast(:1 as bigint) and b.client_group_id = g)"_qs,
-               QVariantList{A.ClientId, set}, {});
+               QVariantList{AClient.ClientId, set}, {});
 }
 
 void TOrvtlWizardRoutines::CreateCommonContactPerson(TbuDBConnection *C, qint64 AClientId)

@@ -655,11 +655,11 @@ TEST_F(ClientWizardSteps, TheContractsListStartsTheWizardOnTheClientAndOnTheCont
         return true;
     };
     auto host = std::make_unique<QWidget>();
-    auto *frame = new TframeContracts1(host.get());
+    auto *frame = new TframeContracts(host.get());
     TswDataFrame::PlaceOn(frame, host.get());
     frame->SetClientId(1);
     int refreshes = 0;
-    frame->OnRefreshRequest = [&](TframeContracts1 *) { ++refreshes; };
+    frame->OnRefreshRequest = [&](TframeContracts *) { ++refreshes; };
     frame->Init();
     frame->Open();
     frame->Refresh();

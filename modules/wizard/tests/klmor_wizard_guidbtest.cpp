@@ -165,7 +165,7 @@ protected:
         ASSERT_GT(w->cmbEngeneer->count(), 1);
         w->cmbEngeneer->setCurrentIndex(1);
     }
-    static void FillOrganisation(TfrmClientWizardKlmor2 *w)
+    static void FillOrganisation(TfrmClientWizardKlmorCompany *w)
     {
         ChooseData(w->cmbForm, 21);
         w->edCode->setText(QStringLiteral("Ромашка"));
@@ -495,7 +495,7 @@ TEST_F(KlmorWizard, AnOrganisationThroughAllPagesWithItsOfficialNameContactAndTe
     gSeams.Answers = {std::stoll(Q("select min(wire_id) from client_wires where wire_type = 'H' and service_group_id is null"
                                    " and reserved_client_id is null and end_dt is null"))};
     QTimer::singleShot(0, [&] {
-        auto *w = qobject_cast<TfrmClientWizardKlmor2 *>(QApplication::activeModalWidget());
+        auto *w = qobject_cast<TfrmClientWizardKlmorCompany *>(QApplication::activeModalWidget());
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->focusWidget(), w->cmbForm);
         for (int i = 0; i < w->cmbForm->count(); ++i)
@@ -551,7 +551,7 @@ TEST_F(KlmorWizard, AnOrganisationThroughAllPagesWithItsOfficialNameContactAndTe
         w->btnOk->click();
         EXPECT_EQ(w->ModalResult(), mrOk) << LastBox().toStdString();
     });
-    const qint64 id = TfrmClientWizardKlmor2::CreateClient(nullptr);
+    const qint64 id = TfrmClientWizardKlmorCompany::CreateClient(nullptr);
     ASSERT_GT(id, 0);
     EXPECT_EQ(Q("select string_agg(g.service_class, ',') from service_groups g join client_contracts c"
                 " on c.contract_id = g.contract_id where c.client_id = " + Id(id)), "T");
@@ -560,7 +560,7 @@ TEST_F(KlmorWizard, AnOrganisationThroughAllPagesWithItsOfficialNameContactAndTe
     // Loaded again: the contact with the lowest id is the main one, rewritten, never added.
     Sql("insert into contact_persons (person_id, client_id, last_name) values (nextval('contact_persons_seq'), " + Id(id) +
         ", 'Второй')");
-    TfrmClientWizardKlmor2 again;
+    TfrmClientWizardKlmorCompany again;
     again.Preload(id);
     Show(&again);
     EXPECT_EQ(again.edContactFIO->text(), QStringLiteral("Петров Иван Ильич"));
@@ -592,7 +592,7 @@ TEST_F(KlmorWizard, ClientsTheWizardsDoNotTakeAndTheListsActions)
         SCOPED_TRACE(c.Id);
         std::unique_ptr<TfrmClientWizardKlmorBase> w;
         if (c.Legal)
-            w = std::make_unique<TfrmClientWizardKlmor2>();
+            w = std::make_unique<TfrmClientWizardKlmorCompany>();
         else
             w = std::make_unique<TfrmClientWizardKlmor>();
         try {
@@ -606,7 +606,7 @@ TEST_F(KlmorWizard, ClientsTheWizardsDoNotTakeAndTheListsActions)
     // Offered on the Kelmor and Korvald installations only; the edit names what may not be edited.
     RegisterKlmorWizardClasses();
     EXPECT_TRUE(TfrmClientWizardKlmor::IsEnabled());
-    EXPECT_TRUE(TfrmClientWizardKlmor2::IsEnabled());
+    EXPECT_TRUE(TfrmClientWizardKlmorCompany::IsEnabled());
     ASSERT_NE(KlmorWizardEnabled, nullptr);
     ASSERT_NE(EditClientWizardKlmor, nullptr);
     Sql("update client_side_features set value = 'OTHER' where name = 'CLIENT_NAME'");
@@ -687,7 +687,7 @@ TEST_F(KlmorWizard, KlmorWizardShot)
         }
         EXPECT_EQ(w.Page(), 6) << LastBox().toStdString();
     }
-    TfrmClientWizardKlmor2 w;
+    TfrmClientWizardKlmorCompany w;
     w.Preload(0);
     Show(&w);
     FillOrganisation(&w);

@@ -226,7 +226,7 @@ TEST_F(CodeSelectorSearch, TheFilterListsFollowTheCallerAndSumTheChoiceUp)
     // One call type marked: the search finds exactly its codes.
     Item(d.lstCallTypes, u"Междугородные"_qs)->setCheckState(Qt::Checked);
     d.chkChildren->setChecked(false);
-    d.edMask->setText(u"8*"_qs);
+    d.SetSearchText(u"8*"_qs);
     d.Search();
     EXPECT_EQ(ShownSet(d.tvCodes), (std::set<qint64>{45601, 45602, 45604}));
     // The caller's scheme: with the common codes the list offers both, without them it is fixed.
@@ -264,13 +264,13 @@ TEST_F(CodeSelectorSearch, MarksOutliveASearchAndTheMarkedAloneComeBack)
 {
     TfrmCodeSelector d(CurrentDBConnection());
     d.SetPhoneCodeIds({45603});
-    d.edMask->setText(u"москва"_qs);
+    d.SetSearchText(u"москва"_qs);
     d.Search();
     EXPECT_EQ(Row(d.tvCodes, 45603)->checkState(0), Qt::Checked);
     EXPECT_TRUE(Row(d.tvCodes, 45603)->font(0).bold()) << "a hit";
     EXPECT_FALSE(Row(d.tvCodes, 45601)->font(0).bold()) << "an ancestor";
     // Another search: 84951 is gone from the list, not from the choice.
-    d.edMask->setText(u"питер"_qs);
+    d.SetSearchText(u"питер"_qs);
     d.Search();
     EXPECT_EQ(Row(d.tvCodes, 45603), nullptr);
     Row(d.tvCodes, 45604)->setCheckState(0, Qt::Checked);
@@ -278,12 +278,12 @@ TEST_F(CodeSelectorSearch, MarksOutliveASearchAndTheMarkedAloneComeBack)
     EXPECT_EQ(d.lblStatus->text(), u"Выбрано: 2"_qs);
     // Appended, both are shown and marked.
     d.acAppend->setChecked(true);
-    d.edMask->setText(u"москва"_qs);
+    d.SetSearchText(u"москва"_qs);
     d.Search();
     EXPECT_TRUE(Row(d.tvCodes, 45604) && Row(d.tvCodes, 45603));
     EXPECT_EQ(Row(d.tvCodes, 45603)->checkState(0), Qt::Checked);
     // The marked alone, under their ancestors, the first of them current.
-    d.edMask->setText(u"8*"_qs);
+    d.SetSearchText(u"8*"_qs);
     d.acAppend->setChecked(false);
     d.Search();
     EXPECT_TRUE(Row(d.tvCodes, 45606));
@@ -314,15 +314,15 @@ TEST_F(CodeSelectorSearch, TheStartingCodeAndItsSubtreeMayNotBeChosen)
     TfrmCodeSelector d(CurrentDBConnection());
     d.SetPhoneCodeIds({45602});
     d.SetCanNotSelectChild(true);
-    d.edMask->setText(u"8*"_qs);
+    d.SetSearchText(u"8*"_qs);
     d.Search();
-    EXPECT_FALSE(d.btnOk->isEnabled()) << "the starting code is marked";
+    EXPECT_FALSE(d.OkEnabled()) << "the starting code is marked";
     Row(d.tvCodes, 45602)->setCheckState(0, Qt::Unchecked);
     Row(d.tvCodes, 45603)->setCheckState(0, Qt::Checked);
-    EXPECT_FALSE(d.btnOk->isEnabled()) << "a code under it";
+    EXPECT_FALSE(d.OkEnabled()) << "a code under it";
     Row(d.tvCodes, 45603)->setCheckState(0, Qt::Unchecked);
     Row(d.tvCodes, 45604)->setCheckState(0, Qt::Checked);
-    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.OkEnabled());
     d.accept();
     EXPECT_EQ(d.result(), int(QDialog::Accepted));
     EXPECT_EQ(d.SelectedIds(), QList<qint64>{45604});
@@ -334,26 +334,26 @@ TEST_F(CodeSelectorSearch, WithoutCheckBoxesTheSelectionIsTheChoice)
     d.SetCheckMarks(false);
     d.SetMaxPhoneCodes(2);
     d.SetPhoneCodeIds({45604});
-    d.edMask->setText(u"8*"_qs);
+    d.SetSearchText(u"8*"_qs);
     d.SearchCodes(false, false, true);
     EXPECT_TRUE(Row(d.tvCodes, 45604)->isSelected());
     EXPECT_EQ(Row(d.tvCodes, 45604)->data(0, Qt::CheckStateRole), QVariant()) << "no check box";
     EXPECT_EQ(d.SelectedIds(), QList<qint64>{45604});
-    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.OkEnabled());
     Row(d.tvCodes, 45602)->setSelected(true);
     Row(d.tvCodes, 45603)->setSelected(true);
     EXPECT_EQ(d.SelectedIds().size(), 3);
-    EXPECT_FALSE(d.btnOk->isEnabled()) << "past the limit";
+    EXPECT_FALSE(d.OkEnabled()) << "past the limit";
     d.tvCodes->clearSelection();
     EXPECT_TRUE(d.SelectedIds().isEmpty());
-    EXPECT_FALSE(d.btnOk->isEnabled());
+    EXPECT_FALSE(d.OkEnabled());
 }
 
 TEST_F(CodeSelectorSearch, ASubtreeMarkGivesItsLeavesAndAMixedParentIsNoMark)
 {
     TfrmCodeSelector d(CurrentDBConnection());
     d.SetAutoCheckChildren(true);
-    d.edMask->setText(u"8\\"_qs);
+    d.SetSearchText(u"8\\"_qs);
     d.chkChildren->setChecked(true);
     d.Search();
     Row(d.tvCodes, 45601)->setCheckState(0, Qt::Checked);
@@ -366,7 +366,7 @@ TEST_F(CodeSelectorSearch, ASubtreeMarkGivesItsLeavesAndAMixedParentIsNoMark)
     EXPECT_EQ(std::set<qint64>(ids.cbegin(), ids.cend()), (std::set<qint64>{45604, 45605}));
     // Without the rule a parent is a code of its own.
     TfrmCodeSelector plain(CurrentDBConnection());
-    plain.edMask->setText(u"8\\"_qs);
+    plain.SetSearchText(u"8\\"_qs);
     plain.Search();
     Row(plain.tvCodes, 45601)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(Row(plain.tvCodes, 45604)->checkState(0), Qt::Unchecked);
@@ -393,7 +393,7 @@ TEST_F(CodeSelectorSearch, CodeSelectorFiltersShot)
     Item(d.lstServiceClasses, u"Телефония"_qs)->setCheckState(Qt::Checked);
     Item(d.lstCallTypes, u"Междугородные"_qs)->setCheckState(Qt::Checked);
     Item(d.lstCallTypes, u"Местные"_qs)->setCheckState(Qt::Checked);
-    d.edMask->setText(u"восемь"_qs);
+    d.SetSearchText(u"восемь"_qs);
     d.Search();
     d.GoToCode(45603);
     d.show();

@@ -54,7 +54,7 @@ protected:
           "(45455, null, '8495', '8495', 'Москва через восемь', 4501, 'T')");
         before = Q(kCodes);
         d = std::make_unique<TfrmCodeSelector>(CurrentDBConnection());
-        d->edMask->setText(u"8\\"_qs);
+        d->SetSearchText(u"8\\"_qs);
         d->Search();
         d->OnConfirm = [this](const QString &AQuestion) {
             questions << AQuestion;

@@ -95,7 +95,7 @@ TEST(ParentCodeSpans, TheParentsPartAtTheStartAndAfterARangesDash)
 TEST_F(SelectorUpkeepGui, DuplicatesAreRedWhileTheCheckIsOnAndOldOrFutureCodesGrey)
 {
     TfrmCodeSelector d(CurrentDBConnection());
-    d.edMask->setText(u"9*"_qs);
+    d.SetSearchText(u"9*"_qs);
     d.Search();
     ASSERT_TRUE(Row(d.tvCodes, 45402));
     EXPECT_FALSE(d.MarkedDuplicate(45402)) << "the check is off";
@@ -117,7 +117,7 @@ TEST_F(SelectorUpkeepGui, DuplicatesAreRedWhileTheCheckIsOnAndOldOrFutureCodesGr
 TEST_F(SelectorUpkeepGui, TheParentsCodeLeavesTheStartOfItsSubCodesOnce)
 {
     TfrmCodeSelector d(CurrentDBConnection());
-    d.edMask->setText(u"9\\"_qs);
+    d.SetSearchText(u"9\\"_qs);
     d.Search();
     ASSERT_TRUE(d.GoToCode(45401));
     QStringList questions;
@@ -156,7 +156,7 @@ TEST_F(SelectorUpkeepGui, TheParentsCodeLeavesTheStartOfItsSubCodesOnce)
 TEST_F(SelectorUpkeepGui, TheCardOpensToEditOrOnlyToView)
 {
     TfrmCodeSelector d(CurrentDBConnection());
-    d.edMask->setText(u"99495\\"_qs);
+    d.SetSearchText(u"99495\\"_qs);
     d.Search();
     ASSERT_TRUE(d.GoToCode(45402));
     std::vector<std::pair<qint64, bool>> seen;
@@ -185,7 +185,7 @@ TEST_F(SelectorUpkeepGui, SelectorUpkeepShot)
     bvxtest::exec(bvxtest::connectTestDb().get(),
                   "insert into zones_phone_codes (phone_code_id, zone_id, begin_dt) values (45402, 4502, '2026-01-01')");
     TfrmCodeSelector d(CurrentDBConnection());
-    d.edMask->setText(u"9*"_qs);
+    d.SetSearchText(u"9*"_qs);
     d.acCheckDuplicate->setChecked(true);
     d.Search();
     d.GoToCode(45402);
@@ -239,7 +239,7 @@ TEST_F(SelectorUpkeepGui, ANewRootCodeTakesTheCallTypeAndSchemeChosenAlone)
     // Two call types: the current code's; two schemes: none.
     check(d.lstCallTypes, {});
     check(d.lstZoneGroups, {});
-    d.edMask->setText(u"9*"_qs);
+    d.SetSearchText(u"9*"_qs);
     d.Search();
     ASSERT_TRUE(d.GoToCode(45402));
     check(d.lstCallTypes, {u"Междугородные"_qs, u"Международные"_qs});

@@ -681,7 +681,7 @@ TEST_F(ZPCDialogsGui, DeletingCodesCountsTheSubCodesThatGoWithThem)
     const QString kLeft = QStringLiteral("select count(*) from phone_codes where full_phone_code like '8880%'");
 
     TfrmCodeSelector d(db);
-    d.edMask->setText(u"8880\\"_qs);
+    d.SetSearchText(u"8880\\"_qs);
     d.Search();
     ASSERT_TRUE(d.GoToCode(root));
     QStringList questions;
@@ -733,7 +733,7 @@ TEST_F(ZPCDialogsGui, CodesAreCopiedIntoAnotherSchemeOrAmongTheCommonCodes)
     TfrmCodeSelector d(db);
     d.OnError = [this](const QString &M) { Errors << M; };
     d.OnDialog = NoRebill;
-    d.edMask->setText(u"8881\\"_qs);
+    d.SetSearchText(u"8881\\"_qs);
     d.Search();
     ASSERT_TRUE(d.GoToCode(own));
     QStringList offered;
@@ -760,7 +760,7 @@ TEST_F(ZPCDialogsGui, CodesAreCopiedIntoAnotherSchemeOrAmongTheCommonCodes)
 
     // A common code: every scheme, no "( основная )".
     EXPECT_EQ(TZoneRoutines::SchemesOfCodes(db, {4301}), (QList<qint64>{0}));
-    d.edMask->setText(u"7495\\"_qs);
+    d.SetSearchText(u"7495\\"_qs);
     d.Search();
     ASSERT_TRUE(d.GoToCode(4301));
     choose = QString();
@@ -769,7 +769,7 @@ TEST_F(ZPCDialogsGui, CodesAreCopiedIntoAnotherSchemeOrAmongTheCommonCodes)
     EXPECT_TRUE(offered.contains(u"Москва и область"_qs));
 
     // Codes of two schemes at once: refused.
-    d.edMask->setText(u"8881*"_qs);
+    d.SetSearchText(u"8881*"_qs);
     d.Search();
     d.tvCodes->selectAll();
     offered.clear();

@@ -180,7 +180,7 @@ QTreeWidgetItem *CodeRow(QTreeWidget *T, const QString &Code)
 TEST_F(ZPCManGui, TheSelectorShowsTheZonesOfTheCurrentCodeUnderTheirParents)
 {
     TfrmCodeSelector d(CurrentDBConnection());
-    d.edMask->setText(u"7*"_qs);
+    d.SetSearchText(u"7*"_qs);
     d.Search();
     EXPECT_FALSE(d.lblSelectPhoneCode->isHidden());
     EXPECT_TRUE(d.vstZones->isHidden());
@@ -248,42 +248,42 @@ TEST_F(ZPCManGui, PastTheLimitOfCodesOkIsRefusedRatherThanTheChoiceCut)
 {
     TfrmCodeSelector d(CurrentDBConnection());
     d.SetMaxPhoneCodes(2);
-    d.edMask->setText(u"7*"_qs);
+    d.SetSearchText(u"7*"_qs);
     d.Search();
     const auto check = [&d](const QString &Code) { CodeRow(d.tvCodes, Code)->setCheckState(0, Qt::Checked); };
     check(u"7812"_qs);
     check(u"74957"_qs);
     // At the limit the choice stands.
-    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.OkEnabled());
     EXPECT_FALSE(d.OverLimit());
     check(u"7"_qs);
     EXPECT_EQ(d.SelectedIds().size(), 3) << "the marks stay as the user set them";
     EXPECT_TRUE(d.OverLimit());
-    EXPECT_FALSE(d.btnOk->isEnabled());
+    EXPECT_FALSE(d.OkEnabled());
     EXPECT_TRUE(d.lblStatus->text().contains(u"Максимальное количество выбранных записей: 2"_qs)) << d.lblStatus->text().toStdString();
     d.accept();
     EXPECT_NE(d.result(), int(QDialog::Accepted));
     // One mark taken back: OK again, and no limit means any number.
     CodeRow(d.tvCodes, u"7"_qs)->setCheckState(0, Qt::Unchecked);
-    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.OkEnabled());
     check(u"7"_qs);
     d.SetMaxPhoneCodes(0);
-    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.OkEnabled());
     EXPECT_FALSE(d.lblStatus->text().contains(u"Максимальное"_qs));
 }
 
 TEST_F(ZPCManGui, SelectorShot)
 {
     TfrmCodeSelector d(CurrentDBConnection());
-    d.edMask->setText(u"7*"_qs);
+    d.SetSearchText(u"7*"_qs);
     d.Search();
-    EXPECT_FALSE(d.btnOk->isEnabled() && d.SelectedIds().isEmpty());
+    EXPECT_FALSE(d.OkEnabled() && d.SelectedIds().isEmpty());
     for (QTreeWidgetItemIterator it(d.tvCodes); *it; ++it)
         if ((*it)->text(0) == u"7812"_qs)
             (*it)->setCheckState(0, Qt::Checked);
     EXPECT_EQ(d.SelectedIds(), (QList<qint64>{4504}));
     d.tvCodes->setCurrentItem(CodeRow(d.tvCodes, u"74957"_qs));
-    EXPECT_TRUE(d.btnOk->isEnabled());
+    EXPECT_TRUE(d.OkEnabled());
     d.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&d, u"zones_code_selector"_qs);
@@ -474,7 +474,7 @@ TEST_F(ZPCManGui, CodesChosenForAZoneAreOnlyThoseItsSchemeHasNoCurrentLinkFor)
     {
         TfrmCodeSelector d(CurrentDBConnection());
         d.SetLinkZoneId(4503);
-        d.edMask->setText(u"7*"_qs);
+        d.SetSearchText(u"7*"_qs);
         d.Search();
         QTreeWidgetItem *root = nullptr, *fresh = nullptr;
         for (QTreeWidgetItemIterator it(d.tvCodes); *it; ++it) {
@@ -502,7 +502,7 @@ TEST_F(ZPCManGui, CodesChosenForAZoneAreOnlyThoseItsSchemeHasNoCurrentLinkFor)
     }
     // Without a zone the same search finds the linked codes too.
     TfrmCodeSelector any(CurrentDBConnection());
-    any.edMask->setText(u"7*"_qs);
+    any.SetSearchText(u"7*"_qs);
     any.Search();
     for (QTreeWidgetItemIterator it(any.tvCodes); *it; ++it)
         all.insert((*it)->data(0, Qt::UserRole).toLongLong());

@@ -1,5 +1,5 @@
 // The address dialog of legacy address strings over the demo directories: a schema whose
-// addresses are not normalized but whose cities nest, so EditAddress opens TfrmAddress3.
+// addresses are not normalized but whose cities nest, so EditAddress opens TfrmLegacyAddress.
 #include "client_search_fixture.h"
 
 #include "clientcard/client_card.h"
@@ -9,8 +9,8 @@
 #include "addresses/address.h"
 #include "base/db_connection.h"
 #include "session/address_session.h"
-#include "ui/address3_dialog.h"
-#include "ui/address5_dialog.h"
+#include "ui/legacy_address_dialog.h"
+#include "ui/normalized_address_dialog.h"
 #include "ui/address_dialog.h"
 
 #include "ui/message_dialog.h"
@@ -85,9 +85,9 @@ protected:
         scope.reset();
         DemoDatabaseTest::TearDown();
     }
-    std::unique_ptr<TfrmAddress3> Dialog(const QString &AddressStr)
+    std::unique_ptr<TfrmLegacyAddress> Dialog(const QString &AddressStr)
     {
-        auto dlg = std::make_unique<TfrmAddress3>();
+        auto dlg = std::make_unique<TfrmLegacyAddress>();
         dlg->_AddressStr = AddressStr;
         dlg->_CanClear = true;
         dlg->_Physical = true;
@@ -228,7 +228,7 @@ TEST_F(AddressDialog3, ARequiredHouseViewModeClearAndEditAddress)
     });
     QTimer::singleShot(0, [] {
         for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *d = qobject_cast<TfrmAddress3 *>(w); d && d->isVisible()) {
+            if (auto *d = qobject_cast<TfrmLegacyAddress *>(w); d && d->isVisible()) {
                 EXPECT_EQ(d->lblRoom->text(), u"Офис:"_qs) << "not a private person";
                 d->btClear->click();
                 return;
@@ -285,14 +285,14 @@ TEST_F(AddressDialog3, TheClientCardOpensTheLegacyDialogOfItsSchema)
     ASSERT_TRUE(card.findChild<QAction *>(u"acLegalAddressEdit"_qs)->isEnabled());
     TbuField *str = clients->FieldByName(u"legal_address_str"_qs);
 
-    // Nested cities: TfrmAddress3, the city and street from the chooser.
+    // Nested cities: TfrmLegacyAddress, the city and street from the chooser.
     const auto previous = SelectCityStreetHook;
     SelectCityStreetHook = [](QWidget *, TAddress &a) {
         a.CityID = 260;
         a.StreetID = 4352;
         return true;
     };
-    WhenVisible<TfrmAddress3>([](TfrmAddress3 *d) {
+    WhenVisible<TfrmLegacyAddress>([](TfrmLegacyAddress *d) {
         d->PageControl->setCurrentWidget(d->tsAddress);
         d->btSelectCityStreetClick();
         EXPECT_EQ(Lines(d->lbxAddressHierarhy), (QStringList{u"• г. Москва"_qs, u" • пр-т Ленинский"_qs}));

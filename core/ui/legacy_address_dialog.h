@@ -21,12 +21,12 @@ class TbuDataContainer;
 class TComboBoxProxy;
 struct TAddress;
 
-class TfrmAddress3 : public QDialog
+class TfrmLegacyAddress : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmAddress3(QWidget *Parent = nullptr);
-    ~TfrmAddress3() override;
+    explicit TfrmLegacyAddress(QWidget *Parent = nullptr);
+    ~TfrmLegacyAddress() override;
 
     // Inputs, set before showing; _AddressStr is the result on OK.
     QString _AddressStr;

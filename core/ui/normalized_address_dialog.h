@@ -33,12 +33,12 @@ extern std::function<bool(QWidget *AOwner, TAddress &Addr)> SelectCityStreetHook
 // until one is set (and the schema has FIAS addresses).
 extern std::function<bool(QWidget *AOwner, TAddress &Addr)> SelectFiasAddressHook;
 
-class TfrmAddress5 : public QDialog
+class TfrmNormalizedAddress : public QDialog
 {
     Q_OBJECT
 public:
-    explicit TfrmAddress5(QWidget *Parent = nullptr);
-    ~TfrmAddress5() override;
+    explicit TfrmNormalizedAddress(QWidget *Parent = nullptr);
+    ~TfrmNormalizedAddress() override;
 
     // Inputs, set before showing; _AddressStr is the result on OK.
     QString _AddressStr;

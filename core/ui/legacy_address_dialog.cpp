@@ -1,11 +1,11 @@
 // The address dialog of legacy address strings.
-#include "ui/address3_dialog.h"
+#include "ui/legacy_address_dialog.h"
 
 #include "addresses/address.h"
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 #include "ui/address_dialog.h"
 #include "ui/application.h"
 #include "ui/combo_proxy.h"
@@ -62,7 +62,7 @@ qint64 ProxyId(TComboBoxProxy *P)
 
 } // namespace
 
-TfrmAddress3::TfrmAddress3(QWidget *Parent) : QDialog(Parent), FAddress(std::make_unique<TAddress>())
+TfrmLegacyAddress::TfrmLegacyAddress(QWidget *Parent) : QDialog(Parent), FAddress(std::make_unique<TAddress>())
 {
     SetupUi();
     btSelectCityStreet->setVisible(static_cast<bool>(SelectCityStreetHook));
@@ -75,12 +75,12 @@ TfrmAddress3::TfrmAddress3(QWidget *Parent) : QDialog(Parent), FAddress(std::mak
                                   QString(), QString(), {});
 }
 
-TfrmAddress3::~TfrmAddress3()
+TfrmLegacyAddress::~TfrmLegacyAddress()
 {
     delete FprPlace;
 }
 
-void TfrmAddress3::SetupUi()
+void TfrmLegacyAddress::SetupUi()
 {
     setObjectName(QStringLiteral("frmAddress3"));
     setWindowTitle(QStringLiteral("Адрес"));
@@ -191,21 +191,21 @@ void TfrmAddress3::SetupUi()
     edIndex->installEventFilter(this);
 }
 
-void TfrmAddress3::showEvent(QShowEvent *Event)
+void TfrmLegacyAddress::showEvent(QShowEvent *Event)
 {
     if (!FShown)
         swDataFormShow();
     QDialog::showEvent(Event);
 }
 
-bool TfrmAddress3::eventFilter(QObject *O, QEvent *E)
+bool TfrmLegacyAddress::eventFilter(QObject *O, QEvent *E)
 {
     if (O == edIndex && RefuseIndexKey(E))
         return true;
     return QDialog::eventFilter(O, E);
 }
 
-void TfrmAddress3::swDataFormShow()
+void TfrmLegacyAddress::swDataFormShow()
 {
     FShown = true;
     const bool rw = !_ReadOnly;
@@ -233,7 +233,7 @@ void TfrmAddress3::swDataFormShow()
         AddRequiredMark(lblHouse);
 }
 
-void TfrmAddress3::LoadAddressControls()
+void TfrmLegacyAddress::LoadAddressControls()
 {
     const TAddress &a = *FAddress;
     edIndex->setText(a.ZipCode);
@@ -258,12 +258,12 @@ void TfrmAddress3::LoadAddressControls()
     cbPlaceChange();
 }
 
-bool TfrmAddress3::NonStandardPageActive() const
+bool TfrmLegacyAddress::NonStandardPageActive() const
 {
     return PageControl->currentWidget() == tsNonStandard;
 }
 
-void TfrmAddress3::StoreAddressControls()
+void TfrmLegacyAddress::StoreAddressControls()
 {
     TAddress &a = *FAddress;
     // The page shown decides: a free-text address keeps no city, street or house from the first
@@ -282,7 +282,7 @@ void TfrmAddress3::StoreAddressControls()
     a.Remark = mmRemark->toPlainText();
 }
 
-void TfrmAddress3::ShowAddressHierarchy()
+void TfrmLegacyAddress::ShowAddressHierarchy()
 {
     const TAddress &a = *FAddress;
     QString path;
@@ -304,7 +304,7 @@ void TfrmAddress3::ShowAddressHierarchy()
         lbxAddressHierarhy->addItem(QString(k, u' ') + QStringLiteral("• ") + parts[k]);
 }
 
-void TfrmAddress3::cbPlaceChange()
+void TfrmLegacyAddress::cbPlaceChange()
 {
     const QString place = cbPlace->currentIndex() >= 0 && ProxyId(FprPlace) > 0 ? cbPlace->currentText() : QString();
     if (place.isEmpty()) {
@@ -314,7 +314,7 @@ void TfrmAddress3::cbPlaceChange()
     lblRoom->setText(place.left(1).toUpper() + place.mid(1) + u':');
 }
 
-void TfrmAddress3::btOKClick()
+void TfrmLegacyAddress::btOKClick()
 {
     if (_ReadOnly) {
         accept();
@@ -332,7 +332,7 @@ void TfrmAddress3::btOKClick()
     accept();
 }
 
-void TfrmAddress3::btClearClick()
+void TfrmLegacyAddress::btClearClick()
 {
     if (ConfirmationDlg(this, QStringLiteral("Очистить адрес?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
@@ -340,7 +340,7 @@ void TfrmAddress3::btClearClick()
     accept();
 }
 
-void TfrmAddress3::btSelectCityStreetClick()
+void TfrmLegacyAddress::btSelectCityStreetClick()
 {
     if (!SelectCityStreetHook)
         return;
@@ -349,7 +349,7 @@ void TfrmAddress3::btSelectCityStreetClick()
         LoadAddressControls();
 }
 
-void TfrmAddress3::btDeleteCityStreetClick()
+void TfrmLegacyAddress::btDeleteCityStreetClick()
 {
     FAddress->CityID = 0;
     FAddress->StreetID = 0;

@@ -1,5 +1,5 @@
 // The address dialog of normalized addresses.
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 
 #include "addresses/address.h"
 #include "base/db_connection.h"
@@ -99,7 +99,7 @@ void SetHint(QLabel *L, bool Visible, const QString &Text, bool Good)
 
 } // namespace
 
-TfrmAddress5::TfrmAddress5(QWidget *Parent) : QDialog(Parent), FAddress(std::make_unique<TAddress>())
+TfrmNormalizedAddress::TfrmNormalizedAddress(QWidget *Parent) : QDialog(Parent), FAddress(std::make_unique<TAddress>())
 {
     SetupUi();
     const bool fias = TbvxAddress::AddressesUseFias() && SelectFiasAddressHook;
@@ -133,7 +133,7 @@ TfrmAddress5::TfrmAddress5(QWidget *Parent) : QDialog(Parent), FAddress(std::mak
     FprHT3 = proxy(cbHouseType3, FrsHouseTypes3.get());
 }
 
-TfrmAddress5::~TfrmAddress5()
+TfrmNormalizedAddress::~TfrmNormalizedAddress()
 {
     // The proxies listen to the filters: they go first.
     delete FprPlace;
@@ -142,7 +142,7 @@ TfrmAddress5::~TfrmAddress5()
     delete FprHT3;
 }
 
-void TfrmAddress5::SetupUi()
+void TfrmNormalizedAddress::SetupUi()
 {
     setObjectName(QStringLiteral("frmAddress5"));
     setWindowTitle(QStringLiteral("Адрес"));
@@ -302,14 +302,14 @@ void TfrmAddress5::SetupUi()
     edIndex->installEventFilter(this);
 }
 
-void TfrmAddress5::showEvent(QShowEvent *Event)
+void TfrmNormalizedAddress::showEvent(QShowEvent *Event)
 {
     if (!FShown)
         FormShow();
     QDialog::showEvent(Event);
 }
 
-void TfrmAddress5::FormShow()
+void TfrmNormalizedAddress::FormShow()
 {
     FShown = true;
     const bool rw = !_ReadOnly;
@@ -359,12 +359,12 @@ void TfrmAddress5::FormShow()
     setMinimumHeight(minimumSizeHint().height());
 }
 
-bool TfrmAddress5::NonStandardPageActive() const
+bool TfrmNormalizedAddress::NonStandardPageActive() const
 {
     return !_IsShort && PageControl->currentWidget() == tsNonStandard;
 }
 
-void TfrmAddress5::LoadAddressControls()
+void TfrmNormalizedAddress::LoadAddressControls()
 {
     FLoading = true;
     const TAddress &a = *FAddress;
@@ -417,7 +417,7 @@ void TfrmAddress5::LoadAddressControls()
     UpdateFiasHints();
 }
 
-void TfrmAddress5::StoreAddressControls()
+void TfrmNormalizedAddress::StoreAddressControls()
 {
     TAddress &a = *FAddress;
     if (NonStandardPageActive()) {
@@ -465,7 +465,7 @@ void TfrmAddress5::StoreAddressControls()
     a.Remark = mmRemark->toPlainText();
 }
 
-void TfrmAddress5::ShowAddressHierarchy()
+void TfrmNormalizedAddress::ShowAddressHierarchy()
 {
     const TAddress &a = *FAddress;
     QString path = a.CityStreetDisplayName;
@@ -487,7 +487,7 @@ void TfrmAddress5::ShowAddressHierarchy()
         lbxAddressHierarhy->addItem(QString(k, u' ') + QStringLiteral("• ") + parts[k].trimmed());
 }
 
-void TfrmAddress5::UpdateFiasHints()
+void TfrmNormalizedAddress::UpdateFiasHints()
 {
     const TAddress &a = *FAddress;
     const bool fias = TbvxAddress::AddressesUseFias() && !a.FiasAOGuid.isEmpty();
@@ -511,7 +511,7 @@ void TfrmAddress5::UpdateFiasHints()
         SetHint(lblHouseIsFias, house, QStringLiteral("Дом по ФИАС: ") + a.FiasHouse, false);
 }
 
-void TfrmAddress5::cbPlaceChange()
+void TfrmNormalizedAddress::cbPlaceChange()
 {
     if (FLoading)
         return;
@@ -526,20 +526,20 @@ void TfrmAddress5::cbPlaceChange()
     lblRoom->setText(name + u':');
 }
 
-void TfrmAddress5::edIndexChange()
+void TfrmNormalizedAddress::edIndexChange()
 {
     if (!FLoading)
         UpdateFiasHints();
 }
 
-bool TfrmAddress5::eventFilter(QObject *O, QEvent *E)
+bool TfrmNormalizedAddress::eventFilter(QObject *O, QEvent *E)
 {
     if (O == edIndex && RefuseIndexKey(E))
         return true;
     return QDialog::eventFilter(O, E);
 }
 
-void TfrmAddress5::btOKClick()
+void TfrmNormalizedAddress::btOKClick()
 {
     if (_ReadOnly) {
         accept();
@@ -552,7 +552,7 @@ void TfrmAddress5::btOKClick()
     accept();
 }
 
-void TfrmAddress5::btClearClick()
+void TfrmNormalizedAddress::btClearClick()
 {
     if (ConfirmationDlg(this, QStringLiteral("Очистить адрес?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
@@ -560,7 +560,7 @@ void TfrmAddress5::btClearClick()
     accept();
 }
 
-void TfrmAddress5::btSelectCityStreetClick()
+void TfrmNormalizedAddress::btSelectCityStreetClick()
 {
     if (!SelectCityStreetHook)
         return;
@@ -579,7 +579,7 @@ void TfrmAddress5::btSelectCityStreetClick()
     LoadAddressControls();
 }
 
-void TfrmAddress5::btSelectFromFiasClick()
+void TfrmNormalizedAddress::btSelectFromFiasClick()
 {
     if (!SelectFiasAddressHook)
         return;
