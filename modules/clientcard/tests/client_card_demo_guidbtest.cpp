@@ -10,7 +10,7 @@
 #include "session/session.h"
 #include "addresses/address.h"
 #include "session/address_session.h"
-#include "ui/address5_dialog.h"
+#include "ui/normalized_address_dialog.h"
 
 #include "private_home.h"
 #include "testdb.h"
@@ -229,7 +229,7 @@ TEST(ClientCardDemo, AnAddressChosenInTheDialogIsKeptAsItsText)
         QApplication::processEvents();
         bool answered = false;
         QTimer::singleShot(0, &card, [&] {
-            auto *dlg = qobject_cast<TfrmAddress5 *>(QApplication::activeModalWidget());
+            auto *dlg = qobject_cast<TfrmNormalizedAddress *>(QApplication::activeModalWidget());
             if (!dlg) {
                 if (QWidget *other = QApplication::activeModalWidget())
                     other->close();
