@@ -142,5 +142,23 @@ rc=0; out=$(BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --report 2>&1) || r
 if [ "$rc" = 0 ] && grep -q 'db/billing/100a_x.sql: a letter after the number' <<<"$out"; then passed=$((passed + 1))
 else failed=$((failed + 1)); echo "FAILED: --report (exit $rc):"; sed 's/^/    /' <<<"$out"; fi
 
+# --known: the listed faults pass whatever their lines; a fault not listed fails, and so does a
+# listed one no longer found.
+known_case() { # name, want exit, want text (a regex), the list's lines...
+  local name=$1 want=$2 text=$3 rc=0 out; shift 3
+  printf '%s\n' "$@" > "$tree/known.txt"
+  out=$(BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --known "$tree/known.txt" 2>&1) || rc=$?
+  if [ "$rc" = "$want" ] && { [ -z "$text" ] || grep -qE "$text" <<<"$out"; }; then passed=$((passed + 1))
+  else failed=$((failed + 1)); echo "FAILED: --known, $name (exit $rc):"; sed 's/^/    /' <<<"$out"; fi
+}
+known_case "the fault listed" 0 "" "# the known ones" "db/billing/100a_x.sql: a letter after the number (name files NNN_name.sql)"
+echo 'create or replace view mail_bills as select * from report_bills;' | put db/mail/200_mail_bills.sql
+known_case "a fault not listed" 1 "db/mail/200_mail_bills.sql:1: names brovix.report_bills" \
+  "db/billing/100a_x.sql: a letter after the number (name files NNN_name.sql)"
+rm "$tree/db/mail/200_mail_bills.sql" "$tree/db/billing/100a_x.sql"
+known_case "a listed fault mended" 1 'is no longer found: take it off the list' \
+  "db/billing/100a_x.sql: a letter after the number (name files NNN_name.sql)"
+rm "$tree/known.txt"
+
 echo "check-db-modules: $passed passed, $failed failed"
 [ "$failed" -eq 0 ]
