@@ -627,17 +627,6 @@ QString AddressColumn(const QString &Kind)
 {
     return Kind == u"LegalAddress"_qs ? u"legal_address"_qs : Kind == u"PostalAddress"_qs ? u"postal_address"_qs : u"delivery_address"_qs;
 }
-
-// The client keeps an address as its text: the bills, the debtors' lists and the exports read
-// the column as it stands. The dialog answers a directory address with its row's id.
-QString StoredAddressText(const QString &AValue)
-{
-    qint64 id = 0;
-    if (!TbvxAddress::AddressesNormalized() || !TbvxAddress::TryStrToAddressId(AValue.trimmed(), id))
-        return AValue;
-    const QString text = TbvxAddress::Format(id);
-    return text.trimmed().isEmpty() || text.startsWith(TbvxAddress::NoSuchAddressIdText()) ? AValue : text;
-}
 } // namespace
 
 void TfrmClient::AddressAction(const QString &Kind, const QString &Action)
@@ -648,7 +637,6 @@ void TfrmClient::AddressAction(const QString &Kind, const QString &Action)
         QString value = str->AsString(FRecord);
         if (!EditAddress(this, value, false, true, cbPhysical->isChecked(), false, u"clients."_qs + str->Name()))
             return;
-        value = StoredAddressText(value);
         str->SetAsString(FRecord, value);
         fmt->SetAsString(FRecord, TbvxAddress::FormatDB(value));
     } else if (Action == u"Delete"_qs) {

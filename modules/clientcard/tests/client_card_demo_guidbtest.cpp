@@ -8,9 +8,6 @@
 #include "containers/fields.h"
 #include "session/permissions.h"
 #include "session/session.h"
-#include "addresses/address.h"
-#include "session/address_session.h"
-#include "ui/normalized_address_dialog.h"
 
 #include "private_home.h"
 #include "testdb.h"
@@ -18,8 +15,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QAction>
-#include <QTimer>
 #include <QClipboard>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -199,52 +194,6 @@ TEST(ClientCardDemo, ANewClientsEditorsKeepToTheirColumnsLength)
             QApplication::processEvents();
             EXPECT_EQ(card.memRemark->toPlainText().size(), limit);
         }
-        cl->UserCancel();
-    }
-    objtest::StopDM();
-}
-
-// An address chosen in the address dialog is kept as its text, as every other client keeps it
-// (the bills and the debtors' lists print the column): the dialog answers a directory address
-// with its row's id, which the card does not store.
-TEST(ClientCardDemo, AnAddressChosenInTheDialogIsKeptAsItsText)
-{
-    QTemporaryDir home;
-    ASSERT_TRUE(home.isValid());
-    bvxtest::UsePrivateHome(home);
-    objtest::StartDM();
-    TbvxPermissions::ObjectFeatureCheck() = {};
-    // The program's own address services, as bxClients installs them at its start.
-    InstallSessionAddressServices();
-    ASSERT_TRUE(TbvxAddress::AddressesNormalized()) << "the demo keeps its addresses in rows";
-    const std::string address = Q("select min(address_id) from addresses where coalesce(display_name, '') <> ''");
-    ASSERT_FALSE(address.empty());
-    const std::string text = Q("select display_name from addresses where address_id = " + address);
-    std::string id;
-    TbuDataContainer *cl = nullptr;
-    ASSERT_NO_FATAL_FAILURE(EditDemoClient("", id, cl));
-    {
-        TfrmClient card(nullptr, cl);
-        card.show();
-        QApplication::processEvents();
-        bool answered = false;
-        QTimer::singleShot(0, &card, [&] {
-            auto *dlg = qobject_cast<TfrmNormalizedAddress *>(QApplication::activeModalWidget());
-            if (!dlg) {
-                if (QWidget *other = QApplication::activeModalWidget())
-                    other->close();
-                return;
-            }
-            answered = true;
-            dlg->_AddressStr = QString::fromStdString(address);
-            dlg->done(QDialog::Accepted);
-        });
-        QAction *edit = card.findChild<QAction *>(u"acLegalAddressEdit"_qs);
-        ASSERT_NE(edit, nullptr);
-        edit->trigger();
-        ASSERT_TRUE(answered) << "the address dialog of rows";
-        EXPECT_EQ(cl->FieldByName(u"legal_address_str"_qs)->AsString(cl->UserNewRecord()).toStdString(), text);
-        EXPECT_EQ(card.mmLegalAddress->toPlainText().toStdString(), text);
         cl->UserCancel();
     }
     objtest::StopDM();
