@@ -167,7 +167,9 @@ TrDecimal TrDecimal::operator-() const
 TrDecimal TrDecimal::operator*(const TrDecimal &B) const
 {
     TrDecimal r;
-    r.m_mantissa = m_mantissa * B.m_mantissa;
+    // Two mantissas within the range can make more than 128 bits: out of the range as well.
+    if (__builtin_mul_overflow(m_mantissa, B.m_mantissa, &r.m_mantissa))
+        CheckRange(kLimit);
     r.m_scale = m_scale + B.m_scale;
     CheckRange(r.m_mantissa);
     if (r.m_scale > kMaxScale) {

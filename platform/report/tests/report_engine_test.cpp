@@ -70,6 +70,20 @@ TEST(ReportDecimal, ExactArithmeticAndFormats)
     EXPECT_THROW(TrDecimal(1) / TrDecimal(0), EConvertError);
 }
 
+// A product whose mantissa passes 128 bits is out of the range, never the bits that are left
+// (2^64 * 2^64 left 0); the last is a report text's expression that the fuzzer found.
+TEST(ReportDecimal, ProductsBeyondTheMantissaAreOutOfRange)
+{
+    EXPECT_EQ((TrDecimal::Parse("999999999999999") * TrDecimal::Parse("1000000000000000")).ToString(),
+              "999999999999999000000000000000");
+    for (const auto &[a, b] : {std::pair{"18446744073709551616", "18446744073709551616"},
+                               std::pair{"-18446744073709551616", "18446744073709551616"},
+                               std::pair{"1000000000000000", "1000000000000000"},
+                               std::pair{"00000005725953976217283242", "33333333333333333333333333.33"}})
+        EXPECT_THROW(TrDecimal::Parse(QLatin1String(a)) * TrDecimal::Parse(QLatin1String(b)), EConvertError)
+            << a << " * " << b;
+}
+
 // More places than a value of 28 or more digits has overflowed the 128-bit mantissa and printed
 // other digits; the places asked for are zeros written out.
 TEST(ReportDecimal, PlacesBeyondTheMantissaAreZeros)
