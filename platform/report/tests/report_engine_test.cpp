@@ -358,6 +358,21 @@ TEST(ReportPrepare, ThePreparedFormatKeepsThePagesAndRefusesOtherBytes)
 // 1e213 mm), were cast into ints when the page was painted; such a file is refused whole.
 // Numbers of a template beyond any measure (found by fuzzing: align="1.7e124" was cast into an
 // int) read as their defaults, as texts that are no number do; ordinary ones are kept.
+// A declared encoding that decodes to what XML cannot carry (a lone surrogate, a control
+// character) is refused: written back as UTF-8 such a template did not read again. The last
+// case is the start of the document the fuzzer found.
+TEST(ReportTemplate, TextsXmlCannotCarryAreRefused)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n";
+    for (const char *body : {"<report name=\"+2D0-\"/>", "<report name=\"a\"><script>+AAE-</script></report>",
+                             "<report name=\"a\"><band kind=\"master\" name=\"H\"><text name=\"C\">"
+                             "[333*333333333+33333333333333333333333333333333/3/33333333333]</text></band></report>"})
+        EXPECT_THROW(TrTemplate::FromXml(head + body), EbvxException) << body;
+    const TrTemplate t = TrTemplate::FromXml(head + "<report name=\"+BCIENQRBBEI-\"/>");
+    EXPECT_EQ(t.Name, QString::fromUtf8("Тест"));
+    EXPECT_EQ(TrTemplate::FromXml(t.ToXml()).Name, t.Name);
+}
+
 TEST(ReportTemplate, NumbersBeyondAnyMeasureReadAsTheirDefaults)
 {
     const TrTemplate t = TrTemplate::FromXml(
