@@ -193,12 +193,23 @@ TrDecimal TrDecimal::operator/(const TrDecimal &B) const
     const int shift = B.m_scale + kMaxScale - m_scale;
     __int128 num = Abs(m_mantissa);
     __int128 den = Abs(B.m_mantissa);
-    if (shift >= 0)
-        num *= Pow10(shift);
-    else
+    __int128 q, rem;
+    if (shift >= 0) {
+        // Digit by digit: a * 10^shift can pass 128 bits while the quotient is in the range.
+        q = num / den;
+        rem = num % den;
+        for (int i = 0; i < shift; ++i) {
+            rem *= 10;
+            q = q * 10 + rem / den;
+            rem %= den;
+            CheckRange(q);
+        }
+    } else {
         den *= Pow10(-shift);
-    __int128 q = num / den;
-    if ((num % den) * 2 >= den)
+        q = num / den;
+        rem = num % den;
+    }
+    if (rem * 2 >= den)
         ++q;
     TrDecimal r;
     r.m_mantissa = ((m_mantissa < 0) != (B.m_mantissa < 0)) ? -q : q;

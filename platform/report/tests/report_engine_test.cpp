@@ -84,6 +84,18 @@ TEST(ReportDecimal, ProductsBeyondTheMantissaAreOutOfRange)
             << a << " * " << b;
 }
 
+// A quotient in the range comes out though the dividend times 10^12 passes 128 bits; one past the
+// range is refused (the product and quotient of a report text the fuzzer found).
+TEST(ReportDecimal, QuotientsOfLongDividendsAreExact)
+{
+    EXPECT_EQ((TrDecimal::Parse("150000000000000000000000000000") / TrDecimal::Parse("100000000000000000000")).ToString(),
+              "1500000000");
+    EXPECT_EQ((TrDecimal::Parse("100000000000000000000000000000") / TrDecimal::Parse("300000000000000000000")).ToString(),
+              "333333333.333333333333");
+    const TrDecimal p = TrDecimal::Parse("333333333333333") * TrDecimal::Parse("333333333333333");
+    EXPECT_THROW(p / TrDecimal::Parse("33333333333"), EConvertError);
+}
+
 // More places than a value of 28 or more digits has overflowed the 128-bit mantissa and printed
 // other digits; the places asked for are zeros written out.
 TEST(ReportDecimal, PlacesBeyondTheMantissaAreZeros)
