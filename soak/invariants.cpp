@@ -1,6 +1,8 @@
 // The invariants, each one query that returns the rows it looked at, the rows that break it and
 // the first of those; read in one repeatable-read snapshot, so that work committing meanwhile
 // is either wholly in it or not at all.
+#include <algorithm>
+#include <set>
 #include <sstream>
 
 #include "soak.h"
@@ -16,6 +18,19 @@ struct Check {
 };
 
 // %C0% / %C1%: the population's client ids; %M0% / %M1%: the month; %S0% / %S1%: spare clients.
+const char *const kJobsCheck = "no job running without its session";
+
+std::set<std::string> items(const std::string &list)
+{
+    std::set<std::string> out;
+    for (size_t at = 0; at < list.size();) {
+        const size_t end = std::min(list.find("; ", at), list.size());
+        out.insert(list.substr(at, end - at));
+        at = end + 2;
+    }
+    return out;
+}
+
 const Check kChecks[] = {
     {"balance equals its journal", false, R"(
 select count(*), count(*) filter (where a.balance <> coalesce(j.total, 0)),
@@ -84,9 +99,10 @@ select count(*), count(*) filter (where live > 1), string_agg(service_id || ' ' 
   from (select service_id, date_trunc('month', date_from) m,
                count(*) filter (where storno_of is null and storned_by is null) live
           from soper where oper_kind = 'U' and service_id between 8800001 and 8899999 group by 1, 2) x)"},
-    {"no job running without its session", false, R"(
+    {kJobsCheck, false, R"(
 select count(*), count(*) filter (where state = 'running' and not alive),
-       string_agg(jt_code || ' pid ' || coalesce(backend_pid::text, '-'), '; ') filter (where state = 'running' and not alive)
+       string_agg(jt_code || ' pid ' || coalesce(backend_pid::text, '-') || ' from ' || coalesce(start_dt::text, '-'), '; ')
+         filter (where state = 'running' and not alive)
   from (select s.*, exists (select 1 from pg_stat_activity a where a.pid = s.backend_pid
                              and a.backend_start <= coalesce(s.start_dt, a.backend_start)) alive
           from jt_status s) x)"},
@@ -147,6 +163,7 @@ std::vector<Invariant> checkInvariants(Connection &su, Ledger &ledger, const Con
         refundsBefore = ledger.refunds;
     }
     linesBefore = ledger.lines.load();
+    std::pair<std::string, std::string> jobsSeen; // the check's text and what it found
     su.must("begin isolation level repeatable read read only");
     const std::string calls = su.scalar(
         "select (select count(*) from billing_calls where service_id between 8800001 and 8899999) + "
@@ -176,10 +193,29 @@ std::vector<Invariant> checkInvariants(Connection &su, Ledger &ledger, const Con
             inv.checked = std::stoull(a.at(0, 0).empty() ? "0" : a.at(0, 0));
             inv.violations = std::stoull(a.at(0, 1).empty() ? "0" : a.at(0, 1));
             inv.sample = a.at(0, 2).substr(0, 400);
+            if (c.name == kJobsCheck)
+                jobsSeen = {sql, a.at(0, 2)};
         }
         out.push_back(inv);
     }
     su.must("commit");
+    // The sessions are read as the check reaches them, after the snapshot: a run shown running
+    // whose session then committed its end and left is no lost run. A lost one still reads
+    // running, by the same session, in a snapshot taken after its session was seen gone.
+    for (Invariant &inv : out) {
+        if (inv.name != kJobsCheck || !inv.violations)
+            continue;
+        Answer again = su.run(jobsSeen.first);
+        if (again.outcome != Outcome::Done)
+            break;
+        std::string still;
+        uint64_t n = 0;
+        for (const std::string &run : items(jobsSeen.second))
+            if (items(again.at(0, 2)).count(run))
+                still += (n++ ? "; " : "") + run;
+        inv.violations = n;
+        inv.sample = still.substr(0, 400);
+    }
     uint64_t linesAfter = ledger.lines.load(), linesSent = ledger.linesStarted.load();
     const uint64_t paymentsAfter = ledger.paymentsSent.load(), refundsAfter = ledger.refundsSent.load();
     auto between = [](const std::string &name, uint64_t got, uint64_t lo, uint64_t hi) {

@@ -29,6 +29,7 @@ using Clock = std::chrono::steady_clock;
 
 struct Cluster {
     std::string dir, data, tools, log;
+    bool failed = false;
     explicit Cluster(const Config &cfg)
     {
         char tmpl[] = "/tmp/bxkill.XXXXXX";
@@ -46,6 +47,11 @@ struct Cluster {
         if (std::getenv("BROVIX_KILL_KEEP"))
             return;
         bxdb("stop");
+        // A failed case keeps its folder: the server's and the tools' logs tell why.
+        if (failed || std::uncaught_exceptions() > 0) {
+            std::cout << "bxsoak kill: the cluster is kept in " << dir << " (" << log << ")\n" << std::flush;
+            return;
+        }
         std::system(("rm -rf '" + dir + "'").c_str());
     }
     std::string host() const { return data + "/run"; }
@@ -483,6 +489,7 @@ int runKill(const Config &base, const std::string &kind)
     std::cout << "bxsoak kill: cluster ready in "
               << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t0).count() << " s\n";
     it->second(k, su);
+    cl.failed = k.failures > 0;
     std::cout << "bxsoak kill " << kind << " seed " << cfg.seed << ": " << (k.failures ? "FAILED" : "passed") << " in "
               << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - t0).count() << " s\n";
     return k.failures ? 1 : 0;

@@ -348,7 +348,7 @@ int runSoak(const Config &cfg)
                 done += k.done;
             std::cout << "bxsoak: " << std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start).count()
                       << " s: " << done << " pieces of work, " << s.ledger.lines << " usage lines, " << broken
-                      << " broken checks\n" << std::flush;
+                      << " broken checks, load " << loadAverage() << "\n" << std::flush;
             printInvariants(inv, "during");
         }
     }
@@ -387,6 +387,10 @@ int runSoak(const Config &cfg)
                     static_cast<unsigned long long>(k.retried), static_cast<unsigned long long>(k.lost),
                     static_cast<unsigned long long>(k.faults), n ? k.totalMs / static_cast<double>(n) : 0.0, k.maxMs,
                     k.boundMs, k.boundMs > 0 && k.maxMs > k.boundMs ? "  OVER BOUND" : "");
+        if (k.over)
+            std::printf("      %llu of %llu over the bound; the longest at a load of %.1f on %u cores\n",
+                        static_cast<unsigned long long>(k.over), static_cast<unsigned long long>(n), k.maxLoad,
+                        std::thread::hardware_concurrency());
         for (const auto &[why, count] : k.refusals)
             std::printf("      refused %llu: %s\n", static_cast<unsigned long long>(count), why.c_str());
         for (const auto &f : k.faultTexts)

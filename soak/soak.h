@@ -43,9 +43,15 @@ struct KindStats {
     uint64_t done = 0, refused = 0, retried = 0, faults = 0, lost = 0;
     double totalMs = 0, maxMs = 0;
     double boundMs = 0;
+    uint64_t over = 0;  // calls longer than the bound
+    double maxLoad = 0; // the machine's load when the longest call ended
     std::map<std::string, uint64_t> refusals; // the first words of each refusal
     std::vector<std::string> faultTexts;
 };
+
+// The machine's load average of the last minute (/proc/loadavg): a bound missed on a busy machine
+// says so.
+double loadAverage();
 
 class Stats {
 public:

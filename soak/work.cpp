@@ -17,6 +17,14 @@ std::string wireName(long i)
     return b;
 }
 
+double loadAverage()
+{
+    std::ifstream f("/proc/loadavg");
+    double load = 0;
+    f >> load;
+    return load;
+}
+
 void Stats::record(const std::string &kind, Outcome o, double ms, int retries, const std::string &msg)
 {
     std::lock_guard l(m_);
@@ -41,7 +49,11 @@ void Stats::record(const std::string &kind, Outcome o, double ms, int retries, c
     }
     if (o == Outcome::Done || o == Outcome::Refused) {
         k.totalMs += ms;
-        k.maxMs = std::max(k.maxMs, ms);
+        if (ms > k.maxMs) {
+            k.maxMs = ms;
+            k.maxLoad = loadAverage();
+        }
+        k.over += k.boundMs > 0 && ms > k.boundMs;
     }
 }
 

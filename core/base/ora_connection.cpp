@@ -10,7 +10,9 @@
 #include <QIODevice>
 #include <QSet>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <zlib.h>
 
 namespace {
@@ -172,7 +174,9 @@ TOciConnectParams TbvxOraConnection::ConnectParams() const
         p.ConnectTimeout = timeout;
     // Seconds; 0 waits without limit.
     const int lockWait = ParamValue(QStringLiteral("lock_timeout")).toInt(&ok);
-    p.LockTimeout = (ok && lockWait >= 0 ? lockWait : kDefaultLockTimeout) * 1000;
+    const qint64 lockMs = qint64(ok && lockWait >= 0 ? lockWait : kDefaultLockTimeout) * 1000;
+    // A wait longer than the milliseconds the server can count is the longest it can.
+    p.LockTimeout = int(std::min<qint64>(lockMs, std::numeric_limits<int>::max()));
     p.SslMode = ParamValue(QStringLiteral("sslmode"));
     p.SslRootCert = ParamValue(QStringLiteral("sslrootcert"));
     return p;

@@ -167,7 +167,9 @@ TrDecimal TrDecimal::operator-() const
 TrDecimal TrDecimal::operator*(const TrDecimal &B) const
 {
     TrDecimal r;
-    r.m_mantissa = m_mantissa * B.m_mantissa;
+    // Two mantissas within the range can make more than 128 bits: out of the range as well.
+    if (__builtin_mul_overflow(m_mantissa, B.m_mantissa, &r.m_mantissa))
+        CheckRange(kLimit);
     r.m_scale = m_scale + B.m_scale;
     CheckRange(r.m_mantissa);
     if (r.m_scale > kMaxScale) {
@@ -191,12 +193,23 @@ TrDecimal TrDecimal::operator/(const TrDecimal &B) const
     const int shift = B.m_scale + kMaxScale - m_scale;
     __int128 num = Abs(m_mantissa);
     __int128 den = Abs(B.m_mantissa);
-    if (shift >= 0)
-        num *= Pow10(shift);
-    else
+    __int128 q, rem;
+    if (shift >= 0) {
+        // Digit by digit: a * 10^shift can pass 128 bits while the quotient is in the range.
+        q = num / den;
+        rem = num % den;
+        for (int i = 0; i < shift; ++i) {
+            rem *= 10;
+            q = q * 10 + rem / den;
+            rem %= den;
+            CheckRange(q);
+        }
+    } else {
         den *= Pow10(-shift);
-    __int128 q = num / den;
-    if ((num % den) * 2 >= den)
+        q = num / den;
+        rem = num % den;
+    }
+    if (rem * 2 >= den)
         ++q;
     TrDecimal r;
     r.m_mantissa = ((m_mantissa < 0) != (B.m_mantissa < 0)) ? -q : q;

@@ -38,6 +38,36 @@ const std::pair<int, const char *> kSeriesNames[] = {
 
 QString Num(double V) { return QString::number(V, 'g', 10); }
 
+// The first text of the document that XML cannot carry (a lone surrogate, a control character, a
+// noncharacter), or empty. A declared encoding such as UTF-7 decodes to them; the template
+// written back as UTF-8 would then not read.
+QString Unwritable(const QByteArray &Xml)
+{
+    auto bad = [](QStringView S) {
+        for (qsizetype i = 0; i < S.size(); ++i) {
+            const QChar c = S[i];
+            if (c.isHighSurrogate() && i + 1 < S.size() && S[i + 1].isLowSurrogate()) {
+                ++i;
+                continue;
+            }
+            const ushort u = c.unicode();
+            if (c.isSurrogate() || u == 0xFFFE || u == 0xFFFF || (u < 0x20 && u != 0x9 && u != 0xA && u != 0xD))
+                return true;
+        }
+        return false;
+    };
+    QXmlStreamReader r(Xml);
+    while (!r.atEnd()) {
+        r.readNext();
+        if (bad(r.text()))
+            return r.text().toString();
+        for (const QXmlStreamAttribute &a : r.attributes())
+            if (bad(a.value()))
+                return a.value().toString();
+    }
+    return {};
+}
+
 QString TypeName(const QVariant &V)
 {
     if (V.metaType() == QMetaType::fromType<TrDecimal>())
@@ -352,6 +382,8 @@ TrTemplate TrTemplate::FromXml(const QByteArray &Xml)
     };
     if (!r.readNextStartElement() || r.name() != QLatin1String("report"))
         fail(QStringLiteral("нет элемента report"));
+    if (!Unwritable(Xml).isNull())
+        fail(QStringLiteral("текст с символами, которых нет в XML"));
     t.Name = r.attributes().value(QLatin1String("name")).toString();
     t.Version = r.attributes().value(QLatin1String("version")).toString();
     t.DoublePass = r.attributes().value(QLatin1String("double-pass")) == QLatin1String("true");

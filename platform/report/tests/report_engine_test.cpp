@@ -70,6 +70,32 @@ TEST(ReportDecimal, ExactArithmeticAndFormats)
     EXPECT_THROW(TrDecimal(1) / TrDecimal(0), EConvertError);
 }
 
+// A product whose mantissa passes 128 bits is out of the range, never the bits that are left
+// (2^64 * 2^64 left 0); the last is a report text's expression that the fuzzer found.
+TEST(ReportDecimal, ProductsBeyondTheMantissaAreOutOfRange)
+{
+    EXPECT_EQ((TrDecimal::Parse("999999999999999") * TrDecimal::Parse("1000000000000000")).ToString(),
+              "999999999999999000000000000000");
+    for (const auto &[a, b] : {std::pair{"18446744073709551616", "18446744073709551616"},
+                               std::pair{"-18446744073709551616", "18446744073709551616"},
+                               std::pair{"1000000000000000", "1000000000000000"},
+                               std::pair{"00000005725953976217283242", "33333333333333333333333333.33"}})
+        EXPECT_THROW(TrDecimal::Parse(QLatin1String(a)) * TrDecimal::Parse(QLatin1String(b)), EConvertError)
+            << a << " * " << b;
+}
+
+// A quotient in the range comes out though the dividend times 10^12 passes 128 bits; one past the
+// range is refused (the product and quotient of a report text the fuzzer found).
+TEST(ReportDecimal, QuotientsOfLongDividendsAreExact)
+{
+    EXPECT_EQ((TrDecimal::Parse("150000000000000000000000000000") / TrDecimal::Parse("100000000000000000000")).ToString(),
+              "1500000000");
+    EXPECT_EQ((TrDecimal::Parse("100000000000000000000000000000") / TrDecimal::Parse("300000000000000000000")).ToString(),
+              "333333333.333333333333");
+    const TrDecimal p = TrDecimal::Parse("333333333333333") * TrDecimal::Parse("333333333333333");
+    EXPECT_THROW(p / TrDecimal::Parse("33333333333"), EConvertError);
+}
+
 // More places than a value of 28 or more digits has overflowed the 128-bit mantissa and printed
 // other digits; the places asked for are zeros written out.
 TEST(ReportDecimal, PlacesBeyondTheMantissaAreZeros)
@@ -344,6 +370,21 @@ TEST(ReportPrepare, ThePreparedFormatKeepsThePagesAndRefusesOtherBytes)
 // 1e213 mm), were cast into ints when the page was painted; such a file is refused whole.
 // Numbers of a template beyond any measure (found by fuzzing: align="1.7e124" was cast into an
 // int) read as their defaults, as texts that are no number do; ordinary ones are kept.
+// A declared encoding that decodes to what XML cannot carry (a lone surrogate, a control
+// character) is refused: written back as UTF-8 such a template did not read again. The last
+// case is the start of the document the fuzzer found.
+TEST(ReportTemplate, TextsXmlCannotCarryAreRefused)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-7\"?>\n";
+    for (const char *body : {"<report name=\"+2D0-\"/>", "<report name=\"a\"><script>+AAE-</script></report>",
+                             "<report name=\"a\"><band kind=\"master\" name=\"H\"><text name=\"C\">"
+                             "[333*333333333+33333333333333333333333333333333/3/33333333333]</text></band></report>"})
+        EXPECT_THROW(TrTemplate::FromXml(head + body), EbvxException) << body;
+    const TrTemplate t = TrTemplate::FromXml(head + "<report name=\"+BCIENQRBBEI-\"/>");
+    EXPECT_EQ(t.Name, QString::fromUtf8("Тест"));
+    EXPECT_EQ(TrTemplate::FromXml(t.ToXml()).Name, t.Name);
+}
+
 TEST(ReportTemplate, NumbersBeyondAnyMeasureReadAsTheirDefaults)
 {
     const TrTemplate t = TrTemplate::FromXml(
