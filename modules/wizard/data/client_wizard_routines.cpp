@@ -99,11 +99,18 @@ QString TClientWizardRoutines::AddressText(TbuDBConnection *C, const QString &AV
     const QString v = AValue.trimmed();
     if (v.isEmpty())
         return QString();
-    // Only an id with its row is replaced; any other text stays as it was given.
-    const QVariant text = C->Select(u"select a.display_name from addresses a where :1 ~ '^[0-9]{1,18}$'"
+    // Only an id with its row is replaced; any other text stays as it was given (the aggregate
+    // gives its one row, null, for a text).
+    const QVariant text = C->Select(u"select max(a.display_name) from addresses a where :1 ~ '^[0-9]{1,18}$'"
                                     u" and a.address_id = cast(:1 as bigint)"_qs,
                                     QVariantList{v});
     return text.isNull() || text.toString().trimmed().isEmpty() ? AValue : text.toString();
+}
+
+QVariant TClientWizardRoutines::AddressCell(TbuDBConnection *C, const QString &AValue)
+{
+    const QString text = AddressText(C, AValue);
+    return text.isEmpty() ? QVariant() : QVariant(text);
 }
 
 void TClientWizardRoutines::SetAddressTwins(TbuDBConnection *C, qint64 AClientId)

@@ -74,6 +74,8 @@ public:
     // The text of a stored address value: an address row's id gives the row's text; any other
     // value is its own text.
     static QString AddressText(TbuDBConnection *C, const QString &AValue);
+    // The same as the cell of a clients' address column: null for an empty address.
+    static QVariant AddressCell(TbuDBConnection *C, const QString &AValue);
     // The formatted twins of the client's stored addresses, as the card keeps them in step.
     static void SetAddressTwins(TbuDBConnection *C, qint64 AClientId);
     // Whether every detail of the package in force on the date names a plan, as the service card

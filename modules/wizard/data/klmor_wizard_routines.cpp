@@ -239,12 +239,14 @@ bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlm
     return true;
 }
 
+// The address dialog gives a directory address as its row's id (and so does the flat written into
+// it): the client keeps the address's text, as the bills and lists print the column.
 void TKlmorWizardRoutines::SaveClient(TbuDBConnection *C, TKlmorClient &AClient)
 {
     const QVariantList values{AClient.Name,
                               AClient.Code,
-                              Text(AClient.LegalAddress),
-                              Text(AClient.PostalAddress),
+                              TClientWizardRoutines::AddressCell(C, AClient.LegalAddress),
+                              TClientWizardRoutines::AddressCell(C, AClient.PostalAddress),
                               Id(AClient.KnownBuildingId),
                               Id(AClient.StateId),
                               Id(AClient.CompanyInfoId),
@@ -263,6 +265,7 @@ void TKlmorWizardRoutines::SaveClient(TbuDBConnection *C, TKlmorClient &AClient)
                    u" client_group_id = :10, manager_id = :11 where client_id = :1"_qs,
                    QVariantList{AClient.ClientId} + values, {});
     }
+    TClientWizardRoutines::SetAddressTwins(C, AClient.ClientId);
     WriteParams(C, AClient.ClientId, Params(AClient));
     WriteGroups(C, AClient.ClientId, AClient.ExtGroups);
 }
@@ -429,8 +432,8 @@ void TKlmorWizardRoutines::SaveLegalClient(TbuDBConnection *C, TKlmorLegalClient
 {
     const QVariantList values{AClient.Name,
                               AClient.Code,
-                              Text(AClient.LegalAddress),
-                              Text(AClient.PostalAddress),
+                              TClientWizardRoutines::AddressCell(C, AClient.LegalAddress),
+                              TClientWizardRoutines::AddressCell(C, AClient.PostalAddress),
                               Id(AClient.KnownBuildingId),
                               Id(AClient.StateId),
                               Id(AClient.CompanyInfoId),
@@ -450,6 +453,7 @@ void TKlmorWizardRoutines::SaveLegalClient(TbuDBConnection *C, TKlmorLegalClient
                    u" client_group_id = :10, manager_id = :11, client_form_id = :12 where client_id = :1"_qs,
                    QVariantList{AClient.ClientId} + values, {});
     }
+    TClientWizardRoutines::SetAddressTwins(C, AClient.ClientId);
     const QString fio = AClient.PersonFio.trimmed();
     if (AClient.ContactId <= 0 && (!fio.isEmpty() || !AClient.PersonStuff.isEmpty()))
         AClient.ContactId = C->GetNextSequence(u"contact_persons_seq"_qs);

@@ -133,8 +133,10 @@ qint64 TOrvtlWizardRoutines::PrivateClientType(TbuDBConnection *C)
 void TOrvtlWizardRoutines::SaveClient(TbuDBConnection *C, TOrvtlClient &AClient, const QString &ABankParam)
 {
     const QVariantList values{AClient.Name,
-                              AClient.LegalAddress.isEmpty() ? QVariant() : QVariant(AClient.LegalAddress),
-                              AClient.PostalAddress.isEmpty() ? QVariant() : QVariant(AClient.PostalAddress),
+                              // The address dialog gives a directory address as its row's id: the
+                              // client keeps its text, as the bills and lists print the column.
+                              TClientWizardRoutines::AddressCell(C, AClient.LegalAddress),
+                              TClientWizardRoutines::AddressCell(C, AClient.PostalAddress),
                               Id(AClient.KnownBuildingId),
                               Id(AClient.StateId),
                               Id(AClient.CompanyInfoId),
@@ -153,6 +155,7 @@ void TOrvtlWizardRoutines::SaveClient(TbuDBConnection *C, TOrvtlClient &AClient,
                    u" client_type_id = coalesce(cast(:9 as bigint), client_type_id), client_group_id = :10 where client_id = :1"_qs,
                    QVariantList{AClient.ClientId} + values + QVariantList{AClient.Name}, {});
     }
+    TClientWizardRoutines::SetAddressTwins(C, AClient.ClientId);
     for (const auto &[code, value] : Params(AClient, ABankParam)) {
         if (value.isEmpty())
             C->Execute(u"delete from client_params where client_id = cast(:1 as bigint) and param_code = cast(:2 as varchar)"_qs,

@@ -33,6 +33,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolButton>
@@ -426,6 +427,52 @@ TEST_F(KlmorWizard, TheObjectTicksItsGroupAndTheFlatIsTheRoomOfTheActualAddress)
     EXPECT_EQ(w.edPostalAddress->text().toStdString(), Q("select address from known_buildings where known_building_id = 202"));
     Sql("update known_buildings set short_name = null where known_building_id in (201, 202);"
         "delete from client_groups where client_group_id in (932101, 932102)");
+}
+
+// An address of the street directory comes from the dialog as its row's id (the flat written into
+// the actual one makes another row): the person and the organisation keep the addresses' texts.
+TEST_F(KlmorWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null,"
+                             " null, null, null, null, null)");
+    const std::string text = Q("select display_name from addresses where address_id = " + id);
+    ASSERT_FALSE(text.empty());
+    TfrmClientWizardKlmorBase::AddressEditor() = [id](QWidget *, QString &A) {
+        A = QString::fromStdString(id);
+        return true;
+    };
+    auto stored = [](qint64 Client) {
+        return Q("select concat_ws('|', coalesce(legal_address_str, '-'), coalesce(legal_address_fmt, '-'),"
+                 " coalesce(postal_address_str, '-'), coalesce(postal_address_fmt, '-')) from clients where client_id = "
+                 + Id(Client));
+    };
+
+    TfrmClientWizardKlmor person;
+    person.Preload(0);
+    Show(&person);
+    FillPerson(&person);
+    person.btnPostalAddress->click();
+    person.edFlat->setText(u"12"_qs);
+    emit person.edFlat->textEdited(person.edFlat->text());
+    for (int i = 0; i < 3; ++i)
+        Next(&person);
+    ASSERT_EQ(person.Page(), 4) << LastBox().toStdString();
+    const std::string flat = Q("select postal_address_str from clients where client_id = " + Id(person.ClientId()));
+    EXPECT_FALSE(QString::fromStdString(flat).contains(QRegularExpression(u"^[0-9]+$"_qs))) << flat;
+    EXPECT_NE(flat, text) << "the flat is part of the actual address";
+    EXPECT_EQ(stored(person.ClientId()), text + "|" + text + "|" + flat + "|" + flat)
+        << "the addresses' texts, not their rows' ids";
+
+    TfrmClientWizardKlmorCompany company;
+    company.Preload(0);
+    Show(&company);
+    FillOrganisation(&company);
+    company.btnPostalAddress->click();
+    for (int i = 0; i < 3; ++i)
+        Next(&company);
+    ASSERT_EQ(company.Page(), 4) << LastBox().toStdString();
+    EXPECT_EQ(stored(company.ClientId()), text + "|" + text + "|" + text + "|" + text);
 }
 
 TEST_F(KlmorWizard, AnInternetServiceAloneAndAFailingSecondServiceThatTakesTheFirstBack)

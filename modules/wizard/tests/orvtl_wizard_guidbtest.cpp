@@ -241,6 +241,33 @@ TEST_F(OrvtlWizard, AFailingSaveLeavesNothingAndTheNextTryInsertsOnce)
     EXPECT_EQ(Q("select count(*) from clients where name = 'Сидоров Иван Кузьмич'"), "1");
 }
 
+// An address of the street directory comes from the dialog as its row's id: the client keeps
+// its text in both addresses, with their formatted twins.
+TEST_F(OrvtlWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
+{
+    bvxtest::SinkGuard sink(IDOK);
+    const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null,"
+                             " null, null, null, null, null)");
+    const std::string text = Q("select display_name from addresses where address_id = " + id);
+    ASSERT_FALSE(text.empty());
+    TfrmClientWizardOrvtl::AddressEditor() = [id](QWidget *, QString &A) {
+        A = QString::fromStdString(id);
+        return true;
+    };
+    Make();
+    FillPassport();
+    w->btnPostalAddress->click();
+    Next();
+    Next();
+    ASSERT_EQ(w->Page(), 3) << LastBox().toStdString();
+    Next();
+    ASSERT_EQ(w->Page(), 4) << LastBox().toStdString();
+    EXPECT_EQ(Q("select concat_ws('|', coalesce(legal_address_str, '-'), coalesce(legal_address_fmt, '-'),"
+                " coalesce(postal_address_str, '-'), coalesce(postal_address_fmt, '-')) from clients where client_id = " + Id()),
+              text + "|" + text + "|" + text + "|" + text)
+        << "the address's text, not its row's id";
+}
+
 TEST_F(OrvtlWizard, ClientsTheWizardDoesNotTakeAreRefused)
 {
     Sql("insert into clients (client_id, name, code, physical) values (919001, 'ООО Ромашка', 'Ромашка', 0);"
