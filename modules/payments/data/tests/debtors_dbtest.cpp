@@ -323,6 +323,13 @@ TEST_F(Debtors, ARecalculationListsWhoOwesOnTheDateAndKeepsOrDropsWhoPaid)
     }
     // The row carries the client's contacts; the same recalculation again changes nothing.
     EXPECT_EQ(Q("select phones || ' ' || to_char(date_from, 'YYYY-MM-DD') from jt_client_debts where client_id = 7"), "+7 (495) 1055433 2026-11-01");
+    // A client whose address is a row of the street directory is listed with its text, not the row's id.
+    const std::string row = Q("select min(address_id)::text from addresses where city_id is not null");
+    exec(c.get(), "update clients set legal_address_str = '" + row + "' where client_id = 7; delete from jt_client_debts");
+    R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
+    const std::string listed = Q("select address from jt_client_debts where client_id = 7");
+    EXPECT_EQ(listed, Q("select bvx_fmt.address('" + row + "')"));
+    EXPECT_NE(listed, row);
     const std::string history = Q("select count(*) from jt_client_debts_history");
     R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
     EXPECT_EQ(Q("select count(*) from jt_client_debts_history"), history);
