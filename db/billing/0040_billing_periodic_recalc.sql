@@ -55,13 +55,18 @@ declare
   v_n bigint;
   v_billed bigint[];
 begin
-  select coalesce(array_agg(o.soper_id order by o.soper_id), '{}') into v_billed
-    from soper o
-   where o.service_id = a_service_id and o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
-     and (o.bill_id is not null or o.bill_entry_id is not null)
-     and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to
-     and not exists (select 1 from jt_rperiodic_keep k
-                      where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id);
+  -- The billed charges locked: one a correction reverses meanwhile is read again once it has,
+  -- and left out instead of being reversed a second time.
+  v_billed := array(
+    select o.soper_id
+      from soper o
+     where o.service_id = a_service_id and o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
+       and (o.bill_id is not null or o.bill_entry_id is not null)
+       and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to
+       and not exists (select 1 from jt_rperiodic_keep k
+                        where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id)
+     order by o.soper_id
+       for update of o);
   delete from soper o
    where o.service_id = a_service_id and o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
      and o.bill_id is null and o.bill_entry_id is null

@@ -9,6 +9,9 @@
 
 #include "testdb.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace bvxtest;
 
 namespace {
@@ -71,4 +74,34 @@ TEST(BillRunLockOrder, ABillBesideABillRunWaitsForTheRunInsteadOfDeadlocking)
     EXPECT_EQ(scalar(run.get(), "select string_agg(client_id || ' ' || total_sum, ', ' order by client_id) from bills "
                                 "where doc_type_id = 97601"), "97601 100.00, 97602 100.00");
     EXPECT_EQ(scalar(run.get(), "select count(*) from soper where service_id in (97611, 97612) and bill_id is null"), "0");
+}
+
+// The recount of a service's charges while a correction reverses one of them in another session:
+// the recount waits for it and leaves the reversed charge alone, instead of failing with
+// "already reversed" (or reversing it twice).
+TEST(BillRunLockOrder, ARecountBesideACorrectionLeavesTheChargeItReversed)
+{
+    PGconnPtr job = connectTestDb(), staff = connectTestDb();
+    exec(job.get(), kFixture);
+    exec(job.get(), billOf("97601"));
+    const std::string charge = scalar(job.get(), "select min(soper_id) from soper where service_id = 97611 and oper_kind = 'P' "
+                                                 "and bill_id is not null");
+    exec(staff.get(), "begin");
+    exec(staff.get(), "select bvx_money.storno(" + charge + ")");
+    ASSERT_EQ(PQsendQuery(job.get(), "select bvx_periodic.delete_charges(97611, '2026-11-01', '2026-11-30')"), 1);
+    const std::string pid = std::to_string(PQbackendPID(job.get()));
+    bool waiting = false;
+    for (int i = 0; i < 200 && !waiting; ++i) {
+        waiting = scalar(staff.get(), "select count(*) from pg_stat_activity where pid = " + pid + " and wait_event_type = 'Lock'") == "1";
+        if (!waiting)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(waiting) << "the recount did not wait for the correction";
+    exec(staff.get(), "commit");
+    PGresultPtr r(PQgetResult(job.get()));
+    EXPECT_EQ(PQresultStatus(r.get()), PGRES_TUPLES_OK) << PQresultErrorMessage(r.get());
+    while (PGresult *x = PQgetResult(job.get()))
+        PQclear(x);
+    // One reversal of the charge: the correction's.
+    EXPECT_EQ(scalar(job.get(), "select count(*) from soper where storno_of = " + charge), "1");
 }
