@@ -45,7 +45,9 @@ begin
          and (a_service_id is null or sv.service_id = a_service_id)
          and o.date_from >= date_trunc('day', a_from) and o.date_from <= a_to
          and not exists (select 1 from brovix.jt_rperiodic_keep k
-                          where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id)),
+                          where k.service_id = o.service_id and k.bill_entry_id = o.bill_entry_id)
+         -- Locked: a charge a correction reverses meanwhile is read again and left out.
+         for update of o),
     gone as (
       delete from brovix.soper o using due d where o.soper_id = d.soper_id and not d.billed returning 1)
     select coalesce(array_agg(d.soper_id order by d.soper_id) filter (where d.billed), '{}') into v_storned
