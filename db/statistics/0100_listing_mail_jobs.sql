@@ -1,7 +1,3 @@
--- The worker draws a text listing into a PDF itself when no report template prints it.
-insert into win_srv_queue_types (queue_type, name) values ('listing', 'Распечатка звонков')
-on conflict do nothing;
-
 -- CL_SENDMAIL: every due row becomes a mail to the group's listing address. A text or CSV
 -- listing is written here from the group's rated calls of the period; a PDF or report-template
 -- listing is printed by the task queue's worker: the row becomes a task with the group and the
