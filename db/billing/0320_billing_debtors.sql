@@ -36,7 +36,7 @@ begin
          phones = case when a_reset_phones then get_client_notify_refs(d.client_id, 0) else d.phones end,
          mails = case when a_reset_mails then get_client_notify_refs(d.client_id, 1) else d.mails end,
          address = case when a_reset_address
-                        then (select left(bvx_fmt.address(c.legal_address_str), 512) from clients c where c.client_id = d.client_id)
+                        then (select left(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), 512) from clients c where c.client_id = d.client_id)
                         else d.address end,
          changed = localtimestamp(0), changer = bvx_current_personal_id()
    where d.jt_client_debts_id = any(a_ids);

@@ -99,7 +99,7 @@ begin
     elsif v_debt > 0 then
       insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
                                    owner)
-      select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(bvx_fmt.address(c.legal_address_str), 512),
+      select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), 512),
              v_on, a_date_from, bvx_debtors.disconnect_date(v_cl, v_on, a_date_from), v_debt, v_type,
              bvx_current_personal_id()
         from clients c where c.client_id = v_cl
@@ -140,7 +140,7 @@ begin
     continue when exists (select 1 from jt_client_debts where client_id = v_cl);
     insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
                                  owner)
-    select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(bvx_fmt.address(c.legal_address_str), 512),
+    select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), 512),
            v_on, v_from, bvx_debtors.disconnect_date(v_cl, v_on, v_from), bvx_debtors.client_debt(v_cl, v_on, v_from),
            v_type, bvx_current_personal_id()
       from clients c where c.client_id = v_cl

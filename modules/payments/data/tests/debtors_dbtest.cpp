@@ -328,7 +328,7 @@ TEST_F(Debtors, ARecalculationListsWhoOwesOnTheDateAndKeepsOrDropsWhoPaid)
     exec(c.get(), "update clients set legal_address_str = '" + row + "' where client_id = 7; delete from jt_client_debts");
     R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
     const std::string listed = Q("select address from jt_client_debts where client_id = 7");
-    EXPECT_EQ(listed, Q("select bvx_fmt.address('" + row + "')"));
+    EXPECT_EQ(listed, Q("select bvx_fmt.address('" + row + "', null, 0, 0, 0)"));
     EXPECT_NE(listed, row);
     const std::string history = Q("select count(*) from jt_client_debts_history");
     R::Recreate(db.get(), QDate(2026, 11, 30), QDate(2026, 11, 1), {});
