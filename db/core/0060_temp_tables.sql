@@ -168,12 +168,12 @@ begin
   if tg_op <> 'DELETE' then
     -- A template that is already what the columns make stays: made again, it would lock out
     -- every session making its temporary table from it, to change nothing. What they make is
-    -- seen in a table of this session's own.
+    -- seen in a probe of the templates' own schema (no definition can bear its name).
     v_tmpl := to_regclass(format('bvx_temp_tmpl.%I', new.table_name));
     if tg_op = 'UPDATE' and old.table_name = new.table_name and v_tmpl is not null then
-      execute format('create temp table bvx_temp_template_probe (%s)', (select brovix.bvx_temp_table_sql(d.columns) from (select new.columns) d(columns)));
-      v_same := brovix.bvx_temp_table_shape(v_tmpl) = brovix.bvx_temp_table_shape(to_regclass('pg_temp.bvx_temp_template_probe'));
-      drop table pg_temp.bvx_temp_template_probe;
+      execute format('create table bvx_temp_tmpl."$probe" (%s)', (select brovix.bvx_temp_table_sql(d.columns) from (select new.columns) d(columns)));
+      v_same := brovix.bvx_temp_table_shape(v_tmpl) = brovix.bvx_temp_table_shape(to_regclass('bvx_temp_tmpl."$probe"'));
+      drop table bvx_temp_tmpl."$probe";
       if v_same then
         return new;
       end if;

@@ -13,7 +13,6 @@
 #include <QDateTime>
 #include <QDesktopServices>
 #include <QDir>
-#include <QFileDialog>
 #include <QFile>
 #include <QHash>
 #include <QHeaderView>
@@ -338,18 +337,13 @@ bool TStatGridTools::ExportToExcelFile(const QString &AFileName) const
 QString TStatGridTools::ExportToExcel()
 {
     // The user says where the workbook goes, and is told where it went.
-    const QString proposed = QDir::home().filePath(QStringLiteral("звонки.xlsx"));
-    const QString name = AskExportFile ? AskExportFile(FView, proposed)
-                                       : QFileDialog::getSaveFileName(FView, QStringLiteral("Экспорт в Microsoft Excel"), proposed,
-                                                                      QStringLiteral("Книга Excel (*.xlsx)"));
+    const QString name = AskExportFile ? AskExportFile(FView, QDir::home().filePath(QStringLiteral("звонки.xlsx")))
+                                       : AskExcelFile(FView, QStringLiteral("звонки"));
     if (name.isEmpty())
         return QString();
-    if (!ExportToExcelFile(name)) {
-        MsgError(FView, QStringLiteral("Не удалось создать файл %1").arg(QDir::toNativeSeparators(name)));
-        return QString();
-    }
-    MsgInfo(FView, QStringLiteral("Данные сохранены в файл %1").arg(QDir::toNativeSeparators(name)));
-    return name;
+    const bool written = ExportToExcelFile(name);
+    TellExcelFile(FView, name, written);
+    return written ? name : QString();
 }
 
 QAction *AddSearchPanelAction(QWidget *APage, QWidget *APanel, QToolBar *ABar)

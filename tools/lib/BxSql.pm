@@ -1,11 +1,12 @@
 # The SQL files' text cut as the server reads it: string literals ('', E'', "names"), dollar
 # quotes ($$, $tag$), line and block comments (nested), statements ending at a ';' outside them.
-# Used by tools/check-db-modules (the code without comments) and tools/bxdb-guard (statements).
+# Used by tools/check-db-modules (the code without comments, routine bodies' too) and
+# tools/bxdb-guard (statements).
 package BxSql;
 use strict;
 use warnings;
 use Exporter 'import';
-our @EXPORT_OK = qw(pieces statements strip_comments);
+our @EXPORT_OK = qw(pieces statements strip_comments strip_all_comments);
 
 # The text as pieces [kind, text]: kind is 'code', 'string' (a quoted literal or name, quotes
 # included), 'dollar' (a dollar-quoted body, tags included) or 'comment'.
@@ -71,6 +72,16 @@ sub pieces {
 sub strip_comments {
   my ($t) = @_;
   return join '', map { $_->[0] eq 'comment' ? "\n" x ($_->[1] =~ tr/\n//) : $_->[1] } pieces($t);
+}
+
+# The same, and the comments inside dollar-quoted bodies (a routine's text) blanked too.
+sub strip_all_comments {
+  my ($t) = @_;
+  return join '', map {
+    $_->[0] eq 'comment' ? "\n" x ($_->[1] =~ tr/\n//)
+    : $_->[0] eq 'dollar' && $_->[1] =~ /\A(\$[a-z0-9_]*\$)(.*)\1\z/is ? $1 . strip_all_comments($2) . $1
+    : $_->[1]
+  } pieces($t);
 }
 
 # The statements of the text, each {text => as written (from its first token to its ';', which
