@@ -81,7 +81,19 @@ check "the primary keeps one slot for it" test "$(slots)" = 1
 check "the slot is in use" test "$(psql -h "$primary" -d postgres -c "select active from pg_replication_slots")" = t
 psql -h "$primary" -d postgres -c "insert into t select g, 'after' from generate_series(2, 1000) g" >/dev/null
 check "the standby catches up" caught_up
-expect 0 "^1000\|999$" -- psql -h "$sb/run" -d postgres -c "select count(*) || '|' || sum((who = 'after')::int) from t"
+# The rows, read on the standby until they show (a loaded machine can show a replayed position
+# before a new session sees its rows); what it last read is said when they never do.
+rows_on_standby() {
+  local got
+  for _ in $(seq 100); do
+    got=$(psql -h "$sb/run" -d postgres -c "select count(*) || '|' || sum((who = 'after')::int) from t" 2>&1)
+    [ "$got" = "1000|999" ] && return 0
+    sleep 0.1
+  done
+  echo "    the standby read: $got"
+  return 1
+}
+check "the rows written before and after the copy are on the standby" rows_on_standby
 expect fail "read-only transaction" -- psql -h "$sb/run" -d postgres -c "insert into t values (5000, 'standby')"
 expect fail "read-only transaction" -- psql -h "$sb/run" -d postgres -c "select pg_advisory_xact_lock(1); create temp table x (a int)"
 expect 0 "running" -- "$bxdb" standby "$sb" status
