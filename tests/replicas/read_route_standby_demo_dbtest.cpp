@@ -27,6 +27,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QThread>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -271,7 +273,10 @@ TEST_F(ReadRoute, StatisticsAndReportReadOnTheStandbyGiveThePrimarysRows)
     const QStringList report = ReportRows();
     EXPECT_TRUE(route->OnStandby());
     EXPECT_EQ(report, (QStringList{QStringLiteral("51|0.3|2"), QStringLiteral("52|2|2")}));
-    // Caught up: no age to tell, and nothing said to the user.
+    // Caught up: no age to tell, and nothing said to the user (WAL the server writes meanwhile,
+    // received and not yet replayed, is given its moment).
+    for (int i = 0; i < 50 && route->Lag() > 0; ++i)
+        QThread::msleep(100);
     EXPECT_EQ(route->Lag(), 0.0);
     EXPECT_EQ(route->Note(), QString());
     EXPECT_TRUE(notices.isEmpty());
