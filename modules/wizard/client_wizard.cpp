@@ -786,11 +786,10 @@ void TfrmClientCreateWizard::AddressActionExecute(QAction *Action)
     if (!str || !FRecord)
         return;
     TbuField *fmt = FContainer->FindField(str->Name().chopped(4) + u"_fmt"_qs);
-    // The address is kept as its text, as the clients made in the card keep it: the bills and
-    // lists print the stored column as it is.
-    auto store = [&](const QString &Given) {
-        const QString Value = TClientWizardRoutines::AddressText(Db()->DBConnection(), Given);
-        if (Value.isEmpty()) {
+    // The value the address dialog gives is kept as the client card keeps it (a directory address
+    // by its row), with the twin the card formats from it.
+    auto store = [&](const QString &Value) {
+        if (Value.trimmed().isEmpty()) {
             str->SetNull(FRecord);
             if (fmt)
                 fmt->SetNull(FRecord);
@@ -1020,7 +1019,6 @@ void TfrmClientCreateWizard::SaveNewClient()
             physical->SetAsVariant(FRecord, IsPrivatePerson() ? 1 : 0);
         posted = FContainer->UserPost();
         FBeginDt = FContainer->FieldByName(u"begin_dt"_qs)->GetAsVariant(posted);
-        TClientWizardRoutines::SetAddressTwins(conn, FClientId);
         SaveRequisites(conn);
         SaveContacts(conn);
         conn->Commit();
