@@ -283,6 +283,7 @@ TEST_F(ClientWizardLikeCard, TheUpgradeStepLeavesAStoredAddressIdAsTheCardKeepsI
     QFile step(QString::fromStdString(bvxtest::sourceDir() + "/db/upgrade/0220_client_address_texts.sql"));
     ASSERT_TRUE(step.open(QIODevice::ReadOnly));
     const std::string sql = step.readAll().toStdString();
+    // A statement ahead: a step of comments alone is an empty query to the connection.
     Sql("select 1;" + sql);
     EXPECT_EQ(Q("select legal_address_str || '|' || legal_address_fmt from clients where client_id = 4"), before);
     EXPECT_EQ(before.substr(0, id.size() + 1), id + "|");
