@@ -52,13 +52,16 @@ public:
 
     // "Даты обращений": the ready-made periods over two dates, kept under "period".
     TswTBPeriod *Period() const { return FPeriod; }
+    // The list takes the focus (after a jump to one of its claims).
+    void FocusList();
     QToolBar *tbPeriod = nullptr;
-    QTableWidget *grid = nullptr, *gridHistory = nullptr;
+    QTableWidget *gridHistory = nullptr;
     QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnSend = nullptr, *btnReply = nullptr,
                 *btnHistory = nullptr;
     QWidget *dckPnlHistory = nullptr;
 
 private:
+    QTableWidget *grid = nullptr;
     void LoadHistory();
     void ShowRows();
     void UpdateActions();

@@ -83,13 +83,19 @@ public:
             *acGoToImportPayment = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     TswTBPeriod *FPeriod = nullptr; // pmDefault only
-    QTableWidget *grid = nullptr;
-    TframeClientBills *frameBills = nullptr;
+    // The list takes the focus (after a jump to one of its payments).
+    void FocusList();
+    // The jumps of the panel of the current payment's bills, given by the program: to a bill, and
+    // its print preview (pmDefault only: the linked mode has no panel).
+    void SetLinkedBillJumps(std::function<void(qint64 BillId)> AGoToBill,
+                            std::function<void(QWidget *Owner, qint64 BillId)> APreview);
 
     enum { colState, colDate, colAccount, colType, colName, colSum, colNds, colTotal, colRest, colCurrency, colLinkSum,
            colCancel, colCount };
 
 private:
+    QTableWidget *grid = nullptr;
+    TframeClientBills *frameBills = nullptr;
     void Fill();
     void FillRow(int ARow, const TPaymentLinks::TPayment &P);
     bool Accepted(const TPaymentLinks::TPayment &P) const;
@@ -147,13 +153,18 @@ public:
     QAction *acPay = nullptr, *acLink = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acOnlyNotZero = nullptr,
             *acRefresh = nullptr, *acLinks = nullptr, *acGoToBill = nullptr, *acUnlink = nullptr, *acView = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    QTableWidget *grid = nullptr;
-    TframeClientPayments *framePayments = nullptr;
+    // The list takes the focus (after a jump to one of its bills).
+    void FocusList();
+    // The jump of the panel of the current bill's payments to a payment, given by the program
+    // (bmDefault only: the linked mode has no panel).
+    void SetLinkedPaymentJump(std::function<void(qint64 PaymentDocId)> AGoToPayment);
 
     enum { colState, colNumber, colDate, colDocType, colBase, colPeriod, colTotal, colPayed, colRest, colCurrency,
            colAccount, colLinkSum, colCount };
 
 private:
+    QTableWidget *grid = nullptr;
+    TframeClientPayments *framePayments = nullptr;
     void Fill();
     void FillRow(int ARow, const TPaymentLinks::TBill &B);
     bool Accepted(const TPaymentLinks::TBill &B) const;
