@@ -36,6 +36,8 @@ public:
     bool SelectClaim(qint64 AClaimId);
     // Makes that claim current: a loaded row, else the claim read by its key; none: a beep.
     bool GoToClaim(qint64 AClaimId);
+    // The list takes the focus (after a jump to one of its claims).
+    void FocusList();
 
     void NewClaim();
     void EditClaim();
@@ -52,8 +54,6 @@ public:
 
     // "Даты обращений": the ready-made periods over two dates, kept under "period".
     TswTBPeriod *Period() const { return FPeriod; }
-    // The list takes the focus (after a jump to one of its claims).
-    void FocusList();
     QToolBar *tbPeriod = nullptr;
     QTableWidget *gridHistory = nullptr;
     QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnSend = nullptr, *btnReply = nullptr,
@@ -61,11 +61,11 @@ public:
     QWidget *dckPnlHistory = nullptr;
 
 private:
-    QTableWidget *grid = nullptr;
     void LoadHistory();
     void ShowRows();
     void UpdateActions();
     TbuDBConnection *DB() const;
+    QTableWidget *grid = nullptr;
     TbuDBConnection *FDB = nullptr;
     TswTBPeriod *FPeriod = nullptr;
     qint64 FClientId = 0;

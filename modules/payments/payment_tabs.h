@@ -46,6 +46,12 @@ public:
     const QList<TPaymentLinks::TPayment> &Rows() const { return FRows; }
     // The cell text of a payment's row (columns as enumerated below); empty when not shown.
     QString Cell(qint64 APaymentDocId, int AColumn) const;
+    // The list takes the focus (after a jump to one of its payments).
+    void FocusList();
+    // The jumps of the panel of the current payment's bills, given by the program: to a bill, and
+    // its print preview (pmDefault only: the linked mode has no panel).
+    void SetLinkedBillJumps(std::function<void(qint64 BillId)> AGoToBill,
+                            std::function<void(QWidget *Owner, qint64 BillId)> APreview);
 
     void acNewExecute();
     void acCancelExecute();
@@ -83,19 +89,11 @@ public:
             *acGoToImportPayment = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     TswTBPeriod *FPeriod = nullptr; // pmDefault only
-    // The list takes the focus (after a jump to one of its payments).
-    void FocusList();
-    // The jumps of the panel of the current payment's bills, given by the program: to a bill, and
-    // its print preview (pmDefault only: the linked mode has no panel).
-    void SetLinkedBillJumps(std::function<void(qint64 BillId)> AGoToBill,
-                            std::function<void(QWidget *Owner, qint64 BillId)> APreview);
 
     enum { colState, colDate, colAccount, colType, colName, colSum, colNds, colTotal, colRest, colCurrency, colLinkSum,
            colCancel, colCount };
 
 private:
-    QTableWidget *grid = nullptr;
-    TframeClientBills *frameBills = nullptr;
     void Fill();
     void FillRow(int ARow, const TPaymentLinks::TPayment &P);
     bool Accepted(const TPaymentLinks::TPayment &P) const;
@@ -103,6 +101,8 @@ private:
     const TPaymentLinks::TPayment *Current() const;
     void UpdateActions();
     void UpdateBillsPanel();
+    QTableWidget *grid = nullptr;
+    TframeClientBills *frameBills = nullptr;
     TbuDBConnection *FDB = nullptr;
     TMode FMode = pmDefault;
     qint64 FClientId = 0, FBillId = 0, FLocatingId = -1;
@@ -127,6 +127,11 @@ public:
     qint64 CurrentBillId() const;
     const QList<TPaymentLinks::TBill> &Rows() const { return FRows; }
     QString Cell(qint64 ABillId, int AColumn) const;
+    // The list takes the focus (after a jump to one of its bills).
+    void FocusList();
+    // The jump of the panel of the current bill's payments to a payment, given by the program
+    // (bmDefault only: the linked mode has no panel).
+    void SetLinkedPaymentJump(std::function<void(qint64 PaymentDocId)> AGoToPayment);
     // The floating payment window while it is open.
     TfrmRegBillPayment *FloatingPayment() const { return FfrmRegBillPayment; }
     void SetFloatingPayment(bool AValue) { FFloating = AValue; }
@@ -153,18 +158,11 @@ public:
     QAction *acPay = nullptr, *acLink = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acOnlyNotZero = nullptr,
             *acRefresh = nullptr, *acLinks = nullptr, *acGoToBill = nullptr, *acUnlink = nullptr, *acView = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    // The list takes the focus (after a jump to one of its bills).
-    void FocusList();
-    // The jump of the panel of the current bill's payments to a payment, given by the program
-    // (bmDefault only: the linked mode has no panel).
-    void SetLinkedPaymentJump(std::function<void(qint64 PaymentDocId)> AGoToPayment);
 
     enum { colState, colNumber, colDate, colDocType, colBase, colPeriod, colTotal, colPayed, colRest, colCurrency,
            colAccount, colLinkSum, colCount };
 
 private:
-    QTableWidget *grid = nullptr;
-    TframeClientPayments *framePayments = nullptr;
     void Fill();
     void FillRow(int ARow, const TPaymentLinks::TBill &B);
     bool Accepted(const TPaymentLinks::TBill &B) const;
@@ -173,6 +171,8 @@ private:
     void UpdateActions();
     void UpdatePaymentsPanel();
     void Changed();
+    QTableWidget *grid = nullptr;
+    TframeClientPayments *framePayments = nullptr;
     TbuDBConnection *FDB = nullptr;
     TMode FMode = bmDefault;
     bool FFloating = true;
