@@ -80,12 +80,13 @@ create or replace function bvx_periodic.plan_groups(a_month timestamp, a_first t
 returns bigint[]
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- A group's run reads its group by its keys, in a plan kept for the session: a bill run asks for
+-- every group it bills, and planning the query again each time cost more than reading it.
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
 begin
-  -- A group's run reads its group by its keys, in a plan kept for the session: a bill run asks
-  -- for every group it bills, and planning the query again each time cost more than reading it.
   if a_group is not null then
     return array(
       select s.service_group_id
