@@ -69,6 +69,9 @@ begin
                      where k.service_group_id = any (a_groups) and k.service_group_id <= v_top
                      order by 1 for update skip locked) || v_held;
   end if;
+  -- The operations written refer to the groups' services, whose checks take these rows one by
+  -- one in no order: taken here in theirs, as a group operation that changes them takes them.
+  perform 1 from services s where s.service_group_id = any (v_held) order by s.service_id for key share;
   if cardinality(v_held) > 0 then
     perform set_config('bvx.month_run_top',
                        greatest(v_top, (select max(x) from unnest(v_held) x))::text, true);
