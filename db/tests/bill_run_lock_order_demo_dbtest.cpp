@@ -167,6 +167,26 @@ TEST(BillRunLockOrder, TheMonthsRoadsBesideABillRunWaitForItsGroup)
     }
 }
 
+// The bill job's queue names a group above one a recount holds in another session: the job waits
+// for the recount and bills both, instead of billing the first and then leaving the other, which
+// it could not wait for once it held a group above it, unbilled.
+TEST(BillRunLockOrder, TheBillJobWaitsForEveryGroupOfItsQueueAndBillsThemAll)
+{
+    PGconnPtr job = connectTestDb(), staff = connectTestDb();
+    exec(job.get(), kFixture);
+    exec(job.get(), "insert into jt_make_bills (service_group_id, doc_type_id, from_dt, to_dt, create_dt) values "
+                    "(97603, 97601, '2026-11-01', '2026-11-30', '2026-12-01'), "
+                    "(97601, 97601, '2026-11-01', '2026-11-30', '2026-12-01')");
+    exec(staff.get(), "begin");
+    exec(staff.get(), "call bvx_periodic.recount('C', '2026-11-01', '2026-11-30', 97601, null)");
+    ASSERT_EQ(PQsendQuery(job.get(), "call bvx_jobs.run('BILL', 0, null, false)"), 1);
+    ASSERT_TRUE(waitsForALock(staff.get(), job.get())) << "the job did not wait for the recount's group";
+    exec(staff.get(), "commit");
+    EXPECT_EQ(finish(job.get()), "");
+    EXPECT_EQ(bills(job.get()), "97601 100.00, 97603 100.00");
+    EXPECT_EQ(scalar(job.get(), "select count(*) from jt_make_bills"), "0");
+}
+
 // The recount of a service's charges while a correction reverses one of them in another session:
 // the recount waits for it and leaves the reversed charge alone, instead of failing with
 // "already reversed" (or reversing it twice).
