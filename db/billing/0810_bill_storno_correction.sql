@@ -105,10 +105,13 @@ begin
   -- The runs of the document's months first (the order the month's job and the bill run take
   -- them in): a run that re-posts its charges meanwhile would leave a second live operation
   -- beside the copies below.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m::text))
-     from bills x, generate_series(date_trunc('month', x.begin_date), date_trunc('month', x.end_date), interval '1 month') m
-    where x.bill_id = a_bill_id
-    order by m;
+  perform bvx_periodic.hold_month(
+            array(select m from bills x, generate_series(date_trunc('month', x.begin_date), date_trunc('month', x.end_date),
+                                                         interval '1 month') m
+                   where x.bill_id = a_bill_id),
+            (select coalesce(string_to_array(regexp_replace(x.service_group_ids, '\s', '', 'g'), ',')::bigint[],
+                             array[x.service_group_id])
+               from bills x where x.bill_id = a_bill_id));
   perform 1 from payment_docs
    where payment_doc_id in (select payment_doc_id from payment_bill_links where bill_id = a_bill_id)
    order by payment_doc_id for update;
