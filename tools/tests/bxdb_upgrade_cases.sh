@@ -94,9 +94,7 @@ row_queries() {
 rows() { bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f "$2" | LC_ALL=C sort; }
 # The schema as pg_dump writes it, without comments and settings, the columns of each table in
 # name order and the privileges sorted (their order follows the history of the grants). The
-# columns' order cannot be a fresh load's: a column an upgrade adds to an old table comes last,
-# where the code's definition may have it in the middle, and PostgreSQL puts a column elsewhere
-# only by rewriting the table (its rows, keys, the views and routines that name it).
+# columns' order is checked on its own (column_order), table by table.
 schema() {
   "$PGBIN/pg_dump" -h "$BROVIX_DATA/run" --schema-only "$1" | awk '
     /^--/ || /^$/ || /^SET / || /^\\(un)?restrict / || /^SELECT pg_catalog.set_config/ { next }
@@ -106,6 +104,25 @@ schema() {
     /^(GRANT|REVOKE) / { acl[++m] = $0; next }
     { print }
     END { cmd = "LC_ALL=C sort"; for (i = 1; i <= m; i++) print acl[i] | cmd; close(cmd) }'
+}
+
+# Each table's columns in their order (partitions too), one line each: table, then the columns.
+column_order() {
+  q "$1" "select c.oid::regclass::text || ' ' || string_agg(quote_ident(a.attname), ' ' order by a.attnum)
+            from pg_class c join pg_namespace n on n.oid = c.relnamespace
+            join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+           where c.relkind in ('r', 'p') and c.relpersistence = 'p'
+             and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\_%'
+           group by c.oid" | LC_ALL=C sort
+}
+# The tables whose columns stand elsewhere than in FRESH, from UPGRADED (both column_order), each
+# with how many of its places hold another column: "table k of n".
+out_of_order() {
+  awk 'NR == FNR { ref[$1] = $0; next }
+       ($1 in ref) && ref[$1] != $0 {
+         split(ref[$1], f, " "); k = 0
+         for (i = 2; i <= NF; i++) if ($i != f[i]) k++
+         print $1 " " k " of " NF - 1 }' "$1" "$2"
 }
 
 row_queries up >"$parent/old.q" || fatal "listing the old tables"
@@ -243,6 +260,12 @@ check "every job of the suite is the new version's" test ! -s "$parent/unlike.jt
 schema fresh >"$parent/fresh.schema"
 schema up >"$parent/upgraded.schema"
 check "the upgraded schema is a fresh load's" diff -u "$parent/fresh.schema" "$parent/upgraded.schema"
+column_order fresh >"$parent/fresh.columns"
+column_order up >"$parent/upgraded.columns"
+out_of_order "$parent/fresh.columns" "$parent/upgraded.columns" >"$parent/out_of_order"
+check "every table of the upgraded database has its columns in a fresh load's order" test ! -s "$parent/out_of_order"
+[ -s "$parent/out_of_order" ] && { echo "    columns out of place, of the table's columns:"; sed 's/^/      /' "$parent/out_of_order"
+  echo "    in $(wc -l <"$parent/out_of_order") tables, $(awk '{ k += $2 } END { print k }' "$parent/out_of_order") columns"; }
 check "the upgrade records the code's version" test "$(q up "select version from brovix.schema_version")" = "$(q fresh "select version from brovix.schema_version")"
 steps=$( (ls "$newdb/upgrade"; ls "$newdb/upgrade/after") 2>/dev/null | grep '\.sql$' | LC_ALL=C sort | tr '\n' ' ')
 check "a fresh load records every step as made by its files" \
