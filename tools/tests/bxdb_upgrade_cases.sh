@@ -312,8 +312,9 @@ printf '%s\n' "create table if not exists brovix.upgrade_step_runs (n bigint);" 
   "insert into brovix.upgrade_step_runs values (1);" >"$parent/tree2/db/upgrade/9999_count_runs.sql"
 # The same tree puts a table's columns in another order than the database has them: the label
 # and the note, with what hangs on them (a key another table refers to, a foreign key to the
-# table itself, a check over two columns, an expression index with a predicate, a trigger of one
-# column left off, a policy, a view, a comment, a column right), come after the amount. COLS is
+# table itself, a check over two columns, an expression index with a predicate, statistics, a
+# trigger of one column left off, a policy, a view, a comment, a column right), come after the
+# amount. COLS is
 # the order of the columns as the file writes them.
 order_probe() {
   cat <<SQL
@@ -330,6 +331,7 @@ create table if not exists bvx_order_probe.parts (
   item_label text not null references bvx_order_probe.items (label)
 );
 create index if not exists items_label_ix on bvx_order_probe.items (lower(label)) where note <> '';
+create statistics if not exists bvx_order_probe.items_label_note (dependencies) on label, note from bvx_order_probe.items;
 create or replace function bvx_order_probe.stamp() returns trigger language plpgsql as \$\$
 begin new.note := new.note || '!'; return new; end \$\$;
 drop trigger if exists items_note_stamp on bvx_order_probe.items;
@@ -365,12 +367,14 @@ probe_rows="select item_id, label, amount, parent_id, note from bvx_order_probe.
   select * from bvx_order_probe.labels order by 1; select * from bvx_order_probe.parts order by 1"
 q up "$probe_rows" >"$parent/probe.rows.before" || fatal "reading the order probe"
 # The probe's tables and view in database DB as the upgrade's digest writes them (all but the
-# columns' order), with their column rights.
+# columns' order), with their column rights and their statistics' owners.
 . "$src/tools/bxdb-upgrade"
 probe_definition() {
   bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f <(upgrade_fingerprint_sql; cat <<'SQL'
 select c.relname || ' ' || pg_temp.bvx_fingerprint(c.oid) || ' ' || coalesce((select string_agg(a.attname || '=' || a.attacl::text, ' ' order by a.attname)
          from pg_attribute a where a.attrelid = c.oid and a.attacl is not null and not a.attisdropped), '')
+       || ' ' || coalesce((select string_agg(x.stxname || '=' || x.stxowner::regrole::text, ' ' order by x.stxname)
+                             from pg_statistic_ext x where x.stxrelid = c.oid), '')
   from pg_class c where c.relnamespace = 'bvx_order_probe'::regnamespace and c.relkind in ('r', 'v') order by 1;
 SQL
 )
