@@ -5,8 +5,6 @@
 
 create schema if not exists bvx_debtors;
 grant usage on schema bvx_debtors to brovix_staff;
-create schema if not exists bvx_imp;
-grant usage on schema bvx_imp to brovix_staff;
 
 -- The debtor list: one row per client and debt date.
 create sequence if not exists jt_client_debts_seq;
@@ -461,7 +459,6 @@ begin
   end if;
 end
 $$;
-grant execute on all procedures in schema bvx_imp to brovix_staff;
 
 -- Marks debtors for notification (or takes the mark off), with a history row each.
 create or replace procedure bvx_debtors.set_checked(a_ids bigint[], a_checked bigint)
