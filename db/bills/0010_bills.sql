@@ -103,6 +103,7 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('bills_tmp_r', 'bill_id bigint', 'preserve rows'),
   ('bills_tmp', 'bill_id bigint', 'preserve rows')
 on conflict do nothing;
+create schema if not exists bvx_numerate authorization brovix_owner;
 grant usage on schema bvx_numerate to brovix_staff;
 
 -- The next number of a kind, bvx_numerate.next_number, comes with the numerators' rules
