@@ -96,7 +96,7 @@ begin
      from generate_series(date_trunc('month', a_begin_date), a_end_date, interval '1 month') m(m)
     order by m.m;
   -- The groups are locked, so that two runs side by side bill nothing twice.
-  -- The entry group as bvx_make_bill.entry_group gives it, looked up in the same statement.
+  -- The entry group as bvx_bill.entry_group gives it, looked up in the same statement.
   insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
   select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id, eg.doc_entry_group_id
     from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
@@ -207,7 +207,7 @@ begin
      order by m.service_group_id, m.doc_no
   loop
     if r.stop = '1' then
-      call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
+      call bvx_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
                                                r.service_group_id));
       delete from bvx_make_charges where service_group_id = r.service_group_id and doc_no = r.doc_no;
       delete from bvx_make_groups where service_group_id = r.service_group_id and doc_no = r.doc_no;
@@ -300,7 +300,7 @@ begin
     end loop;
   end if;
   if exists (select 1 from bvx_make_docs) then
-    v_job := bvx_make_bill.log_job();
+    v_job := bvx_bill.log_job();
     insert into event_log_bills (job_id, bill_id, event_level, description)
     select v_job, d.bill_id, '0', format('Создан документ "%s" на сумму %s', dt.name, coalesce(d.total, 0))
       from bvx_make_docs d order by d.bill_id;
@@ -357,7 +357,7 @@ begin
                          array[b.service_group_id]);
   end if;
   if not bvx_make_bill.lines_backed(a_bill_id) then
-    call bvx_make_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
+    call bvx_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end if;
@@ -387,14 +387,14 @@ begin
       raise sqlstate 'BX540';
     end if;
   exception when sqlstate 'BX540' then
-    call bvx_make_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
+    call bvx_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end;
   if b.bill_number is null then
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
+    call bvx_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
   else
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
+    call bvx_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
     v_first := split_part(v_all, ',', 1)::bigint;
     insert into bill_refs (bill_id, ref_bill_id)
     select x, a_bill_id from unnest(string_to_array(v_all, ',')::bigint[]) x order by x;

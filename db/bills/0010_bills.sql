@@ -180,8 +180,8 @@ begin
 end
 $$;
 
-create schema if not exists bvx_make_bill authorization brovix_owner;
-grant usage on schema bvx_make_bill to brovix_staff;
+create schema if not exists bvx_bill authorization brovix_owner;
+grant usage on schema bvx_bill to brovix_staff;
 
 -- Web self-care users. password holds the digest the self-care compares (md5 in hex);
 -- plain_password is never filled by the programs.

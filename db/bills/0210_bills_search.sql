@@ -1,6 +1,3 @@
-create schema if not exists bvx_bill authorization brovix_owner;
-grant usage on schema bvx_bill to brovix_staff;
-
 revoke insert, update, delete on bill_groups from brovix_staff;
 
 -- An entry written by hand rather than made from charges.
