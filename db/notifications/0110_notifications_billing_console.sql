@@ -1,6 +1,10 @@
+-- The job queues as the billing console shows and clears them.
+create schema if not exists bvx_job_queues authorization brovix_owner;
+grant usage on schema bvx_job_queues to brovix_staff;
+
 -- The queued rows of the job and company as rows of one shape: key, time, resource, number,
 -- value and the remark of the row.
-create or replace function bvx_jobs.queue_rows(a_jt_code varchar, a_company_id bigint)
+create or replace function bvx_job_queues.queue_rows(a_jt_code varchar, a_company_id bigint)
 returns table (rec_key text, call_dt timestamp(0), wire varchar, phone varchar, value numeric, remark text)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -84,7 +88,7 @@ begin
   end if;
 end
 $$;
-revoke execute on function bvx_jobs.queue_rows(varchar, bigint) from public, brovix_staff;
+revoke execute on function bvx_job_queues.queue_rows(varchar, bigint) from public, brovix_staff;
 
 -- The number of the job's queued rows; null for a job without a queue.
 create or replace function jt_code_qty(a_jt_code varchar, a_company_id bigint)
@@ -97,12 +101,12 @@ begin
   if (bvx_jobs.queue_kind(a_jt_code)).kind is null then
     return null;
   end if;
-  return (select count(*) from bvx_jobs.queue_rows(a_jt_code, a_company_id));
+  return (select count(*) from bvx_job_queues.queue_rows(a_jt_code, a_company_id));
 end
 $$;
 
 -- The queue of the job and company, at most a_max rows (all when a_max is not above 0).
-create or replace function bvx_jobs.view_queue(a_jt_code varchar, a_company_id bigint, a_max bigint)
+create or replace function bvx_job_queues.view_queue(a_jt_code varchar, a_company_id bigint, a_max bigint)
 returns table (rec_key text, call_dt timestamp(0), wire varchar, phone varchar, value numeric, remark text)
 language plpgsql stable
 security definer
@@ -111,7 +115,7 @@ as $$
 begin
   perform bvx_rights.check('jt_codes', 'B');
   return query
-  select q.* from bvx_jobs.queue_rows(a_jt_code, a_company_id) q
+  select q.* from bvx_job_queues.queue_rows(a_jt_code, a_company_id) q
    order by q.call_dt, q.rec_key
    limit case when coalesce(a_max, 0) > 0 then a_max end;
 end
@@ -119,7 +123,7 @@ $$;
 
 -- Clears the queue of the job and company: the marked unrated records lose their mark (they
 -- stay unrated), queued calls leave the queue (the calls stay). Logged; the number cleared.
-create or replace function bvx_jobs.clear_queue(a_jt_code varchar, a_company_id bigint)
+create or replace function bvx_job_queues.clear_queue(a_jt_code varchar, a_company_id bigint)
 returns bigint
 language plpgsql
 security definer
