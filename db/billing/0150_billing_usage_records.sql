@@ -1,3 +1,4 @@
+create schema if not exists bvx_billing authorization brovix_owner;
 grant usage on schema bvx_billing to brovix_staff;
 
 -- One field of a protocol: its column (delimited) or its start and length (fixed width).

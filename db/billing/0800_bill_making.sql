@@ -96,7 +96,7 @@ begin
   v_months := array(select m.m from generate_series(date_trunc('month', a_begin_date), a_end_date,
                                                     interval '1 month') m(m));
   perform bvx_periodic.hold_month(v_months, '{}');
-  -- The entry group as bvx_make_bill.entry_group gives it, looked up in the same statement. The
+  -- The entry group as bvx_bill.entry_group gives it, looked up in the same statement. The
   -- groups are shared with other bill runs (their keys below keep those apart) and kept from the
   -- group operations that change them.
   insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
@@ -133,7 +133,7 @@ begin
   v_held := bvx_periodic.hold_month(v_months, array(select g.service_group_id from bvx_make_groups g), true);
   for r in select g.service_group_id from bvx_make_groups g
             where g.service_group_id <> all (v_held) order by g.service_group_id loop
-    call bvx_make_bill.log(null, '1', format('Группа услуг %s выставляется в другом сеансе: здесь документ не выставлен',
+    call bvx_bill.log(null, '1', format('Группа услуг %s выставляется в другом сеансе: здесь документ не выставлен',
                                              r.service_group_id));
   end loop;
   delete from bvx_make_groups g where g.service_group_id <> all (v_held);
@@ -218,7 +218,7 @@ begin
      order by m.service_group_id, m.doc_no
   loop
     if r.stop = '1' then
-      call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
+      call bvx_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
                                                r.service_group_id));
       delete from bvx_make_charges where service_group_id = r.service_group_id and doc_no = r.doc_no;
       delete from bvx_make_groups where service_group_id = r.service_group_id and doc_no = r.doc_no;
@@ -311,7 +311,7 @@ begin
     end loop;
   end if;
   if exists (select 1 from bvx_make_docs) then
-    v_job := bvx_make_bill.log_job();
+    v_job := bvx_bill.log_job();
     insert into event_log_bills (job_id, bill_id, event_level, description)
     select v_job, d.bill_id, '0', format('Создан документ "%s" на сумму %s', dt.name, coalesce(d.total, 0))
       from bvx_make_docs d order by d.bill_id;
@@ -368,7 +368,7 @@ begin
                          array[b.service_group_id]);
   end if;
   if not bvx_make_bill.lines_backed(a_bill_id) then
-    call bvx_make_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
+    call bvx_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end if;
@@ -398,14 +398,14 @@ begin
       raise sqlstate 'BX540';
     end if;
   exception when sqlstate 'BX540' then
-    call bvx_make_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
+    call bvx_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end;
   if b.bill_number is null then
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
+    call bvx_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
   else
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
+    call bvx_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
     v_first := split_part(v_all, ',', 1)::bigint;
     insert into bill_refs (bill_id, ref_bill_id)
     select x, a_bill_id from unnest(string_to_array(v_all, ',')::bigint[]) x order by x;

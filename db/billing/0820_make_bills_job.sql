@@ -48,7 +48,7 @@ begin
                when coalesce(j.oper_code, 'all') <> 'all'
                     and coalesce(nullif(c.oper_code, ''), '') <> coalesce(j.oper_code, '')
                  then 'договор группы услуг не относится к выбранному оператору'
-               when bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id, g.service_class) is null
+               when bvx_bill.entry_group(j.doc_type_id, g.service_group_id, g.service_class) is null
                  then 'для типа документа не настроены статьи документа этой группы услуг'
                when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
                                  where s.service_group_id = g.service_group_id
@@ -57,7 +57,7 @@ begin
                  then 'нет невыставленных начислений за период'
                when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
                                   join brovix.doc_entry_type_details d
-                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                    on d.doc_entry_group_id = bvx_bill.entry_group(j.doc_type_id, g.service_group_id,
                                                                                          g.service_class)
                                    and d.service_type_id = s.service_type_id
                                  where s.service_group_id = g.service_group_id
@@ -66,7 +66,7 @@ begin
                  then 'начисления периода не входят ни в одну статью документа'
                when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
                                   join brovix.doc_entry_type_details d
-                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                    on d.doc_entry_group_id = bvx_bill.entry_group(j.doc_type_id, g.service_group_id,
                                                                                          g.service_class)
                                    and d.service_type_id = s.service_type_id
                                  where s.service_group_id = g.service_group_id

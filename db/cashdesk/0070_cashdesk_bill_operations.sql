@@ -1,6 +1,6 @@
 -- A document that can be returned, found by its bar code (or, for digits, by its id) or by its
 -- number; only documents of the type "ACT".
-create or replace function bvx_bill.find_for_return(a_barcode varchar, a_number varchar)
+create or replace function bvx_cashdesk.find_for_return(a_barcode varchar, a_number varchar)
 returns table (client varchar, contract varchar, bill varchar, address varchar, begin_date timestamp,
                end_date timestamp, phones varchar, client_id bigint, contract_id bigint, bill_id bigint,
                returned_dt timestamp, contract_begin_dt timestamp, total_sum numeric)

@@ -2,7 +2,6 @@
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Распечатки', '$prints', 'B', 'Клиенты'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = '$prints');
-grant usage on schema bvx_listing to brovix_staff;
 
 -- The listing of one service group: one line per rated call from a_begin to the end of the day
 -- a_end, oldest first, then the count, duration and cost totals (exact). a_call_types, when not

@@ -32,7 +32,7 @@ const TReader kReaders[] = {
     {"a returned act found by its id",
      "update bills set doc_type_id = (select doc_type_id from doc_types where code = 'ACT')"
      " where bill_id = (select min(bill_id) from bills) returning client_id",
-     "select address from bvx_bill.find_for_return((select min(b.bill_id)::text from bills b join doc_types dt"
+     "select address from bvx_cashdesk.find_for_return((select min(b.bill_id)::text from bills b join doc_types dt"
      " on dt.doc_type_id = b.doc_type_id where dt.code = 'ACT' and b.client_id = :c), null)",
      kPrinted},
     {"the agent's registry of balances",

@@ -1,5 +1,3 @@
-create schema if not exists bvx_listing authorization brovix_owner;
-
 -- The kinds of listings: the programs' listings, the listing tasks and the statistics' mailings
 -- choose among them, so every program reads them.
 create table if not exists call_list_types (
