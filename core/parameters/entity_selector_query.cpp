@@ -641,19 +641,17 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
     // Each row of these is one row of its table (a key among the ids found): no duplicates to
     // take out, so no sort of the wide rows for it.
     case E::sceClients:
-        // The names of each client's groups (his main group's and his service groups'), made for
-        // all clients found at once rather than by a function per row.
+        // The names of each client's groups (his main group's and his service groups'), by the
+        // keys of each client found: grouping them for all found clients at once scanned every
+        // contract, client and service group.
         return QStringLiteral("select 'C', c.client_id, c.state_id%1%2, %5, "
                               "'c' || c.client_id, 'cg' || coalesce(c.client_group_id, 0), c.name, c.code, c.begin_dt, "
                               "c.end_dt, (%3)::text, gn.names::text, null::text "
-                              "from clients c left join (select x.client_id, string_agg(g.name, ', ' order by g.name) as names "
-                              "from (select cc.client_id, sg.client_group_id from client_contracts cc "
-                              "join service_groups sg on sg.contract_id = cc.contract_id "
-                              "where cc.client_id in (select client_id from client_entity_tmp) and sg.client_group_id is not null "
-                              "union select c2.client_id, c2.client_group_id from clients c2 "
-                              "where c2.client_id in (select client_id from client_entity_tmp) and c2.client_group_id is not null) x "
-                              "join client_groups g on g.client_group_id = x.client_group_id group by x.client_id) gn "
-                              "on gn.client_id = c.client_id where %4")
+                              "from clients c left join lateral (select string_agg(g.name, ', ' order by g.name) as names "
+                              "from client_groups g where g.client_group_id in (select c.client_group_id "
+                              "union select sg.client_group_id from client_contracts cc "
+                              "join service_groups sg on sg.contract_id = cc.contract_id where cc.client_id = c.client_id)) gn "
+                              "on true where %4")
             .arg(Tail, Active('C', QStringLiteral("c.client_id")), P, Where, Color('C'));
     case E::sceClientContracts:
         return QStringLiteral("select 'c', cc.contract_id, cc.contract_type_id%1%2, "
