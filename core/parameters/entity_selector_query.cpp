@@ -706,15 +706,17 @@ QString TEntitySelectorQuery::BuildDisplaySelect(TbuDBConnection *Conn, bool Che
             continue;
         const TSelectClientEntityInfo &I = kKinds[K];
         const QString Id = I.IdExpr(), Col = L1(I.IdColumn);
+        // The ids as one array computed once, looked up by the key's index: as "in (select ...)"
+        // over the session's table (no statistics) the planner scanned the whole kind's table.
         QString Cond;
         if (!*I.HierColumn) {
-            Cond = QStringLiteral("%1 in (select %2 from client_entity_tmp)").arg(Id, Col);
+            Cond = QStringLiteral("%1 = any (array(select %2 from client_entity_tmp))").arg(Id, Col);
         } else {
             // Every found row brings all its ancestors; union stops at a repeated id.
             const QString Tbl = Kind == E::sceClientWires ? QStringLiteral("client_wires_deps") : L1(I.Table);
-            Cond = QStringLiteral("%1 in (with recursive up(id) as (select distinct %2 from client_entity_tmp "
+            Cond = QStringLiteral("%1 = any (array(with recursive up(id) as (select distinct %2 from client_entity_tmp "
                                   "where %2 is not null union select p.%3 from %4 p join up on p.%2 = up.id "
-                                  "where p.%3 is not null) select id from up)")
+                                  "where p.%3 is not null) select id from up))")
                        .arg(Id, Col, L1(I.HierColumn), Tbl);
         }
         Parts << KindSelect(Conn, Kind, Cond, Checked);
