@@ -387,6 +387,7 @@ int runSoak(const Config &cfg)
     s.stats.sampler = nullptr;
     sampler.stop();
     const auto waits = sampler.overBoundWaits();
+    const auto nearWaits = sampler.nearBoundWaits();
 
     std::cout << "\nbxsoak: work done (kind: done, refused, retried, lost, faults, mean ms, max ms, bound ms)\n";
     uint64_t total = 0;
@@ -402,13 +403,17 @@ int runSoak(const Config &cfg)
             std::printf("      %llu of %llu over the bound; the longest at a load of %.1f on %u cores\n",
                         static_cast<unsigned long long>(k.over), static_cast<unsigned long long>(n), k.maxLoad,
                         std::thread::hardware_concurrency());
-        if (auto w = waits.find(name); k.over && w != waits.end()) {
-            // What those calls waited on once past half their bound, a sample every 250 ms.
+        // What the slow calls waited on once past half their bound, a sample every 250 ms: those
+        // over the bound, and those that ended within it.
+        for (const auto &[label, all] : {std::pair{"over the bound", &waits}, std::pair{"near the bound", &nearWaits}}) {
+            const auto w = all->find(name);
+            if (w == all->end())
+                continue;
             std::vector<std::pair<uint64_t, std::string>> seen;
             for (const auto &[what, count] : w->second)
                 seen.emplace_back(count, what);
             std::sort(seen.rbegin(), seen.rend());
-            std::printf("      waited on (samples of %lld ms):\n",
+            std::printf("      %s, waited on (samples of %lld ms):\n", label,
                         static_cast<long long>(WaitSampler::kPeriod.count()));
             for (const auto &[count, what] : seen)
                 std::printf("      %6llu  %s\n", static_cast<unsigned long long>(count), what.c_str());

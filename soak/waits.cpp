@@ -75,9 +75,8 @@ void WaitSampler::end(uint64_t token, bool overBound)
     auto it = calls_.find(token);
     if (it == calls_.end())
         return;
-    if (overBound)
-        for (const auto &[what, n] : it->second.seen)
-            over_[it->second.kind][what] += n;
+    for (const auto &[what, n] : it->second.seen)
+        (overBound ? over_ : near_)[it->second.kind][what] += n;
     calls_.erase(it);
 }
 
@@ -138,6 +137,12 @@ std::map<std::string, std::map<std::string, uint64_t>> WaitSampler::overBoundWai
 {
     std::lock_guard l(m_);
     return over_;
+}
+
+std::map<std::string, std::map<std::string, uint64_t>> WaitSampler::nearBoundWaits() const
+{
+    std::lock_guard l(m_);
+    return near_;
 }
 
 } // namespace soak

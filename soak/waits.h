@@ -35,6 +35,8 @@ public:
 
     // kind -> (what was seen -> samples) of the calls over their bound.
     std::map<std::string, std::map<std::string, uint64_t>> overBoundWaits() const;
+    // The same of the calls that ran past half their bound and ended within it.
+    std::map<std::string, std::map<std::string, uint64_t>> nearBoundWaits() const;
     uint64_t samples() const { return samples_; }
 
 private:
@@ -53,7 +55,7 @@ private:
     mutable std::mutex m_;
     uint64_t next_ = 0;
     std::map<uint64_t, Call> calls_;
-    std::map<std::string, std::map<std::string, uint64_t>> over_;
+    std::map<std::string, std::map<std::string, uint64_t>> over_, near_;
     std::atomic<uint64_t> samples_{0};
 };
 

@@ -1,6 +1,6 @@
 // The soak's sampler of slow calls: a call blocked on a lock is seen waiting for that lock and
 // held by its holder (by the holder's kind of work while the soak watches it, else by its
-// program); only the calls that end over their bound count, and a call within half its bound
+// program); the calls that end over their bound count apart from those that end within it, and a call within half its bound
 // is not looked at.
 #include <gtest/gtest.h>
 
@@ -45,6 +45,7 @@ TEST(WaitSampler, BlockedCallShowsItsLockAndHolder)
 
     const auto waits = ws.overBoundWaits();
     ASSERT_EQ(waits.count("holding kind"), 0u);
+    EXPECT_EQ(ws.nearBoundWaits().count("holding kind"), 1u);
     ASSERT_EQ(waits.count("fast kind"), 0u);
     ASSERT_EQ(waits.count("slow kind"), 1u);
     const std::string lock = "Lock/advisory; waits for advisory ExclusiveLock " + key;
