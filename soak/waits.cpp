@@ -9,7 +9,7 @@ namespace soak {
 namespace {
 
 // For each watched backend: its wait, the lock it has asked for and not been granted, and the
-// sessions that block it (pid, their statement's first 80 characters, program, their own wait).
+// sessions that block it (pid, their statement's first 80 characters, program).
 const char *kSample = R"SQL(
 select a.pid,
        coalesce(a.wait_event_type || '/' || a.wait_event, case when a.state = 'active' then 'on CPU' else a.state end),
@@ -20,8 +20,7 @@ select a.pid,
                          when l.locktype = 'advisory' then ' ' || l.classid || ':' || l.objid else '' end, ', ')
           from pg_locks l where l.pid = a.pid and not l.granted),
        (select string_agg(b.pid || E'\t' || left(regexp_replace(coalesce(b.query, ''), '\s+', ' ', 'g'), 80)
-                 || E'\t' || coalesce(nullif(b.application_name, ''), b.backend_type, '')
-                 || E'\t' || coalesce(b.wait_event_type || '/' || b.wait_event, b.state, ''), E'\n' order by b.pid)
+                 || E'\t' || coalesce(nullif(b.application_name, ''), b.backend_type, ''), E'\n' order by b.pid)
           from pg_stat_activity b where b.pid = any(pg_blocking_pids(a.pid)))
   from pg_stat_activity a
  where a.pid = any($1::int[])
@@ -108,7 +107,7 @@ void WaitSampler::sampleOnce(Clock::time_point now)
         if (const std::string lock = a.at(r, 2); !lock.empty())
             what += "; waits for " + lock;
         // The blockers by what the soak knows them as (the kind of work of a watched session),
-        // else by their program; each with its statement and its own wait.
+        // else by their program; each with its statement.
         std::set<std::string> blockers;
         std::istringstream in(a.at(r, 3));
         for (std::string line; std::getline(in, line);) {
@@ -116,9 +115,9 @@ void WaitSampler::sampleOnce(Clock::time_point now)
             std::istringstream fs(line);
             for (std::string x; std::getline(fs, x, '\t');)
                 f.push_back(x);
-            f.resize(4);
+            f.resize(3);
             const auto k = kindOf.find(std::atoi(f[0].c_str()));
-            blockers.insert((k != kindOf.end() ? "\"" + k->second + "\"" : f[2]) + " [" + f[3] + "]: " + f[1]);
+            blockers.insert((k != kindOf.end() ? "\"" + k->second + "\"" : f[2]) + ": " + f[1]);
         }
         for (const auto &b : blockers)
             what += "\n          held by " + b;

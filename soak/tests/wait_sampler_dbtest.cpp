@@ -49,9 +49,9 @@ TEST(WaitSampler, BlockedCallShowsItsLockAndHolder)
     ASSERT_EQ(waits.count("fast kind"), 0u);
     ASSERT_EQ(waits.count("slow kind"), 1u);
     const std::string lock = "Lock/advisory; waits for advisory ExclusiveLock " + key;
-    const std::string query = "]: select pg_advisory_lock(" + key + ")";
-    std::map<std::string, uint64_t> expected{{lock + "\n          held by \"holding kind\" [Client/ClientRead" + query, 1},
-                                             {lock + "\n          held by holder [Client/ClientRead" + query, 1}};
+    const std::string query = ": select pg_advisory_lock(" + key + ")";
+    std::map<std::string, uint64_t> expected{{lock + "\n          held by \"holding kind\"" + query, 1},
+                                             {lock + "\n          held by holder" + query, 1}};
     EXPECT_EQ(waits.at("slow kind"), expected);
 }
 
