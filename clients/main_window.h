@@ -88,7 +88,7 @@ public:
     TbvxAction *Action(const QString &Name) const;
     // The update of the action list: the shown and enabled states of every action that has no
     // update of its own, from rights, features and parameters, and of the submenus.
-    void TntActionList1Update(TbvxAction *Action);
+    void TntActionList1Update(TbvxAction *Sender);
     // The address of the problem-report page, from the version texts (each URL-encoded).
     static QString ProblemReportURL(const QString &Site, const QString &VersionText, const QString &OptimalDBVersion);
     void TBXItem45Click();

@@ -267,14 +267,10 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill})
         tools->addAction(a);
     tools->addSeparator();
-    QMenu *popup = frameBills->TBXPopupMenu1;
-    for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll}) {
+    for (QAction *a : {acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll})
         docs->addAction(a);
-        popup->addAction(a);
-    }
-    popup->addSeparator();
-    popup->addAction(acContractInfo);
-    popup->addAction(acByServices);
+    frameBills->AddPopupActions({acNewBill, acEditBill, acViewBill, acDelBill, acSelectAll, nullptr, acContractInfo,
+                                 acByServices});
     docs->addSeparator();
     QMenu *states = docs->addMenu(QStringLiteral("Состояние"));
     for (QAction *a : {acRegisterBills, acUnregisterBills, acSendToClient, acClearSendToClient, acClientReceived,
@@ -282,7 +278,7 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
         states->addAction(a);
     docs->addAction(acViewLog);
     docs->addSeparator();
-    for (QAction *a : {frameBills->acTotal, frameBills->acEntries, frameBills->acContractInfo2, frameBills->acRefBills}) {
+    for (QAction *a : frameBills->InfoPageActions()) {
         docs->addAction(a);
         tools->addAction(a);
     }
@@ -355,8 +351,8 @@ TfrmMain::TfrmMain(QWidget *AOwner) : TswDataFormStatus(AOwner)
     smiReports->setObjectName(QStringLiteral("smiReports"));
     smiBillsReports = new QMenu(QStringLiteral("Отчеты"), this);
     smiBillsReports->setObjectName(QStringLiteral("smiBillsReports"));
-    popup->addSeparator();
-    popup->addMenu(smiBillsReports);
+    frameBills->AddPopupActions({nullptr});
+    frameBills->AddPopupSubmenu(smiBillsReports);
     if (TDR *dr = TDR::Instance()) {
         dr->SetReportsMainMenu(smiReports);
         dr->LinkMenuWith(smiBillsReports, QStringLiteral("bills"), QString(),

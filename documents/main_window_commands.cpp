@@ -306,9 +306,7 @@ void TfrmMain::acContractInfoExecute()
     if (!b || b->ClientId <= 0)
         return;
     TfrmContractInfo d(this, CurrentDBConnection(), b->ClientId);
-    const int i = d.cbContract->findData(b->ContractId);
-    if (i >= 0)
-        d.cbContract->setCurrentIndex(i);
+    d.SelectContract(b->ContractId);
     ExecDialog(d);
 }
 

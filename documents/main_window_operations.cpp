@@ -641,7 +641,7 @@ bool TfrmMain::PrintBills(bool APreview)
         TBillEdit::SetState(CurrentDBConnection(), inPack, QStringLiteral("PRINTED"), QDateTime(), 1);
         frameBills->AddBills(inPack);
     }
-    frameBills->vstBills->Invalidate();
+    frameBills->RedrawRows();
     return true;
 }
 

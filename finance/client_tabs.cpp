@@ -165,14 +165,13 @@ void TfrmMain::MakeFinanceFrame(QWidget *ASheet)
         };
         // The files' window beeps itself when the line is gone.
         framePayments->OnGoToPaymentFileLine = [this](qint64 Id) { ShowPaymentFiles(this)->GoToPaymentFileLine(Id); };
-        framePayments->frameBills->OnGoToBill = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToBill(Id); }); };
-        framePayments->frameBills->ShowBillPreview = PreviewBill;
+        framePayments->SetLinkedBillJumps([this](qint64 Id) { poslists::Guarded(this, [&] { GoToBill(Id); }); }, PreviewBill);
         ASheet->layout()->addWidget(framePayments);
     } else if (ASheet == tsClientBills) {
         frameBills = new TframeClientBills(ASheet);
         frameBills->OnChanged = [this] { BalancesFollow(); };
         frameBills->ShowBillPreview = PreviewBill;
-        frameBills->framePayments->OnGoToPayment = [this](qint64 Id) { poslists::Guarded(this, [&] { GoToPayment(Id); }); };
+        frameBills->SetLinkedPaymentJump([this](qint64 Id) { poslists::Guarded(this, [&] { GoToPayment(Id); }); });
         ASheet->layout()->addWidget(frameBills);
     } else if (ASheet == tsClientClaims) {
         frameClaims = new TframeClientClaims(ASheet);
@@ -325,7 +324,7 @@ bool TfrmMain::GoToClaim(qint64 AClaimId)
     frameClaims->UpdateClient(FClientID);
     if (!frameClaims->GoToClaim(AClaimId))
         return false;
-    frameClaims->grid->setFocus();
+    frameClaims->FocusList();
     return true;
 }
 

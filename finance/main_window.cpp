@@ -594,7 +594,7 @@ bool TfrmMain::GoToPayment(qint64 APaymentDocId)
     // where it is: there is no document to show instead.
     if (!framePayments->GoToPayment(APaymentDocId))
         return false;
-    framePayments->grid->setFocus();
+    framePayments->FocusList();
     return true;
 }
 
@@ -654,7 +654,7 @@ bool TfrmMain::GoToBill(qint64 ABillId)
         return false;
     if (!frameBills->GoToBill(ABillId))
         return false;
-    frameBills->grid->setFocus();
+    frameBills->FocusList();
     return true;
 }
 

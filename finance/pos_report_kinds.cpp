@@ -175,58 +175,58 @@ void TframePosReport::LoadKindData()
     cmbChanger->setCurrentIndex(0);
 }
 
-void TframePosReport::LoadKindState(const QString &S)
+void TframePosReport::LoadKindState(const QString &ASection)
 {
     if (FChildFields)
-        FChildFields->LoadState(S);
+        FChildFields->LoadState(ASection);
     TGlobalConfig *g = GlobalConfig();
     if (!g)
         return;
     if (FMode == prAllPayments) {
-        chbAcTypeOnPeriod->setChecked(g->ReadBoolean(S, u"chbAcTypeOnPeriod"_qs, false));
-        chbAcTypeBePayed->setChecked(g->ReadBoolean(S, u"chbAcTypeBePayed"_qs, false));
+        chbAcTypeOnPeriod->setChecked(g->ReadBoolean(ASection, u"chbAcTypeOnPeriod"_qs, false));
+        chbAcTypeBePayed->setChecked(g->ReadBoolean(ASection, u"chbAcTypeBePayed"_qs, false));
     }
     if (FMode == prAllCharges) {
-        FPaymPeriod->LoadState(S, u"paym"_qs);
-        FBillPeriod->LoadState(S, u"bill"_qs);
-        chbPrepayment->setChecked(g->ReadBoolean(S, u"chbPrepayment"_qs, false));
-        const int mode = g->ReadInteger(S, u"cbSumPaymentsOnAccount"_qs, cbSumPaymentsOnAccount->currentIndex());
+        FPaymPeriod->LoadState(ASection, u"paym"_qs);
+        FBillPeriod->LoadState(ASection, u"bill"_qs);
+        chbPrepayment->setChecked(g->ReadBoolean(ASection, u"chbPrepayment"_qs, false));
+        const int mode = g->ReadInteger(ASection, u"cbSumPaymentsOnAccount"_qs, cbSumPaymentsOnAccount->currentIndex());
         cbSumPaymentsOnAccount->setCurrentIndex(mode >= 0 && mode < cbSumPaymentsOnAccount->count() ? mode : 0);
     }
 }
 
-void TframePosReport::SaveKindState(const QString &S)
+void TframePosReport::SaveKindState(const QString &ASection)
 {
     if (FChildFields)
-        FChildFields->SaveState(S);
+        FChildFields->SaveState(ASection);
     TGlobalConfig *g = GlobalConfig();
     if (!g)
         return;
     if (FMode == prAllPayments) {
-        g->WriteBoolean(S, u"chbAcTypeOnPeriod"_qs, chbAcTypeOnPeriod->isChecked());
-        g->WriteBoolean(S, u"chbAcTypeBePayed"_qs, chbAcTypeBePayed->isChecked());
+        g->WriteBoolean(ASection, u"chbAcTypeOnPeriod"_qs, chbAcTypeOnPeriod->isChecked());
+        g->WriteBoolean(ASection, u"chbAcTypeBePayed"_qs, chbAcTypeBePayed->isChecked());
     }
     if (FMode == prAllCharges) {
-        FPaymPeriod->SaveState(S, u"paym"_qs);
-        FBillPeriod->SaveState(S, u"bill"_qs);
-        g->WriteBoolean(S, u"chbPrepayment"_qs, chbPrepayment->isChecked());
-        g->WriteInteger(S, u"cbSumPaymentsOnAccount"_qs, cbSumPaymentsOnAccount->currentIndex());
+        FPaymPeriod->SaveState(ASection, u"paym"_qs);
+        FBillPeriod->SaveState(ASection, u"bill"_qs);
+        g->WriteBoolean(ASection, u"chbPrepayment"_qs, chbPrepayment->isChecked());
+        g->WriteInteger(ASection, u"cbSumPaymentsOnAccount"_qs, cbSumPaymentsOnAccount->currentIndex());
     }
 }
 
-void TframePosReport::KindParams(TPosReportParams &P) const
+void TframePosReport::KindParams(TPosReportParams &AParams) const
 {
-    P.AcTypeOnPeriod = chbAcTypeOnPeriod->isChecked();
-    P.AcTypeBePayed = chbAcTypeBePayed->isChecked();
+    AParams.AcTypeOnPeriod = chbAcTypeOnPeriod->isChecked();
+    AParams.AcTypeBePayed = chbAcTypeBePayed->isChecked();
     QVariant from, to;
     FPaymPeriod->GetPeriod(from, to);
-    P.PayFrom = Day(from);
-    P.PayTo = Day(to);
+    AParams.PayFrom = Day(from);
+    AParams.PayTo = Day(to);
     FBillPeriod->GetPeriod(from, to);
-    P.BillFrom = Day(from);
-    P.BillTo = Day(to);
-    P.Prepayment = chbPrepayment->isChecked();
-    P.ChangerId = cmbChanger->currentIndex() >= 1 ? cmbChanger->currentData().toLongLong() : 0;
+    AParams.BillFrom = Day(from);
+    AParams.BillTo = Day(to);
+    AParams.Prepayment = chbPrepayment->isChecked();
+    AParams.ChangerId = cmbChanger->currentIndex() >= 1 ? cmbChanger->currentData().toLongLong() : 0;
 }
 
 QList<qint64> TframePosReport::SelectedClaimIds()

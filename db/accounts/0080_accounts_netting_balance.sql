@@ -49,5 +49,3 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Взаимозачёт', 'netting_balance', 'BE', 'Счета'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'netting_balance');
 
-create schema if not exists bvx_netting_balance authorization brovix_owner;
-grant usage on schema bvx_netting_balance to brovix_staff;

@@ -27,9 +27,9 @@ begin
   end if;
   loop
     v_value := nextval('accounts_number_seq');
-    v_name := bvx_numerate.format_number(v_mask, v_value, localtimestamp(0));
+    v_name := bvx_numbering.format_number(v_mask, v_value, localtimestamp(0));
     -- A mask without a counter would give the same number every time.
-    if v_name = bvx_numerate.format_number(v_mask, v_value + 1, localtimestamp(0)) then
+    if v_name = bvx_numbering.format_number(v_mask, v_value + 1, localtimestamp(0)) then
       v_name := v_name || v_value;
     end if;
     exit when not exists (select 1 from accounts a where a.name = v_name);

@@ -1,3 +1,6 @@
+create schema if not exists zntrs_clnt_wzrd;
+grant usage on schema zntrs_clnt_wzrd to brovix_staff;
+
 -- The four marks, for a set of clients in one unit; only subscribers whose step is not done yet.
 create or replace procedure zntrs_clnt_wzrd.mark_clients(a_client_ids bigint[], a_action varchar)
 language plpgsql

@@ -1,3 +1,6 @@
+create schema if not exists bvx_money authorization brovix_owner;
+grant usage on schema bvx_money to brovix_staff;
+
 -- Plain lookups, inlined into the journals' selects: no SET clause, every name qualified.
 create or replace function bvx_money.oper_name(a_kind char, a_subtype char, a_storno_of bigint)
 returns varchar

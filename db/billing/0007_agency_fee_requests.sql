@@ -1,3 +1,6 @@
+create schema if not exists bvx_agent_fees authorization brovix_owner;
+grant usage on schema bvx_agent_fees to brovix_staff;
+
 -- The tariff plan the tariff group gives a call at its time, with the service that has it: a
 -- service of a tariff-plan accounting type in force names its plan group (and maybe its plan),
 -- or takes them from the detail of the group's package in force for its type; the group's

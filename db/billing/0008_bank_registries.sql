@@ -1,3 +1,6 @@
+create schema if not exists bvx_registries;
+grant usage on schema bvx_registries to brovix_staff;
+
 -- When a registry was exported last: found by its module and the code it is logged with.
 create or replace function bvx_registries.last_export(a_module_name varchar)
 returns timestamp

@@ -5,7 +5,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   with j as (select jo.account_id, max(jo.oper_dt) oper_dt from joper jo group by jo.account_id)
-  select c.name::varchar, bvx_fmt.address(c.postal_address_str)::varchar, a.name::varchar,
+  select c.name::varchar, bvx_fmt.address(c.postal_address_str, null, 0, 0, 0)::varchar, a.name::varchar,
          round(-get_account_balance(a.account_id, (a_to + 1)::timestamp), 2)
     from clients c
     left join client_groups cg on cg.client_group_id = c.client_group_id
@@ -38,7 +38,7 @@ language sql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select c.name::varchar, bvx_fmt.address(c.postal_address_str)::varchar, bvx_registries.agent_wire_name(cw.name),
+  select c.name::varchar, bvx_fmt.address(c.postal_address_str, null, 0, 0, 0)::varchar, bvx_registries.agent_wire_name(cw.name),
          round(-get_account_balance(a.account_id, (a_to + 1)::timestamp), 2),
          case a.account_type when 'C' then '1' when 'M' then '2' when 'Z' then '3' end::varchar, a_from, a_to
     from clients c
@@ -60,7 +60,7 @@ language sql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select c.name::varchar, bvx_fmt.address(c.postal_address_str)::varchar, bvx_registries.agent_wire_name(cw.name)
+  select c.name::varchar, bvx_fmt.address(c.postal_address_str, null, 0, 0, 0)::varchar, bvx_registries.agent_wire_name(cw.name)
     from clients c
     join client_contracts cc on cc.client_id = c.client_id
     join service_groups sg on sg.contract_id = cc.contract_id

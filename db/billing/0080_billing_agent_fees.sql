@@ -103,7 +103,6 @@ create table if not exists jt_agency_fees (
   make_oper        bigint not null default 0,
   create_dt        timestamp(0) not null default localtimestamp(0)
 );
-grant usage on schema bvx_agent_fees to brovix_staff;
 
 -- The rate of a pair at a date: the pair itself, else the inverse pair, else across a third
 -- currency that both are quoted against; null when none is known.

@@ -1,3 +1,6 @@
+create schema if not exists bvx_make_bill authorization brovix_owner;
+grant usage on schema bvx_make_bill to brovix_staff;
+
 create index if not exists soper_bill_entry_ix on soper (bill_entry_id);
 create index if not exists soper_bill_ix on soper (bill_id);
 

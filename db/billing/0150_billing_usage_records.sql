@@ -1,3 +1,4 @@
+create schema if not exists bvx_billing authorization brovix_owner;
 grant usage on schema bvx_billing to brovix_staff;
 
 -- One field of a protocol: its column (delimited) or its start and length (fixed width).
@@ -227,9 +228,10 @@ create table if not exists unknown_calls (
   ext_out       varchar(64),
   hwa           varchar(64),
   flags         varchar(32),
-  duration      numeric check (duration >= 0),
   -- Marked for deletion: kept until someone deletes it.
   is_deleted    smallint not null default 0 check (is_deleted in (0, 1)),
+  -- After is_deleted, where an upgrade of an earlier table adds it.
+  duration      numeric check (duration >= 0),
   primary key (unknown_id, call_dt)
 ) partition by range (call_dt);
 create table if not exists unknown_calls_default partition of unknown_calls default;

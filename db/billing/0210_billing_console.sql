@@ -266,3 +266,115 @@ end
 $$;
 revoke execute on function bvx_billing.unknown_records_op(varchar, bigint[], char, boolean, varchar) from public, brovix_staff;
 grant execute on function bvx_billing.unknown_records_op(varchar, bigint[], char, boolean, varchar) to brovix_staff;
+
+create or replace function bvx_billing.unknown_group_field(a_reason varchar)
+returns varchar
+language sql stable parallel safe
+as $$
+  select case when a_reason is null then 'reason'
+              else coalesce((select r.group_field from brovix.unknown_reasons r where r.reason = a_reason), 'wire') end
+$$;
+
+-- An operation on one group of the list: 'mark' sends its records to the next UNKNOWN run,
+-- 'unmark' takes them back, 'delete' deletes them (their files count them as deleted),
+-- 'mark_deleted' and 'unmark_deleted' set and take back their mark for deletion,
+-- 'call_type' sets their call type to a_call_type; 'change' sets the call type when a_call_type
+-- is given and the flags (of an internet record: its hardware address as the user typed it) to
+-- a_flags when a_change_flags, and sends the records to the next UNKNOWN run. The group is
+-- matched exactly: a null value is a group of its own. When the group no longer holds a_expected
+-- records (another user or a job changed it since it was shown) nothing is done and an error
+-- says so.
+drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                     boolean, text, bigint, char);
+drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                     boolean, text, bigint, char, boolean, varchar);
+create or replace function bvx_billing.unknown_group_op(a_op varchar, a_class char, a_reason varchar,
+                                                        a_source_id bigint, a_mode bigint, a_d1 timestamp,
+                                                        a_d2 timestamp, a_skip_zero boolean, a_group_value text,
+                                                        a_expected bigint, a_call_type char default null,
+                                                        a_change_flags boolean default false,
+                                                        a_flags varchar default null,
+                                                        a_deleted boolean default false)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_field varchar := bvx_billing.unknown_group_field(a_reason);
+  v_n bigint;
+  f bigint[];
+  q bigint[];
+begin
+  if a_op not in ('mark', 'unmark', 'delete', 'call_type', 'change', 'mark_deleted', 'unmark_deleted') then
+    perform raise_application_error(-20621, 'Неизвестная операция ' || coalesce(a_op, ''));
+  end if;
+  perform bvx_rights.check('unknown_calls', case when a_op in ('delete', 'mark_deleted', 'unmark_deleted') then 'D'
+                                                else 'E' end);
+  if (a_op = 'call_type' or a_op = 'change' and a_call_type is not null)
+     and not exists (select 1 from call_types c where c.call_type = a_call_type) then
+    perform raise_application_error(-20622, 'Неизвестный тип направления ' || coalesce(a_call_type, ''));
+  end if;
+  if a_op = 'change' and a_call_type is null and not coalesce(a_change_flags, false) then
+    perform raise_application_error(-20626, 'Не выбрано, что изменить: флаги или тип направления');
+  end if;
+  if a_op = 'change' and a_change_flags and length(a_flags) > 32 then
+    perform raise_application_error(-20627, 'Флаги длиннее 32 знаков');
+  end if;
+  create temp table if not exists bvx_unknown_group (unknown_id bigint, call_dt timestamp(0), file_id bigint)
+    on commit drop;
+  truncate bvx_unknown_group;
+  insert into bvx_unknown_group
+  select s.unknown_id, s.call_dt, s.file_id
+    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
+                                   a_deleted) s
+   where s.group_value is not distinct from a_group_value;
+  get diagnostics v_n = row_count;
+  if v_n <> coalesce(a_expected, -1) then
+    perform raise_application_error(-20623,
+      format('В группе %s записей вместо показанных %s: обновите список', v_n, coalesce(a_expected::text, '?')));
+  end if;
+  if a_op = 'mark' then
+    update unknown_calls u set is_marked = 1 from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  elsif a_op = 'unmark' then
+    update unknown_calls u set is_marked = 0 from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  elsif a_op = 'call_type' then
+    update unknown_calls u set call_type = a_call_type from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  elsif a_op in ('mark_deleted', 'unmark_deleted') then
+    update unknown_calls u set is_deleted = case a_op when 'mark_deleted' then 1 else 0 end from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  elsif a_op = 'change' then
+    update unknown_calls u
+       set call_type = coalesce(a_call_type, u.call_type),
+           flags = case when a_change_flags then nullif(btrim(a_flags), '') else u.flags end,
+           is_marked = 1
+      from bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  else
+    delete from unknown_calls u using bvx_unknown_group g
+     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
+  end if;
+  get diagnostics v_n = row_count;
+  if v_n <> a_expected then
+    perform raise_application_error(-20623,
+      format('В группе %s записей вместо показанных %s: обновите список', v_n, a_expected));
+  end if;
+  if a_op = 'delete' then
+    select array_agg(x.file_id), array_agg(x.n) into f, q
+      from (select g.file_id, count(*) as n from bvx_unknown_group g where g.file_id is not null group by 1) x;
+    call bvx_billing.move_counts(f, array_fill('unknown'::text, array[coalesce(array_length(f, 1), 0)]),
+                                 array_fill('deleted'::text, array[coalesce(array_length(f, 1), 0)]), q);
+  end if;
+  truncate bvx_unknown_group;
+  return v_n;
+end
+$$;
+revoke execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                       boolean, text, bigint, char, boolean, varchar, boolean)
+  from public, brovix_staff;
+grant execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
+                                                     boolean, text, bigint, char, boolean, varchar, boolean)
+  to brovix_staff;

@@ -1,7 +1,10 @@
+create schema if not exists bvx_bill_edit authorization brovix_owner;
+grant usage on schema bvx_bill_edit to brovix_staff;
+
 -- Deletes the chosen documents. A document with a secondary document that is not chosen stays,
 -- unless a_with_refs is 1: then its secondary documents (and theirs) go first. A paid, storno or
 -- storned document stops the whole deletion. The ids deleted.
-create or replace function bvx_bill.delete_bills(a_bill_ids bigint[], a_with_refs bigint)
+create or replace function bvx_bill_edit.delete_bills(a_bill_ids bigint[], a_with_refs bigint)
 returns bigint[]
 language plpgsql
 security definer

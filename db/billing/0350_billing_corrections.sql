@@ -18,7 +18,7 @@ as $$
                            from services s
                            join soper o on o.service_id = s.service_id
                            join doc_entry_type_details d
-                             on d.doc_entry_group_id = bvx_make_bill.entry_group(b.doc_type_id, b.service_group_id,
+                             on d.doc_entry_group_id = bvx_bill.entry_group(b.doc_type_id, b.service_group_id,
                                                                                   sg.service_class)
                             and d.service_type_id = s.service_type_id
                            join doc_entry_types et on et.doc_entry_group_id = d.doc_entry_group_id

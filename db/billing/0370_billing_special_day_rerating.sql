@@ -7,7 +7,7 @@
 -- change of the calendar, so the job of what it marked is scheduled in the same transaction and
 -- runs after the commit. A change of the name alone marks nothing.
 
-create or replace function bvx_calendar.special_days_mark_calls()
+create or replace function auto_rebill.special_days_mark_calls()
 returns trigger
 language plpgsql
 security definer
@@ -47,13 +47,13 @@ begin
   return null;
 end
 $$;
-revoke execute on function bvx_calendar.special_days_mark_calls() from public;
+revoke execute on function auto_rebill.special_days_mark_calls() from public;
 create or replace trigger special_days_mark_calls_ins after insert on special_days
   referencing new table as special_days_new
-  for each statement execute function bvx_calendar.special_days_mark_calls();
+  for each statement execute function auto_rebill.special_days_mark_calls();
 create or replace trigger special_days_mark_calls_upd after update on special_days
   referencing old table as special_days_old new table as special_days_new
-  for each statement execute function bvx_calendar.special_days_mark_calls();
+  for each statement execute function auto_rebill.special_days_mark_calls();
 create or replace trigger special_days_mark_calls_del after delete on special_days
   referencing old table as special_days_old
-  for each statement execute function bvx_calendar.special_days_mark_calls();
+  for each statement execute function auto_rebill.special_days_mark_calls();

@@ -14,6 +14,9 @@ create table if not exists prepaid_share_keys (
 create or replace function bvx_periodic.hold_prepaid_keys(a_group_ids bigint[], a_months timestamp[],
                                                           out a_g bigint[], out a_m timestamp[])
 language plpgsql
+-- Its plan does not depend on the arguments (the keys come as rows): planned once a session, not
+-- each call, which cost a bill run a millisecond a group over the month partitions.
+set plan_cache_mode = force_generic_plan
 as $$
 begin
   -- Only the group-months with included traffic, or with calls it covered before, are shared out.

@@ -1,40 +1,3 @@
--- What a client owes on a debt date, in the base currency, rounded to kopecks. Mode 0 sums
--- the rests of the unpaid bills owed on the date (bvx_claims.is_owed: past their due date, or
--- without one begun by the end of the day; and begun not before the start date when one is
--- given); mode 1 takes the client's balance over its visible accounts when it is below zero;
--- mode 2 sums the accounts that are below zero one by one.
-create or replace function bvx_debtors.client_debt(a_client_id bigint, a_date_on date, a_date_from date)
-returns numeric
-language plpgsql stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  v_mode smallint := coalesce((select calc_debt_mode from jt_client_debts_options where id = 1), 0);
-  v_base varchar := coalesce(nullif(get_global_param('home_currency'), ''), 'RUB');
-  v_day  pg_catalog.date := coalesce(a_date_on::pg_catalog.date, current_date);
-  v_end  timestamp := (v_day + 1)::timestamp;
-  v_debt numeric;
-begin
-  if v_mode = 0 then
-    select coalesce(sum(bvx_agent_fees.convert(d.rest_sum, d.currency, v_base, v_end - interval '1 second')), 0)
-      into v_debt
-      from bvx_claims.debt_bills(a_client_id, v_end, null, v_day) d
-      join bills b on b.bill_id = d.bill_id
-     where a_date_from is null or b.begin_date >= a_date_from;
-  else
-    select case when v_mode = 1 then greatest(-coalesce(sum(s.balance), 0), 0)
-                else coalesce(sum(greatest(-s.balance, 0)), 0) end
-      into v_debt
-      from (select bvx_agent_fees.convert(get_account_balance(a.account_id, v_end), a.currency, v_base,
-                                          v_end - interval '1 second') balance
-              from accounts a
-              join account_cats ac on ac.account_cat = a.account_cat
-             where a.client_id = a_client_id and ac.is_hidden = 0) s;
-  end if;
-  return round(v_debt, 2);
-end
-$$;
 
 -- Recalculates the debtor list for a debt date (today when null) over the clients of the
 -- filters (null: any) and of the branches of company_info_temp (cause 0; no rows: any): a
@@ -74,7 +37,7 @@ begin
                  and (a_client_group_id is null or is_client_in_group(c.client_id, a_client_group_id) = 1)
                  and (v_ci is null or c.company_info_id = any(v_ci))
                order by c.client_id loop
-    v_debt := bvx_debtors.client_debt(v_cl, v_on, a_date_from);
+    v_debt := bvx_debt_recalc.client_debt(v_cl, v_on, a_date_from);
     select * into d from jt_client_debts where client_id = v_cl and date_on = v_on for update;
     if found then
       v_off := case when v_debt > 0
@@ -111,11 +74,49 @@ begin
 end
 $$;
 
+-- What a client owes on a debt date, in the base currency, rounded to kopecks. Mode 0 sums
+-- the rests of the unpaid bills owed on the date (bvx_claims.is_owed: past their due date, or
+-- without one begun by the end of the day; and begun not before the start date when one is
+-- given); mode 1 takes the client's balance over its visible accounts when it is below zero;
+-- mode 2 sums the accounts that are below zero one by one.
+create or replace function bvx_debt_recalc.client_debt(a_client_id bigint, a_date_on date, a_date_from date)
+returns numeric
+language plpgsql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_mode smallint := coalesce((select calc_debt_mode from jt_client_debts_options where id = 1), 0);
+  v_base varchar := coalesce(nullif(get_global_param('home_currency'), ''), 'RUB');
+  v_day  pg_catalog.date := coalesce(a_date_on::pg_catalog.date, current_date);
+  v_end  timestamp := (v_day + 1)::timestamp;
+  v_debt numeric;
+begin
+  if v_mode = 0 then
+    select coalesce(sum(bvx_agent_fees.convert(d.rest_sum, d.currency, v_base, v_end - interval '1 second')), 0)
+      into v_debt
+      from bvx_claims.debt_bills(a_client_id, v_end, null, v_day) d
+      join bills b on b.bill_id = d.bill_id
+     where a_date_from is null or b.begin_date >= a_date_from;
+  else
+    select case when v_mode = 1 then greatest(-coalesce(sum(s.balance), 0), 0)
+                else coalesce(sum(greatest(-s.balance, 0)), 0) end
+      into v_debt
+      from (select bvx_agent_fees.convert(get_account_balance(a.account_id, v_end), a.currency, v_base,
+                                          v_end - interval '1 second') balance
+              from accounts a
+              join account_cats ac on ac.account_cat = a.account_cat
+             where a.client_id = a_client_id and ac.is_hidden = 0) s;
+  end if;
+  return round(v_debt, 2);
+end
+$$;
+
 -- Debtor rows made by hand for chosen clients: a client who already has a row keeps it; the
 -- others get one with the type (the options' default unless given), the dates given, their
 -- contacts, their debt and its disconnection date. Returns how many rows were made. The caller
 -- commits.
-create or replace function bvx_debtors.create_for_clients(a_client_ids bigint[], a_set_type boolean, a_type bigint,
+create or replace function bvx_debt_recalc.create_for_clients(a_client_ids bigint[], a_set_type boolean, a_type bigint,
                                                           a_set_date_on boolean, a_date_on date,
                                                           a_set_date_from boolean, a_date_from date)
 returns bigint
@@ -141,7 +142,7 @@ begin
     insert into jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
                                  owner)
     select v_cl, get_client_notify_refs(v_cl, 0), get_client_notify_refs(v_cl, 1), left(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), 512),
-           v_on, v_from, bvx_debtors.disconnect_date(v_cl, v_on, v_from), bvx_debtors.client_debt(v_cl, v_on, v_from),
+           v_on, v_from, bvx_debtors.disconnect_date(v_cl, v_on, v_from), bvx_debt_recalc.client_debt(v_cl, v_on, v_from),
            v_type, bvx_current_personal_id()
       from clients c where c.client_id = v_cl
     returning * into d;
@@ -153,131 +154,17 @@ begin
 end
 $$;
 
--- Sets the state "Уведомлен" (1) or takes it back (0), with a history row each.
-create or replace procedure bvx_debtors.set_state(a_ids bigint[], a_state bigint)
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  d jt_client_debts%rowtype;
-begin
-  perform bvx_rights.check('jt_client_debts', 'E');
-  if a_state is null or a_state not in (0, 1) then
-    perform raise_application_error(-20997, format('Недопустимое состояние уведомления: %s', coalesce(a_state::text, 'null')));
-  end if;
-  for d in update jt_client_debts set state = a_state, changed = localtimestamp(0), changer = bvx_current_personal_id()
-            where jt_client_debts_id = any(a_ids) and state <> a_state
-        returning * loop
-    perform bvx_debtors.add_event(d, a_state, 'Изменено пользователем');
-  end loop;
-end
-$$;
-
--- Deletes debtor rows; their history stays with the client, closed by a row "Удалено".
-create or replace procedure bvx_debtors.delete_debtors(a_ids bigint[])
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  d jt_client_debts%rowtype;
-begin
-  perform bvx_rights.check('jt_client_debts', 'D');
-  for d in select * from jt_client_debts where jt_client_debts_id = any(a_ids) for update loop
-    perform bvx_debtors.add_event(d, 2, 'Удалено пользователем');
-  end loop;
-  delete from jt_client_debts where jt_client_debts_id = any(a_ids);
-end
-$$;
-
--- Deletes every debtor row dated before the moment; returns how many went.
-create or replace function bvx_debtors.clear_before(a_on_date timestamp)
-returns bigint
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  v_n bigint;
-begin
-  perform bvx_rights.check('jt_client_debts', 'D');
-  if a_on_date is null then
-    perform raise_application_error(-20997, 'Укажите дату, до которой очистить данные');
-  end if;
-  delete from jt_client_debts where date_on < a_on_date;
-  get diagnostics v_n = row_count;
-  return v_n;
-end
-$$;
-
-revoke execute on function get_client_notify_refs(bigint, bigint), bvx_debtors.client_debt(bigint, date, date),
+revoke execute on function get_client_notify_refs(bigint, bigint), bvx_debt_recalc.client_debt(bigint, date, date),
   bvx_debtors.disconnect_date(bigint, date, date), bvx_debtors.debt_start(bigint, date, date),
   bvx_debtors.disconnection_candidates(date, bigint),
-  bvx_debtors.create_for_clients(bigint[], boolean, bigint, boolean, date, boolean, date),
+  bvx_debt_recalc.create_for_clients(bigint[], boolean, bigint, boolean, date, boolean, date),
   bvx_debtors.clear_before(timestamp) from public;
 revoke execute on procedure recreate_jt_client_debts(date, date, bigint, bigint, bigint, bigint),
   bvx_debtors.set_state(bigint[], bigint), bvx_debtors.delete_debtors(bigint[]) from public;
-grant execute on function get_client_notify_refs(bigint, bigint), bvx_debtors.client_debt(bigint, date, date),
+grant execute on function get_client_notify_refs(bigint, bigint), bvx_debt_recalc.client_debt(bigint, date, date),
   bvx_debtors.disconnect_date(bigint, date, date), bvx_debtors.debt_start(bigint, date, date),
   bvx_debtors.disconnection_candidates(date, bigint),
-  bvx_debtors.create_for_clients(bigint[], boolean, bigint, boolean, date, boolean, date),
+  bvx_debt_recalc.create_for_clients(bigint[], boolean, bigint, boolean, date, boolean, date),
   bvx_debtors.clear_before(timestamp) to brovix_staff;
 grant execute on procedure recreate_jt_client_debts(date, date, bigint, bigint, bigint, bigint),
   bvx_debtors.set_state(bigint[], bigint), bvx_debtors.delete_debtors(bigint[]) to brovix_staff;
-
-create or replace function bvx_debtors.queue_mails()
-returns bigint
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  d      record;
-  v_id   bigint;
-  v_text varchar;
-  v_details bigint[];
-  v_hist bigint;
-  v_made bigint := 0;
-  v_from varchar := nullif(get_global_param('debts_notify_mail_from'), '');
-  v_def  varchar := coalesce(nullif(get_global_param('MSG_CL_DEBT'), ''), nullif(get_global_param('debts_notify_text_mail'), ''));
-begin
-  perform bvx_rights.check('jt_client_debts', 'E');
-  for d in select j.*, c.name client_name
-             from jt_client_debts j join clients c on c.client_id = j.client_id
-            where j.checked = 1 and j.type = 1 and nullif(trim(j.mails), '') is not null
-              and (coalesce((select debt_cons_mode from jt_client_debts_options where id = 1), 0) = 1
-                   or coalesce(j.debt, 0) <> 0)
-              and not exists (select 1 from jt_client_debts_history h
-                               where h.jt_client_debts_id = j.jt_client_debts_id and h.notification_state = 5
-                                 and h.mail_queue_id is not null and h.notify_result is null)
-            order by j.jt_client_debts_id
-              for update of j loop
-    -- A debtor whose details are marked is told of each of them, in its detail's text.
-    select string_agg(bvx_debtors.detail_text(x.jt_client_debts_details_id), chr(10) || chr(10)
-                      order by x.account_id nulls first, x.bill_id nulls first, x.jt_client_debts_details_id),
-           array_agg(x.jt_client_debts_details_id)
-      into v_text, v_details
-      from jt_client_debts_details x
-     where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1;
-    v_text := coalesce(v_text, nullif(d.text, ''), v_def,
-                       format('Уважаемый клиент %s! По состоянию на %s за Вами числится задолженность %s. '
-                              'Просим погасить задолженность.',
-                              d.client_name, to_char(d.date_on, 'DD.MM.YYYY'), to_char(coalesce(d.debt, 0), 'FM999999999990.00')));
-    call bvx_mail_queue.begin_mail(v_id, row(v_from, d.mails, null, 'Уведомление о задолженности', v_text, 0)::bvx_mail_queue.r_mail_data);
-    call bvx_mail_queue.end_mail(v_id, row(0, null, null, format('Должник %s', d.jt_client_debts_id))::bvx_mail_queue.r_mail_queue_params);
-    insert into jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
-                                         notification_type, notify_number, date_from, date_disconnect, debt, changer,
-                                         mail_queue_id)
-    values (d.jt_client_debts_id, d.client_id, d.date_on, 5, 'Письмо поставлено в очередь', 1, left(d.mails, 512),
-            d.date_from, d.date_disconnect, d.debt, bvx_current_personal_id(), v_id)
-    returning history_id into v_hist;
-    insert into jt_client_debts_history_details (history_id, jt_client_debts_details_id)
-    select v_hist, unnest(v_details);
-    v_made := v_made + 1;
-  end loop;
-  return v_made;
-end
-$$;
-revoke execute on function bvx_debtors.queue_mails() from public;
-grant execute on function bvx_debtors.queue_mails() to brovix_staff;

@@ -53,11 +53,8 @@ begin
     perform raise_application_error(-20995, 'Не задан месяц скидок');
   end if;
   v_groups := bvx_periodic.plan_groups(m, v_first, v_group, 'DISCOUNT_PLANS', 'D');
-  -- Two runs over one group and month would each spread its discount; 256 buckets keep the lock
-  -- table small on a run over all groups, taken in one order.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_discounts'), b.bucket)
-     from (select distinct hashtext(g || '@' || m) & 255 as bucket from unnest(v_groups) g) b
-    order by b.bucket;
+  -- Two runs over one group and month would each spread its discount.
+  perform bvx_periodic.hold_month(array[m], case when v_group is not null then v_groups end);
 
   foreach sg in array v_groups loop
     for per in select * from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) loop
@@ -141,9 +138,7 @@ begin
     return 0;
   end if;
   v_groups := bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'MINPAYMT_PLANS', 'N');
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_minimums'), b.bucket)
-     from (select distinct hashtext(g || '@' || m) & 255 as bucket from unnest(v_groups) g) b
-    order by b.bucket;
+  perform bvx_periodic.hold_month(array[m], case when a_service_group_id is not null then v_groups end);
 
   foreach sg in array v_groups loop
     for per in select * from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) loop

@@ -78,27 +78,48 @@ $$;
 create or replace function bvx_periodic.plan_groups(a_month timestamp, a_first timestamp, a_group bigint,
                                                     a_table varchar, a_oper_kind char)
 returns bigint[]
-language sql stable
+language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- A group's run reads its group by its keys, in a plan kept for the session: a bill run asks for
+-- every group it bills, and planning the query again each time cost more than reading it.
+set plan_cache_mode = force_generic_plan
 as $$
-  select array(
+declare
+  m timestamp := date_trunc('month', a_month);
+begin
+  if a_group is not null then
+    return array(
+      select s.service_group_id
+        from brovix.services s
+        join brovix.service_types st on st.service_type_id = s.service_type_id
+        join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
+       where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < m + interval '1 month'
+         and (s.end_dt is null or s.end_dt >= a_first)
+      union
+      select s.service_group_id
+        from brovix.services s
+        join brovix.soper o on o.service_id = s.service_id
+       where s.service_group_id = a_group and o.oper_kind = a_oper_kind and o.storno_of is null and o.storned_by is null
+         and ((o.oper_subtype is null and o.date_from = m)
+              or (o.oper_subtype in ('Q', 'Y') and o.date_to = m + interval '1 month' - interval '1 day'))
+       order by 1);
+  end if;
+  return array(
     select s.service_group_id
       from brovix.services s
       join brovix.service_types st on st.service_type_id = s.service_type_id
       join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
-     where s.is_active = 1 and s.begin_dt < date_trunc('month', a_month) + interval '1 month'
+     where s.is_active = 1 and s.begin_dt < m + interval '1 month'
        and (s.end_dt is null or s.end_dt >= a_first)
-       and (a_group is null or s.service_group_id = a_group)
     union
     select s.service_group_id
       from brovix.soper o
       join brovix.services s on s.service_id = o.service_id
      where o.oper_kind = a_oper_kind and o.storno_of is null and o.storned_by is null
-       and ((o.oper_subtype is null and o.date_from = date_trunc('month', a_month))
-            or (o.oper_subtype in ('Q', 'Y')
-                and o.date_to = date_trunc('month', a_month) + interval '1 month' - interval '1 day'))
-       and (a_group is null or s.service_group_id = a_group)
-     order by 1)
+       and ((o.oper_subtype is null and o.date_from = m)
+            or (o.oper_subtype in ('Q', 'Y') and o.date_to = m + interval '1 month' - interval '1 day'))
+     order by 1);
+end
 $$;
 
 -- The parts of the period [a_from, a_next) that a plan computes on their own: its days

@@ -190,12 +190,13 @@ begin
   end if;
 
   -- Two runs over one service group would both write its operations and the rest of its bonuses
-  -- (which span months and share the group's records): the groups are locked in 256 buckets, in
-  -- one order.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.apply_bonuses'), g.bucket)
-     from (select distinct abs(hashtext(sv.service_group_id::text) % 256) as bucket
-             from brovix.services sv where sv.service_id = any (v_sids)) g
-    order by g.bucket;
+  -- (which span months and share the group's records): a run over every group of the month holds
+  -- the month and then, as any other, the keys of its groups.
+  if a_service_group_id is null and a_service_id is null then
+    perform bvx_periodic.hold_month(array[m], null);
+  end if;
+  perform bvx_periodic.hold_month(array[m], array(select distinct sv.service_group_id from brovix.services sv
+                                                   where sv.service_id = any (v_sids)));
 
   select coalesce(array_agg(x.o_service_id), '{}'), coalesce(array_agg(x.o_amount), '{}'),
          coalesce(array_agg(x.o_seconds), '{}'), coalesce(array_agg(x.o_calls), '{}')

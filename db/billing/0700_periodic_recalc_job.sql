@@ -33,6 +33,12 @@ declare
   v_back bigint[];
   v_made bigint[];
 begin
+  -- The months of the period before their charges, as every road of a month takes them.
+  perform bvx_periodic.hold_month(array(select g from generate_series(date_trunc('month', a_from), a_to, interval '1 month') g),
+                                  case when a_service_group_id is not null then array[a_service_group_id]
+                                       when a_service_id is not null
+                                         then array(select x.service_group_id from brovix.services x
+                                                     where x.service_id = a_service_id) end);
   if a_oper_type in ('D', 'R') then
     with due as (
       select o.soper_id, (o.bill_id is not null or o.bill_entry_id is not null) billed

@@ -35,8 +35,11 @@ begin
   if a_upto is not null and v_rel not between -1 and 1 then
     return 0;
   end if;
-  -- Runs of one month wait for each other, so that each charge is made once.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m::text));
+  -- Runs of one month over the same groups wait for each other, so that each charge is made once.
+  perform bvx_periodic.hold_month(array[m], case when a_service_group_id is not null then array[a_service_group_id]
+                                                 when a_service_id is not null
+                                                   then array(select x.service_group_id from services x
+                                                               where x.service_id = a_service_id) end);
   with srv as materialized (
     select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel)),
   -- The groups with more than one plan, the only ones whose plan may change inside a period.

@@ -47,6 +47,16 @@ begin
   if m_next > localtimestamp(0) then
     return 0;
   end if;
+  -- Most groups have no such plan: the statement below is not planned for them.
+  if not exists (select 1
+                   from charge_plan_groups g
+                   join services s on s.table_id = g.charge_plan_group_id
+                  where g.period = 'MM' and (g.stat_type is not null or g.accounting_type = 'S')
+                    and s.begin_dt < m_next and (s.end_dt is null or s.end_dt >= m)
+                    and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+                    and (a_service_id is null or s.service_id = a_service_id)) then
+    return 0;
+  end if;
   with srv as materialized (
     select x.*, p.charge_plan_id, p.qty_sum, p.can_charge_partly, p.discount_method_id, p.discount_method_params,
            p.group_func, p.bw_base,

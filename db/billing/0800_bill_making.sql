@@ -54,6 +54,8 @@ declare
   v_charges bigint[];
   v_base varchar;
   v_rl int;
+  v_months timestamp[];
+  v_held bigint[];
 begin
   perform bvx_rights.check('bills', 'C');
   a_new_bill_ids := null;
@@ -89,14 +91,14 @@ begin
   delete from bvx_make_groups;
   delete from bvx_make_charges;
   delete from bvx_make_docs;
-  -- The runs of the period's months before the groups, in the order every run of a month takes
-  -- them (the month's job, a correction): a bill run holding a month and a bill of one group
-  -- holding its group would otherwise wait for each other.
-  perform pg_advisory_xact_lock(hashtext('bvx_periodic.make_charges'), hashtext(m.m::text))
-     from generate_series(date_trunc('month', a_begin_date), a_end_date, interval '1 month') m(m)
-    order by m.m;
-  -- The groups are locked, so that two runs side by side bill nothing twice.
-  -- The entry group as bvx_make_bill.entry_group gives it, looked up in the same statement.
+  -- The period's months before the groups, in the order every road of a month takes them (the
+  -- month's job, a correction, a recount).
+  v_months := array(select m.m from generate_series(date_trunc('month', a_begin_date), a_end_date,
+                                                    interval '1 month') m(m));
+  perform bvx_periodic.hold_month(v_months, '{}');
+  -- The entry group as bvx_bill.entry_group gives it, looked up in the same statement. The
+  -- groups are shared with other bill runs (their keys below keep those apart) and kept from the
+  -- group operations that change them.
   insert into bvx_make_groups (service_group_id, contract_id, client_id, account_id, entry_group_id)
   select sg.service_group_id, sg.contract_id, cc.client_id, sg.account_id, eg.doc_entry_group_id
     from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
@@ -124,8 +126,17 @@ begin
      and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code
           or (a_oper_code = '' and nullif(cc.oper_code, '') is null))
    order by sg.service_group_id
-     for update of sg;
+     for share of sg;
   delete from bvx_make_groups where entry_group_id is null;
+  -- The groups' keys, so that two runs side by side bill nothing twice. A group another run is
+  -- billing and that this one could not wait for without a risk of deadlock is left to that run.
+  v_held := bvx_periodic.hold_month(v_months, array(select g.service_group_id from bvx_make_groups g), true);
+  for r in select g.service_group_id from bvx_make_groups g
+            where g.service_group_id <> all (v_held) order by g.service_group_id loop
+    call bvx_bill.log(null, '1', format('Группа услуг %s выставляется в другом сеансе: здесь документ не выставлен',
+                                             r.service_group_id));
+  end loop;
+  delete from bvx_make_groups g where g.service_group_id <> all (v_held);
   -- What is due by now is in the journal before it is billed: the month's steps of the night job
   -- (idempotent) for the groups billed and each month of the period, so that calls rated since
   -- and the charges made at billing reach this document, not the next one.
@@ -207,7 +218,7 @@ begin
      order by m.service_group_id, m.doc_no
   loop
     if r.stop = '1' then
-      call bvx_make_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
+      call bvx_bill.log(null, '1', format('Группа услуг %s: не найден курс валюты, документ не выставлен',
                                                r.service_group_id));
       delete from bvx_make_charges where service_group_id = r.service_group_id and doc_no = r.doc_no;
       delete from bvx_make_groups where service_group_id = r.service_group_id and doc_no = r.doc_no;
@@ -300,7 +311,7 @@ begin
     end loop;
   end if;
   if exists (select 1 from bvx_make_docs) then
-    v_job := bvx_make_bill.log_job();
+    v_job := bvx_bill.log_job();
     insert into event_log_bills (job_id, bill_id, event_level, description)
     select v_job, d.bill_id, '0', format('Создан документ "%s" на сумму %s', dt.name, coalesce(d.total, 0))
       from bvx_make_docs d order by d.bill_id;
@@ -357,7 +368,7 @@ begin
                          array[b.service_group_id]);
   end if;
   if not bvx_make_bill.lines_backed(a_bill_id) then
-    call bvx_make_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
+    call bvx_bill.log(a_bill_id, '1', format('Документ %s не перевыставлен: строки документа не связаны с начислениями',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end if;
@@ -387,14 +398,14 @@ begin
       raise sqlstate 'BX540';
     end if;
   exception when sqlstate 'BX540' then
-    call bvx_make_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
+    call bvx_bill.log(a_bill_id, '1', format('Нет начислений для нового документа: документ %s оставлен без изменений',
                                                    coalesce(b.bill_number, '#' || b.bill_id)));
     return;
   end;
   if b.bill_number is null then
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
+    call bvx_bill.log(a_bill_id, '0', format('Документ #%s удален для перевыставления', b.bill_id));
   else
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
+    call bvx_bill.log(a_bill_id, '0', format('Документ %s сторнирован для перевыставления', b.bill_number));
     v_first := split_part(v_all, ',', 1)::bigint;
     insert into bill_refs (bill_id, ref_bill_id)
     select x, a_bill_id from unnest(string_to_array(v_all, ',')::bigint[]) x order by x;

@@ -16,11 +16,22 @@ declare
   v_why varchar;
   v_what varchar;
   v_errors text[] := '{}';
+  v_rows_held bigint[];
 begin
-  for j in select * from brovix.jt_make_bills
-            where company_id = coalesce(a_company_id, 0)
-            order by jt_make_bill_id
-            for update skip locked loop
+  v_rows_held := array(select q.jt_make_bill_id from brovix.jt_make_bills q
+                  where q.company_id = coalesce(a_company_id, 0)
+                  order by q.jt_make_bill_id
+                    for update skip locked);
+  -- The months and groups of every row in one ordered step: a bill of a group below one held
+  -- would otherwise leave that group to another session that holds it.
+  perform bvx_periodic.hold_month(
+            array(select distinct m from brovix.jt_make_bills q
+                   cross join generate_series(date_trunc('month', q.from_dt), q.to_dt, interval '1 month') m
+                   where q.jt_make_bill_id = any (v_rows_held)),
+            array(select q.service_group_id from brovix.jt_make_bills q where q.jt_make_bill_id = any (v_rows_held)));
+  for j in select * from brovix.jt_make_bills q
+            where q.jt_make_bill_id = any (v_rows_held)
+            order by q.jt_make_bill_id loop
     call bvx_make_bill.make_bill(j.client_id, j.contract_id, j.service_group_id, j.doc_type_id, j.from_dt,
                                  j.to_dt, coalesce(j.create_dt, current_date), v_ids, j.oper_code,
                                  coalesce(j.numerate, 0), j.service_types, null, null, null, j.bill_group_id);
@@ -37,7 +48,7 @@ begin
                when coalesce(j.oper_code, 'all') <> 'all'
                     and coalesce(nullif(c.oper_code, ''), '') <> coalesce(j.oper_code, '')
                  then 'договор группы услуг не относится к выбранному оператору'
-               when bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id, g.service_class) is null
+               when bvx_bill.entry_group(j.doc_type_id, g.service_group_id, g.service_class) is null
                  then 'для типа документа не настроены статьи документа этой группы услуг'
                when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
                                  where s.service_group_id = g.service_group_id
@@ -46,7 +57,7 @@ begin
                  then 'нет невыставленных начислений за период'
                when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
                                   join brovix.doc_entry_type_details d
-                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                    on d.doc_entry_group_id = bvx_bill.entry_group(j.doc_type_id, g.service_group_id,
                                                                                          g.service_class)
                                    and d.service_type_id = s.service_type_id
                                  where s.service_group_id = g.service_group_id
@@ -55,7 +66,7 @@ begin
                  then 'начисления периода не входят ни в одну статью документа'
                when not exists (select 1 from brovix.services s join brovix.soper o on o.service_id = s.service_id
                                   join brovix.doc_entry_type_details d
-                                    on d.doc_entry_group_id = bvx_make_bill.entry_group(j.doc_type_id, g.service_group_id,
+                                    on d.doc_entry_group_id = bvx_bill.entry_group(j.doc_type_id, g.service_group_id,
                                                                                          g.service_class)
                                    and d.service_type_id = s.service_type_id
                                  where s.service_group_id = g.service_group_id

@@ -25,15 +25,15 @@ begin
   -- Another session may have corrected it meanwhile: the cause is read under the lock.
   v_cause := bvx_make_bill.correction_cause(a_bill_id);
   if v_cause is null then
-    call bvx_make_bill.log(a_bill_id, '0', format('Документ %s соответствует начислениям: коррекция не нужна', v_name));
+    call bvx_bill.log(a_bill_id, '0', format('Документ %s соответствует начислениям: коррекция не нужна', v_name));
     return 'N';
   end if;
   v_refusal := bvx_make_bill.correction_refusal(a_bill_id);
   if v_refusal is not null then
-    call bvx_make_bill.log(a_bill_id, '1', format('Документ %s не скорректирован (%s): %s', v_name, v_cause, v_refusal));
+    call bvx_bill.log(a_bill_id, '1', format('Документ %s не скорректирован (%s): %s', v_name, v_cause, v_refusal));
     return 'R';
   end if;
-  call bvx_make_bill.log(a_bill_id, '0', format('Коррекция документа %s: %s', v_name, v_cause));
+  call bvx_bill.log(a_bill_id, '0', format('Коррекция документа %s: %s', v_name, v_cause));
   call bvx_make_bill.correct_bill(a_bill_id, v_ids);
   return 'C';
 end
@@ -57,7 +57,7 @@ declare
 begin
   begin
     perform bvx_rights.check('bills', 'E');
-    call bvx_make_bill.new_log_ref();
+    call bvx_bill.new_log_ref();
     begin
       v_from := to_date(nullif(trim(get_global_param('begin_bill_date')), ''), 'DD.MM.YYYY');
     exception when others then
@@ -78,7 +78,7 @@ begin
         else null;
       end case;
     end loop;
-    call bvx_make_bill.log(null, case when v_skipped > 0 then '1' else '0' end,
+    call bvx_bill.log(null, case when v_skipped > 0 then '1' else '0' end,
                            format('Коррекция счетов завершена: скорректировано документов %s, пропущено %s',
                                   v_done, v_skipped));
   exception when others then
@@ -99,7 +99,7 @@ as $$
 begin
   perform bvx_rights.check('bills', 'E');
   call brovix.bvx_create_temp_tables();
-  perform bvx_make_bill.log_job();
+  perform bvx_bill.log_job();
   perform bvx_make_bill.correct_if_needed(a_bill_id);
 end
 $$;
@@ -138,7 +138,7 @@ begin
   if a_month is null then
     perform raise_application_error(-20934, 'Не задан месяц коррекции абонентской платы');
   end if;
-  call bvx_make_bill.new_log_ref();
+  call bvx_bill.new_log_ref();
   -- The month's live charges as the plans' billing sees them.
   select coalesce(array_agg(o.soper_id order by o.soper_id), '{}') into v_billed
     from brovix.soper o
@@ -192,7 +192,7 @@ begin
      order by o.bill_id
   loop
     select coalesce(bill_number, '#' || bill_id) into v_name from brovix.bills where bill_id = v_bill;
-    call bvx_make_bill.log(v_bill, '0', format('Коррекция документа %s: изменились периодические начисления', v_name));
+    call bvx_bill.log(v_bill, '0', format('Коррекция документа %s: изменились периодические начисления', v_name));
     call bvx_make_bill.correct_bill(v_bill, v_ids);
     v_fixed := v_fixed + 1;
   end loop;
@@ -205,10 +205,10 @@ begin
     join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
    where o.oper_kind = 'P' and o.oper_dt >= m and o.oper_dt < m + interval '1 month';
   if cardinality(v_kept) > 0 then
-    call bvx_make_bill.log(null, '1', format('Начисления сторнированных или введенных вручную документов не пересчитаны: %s',
+    call bvx_bill.log(null, '1', format('Начисления сторнированных или введенных вручную документов не пересчитаны: %s',
                                              cardinality(v_kept)));
   end if;
-  call bvx_make_bill.log(null, '0',
+  call bvx_bill.log(null, '0',
     format('Абонентская плата за %s пересчитана: начислений %s, сумма %s (была %s), скорректировано документов %s',
            to_char(m, 'MM.YYYY'), v_count, v_after, v_before, v_fixed));
 end

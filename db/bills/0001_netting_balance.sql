@@ -1,3 +1,6 @@
+create schema if not exists bvx_netting_balance authorization brovix_owner;
+grant usage on schema bvx_netting_balance to brovix_staff;
+
 -- The client's netting account in the currency, 0 when there is none.
 create or replace function bvx_netting_balance.find_account(a_client_id bigint, a_currency varchar)
 returns bigint

@@ -1,3 +1,6 @@
+create schema if not exists bvx_client_wire authorization brovix_owner;
+grant usage on schema bvx_client_wire to brovix_staff;
+
 -- The counts of records queued by the moves of this session, per job code.
 create or replace procedure bvx_client_wire.init_counters()
 language plpgsql

@@ -103,6 +103,7 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('bills_tmp_r', 'bill_id bigint', 'preserve rows'),
   ('bills_tmp', 'bill_id bigint', 'preserve rows')
 on conflict do nothing;
+create schema if not exists bvx_numerate authorization brovix_owner;
 grant usage on schema bvx_numerate to brovix_staff;
 
 -- The next number of a kind, bvx_numerate.next_number, comes with the numerators' rules
@@ -179,8 +180,8 @@ begin
 end
 $$;
 
-create schema if not exists bvx_make_bill authorization brovix_owner;
-grant usage on schema bvx_make_bill to brovix_staff;
+create schema if not exists bvx_bill authorization brovix_owner;
+grant usage on schema bvx_bill to brovix_staff;
 
 -- Web self-care users. password holds the digest the self-care compares (md5 in hex);
 -- plain_password is never filled by the programs.

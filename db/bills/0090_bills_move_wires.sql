@@ -107,3 +107,10 @@ begin
   end loop;
 end
 $$;
+
+-- The message of the tariff calculation started by the last change; this database starts none,
+-- so there is nothing to report.
+create or replace function bvx_client_wire.tariff_result_msg()
+returns varchar
+language sql stable
+as $b$ select null::varchar $b$;

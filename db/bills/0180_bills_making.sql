@@ -154,7 +154,7 @@ as $$
 $$;
 
 -- The job of this connection's run (the caller made the session's temporary tables).
-create or replace function bvx_make_bill.log_job()
+create or replace function bvx_bill.log_job()
 returns bigint
 language plpgsql
 as $$
@@ -170,19 +170,19 @@ begin
 end
 $$;
 
-create or replace procedure bvx_make_bill.log(a_bill_id bigint, a_level char, a_text varchar)
+create or replace procedure bvx_bill.log(a_bill_id bigint, a_level char, a_text varchar)
 language plpgsql
 as $$
 begin
   insert into event_log_bills (job_id, bill_id, event_level, description)
-  values (bvx_make_bill.log_job(), a_bill_id, a_level, a_text);
+  values (bvx_bill.log_job(), a_bill_id, a_level, a_text);
 end
 $$;
 
 -- The entry group that makes the lines of a document type for a service group: that of the
 -- nearest level that has one (service group, contract, client, client group, default), of the
 -- group's service class before one without a class.
-create or replace function bvx_make_bill.entry_group(a_doc_type_id bigint, a_service_group_id bigint, a_service_class varchar)
+create or replace function bvx_bill.entry_group(a_doc_type_id bigint, a_service_group_id bigint, a_service_class varchar)
 returns bigint
 language sql stable
 as $$

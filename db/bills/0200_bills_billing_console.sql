@@ -34,11 +34,3 @@ insert into unknown_reasons (reason, group_field, seq) values
   ('Нет тарифа', 'phone', 7),
   ('Нет цены', 'phone', 8)
 on conflict do nothing;
-
-create or replace function bvx_billing.unknown_group_field(a_reason varchar)
-returns varchar
-language sql stable parallel safe
-as $$
-  select case when a_reason is null then 'reason'
-              else coalesce((select r.group_field from brovix.unknown_reasons r where r.reason = a_reason), 'wire') end
-$$;

@@ -43,7 +43,7 @@ grant usage on schema bvx_get to brovix_staff;
 
 -- 1 when the document's service group, contract or client lies in one of the known buildings;
 -- 0 in the list stands for "no known building" (none of the three names one).
-create or replace function bvx_get.bill_kb_is_in_list(a_bill_id bigint, a_ids bigint[])
+create or replace function bvx_bill.bill_kb_is_in_list(a_bill_id bigint, a_ids bigint[])
 returns bigint
 language sql stable
 as $$

@@ -2,9 +2,6 @@
 -- call, the state marks of many documents set or removed in one call, registration, and the
 -- deletion of documents that have secondary documents. Staff never write these tables directly.
 
-create schema if not exists bvx_bill authorization brovix_owner;
-grant usage on schema bvx_bill to brovix_staff;
-
 -- A document of several service groups names them in service_group_ids only.
 alter table bills alter column service_group_id drop not null;
 alter table bills add column if not exists registry_id bigint;

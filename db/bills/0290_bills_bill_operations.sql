@@ -25,7 +25,7 @@ begin
   call brovix.bvx_create_temp_tables();
   delete from bills_log_tmp;
   delete from bill_entries_doc_type_refs_exc;
-  perform bvx_make_bill.log_job();
+  perform bvx_bill.log_job();
 end
 $$;
 
@@ -165,7 +165,7 @@ begin
     end if;
     v_id := bvx_bill.clone_bill(v_src, coalesce(v_type, (select doc_type_id from bills where bill_id = v_src)), null,
                                 null, null, null);
-    call bvx_make_bill.log(v_id, '0', format('Создана копия документа %s', bvx_bill.doc_name(v_src)));
+    call bvx_bill.log(v_id, '0', format('Создана копия документа %s', bvx_bill.doc_name(v_src)));
     v_ids := v_ids || v_id;
   end loop;
   return v_ids;

@@ -1,3 +1,6 @@
+create schema if not exists bvx_payment_plan authorization brovix_owner;
+grant usage on schema bvx_payment_plan to brovix_staff;
+
 -- Document entries per level and payment plans as the administrators keep them: the uniqueness
 -- of entry groups, of a service type in a group and of payment plans is the database's; every
 -- change of entries, and a plan with its rates and classifier links, is one unit of work of one

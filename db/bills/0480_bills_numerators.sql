@@ -175,17 +175,17 @@ begin
   select * into cnt from numerators where numerator_id = coalesce(n.base_numerator_id, n.numerator_id) for update;
   v_value := cnt.last_value + 1;
   if cnt.reset_period is not null and cnt.updated is not null then
-    v_start := bvx_numerate.period_start(cnt.reset_period, v_now);
+    v_start := bvx_numbering.period_start(cnt.reset_period, v_now);
     if cnt.updated < v_start then
       insert into numerator_last_values (numerator_id, begin_dt, end_dt, last_value, updated)
-      values (cnt.numerator_id, bvx_numerate.period_start(cnt.reset_period, cnt.updated), v_start - interval '1 second',
+      values (cnt.numerator_id, bvx_numbering.period_start(cnt.reset_period, cnt.updated), v_start - interval '1 second',
               cnt.last_value, cnt.updated)
       on conflict (numerator_id, begin_dt) do update set last_value = excluded.last_value, updated = excluded.updated;
       v_value := coalesce(cnt.reset_value, 1);
     end if;
   end if;
   update numerators set last_value = v_value, updated = v_now where numerator_id = cnt.numerator_id;
-  return n.prefix || bvx_numerate.format_number(n.mask, v_value, v_now, n.use_escape_char);
+  return n.prefix || bvx_numbering.format_number(n.mask, v_value, v_now, n.use_escape_char);
 end
 $$;
 

@@ -1,3 +1,6 @@
+create schema if not exists bvx_signers authorization brovix_owner;
+grant usage on schema bvx_signers to brovix_staff;
+
 -- Whether a signing document covers a document: each rule it sets must match.
 create or replace function bvx_signers.covers(a_sign_doc_id bigint, a_bill_id bigint)
 returns boolean
@@ -20,3 +23,17 @@ as $$
        and (d.company_id is null or d.company_id = c.company_id)
        and (d.company_info_id is null or d.company_info_id = c.company_info_id))
 $$;
+
+-- The run's chosen signers replace the earlier choice of the session.
+create or replace procedure bvx_signers.set_today_signers(a_signer_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  delete from today_signers_tmp;
+  insert into today_signers_tmp (signer_id)
+  select distinct u.id from unnest(coalesce(a_signer_ids, '{}')) u(id) join signers s on s.signer_id = u.id;
+end
+$$;
+grant execute on procedure bvx_signers.set_today_signers(bigint[]) to brovix_staff;

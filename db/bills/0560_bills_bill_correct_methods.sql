@@ -8,7 +8,7 @@ begin
 end $$;
 
 -- The document types' correction routines, for the documents tab.
-create or replace function bvx_make_bill.correct_methods()
+create or replace function bvx_bill.correct_methods()
 returns table (doc_type_id bigint, method_name varchar)
 language sql stable
 security definer
@@ -19,7 +19,7 @@ $$;
 
 -- Corrects a document by the routine of its type; the ids of the documents made are left in
 -- params_tmp. The caller's transaction holds the work: on an error nothing stays.
-create or replace procedure bvx_make_bill.correct_by_method(a_bill_id bigint, a_bill_date timestamp,
+create or replace procedure bvx_bill.correct_by_method(a_bill_id bigint, a_bill_date timestamp,
                                                             a_begin_date timestamp, a_end_date timestamp)
 language plpgsql
 security definer

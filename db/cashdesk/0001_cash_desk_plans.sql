@@ -1,3 +1,6 @@
+create schema if not exists bvx_cashdesk;
+grant usage on schema bvx_cashdesk to brovix_staff;
+
 -- The client's lines on the cash desk: phone and postal address.
 create or replace function bvx_cashdesk.client_info(a_client_id bigint)
 returns table (phone varchar, address varchar)

@@ -1,4 +1,3 @@
-grant usage on schema bvx_cashdesk to brovix_staff;
 
 insert into client_side_features (name, version, value, remark)
 values ('ECR_DRIVER_INSTALLED', 1, '0', 'Отчёты могут печатать на фискальном регистраторе')

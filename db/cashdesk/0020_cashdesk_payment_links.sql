@@ -2,7 +2,7 @@
 -- row of its own, and the reason, the server's time and the user are kept. A payment that had a
 -- part moved away, or that is such a part, is not cancelled: the other payment would keep money
 -- that no longer came in.
-create or replace procedure bvx_payments.cancel_payment(a_payment_doc_id bigint, a_cancel_doc varchar)
+create or replace procedure bvx_cashdesk.cancel_payment(a_payment_doc_id bigint, a_cancel_doc varchar)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -58,7 +58,7 @@ end
 $$;
 
 -- Deletes a cancelled payment with its journal rows (the income and its reversal).
-create or replace procedure bvx_payments.delete_payment(a_payment_doc_id bigint)
+create or replace procedure bvx_cashdesk.delete_payment(a_payment_doc_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -87,7 +87,7 @@ $$;
 -- Moves a_sum of a payment's unspent rest to another account of the same currency: the payment's
 -- account gives it back by a journal row, a new payment (naming the first) brings it onto the
 -- target. Not committed here: the caller's transaction takes both.
-create or replace procedure bvx_payments.move_payment(a_payment_doc_id bigint, a_move_dt timestamp,
+create or replace procedure bvx_cashdesk.move_payment(a_payment_doc_id bigint, a_move_dt timestamp,
                                                       a_acc_to_id bigint, a_sum numeric, a_reason_d varchar,
                                                       a_reason_c varchar, a_tr_no_d varchar default null,
                                                       a_tr_no_c varchar default null)

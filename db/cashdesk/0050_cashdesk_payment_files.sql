@@ -1,6 +1,6 @@
 -- Removes the payment a line made and opens the line again ("Z"); removing payments is the
 -- right to delete payments, and a payment bound to bills or fiscalised stays.
-create or replace procedure import_payments.clear_links(a_line_id bigint)
+create or replace procedure bvx_cashdesk.clear_links(a_line_id bigint)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -35,6 +35,6 @@ end
 $$;
 grant execute on procedure import_payments.process_file(bigint), import_payments.process_file_line(bigint),
                            import_payments.reg_imp_payment(bigint, bigint, varchar, bigint),
-                           import_payments.mark_non_payment(bigint), import_payments.clear_links(bigint),
+                           import_payments.mark_non_payment(bigint), bvx_cashdesk.clear_links(bigint),
                            import_payments.delete_file(bigint), import_payments.run_analysis(bigint, bigint)
   to brovix_staff;

@@ -1,6 +1,6 @@
 -- Keeps a line of a payment file that matches nothing as an unidentified payment, and marks the
 -- line as settled so that it is not booked from the file as well.
-create or replace function import_payments.keep_as_unknown(a_line_id bigint)
+create or replace function bvx_cashdesk.keep_as_unknown(a_line_id bigint)
 returns bigint
 language plpgsql
 security definer
@@ -36,4 +36,4 @@ begin
 end
 $$;
 
-grant execute on function import_payments.keep_as_unknown(bigint) to brovix_staff;
+grant execute on function bvx_cashdesk.keep_as_unknown(bigint) to brovix_staff;

@@ -1,6 +1,6 @@
 -- A document that can be returned, found by its bar code (or, for digits, by its id) or by its
 -- number; only documents of the type "ACT".
-create or replace function bvx_bill.find_for_return(a_barcode varchar, a_number varchar)
+create or replace function bvx_cashdesk.find_for_return(a_barcode varchar, a_number varchar)
 returns table (client varchar, contract varchar, bill varchar, address varchar, begin_date timestamp,
                end_date timestamp, phones varchar, client_id bigint, contract_id bigint, bill_id bigint,
                returned_dt timestamp, contract_begin_dt timestamp, total_sum numeric)
@@ -9,7 +9,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select c.name::varchar, bvx_fmt.contract_name(b.contract_id)::varchar, bvx_bill.doc_name(b.bill_id),
-         bvx_fmt.address(c.postal_address_str)::varchar, b.begin_date::timestamp, b.end_date::timestamp,
+         bvx_fmt.address(c.postal_address_str, null, 0, 0, 0)::varchar, b.begin_date::timestamp, b.end_date::timestamp,
          get_client_param_f(c.client_id, 'C_PHONE|client_contacts$WORK.PHONE/client_contacts$PHONE.FAX')::varchar,
          b.client_id, b.contract_id, b.bill_id,
          (select s.create_dt::timestamp from bill_states s join bill_state_types t on t.bill_state_type_id = s.bill_state_type_id

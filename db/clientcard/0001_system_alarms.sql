@@ -1,3 +1,6 @@
+create schema if not exists bvx_alarms authorization brovix_owner;
+grant usage on schema bvx_alarms to brovix_staff;
+
 -- The balance of a watched account (chk_balance) moved: CH_BAL_CHG on every change, and NO_MONEY
 -- when it fell below its credit line, EN_MONEY when it came back.
 create or replace function bvx_alarms.account_balance_moved()

@@ -1,8 +1,5 @@
 -- Routines the client search and the HTML client card call.
 
-create schema if not exists bvx_get;
-grant usage on schema bvx_get to brovix_staff;
-
 -- The client an object belongs to, from the first link given (client, contract, service group,
 -- service, resource); null when none leads to a client.
 create or replace function bvx_get.client_by_any_link(a_client_id bigint, a_contract_id bigint, a_service_group_id bigint,

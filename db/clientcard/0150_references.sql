@@ -1,8 +1,6 @@
 -- The references browser's own objects: the links of service types to the resource types they
 -- may run on, and the links between services and resources that such a link creates.
 
-create schema if not exists bvx_serv_wires authorization brovix_owner;
-
 create table if not exists service_types_wire_types (
   service_type_id bigint not null references service_types on delete cascade,
   wire_type       char(1) not null references wire_types,
@@ -17,4 +15,3 @@ create table if not exists service_wires (
   primary key (service_id, wire_id)
 );
 create index if not exists service_wires_wire_ix on service_wires (wire_id);
-grant usage on schema bvx_serv_wires to brovix_staff;

@@ -5,5 +5,3 @@ drop index if exists company_info_one_default;
 create unique index if not exists company_info_one_default_per_company
   on company_info ((coalesce(company_id, 0))) where is_default = 1;
 
-create schema if not exists bvx_company_info authorization brovix_owner;
-grant usage on schema bvx_company_info to brovix_staff;

@@ -37,4 +37,3 @@ as $$
 $$;
 grant execute on function get_doc_list_report_id(date, bigint, bigint, varchar) to brovix_staff;
 
-create schema if not exists bvx_listing authorization brovix_owner;

@@ -1,3 +1,6 @@
+create schema if not exists bvx_serv_wires authorization brovix_owner;
+grant usage on schema bvx_serv_wires to brovix_staff;
+
 -- Links every service of the type to every resource of the wire type in the same service group,
 -- while the pair is enabled; existing links stay. No commit: the caller commits.
 create or replace procedure bvx_serv_wires.create_service_wires_links(p_service_type_id bigint, p_wire_type text)

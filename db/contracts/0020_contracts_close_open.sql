@@ -179,6 +179,40 @@ begin
 end
 $$;
 
+-- The walk of closing and opening over a tree: of service groups by their inner groups or, with
+-- a_contracts, of contracts by their additional agreements. The given objects and all under them
+-- (a cycle ends the walk), each with its depth in the whole tree (itself and those above it), so
+-- that ordered by it inner objects come before the ones they lie in.
+create or replace function bvx_serv_wires.tree_walk(a_contracts boolean, a_ids bigint[])
+returns table (id bigint, depth bigint)
+language sql stable
+as $$
+  with recursive down (id) as (
+    select unnest(a_ids)
+    union all
+    select e.id
+      from down
+     cross join lateral (select sg.service_group_id from service_groups sg
+                          where not a_contracts and sg.inner_par_service_group_id = down.id
+                         union all
+                         select cc.contract_id from client_contracts cc
+                          where a_contracts and cc.par_contract_id = down.id) e (id)
+  ) cycle id set is_cycle using path,
+  up (id, anc) as (
+    select d.id, d.id from (select distinct down.id from down where not down.is_cycle) d
+    union all
+    select up.id, p.parent
+      from up
+     cross join lateral (select sg.inner_par_service_group_id from service_groups sg
+                          where not a_contracts and sg.service_group_id = up.anc
+                         union all
+                         select cc.par_contract_id from client_contracts cc
+                          where a_contracts and cc.contract_id = up.anc) p (parent)
+     where p.parent is not null
+  ) cycle anc set is_cycle using path
+  select up.id, count(*) from up where not up.is_cycle group by up.id
+$$;
+
 -- Service groups with their inner groups (a cycle ends the walk), then their services and
 -- resources. Inner groups are judged before the groups they lie in; a group whose own period is
 -- refused, or whose objects keep it from taking the new one, reports it and keeps its period.
@@ -200,12 +234,9 @@ begin
   delete from services_open_close_tmp;
   delete from wires_open_close_tmp;
   insert into service_group_open_close_tmp (service_group_id, processed)
-  with recursive tree (service_group_id) as (
-    select t.service_group_id from service_group_open_close_tmp t where coalesce(t.processed, 0) = 0
-    union all
-    select sg.service_group_id from service_groups sg join tree on sg.inner_par_service_group_id = tree.service_group_id
-  ) cycle service_group_id set is_cycle using path
-  select distinct service_group_id, 0 from tree where not is_cycle
+  select w.id, 0
+    from bvx_serv_wires.tree_walk(false, array(select t.service_group_id from service_group_open_close_tmp t
+                                                where coalesce(t.processed, 0) = 0)) w
   on conflict do nothing;
 
   insert into services_open_close_tmp (service_id, processed)
@@ -222,16 +253,12 @@ begin
         + bvx_serv_wires.do_wires(a_closing, a_dt, a_switch, a_hidden, a_state, a_type, a_erase);
 
   for r in
-    with recursive up (service_group_id, anc) as (
-      select t.service_group_id, t.service_group_id from service_group_open_close_tmp t
-       where coalesce(t.processed, 0) = 0
-      union all
-      select up.service_group_id, sg.inner_par_service_group_id
-        from up join service_groups sg on sg.service_group_id = up.anc
-       where sg.inner_par_service_group_id is not null
-    ) cycle anc set is_cycle using path
-    select up.service_group_id, count(*) as depth from up where not up.is_cycle
-     group by up.service_group_id order by depth desc, up.service_group_id
+    select w.id as service_group_id, w.depth
+      from bvx_serv_wires.tree_walk(false, array(select t.service_group_id from service_group_open_close_tmp t
+                                                  where coalesce(t.processed, 0) = 0)) w
+      join service_group_open_close_tmp t on t.service_group_id = w.id
+     where coalesce(t.processed, 0) = 0
+     order by w.depth desc, w.id
   loop
     msg := null;
     select * into g from service_groups where service_group_id = r.service_group_id;
@@ -307,12 +334,9 @@ declare
 begin
   delete from service_group_open_close_tmp;
   insert into contract_open_close_tmp (contract_id, processed)
-  with recursive tree (contract_id) as (
-    select t.contract_id from contract_open_close_tmp t where coalesce(t.processed, 0) = 0
-    union all
-    select cc.contract_id from client_contracts cc join tree on cc.par_contract_id = tree.contract_id
-  ) cycle contract_id set is_cycle using path
-  select distinct contract_id, 0 from tree where not is_cycle
+  select w.id, 0
+    from bvx_serv_wires.tree_walk(true, array(select t.contract_id from contract_open_close_tmp t
+                                               where coalesce(t.processed, 0) = 0)) w
   on conflict do nothing;
 
   insert into service_group_open_close_tmp (service_group_id, processed)
@@ -323,15 +347,12 @@ begin
   errs := bvx_serv_wires.do_service_groups(a_closing, a_dt, a_switch, a_hidden, a_state, a_type, a_erase);
 
   for r in
-    with recursive up (contract_id, anc) as (
-      select t.contract_id, t.contract_id from contract_open_close_tmp t where coalesce(t.processed, 0) = 0
-      union all
-      select up.contract_id, cc.par_contract_id
-        from up join client_contracts cc on cc.contract_id = up.anc
-       where cc.par_contract_id is not null
-    ) cycle anc set is_cycle using path
-    select up.contract_id, count(*) as depth from up where not up.is_cycle
-     group by up.contract_id order by depth desc, up.contract_id
+    select w.id as contract_id, w.depth
+      from bvx_serv_wires.tree_walk(true, array(select t.contract_id from contract_open_close_tmp t
+                                                 where coalesce(t.processed, 0) = 0)) w
+      join contract_open_close_tmp t on t.contract_id = w.id
+     where coalesce(t.processed, 0) = 0
+     order by w.depth desc, w.id
   loop
     msg := null;
     select * into c from client_contracts where contract_id = r.contract_id;

@@ -267,3 +267,15 @@ begin
   end if;
 end
 $$;
+
+-- The mail settings the sender reads among the global parameters: these three, none other.
+create or replace function bvx_mail_queue.sender_setting(a_param_code varchar)
+returns varchar
+language sql
+stable
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+  select case when a_param_code in ('mail_smtp_server', 'mail_smtp_tls', 'mail_sender_address')
+              then brovix.get_global_param(a_param_code) end
+$$;

@@ -9,5 +9,3 @@ create table if not exists brovix.win_srv_queue_mails (
 comment on table brovix.win_srv_queue_mails is 'Mails queued by a run of a background task';
 create index if not exists win_srv_queue_mails_mail_ix on brovix.win_srv_queue_mails (mail_queue_id);
 
-create schema if not exists bvx_win_srv_queue;
-grant usage on schema bvx_win_srv_queue to brovix_staff;

@@ -4,4 +4,3 @@
 -- error). A file's counts always add up: total = staged + rated + unknown + broken + deleted.
 -- Record tables are partitioned by month, so that a month can be archived or dropped alone.
 
-create schema if not exists bvx_billing authorization brovix_owner;

@@ -97,3 +97,11 @@ $$;
 
 grant execute on function bvx_params.check_filter_table(varchar, varchar, varchar, varchar, varchar, varchar),
                           bvx_params.filter_values(bigint) to brovix_staff;
+
+-- The local telephone prefix of the operator ("8495"); empty when not set.
+create or replace function bvx_params.get_local_prefix()
+returns varchar
+language sql stable
+as $$
+  select coalesce(get_global_param('LOCAL_PREFIX'), '')
+$$;

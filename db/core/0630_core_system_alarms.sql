@@ -29,9 +29,6 @@ create index if not exists system_alarms_due_ix on system_alarms (create_dt) whe
 insert into rights_tables (table_name, obj_code, verbs, when_unset) values ('system_alarms', 'system_alarms', 'E', 0)
 on conflict do nothing;
 
-create schema if not exists bvx_alarms authorization brovix_owner;
-grant usage on schema bvx_alarms to brovix_staff;
-
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.obj_name, v.obj_code, v.verbs, 'Балансовые счета'
   from (values ('Системные события', 'system_alarms', 'BED'),

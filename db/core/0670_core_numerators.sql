@@ -1,3 +1,6 @@
+create schema if not exists bvx_numbering authorization brovix_owner;
+grant usage on schema bvx_numbering to brovix_staff;
+
 create sequence if not exists numerators_seq start 1000;
 
 create or replace function bvx_numerators_stamp() returns trigger
@@ -35,7 +38,7 @@ create table if not exists numerator_last_values (
 -- The number a mask gives for a counter value on a date: {#} (or {###...}, zero-padded to the
 -- count of "#") the counter, {dd} {mm} {yy} {yyyy} the date, {value_of(new_number)} the given
 -- base number; with escapes a backslash makes the next character literal.
-create or replace function bvx_numerate.format_number(a_mask varchar, a_value bigint, a_on timestamp,
+create or replace function bvx_numbering.format_number(a_mask varchar, a_value bigint, a_on timestamp,
                                                      a_escape bigint default 0, a_base_number varchar default null)
 returns varchar
 language plpgsql
@@ -82,7 +85,7 @@ end
 $$;
 
 -- The first day of the numbering period of a date.
-create or replace function bvx_numerate.period_start(a_period varchar, a_on timestamp) returns timestamp
+create or replace function bvx_numbering.period_start(a_period varchar, a_on timestamp) returns timestamp
 language sql
 immutable
 as $$

@@ -11,17 +11,6 @@ create table if not exists file_job_history (
 );
 create index if not exists file_job_history_file_ix on file_job_history (file_id, file_job_history_id);
 
-create or replace function bvx_billing.file_history(a_file_id bigint)
-returns table (done_dt timestamp(0), jt_code varchar, done_by varchar, counts_before varchar, counts_after varchar)
-language sql stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select h.done_dt, h.jt_code, h.done_by, h.counts_before, h.counts_after
-    from file_job_history h where h.file_id = a_file_id order by h.file_job_history_id desc
-$$;
-grant execute on function bvx_billing.file_history(bigint) to brovix_staff;
-
 -- ---------------------------------------------------------------------------------------------
 -- Job tables of the file jobs. A FREBILL request restricts its files to its own resources; a
 -- later request never changes the resources of files queued before it.
@@ -44,18 +33,6 @@ create table if not exists jt_reload_stat_nf (
   file_id bigint primary key
 );
 
--- The resources of the newest FREBILL request, which its dialog offers again.
-create or replace function bvx_billing.last_rebill_wires()
-returns table (wire_id bigint)
-language sql stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select w.wire_id from jt_add_wires w
-   where w.request_id = (select max(x.request_id) from jt_add_wires x) order by 1
-$$;
-grant execute on function bvx_billing.last_rebill_wires() to brovix_staff;
-
 -- ---------------------------------------------------------------------------------------------
 -- Processing a file again from its primary data into a record table for one or two months.
 create table if not exists cdr_tables_k4 (
@@ -70,19 +47,6 @@ create table if not exists jt_reload_k4 (
   month_main varchar(4) not null,
   month_add  varchar(4)
 );
-
--- The first day of a month given as "yymm"; raises on anything else.
-create or replace function bvx_billing.yymm_month(a_text varchar)
-returns timestamp
-language plpgsql immutable
-as $$
-begin
-  if a_text !~ '^\d{2}(0[1-9]|1[0-2])$' then
-    perform raise_application_error(-20996, 'Неверный месяц: ' || coalesce(a_text, ''));
-  end if;
-  return make_date(2000 + left(a_text, 2)::int, right(a_text, 2)::int, 1)::timestamp;
-end
-$$;
 
 -- ---------------------------------------------------------------------------------------------
 -- Bill mailing: the documents queued here go to the mail queue through the document mailing

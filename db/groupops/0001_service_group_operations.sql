@@ -1,3 +1,6 @@
+create schema if not exists bvx_groupops authorization brovix_owner;
+grant usage on schema bvx_groupops to brovix_staff;
+
 -- What still uses a service group, as "услуги (2), подгруппы (1), Счета", or null when nothing
 -- does. The cascading links (web users, notes, the group's own settings) go with the group.
 create or replace function bvx_groupops.service_group_users(a_service_group_id bigint)

@@ -7,7 +7,6 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Групповые операции с услугами', 'service_group_operations', 'BCED', 'Клиенты'
  where not exists (select 1 from app_sec_objects where application_id is null
                       and obj_code = 'service_group_operations');
-grant usage on schema bvx_groupops to brovix_staff;
 
 -- The kind of plan a service type takes: the plan table of its accounting type (TARIFF_PLANS,
 -- CHARGE_PLANS, DISCOUNT_PLANS, MINPAYMT_PLANS), null when the type has none.

@@ -1,3 +1,6 @@
+create schema if not exists bvx_imp authorization brovix_owner;
+grant usage on schema bvx_imp to brovix_staff;
+
 -- Carries imported lines into the debtor list: kind 0 processes the files of a_ids, kind 1 the
 -- lines of a_ids. A line finds its client by id or code; a client's row for the same debt date
 -- is updated, else one is made. A line that fails keeps its error and the others go on.

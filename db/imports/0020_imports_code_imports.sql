@@ -1,4 +1,8 @@
-grant usage on schema bvx_imp to brovix_staff;
+-- Destination-code and tariff files of agents: a file's lines are staged under a file record,
+-- one file of a name being the current one; processing turns the staged lines into zones,
+-- destination codes and their links in the file's zone scheme, and into tariff rows of the
+-- file's plan. Each import and each processing is one piece of work of the caller; the links'
+-- triggers mark the rated calls for rating again in that same piece of work.
 
 create sequence if not exists tariff_codes_files_seq;
 create sequence if not exists tariff_codes_file_lines_seq;

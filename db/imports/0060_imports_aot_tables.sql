@@ -1,3 +1,6 @@
+create schema if not exists bvx_import_aot authorization brovix_owner;
+grant usage on schema bvx_import_aot to brovix_staff;
+
 -- Processes a file into a table of its type and currency: every code of a line's lists with
 -- the line's price and volume; a bad code or one given twice fails the line.
 create or replace procedure bvx_import_aot.process_file(a_aot_file_id bigint)
@@ -108,6 +111,40 @@ begin
   delete from aot_files where aot_file_id = a_aot_file_id;
 end
 $$;
+
+create or replace function bvx_import_aot.import_file(a_file_name varchar, a_currency varchar, a_aot_code varchar,
+                                                      a_lines jsonb)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_id bigint;
+begin
+  perform bvx_rights.check('import_aot', 'C');
+  if nullif(trim(a_currency), '') is null then
+    perform raise_application_error(-20921, 'Укажите валюту');
+  end if;
+  if nullif(trim(a_aot_code), '') is null then
+    perform raise_application_error(-20950, 'Укажите тип аналитики AOT');
+  end if;
+  if a_lines is null or jsonb_typeof(a_lines) <> 'array' or jsonb_array_length(a_lines) = 0 then
+    perform raise_application_error(-20922, 'Не импортировано ни одной записи');
+  end if;
+  insert into aot_files (file_name, currency, aot_code, owner)
+  values (left(coalesce(nullif(trim(a_file_name), ''), '?'), 256), trim(a_currency), trim(a_aot_code),
+          bvx_current_personal_id())
+  returning aot_file_id into v_id;
+  insert into aot_file_lines (aot_file_id, file_line_no, area_name, codes, child_codes, price, duration, cli, flags, remark)
+  select v_id, r.file_line_no, nullif(trim(r.area_name), ''), nullif(trim(r.codes), ''), nullif(trim(r.child_codes), ''),
+         r.price, r.duration, r.cli, r.flags, r.remark
+    from jsonb_populate_recordset(null::aot_file_lines, a_lines) r;
+  update aot_files set cnt = (select count(*) from aot_file_lines where aot_file_id = v_id) where aot_file_id = v_id;
+  return v_id;
+end
+$$;
+grant execute on function bvx_import_aot.import_file(varchar, varchar, varchar, jsonb) to brovix_staff;
 
 revoke execute on all functions in schema bvx_import_aot from public;
 revoke execute on all procedures in schema bvx_import_aot from public;

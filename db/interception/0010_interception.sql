@@ -37,14 +37,6 @@ select sg.service_group_id, w.name as phone, w.wire_id, w.begin_dt, w.end_dt, w.
   join client_contracts cc on cc.contract_id = sg.contract_id
   left join sources s on s.source_id = w.source_id;
 
--- The local telephone prefix of the operator ("8495"); empty when not set.
-create or replace function bvx_params.get_local_prefix()
-returns varchar
-language sql stable
-as $$
-  select coalesce(get_global_param('LOCAL_PREFIX'), '')
-$$;
-
 -- The export code of the files: the global code, else that of the default requisite row.
 create or replace function bvx_sorm.export_code()
 returns varchar

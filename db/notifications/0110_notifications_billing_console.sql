@@ -1,6 +1,10 @@
+-- The job queues as the billing console shows and clears them.
+create schema if not exists bvx_job_queues authorization brovix_owner;
+grant usage on schema bvx_job_queues to brovix_staff;
+
 -- The queued rows of the job and company as rows of one shape: key, time, resource, number,
 -- value and the remark of the row.
-create or replace function bvx_jobs.queue_rows(a_jt_code varchar, a_company_id bigint)
+create or replace function bvx_job_queues.queue_rows(a_jt_code varchar, a_company_id bigint)
 returns table (rec_key text, call_dt timestamp(0), wire varchar, phone varchar, value numeric, remark text)
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -84,7 +88,7 @@ begin
   end if;
 end
 $$;
-revoke execute on function bvx_jobs.queue_rows(varchar, bigint) from public, brovix_staff;
+revoke execute on function bvx_job_queues.queue_rows(varchar, bigint) from public, brovix_staff;
 
 -- The number of the job's queued rows; null for a job without a queue.
 create or replace function jt_code_qty(a_jt_code varchar, a_company_id bigint)
@@ -97,12 +101,12 @@ begin
   if (bvx_jobs.queue_kind(a_jt_code)).kind is null then
     return null;
   end if;
-  return (select count(*) from bvx_jobs.queue_rows(a_jt_code, a_company_id));
+  return (select count(*) from bvx_job_queues.queue_rows(a_jt_code, a_company_id));
 end
 $$;
 
 -- The queue of the job and company, at most a_max rows (all when a_max is not above 0).
-create or replace function bvx_jobs.view_queue(a_jt_code varchar, a_company_id bigint, a_max bigint)
+create or replace function bvx_job_queues.view_queue(a_jt_code varchar, a_company_id bigint, a_max bigint)
 returns table (rec_key text, call_dt timestamp(0), wire varchar, phone varchar, value numeric, remark text)
 language plpgsql stable
 security definer
@@ -111,7 +115,7 @@ as $$
 begin
   perform bvx_rights.check('jt_codes', 'B');
   return query
-  select q.* from bvx_jobs.queue_rows(a_jt_code, a_company_id) q
+  select q.* from bvx_job_queues.queue_rows(a_jt_code, a_company_id) q
    order by q.call_dt, q.rec_key
    limit case when coalesce(a_max, 0) > 0 then a_max end;
 end
@@ -119,7 +123,7 @@ $$;
 
 -- Clears the queue of the job and company: the marked unrated records lose their mark (they
 -- stay unrated), queued calls leave the queue (the calls stay). Logged; the number cleared.
-create or replace function bvx_jobs.clear_queue(a_jt_code varchar, a_company_id bigint)
+create or replace function bvx_job_queues.clear_queue(a_jt_code varchar, a_company_id bigint)
 returns bigint
 language plpgsql
 security definer
@@ -175,107 +179,3 @@ begin
   return v_n;
 end
 $$;
-
--- An operation on one group of the list: 'mark' sends its records to the next UNKNOWN run,
--- 'unmark' takes them back, 'delete' deletes them (their files count them as deleted),
--- 'mark_deleted' and 'unmark_deleted' set and take back their mark for deletion,
--- 'call_type' sets their call type to a_call_type; 'change' sets the call type when a_call_type
--- is given and the flags (of an internet record: its hardware address as the user typed it) to
--- a_flags when a_change_flags, and sends the records to the next UNKNOWN run. The group is
--- matched exactly: a null value is a group of its own. When the group no longer holds a_expected
--- records (another user or a job changed it since it was shown) nothing is done and an error
--- says so.
-drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
-                                                     boolean, text, bigint, char);
-drop function if exists bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
-                                                     boolean, text, bigint, char, boolean, varchar);
-create or replace function bvx_billing.unknown_group_op(a_op varchar, a_class char, a_reason varchar,
-                                                        a_source_id bigint, a_mode bigint, a_d1 timestamp,
-                                                        a_d2 timestamp, a_skip_zero boolean, a_group_value text,
-                                                        a_expected bigint, a_call_type char default null,
-                                                        a_change_flags boolean default false,
-                                                        a_flags varchar default null,
-                                                        a_deleted boolean default false)
-returns bigint
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  v_field varchar := bvx_billing.unknown_group_field(a_reason);
-  v_n bigint;
-  f bigint[];
-  q bigint[];
-begin
-  if a_op not in ('mark', 'unmark', 'delete', 'call_type', 'change', 'mark_deleted', 'unmark_deleted') then
-    perform raise_application_error(-20621, 'Неизвестная операция ' || coalesce(a_op, ''));
-  end if;
-  perform bvx_rights.check('unknown_calls', case when a_op in ('delete', 'mark_deleted', 'unmark_deleted') then 'D'
-                                                else 'E' end);
-  if (a_op = 'call_type' or a_op = 'change' and a_call_type is not null)
-     and not exists (select 1 from call_types c where c.call_type = a_call_type) then
-    perform raise_application_error(-20622, 'Неизвестный тип направления ' || coalesce(a_call_type, ''));
-  end if;
-  if a_op = 'change' and a_call_type is null and not coalesce(a_change_flags, false) then
-    perform raise_application_error(-20626, 'Не выбрано, что изменить: флаги или тип направления');
-  end if;
-  if a_op = 'change' and a_change_flags and length(a_flags) > 32 then
-    perform raise_application_error(-20627, 'Флаги длиннее 32 знаков');
-  end if;
-  create temp table if not exists bvx_unknown_group (unknown_id bigint, call_dt timestamp(0), file_id bigint)
-    on commit drop;
-  truncate bvx_unknown_group;
-  insert into bvx_unknown_group
-  select s.unknown_id, s.call_dt, s.file_id
-    from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
-                                   a_deleted) s
-   where s.group_value is not distinct from a_group_value;
-  get diagnostics v_n = row_count;
-  if v_n <> coalesce(a_expected, -1) then
-    perform raise_application_error(-20623,
-      format('В группе %s записей вместо показанных %s: обновите список', v_n, coalesce(a_expected::text, '?')));
-  end if;
-  if a_op = 'mark' then
-    update unknown_calls u set is_marked = 1 from bvx_unknown_group g
-     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
-  elsif a_op = 'unmark' then
-    update unknown_calls u set is_marked = 0 from bvx_unknown_group g
-     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
-  elsif a_op = 'call_type' then
-    update unknown_calls u set call_type = a_call_type from bvx_unknown_group g
-     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
-  elsif a_op in ('mark_deleted', 'unmark_deleted') then
-    update unknown_calls u set is_deleted = case a_op when 'mark_deleted' then 1 else 0 end from bvx_unknown_group g
-     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
-  elsif a_op = 'change' then
-    update unknown_calls u
-       set call_type = coalesce(a_call_type, u.call_type),
-           flags = case when a_change_flags then nullif(btrim(a_flags), '') else u.flags end,
-           is_marked = 1
-      from bvx_unknown_group g
-     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
-  else
-    delete from unknown_calls u using bvx_unknown_group g
-     where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
-  end if;
-  get diagnostics v_n = row_count;
-  if v_n <> a_expected then
-    perform raise_application_error(-20623,
-      format('В группе %s записей вместо показанных %s: обновите список', v_n, a_expected));
-  end if;
-  if a_op = 'delete' then
-    select array_agg(x.file_id), array_agg(x.n) into f, q
-      from (select g.file_id, count(*) as n from bvx_unknown_group g where g.file_id is not null group by 1) x;
-    call bvx_billing.move_counts(f, array_fill('unknown'::text, array[coalesce(array_length(f, 1), 0)]),
-                                 array_fill('deleted'::text, array[coalesce(array_length(f, 1), 0)]), q);
-  end if;
-  truncate bvx_unknown_group;
-  return v_n;
-end
-$$;
-revoke execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
-                                                       boolean, text, bigint, char, boolean, varchar, boolean)
-  from public, brovix_staff;
-grant execute on function bvx_billing.unknown_group_op(varchar, char, varchar, bigint, bigint, timestamp, timestamp,
-                                                     boolean, text, bigint, char, boolean, varchar, boolean)
-  to brovix_staff;

@@ -27,17 +27,7 @@ grant update (process_state, process_dt, process_msg) on brovix.mail_queue to br
 grant execute on function brovix.bvx_current_personal_id() to brovix_mail_sender;
 grant select (personal_id, user_login) on brovix.personal to brovix_mail_sender;
 
--- The mail settings the sender reads among the global parameters: these three, none other.
-create or replace function bvx_mail_queue.sender_setting(a_param_code varchar)
-returns varchar
-language sql
-stable
-security definer
-set search_path = brovix, pg_catalog, pg_temp
-as $$
-  select case when a_param_code in ('mail_smtp_server', 'mail_smtp_tls', 'mail_sender_address')
-              then brovix.get_global_param(a_param_code) end
-$$;
+-- The mail settings the sender reads (bvx_mail_queue.sender_setting), and none other.
 revoke execute on function bvx_mail_queue.sender_setting(varchar) from public, brovix_staff;
 grant execute on function bvx_mail_queue.sender_setting(varchar) to brovix_mail_sender;
 

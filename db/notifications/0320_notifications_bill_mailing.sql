@@ -1,6 +1,10 @@
 -- Mailing documents to their clients: the documents of a mailing with what groups them (the
 -- client and its address) and their packs, and one mail of a group with its files, marked sent
 -- in the same unit unless it went to a test address.
+
+create schema if not exists bvx_bill_mail authorization brovix_owner;
+grant usage on schema bvx_bill_mail to brovix_staff;
+
 set search_path = brovix, oracle, pg_catalog;
 
 -- A branch may give every mail of its clients an extra file: its parameter ci_sendbot_attachment
@@ -40,7 +44,7 @@ $$;
 grant execute on function can_send_bill(bigint) to brovix_staff;
 
 -- The file a client's mails carry besides its documents (its branch's ci_sendbot_attachment), if any.
-create or replace function bvx_bill.client_attachment_file_id(a_client_id bigint)
+create or replace function bvx_bill_mail.client_attachment_file_id(a_client_id bigint)
 returns bigint
 language sql stable
 security definer
@@ -56,7 +60,7 @@ as $$
 $$;
 
 -- The name and bytes of a mail's extra file; only a file some branch names as its attachment.
-create or replace function bvx_bill.mail_attachment(a_file_id bigint)
+create or replace function bvx_bill_mail.mail_attachment(a_file_id bigint)
 returns table (file_name varchar, rawdata bytea)
 language sql stable
 security definer
@@ -69,20 +73,9 @@ as $$
                   where p.param_code = 'ci_sendbot_attachment' and btrim(p.value) = f.file_id::text)
 $$;
 
--- The address of a client whose documents carry none: its address for call reports, else its EMAIL.
-create or replace function bvx_bill.client_mail_address(a_client_id bigint)
-returns varchar
-language sql stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select coalesce(nullif(btrim(get_client_param(a_client_id, 'client_email_calls_rep', 0)), ''),
-                  nullif(btrim(get_client_param(a_client_id, 'EMAIL', 0)), ''))::varchar
-$$;
-
 -- Its columns grew: an earlier form is replaced whole.
 drop function if exists bvx_bill.mail_documents(bigint[]);
-create or replace function bvx_bill.mail_documents(a_bill_ids bigint[])
+create or replace function bvx_bill_mail.mail_documents(a_bill_ids bigint[])
 returns table (bill_id bigint, client_id bigint, client_code varchar, client_name varchar, email varchar,
                bill_number varchar, doc_type varchar, bill_date timestamp, begin_date timestamp, end_date timestamp,
                root_bill_id bigint, can_send boolean, attachment_file_id bigint)
@@ -94,7 +87,7 @@ as $$
          bvx_bill.bill_email(b.bill_id), b.bill_number, t.name::varchar, b.bill_date, b.begin_date, b.end_date,
          -- A pack: a document with the ones made from it.
          coalesce((select min(r.ref_bill_id) from bill_refs r where r.bill_id = b.bill_id), b.bill_id),
-         can_send_bill(b.bill_id), bvx_bill.client_attachment_file_id(c.client_id)
+         can_send_bill(b.bill_id), bvx_bill_mail.client_attachment_file_id(c.client_id)
     from unnest(a_bill_ids) with ordinality u(id, n)
     join bills b on b.bill_id = u.id
     join client_contracts k on k.contract_id = b.contract_id

@@ -1,3 +1,6 @@
+create schema if not exists bvx_tar_pack;
+grant usage on schema bvx_tar_pack to brovix_staff;
+
 -- A group and every group below it; a loop in the parents ends the walk.
 create or replace function bvx_tar_pack.group_subtree(a_tpg_id bigint)
 returns setof bigint

@@ -8,7 +8,6 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
    'begin_dt timestamp(0), end_dt timestamp(0), old_begin_dt timestamp(0), old_end_dt timestamp(0), '
    'op_type varchar(1), crossed smallint not null default 0', 'preserve rows')
 on conflict (table_name) do nothing;
-grant usage on schema bvx_tar_pack to brovix_staff;
 
 -- The service types a package covers: those its details name, and every type of the accounting
 -- type of a detail that names none.

@@ -1,9 +1,6 @@
 -- Registries for banks: the selections of the debt and balance registries (4.1, 4.3), when each
 -- was exported last, and the registry 4.5 of payments a bank accepted, staged and booked.
 
-create schema if not exists bvx_registries;
-grant usage on schema bvx_registries to brovix_staff;
-
 -- The address at which a client is served: the registries' address column.
 insert into parameter_types (param_code, param_category_id, name, value_type, position, remark)
 select 'A_SERVICE', c.param_category_id, 'Адрес предоставления услуг', 'C', 90,

@@ -12,7 +12,7 @@ language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select x.claim_id, x.order_num, x.client_id, c.name::varchar, c.state_id::bigint,
-         bvx_fmt.address(c.postal_address_str)::varchar, x.claim_date, x.create_date, x.text::varchar, x.claim_sum,
+         bvx_fmt.address(c.postal_address_str, null, 0, 0, 0)::varchar, x.claim_date, x.create_date, x.text::varchar, x.claim_sum,
          x.contract_currency::varchar, x.state::bigint,
          (case when x.state = 1 then 'Отослано' else 'Создано' end)::varchar, x.claim_type_id, t.name::varchar,
          (select string_agg(g.name, ', ' order by g.name)::varchar

@@ -1,6 +1,10 @@
+-- Debtors: lists of debtors imported from files and carried into the debtor list, the options
+-- of the notification job, group changes of debtor records and the history of notifications.
+-- Every write goes through the routines below, each checking the user's right; the tables are
+-- read-only to the staff.
+
+create schema if not exists bvx_debtors;
 grant usage on schema bvx_debtors to brovix_staff;
-create schema if not exists bvx_imp;
-grant usage on schema bvx_imp to brovix_staff;
 
 -- The debtor list: one row per client and debt date.
 create sequence if not exists jt_client_debts_seq;
@@ -455,4 +459,58 @@ begin
   end if;
 end
 $$;
-grant execute on all procedures in schema bvx_imp to brovix_staff;
+
+-- Marks debtors for notification (or takes the mark off), with a history row each.
+create or replace procedure bvx_debtors.set_checked(a_ids bigint[], a_checked bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  d jt_client_debts%rowtype;
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
+  for d in update jt_client_debts set checked = case when a_checked = 1 then 1 else 0 end,
+                  state = case when a_checked = 1 then 3 else 4 end,
+                  changed = localtimestamp(0), changer = bvx_current_personal_id()
+            where jt_client_debts_id = any(a_ids) and checked <> case when a_checked = 1 then 1 else 0 end
+        returning * loop
+    perform bvx_debtors.add_event(d, d.state, null);
+  end loop;
+end
+$$;
+
+-- The telephony server's answer to a call file. A successful call notifies the debtor and the
+-- details it told of; an answer for a call not waiting (unknown or already answered) changes
+-- nothing.
+create or replace function bvx_debtors.call_answered(a_call_id varchar, a_result bigint, a_length numeric,
+                                                     a_error varchar)
+returns boolean
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  h jt_client_debts_history%rowtype;
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
+  if a_result is null or a_result not in (0, 1, 2) then
+    perform raise_application_error(-20895, format('Неизвестный результат звонка: %s', a_result));
+  end if;
+  update jt_client_debts_history
+     set notify_result = a_result, notify_length = a_length, notify_error = left(a_error, 512),
+         description = case a_result when 2 then 'Успешное оповещение' when 0 then 'Не удалось дозвониться'
+                                     else 'Ошибка при попытке уведомления' end
+   where call_id = a_call_id and notify_result is null
+  returning * into h;
+  if not found then
+    return false;
+  end if;
+  if a_result = 2 then
+    update jt_client_debts set state = 1, checked = 0, changed = localtimestamp(0), changer = bvx_current_personal_id()
+     where jt_client_debts_id = h.jt_client_debts_id;
+    call bvx_debtors.notice_delivered(h.history_id);
+  end if;
+  return true;
+end
+$$;

@@ -146,3 +146,117 @@ begin
   return null;
 end
 $$;
+
+-- Sets the state "Уведомлен" (1) or takes it back (0), with a history row each.
+create or replace procedure bvx_debtors.set_state(a_ids bigint[], a_state bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  d jt_client_debts%rowtype;
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
+  if a_state is null or a_state not in (0, 1) then
+    perform raise_application_error(-20997, format('Недопустимое состояние уведомления: %s', coalesce(a_state::text, 'null')));
+  end if;
+  for d in update jt_client_debts set state = a_state, changed = localtimestamp(0), changer = bvx_current_personal_id()
+            where jt_client_debts_id = any(a_ids) and state <> a_state
+        returning * loop
+    perform bvx_debtors.add_event(d, a_state, 'Изменено пользователем');
+  end loop;
+end
+$$;
+
+-- Deletes debtor rows; their history stays with the client, closed by a row "Удалено".
+create or replace procedure bvx_debtors.delete_debtors(a_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  d jt_client_debts%rowtype;
+begin
+  perform bvx_rights.check('jt_client_debts', 'D');
+  for d in select * from jt_client_debts where jt_client_debts_id = any(a_ids) for update loop
+    perform bvx_debtors.add_event(d, 2, 'Удалено пользователем');
+  end loop;
+  delete from jt_client_debts where jt_client_debts_id = any(a_ids);
+end
+$$;
+
+-- Deletes every debtor row dated before the moment; returns how many went.
+create or replace function bvx_debtors.clear_before(a_on_date timestamp)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+begin
+  perform bvx_rights.check('jt_client_debts', 'D');
+  if a_on_date is null then
+    perform raise_application_error(-20997, 'Укажите дату, до которой очистить данные');
+  end if;
+  delete from jt_client_debts where date_on < a_on_date;
+  get diagnostics v_n = row_count;
+  return v_n;
+end
+$$;
+
+create or replace function bvx_debtors.queue_mails()
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  d      record;
+  v_id   bigint;
+  v_text varchar;
+  v_details bigint[];
+  v_hist bigint;
+  v_made bigint := 0;
+  v_from varchar := nullif(get_global_param('debts_notify_mail_from'), '');
+  v_def  varchar := coalesce(nullif(get_global_param('MSG_CL_DEBT'), ''), nullif(get_global_param('debts_notify_text_mail'), ''));
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
+  for d in select j.*, c.name client_name
+             from jt_client_debts j join clients c on c.client_id = j.client_id
+            where j.checked = 1 and j.type = 1 and nullif(trim(j.mails), '') is not null
+              and (coalesce((select debt_cons_mode from jt_client_debts_options where id = 1), 0) = 1
+                   or coalesce(j.debt, 0) <> 0)
+              and not exists (select 1 from jt_client_debts_history h
+                               where h.jt_client_debts_id = j.jt_client_debts_id and h.notification_state = 5
+                                 and h.mail_queue_id is not null and h.notify_result is null)
+            order by j.jt_client_debts_id
+              for update of j loop
+    -- A debtor whose details are marked is told of each of them, in its detail's text.
+    select string_agg(bvx_debtors.detail_text(x.jt_client_debts_details_id), chr(10) || chr(10)
+                      order by x.account_id nulls first, x.bill_id nulls first, x.jt_client_debts_details_id),
+           array_agg(x.jt_client_debts_details_id)
+      into v_text, v_details
+      from jt_client_debts_details x
+     where x.jt_client_debts_id = d.jt_client_debts_id and x.checked = 1;
+    v_text := coalesce(v_text, nullif(d.text, ''), v_def,
+                       format('Уважаемый клиент %s! По состоянию на %s за Вами числится задолженность %s. '
+                              'Просим погасить задолженность.',
+                              d.client_name, to_char(d.date_on, 'DD.MM.YYYY'), to_char(coalesce(d.debt, 0), 'FM999999999990.00')));
+    call bvx_mail_queue.begin_mail(v_id, row(v_from, d.mails, null, 'Уведомление о задолженности', v_text, 0)::bvx_mail_queue.r_mail_data);
+    call bvx_mail_queue.end_mail(v_id, row(0, null, null, format('Должник %s', d.jt_client_debts_id))::bvx_mail_queue.r_mail_queue_params);
+    insert into jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
+                                         notification_type, notify_number, date_from, date_disconnect, debt, changer,
+                                         mail_queue_id)
+    values (d.jt_client_debts_id, d.client_id, d.date_on, 5, 'Письмо поставлено в очередь', 1, left(d.mails, 512),
+            d.date_from, d.date_disconnect, d.debt, bvx_current_personal_id(), v_id)
+    returning history_id into v_hist;
+    insert into jt_client_debts_history_details (history_id, jt_client_debts_details_id)
+    select v_hist, unnest(v_details);
+    v_made := v_made + 1;
+  end loop;
+  return v_made;
+end
+$$;
+revoke execute on function bvx_debtors.queue_mails() from public;
+grant execute on function bvx_debtors.queue_mails() to brovix_staff;

@@ -53,8 +53,6 @@ create table if not exists jt_gen_pincodes (
 create index if not exists jt_gen_pincodes_queue_ix on jt_gen_pincodes (company_id) where done_dt is null;
 grant select on jt_gen_pincodes, wire_nominals to brovix_staff;
 
-create schema if not exists bvx_pincards authorization brovix_owner;
-
 -- The number of incrementing places of a numbering format: its "#" less the prefix and the
 -- suffix; null for an empty format (the number is written as it is).
 create or replace function bvx_pincards.digit_count(a_fmt varchar, a_prefix varchar, a_suffix varchar)

@@ -46,6 +46,3 @@ create table if not exists signers (
 );
 create index if not exists signers_doc_ix on signers (sign_doc_id);
 comment on table signers is 'Сотрудники, подписывающие документы';
-
-create schema if not exists bvx_signers authorization brovix_owner;
-grant usage on schema bvx_signers to brovix_staff;

@@ -1,3 +1,6 @@
+create schema if not exists bvx_company_info authorization brovix_owner;
+grant usage on schema bvx_company_info to brovix_staff;
+
 -- Files of a branch are written by whoever may change the branch itself: the same rule as the
 -- guard of company_info (the rights the suite gives, when_unset included).
 create or replace function bvx_company_info.check_edit()

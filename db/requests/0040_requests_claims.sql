@@ -113,7 +113,11 @@ create or replace function bvx_claims.debt_bills(a_client_id bigint, a_on_date t
                                                  a_day timestamp default null)
 returns table (bill_id bigint, contract_id bigint, currency varchar, total_sum numeric, nds_sum numeric, rest_sum numeric,
                pay_due_dt pg_catalog.date, disconnect_dt pg_catalog.date)
-language plpgsql stable as $$
+language plpgsql stable
+-- One client's documents owed: a few. Planned as the default thousand, a join of them with the
+-- documents read every document of every client, once per client of the debtors' list.
+rows 5
+as $$
 begin
   return query
   select b.bill_id, b.contract_id, b.currency::varchar, b.total_sum, coalesce(b.nds_sum, 0), b.total_sum - b.payed_sum,

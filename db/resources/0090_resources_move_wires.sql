@@ -6,9 +6,6 @@
 -- of a service group moves its group's records by the same rule); the moved records are
 -- counted as queued for re-rating. All runs in the caller's transaction.
 
-create schema if not exists bvx_client_wire authorization brovix_owner;
-grant usage on schema bvx_client_wire to brovix_staff;
-
 -- One row per resource of a move through move_client_wires (rows of cause 0).
 insert into bvx_temp_table_defs (table_name, columns, on_commit) values
   ('client_wires_temp_fr_trans', 'wire_id bigint not null, move_srv_gr_id bigint, close_date timestamp(0), '
@@ -16,15 +13,3 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
      'check_exists smallint, cause bigint not null default 0, primary key (wire_id, cause)', 'preserve rows')
 on conflict do nothing;
 
--- The message of the tariff calculation started by the last change; this database starts none,
--- so there is nothing to report unless the rating subsystem brings its own.
-create schema if not exists auto_rebill authorization brovix_owner;
-grant usage on schema auto_rebill to brovix_staff;
-do $$
-begin
-  if to_regprocedure('auto_rebill.get_tariff_result_msg()') is null then
-    execute $f$create function auto_rebill.get_tariff_result_msg() returns varchar language sql stable
-                as $b$ select null::varchar $b$ $f$;
-  end if;
-end
-$$;

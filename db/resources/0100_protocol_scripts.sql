@@ -2,9 +2,6 @@
 -- sources. The poller runs the commands of these rows, so they are written only through this
 -- routine: it lets only administrators write them and logs every change.
 
-create schema if not exists bvx_hardware authorization brovix_owner;
-grant usage on schema bvx_hardware to brovix_staff;
-
 -- Stops with the raise unless the session's login may edit the scripts. The poller runs their
 -- commands on the server, so besides the edit right on "protocol_scripts" (verb E, which the
 -- editor asks) only the owner and the administrators may write them.

@@ -56,8 +56,6 @@ begin
       check (min_phone_len is null or max_phone_len is null or min_phone_len <= max_phone_len);
   end if;
 end $$;
-create schema if not exists auto_rebill authorization brovix_owner;
-grant usage on schema auto_rebill to brovix_staff;
 
 -- Duplicates: codes of one grid, scheme, service class, direction and source with the same
 -- full code whose periods overlap; one row per run of overlapping periods, with the period

@@ -1,3 +1,6 @@
+create schema if not exists bvx_listing authorization brovix_owner;
+grant usage on schema bvx_listing to brovix_staff;
+
 -- A run: this session's rows replaced by one per group, in the order given; a_report_id above 0
 -- prints every group with that template, else each group gets its own (0: none found). Returns
 -- the number of groups without a template.

@@ -1,18 +1,7 @@
-create table if not exists call_list_types (
-  list_type      varchar(32) primary key,
-  name           varchar(128) not null,
-  service_class  char(1),
-  doc_print_code varchar(16)
-);
-insert into rights_tables (table_name, obj_code, verbs, when_unset)
-values ('call_list_types', 'call_list_types', 'CED', 1)
-on conflict do nothing;
-
 -- Making listings is the right of the print frame.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Распечатки', '$prints', 'B', 'Клиенты'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = '$prints');
-grant usage on schema bvx_listing to brovix_staff;
 
 -- The listing of one service group: one line per rated call from a_begin to the end of the day
 -- a_end, oldest first, then the count, duration and cost totals (exact). a_call_types, when not

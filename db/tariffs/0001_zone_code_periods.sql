@@ -1,3 +1,6 @@
+create schema if not exists bvx_zpc authorization brovix_owner;
+grant usage on schema bvx_zpc to brovix_staff;
+
 -- The first text after every text that starts with a_prefix ("749" -> "74:"), for a range scan.
 create or replace function bvx_zpc.prefix_end(a_prefix text)
 returns text

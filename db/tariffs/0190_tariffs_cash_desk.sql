@@ -2,4 +2,3 @@
 -- account, and the fiscal documents of payments that the fiscalisation outside the programs
 -- keeps.
 
-create schema if not exists bvx_cashdesk;

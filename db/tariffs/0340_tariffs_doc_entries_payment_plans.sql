@@ -55,5 +55,3 @@ as $$
               else left(a_text, greatest(a_len - 3, 0)::integer) || '...' end
 $$;
 
-create schema if not exists bvx_payment_plan authorization brovix_owner;
-grant usage on schema bvx_payment_plan to brovix_staff;

@@ -2,7 +2,7 @@
 -- doc_types.p_correct_method is never run as text: it must be one of the routines registered in
 -- bill_correct_methods (by the owner only), and the registered procedure must exist with the
 -- signature (bigint, timestamp, timestamp, timestamp). The programs call the one entry point
--- bvx_make_bill.correct_by_method, which checks the right "bills:correct_by_method" (create),
+-- bvx_bill.correct_by_method, which checks the right "bills:correct_by_method" (create),
 -- default denied, and passes every value as a bind.
 
 create table if not exists bill_correct_methods (

@@ -79,3 +79,31 @@ begin
   on conflict (day_date) do update set day_group_id = excluded.day_group_id, day_name = nullif(a_name, '');
 end
 $$;
+
+-- A group that tariffs, schedules, special days or any other table refers to stays: every
+-- foreign key onto day_groups is asked, so the tables of the modules that need the calendar
+-- (the task schedules) are covered without being named here.
+create or replace procedure bvx_calendar.delete_day_group(a_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_tbl regclass;
+  v_col name;
+  v_used boolean;
+begin
+  perform bvx_rights.check('day_groups', 'D');
+  -- Names from the catalogue only, quoted as identifiers.
+  for v_tbl, v_col in select c.conrelid::regclass, a.attname
+             from pg_catalog.pg_constraint c
+             join pg_catalog.pg_attribute a on a.attrelid = c.conrelid and a.attnum = c.conkey[1]
+            where c.contype = 'f' and c.confrelid = 'brovix.day_groups'::regclass and cardinality(c.conkey) = 1 loop
+    execute format('select exists (select 1 from %s where %I = $1)', v_tbl, v_col) into v_used using a_id;
+    if v_used then
+      perform raise_application_error(-20693, 'Группа дней используется и не может быть удалена');
+    end if;
+  end loop;
+  delete from day_groups where day_group_id = a_id;
+end
+$$;

@@ -1,3 +1,6 @@
+create schema if not exists bvx_win_srv_queue;
+grant usage on schema bvx_win_srv_queue to brovix_staff;
+
 create or replace procedure bvx_win_srv_queue.link_task_with_mail(task_id bigint, task_seq bigint,
                                                        mail_id bigint)
 language plpgsql

@@ -114,7 +114,6 @@ select null, v.obj_name, v.obj_code, v.verbs, 'Очередь заданий'
   from (values ('Очередь заданий', 'win_srv_queue', 'CBED'),
                ('Обработка очереди заданий', 'win_srv_queue_process', 'E')) as v(obj_name, obj_code, verbs)
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = v.obj_code);
-grant usage on schema bvx_win_srv_queue to brovix_staff;
 
 do $$
 begin

@@ -130,8 +130,8 @@ TEST_F(BillingConsole, AQueueIsClearedByItsJobAndCompanyOnly)
     EXPECT_EQ(scalar(db.get(), "select jt_code_qty('UNKNOWN', 201) || '/' || jt_code_qty('IUNKNOWN', 0) || '/' "
                                "|| coalesce(jt_code_qty('BILLING', 0)::text, 'none')"),
               "2/1/none");
-    EXPECT_EQ(scalar(db.get(), "select string_agg(phone, ',') from bvx_jobs.view_queue('UNKNOWN', 201, 1)"), "333");
-    EXPECT_EQ(scalar(db.get(), "select bvx_jobs.clear_queue('UNKNOWN', 201)"), "2");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(phone, ',') from bvx_job_queues.view_queue('UNKNOWN', 201, 1)"), "333");
+    EXPECT_EQ(scalar(db.get(), "select bvx_job_queues.clear_queue('UNKNOWN', 201)"), "2");
     EXPECT_EQ(phones("is_marked = 1"), "111=1,-=1,-=1,222=1,-=1");
     EXPECT_EQ(scalar(db.get(), "select description from event_log where event_code = 'CLR_JOB_QUEUE' "
                                "order by event_log_id desc limit 1"),
@@ -141,13 +141,13 @@ TEST_F(BillingConsole, AQueueIsClearedByItsJobAndCompanyOnly)
     exec(db.get(), "insert into jt_rebill_calls (company_id, call_id, call_dt) select row_number() over () - 1, call_id, "
                    "call_dt from (select call_id, call_dt from billing_calls where service_class = 'T' "
                    "order by call_id limit 2) c on conflict do nothing");
-    EXPECT_EQ(scalar(db.get(), "select bvx_jobs.clear_queue('REBILL', 0)"), "1");
+    EXPECT_EQ(scalar(db.get(), "select bvx_job_queues.clear_queue('REBILL', 0)"), "1");
     EXPECT_EQ(scalar(db.get(), "select string_agg(company_id::text, ',') from jt_rebill_calls"), "1");
     exec(db.get(), "delete from jt_rebill_calls");
 
     // A job without a queue, or a code that is none, has nothing to clear.
     for (const char *code : {"BILLING", "IBILLING", "jt_codes; drop table x"}) {
-        auto [state, msg] = failure(db.get(), std::string("select bvx_jobs.clear_queue(") + lit(db.get(), code) + ", 0)");
+        auto [state, msg] = failure(db.get(), std::string("select bvx_job_queues.clear_queue(") + lit(db.get(), code) + ", 0)");
         EXPECT_EQ(msg, std::string("У задания ") + code + " нет очереди заданий");
     }
 }

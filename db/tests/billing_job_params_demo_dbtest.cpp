@@ -377,7 +377,7 @@ TEST_F(JobParams, TheQueuesOfBillsRecountAndArchivingAreViewedAndClearedByTheirC
 
     const auto view = [this](const std::string &code, const std::string &company) {
         return scalar(op.get(), "select coalesce(string_agg(concat_ws('|', to_char(call_dt, 'DD.MM.YYYY'), wire, phone, "
-                                "remark), ';' order by rec_key), '') from bvx_jobs.view_queue('"
+                                "remark), ';' order by rec_key), '') from bvx_job_queues.view_queue('"
                                     + code + "', " + company + ", 0)");
     };
     const std::string doc = scalar(su.get(), "select name from doc_types where doc_type_id = 201");
@@ -398,11 +398,11 @@ TEST_F(JobParams, TheQueuesOfBillsRecountAndArchivingAreViewedAndClearedByTheirC
               "2/1/1/1");
 
     // Clearing one company's queue leaves the other's; the archiving dates are nobody's.
-    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('BILL', 0)"), "2");
+    EXPECT_EQ(scalar(op.get(), "select bvx_job_queues.clear_queue('BILL', 0)"), "2");
     EXPECT_EQ(scalar(su.get(), "select string_agg(company_id::text, ',') from jt_make_bills"), "201");
-    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('RPERIODIC_WIRES', 201)"), "1");
+    EXPECT_EQ(scalar(op.get(), "select bvx_job_queues.clear_queue('RPERIODIC_WIRES', 201)"), "1");
     EXPECT_EQ(scalar(su.get(), "select string_agg(company_id::text, ',') from jt_rperiodic_wires"), "0");
-    EXPECT_EQ(scalar(op.get(), "select bvx_jobs.clear_queue('ARC_CALL', 201)"), "1");
+    EXPECT_EQ(scalar(op.get(), "select bvx_job_queues.clear_queue('ARC_CALL', 201)"), "1");
     EXPECT_EQ(scalar(su.get(), "select count(*) from jt_arc_calls"), "0");
 }
 

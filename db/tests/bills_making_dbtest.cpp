@@ -511,7 +511,7 @@ TEST_F(BillsMaking, CorrectionByTheTypesRoutineCancelsTheDocumentWithItsSecondar
     const std::string child = secondary(office), grandchild = secondary(child);
 
     exec(c.get(), "begin");
-    exec(c.get(), "call bvx_make_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-01', '2026-04-30')");
+    exec(c.get(), "call bvx_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-01', '2026-04-30')");
     const std::string made = Q("select string_agg(id::text, ',' order by ctid) from params_tmp");
     exec(c.get(), "commit");
     EXPECT_EQ(Q("select string_agg(s.bill_id::text, ',' order by s.bill_id) from bills s where s.storno_bill_id in ("
@@ -534,7 +534,7 @@ TEST_F(BillsMaking, CorrectionByTheTypesRoutineCancelsTheDocumentWithItsSecondar
     EXPECT_EQ(Q("select ref_bill_id from bill_refs where bill_id = " + fresh), office);
 
     // Begin equal to end is accepted: only that day's charge is billed, the rest wait unbilled.
-    exec(c.get(), "call bvx_make_bill.correct_by_method(" + fresh + ", '2026-04-03', '2026-04-01', '2026-04-01')");
+    exec(c.get(), "call bvx_bill.correct_by_method(" + fresh + ", '2026-04-03', '2026-04-01', '2026-04-01')");
     EXPECT_EQ(Q("select total_sum from bills where bill_id = (select max(bill_id) from bills where client_id = 9501)"),
               "9.00");
     EXPECT_EQ(Q("select count(*) from soper where service_id = 9511 and bill_id is null"), "2");
@@ -562,7 +562,7 @@ end $$;
 )");
     Make(9501, "2026-03-31", 1);
     const std::string office = Q("select bill_id from bills where client_id = 9501 and service_group_id = 9501");
-    const std::string call = "call bvx_make_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-01', '2026-03-31')";
+    const std::string call = "call bvx_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-01', '2026-03-31')";
     const std::string before = Q("select count(*) || ' ' || (select count(*) from bill_states) from bills");
 
     // A name that is no registered routine cannot even be stored.
@@ -572,7 +572,7 @@ end $$;
     struct Case {
         const char *method, *call, *message;
     };
-    const std::string reversed = "call bvx_make_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-31', '2026-03-01')";
+    const std::string reversed = "call bvx_bill.correct_by_method(" + office + ", '2026-04-02', '2026-03-31', '2026-03-01')";
     const Case cases[] = {
         {nullptr, call.c_str(), "не задана процедура корректировки"},
         {"t.missing", call.c_str(), "не найдена"},

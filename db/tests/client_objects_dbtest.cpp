@@ -192,6 +192,30 @@ TEST_F(ClientObjects, AContractDeleteThatFailsLeavesEverything)
     EXPECT_EQ(q("select count(*) from client_contracts where client_id = 9001"), "0");
 }
 
+// Closing and opening walk contracts by their additional agreements and service groups by their
+// inner groups alike: what lies under the given objects, each once, with its depth in the whole
+// tree, so that the inner ones are judged first; a cycle ends the walk.
+TEST_F(ClientObjects, TheCloseWalkTakesWhatLiesUnderWithItsDepth)
+{
+    struct Case { const char *what; const char *walk; const char *expected; };
+    const Case cases[] = {
+        {"a contract and its agreements' agreements", "true, array[9001]", "9003:3,9002:2,9001:1"},
+        {"an agreement counts the contract above it", "true, array[9002]", "9003:3,9002:2"},
+        {"a contract alone", "true, array[9009]", "9009:1"},
+        {"a group and its inner group", "false, array[9001]", "9002:2,9001:1"},
+        {"a group given with its inner one", "false, array[9002, 9001]", "9002:2,9001:1"},
+        {"nothing given", "false, array[]::bigint[]", "-"},
+    };
+    const auto walk = [&](const char *AArgs) {
+        return q(std::string("select coalesce(string_agg(id || ':' || depth, ',' order by depth desc, id), '-') "
+                             "from bvx_serv_wires.tree_walk(") + AArgs + ")");
+    };
+    for (const Case &k : cases)
+        EXPECT_EQ(walk(k.walk), k.expected) << k.what;
+    exec(c.get(), "update client_contracts set par_contract_id = 9003 where contract_id = 9001");
+    EXPECT_EQ(walk("true, array[9002]"), "9001:3,9002:3,9003:3") << "a cycle: each once";
+}
+
 // History is never deleted with its object: a contract, a service group or a service that has
 // periodic charges, rated calls, bills, document entries or payments is refused by name, and
 // nothing of the delete is done; the foreign keys refuse a plain delete too.

@@ -95,7 +95,7 @@ TEST_F(DocumentDueDates, ThePlanGivesTheDatesAndADocumentWithoutOneHasNone)
 
     // A correction dated 2026-04-20: the storno has no dates, the new document counts from its own.
     const std::string corrected = BillOf("9601");
-    exec(c.get(), "call bvx_make_bill.correct_by_method(" + corrected + ", '2026-04-20', '2026-03-01', '2026-03-31')");
+    exec(c.get(), "call bvx_bill.correct_by_method(" + corrected + ", '2026-04-20', '2026-03-01', '2026-03-31')");
     EXPECT_EQ(Dates("storno_bill_id = " + corrected), "-/-");
     EXPECT_EQ(Dates("bill_id in (select r.bill_id from bill_refs r join bills b on b.bill_id = r.bill_id"
                     " where r.ref_bill_id = " + corrected + " and b.storno_bill_id is null)"),

@@ -134,9 +134,9 @@ TEST_F(FileJobs, FilesAreQueuedByTheirFirstOrLastRecordOnce)
     // The console counts, shows and clears these queues like the others.
     EXPECT_EQ(scalar(db.get(), "select jt_code_qty('FUNKNOWN', 0)"), "2");
     EXPECT_EQ(scalar(db.get(), "select string_agg(rec_key, ',' order by rec_key::bigint) from "
-                               "bvx_jobs.view_queue('RELOAD_STAT_NF', 0, 0)"),
+                               "bvx_job_queues.view_queue('RELOAD_STAT_NF', 0, 0)"),
               inside + "," + ending);
-    EXPECT_EQ(scalar(db.get(), "select bvx_jobs.clear_queue('RELOAD_STAT_NF', 0)"), "2");
+    EXPECT_EQ(scalar(db.get(), "select bvx_job_queues.clear_queue('RELOAD_STAT_NF', 0)"), "2");
     EXPECT_EQ(scalar(db.get(), "select jt_code_qty('RELOAD_STAT_NF', 0)"), "0");
     EXPECT_EQ(failure(db.get(), "select bvx_billing.queue_file_job('FREBILL', '" + to + "', '" + from
                                     + "', 0, 'A', null, '{}')"),

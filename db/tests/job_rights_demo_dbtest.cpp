@@ -81,15 +81,15 @@ TEST_F(JobRights, NoLoginPointsAJobAtAnotherRoutine)
     const std::string payments = "select count(*) filter (where cancel_dt is not null) from payment_docs";
     const std::string before = scalar(su.get(), payments);
     const std::vector<std::string> routes = {
-        "update jt_codes set routine_name = 'bvx_payments.cancel_payment' where jt_code = 'BILLING'",
-        "update bvx_jobs.job_routines set routine_name = 'bvx_payments.cancel_payment' where jt_code = 'BILLING'",
-        "insert into bvx_jobs.job_routines (jt_code, routine_name) values ('T_EVIL', 'bvx_payments.cancel_payment')",
+        "update jt_codes set routine_name = 'bvx_cashdesk.cancel_payment' where jt_code = 'BILLING'",
+        "update bvx_jobs.job_routines set routine_name = 'bvx_cashdesk.cancel_payment' where jt_code = 'BILLING'",
+        "insert into bvx_jobs.job_routines (jt_code, routine_name) values ('T_EVIL', 'bvx_cashdesk.cancel_payment')",
         "delete from bvx_jobs.job_routines where jt_code = 'T_PROBE'",
         "update jt_status set aux_args = '1' where jt_code = 'MONTH_CHARGES'",
         "update jt_status set jt_code = 'T_PROBE' where jt_code = 'MONTH_CHARGES'",
         "insert into jt_status (jt_code, company_id, pga_jobid, start_login) values ('T_PROBE', 9, 1, 'ivanov')",
         "delete from jt_status where jt_code = 'MONTH_CHARGES'",
-        "update pgagent.pga_jobstep set jstcode = 'call bvx_payments.cancel_payment(1, null)'",
+        "update pgagent.pga_jobstep set jstcode = 'call bvx_cashdesk.cancel_payment(1, null)'",
     };
     for (PGconn *c : {stranger.get(), op.get()}) {
         for (const std::string &sql : routes) {

@@ -112,7 +112,7 @@ TEST_F(Numerators, MasksFormatTheCounterAndTheDate)
         {"Д{value_of(new_number)}", 3, 0, "ДБ-7"},
     };
     for (const Case &k : cases) {
-        const std::string sql = std::string("select bvx_numerate.format_number('") + k.mask + "', " +
+        const std::string sql = std::string("select bvx_numbering.format_number('") + k.mask + "', " +
                                 std::to_string(k.value) + ", '2024-03-09 10:00', " + std::to_string(k.escape) +
                                 ", 'Б-7')";
         EXPECT_EQ(scalar(c.get(), sql), k.number) << k.mask;

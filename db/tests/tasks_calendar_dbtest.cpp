@@ -327,4 +327,24 @@ TEST_F(TasksCalendar, DayGroupsAndSpecialDays)
     EXPECT_NE(failure(staffConn.get(), "select bvx_calendar.save_day_group(0, 'x', 1, 0)").second.find("Недостаточно прав"), std::string::npos);
 }
 
+// The calendar does not know the tables that use a group (the task schedules are another module's):
+// whatever refers to a group keeps it, and the group goes once the last one lets it go.
+TEST_F(TasksCalendar, AGroupStaysWhileATaskScheduleOrSpecialDayUsesIt)
+{
+    const std::string g = scalar(staffConn.get(), "select bvx_calendar.save_day_group(0, 'Смены', 65, 0)");
+    const std::string id = save("0", R"({"name": "По сменам", "queue_type": "single_report"})",
+                                R"([{"start_dt": "2030-01-01 06:00:00", "period": "DD", "day_group_id": )" + g + "}]");
+    exec(staffConn.get(), "call bvx_calendar.set_special_day('2030-05-01', " + g + ", 'Смена')");
+    // Each user in turn lets it go: the special day first, then the schedule.
+    for (const char *release : {"delete from special_days", "delete from win_srv_queue_schedule"}) {
+        EXPECT_NE(failure(staffConn.get(), "call bvx_calendar.delete_day_group(" + g + ")").second.find("используется"),
+                  std::string::npos) << "before: " << release;
+        EXPECT_EQ(q("select count(*) from day_groups where day_group_id = " + g), "1") << "before: " << release;
+        exec(su.get(), release);
+    }
+    exec(staffConn.get(), "call bvx_calendar.delete_day_group(" + g + ")");
+    EXPECT_EQ(q("select count(*) from day_groups where day_group_id = " + g), "0");
+    EXPECT_EQ(q("select count(*) from win_srv_queue where win_srv_queue_id = " + id), "1") << "the task stays";
+}
+
 } // namespace

@@ -41,5 +41,3 @@ create index if not exists zones_phone_codes_zone_ix on zones_phone_codes (zone_
 create index if not exists zones_phone_codes_pc_ix on zones_phone_codes (phone_code_id);
 drop trigger if exists zones_phone_codes_scheme_t on zones_phone_codes;
 
-create schema if not exists bvx_zpc authorization brovix_owner;
-grant usage on schema bvx_zpc to brovix_staff;

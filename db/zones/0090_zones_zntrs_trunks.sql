@@ -51,4 +51,3 @@ select v.code, c.param_category_id, v.name, v.value_type, v.position, v.remark
   ('TR_PASSWORD', 'Password', '*', 6, 'Хранится зашифрованным')) as v(code, name, value_type, position, remark)
   join parameter_categories c on c.code = 'ZNTRS_TR'
 on conflict (param_code) do nothing;
-grant usage on schema zntrs_clnt_wzrd to brovix_staff;

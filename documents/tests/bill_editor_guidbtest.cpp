@@ -396,10 +396,10 @@ TEST_F(BillEditor, ABilledEntryChangesOnlyItsNameQuantityUnitAndServiceType)
 TEST_F(BillEditor, DeletingADocumentWithASecondaryDocumentAsksAndCancelKeepsBothShot)
 {
     const QString made = Sql(QStringLiteral(
-        "with p as (select bvx_bill.save_bill(null, cc.client_id, cc.contract_id, sg.service_group_id, null, 201, null, "
+        "with p as (select bvx_bill_edit.save_bill(null, cc.client_id, cc.contract_id, sg.service_group_id, null, 201, null, "
         "'RUB', null, null, 'T74 parent', null, null, timestamp '2026-12-01', null, null, 1, '[]') id "
         "from client_contracts cc join service_groups sg using (contract_id) where cc.export_code = 'CNT-2001' limit 1), "
-        "k as (select bvx_bill.save_bill(null, cc.client_id, cc.contract_id, sg.service_group_id, null, 201, null, "
+        "k as (select bvx_bill_edit.save_bill(null, cc.client_id, cc.contract_id, sg.service_group_id, null, 201, null, "
         "'RUB', null, null, 'T74 child', null, null, timestamp '2026-12-01', null, null, 1, '[]') id "
         "from client_contracts cc join service_groups sg using (contract_id) where cc.export_code = 'CNT-2001' limit 1) "
         "select p.id || ',' || k.id from p, k"));

@@ -486,7 +486,7 @@ TEST_F(BillOperationsWindow, TheBillCorrectionLeavesAPaidDocumentThatNeedsNoneAs
                                "b.begin_date + interval '9 days', 'T', 12.34 from bills b join services s on "
                                "s.service_group_id = b.service_group_id join service_groups sg on sg.service_group_id = "
                                "b.service_group_id join doc_entry_type_details d on d.doc_entry_group_id = "
-                               "bvx_make_bill.entry_group(b.doc_type_id, b.service_group_id, sg.service_class) and "
+                               "bvx_bill.entry_group(b.doc_type_id, b.service_group_id, sg.service_class) and "
                                "d.service_type_id = s.service_type_id where b.bill_id = %1 limit 1 returning 1",
                                "строки документа не связаны с начислениями"}}) {
         SCOPED_TRACE(k.expected);

@@ -113,6 +113,13 @@ protected:
     }
     TframeBillsSearchParams *P() { return window->frameBillsSearchParams; }
     TframeBillsList *L() { return window->frameBills; }
+    // A widget of the list, found as the user would (by its name).
+    template <class W> W *Part(const char *AName)
+    {
+        W *w = L()->findChild<W *>(QString::fromLatin1(AName));
+        EXPECT_NE(w, nullptr) << AName;
+        return w;
+    }
     void Month(int AMonth)
     {
         P()->cbDatesMode->setCurrentIndex(0);
@@ -175,13 +182,13 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     // Two documents selected: their sums per currency.
     L()->SelectIds(L()->ShownIds().mid(0, 2));
     L()->SetInfoPanel(TframeBillsList::ipSums);
-    EXPECT_TRUE(L()->htSumms->toHtml().contains(QStringLiteral("[2]")));
+    EXPECT_TRUE(Part<QTextBrowser>("htSumms")->toHtml().contains(QStringLiteral("[2]")));
     EXPECT_TRUE(L()->SavedCsv().startsWith(QStringLiteral("RUB\t2\t")));
     // Ctrl+C in the page copies the same text.
     QApplication::clipboard()->clear();
     QKeyEvent copy(QEvent::KeyPress, Qt::Key_C, Qt::ControlModifier);
-    L()->htSumms->setFocus();
-    QApplication::sendEvent(L()->htSumms, &copy);
+    Part<QTextBrowser>("htSumms")->setFocus();
+    QApplication::sendEvent(Part<QTextBrowser>("htSumms"), &copy);
     EXPECT_EQ(QApplication::clipboard()->text(), L()->SavedCsv());
     window->resize(1280, 760);
     QApplication::processEvents();
@@ -199,7 +206,7 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     EXPECT_EQ(L()->EntriesCount(), 2);
     EXPECT_EQ(L()->EntryText(0, QStringLiteral("name")), QStringLiteral("Абонентская плата"));
     EXPECT_EQ(L()->EntryImage(0), -1);
-    bvxtest::SaveShot(L()->SpTBXTabControl1, QStringLiteral("bxbill_info_panel"));
+    bvxtest::SaveShot(Part<QTabWidget>("SpTBXTabControl1"), QStringLiteral("bxbill_info_panel"));
     // The marks of the entries: incorrect before written by hand before negative.
     const std::string entries = "from doc_entries where bill_id = " + std::to_string(withEntries);
     const std::string first = scalar(c.get(), "select min(doc_entry_id) " + entries);
@@ -221,34 +228,34 @@ TEST_F(BillMainWindow, AClientGroupsMonthThenASecondMonthAppendedWithEntriesAndR
     const std::string other = scalar(c.get(), "select min(bill_id) from bills where begin_date = '2026-11-01'");
     bvxtest::exec(c.get(), "insert into bill_refs (bill_id, ref_bill_id) values (" + other + ", " + std::to_string(current) + ")");
     L()->SetInfoPanel(TframeBillsList::ipRefBills);
-    ASSERT_EQ(L()->vstRefBills->rowCount(), 1);
-    EXPECT_EQ(L()->vstRefBills->item(0, 0)->text(), QStringLiteral("Создан из документа"));
-    emit L()->vstRefBills->cellDoubleClicked(0, 0);
+    ASSERT_EQ(Part<QTableWidget>("vstRefBills")->rowCount(), 1);
+    EXPECT_EQ(Part<QTableWidget>("vstRefBills")->item(0, 0)->text(), QStringLiteral("Создан из документа"));
+    emit Part<QTableWidget>("vstRefBills")->cellDoubleClicked(0, 0);
     EXPECT_TRUE(L()->ShownIds().contains(std::stoll(other)));
     EXPECT_EQ(L()->CurrentBill()->Id, std::stoll(other));
 
     // The contract page of the current document, its texts escaped.
     L()->SetInfoPanel(TframeBillsList::ipContract);
-    EXPECT_TRUE(L()->htContrInfo->toPlainText().contains(L()->CurrentBill()->Contract));
+    EXPECT_TRUE(Part<QTextBrowser>("htContrInfo")->toPlainText().contains(L()->CurrentBill()->Contract));
     EXPECT_FALSE(dm->DBConnection()->InTransaction());
 }
 
 TEST_F(BillMainWindow, TabsOpenAndCloseThePanelAndADeletedOperatorFallsBackToAll)
 {
     EXPECT_EQ(L()->InfoPanelIndex(), TframeBillsList::ipNone);
-    EXPECT_FALSE(L()->SpTBXTabControl1->isVisible());
-    L()->acEntries->trigger();
+    EXPECT_FALSE(Part<QTabWidget>("SpTBXTabControl1")->isVisible());
+    Part<QAction>("acEntries")->trigger();
     EXPECT_EQ(L()->InfoPanelIndex(), TframeBillsList::ipEntries);
-    EXPECT_TRUE(L()->SpTBXTabControl1->isVisible());
+    EXPECT_TRUE(Part<QTabWidget>("SpTBXTabControl1")->isVisible());
     // The page shown, asked again, closes the panel; asked once more it opens again.
     L()->SetInfoPanel(TframeBillsList::ipEntries);
     EXPECT_EQ(L()->InfoPanelIndex(), TframeBillsList::ipNone);
-    EXPECT_FALSE(L()->SpTBXTabControl1->isVisible());
+    EXPECT_FALSE(Part<QTabWidget>("SpTBXTabControl1")->isVisible());
     L()->SetInfoPanel(TframeBillsList::ipEntries);
-    EXPECT_TRUE(L()->SpTBXTabControl1->isVisible());
+    EXPECT_TRUE(Part<QTabWidget>("SpTBXTabControl1")->isVisible());
     // Nothing selected: the sums say so.
     L()->SetInfoPanel(TframeBillsList::ipSums);
-    EXPECT_TRUE(L()->htSumms->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
+    EXPECT_TRUE(Part<QTextBrowser>("htSumms")->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
 
     bvxtest::exec(c.get(), "insert into operators (oper_code, name) values ('T73-OP', 'Оператор связи Т')");
     P()->Refresh();
@@ -326,8 +333,8 @@ TEST_F(BillMainWindow, AFreshInstallationOpensWithTheDesignedSizesAndTheDebugToo
     window->swSplitter->setSizes({400, 800});
     L()->SetInfoPanel(TframeBillsList::ipSums);
     QApplication::processEvents();
-    L()->TabPanelsSplitter->setSizes({400, 220});
-    const int info = L()->TabPanelsSplitter->sizes().value(1);
+    Part<QSplitter>("TabPanelsSplitter")->setSizes({400, 220});
+    const int info = Part<QSplitter>("TabPanelsSplitter")->sizes().value(1);
     L()->Wrapper()->FindColumn(QStringLiteral("client"))->SetWidth(333);
     L()->Wrapper()->FindColumn(QStringLiteral("nds_sum"))->SetVisible(false);
     P()->edDate1->setDate(QDate(2026, 9, 1));
@@ -343,7 +350,7 @@ TEST_F(BillMainWindow, AFreshInstallationOpensWithTheDesignedSizesAndTheDebugToo
     L()->SetInfoPanel(TframeBillsList::ipSums);
     QApplication::processEvents();
     // The splitter shares out its space again: a pixel of rounding.
-    EXPECT_NEAR(L()->TabPanelsSplitter->sizes().value(1), info, 2);
+    EXPECT_NEAR(Part<QSplitter>("TabPanelsSplitter")->sizes().value(1), info, 2);
     EXPECT_EQ(L()->Wrapper()->FindColumn(QStringLiteral("client"))->Width(), 333);
     EXPECT_FALSE(L()->Wrapper()->FindColumn(QStringLiteral("nds_sum"))->Visible());
     EXPECT_EQ(P()->edDate1->date(), QDate(2026, 9, 1));
@@ -373,19 +380,19 @@ TEST_F(BillMainWindow, TheContractPageIsTheFinancePageOfTheContractWithItsActive
     bvxtest::exec(c.get(), "update services set end_dt = begin_dt, remark = 'Т73 <закрыта>' where service_id = " + service);
     L()->SetInfoPanel(TframeBillsList::ipContract);
     const QString ident = Sql("select ident from client_contracts where contract_id = " + contract);
-    const QString page = L()->htContrInfo->toPlainText();
+    const QString page = Part<QTextBrowser>("htContrInfo")->toPlainText();
     EXPECT_TRUE(page.contains(QStringLiteral("Договор \"%1\"").arg(ident)));
     EXPECT_TRUE(page.contains(QStringLiteral("Т73 <закрыта>")));
-    EXPECT_FALSE(L()->tbxActiveOnly->isChecked());
-    L()->tbxActiveOnly->setChecked(true);
-    EXPECT_TRUE(L()->htContrInfo->toPlainText().contains(QStringLiteral("Договор \"%1\"").arg(ident)));
-    EXPECT_FALSE(L()->htContrInfo->toPlainText().contains(QStringLiteral("Т73 <закрыта>")));
+    EXPECT_FALSE(Part<QCheckBox>("tbxActiveOnly")->isChecked());
+    Part<QCheckBox>("tbxActiveOnly")->setChecked(true);
+    EXPECT_TRUE(Part<QTextBrowser>("htContrInfo")->toPlainText().contains(QStringLiteral("Договор \"%1\"").arg(ident)));
+    EXPECT_FALSE(Part<QTextBrowser>("htContrInfo")->toPlainText().contains(QStringLiteral("Т73 <закрыта>")));
     EXPECT_FALSE(dm->DBConnection()->InTransaction());
-    L()->tbxActiveOnly->setChecked(false);
+    Part<QCheckBox>("tbxActiveOnly")->setChecked(false);
     window->resize(1280, 760);
-    L()->TabPanelsSplitter->setSizes({420, 300});
+    Part<QSplitter>("TabPanelsSplitter")->setSizes({420, 300});
     QApplication::processEvents();
-    bvxtest::SaveShot(L()->SpTBXTabControl1, QStringLiteral("bxbill_info_panel_contract"));
+    bvxtest::SaveShot(Part<QTabWidget>("SpTBXTabControl1"), QStringLiteral("bxbill_info_panel_contract"));
     const std::string end = saved.substr(0, saved.find('|'));
     bvxtest::exec(c.get(), "update services set end_dt = " + (end == "null" ? end : "'" + end + "'") + ", remark = nullif('" +
                                saved.substr(saved.find('|') + 1) + "', '') where service_id = " + service);
@@ -538,7 +545,7 @@ TEST_F(BillMainWindow, ASearchFindingNothingEmptiesTheListAndItsPanel)
     EXPECT_TRUE(L()->Bills().isEmpty());
     EXPECT_EQ(L()->EntriesCount(), 0);
     L()->SetInfoPanel(TframeBillsList::ipSums);
-    EXPECT_TRUE(L()->htSumms->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
+    EXPECT_TRUE(Part<QTextBrowser>("htSumms")->toPlainText().contains(QStringLiteral("Нет выбранных документов")));
     EXPECT_TRUE(L()->SavedCsv().isEmpty());
 }
 
@@ -547,7 +554,7 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
     Month(10);
     window->btnRefresh->click();
     ASSERT_GE(L()->ShownIds().size(), 3);
-    TVirtualStringTree *tree = L()->vstBills;
+    TVirtualStringTree *tree = Part<TVirtualStringTree>("vstBills");
     TswVSTWrapper *w = L()->Wrapper();
     TbuField *statesField = L()->Container()->FieldByName(QStringLiteral("_states_"));
     const TColumnIndex states = w->GetColumn(statesField);
@@ -609,7 +616,7 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
         chosen.insert(b.Id);
     EXPECT_EQ(chosen, expected);
     L()->SetInfoPanel(TframeBillsList::ipSums);
-    EXPECT_TRUE(L()->htSumms->toHtml().contains(QStringLiteral("[%1]").arg(expected.size())));
+    EXPECT_TRUE(Part<QTextBrowser>("htSumms")->toHtml().contains(QStringLiteral("[%1]").arg(expected.size())));
     // Expanded, the group row stands for nothing but its own line.
     tree->SetExpanded(group, true);
     EXPECT_TRUE(L()->SelectedBills().isEmpty());
@@ -628,7 +635,7 @@ TEST_F(BillMainWindow, GroupedByTheStatesTheGroupRowsShowTheIconsAndACollapsedGr
     EXPECT_EQ(L()->Wrapper()->GroupList()->Active(0)->Field(), L()->Container()->FieldByName(QStringLiteral("_states_")));
     Month(10);
     window->btnRefresh->click();
-    EXPECT_EQ(L()->Wrapper()->GetNodeType(L()->vstBills->GetFirst()), ntGroup);
+    EXPECT_EQ(L()->Wrapper()->GetNodeType(Part<TVirtualStringTree>("vstBills")->GetFirst()), ntGroup);
 }
 
 TEST_F(BillMainWindow, ExtraColumnsOfTheServiceGroupAreReadWithTheListAndAChangeRequeriesItOnce)
@@ -856,7 +863,7 @@ TEST_F(BillMainWindow, TheListShowsTheBaseAndTheAccountOfEachDocument)
     Month(10);
     window->btnRefresh->click();
     ASSERT_GE(L()->ShownIds().size(), 1);
-    TVirtualStringTree *tree = L()->vstBills;
+    TVirtualStringTree *tree = Part<TVirtualStringTree>("vstBills");
     TswVSTWrapper *w = L()->Wrapper();
     const TColumnIndex base = w->GetColumn(L()->Container()->FieldByName(QStringLiteral("bill_base")));
     const TColumnIndex account = w->GetColumn(L()->Container()->FieldByName(QStringLiteral("account")));

@@ -64,6 +64,14 @@
 
 namespace {
 
+// The claims tab's list, found as the user sees it (by its name).
+QTableWidget *ClaimsList(TframeClientClaims *ATab)
+{
+    auto *list = ATab->findChild<QTableWidget *>(QStringLiteral("grid"));
+    EXPECT_NE(list, nullptr);
+    return list;
+}
+
 using bvxtest::scalar;
 using OperatorDM = bvxtest::TOperatorDM<TDM>;
 
@@ -206,7 +214,7 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     ASSERT_TRUE(window->GoToClient(clients[0]));
     window->tcFrames->setCurrentWidget(window->tsClientClaims);
     QApplication::processEvents();
-    ASSERT_EQ(window->frameClaims->grid->rowCount(), 1);
+    ASSERT_EQ(ClaimsList(window->frameClaims)->rowCount(), 1);
     int previews = 0;
     QStringList printed;
     TDR::OnShowPreview() = [&](TrPreviewWindow *w) {
@@ -276,7 +284,7 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     window->tcFrames->setCurrentWidget(window->tsClientClaims);
     QApplication::processEvents();
     TframeClientClaims *tab = window->frameClaims;
-    ASSERT_EQ(tab->grid->rowCount(), 1);
+    ASSERT_EQ(ClaimsList(tab)->rowCount(), 1);
     ASSERT_EQ(tab->gridHistory->rowCount(), 2);
     EXPECT_EQ(tab->gridHistory->item(1, 1)->text(), QStringLiteral("Отсылка"));
     WhenModal(QStringLiteral("frmClaimReply"), [](QDialog *d) {
@@ -285,7 +293,7 @@ TEST_F(PosClaims, GroupClaimsEditedPrintedMailedAnsweredAndReportedShot)
     });
     tab->Reply();
     EXPECT_EQ(tab->gridHistory->item(1, 5)->text(), QStringLiteral("Оплатим до 31.12"));
-    EXPECT_EQ(tab->grid->item(0, 8)->text(), QStringLiteral("Оплатим до 31.12"));
+    EXPECT_EQ(ClaimsList(tab)->item(0, 8)->text(), QStringLiteral("Оплатим до 31.12"));
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_claims_tab"));
 
     // Every claim in the list of all clients, by the claim's day.
@@ -673,12 +681,16 @@ TEST_F(PosClaims, TheContractPageEscapesAndGreysInactiveItemsShot)
     bvxtest::exec(c.get(), "insert into client_contracts (client_id, ident, begin_dt) values (" + std::to_string(clients[0])
                                + ", 'ДЛЖ-НОВЫЙ', '2026-06-01')");
     TfrmContractInfo f(window.get(), db(), clients[0]);
-    ASSERT_EQ(f.cbContract->count(), 2);
-    EXPECT_EQ(f.cbContract->currentText(), QStringLiteral("ДЛЖ-НОВЫЙ"));
-    EXPECT_TRUE(f.cbContract->isEnabled());
-    EXPECT_TRUE(f.htInfo->toPlainText().contains(QStringLiteral("Договор \"ДЛЖ-НОВЫЙ\"")));
-    f.cbContract->setCurrentIndex(0);
-    EXPECT_TRUE(f.htInfo->toPlainText().contains(QStringLiteral("Связь")));
+    auto *contracts = f.findChild<QComboBox *>(QStringLiteral("cbContract"));
+    const auto *page = f.findChild<QTextBrowser *>(QStringLiteral("htInfo"));
+    ASSERT_TRUE(contracts && page);
+    ASSERT_EQ(contracts->count(), 2);
+    EXPECT_EQ(contracts->currentText(), QStringLiteral("ДЛЖ-НОВЫЙ"));
+    EXPECT_TRUE(contracts->isEnabled());
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Договор \"ДЛЖ-НОВЫЙ\"")));
+    f.SelectContract(contracts->itemData(0).toLongLong());
+    EXPECT_EQ(contracts->currentIndex(), 0);
+    EXPECT_TRUE(page->toPlainText().contains(QStringLiteral("Связь")));
     f.show();
     QApplication::processEvents();
     bvxtest::SaveShot(&f, QStringLiteral("pos_contract_info"));
@@ -728,8 +740,8 @@ TEST_F(PosClaims, TheClaimsTabListsAnswersAndDeletesByItsPeriod)
     tab->Refresh();
     auto listed = [&] {
         QList<qint64> ids;
-        for (int i = 0; i < tab->grid->rowCount(); ++i)
-            ids << tab->grid->item(i, 0)->data(Qt::UserRole).toLongLong();
+        for (int i = 0; i < ClaimsList(tab)->rowCount(); ++i)
+            ids << ClaimsList(tab)->item(i, 0)->data(Qt::UserRole).toLongLong();
         std::sort(ids.begin(), ids.end());
         return ids;
     };

@@ -137,6 +137,27 @@ protected:
             window->ActivateTab(window->tsClientPayments);
         return window->framePayments;
     }
+    // A tab's panel of the other side (the bills tab's payments of its current bill, the payments
+    // tab's bills of its current payment), found as a child of the tab.
+    template <class F> static F *Linked(QWidget *ATab)
+    {
+        F *f = ATab->findChild<F *>();
+        EXPECT_NE(f, nullptr);
+        return f;
+    }
+    // A tab's own list, not its linked panel's.
+    static QTableWidget *List(QWidget *ATab)
+    {
+        for (QTableWidget *g : ATab->findChildren<QTableWidget *>()) {
+            QWidget *p = g->parentWidget();
+            while (p && p != ATab && !qobject_cast<TframeClientBills *>(p) && !qobject_cast<TframeClientPayments *>(p))
+                p = p->parentWidget();
+            if (p == ATab)
+                return g;
+        }
+        ADD_FAILURE() << "no list of its own";
+        return nullptr;
+    }
     // The demo operator's rights as the session asks them, while the object lives.
     struct TOperatorRules
     {
@@ -197,8 +218,8 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
     EXPECT_EQ(bills()->Cell(bill, TframeClientBills::colRest), QStringLiteral("500,00"));
     EXPECT_TRUE(bills()->acPay->isEnabled());
     // The payments that paid it, under the list.
-    ASSERT_EQ(bills()->framePayments->Rows().size(), 1);
-    EXPECT_EQ(bills()->framePayments->Rows().first().LinkSum, QStringLiteral("500.00"));
+    ASSERT_EQ(Linked<TframeClientPayments>(bills())->Rows().size(), 1);
+    EXPECT_EQ(Linked<TframeClientPayments>(bills())->Rows().first().LinkSum, QStringLiteral("500.00"));
 
     PayBill(QString(), &offered);
     EXPECT_EQ(offered, QStringLiteral("500,00"));
@@ -210,8 +231,8 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
               "PAYED");
 
     // The second payment cancelled with its reason: the bill is half paid again, the money leaves.
-    ASSERT_EQ(bills()->framePayments->Rows().size(), 2);
-    const qint64 second = bills()->framePayments->Rows().last().Id;
+    ASSERT_EQ(Linked<TframeClientPayments>(bills())->Rows().size(), 2);
+    const qint64 second = Linked<TframeClientPayments>(bills())->Rows().last().Id;
     ASSERT_TRUE(window->GoToPayment(second));
     EXPECT_EQ(window->tcFrames->currentWidget(), window->tsClientPayments);
     payments()->AskCancel = [](QString &R, bool &D) {
@@ -235,7 +256,7 @@ TEST_F(PosPayments, HalfABillThenTheRestThenACancelledAndDeletedPayment)
 
     // Deleting: only the cancelled one of a selection of both goes.
     window->GoToPayment(second);
-    payments()->grid->selectAll();
+    List(payments())->selectAll();
     {
         bvxtest::SinkGuard sink(IDOK);
         payments()->acDeleteExecute();
@@ -656,7 +677,7 @@ TEST_F(PosPayments, PaymentScreensShot)
     PayBill(QStringLiteral("400"));
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_bills_tab"));
-    window->GoToPayment(bills()->framePayments->Rows().first().Id);
+    window->GoToPayment(Linked<TframeClientPayments>(bills())->Rows().first().Id);
     QApplication::processEvents();
     bvxtest::SaveShot(window.get(), QStringLiteral("pos_payments_tab"));
 
@@ -671,7 +692,7 @@ TEST_F(PosPayments, PaymentScreensShot)
     {
         TfrmLinkBillPay f(window.get(), db);
         f.SetBill(bill2);
-        f.SetPaymentDoc(bills()->framePayments->Rows().first().Id);
+        f.SetPaymentDoc(Linked<TframeClientPayments>(bills())->Rows().first().Id);
         f.show();
         QApplication::processEvents();
         bvxtest::SaveShot(&f, QStringLiteral("pos_link_dialog"));
@@ -791,9 +812,9 @@ TEST_F(PosPayments, ViewShowsTheDocumentsPrintPreviewAndSaysWhenItIsGone)
     ASSERT_TRUE(window->GoToBill(bill2));
     ASSERT_TRUE(bills()->acView->isEnabled());
     // Offered on the toolbar and by a right click on the list as well.
-    EXPECT_EQ(bills()->grid->contextMenuPolicy(), Qt::ActionsContextMenu);
-    EXPECT_TRUE(bills()->grid->actions().contains(bills()->acView));
-    EXPECT_TRUE(bills()->grid->actions().contains(bills()->acPay));
+    EXPECT_EQ(List(bills())->contextMenuPolicy(), Qt::ActionsContextMenu);
+    EXPECT_TRUE(List(bills())->actions().contains(bills()->acView));
+    EXPECT_TRUE(List(bills())->actions().contains(bills()->acPay));
     bills()->acView->trigger();
     EXPECT_EQ(previews, 1);
     EXPECT_GT(pages, 0);
@@ -802,10 +823,10 @@ TEST_F(PosPayments, ViewShowsTheDocumentsPrintPreviewAndSaysWhenItIsGone)
 
     // The panel of the documents a payment paid previews them the same way.
     PayBill(QStringLiteral("100.00"));
-    ASSERT_EQ(bills()->framePayments->Rows().size(), 1);
-    const qint64 pay = bills()->framePayments->Rows().first().Id;
+    ASSERT_EQ(Linked<TframeClientPayments>(bills())->Rows().size(), 1);
+    const qint64 pay = Linked<TframeClientPayments>(bills())->Rows().first().Id;
     ASSERT_TRUE(window->GoToPayment(pay));
-    TframeClientBills *linked = payments()->frameBills;
+    TframeClientBills *linked = Linked<TframeClientBills>(payments());
     ASSERT_EQ(linked->CurrentBillId(), bill2);
     ASSERT_TRUE(linked->acView->isEnabled());
     linked->acView->trigger();

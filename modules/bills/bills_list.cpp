@@ -393,20 +393,21 @@ TframeBillsList::TframeBillsList(QWidget *Parent) : QWidget(Parent)
 
     // The panel's actions: one page at a time; the shown one again closes the panel.
     auto *group = new QActionGroup(this);
-    const auto action = [&](const QString &AText, int ATag) {
+    const auto action = [&](const QString &AText, int ATag, const char *AName) {
         auto *a = new QAction(AText, this);
+        a->setObjectName(QString::fromLatin1(AName));
         a->setCheckable(true);
         a->setData(ATag);
         group->addAction(a);
         connect(a, &QAction::triggered, this, [this, ATag] { SetInfoPanel(ATag); });
         return a;
     };
-    acTotal = action(QStringLiteral("С&умма по документам"), ipSums);
+    acTotal = action(QStringLiteral("С&умма по документам"), ipSums, "acTotal");
     acTotal->setToolTip(QStringLiteral("Сумма по выбранным документам"));
-    acEntries = action(QStringLiteral("С&татьи документа"), ipEntries);
-    acContractInfo2 = action(QStringLiteral("Ин&фо по договору"), ipContract);
-    acRefBills = action(QStringLiteral("Связанные документы"), ipRefBills);
-    acHideInfoPanel = action(QStringLiteral("Закрыть"), ipNone);
+    acEntries = action(QStringLiteral("С&татьи документа"), ipEntries, "acEntries");
+    acContractInfo2 = action(QStringLiteral("Ин&фо по договору"), ipContract, "acContractInfo2");
+    acRefBills = action(QStringLiteral("Связанные документы"), ipRefBills, "acRefBills");
+    acHideInfoPanel = action(QStringLiteral("Закрыть"), ipNone, "acHideInfoPanel");
     connect(btnHideInfoPanel, &QToolButton::clicked, this, [this] { SetInfoPanel(ipNone); });
     connect(SpTBXTabControl1->tabBar(), &QTabBar::tabBarClicked, this, [this](int AIndex) { SetInfoPanel(AIndex); });
 
@@ -712,6 +713,26 @@ void TframeBillsList::SelectIds(const QList<qint64> &AIds)
 void TframeBillsList::FocusId(qint64 AId)
 {
     SelectIds({AId});
+}
+
+void TframeBillsList::AddPopupActions(const QList<QAction *> &AActions)
+{
+    for (QAction *a : AActions) {
+        if (a)
+            TBXPopupMenu1->addAction(a);
+        else
+            TBXPopupMenu1->addSeparator();
+    }
+}
+
+void TframeBillsList::AddPopupSubmenu(QMenu *AMenu)
+{
+    TBXPopupMenu1->addMenu(AMenu);
+}
+
+void TframeBillsList::RedrawRows()
+{
+    vstBills->Invalidate();
 }
 
 void TframeBillsList::SelectAll()

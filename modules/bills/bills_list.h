@@ -107,6 +107,21 @@ public:
     // AActiveOnly; unset: the list's own short page.
     std::function<QString(const TBillSearch::TBill &, bool AActiveOnly)> ContractPage;
 
+    // Appends the program's document actions to the list's popup menu; a null entry is a
+    // separator.
+    void AddPopupActions(const QList<QAction *> &AActions);
+    void AddPopupSubmenu(class QMenu *AMenu);
+    // The information panel's pages (sums, entries, contract, linked documents) as actions, for
+    // the program's menus and tool bar.
+    QList<QAction *> InfoPageActions() const { return {acTotal, acEntries, acContractInfo2, acRefBills}; }
+    // Draws the rows again: their documents' states changed outside the list.
+    void RedrawRows();
+
+signals:
+    void SelectionChanged();
+    void DoubleClicked();
+
+private:
     TVirtualStringTree *vstBills = nullptr;
     QWidget *TBXDock5 = nullptr; // the grid tools
     class QMenu *TBXPopupMenu1 = nullptr; // the grid's popup menu, with the tools' submenu
@@ -121,11 +136,6 @@ public:
     QAction *acTotal = nullptr, *acEntries = nullptr, *acContractInfo2 = nullptr, *acRefBills = nullptr,
             *acHideInfoPanel = nullptr;
 
-signals:
-    void SelectionChanged();
-    void DoubleClicked();
-
-private:
     void Rebuild(const QList<qint64> &ASelect);
     void ShowSums();
     void ShowEntries();

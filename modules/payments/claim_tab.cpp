@@ -222,6 +222,11 @@ bool TframeClientClaims::SelectClaim(qint64 AClaimId)
     return false;
 }
 
+void TframeClientClaims::FocusList()
+{
+    grid->setFocus();
+}
+
 bool TframeClientClaims::GoToClaim(qint64 AClaimId)
 {
     if (SelectClaim(AClaimId))

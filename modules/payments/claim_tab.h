@@ -36,6 +36,8 @@ public:
     bool SelectClaim(qint64 AClaimId);
     // Makes that claim current: a loaded row, else the claim read by its key; none: a beep.
     bool GoToClaim(qint64 AClaimId);
+    // The list takes the focus (after a jump to one of its claims).
+    void FocusList();
 
     void NewClaim();
     void EditClaim();
@@ -53,7 +55,7 @@ public:
     // "Даты обращений": the ready-made periods over two dates, kept under "period".
     TswTBPeriod *Period() const { return FPeriod; }
     QToolBar *tbPeriod = nullptr;
-    QTableWidget *grid = nullptr, *gridHistory = nullptr;
+    QTableWidget *gridHistory = nullptr;
     QPushButton *btnNew = nullptr, *btnEdit = nullptr, *btnDelete = nullptr, *btnSend = nullptr, *btnReply = nullptr,
                 *btnHistory = nullptr;
     QWidget *dckPnlHistory = nullptr;
@@ -63,6 +65,7 @@ private:
     void ShowRows();
     void UpdateActions();
     TbuDBConnection *DB() const;
+    QTableWidget *grid = nullptr;
     TbuDBConnection *FDB = nullptr;
     TswTBPeriod *FPeriod = nullptr;
     qint64 FClientId = 0;

@@ -140,6 +140,13 @@ TfrmContractInfo::TfrmContractInfo(QWidget *Parent, TbuDBConnection *ADB, qint64
     resize(820, 560);
 }
 
+void TfrmContractInfo::SelectContract(qint64 AContractId)
+{
+    const int i = cbContract->findData(AContractId);
+    if (i >= 0)
+        cbContract->setCurrentIndex(i);
+}
+
 void TfrmContractInfo::ShowContract()
 {
     const int i = cbContract->currentIndex();

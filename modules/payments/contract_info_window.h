@@ -28,12 +28,13 @@ public:
     // The page as it is shown, in portrait; "Печать" shows it in a print preview first.
     void PrintTo(QPrinter *APrinter);
     void Print();
+    // Shows that contract of the client's (another one's id changes nothing).
+    void SelectContract(qint64 AContractId);
 
+private:
     QComboBox *cbContract = nullptr;
     QCheckBox *acActiveOnly = nullptr;
     QTextBrowser *htInfo = nullptr;
-
-private:
     TbuDBConnection *FDB = nullptr;
     QList<TContractInfoRow> FContracts;
 };

@@ -244,6 +244,17 @@ QString TframeClientBills::Cell(qint64 ABillId, int AColumn) const
     return CellText(grid, RowOf(ABillId), AColumn);
 }
 
+void TframeClientBills::FocusList()
+{
+    grid->setFocus();
+}
+
+void TframeClientBills::SetLinkedPaymentJump(std::function<void(qint64 PaymentDocId)> AGoToPayment)
+{
+    if (framePayments)
+        framePayments->OnGoToPayment = std::move(AGoToPayment);
+}
+
 bool TframeClientBills::GoToBill(qint64 ABillId)
 {
     int r = RowOf(ABillId);

@@ -294,6 +294,20 @@ QString TframeClientPayments::Cell(qint64 APaymentDocId, int AColumn) const
     return CellText(grid, RowOf(APaymentDocId), AColumn);
 }
 
+void TframeClientPayments::FocusList()
+{
+    grid->setFocus();
+}
+
+void TframeClientPayments::SetLinkedBillJumps(std::function<void(qint64 BillId)> AGoToBill,
+                                              std::function<void(QWidget *Owner, qint64 BillId)> APreview)
+{
+    if (!frameBills)
+        return;
+    frameBills->OnGoToBill = std::move(AGoToBill);
+    frameBills->ShowBillPreview = std::move(APreview);
+}
+
 bool TframeClientPayments::GoToPayment(qint64 APaymentDocId)
 {
     int r = RowOf(APaymentDocId);

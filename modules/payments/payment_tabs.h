@@ -46,6 +46,12 @@ public:
     const QList<TPaymentLinks::TPayment> &Rows() const { return FRows; }
     // The cell text of a payment's row (columns as enumerated below); empty when not shown.
     QString Cell(qint64 APaymentDocId, int AColumn) const;
+    // The list takes the focus (after a jump to one of its payments).
+    void FocusList();
+    // The jumps of the panel of the current payment's bills, given by the program: to a bill, and
+    // its print preview (pmDefault only: the linked mode has no panel).
+    void SetLinkedBillJumps(std::function<void(qint64 BillId)> AGoToBill,
+                            std::function<void(QWidget *Owner, qint64 BillId)> APreview);
 
     void acNewExecute();
     void acCancelExecute();
@@ -83,8 +89,6 @@ public:
             *acGoToImportPayment = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
     TswTBPeriod *FPeriod = nullptr; // pmDefault only
-    QTableWidget *grid = nullptr;
-    TframeClientBills *frameBills = nullptr;
 
     enum { colState, colDate, colAccount, colType, colName, colSum, colNds, colTotal, colRest, colCurrency, colLinkSum,
            colCancel, colCount };
@@ -97,6 +101,8 @@ private:
     const TPaymentLinks::TPayment *Current() const;
     void UpdateActions();
     void UpdateBillsPanel();
+    QTableWidget *grid = nullptr;
+    TframeClientBills *frameBills = nullptr;
     TbuDBConnection *FDB = nullptr;
     TMode FMode = pmDefault;
     qint64 FClientId = 0, FBillId = 0, FLocatingId = -1;
@@ -121,6 +127,11 @@ public:
     qint64 CurrentBillId() const;
     const QList<TPaymentLinks::TBill> &Rows() const { return FRows; }
     QString Cell(qint64 ABillId, int AColumn) const;
+    // The list takes the focus (after a jump to one of its bills).
+    void FocusList();
+    // The jump of the panel of the current bill's payments to a payment, given by the program
+    // (bmDefault only: the linked mode has no panel).
+    void SetLinkedPaymentJump(std::function<void(qint64 PaymentDocId)> AGoToPayment);
     // The floating payment window while it is open.
     TfrmRegBillPayment *FloatingPayment() const { return FfrmRegBillPayment; }
     void SetFloatingPayment(bool AValue) { FFloating = AValue; }
@@ -147,8 +158,6 @@ public:
     QAction *acPay = nullptr, *acLink = nullptr, *acStorno = nullptr, *acUnStorno = nullptr, *acOnlyNotZero = nullptr,
             *acRefresh = nullptr, *acLinks = nullptr, *acGoToBill = nullptr, *acUnlink = nullptr, *acView = nullptr;
     QDateEdit *edFrom = nullptr, *edTo = nullptr;
-    QTableWidget *grid = nullptr;
-    TframeClientPayments *framePayments = nullptr;
 
     enum { colState, colNumber, colDate, colDocType, colBase, colPeriod, colTotal, colPayed, colRest, colCurrency,
            colAccount, colLinkSum, colCount };
@@ -162,6 +171,8 @@ private:
     void UpdateActions();
     void UpdatePaymentsPanel();
     void Changed();
+    QTableWidget *grid = nullptr;
+    TframeClientPayments *framePayments = nullptr;
     TbuDBConnection *FDB = nullptr;
     TMode FMode = bmDefault;
     bool FFloating = true;

@@ -51,9 +51,8 @@ namespace {
 
 const char *const kAddressKinds[] = {"LegalAddress", "PostalAddress", "DeliveryAddress"};
 const char *const kAddressVerbs[] = {"Edit", "Delete", "Copy", "Paste"};
-const QString kAddressMask =
-    QStringLiteral("{Z, }{G, }{C, }\r\n{S, }{H}{д.h{ корп.k}{ лит.l}}{,{ P}{ O}}{\r\n(R)}");
 
+using wizardparts::FieldText;
 using wizardparts::Make;
 
 QLabel *Caption(QWidget *Parent, const char *Name, const QString &Text)
@@ -84,12 +83,6 @@ std::unique_ptr<TbuDataContainer> MakeClientContacts()
     for (const auto &[name, caption] : shown)
         c->CreateField(QString::fromLatin1(name), fkData, ftuWideString)->SetCaption(QString::fromUtf8(caption));
     return c;
-}
-
-QString Text(TbuDataContainer *C, TbuRecord R, const char *Field)
-{
-    TbuField *f = C->FindField(QString::fromLatin1(Field));
-    return f && !f->IsNull(R) ? f->AsString(R).trimmed() : QString();
 }
 
 } // namespace
@@ -710,244 +703,6 @@ void TfrmClientCreateWizard::edCodeExit()
     btnForward->setEnabled(!edName->text().trimmed().isEmpty() && !edCode->text().trimmed().isEmpty());
 }
 
-// ---- addresses ----
-
-QString TfrmClientCreateWizard::AddressFieldOfAction(const QString &ActionName)
-{
-    if (ActionName.contains(u"PostalAddress"_qs))
-        return u"postal_address_str"_qs;
-    if (ActionName.contains(u"LegalAddress"_qs))
-        return u"legal_address_str"_qs;
-    if (ActionName.contains(u"DeliveryAddress"_qs))
-        return u"delivery_address_str"_qs;
-    return QString();
-}
-
-void TfrmClientCreateWizard::ShowAddresses()
-{
-    FLock = true;
-    const std::pair<QPlainTextEdit *, const char *> memos[] = {
-        {mmLegalAddress, "legal_address_str"}, {mmPostalAddress, "postal_address_str"}, {mmDeliveryAddress, "delivery_address_str"}};
-    for (const auto &[memo, field] : memos) {
-        if (memo == mmDeliveryAddress && !pnlDeliveryAddress->isVisible())
-            continue;
-        TbuField *f = FContainer->FindField(QString::fromLatin1(field));
-        const QString stored = f && !f->IsNull(FRecord) ? f->AsString(FRecord) : QString();
-        // A text that is not a stored address (a building's address as typed) is shown as it is.
-        QString shown = stored.isEmpty() ? QString() : TbvxAddress::Format(stored, kAddressMask);
-        if (shown.trimmed().isEmpty())
-            shown = stored;
-        memo->setPlainText(shown);
-    }
-    FLock = false;
-    UpdateAddressCopyActions();
-}
-
-void TfrmClientCreateWizard::UpdateAddressCopyActions()
-{
-    for (QAction *a : alAddress)
-        if (a->objectName().endsWith(u"Copy"_qs)) {
-            TbuField *f = FContainer->FindField(AddressFieldOfAction(a->objectName()));
-            a->setEnabled(TbvxAddress::Services().Exchange && f && !f->IsNull(FRecord) && !f->AsString(FRecord).isEmpty());
-        }
-}
-
-void TfrmClientCreateWizard::UpdateAddressPasteActions()
-{
-    // Copying and pasting go through the address exchange store the session supplies.
-    const bool held = TbvxAddress::Services().Exchange && !TbvxAddress::LoadFromClipboardStr().isEmpty();
-    for (QAction *a : alAddress)
-        if (a->objectName().endsWith(u"Paste"_qs))
-            a->setEnabled(held);
-}
-
-void TfrmClientCreateWizard::alAddressUpdate()
-{
-    const bool view = TbvxPermissions::Allow(u"clients"_qs, avView, QString(), true);
-    const bool edit = view && TbvxPermissions::Allow(u"client_addresses"_qs, avEdit, QString(), true);
-    const bool del = view && TbvxPermissions::Allow(u"client_addresses"_qs, avDelete, QString(), true);
-    for (QAction *a : alAddress) {
-        const QString n = a->objectName();
-        if (n.endsWith(u"Edit"_qs))
-            a->setEnabled(edit);
-        else if (n.endsWith(u"Delete"_qs))
-            a->setEnabled(del);
-        else if (n.endsWith(u"Copy"_qs))
-            a->setEnabled(a->isEnabled() && view);
-        else if (n.endsWith(u"Paste"_qs))
-            a->setEnabled(a->isEnabled() && edit);
-    }
-}
-
-void TfrmClientCreateWizard::AddressActionExecute(QAction *Action)
-{
-    const QString name = Action->objectName();
-    TbuField *str = FContainer->FindField(AddressFieldOfAction(name));
-    if (!str || !FRecord)
-        return;
-    TbuField *fmt = FContainer->FindField(str->Name().chopped(4) + u"_fmt"_qs);
-    // The address is kept as its text, as the clients made in the card keep it: the bills and
-    // lists print the stored column as it is.
-    auto store = [&](const QString &Given) {
-        const QString Value = TClientWizardRoutines::AddressText(Db()->DBConnection(), Given);
-        if (Value.isEmpty()) {
-            str->SetNull(FRecord);
-            if (fmt)
-                fmt->SetNull(FRecord);
-        } else {
-            str->SetAsString(FRecord, Value);
-            if (fmt)
-                fmt->SetAsString(FRecord, TbvxAddress::FormatDB(Value));
-        }
-    };
-    const QString current = str->IsNull(FRecord) ? QString() : str->AsString(FRecord);
-    if (name.endsWith(u"Edit"_qs)) {
-        QString value = current;
-        if (!WizardAddressEditor()(this, value, IsPrivatePerson(), u"clients."_qs + str->Name()))
-            return;
-        store(value);
-    } else if (name.endsWith(u"Delete"_qs)) {
-        store(QString());
-    } else if (name.endsWith(u"Copy"_qs)) {
-        TbvxAddress::SaveToClipboard(current, fmt && !fmt->IsNull(FRecord) ? fmt->AsString(FRecord) : QString());
-        QApplication::clipboard()->setText(TbvxAddress::Format(current, kAddressMask));
-        UpdateAddressPasteActions();
-        return;
-    } else if (name.endsWith(u"Paste"_qs)) {
-        const QString pasted = TbvxAddress::LoadFromClipboardStr();
-        if (pasted.isEmpty())
-            return;
-        store(pasted);
-    }
-    ShowAddresses();
-    mmPostalAddressChange(mmPostalAddress);
-    alAddressUpdate();
-}
-
-void TfrmClientCreateWizard::cbKnownBuildingChange()
-{
-    TbuRecord b = FprKnownBuildings->SelRecord();
-    if (!b || !FRecord)
-        return;
-    const QString address = FtbKnownBuildings->FieldByName(u"address"_qs)->AsString(b);
-    for (const char *field : {"postal_address_str", "legal_address_str"}) {
-        TbuField *f = FContainer->FieldByName(QString::fromLatin1(field));
-        f->SetAsString(FRecord, address);
-        if (TbuField *fmt = FContainer->FindField(f->Name().chopped(4) + u"_fmt"_qs))
-            fmt->SetAsString(FRecord, TbvxAddress::FormatDB(address));
-    }
-    ShowAddresses();
-    btnForward->setEnabled(true);
-}
-
-void TfrmClientCreateWizard::FindKnownBuildingByAddress(const QString &Field)
-{
-    TbuField *f = FContainer->FindField(Field);
-    if (!f || f->IsNull(FRecord) || f->AsString(FRecord).isEmpty())
-        return;
-    TbuField *address = FtbKnownBuildings->FieldByName(u"address"_qs);
-    TbuRecord found = nullptr;
-    if (FtbKnownBuildings->Locate(address, f->AsString(FRecord), found))
-        FprKnownBuildings->SetSelRecord(found);
-}
-
-void TfrmClientCreateWizard::mmPostalAddressChange(QPlainTextEdit *Memo)
-{
-    if (FLock || !FRecord)
-        return;
-    FindKnownBuildingByAddress(Memo == mmLegalAddress ? u"legal_address_str"_qs : u"postal_address_str"_qs);
-    if (Step() == 3)
-        btnForward->setEnabled(!mmLegalAddress->toPlainText().isEmpty() || !mmPostalAddress->toPlainText().isEmpty());
-}
-
-// ---- requisites ----
-
-void TfrmClientCreateWizard::PrepareRequisites()
-{
-    if (IsPrivatePerson()) {
-        edINN->setMaxLength(12);
-        edKPP->setEnabled(false);
-    } else if (IsLegalEntity()) {
-        edINN->setMaxLength(10);
-        edKPP->setEnabled(true);
-    }
-}
-
-void TfrmClientCreateWizard::edINNChange()
-{
-    // No requisite is required: the next step is always open.
-    if (Step() == 4)
-        btnForward->setEnabled(true);
-}
-
-bool TfrmClientCreateWizard::edINNKeyPress(QChar Key)
-{
-    if ((Key >= u'0' && Key <= u'9') || Key.unicode() < 32)
-        return true;
-    MsgError(this, QStringLiteral("Допустимы только цифры"));
-    return false;
-}
-
-bool TfrmClientCreateWizard::eventFilter(QObject *Watched, QEvent *Event)
-{
-    if (Event->type() == QEvent::KeyPress) {
-        auto *e = static_cast<QKeyEvent *>(Event);
-        const QString text = e->text();
-        if (!text.isEmpty() && !(e->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-            for (QChar c : text)
-                if (!edINNKeyPress(c))
-                    return true;
-    }
-    return TswDataFormDialogPC::eventFilter(Watched, Event);
-}
-
-void TfrmClientCreateWizard::edINNExit()
-{
-    const QString inn = edINN->text();
-    if (inn.isEmpty())
-        return;
-    const QString wrongLength = QStringLiteral("Неправильное кол-во символов в ИНН. Должно быть %1 символов");
-    if (IsLegalEntity() && inn.size() != 10)
-        MsgError(this, wrongLength.arg(10));
-    else if (IsPrivatePerson() && inn.size() != 12)
-        MsgError(this, wrongLength.arg(12));
-    else if (!CheckINN(inn))
-        MsgError(this, QStringLiteral("Неправильный формат ИНН"));
-}
-
-void TfrmClientCreateWizard::edKPPExit()
-{
-    if (!edKPP->text().isEmpty() && !edINN->text().isEmpty() && !SameTaxOfficeCode(edKPP->text(), edINN->text()))
-        MsgError(this, QStringLiteral("Неправильный формат КПП: первые 4 цифры - код подразделения ФНС России"));
-}
-
-void TfrmClientCreateWizard::edOGRNExit()
-{
-    if (!edOGRN->text().isEmpty() && !CheckOGRN(edOGRN->text()))
-        MsgError(this, QStringLiteral("Неправильный формат ОГРН"));
-}
-
-void TfrmClientCreateWizard::cbBankChange()
-{
-    TbuRecord b = FprBanks->SelRecord();
-    if (!b)
-        return;
-    edBIK->setText(Text(FtbBanks.get(), b, "bik"));
-    edCorrAccount->setText(Text(FtbBanks.get(), b, "corr_account"));
-}
-
-void TfrmClientCreateWizard::edCorrAccountExit(QLineEdit *Edit)
-{
-    if (Edit->text().isEmpty())
-        return;
-    TbuField *key = FtbBanks->FieldByName(Edit == edBIK ? u"bik"_qs : u"corr_account"_qs);
-    TbuRecord found = nullptr;
-    if (FtbBanks->Locate(key, Edit->text(), found)) {
-        FprBanks->SetSelRecord(found);
-        cbBankChange();
-    }
-}
-
 // ---- contacts ----
 
 void TfrmClientCreateWizard::PrepareContacts()
@@ -1020,7 +775,6 @@ void TfrmClientCreateWizard::SaveNewClient()
             physical->SetAsVariant(FRecord, IsPrivatePerson() ? 1 : 0);
         posted = FContainer->UserPost();
         FBeginDt = FContainer->FieldByName(u"begin_dt"_qs)->GetAsVariant(posted);
-        TClientWizardRoutines::SetAddressTwins(conn, FClientId);
         SaveRequisites(conn);
         SaveContacts(conn);
         conn->Commit();
@@ -1071,11 +825,11 @@ void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
         {"phone", "PHONE"}, {"mob_phone", "MOBILE"}, {"fax", "FAX"}, {"e_mail", "EMAIL"}};
     if (TbuDataContainer *persons = frameContactPersonsTemp->Container())
         for (TbuRecord r : *persons->Records()) {
-            const QString last = Text(persons, r, "last");
+            const QString last = FieldText(persons, r, "last");
             if (last.isEmpty())
                 continue;
             auto nullable = [&](const char *F) {
-                const QString s = Text(persons, r, F);
+                const QString s = FieldText(persons, r, F);
                 return s.isEmpty() ? QVariant() : QVariant(s);
             };
             const qint64 id = persons->FieldByName(u"person_id"_qs)->AsInt64(r);
@@ -1085,7 +839,7 @@ void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
                                                     type && !type->IsNull(r) ? QVariant(type->AsInt64(r)) : QVariant(),
                                                     FBeginDt);
             for (const auto &[field, code] : codes)
-                if (const QString value = Text(persons, r, field); !value.isEmpty())
+                if (const QString value = FieldText(persons, r, field); !value.isEmpty())
                     TClientWizardRoutines::AddPersonContact(Conn, id, QString::fromLatin1(code), value);
         }
     if (!pnlClientContactsLocation->isVisibleTo(this) && !(IsPrivatePerson() && FShowClientContacts))
@@ -1095,9 +849,9 @@ void TfrmClientCreateWizard::SaveContacts(TbuDBConnection *Conn)
     if (TbuDataContainer *contacts = frameClientContactsTemp->Container())
         for (TbuRecord r : *contacts->Records()) {
             for (const auto &[field, code] : codes)
-                if (const QString value = Text(contacts, r, field); !value.isEmpty())
+                if (const QString value = FieldText(contacts, r, field); !value.isEmpty())
                     TClientWizardRoutines::AddClientContact(Conn, FClientId, QString::fromLatin1(code), value);
-            if (const QString value = Text(contacts, r, "bill_addr"); !value.isEmpty())
+            if (const QString value = FieldText(contacts, r, "bill_addr"); !value.isEmpty())
                 TClientWizardRoutines::AddClientParam(Conn, FClientId, u"BILL.ADDR"_qs, value);
         }
 }

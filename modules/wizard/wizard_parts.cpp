@@ -5,6 +5,8 @@
 
 #include "addresses/address.h"
 #include "containers/container_database.h"
+#include "containers/data_container.h"
+#include "containers/fields.h"
 #include "ground/exceptions.h"
 #include "session/session.h"
 #include "ui/application.h"
@@ -61,6 +63,12 @@ QString Shown(const QString &Stored)
         return {};
     const QString s = TbvxAddress::Format(Stored);
     return s.trimmed().isEmpty() ? Stored : s;
+}
+
+QString FieldText(TbuDataContainer *C, TbuRecord R, const char *Field)
+{
+    TbuField *f = C->FindField(QString::fromLatin1(Field));
+    return f && !f->IsNull(R) ? f->AsString(R).trimmed() : QString();
 }
 
 TbuDBConnection *Connection()

@@ -21,6 +21,8 @@ class QTabWidget;
 class QToolButton;
 class QWidget;
 class TbuDBConnection;
+class TbuDataContainer;
+using TbuRecord = unsigned char *;
 class TframeClientPersons;
 
 namespace wizardparts {
@@ -41,6 +43,8 @@ void Select(QComboBox *Combo, qint64 Id);
 qint64 Chosen(const QComboBox *Combo);
 // A stored address as the user reads it.
 QString Shown(const QString &Stored);
+// A field's trimmed text, empty when the field is missing or null.
+QString FieldText(TbuDataContainer *C, TbuRecord R, const char *Field);
 
 TbuDBConnection *Connection();
 

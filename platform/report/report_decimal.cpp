@@ -16,12 +16,12 @@ __int128 Pow10(int N)
 
 __int128 Abs(__int128 V) { return V < 0 ? -V : V; }
 
-// Both mantissas at the larger scale.
-void Align(__int128 &A, int As, __int128 &B, int Bs, int &Scale)
+// Both mantissas at the larger scale; false when the scaled one leaves 128 bits (only one of the
+// two is scaled, and it is then larger in magnitude than any mantissa of the range).
+bool Align(__int128 &A, int As, __int128 &B, int Bs, int &Scale)
 {
     Scale = std::max(As, Bs);
-    A *= Pow10(Scale - As);
-    B *= Pow10(Scale - Bs);
+    return !__builtin_mul_overflow(A, Pow10(Scale - As), &A) && !__builtin_mul_overflow(B, Pow10(Scale - Bs), &B);
 }
 
 const __int128 kLimit = Pow10(30);
@@ -148,7 +148,8 @@ TrDecimal TrDecimal::operator+(const TrDecimal &B) const
 {
     TrDecimal r;
     __int128 a = m_mantissa, b = B.m_mantissa;
-    Align(a, m_scale, b, B.m_scale, r.m_scale);
+    if (!Align(a, m_scale, b, B.m_scale, r.m_scale))
+        CheckRange(kLimit);
     r.m_mantissa = a + b;
     CheckRange(r.m_mantissa);
     r.Normalize();
@@ -223,6 +224,7 @@ int TrDecimal::Compare(const TrDecimal &B) const
 {
     __int128 a = m_mantissa, b = B.m_mantissa;
     int s = 0;
-    Align(a, m_scale, b, B.m_scale, s);
+    if (!Align(a, m_scale, b, B.m_scale, s))
+        return m_scale < B.m_scale ? (m_mantissa < 0 ? -1 : 1) : (B.m_mantissa < 0 ? 1 : -1);
     return a < b ? -1 : (a > b ? 1 : 0);
 }

@@ -92,8 +92,15 @@ QList<QStringList> ReadXlsHere(const QByteArray &APath, int ASheet)
             }
             line << text;
         }
+        // A damaged file's dimensions may claim every row and column of the format: the empty
+        // cells after a row's last value and the empty rows after the last one are not kept,
+        // as the .xlsx reader keeps none.
+        while (!line.isEmpty() && line.last().isEmpty())
+            line.removeLast();
         r << line;
     }
+    while (!r.isEmpty() && r.last().isEmpty())
+        r.removeLast();
     return r;
 }
 

@@ -94,9 +94,7 @@ row_queries() {
 rows() { bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f "$2" | LC_ALL=C sort; }
 # The schema as pg_dump writes it, without comments and settings, the columns of each table in
 # name order and the privileges sorted (their order follows the history of the grants). The
-# columns' order cannot be a fresh load's: a column an upgrade adds to an old table comes last,
-# where the code's definition may have it in the middle, and PostgreSQL puts a column elsewhere
-# only by rewriting the table (its rows, keys, the views and routines that name it).
+# columns' order is checked on its own (column_order), table by table.
 schema() {
   "$PGBIN/pg_dump" -h "$BROVIX_DATA/run" --schema-only "$1" | awk '
     /^--/ || /^$/ || /^SET / || /^\\(un)?restrict / || /^SELECT pg_catalog.set_config/ { next }
@@ -106,6 +104,25 @@ schema() {
     /^(GRANT|REVOKE) / { acl[++m] = $0; next }
     { print }
     END { cmd = "LC_ALL=C sort"; for (i = 1; i <= m; i++) print acl[i] | cmd; close(cmd) }'
+}
+
+# Each table's columns in their order (partitions too), one line each: table, then the columns.
+column_order() {
+  q "$1" "select c.oid::regclass::text || ' ' || string_agg(quote_ident(a.attname), ' ' order by a.attnum)
+            from pg_class c join pg_namespace n on n.oid = c.relnamespace
+            join pg_attribute a on a.attrelid = c.oid and a.attnum > 0 and not a.attisdropped
+           where c.relkind in ('r', 'p') and c.relpersistence = 'p'
+             and n.nspname not in ('pg_catalog', 'information_schema') and n.nspname not like 'pg\_%'
+           group by c.oid" | LC_ALL=C sort
+}
+# The tables whose columns stand elsewhere than in FRESH, from UPGRADED (both column_order), each
+# with how many of its places hold another column: "table k of n".
+out_of_order() {
+  awk 'NR == FNR { ref[$1] = $0; next }
+       ($1 in ref) && ref[$1] != $0 {
+         split(ref[$1], f, " "); k = 0
+         for (i = 2; i <= NF; i++) if ($i != f[i]) k++
+         print $1 " " k " of " NF - 1 }' "$1" "$2"
 }
 
 row_queries up >"$parent/old.q" || fatal "listing the old tables"
@@ -243,6 +260,12 @@ check "every job of the suite is the new version's" test ! -s "$parent/unlike.jt
 schema fresh >"$parent/fresh.schema"
 schema up >"$parent/upgraded.schema"
 check "the upgraded schema is a fresh load's" diff -u "$parent/fresh.schema" "$parent/upgraded.schema"
+column_order fresh >"$parent/fresh.columns"
+column_order up >"$parent/upgraded.columns"
+out_of_order "$parent/fresh.columns" "$parent/upgraded.columns" >"$parent/out_of_order"
+check "every table of the upgraded database has its columns in a fresh load's order" test ! -s "$parent/out_of_order"
+[ -s "$parent/out_of_order" ] && { echo "    columns out of place, of the table's columns:"; sed 's/^/      /' "$parent/out_of_order"
+  echo "    in $(wc -l <"$parent/out_of_order") tables, $(awk '{ k += $2 } END { print k }' "$parent/out_of_order") columns"; }
 check "the upgrade records the code's version" test "$(q up "select version from brovix.schema_version")" = "$(q fresh "select version from brovix.schema_version")"
 steps=$( (ls "$newdb/upgrade"; ls "$newdb/upgrade/after") 2>/dev/null | grep '\.sql$' | LC_ALL=C sort | tr '\n' ' ')
 check "a fresh load records every step as made by its files" \
@@ -280,20 +303,115 @@ schema up >"$parent/again.schema"
 check "a second upgrade changes no schema" diff -q "$parent/upgraded.schema" "$parent/again.schema"
 
 [ "$first" = 1 ] || { echo "bxdb upgrade from $version ($OLD_COMMIT): $passed passed, $failed failed"; [ $failed -eq 0 ]; exit; }
-# Each step runs once: a tree with one more step, which counts its runs, upgraded twice.
-cp -r "$newdb" "$parent/db2" && mkdir -p "$parent/db2/upgrade" && chmod -R a+rX "$parent/db2" \
+# Each step runs once: a tree with one more step, which counts its runs, upgraded twice (its db/
+# in a folder named db, as the demo files name it).
+mkdir -p "$parent/tree2" && cp -r "$newdb" "$parent/tree2/db" && mkdir -p "$parent/tree2/db/upgrade" \
+  && chmod -R a+rX "$parent/tree2" \
   || fatal "copying db/"
 printf '%s\n' "create table if not exists brovix.upgrade_step_runs (n bigint);" \
-  "insert into brovix.upgrade_step_runs values (1);" >"$parent/db2/upgrade/9999_count_runs.sql"
-BROVIX_DB_SOURCES=$parent/db2 "$bxdb" upgrade up >"$out" 2>&1
+  "insert into brovix.upgrade_step_runs values (1);" >"$parent/tree2/db/upgrade/9999_count_runs.sql"
+# The same tree puts a table's columns in another order than the database has them: the label
+# and the note, with what hangs on them (a key another table refers to, a foreign key to the
+# table itself, a check over two columns, an expression index with a predicate, statistics, a
+# trigger of one column left off, a policy, a view, a comment, a column right), come after the
+# amount. COLS is
+# the order of the columns as the file writes them.
+order_probe() {
+  cat <<SQL
+reset role;
+create schema if not exists bvx_order_probe authorization brovix_owner;
+set role brovix_owner;
+create table if not exists bvx_order_probe.items (
+  item_id bigint primary key,
+  $1
+);
+comment on column bvx_order_probe.items.label is 'shown on the bill';
+create table if not exists bvx_order_probe.parts (
+  part_id bigint primary key,
+  item_label text not null references bvx_order_probe.items (label)
+);
+create index if not exists items_label_ix on bvx_order_probe.items (lower(label)) where note <> '';
+create statistics if not exists bvx_order_probe.items_label_note (dependencies) on label, note from bvx_order_probe.items;
+create or replace function bvx_order_probe.stamp() returns trigger language plpgsql as \$\$
+begin new.note := new.note || '!'; return new; end \$\$;
+drop trigger if exists items_note_stamp on bvx_order_probe.items;
+create trigger items_note_stamp before update of note on bvx_order_probe.items
+  for each row execute function bvx_order_probe.stamp();
+alter table bvx_order_probe.items disable trigger items_note_stamp;
+alter table bvx_order_probe.items enable row level security;
+drop policy if exists items_shown on bvx_order_probe.items;
+create policy items_shown on bvx_order_probe.items using (label <> 'hidden');
+create or replace view bvx_order_probe.labels as select item_id, label, note from bvx_order_probe.items;
+grant select (label) on bvx_order_probe.items to brovix_staff;
+SQL
+}
+probe_cols=(
+  "label text collate \"C\" not null unique"
+  "amount numeric(12,2) not null default 0 check (amount >= 0)"
+  "parent_id bigint references bvx_order_probe.items"
+  "note text not null default '', check (note <> label)")
+order_probe "${probe_cols[0]},
+  ${probe_cols[1]},
+  ${probe_cols[2]},
+  ${probe_cols[3]}" >"$parent/probe.old.sql"
+order_probe "${probe_cols[1]},
+  ${probe_cols[0]},
+  ${probe_cols[2]},
+  ${probe_cols[3]}" >"$parent/tree2/db/core/9999_order_probe.sql"
+chmod a+r "$parent/probe.old.sql" "$parent/tree2/db/core/9999_order_probe.sql"
+bx psql -X -q -v ON_ERROR_STOP=1 -d up -f "$parent/probe.old.sql" >"$out" 2>&1 || fatal "the order probe's old table"
+q up "insert into bvx_order_probe.items values (1, 'modem', 1500.10, null, 'rent'), (2, 'cable', 0.01, 1, ''),
+        (3, 'hidden', 99999999.99, 2, 'x'); insert into bvx_order_probe.parts values (10, 'modem'), (11, 'cable')" >"$out" 2>&1 \
+  || fatal "the order probe's rows"
+probe_rows="select item_id, label, amount, parent_id, note from bvx_order_probe.items order by 1;
+  select * from bvx_order_probe.labels order by 1; select * from bvx_order_probe.parts order by 1"
+q up "$probe_rows" >"$parent/probe.rows.before" || fatal "reading the order probe"
+# The probe's tables and view in database DB as the upgrade's digest writes them (all but the
+# columns' order), with their column rights and their statistics' owners.
+. "$src/tools/bxdb-upgrade"
+probe_definition() {
+  bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f <(upgrade_fingerprint_sql; cat <<'SQL'
+select c.relname || ' ' || pg_temp.bvx_fingerprint(c.oid) || ' ' || coalesce((select string_agg(a.attname || '=' || a.attacl::text, ' ' order by a.attname)
+         from pg_attribute a where a.attrelid = c.oid and a.attacl is not null and not a.attisdropped), '')
+       || ' ' || coalesce((select string_agg(x.stxname || '=' || x.stxowner::regrole::text, ' ' order by x.stxname)
+                             from pg_statistic_ext x where x.stxrelid = c.oid), '')
+  from pg_class c where c.relnamespace = 'bvx_order_probe'::regnamespace and c.relkind in ('r', 'v') order by 1;
+SQL
+)
+}
+BROVIX_DB_SOURCES=$parent/tree2/db "$bxdb" upgrade up >"$out" 2>&1
 rc=$?
 check "an upgrade with a new step succeeds" test $rc -eq 0
 [ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -20
-BROVIX_DB_SOURCES=$parent/db2 "$bxdb" upgrade up >"$out" 2>&1
+check "the upgrade puts a table's columns in the code's order" \
+  test "$(q up "select string_agg(attname, ' ' order by attnum) from pg_attribute where attrelid = 'bvx_order_probe.items'::regclass and attnum > 0 and not attisdropped")" \
+    = "item_id amount label parent_id note"
+q up "$probe_rows" >"$parent/probe.rows.after"
+check "the reordered table keeps every row as it was" diff "$parent/probe.rows.before" "$parent/probe.rows.after"
+BROVIX_DB_SOURCES=$parent/tree2/db "$bxdb" load fresh2 >"$out" 2>&1 || fatal "a fresh load of the tree with the probe"
+probe_definition fresh2 >"$parent/probe.fresh"
+probe_definition up >"$parent/probe.after"
+check "what hangs on the reordered columns is as a fresh load makes it" diff "$parent/probe.fresh" "$parent/probe.after"
+# Its keys, checks and not nulls hold over the moved columns: each row refused by its constraint.
+refused() { ! q up "$1" >"$out" 2>&1 && grep -q "$2" "$out"; }
+while IFS='|' read -r stmt why; do
+  check "the reordered table refuses a row by $why" refused "$stmt" "$why"
+done <<'CASES'
+insert into bvx_order_probe.parts values (12, 'router')|parts_item_label_fkey
+insert into bvx_order_probe.items (item_id, label) values (4, 'modem')|items_label_key
+insert into bvx_order_probe.items (item_id, label, parent_id) values (4, 'router', 99)|items_parent_id_fkey
+insert into bvx_order_probe.items (item_id, label, note) values (4, 'same', 'same')|items_check
+insert into bvx_order_probe.items (item_id, label, note) values (4, 'router', null)|column "note"
+CASES
+BROVIX_DB_SOURCES=$parent/tree2/db "$bxdb" upgrade up >"$out" 2>&1
 rc=$?
 check "an upgrade after it succeeds" test $rc -eq 0
 [ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -20
 check "a new step runs once over two upgrades" test "$(q up "select count(*) from brovix.upgrade_step_runs")" = 1
+probe_definition up >"$parent/probe.again"
+q up "$probe_rows" >"$parent/probe.rows.again"
+check "a second upgrade leaves the reordered table as it was" \
+  sh -c "diff '$parent/probe.after' '$parent/probe.again' && diff '$parent/probe.rows.after' '$parent/probe.rows.again'"
 
 echo "bxdb upgrade from $version ($OLD_COMMIT): $passed passed, $failed failed"
 [ $failed -eq 0 ]

@@ -166,7 +166,7 @@ QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qin
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select q.rec_key, coalesce(to_char(q.call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(q.wire, ''),"
                        " coalesce(q.phone, ''), coalesce(q.value::text, ''), coalesce(q.remark, '')"
-                       "  from bvx_jobs.view_queue(:1, cast(:2 as bigint), cast(:3 as bigint)) q"),
+                       "  from bvx_job_queues.view_queue(:1, cast(:2 as bigint), cast(:3 as bigint)) q"),
         TbuDBQueryOptions(), QVariantList{ACode, ACompanyId, AMax});
     for (; !r->Eof(); r->Next())
         out << TJobQueueRow{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),
@@ -180,7 +180,7 @@ qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompany
     if (own)
         ADB->StartTransaction();
     try {
-        const qint64 n = ADB->Select(QStringLiteral("select bvx_jobs.clear_queue(:1, cast(:2 as bigint))"),
+        const qint64 n = ADB->Select(QStringLiteral("select bvx_job_queues.clear_queue(:1, cast(:2 as bigint))"),
                                      QVariantList{ACode, ACompanyId})
                              .toLongLong();
         if (own)

@@ -63,11 +63,11 @@ QList<TDocTemplate> TDocTemplatesData::Templates(TbuDBConnection *ADB, qint64 AG
     return out;
 }
 
-qint64 TDocTemplatesData::SaveGroup(TbuDBConnection *ADB, const TDocTemplateGroup &G)
+qint64 TDocTemplatesData::SaveGroup(TbuDBConnection *ADB, const TDocTemplateGroup &AGroup)
 {
     return InUnit(ADB, [&] {
         return ADB->Select(QStringLiteral("select bvx_doc_templates.save_group(:1, :2, :3)"),
-                           QVariantList{Id(G.Id), Id(G.ParentId), G.Name})
+                           QVariantList{Id(AGroup.Id), Id(AGroup.ParentId), AGroup.Name})
             .toLongLong();
     });
 }
@@ -80,11 +80,13 @@ void TDocTemplatesData::DeleteGroup(TbuDBConnection *ADB, qint64 AId)
     });
 }
 
-qint64 TDocTemplatesData::SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &T, const std::function<void(qint64)> &AWithin)
+qint64 TDocTemplatesData::SaveTemplate(TbuDBConnection *ADB, const TDocTemplate &ATemplate,
+                                       const std::function<void(qint64)> &AWithin)
 {
     return InUnit(ADB, [&] {
         const qint64 id = ADB->Select(QStringLiteral("select bvx_doc_templates.save_template(:1, :2, :3, :4, :5, :6)"),
-                                      QVariantList{Id(T.Id), Id(T.GroupId), T.Name, T.Ext, T.Remark, Id(T.ReportId)})
+                                      QVariantList{Id(ATemplate.Id), Id(ATemplate.GroupId), ATemplate.Name, ATemplate.Ext,
+                                                   ATemplate.Remark, Id(ATemplate.ReportId)})
                               .toLongLong();
         if (AWithin)
             AWithin(id);

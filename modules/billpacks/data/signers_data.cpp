@@ -154,17 +154,18 @@ QList<TSigner> TSignersData::Signers(TbuDBConnection *ADB, qint64 ASignDocId)
     return out;
 }
 
-qint64 TSignersData::SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &D, const std::function<void(qint64)> &AWithin)
+qint64 TSignersData::SaveSignDoc(TbuDBConnection *ADB, const TSignDoc &ADoc, const std::function<void(qint64)> &AWithin)
 {
     return InUnit(ADB, [&] {
         const qint64 id =
             ADB->Select(QStringLiteral("select bvx_signers.save_sign_doc(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10, :11, "
                                        ":12, :13, :14, :15)"),
-                        QVariantList{Id(D.Id), Id(D.ClientGroupId), Id(D.ClientId), Id(D.ContractId), Text(D.OperCode),
-                                     Id(D.DocTypeId), Id(D.BillGroupId),
-                                     D.DocNo ? QVariant(D.DocNo) : QVariant(QMetaType::fromType<qint64>()),
-                                     qint64(D.ForceSkip ? 1 : 0), qint64(D.UseClassifier ? 1 : 0), Text(D.Remark),
-                                     qint64(D.Position), qint64(D.Active ? 1 : 0), Id(D.CompanyId), Id(D.CompanyInfoId)})
+                        QVariantList{Id(ADoc.Id), Id(ADoc.ClientGroupId), Id(ADoc.ClientId), Id(ADoc.ContractId),
+                                     Text(ADoc.OperCode), Id(ADoc.DocTypeId), Id(ADoc.BillGroupId),
+                                     ADoc.DocNo ? QVariant(ADoc.DocNo) : QVariant(QMetaType::fromType<qint64>()),
+                                     qint64(ADoc.ForceSkip ? 1 : 0), qint64(ADoc.UseClassifier ? 1 : 0),
+                                     Text(ADoc.Remark), qint64(ADoc.Position), qint64(ADoc.Active ? 1 : 0),
+                                     Id(ADoc.CompanyId), Id(ADoc.CompanyInfoId)})
                 .toLongLong();
         if (AWithin)
             AWithin(id);
@@ -187,20 +188,20 @@ void TSignersData::DeleteSignDoc(TbuDBConnection *ADB, qint64 AId)
     });
 }
 
-qint64 TSignersData::SaveSigner(TbuDBConnection *ADB, const TSigner &S)
+qint64 TSignersData::SaveSigner(TbuDBConnection *ADB, const TSigner &ASigner)
 {
     return InUnit(ADB, [&] {
         return ADB->Select(QStringLiteral("select bvx_signers.save_signer(:1, :2, :3, :4, :5, :6, :7, :8, :9, :10)"),
-                           QVariantList{Id(S.Id), S.SignDocId} + SignerBinds(S))
+                           QVariantList{Id(ASigner.Id), ASigner.SignDocId} + SignerBinds(ASigner))
             .toLongLong();
     });
 }
 
-qint64 TSignersData::ReplaceSigner(TbuDBConnection *ADB, qint64 AOldId, const TSigner &S)
+qint64 TSignersData::ReplaceSigner(TbuDBConnection *ADB, qint64 AOldId, const TSigner &ASigner)
 {
     return InUnit(ADB, [&] {
         return ADB->Select(QStringLiteral("select bvx_signers.replace_signer(:1, :2, :3, :4, :5, :6, :7, :8, :9)"),
-                           QVariantList{AOldId} + SignerBinds(S))
+                           QVariantList{AOldId} + SignerBinds(ASigner))
             .toLongLong();
     });
 }

@@ -309,7 +309,7 @@ QHash<qint64, QString> TBillDocuments::CorrectMethods(TbuDBConnection *ADB)
 {
     QHash<qint64, QString> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select doc_type_id, method_name from bvx_make_bill.correct_methods()"), TbuDBQueryOptions(),
+        QStringLiteral("select doc_type_id, method_name from bvx_bill.correct_methods()"), TbuDBQueryOptions(),
         QVariantList{});
     for (; !r->Eof(); r->Next())
         out.insert(r->GetAsInteger(0), r->GetAsWString(1));
@@ -321,7 +321,7 @@ QList<qint64> TBillDocuments::CorrectByMethod(TbuDBConnection *ADB, qint64 ABill
 {
     return InRun(ADB, [&] {
         ADB->Execute(QStringLiteral("delete from params_tmp"), QVariantList{}, TbuDBQueryOptions());
-        ADB->Execute(QStringLiteral("call bvx_make_bill.correct_by_method(:1, :2, :3, :4)"),
+        ADB->Execute(QStringLiteral("call bvx_bill.correct_by_method(:1, :2, :3, :4)"),
                      QVariantList{ABillId, ABillDate.isValid() ? QVariant(ABillDate) : QVariant(), DateOrNull(ABegin),
                                   DateOrNull(AEnd)},
                      TbuDBQueryOptions());

@@ -337,7 +337,7 @@ qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &AHeader, const QList
     // save undone; the plan of a manual document follows it.
     return InUnit(ADB, [&] {
         return ADB
-            ->Select(QStringLiteral("select bvx_bill.set_doc_no(bvx_bill.save_bill(cast(:1 as bigint), cast(:2 as bigint), "
+            ->Select(QStringLiteral("select bvx_bill.set_doc_no(bvx_bill_edit.save_bill(cast(:1 as bigint), cast(:2 as bigint), "
                                     "cast(:3 as bigint), cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint), "
                                     "cast(:7 as varchar), cast(:8 as varchar), cast(:9 as bigint), cast(:10 as bigint), "
                                     "cast(:11 as varchar), cast(:12 as varchar), cast(:13 as varchar), cast(:14 as timestamp), "
@@ -605,7 +605,7 @@ QList<qint64> TBillEdit::Delete(TbuDBConnection *ADB, const QList<qint64> &AIds,
     if (AIds.isEmpty())
         return {};
     return InUnit(ADB, [&] {
-        return IdList(ADB->Select(QStringLiteral("select bvx_bill.delete_bills(cast(:1 as bigint[]), cast(:2 as bigint))::text"),
+        return IdList(ADB->Select(QStringLiteral("select bvx_bill_edit.delete_bills(cast(:1 as bigint[]), cast(:2 as bigint))::text"),
                                   QVariantList{IdArray(AIds), qint64(AWithRefs ? 1 : 0)})
                           .toString());
     });

@@ -228,7 +228,7 @@ TBillOperations::TCorr TBillOperations::MakeCorr(TbuDBConnection *ADB, qint64 AB
 void TBillOperations::DropNewCorr(TbuDBConnection *ADB, qint64 ACorrId)
 {
     InUnit(ADB, [&] {
-        ADB->Select(QStringLiteral("select bvx_bill.delete_bills(cast(:1 as bigint[]), 0)::text"),
+        ADB->Select(QStringLiteral("select bvx_bill_edit.delete_bills(cast(:1 as bigint[]), 0)::text"),
                     QVariantList{IdArray({ACorrId})});
         return 0;
     });

@@ -179,7 +179,7 @@ TBillRegistries::TReturnDoc TBillRegistries::FindForReturn(TbuDBConnection *ADB,
                            "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), coalesce(phones, ''), "
                            "client_id, contract_id, bill_id, to_char(returned_dt, 'YYYY-MM-DD HH24:MI:SS'), "
                            "to_char(contract_begin_dt, 'YYYY-MM-DD'), total_sum::text "
-                           "from bvx_bill.find_for_return(cast(:1 as varchar), cast(:2 as varchar))"),
+                           "from bvx_cashdesk.find_for_return(cast(:1 as varchar), cast(:2 as varchar))"),
             TbuDBQueryOptions(),
             QVariantList{barcode.isEmpty() ? QVariant() : QVariant(barcode), number.isEmpty() ? QVariant() : QVariant(number)});
         for (; !r->Eof(); r->Next()) {
@@ -253,7 +253,7 @@ QList<TBillRegistries::TMailDoc> TBillRegistries::MailDocuments(TbuDBConnection 
                            "coalesce(bill_number, ''), coalesce(doc_type, ''), to_char(bill_date, 'YYYY-MM-DD'), "
                            "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), root_bill_id, "
                            "case when can_send then 1 else 0 end, coalesce(attachment_file_id, 0) "
-                           "from bvx_bill.mail_documents(cast(:1 as bigint[]))"),
+                           "from bvx_bill_mail.mail_documents(cast(:1 as bigint[]))"),
             TbuDBQueryOptions(), QVariantList{IdArray(AIds)});
         for (; !r->Eof(); r->Next()) {
             TMailDoc d;
@@ -304,7 +304,7 @@ QPair<QString, QByteArray> TBillRegistries::MailAttachment(TbuDBConnection *ADB,
     return Read(ADB, [&] {
         QPair<QString, QByteArray> out;
         std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select file_name, encode(rawdata, 'base64') from bvx_bill.mail_attachment(:1)"),
+            QStringLiteral("select file_name, encode(rawdata, 'base64') from bvx_bill_mail.mail_attachment(:1)"),
             TbuDBQueryOptions(), QVariantList{AFileId});
         if (!r->Eof()) {
             out.first = r->GetAsWString(0);

@@ -332,7 +332,7 @@ TBillSearch::TQuery TBillSearch::BuildQuery(const TParams &AParams)
     if (!AParams.Clients.isEmpty())
         w.Add(QStringLiteral("cc.client_id = any (%1)").arg(w.Ids(AParams.Clients)));
     if (!AParams.KnownBuildings.isEmpty())
-        w.Add(QStringLiteral("bvx_get.bill_kb_is_in_list(b.bill_id, %1) = 1").arg(w.Ids(AParams.KnownBuildings)));
+        w.Add(QStringLiteral("bvx_bill.bill_kb_is_in_list(b.bill_id, %1) = 1").arg(w.Ids(AParams.KnownBuildings)));
     if (!AParams.ClassifiersIn.isEmpty() || !AParams.ClassifiersOut.isEmpty()) {
         const QString in = w.Ids(AParams.ClassifiersIn);
         const QString out = w.Ids(AParams.ClassifiersOut);
@@ -625,7 +625,7 @@ bool TBillSearch::CanUseKnownBuildings(TbuDBConnection *ADB)
 {
     return ReadOnly(ADB, [&] {
         return ADB->Select(QStringLiteral("select count(*) from pg_proc p join pg_namespace n on n.oid = p.pronamespace "
-                                          "where n.nspname = 'bvx_get' and p.proname = 'bill_kb_is_in_list'"),
+                                          "where n.nspname = 'bvx_bill' and p.proname = 'bill_kb_is_in_list'"),
                            QVariantList{})
                    .toLongLong()
                > 0;

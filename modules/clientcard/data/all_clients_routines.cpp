@@ -77,10 +77,12 @@ QString BuildClientsCondition(const TClientsFilter &F, TbuBindVariables &Binds)
                     const std::pair<const char *, bool> addresses[] = {{"c.legal_address_str", F.LegalAddressIgnored},
                                                                        {"c.postal_address_str", F.PostalAddressIgnored},
                                                                        {"c.delivery_address_str", F.DeliveryAddressIgnored}};
+                    // A directory address (its row's id) is found by its text, as the card shows it.
                     for (const auto &[col, ignored] : addresses)
                         if (!ignored)
                             alts << QStringLiteral("%1 is not null and %2")
-                                        .arg(QString::fromLatin1(col), Like(u"upper("_qs + QString::fromLatin1(col) + u')'));
+                                        .arg(QString::fromLatin1(col),
+                                             Like(u"upper(bvx_fmt.address("_qs + QString::fromLatin1(col) + u", null, 0, 1, 1))"_qs));
                 } else if (tag == 2) {
                     alts << QStringLiteral("exists (select 1 from client_contracts cc where cc.client_id = c.client_id and %1)")
                                 .arg(Like(u"upper(cc.ident)"_qs));

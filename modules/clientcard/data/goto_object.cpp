@@ -34,9 +34,10 @@ TKeys KindKeys(TbvxSearchFlags Kind, int Select)
     case sfExportCode: return {"c.client_id", "c.export_code", "c.export_code", true};
     case sfAddress:
         switch (Select) {
-        case 1: return {"c.client_id", "c.postal_address_str", "bvx_fmt.address(c.postal_address_str)", true};
-        case 2: return {"c.client_id", "c.delivery_address_str", "bvx_fmt.address(c.delivery_address_str)", true};
-        default: return {"c.client_id", "c.legal_address_str", "bvx_fmt.address(c.legal_address_str)", true};
+        // A directory address (its row's id) is shown and found by its text, as the card shows it.
+        case 1: return {"c.client_id", "c.postal_address_str", "bvx_fmt.address(c.postal_address_str, null, 0, 1, 1)", true};
+        case 2: return {"c.client_id", "c.delivery_address_str", "bvx_fmt.address(c.delivery_address_str, null, 0, 1, 1)", true};
+        default: return {"c.client_id", "c.legal_address_str", "bvx_fmt.address(c.legal_address_str, null, 0, 1, 1)", true};
         }
     case sfClientManager:
         return {"c.client_id", "p.user_login", "p.last_name||' '||p.first_name||' '||p.sec_name", true};
@@ -211,7 +212,7 @@ bool BuildGoToQuery(const TGoToObjRec &Rec, const TSearchEnvironment &Env, const
             const QString column = QStringLiteral("c.") + QString::fromLatin1(columns[i]);
             cols.Tbl = QStringLiteral("A");
             cols.Id = QStringLiteral("c.client_id");
-            cols.Name = u'\'' + QString::fromUtf8(prefixes[i]) + QStringLiteral("'||bvx_fmt.address(") + column + u')';
+            cols.Name = u'\'' + QString::fromUtf8(prefixes[i]) + QStringLiteral("'||bvx_fmt.address(") + column + QStringLiteral(", null, 0, 1, 1)");
             cols.Code = column;
             add(cols, QStringLiteral("clients c"), column + QStringLiteral(" is not null and ") + cond(i));
         }

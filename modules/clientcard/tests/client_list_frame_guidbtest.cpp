@@ -715,6 +715,34 @@ TEST_F(ClientList, GoToLandsOnTheObjectOfEveryKind)
     }
 }
 
+// A client whose legal address is a row of the street directory (kept by the row's id, as the card
+// and the wizards keep it): the search and the go-to find it by the address's text and show that
+// text, not the id.
+TEST_F(ClientList, ADirectoryAddressIsFoundAndShownByItsText)
+{
+    auto c = connectTestDb();
+    const std::string row = scalar(c.get(), "select min(address_id)::text from addresses where city_id is not null");
+    ASSERT_NE(row, "");
+    const qint64 client = DemoClient("EX-2016");
+    bvxtest::exec(c.get(), "update clients set legal_address_str = '" + row + "' where client_id = " + std::to_string(client));
+    const QString text = QString::fromStdString(scalar(c.get(), "select bvx_fmt.address('" + row + "', null, 0, 1, 1)"));
+    ASSERT_FALSE(text.isEmpty());
+
+    Search(QStringLiteral("adr"), text);
+    EXPECT_TRUE(TreeHas(client, u"Р: "_qs)) << Rows().join(u'\n').toStdString();
+    Search(QStringLiteral("adr"), QString::fromStdString(row));
+    EXPECT_FALSE(TreeHas(client, QString())) << "not by the row's id: " << Rows().join(u'\n').toStdString();
+
+    frame->Clear();
+    published.clear();
+    frame->GoToObj({QStringLiteral("adr"), QString(), QStringLiteral("s"), text});
+    TbuRecord r = frame->prSearch()->NodeRecord(frame->vstSearch->FocusedNode());
+    ASSERT_TRUE(r) << Rows().join(u'\n').toStdString();
+    EXPECT_EQ(F("tbl")->AsChar(r), u'A');
+    EXPECT_EQ(F("client_id")->AsInt64(r), client);
+    EXPECT_EQ(F("name")->AsString(r), u"Р: "_qs + text);
+}
+
 TEST_F(ClientList, GoToRefusesWhatItCannotName)
 {
     Search(QStringLiteral("c"), QStringLiteral("Ромашка"));

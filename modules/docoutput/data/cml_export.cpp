@@ -778,7 +778,9 @@ TCmlData LoadCmlData(TbuDBConnection *ADB, const QList<qint64> &AIds)
     }
 
     const QVariantList clients{Ids(data.ClientIds)};
-    r = ADB->Select(QStringLiteral("select client_id, export_code, code, name, postal_address_str, legal_address_str, remark"
+    // The addresses as text: a directory address is stored as its row's id.
+    r = ADB->Select(QStringLiteral("select client_id, export_code, code, name, bvx_fmt.address(postal_address_str, null, 0, 0, 0),"
+                                   " bvx_fmt.address(legal_address_str, null, 0, 0, 0), remark"
                                    " from clients where client_id = any(:1::bigint[])"),
                     TbuDBQueryOptions(), clients);
     for (; !r->Eof(); r->Next()) {

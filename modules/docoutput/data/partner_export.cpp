@@ -59,7 +59,7 @@ QString ClientsQuery(TPartnerKind AKind)
     const QString endDt = QStringLiteral("coalesce(to_char(cc.end_dt, %1), '')").arg(QLatin1String(DayFmt));
     if (AKind == TPartnerKind::Arctel)
         return QStringLiteral("select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1,"
-                              " c.name, coalesce(c.legal_address_str, ''), %2, %3, '2', '2', '1', '643',"
+                              " c.name, coalesce(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), ''), %2, %3, '2', '2', '1', '643',"
                               " to_char(cc.begin_dt, %4), %5, '6', coalesce(get_global_param('arctel_okato_code'), ''), '0'")
                    .arg(QLatin1String(ClientContract), inn, kpp, QLatin1String(DayFmt), endDt)
                + common;
@@ -72,7 +72,7 @@ QString ClientsQuery(TPartnerKind AKind)
         "case when coalesce(nullif(trim(get_client_param(c.client_id, 'C_DIPLOMAT', 0)), ''), '0') <> '0' then '1' else '2' end");
     if (AKind == TPartnerKind::TTK)
         return QStringLiteral("select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1, '1',"
-                              " c.name, coalesce(c.legal_address_str, ''), %2, %3, %4,"
+                              " c.name, coalesce(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), ''), %2, %3, %4,"
                               " case when c.physical = 0 then '2' else '1' end,"
                               " coalesce(nullif(trim(get_client_param(c.client_id, 'C_RESIDENT', 0)), ''), c.resident::text), '643',"
                               " %5, %6, coalesce(cc.contract_type_id::text, ''), coalesce(ci.okato_code, ''), '0'")
@@ -80,7 +80,7 @@ QString ClientsQuery(TPartnerKind AKind)
                + common;
     return QStringLiteral(
                "select row_number() over (order by c.name, c.client_id, cc.contract_id)::text, %1,"
-               " c.name, coalesce(c.legal_address_str, ''), %2, %3,"
+               " c.name, coalesce(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), ''), %2, %3,"
                " case when coalesce(nullif(trim(get_client_param(c.client_id, 'C_DIPLOMAT', 0)), ''), '0') <> '0'"
                " then '1' else '2' end,"
                " case when c.physical = 0 then '2' else '1' end,"

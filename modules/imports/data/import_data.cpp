@@ -92,11 +92,11 @@ TImportData::TContainerImport TImportData::ReadContainerImport(const TbuXMLNode 
     return r;
 }
 
-qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TImportTemplate &T)
+qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TImportTemplate &ATemplate)
 {
     QJsonArray fields;
     int pos = 0;
-    for (const TImportMapping &m : T.Fields) {
+    for (const TImportMapping &m : ATemplate.Fields) {
         QJsonObject o;
         o.insert(QStringLiteral("field_name"), m.FieldName);
         o.insert(QStringLiteral("position"), ++pos);
@@ -117,10 +117,10 @@ qint64 TImportData::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName
     return Unit(ADB, [&] {
         ADB->Execute(QStringLiteral("insert into import_templates (table_name, template_name, options) values (:1, :2, :3) "
                                     "on conflict (table_name, template_name) do update set options = excluded.options"),
-                     QVariantList{ATableName, T.Name, OrNull(T.Options)}, TbuDBQueryOptions());
+                     QVariantList{ATableName, ATemplate.Name, OrNull(ATemplate.Options)}, TbuDBQueryOptions());
         const qint64 id = ADB->Select(QStringLiteral("select import_template_id from import_templates where table_name = :1 "
                                                      "and template_name = :2"),
-                                      QVariantList{ATableName, T.Name})
+                                      QVariantList{ATableName, ATemplate.Name})
                               .toLongLong();
         // Rows of fields no longer offered stay with the template.
         ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1 and field_name in "

@@ -452,7 +452,7 @@ void TDebtorRoutines::SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds
 void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &AChange)
 {
     Call(ADB,
-         QStringLiteral("call bvx_debtors.group_update(cast(:1 as bigint[]), :2, :3, :4, cast(:5 as date), :6,"
+         QStringLiteral("call bvx_debt_recalc.group_update(cast(:1 as bigint[]), :2, :3, :4, cast(:5 as date), :6,"
                         " cast(:7 as date), :8, cast(:9 as date), :10, :11, :12, :13)"),
          QVariantList{IdArray(AIds), AChange.SetType, qint64(AChange.Type), AChange.SetDateFrom, DateOrNull(AChange.DateFrom), AChange.SetDateOn,
                       DateOrNull(AChange.DateOn), AChange.SetDisconnect, DateOrNull(AChange.DateDisconnect), AChange.ResetPhones, AChange.ResetMails,
@@ -523,7 +523,7 @@ qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint6
         };
         const qint64 before = ADetailsMade ? details() : 0;
         const auto create = [&](const QList<qint64> &AIds) {
-            return ADB->Select(QStringLiteral("select bvx_debtors.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
+            return ADB->Select(QStringLiteral("select bvx_debt_recalc.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
                                               " cast(:5 as date), :6, cast(:7 as date))"),
                                QVariantList{IdArray(AIds), ACreate.SetType, qint64(ACreate.Type), ACreate.SetDateOn, DateOrNull(ACreate.DateOn),
                                             ACreate.SetDateFrom, DateOrNull(ACreate.DateFrom)})

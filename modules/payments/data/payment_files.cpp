@@ -207,7 +207,7 @@ void TPaymentFileRoutines::RegImpPayment(TbuDBConnection *ADB, qint64 ALineId, q
 qint64 TPaymentFileRoutines::KeepAsUnknown(TbuDBConnection *ADB, qint64 ALineId)
 {
     return Unit(ADB, [&] {
-        return ADB->Select(QStringLiteral("select import_payments.keep_as_unknown(:1)"), QVariantList{ALineId}).toLongLong();
+        return ADB->Select(QStringLiteral("select bvx_cashdesk.keep_as_unknown(:1)"), QVariantList{ALineId}).toLongLong();
     });
 }
 
@@ -218,7 +218,7 @@ void TPaymentFileRoutines::MarkNonPayment(TbuDBConnection *ADB, qint64 ALineId)
 
 void TPaymentFileRoutines::ClearLinks(TbuDBConnection *ADB, qint64 ALineId)
 {
-    Call(ADB, QStringLiteral("call import_payments.clear_links(:1)"), {ALineId});
+    Call(ADB, QStringLiteral("call bvx_cashdesk.clear_links(:1)"), {ALineId});
 }
 
 void TPaymentFileRoutines::DeleteFile(TbuDBConnection *ADB, qint64 AFileId)

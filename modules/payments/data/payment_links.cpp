@@ -358,10 +358,10 @@ int TPaymentLinks::CancelPayments(TbuDBConnection *ADB, const QList<qint64> &AId
             TPayment p;
             if (!Payment(ADB, id, p) || p.Cancelled())
                 continue;
-            ADB->Execute(QStringLiteral("call bvx_payments.cancel_payment(:1, :2)"), QVariantList{id, AReason.trimmed()},
+            ADB->Execute(QStringLiteral("call bvx_cashdesk.cancel_payment(:1, :2)"), QVariantList{id, AReason.trimmed()},
                          TbuDBQueryOptions());
             if (ADelete)
-                ADB->Execute(QStringLiteral("call bvx_payments.delete_payment(:1)"), QVariantList{id}, TbuDBQueryOptions());
+                ADB->Execute(QStringLiteral("call bvx_cashdesk.delete_payment(:1)"), QVariantList{id}, TbuDBQueryOptions());
             ++n;
         }
         return n;
@@ -385,7 +385,7 @@ void TPaymentLinks::DeletePayments(TbuDBConnection *ADB, const QList<qint64> &AI
 {
     Unit(ADB, [&] {
         for (qint64 id : AIds)
-            ADB->Execute(QStringLiteral("call bvx_payments.delete_payment(:1)"), QVariantList{id}, TbuDBQueryOptions());
+            ADB->Execute(QStringLiteral("call bvx_cashdesk.delete_payment(:1)"), QVariantList{id}, TbuDBQueryOptions());
     });
 }
 
@@ -404,7 +404,7 @@ qint64 TPaymentLinks::FreePayment(TbuDBConnection *ADB, const TFreePayment &APay
 void TPaymentLinks::MovePayment(TbuDBConnection *ADB, const TMove &AMove)
 {
     ExecuteUnit(ADB,
-                QStringLiteral("call bvx_payments.move_payment(:1, cast(:2 as timestamp), :3, cast(:4 as numeric), :5, :6, :7, :8)"),
+                QStringLiteral("call bvx_cashdesk.move_payment(:1, cast(:2 as timestamp), :3, cast(:4 as numeric), :5, :6, :7, :8)"),
                 QVariantList{AMove.PaymentDocId, DateOrNull(AMove.MoveDt), AMove.AccountTo, TextOrNull(AMove.Sum), TextOrNull(AMove.ReasonDebit),
                              TextOrNull(AMove.ReasonCredit), TextOrNull(AMove.TrNoDebit), TextOrNull(AMove.TrNoCredit)});
 }

@@ -111,11 +111,13 @@ public:
     // Runs a template's query with typed binds; nothing it does stays. A query that reads none
     // of the session's temporary tables goes the read-only route (session/read_route.h).
     static std::unique_ptr<TrDataSet> RunQuery(const TrDataSetDef &Def, const QVariantMap &Params);
-    static std::unique_ptr<TrDataSet> RunQueryOn(class TbuDBConnection &Db, const TrDataSetDef &Def, const QVariantMap &Params);
+    static std::unique_ptr<TrDataSet> RunQueryOn(class TbuDBConnection &Connection, const TrDataSetDef &Def,
+                                                 const QVariantMap &Params);
     // The same select held open as a forward cursor (the single-pass query): rows are fetched in
     // batches as they are read, and what the select did is undone when the result is freed.
     static std::unique_ptr<TrDataSet> OpenCursor(const TrDataSetDef &Def, const QVariantMap &Params);
-    static std::unique_ptr<TrDataSet> OpenCursorOn(class TbuDBConnection &Db, const TrDataSetDef &Def, const QVariantMap &Params);
+    static std::unique_ptr<TrDataSet> OpenCursorOn(class TbuDBConnection &Connection, const TrDataSetDef &Def,
+                                                   const QVariantMap &Params);
 };
 
 // A file name from a template's name: every run of the characters " * / : < > ? \\ | becomes one "_".

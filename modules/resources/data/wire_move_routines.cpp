@@ -89,7 +89,7 @@ void TWireMoveRoutines::MoveQueued(TbuDBConnection *ADB)
 
 QString TWireMoveRoutines::TariffResultMessage(TbuDBConnection *ADB)
 {
-    return ADB->Select(u"select auto_rebill.get_tariff_result_msg()"_qs, QVariantList{}).toString();
+    return ADB->Select(u"select bvx_client_wire.tariff_result_msg()"_qs, QVariantList{}).toString();
 }
 
 qint64 TWireMoveRoutines::JobCount(TbuDBConnection *ADB, const QString &A, const QString &B)

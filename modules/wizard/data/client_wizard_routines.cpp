@@ -94,30 +94,12 @@ void TClientWizardRoutines::AddClientContact(TbuDBConnection *C, qint64 AClientI
                QVariantList{AClientId, ACode, AValue}, {});
 }
 
-QString TClientWizardRoutines::AddressText(TbuDBConnection *C, const QString &AValue)
-{
-    const QString v = AValue.trimmed();
-    if (v.isEmpty())
-        return QString();
-    // Only an id with its row is replaced; any other text stays as it was given (the aggregate
-    // gives its one row, null, for a text).
-    const QVariant text = C->Select(u"select max(a.display_name) from addresses a where :1 ~ '^[0-9]{1,18}$'"
-                                    u" and a.address_id = cast(:1 as bigint)"_qs,
-                                    QVariantList{v});
-    return text.isNull() || text.toString().trimmed().isEmpty() ? AValue : text.toString();
-}
-
-QVariant TClientWizardRoutines::AddressCell(TbuDBConnection *C, const QString &AValue)
-{
-    const QString text = AddressText(C, AValue);
-    return text.isEmpty() ? QVariant() : QVariant(text);
-}
-
 void TClientWizardRoutines::SetAddressTwins(TbuDBConnection *C, qint64 AClientId)
 {
-    C->Execute(u"update clients set legal_address_fmt = bvx_fmt.address(legal_address_str),"
-               u" postal_address_fmt = bvx_fmt.address(postal_address_str),"
-               u" delivery_address_fmt = bvx_fmt.address(delivery_address_str) where client_id = :1"_qs,
+    // The same call as TbvxAddress::FormatDB, which the card's twins come from.
+    C->Execute(u"update clients set legal_address_fmt = bvx_fmt.address(legal_address_str, null, 0, 1, 1),"
+               u" postal_address_fmt = bvx_fmt.address(postal_address_str, null, 0, 1, 1),"
+               u" delivery_address_fmt = bvx_fmt.address(delivery_address_str, null, 0, 1, 1) where client_id = :1"_qs,
                QVariantList{AClientId}, {});
 }
 

@@ -71,12 +71,8 @@ public:
     static void AddPersonContact(TbuDBConnection *C, qint64 APersonId, const QString &ACode, const QString &AValue);
     // One of the client's own contacts, where the card keeps and shows them.
     static void AddClientContact(TbuDBConnection *C, qint64 AClientId, const QString &ACode, const QString &AValue);
-    // The text of a stored address value: an address row's id gives the row's text; any other
-    // value is its own text.
-    static QString AddressText(TbuDBConnection *C, const QString &AValue);
-    // The same as the cell of a clients' address column: null for an empty address.
-    static QVariant AddressCell(TbuDBConnection *C, const QString &AValue);
-    // The formatted twins of the client's stored addresses, as the card keeps them in step.
+    // The formatted twins of the client's stored addresses, as the card keeps them in step (the
+    // server's formatter with the card's arguments: a directory address by its row's text).
     static void SetAddressTwins(TbuDBConnection *C, qint64 AClientId);
     // Whether every detail of the package in force on the date names a plan, as the service card
     // asks of a service that takes its plan from the package.

@@ -240,13 +240,13 @@ bool TKlmorWizardRoutines::LoadClient(TbuDBConnection *C, qint64 AClientId, TKlm
 }
 
 // The address dialog gives a directory address as its row's id (and so does the flat written into
-// it): the client keeps the address's text, as the bills and lists print the column.
+// it): the client keeps that value, as the card does, with the card's formatted twins.
 void TKlmorWizardRoutines::SaveClient(TbuDBConnection *C, TKlmorClient &AClient)
 {
     const QVariantList values{AClient.Name,
                               AClient.Code,
-                              TClientWizardRoutines::AddressCell(C, AClient.LegalAddress),
-                              TClientWizardRoutines::AddressCell(C, AClient.PostalAddress),
+                              Text(AClient.LegalAddress),
+                              Text(AClient.PostalAddress),
                               Id(AClient.KnownBuildingId),
                               Id(AClient.StateId),
                               Id(AClient.CompanyInfoId),
@@ -432,8 +432,8 @@ void TKlmorWizardRoutines::SaveLegalClient(TbuDBConnection *C, TKlmorLegalClient
 {
     const QVariantList values{AClient.Name,
                               AClient.Code,
-                              TClientWizardRoutines::AddressCell(C, AClient.LegalAddress),
-                              TClientWizardRoutines::AddressCell(C, AClient.PostalAddress),
+                              Text(AClient.LegalAddress),
+                              Text(AClient.PostalAddress),
                               Id(AClient.KnownBuildingId),
                               Id(AClient.StateId),
                               Id(AClient.CompanyInfoId),

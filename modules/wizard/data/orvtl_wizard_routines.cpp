@@ -133,10 +133,10 @@ qint64 TOrvtlWizardRoutines::PrivateClientType(TbuDBConnection *C)
 void TOrvtlWizardRoutines::SaveClient(TbuDBConnection *C, TOrvtlClient &AClient, const QString &ABankParam)
 {
     const QVariantList values{AClient.Name,
-                              // The address dialog gives a directory address as its row's id: the
-                              // client keeps its text, as the bills and lists print the column.
-                              TClientWizardRoutines::AddressCell(C, AClient.LegalAddress),
-                              TClientWizardRoutines::AddressCell(C, AClient.PostalAddress),
+                              // The value the address dialog gives, as the card keeps it (a
+                              // directory address by its row), with the card's twins below.
+                              AClient.LegalAddress.isEmpty() ? QVariant() : QVariant(AClient.LegalAddress),
+                              AClient.PostalAddress.isEmpty() ? QVariant() : QVariant(AClient.PostalAddress),
                               Id(AClient.KnownBuildingId),
                               Id(AClient.StateId),
                               Id(AClient.CompanyInfoId),

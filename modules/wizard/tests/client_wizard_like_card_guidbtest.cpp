@@ -1,8 +1,9 @@
 // A client made by the client creation wizard over the demo data, against what the cards make by
-// hand: the address kept as its text, the contacts where the card's "Контакты" reads them, the
+// hand: the address kept as the card keeps it, the contacts where the card's "Контакты" reads them, the
 // group and its services paid from the contract's account, a package without plans refused with
 // the service card's message, and the small things of the pages.
 #include "client_objects_dm.h"
+#include "card_address.h"
 #include "wizard/client_wizard.h"
 #include "clientcard/contact_person.h"
 #include "wizard/wizard_pages.h"
@@ -53,6 +54,8 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         objtest::StartDM();
+        // The program's own address services, as bxClients installs them at its start.
+        InstallSessionAddressServices();
         oldPack = SelectTarPack();
         oldWire = SelectFreeWire();
         oldAddress = WizardAddressEditor();
@@ -111,7 +114,7 @@ protected:
         Action("acLegalAddressEdit")->trigger();
         Action("acPostalAddressEdit")->trigger();
         wizard->btnForward->click();
-        ASSERT_EQ(wizard->Step(), 4);
+        ASSERT_EQ(wizard->Step(), 4) << LastBox().toStdString();
         ASSERT_TRUE(wizard->btnForward->isEnabled()) << "no requisite is required";
         wizard->btnForward->click();
         ASSERT_EQ(wizard->Step(), 5);
@@ -150,15 +153,18 @@ TEST_F(ClientWizardLikeCard, AClientMadeByTheWizardHasTheRowsOfOneMadeByHand)
     ASSERT_NO_FATAL_FAILURE(PrivatePersonToContracts());
     EXPECT_EQ(targets, (QStringList{u"clients.legal_address_str"_qs, u"clients.postal_address_str"_qs}));
     const std::string c = std::to_string(wizard->ClientId());
-    const std::string text = Q("select display_name from addresses where address_id = (select max(address_id) from addresses)");
+    const std::string id = Q("select max(address_id) from addresses");
+    const std::string text = Q("select bvx_fmt.address('" + id + "', null, 0, 1, 1)");
     ASSERT_FALSE(text.empty());
-    EXPECT_EQ(Q("select concat_ws('|', coalesce(legal_address_str, '-'), coalesce(legal_address_fmt, '-'), coalesce(postal_address_str, '-'), coalesce(postal_address_fmt, '-')) "
-                "from clients where client_id = " + c),
-              text + "|" + text + "|" + text + "|" + text)
-        << "the address's text, not its row's id";
-    // The bill's address line reads the client's row as it is.
-    EXPECT_EQ(Q("select coalesce(c.postal_address_str, c.legal_address_str, '') from clients c where c.client_id = " + c), text);
-    EXPECT_EQ(wizard->mmPostalAddress->toPlainText().toStdString(), text);
+    EXPECT_EQ(wizard->mmPostalAddress->toPlainText().toStdString(), Q("select display_name from addresses where address_id = " + id));
+    // The same address chosen in the card's dialog: the same value and twins, the same printed line.
+    std::string byHand;
+    ASSERT_NO_FATAL_FAILURE(cardaddress::CardClient(id, byHand));
+    EXPECT_EQ(cardaddress::Columns(c), id + "|" + text + "|" + id + "|" + text) << "the address row, as the card keeps it";
+    EXPECT_EQ(cardaddress::Columns(c), cardaddress::Columns(byHand));
+    const std::string printed = cardaddress::PrintedAddress(c);
+    EXPECT_EQ(printed, cardaddress::PrintedAddress(byHand));
+    EXPECT_EQ(printed, Q("select bvx_fmt.address('" + id + "', null, 0, 0, 0)")) << "the address's text, not its row's id";
 
     // The contacts are where a demo client made by hand keeps them, and the card shows them.
     EXPECT_EQ(Q("select string_agg(param_code || '=' || value, ';' order by param_code) from client_contacts where client_id = " + c),
@@ -265,25 +271,22 @@ TEST_F(ClientWizardLikeCard, ThePagesAskOnlyWhatTheyUseAndSayWhatTheyTake)
         << "a read-only name does not look like an editor";
 }
 
-// The upgrade step gives the clients written with an address row's id that row's text; a value
-// without its row stays, and a second run changes nothing.
-TEST_F(ClientWizardLikeCard, TheUpgradeStepReplacesAStoredAddressIdByItsText)
+// An address row's id is the value the card keeps: the upgrade step leaves it, with its twin, as it
+// is (replacing it by its text would cut the address off its directory row).
+TEST_F(ClientWizardLikeCard, TheUpgradeStepLeavesAStoredAddressIdAsTheCardKeepsIt)
 {
     const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null, null, "
                            "null, null, null, null)");
-    const std::string text = Q("select display_name from addresses where address_id = " + id);
-    Sql("update clients set legal_address_str = '" + id + "', legal_address_fmt = null, postal_address_str = '987654321' "
-        "where client_id = 4");
+    Sql("update clients set legal_address_str = '" + id + "', legal_address_fmt = bvx_fmt.address('" + id
+        + "', null, 0, 1, 1) where client_id = 4");
+    const std::string before = Q("select legal_address_str || '|' || legal_address_fmt from clients where client_id = 4");
     QFile step(QString::fromStdString(bvxtest::sourceDir() + "/db/upgrade/0220_client_address_texts.sql"));
     ASSERT_TRUE(step.open(QIODevice::ReadOnly));
     const std::string sql = step.readAll().toStdString();
-    for (int run = 0; run < 2; ++run) {
-        SCOPED_TRACE(run);
-        Sql(sql);
-        EXPECT_EQ(Q("select legal_address_str || '|' || legal_address_fmt || '|' || postal_address_str from clients where client_id = 4"),
-                  text + "|" + text + "|987654321");
-    }
-    EXPECT_EQ(Q("select count(*) from clients where legal_address_str ~ '^[0-9]+$' and client_id <> 4"), "0");
+    // A statement ahead: a step of comments alone is an empty query to the connection.
+    Sql("select 1;" + sql);
+    EXPECT_EQ(Q("select legal_address_str || '|' || legal_address_fmt from clients where client_id = 4"), before);
+    EXPECT_EQ(before.substr(0, id.size() + 1), id + "|");
 }
 
 } // namespace

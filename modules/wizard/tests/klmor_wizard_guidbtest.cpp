@@ -3,6 +3,7 @@
 // object's group and the flat in the actual address; the checks of the services page; the
 // clients the wizards refuse; the client list's actions.
 #include "client_objects_dm.h"
+#include "card_address.h"
 #include "wizard/klmor_wizard.h"
 #include "clientcard/client_list_frame.h"
 
@@ -430,22 +431,18 @@ TEST_F(KlmorWizard, TheObjectTicksItsGroupAndTheFlatIsTheRoomOfTheActualAddress)
 }
 
 // An address of the street directory comes from the dialog as its row's id (the flat written into
-// the actual one makes another row): the person and the organisation keep the addresses' texts.
-TEST_F(KlmorWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
+// the actual one makes another row): the person and the organisation keep the rows as the card
+// does, with the card's twins, and their bills print what the card's client's bill prints.
+TEST_F(KlmorWizard, AnAddressOfTheDirectoryIsStoredAsTheCardStoresIt)
 {
     bvxtest::SinkGuard sink(IDOK);
     const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null,"
                              " null, null, null, null, null)");
-    const std::string text = Q("select display_name from addresses where address_id = " + id);
+    const std::string text = Q("select bvx_fmt.address('" + id + "', null, 0, 1, 1)");
     ASSERT_FALSE(text.empty());
     TfrmClientWizardKlmorBase::AddressEditor() = [id](QWidget *, QString &A) {
         A = QString::fromStdString(id);
         return true;
-    };
-    auto stored = [](qint64 Client) {
-        return Q("select concat_ws('|', coalesce(legal_address_str, '-'), coalesce(legal_address_fmt, '-'),"
-                 " coalesce(postal_address_str, '-'), coalesce(postal_address_fmt, '-')) from clients where client_id = "
-                 + Id(Client));
     };
 
     TfrmClientWizardKlmor person;
@@ -459,10 +456,11 @@ TEST_F(KlmorWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
         Next(&person);
     ASSERT_EQ(person.Page(), 4) << LastBox().toStdString();
     const std::string flat = Q("select postal_address_str from clients where client_id = " + Id(person.ClientId()));
-    EXPECT_FALSE(QString::fromStdString(flat).contains(QRegularExpression(u"^[0-9]+$"_qs))) << flat;
-    EXPECT_NE(flat, text) << "the flat is part of the actual address";
-    EXPECT_EQ(stored(person.ClientId()), text + "|" + text + "|" + flat + "|" + flat)
-        << "the addresses' texts, not their rows' ids";
+    ASSERT_TRUE(QString::fromStdString(flat).contains(QRegularExpression(u"^[0-9]+$"_qs))) << flat;
+    EXPECT_NE(flat, id) << "the flat is part of the actual address";
+    const std::string flatText = Q("select bvx_fmt.address('" + flat + "', null, 0, 1, 1)");
+    EXPECT_NE(flatText.find("12"), std::string::npos) << flatText;
+    EXPECT_EQ(cardaddress::Columns(Id(person.ClientId())), id + "|" + text + "|" + flat + "|" + flatText);
 
     TfrmClientWizardKlmorCompany company;
     company.Preload(0);
@@ -472,7 +470,16 @@ TEST_F(KlmorWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
     for (int i = 0; i < 3; ++i)
         Next(&company);
     ASSERT_EQ(company.Page(), 4) << LastBox().toStdString();
-    EXPECT_EQ(stored(company.ClientId()), text + "|" + text + "|" + text + "|" + text);
+    const std::string organisation = Id(company.ClientId());
+    EXPECT_EQ(cardaddress::Columns(organisation), id + "|" + text + "|" + id + "|" + text);
+
+    std::string byHand;
+    ASSERT_NO_FATAL_FAILURE(cardaddress::CardClient(id, byHand));
+    EXPECT_EQ(cardaddress::Columns(organisation), cardaddress::Columns(byHand));
+    const std::string printed = cardaddress::PrintedAddress(byHand);
+    EXPECT_EQ(printed, Q("select bvx_fmt.address('" + id + "', null, 0, 0, 0)"));
+    EXPECT_EQ(cardaddress::PrintedAddress(organisation), printed);
+    EXPECT_EQ(cardaddress::PrintedAddress(Id(person.ClientId())), Q("select bvx_fmt.address('" + flat + "', null, 0, 0, 0)"));
 }
 
 TEST_F(KlmorWizard, AnInternetServiceAloneAndAFailingSecondServiceThatTakesTheFirstBack)

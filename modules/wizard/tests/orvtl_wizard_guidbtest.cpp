@@ -3,6 +3,7 @@
 // potential client who passes with his name alone and gets no contract; a failing save that
 // leaves nothing; the clients that the wizard refuses to load; the client list's actions.
 #include "client_objects_dm.h"
+#include "card_address.h"
 #include "wizard/orvtl_wizard.h"
 #include "clientcard/client_list_frame.h"
 
@@ -241,14 +242,14 @@ TEST_F(OrvtlWizard, AFailingSaveLeavesNothingAndTheNextTryInsertsOnce)
     EXPECT_EQ(Q("select count(*) from clients where name = 'Сидоров Иван Кузьмич'"), "1");
 }
 
-// An address of the street directory comes from the dialog as its row's id: the client keeps
-// its text in both addresses, with their formatted twins.
-TEST_F(OrvtlWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
+// An address of the street directory comes from the dialog as its row's id: the client keeps it
+// in both addresses as the card does, with the card's twins, and its bill prints the same line.
+TEST_F(OrvtlWizard, AnAddressOfTheDirectoryIsStoredAsTheCardStoresIt)
 {
     bvxtest::SinkGuard sink(IDOK);
     const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null,"
                              " null, null, null, null, null)");
-    const std::string text = Q("select display_name from addresses where address_id = " + id);
+    const std::string text = Q("select bvx_fmt.address('" + id + "', null, 0, 1, 1)");
     ASSERT_FALSE(text.empty());
     TfrmClientWizardOrvtl::AddressEditor() = [id](QWidget *, QString &A) {
         A = QString::fromStdString(id);
@@ -262,10 +263,12 @@ TEST_F(OrvtlWizard, AnAddressOfTheDirectoryIsStoredAsItsText)
     ASSERT_EQ(w->Page(), 3) << LastBox().toStdString();
     Next();
     ASSERT_EQ(w->Page(), 4) << LastBox().toStdString();
-    EXPECT_EQ(Q("select concat_ws('|', coalesce(legal_address_str, '-'), coalesce(legal_address_fmt, '-'),"
-                " coalesce(postal_address_str, '-'), coalesce(postal_address_fmt, '-')) from clients where client_id = " + Id()),
-              text + "|" + text + "|" + text + "|" + text)
-        << "the address's text, not its row's id";
+    EXPECT_EQ(cardaddress::Columns(Id()), id + "|" + text + "|" + id + "|" + text) << "the address row, as the card keeps it";
+    std::string byHand;
+    ASSERT_NO_FATAL_FAILURE(cardaddress::CardClient(id, byHand));
+    EXPECT_EQ(cardaddress::Columns(Id()), cardaddress::Columns(byHand));
+    EXPECT_EQ(cardaddress::PrintedAddress(Id()), cardaddress::PrintedAddress(byHand));
+    EXPECT_EQ(cardaddress::PrintedAddress(Id()), Q("select bvx_fmt.address('" + id + "', null, 0, 0, 0)"));
 }
 
 TEST_F(OrvtlWizard, ClientsTheWizardDoesNotTakeAreRefused)

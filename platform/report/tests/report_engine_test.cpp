@@ -84,6 +84,23 @@ TEST(ReportDecimal, ProductsBeyondTheMantissaAreOutOfRange)
             << a << " * " << b;
 }
 
+// A long whole beside a long fraction: brought to the fraction's places the whole passes 128 bits
+// (a report template's sum the fuzzer found); the sum is out of the range and the comparison
+// still orders them.
+TEST(ReportDecimal, ALongWholeBesideALongFractionIsComparedAndItsSumRefused)
+{
+    const TrDecimal whole = TrDecimal::Parse("900000000000000000000000000000");
+    const TrDecimal tiny = TrDecimal::Parse("0.000000000001");
+    EXPECT_THROW(whole + tiny, EConvertError);
+    EXPECT_THROW(tiny - whole, EConvertError);
+    EXPECT_EQ(whole.Compare(tiny), 1);
+    EXPECT_EQ(tiny.Compare(whole), -1);
+    EXPECT_EQ((-whole).Compare(tiny), -1);
+    EXPECT_EQ(tiny.Compare(-whole), 1);
+    EXPECT_EQ((-tiny).Compare(whole), -1);
+    EXPECT_EQ((TrDecimal::Parse("100000000000000000") + tiny).ToString(), "100000000000000000.000000000001");
+}
+
 // A quotient in the range comes out though the dividend times 10^12 passes 128 bits; one past the
 // range is refused (the product and quotient of a report text the fuzzer found).
 TEST(ReportDecimal, QuotientsOfLongDividendsAreExact)

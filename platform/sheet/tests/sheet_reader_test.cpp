@@ -79,6 +79,17 @@ TEST(SheetReader, XlsIsReadApartAndADamagedOneEndsAsAnError)
     EXPECT_EQ(ReadSheet(book, 1).size(), 4);
 }
 
+// A damaged .xls whose dimensions claim every row and column of the format but holds no value
+// (found by fuzzing: 16 million empty cells were made, sent back from the reading process and
+// kept, seconds for 5 KB): a row ends at its last value and the sheet at its last row with one,
+// as an .xlsx is read, so this one is an empty sheet.
+TEST(SheetReader, AnXlsClaimingTheWholeFormatKeepsNoTrailingEmptyCells)
+{
+    const QByteArray damaged = Fixture("dimensions_of_the_whole_format.xls");
+    ASSERT_FALSE(damaged.isEmpty());
+    EXPECT_EQ(ReadSheet(damaged, 0).size(), 0);
+}
+
 // A part of an .xlsx that declares 3.4 GB (found by fuzzing, a file of 2 KB) had that much
 // allocated and zeroed before a byte was read; the data is now taken as it inflates.
 TEST(SheetReader, ThePartSizeAZipDeclaresIsNotAllocated)

@@ -99,7 +99,7 @@ TEST(BillSearchQuery, ValuesAreBindsAndListsAreArrays)
                                      QStringLiteral("{0,15}"), QStringLiteral("{3}"), QStringLiteral("{7}"),
                                      QStringLiteral("O'R"), QStringLiteral("A'B%"), qint64(4), qint64(9)}));
     EXPECT_TRUE(q.Sql.contains(QStringLiteral("b.doc_type_id = any (cast(:2 as bigint[]))")));
-    EXPECT_TRUE(q.Sql.contains(QStringLiteral("bvx_get.bill_kb_is_in_list(b.bill_id, cast(:4 as bigint[])) = 1")));
+    EXPECT_TRUE(q.Sql.contains(QStringLiteral("bvx_bill.bill_kb_is_in_list(b.bill_id, cast(:4 as bigint[])) = 1")));
     EXPECT_TRUE(q.Sql.contains(QStringLiteral("upper(b.bill_number) like :8 escape '\\'")));
 
     P none;

@@ -31,6 +31,9 @@ insert into clients (client_id, code, name, physical, client_group_id, client_ty
   values (531, 'A-531', 'Ромашка', 0, 501, 511, null, null, 'ул. Садовая'),
          (532, 'A-532', 'Иван 50%', 1, null, null, 521, 'Z', null),
          (533, 'A-533', 'Лютик', 0, 502, null, null, 'B', 'ул. Ромашковая');
+-- A directory address is kept by its row's id.
+insert into addresses (address_id, custom_address) values (571, 'ул. Лесная, д. 7');
+update clients set legal_address_str = '571' where client_id = 532;
 insert into clients_groups_belongs (client_id, client_group_id) values (532, 501);
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (541, 533, 'РОМ-1', '2026-01-01');
 insert into reports (report_id, name) values (551, 'Счёт'), (552, 'Акт'), (553, 'Акт');
@@ -82,6 +85,8 @@ TEST_F(AllClientsRoutines, EachFilterPicksItsClients)
              f.SearchText = u"ромаш"_qs;
              f.PostalAddressIgnored = true;
          }, {531}},
+        {"a directory address by its text", [](TClientsFilter &f) { f.SearchText = u"лесная"_qs; }, {532}},
+        {"not by its row's id", [](TClientsFilter &f) { f.SearchText = u"571"_qs; }, {}},
         {"contract", [](TClientsFilter &f) {
              f.SearchText = u"РОМ-"_qs;
              f.NameFilterTags = {2};

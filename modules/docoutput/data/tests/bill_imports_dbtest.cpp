@@ -156,7 +156,7 @@ TEST_F(BillImports, ADeletedDocumentCancellingAndDeletingTheFile)
                                  std::to_string(id));
     ASSERT_NE(first, second);
     // A document deleted by hand shows on its line once the file is looked at again.
-    exec(su.get(), "select bvx_bill.delete_bills(array[" + first + "]::bigint[], 0)");
+    exec(su.get(), "select bvx_bill_edit.delete_bills(array[" + first + "]::bigint[], 0)");
     const QList<TBillImports::TLine> lines = TBillImports::Lines(db.get(), id);
     // Processing a processed line changes nothing of it but reads the file again.
     TBillImports::LineAction(db.get(), TBillImports::TLineAction::Process, {lines[1].Id});

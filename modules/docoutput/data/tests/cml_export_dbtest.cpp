@@ -171,6 +171,23 @@ TEST_F(CmlExport, TheReadsGiveThePlannersSettingBack)
     EXPECT_EQ(fraction(), QStringLiteral("0.3"));
 }
 
+// A client whose addresses are a row of the street directory (kept by the row's id, as the card
+// keeps it) is exported with the address's text.
+TEST_F(CmlExport, ADirectoryAddressIsExportedAsItsText)
+{
+    const std::string row = Id("insert into addresses (custom_address) values ('ул. Лесная, д. 7') returning address_id");
+    exec(su.get(), "update clients set legal_address_str = '" + row + "', postal_address_str = '" + row
+                       + "' where export_code = 'CL-B'");
+    exec(su.get(), "update doc_types set code = 'Act' where doc_type_id = 202");
+    const TCmlResult r = BuildCml(LoadCmlData(db.get(), bills), TCmlOptions{false, false, false});
+    exec(su.get(), "delete from addresses where address_id = " + row);
+    ASSERT_EQ(r.Files.size(), 1) << r.Errors.join(u'\n').toStdString();
+    EXPECT_TRUE(Text(r.Files[0].Bytes).contains(QStringLiteral("<Контрагент Идентификатор=\"CL-B\" Наименование=\"Петров\" "
+                                                               "ОтображаемоеНаименование=\"Петров\" Адрес=\"ул. Лесная, д. 7\" "
+                                                               "ЮридическийАдрес=\"ул. Лесная, д. 7\"/>")))
+        << Text(r.Files[0].Bytes).toStdString();
+}
+
 // Each line carries its own VAT rate, whatever the installation's general rate says: a line
 // without VAT says 0, a line at the reduced rate says that rate, sums stay exact.
 TEST_F(CmlExport, EachLineSaysItsOwnVatRate)

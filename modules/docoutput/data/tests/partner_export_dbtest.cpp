@@ -185,6 +185,29 @@ TEST_F(PartnerExport, ArctelFixedValuesAndPricesWithVat)
               QStringLiteral("ARC-FIX"));
 }
 
+// A client whose legal address is a row of the street directory (kept by the row's id, as the card
+// keeps it) is written with the address's text in each kind of client file.
+TEST_F(PartnerExport, ADirectoryAddressIsWrittenAsItsText)
+{
+    const std::string row = Id("insert into addresses (custom_address) values ('ул. Лесная, д. 7') returning address_id");
+    exec(su.get(), "update clients set legal_address_str = '" + row + "' where name = 'ООО «Альфа»'");
+    exec(su.get(), "insert into operators (oper_code, name, export_doc_type_id, client_id) values ('TTK', 'ТТК', 201, null) "
+                   "on conflict (oper_code) do update set export_doc_type_id = excluded.export_doc_type_id");
+    const struct
+    {
+        TPartnerKind Kind;
+        const char *Operator;
+        int Column;
+    } kinds[] = {{TPartnerKind::Sovintel, "SOVINTEL", 3}, {TPartnerKind::Arctel, "SOVINTEL", 3}, {TPartnerKind::TTK, "TTK", 4}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.Operator + std::to_string(k.Column));
+        const QList<TPartnerFile> f = LoadPartnerFiles(db.get(), k.Kind, bills, QString::fromLatin1(k.Operator), QString());
+        ASSERT_FALSE(f.isEmpty());
+        EXPECT_EQ(f[0].Rows.value(0).value(k.Column), QStringLiteral("ул. Лесная, д. 7")) << f[0].Rows.value(0).join(u';').toStdString();
+    }
+    exec(su.get(), "delete from addresses where address_id = " + row);
+}
+
 TEST_F(PartnerExport, DocumentTypeOfTheOperatorAndItsFaults)
 {
     EXPECT_EQ(PartnerExportDocTypeId(db.get(), TPartnerKind::Sovintel, LoadPartnerOperator(db.get(), QStringLiteral("SOVINTEL"))), 201);

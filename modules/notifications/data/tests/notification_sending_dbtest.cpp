@@ -502,7 +502,7 @@ TEST_F(NotificationSending, TheClientJobSendsWhatItsStartersConfirmedAndNothingE
     EXPECT_EQ(Su("select jt_code_qty('NOTIFY_CLIENTS', 0)"), "2");
     EXPECT_EQ(Su("select jt_code_qty('NOTIFY_CLIENTS', 201)"), "2");
     EXPECT_EQ(Su("select string_agg(split_part(rec_key, '/', 1) || ':' || coalesce(phone, '-'), ',' "
-                 "order by split_part(rec_key, '/', 1)::bigint) from bvx_jobs.view_queue('NOTIFY_CLIENTS', 0, 0)"),
+                 "order by split_part(rec_key, '/', 1)::bigint) from bvx_job_queues.view_queue('NOTIFY_CLIENTS', 0, 0)"),
               S(mail) + ":a@example.org," + S(bare) + ":-");
 
     exec(su.get(), "call bvx_jobs.run('NOTIFY_CLIENTS', 0, null, false)");
@@ -520,7 +520,7 @@ TEST_F(NotificationSending, TheClientJobSendsWhatItsStartersConfirmedAndNothingE
 
     // Cleared from the console: nothing waits any more, and the marks stay.
     EXPECT_EQ(scalar(b.get(), "select bvx_notifications.queue_notify_clients()"), "1");
-    EXPECT_EQ(Su("select bvx_jobs.clear_queue('NOTIFY_CLIENTS', 0)"), "1");
+    EXPECT_EQ(Su("select bvx_job_queues.clear_queue('NOTIFY_CLIENTS', 0)"), "1");
     EXPECT_EQ(Su("select jt_code_qty('NOTIFY_CLIENTS', 0)"), "0");
     EXPECT_EQ(scalar(b.get(), "select count(*) from notification_marks where personal_id = bvx_current_personal_id()"), "1");
 

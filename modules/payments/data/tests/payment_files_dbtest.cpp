@@ -404,8 +404,8 @@ TEST_F(PaymentFiles, AClosedStatementIsNeitherProcessedAnalysedNorDeleted)
              [&] { R::MarkNonPayment(db.get(), lineId); }, [&] { R::ProcessLine(db.get(), lineId); }})
         EXPECT_TRUE(bvxtest::MessageOf(act).contains(QStringLiteral("Файл закрыт"))) << bvxtest::MessageOf(act).toStdString();
     // Nor kept as unidentified payments or cut loose from their payments.
-    for (const std::string &sql : {"select import_payments.keep_as_unknown(" + std::to_string(lineId) + ")",
-                                   "call import_payments.clear_links(" + std::to_string(lineId) + ")"}) {
+    for (const std::string &sql : {"select bvx_cashdesk.keep_as_unknown(" + std::to_string(lineId) + ")",
+                                   "call bvx_cashdesk.clear_links(" + std::to_string(lineId) + ")"}) {
         PGresult *r = PQexec(c.get(), sql.c_str());
         EXPECT_NE(std::string(PQresultErrorMessage(r)).find("Файл закрыт"), std::string::npos) << sql << ": " << PQresultErrorMessage(r);
         PQclear(r);

@@ -46,3 +46,14 @@ begin
   return v_id;
 end
 $$;
+
+-- The address of a client whose documents carry none: its address for call reports, else its EMAIL.
+create or replace function bvx_bill.client_mail_address(a_client_id bigint)
+returns varchar
+language sql stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select coalesce(nullif(btrim(get_client_param(a_client_id, 'client_email_calls_rep', 0)), ''),
+                  nullif(btrim(get_client_param(a_client_id, 'EMAIL', 0)), ''))::varchar
+$$;

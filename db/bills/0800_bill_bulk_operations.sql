@@ -60,7 +60,7 @@ begin
       perform raise_application_error(-20843, format('Группа услуг %s не входит в документ %s', a_sg_id, f.num));
     end if;
   end if;
-  v_job := bvx_make_bill.log_job();
+  v_job := bvx_bill.log_job();
 
   with src as materialized (
     select u.id, min(u.ord) ord from unnest(a_bill_ids) with ordinality u(id, ord) group by u.id),
@@ -188,7 +188,7 @@ begin
   else
     a_warning := 'Корректировочный документ не пронумерован: нет нумератора его типа';
   end if;
-  call bvx_make_bill.log(a_corr_id, '0', format('Создан корректировочный документ к документу %s',
+  call bvx_bill.log(a_corr_id, '0', format('Создан корректировочный документ к документу %s',
                                                 bvx_bill.doc_name(a_bill_id)));
 end
 $$;
@@ -222,11 +222,11 @@ begin
     else
       call bvx_numerate.numerate_obj(s.bill_id, 2, 0);
     end if;
-    call bvx_make_bill.log(s.bill_id, '0', format('Документ пронумерован: %s', bvx_bill.doc_name(s.bill_id)));
+    call bvx_bill.log(s.bill_id, '0', format('Документ пронумерован: %s', bvx_bill.doc_name(s.bill_id)));
     v_ids := v_ids || s.bill_id;
   end loop;
   if cardinality(v_ids) = 0 then
-    call bvx_make_bill.log(a_bill_id, '1', format('У документа %s нет вторичных документов', bvx_bill.doc_name(a_bill_id)));
+    call bvx_bill.log(a_bill_id, '1', format('У документа %s нет вторичных документов', bvx_bill.doc_name(a_bill_id)));
   end if;
   return v_ids;
 end
@@ -270,7 +270,7 @@ begin
   if (select bill_number from bills where bill_id = a_bill_id) is not null then
     call bvx_numerate.numerate_obj(v_id, 2, 0);
   end if;
-  call bvx_make_bill.log(v_id, '0', format('Создана замена сторнированного документа %s', bvx_bill.doc_name(a_bill_id)));
+  call bvx_bill.log(v_id, '0', format('Создана замена сторнированного документа %s', bvx_bill.doc_name(a_bill_id)));
   return array[v_id];
 end
 $$;
@@ -412,7 +412,7 @@ begin
     end if;
     if b.bill_number is not null then
       update brovix.bills set bill_number = null where bill_id = b.bill_id;
-      call bvx_make_bill.log(b.bill_id, '0', format('Сброшен номер документа %s', b.bill_number));
+      call bvx_bill.log(b.bill_id, '0', format('Сброшен номер документа %s', b.bill_number));
       v_count := v_count + 1;
     end if;
   end loop;

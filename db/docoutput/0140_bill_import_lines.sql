@@ -24,12 +24,12 @@ begin
              order by e.sort_order, e.doc_entry_id)
         into v_entries
         from doc_entries e where e.bill_id = l.bill_id and e.doc_entry_id is distinct from l.doc_entry_id;
-      perform bvx_bill.save_bill(b.bill_id, b.client_id, b.contract_id, b.service_group_id, b.service_group_ids,
+      perform bvx_bill_edit.save_bill(b.bill_id, b.client_id, b.contract_id, b.service_group_id, b.service_group_ids,
                                  b.doc_type_id, b.oper_code, b.currency, b.account_id, b.bill_group_id, b.bill_base,
                                  b.bill_number, b.remark, b.bill_date, b.begin_date, b.end_date, b.nds_usage,
                                  v_entries);
     else
-      perform bvx_bill.delete_bills(array[l.bill_id], 0);
+      perform bvx_bill_edit.delete_bills(array[l.bill_id], 0);
       if exists (select 1 from bills where bill_id = l.bill_id) then
         perform raise_application_error(-20873,
           format('Документ %s не удаляется: у него есть вторичные документы', coalesce(b.bill_number, '#' || b.bill_id)));
@@ -216,7 +216,7 @@ begin
     'total_c', v_total, 'nds_c', v_nds, 'currency', v_currency, 'rate', 1, 'value_sum', l.be_value_sum,
     'value_name', l.be_value_name, 'sort_order', coalesce(l.file_line_no, 0)));
   if v_bill is null then
-    v_bill := bvx_bill.save_bill(0, v_client, v_contract, v_group, null, v_type,
+    v_bill := bvx_bill_edit.save_bill(0, v_client, v_contract, v_group, null, v_type,
                                  coalesce(nullif(trim(l.oper_code), ''), null), v_currency, v_account,
                                  m.bill_group_id, 'Импорт: ' || (select file_name from imp_bill_files
                                                                   where imp_bill_file_id = l.imp_bill_file_id),
@@ -231,7 +231,7 @@ begin
            order by e.sort_order, e.doc_entry_id), '[]'::jsonb) || v_entries
       into v_entries
       from doc_entries e where e.bill_id = v_bill;
-    perform bvx_bill.save_bill(b.bill_id, b.client_id, b.contract_id, b.service_group_id, b.service_group_ids,
+    perform bvx_bill_edit.save_bill(b.bill_id, b.client_id, b.contract_id, b.service_group_id, b.service_group_ids,
                                b.doc_type_id, b.oper_code, b.currency, b.account_id, b.bill_group_id, b.bill_base,
                                b.bill_number, b.remark, b.bill_date, b.begin_date, b.end_date, b.nds_usage, v_entries);
   end if;

@@ -1,1 +1,0 @@
-create schema if not exists bvx_win_srv_queue;

@@ -1,1 +1,0 @@
-create schema if not exists bvx_groupops authorization brovix_owner;

@@ -1,1 +1,0 @@
-create schema if not exists bvx_agent_fees authorization brovix_owner;
