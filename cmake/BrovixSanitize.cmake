@@ -2,6 +2,25 @@
 # compiled and linked with AddressSanitizer and UndefinedBehaviorSanitizer, and ctest runs the
 # tests with the sanitizers' options below. A report of either ends the process with a failure.
 option(BROVIX_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
+
+# The suite's own layers and modules (core/, modules/) are static libraries in the normal build.
+# Under the sanitizers a test program that links them statically is 300-550 MB (the checks' code,
+# every global's redzone and descriptor), far more than the disk holds for the ~680 programs; there
+# they are shared, each on disk once. The programs' own libraries stay static: the typed bindings
+# of two programs share class names.
+set(BVX_LIBRARY_KIND STATIC)
+if(BROVIX_SANITIZE)
+  set(BVX_LIBRARY_KIND SHARED)
+endif()
+function(bvx_add_own_library name)
+  add_library(${name} ${BVX_LIBRARY_KIND} ${ARGN})
+  if(BVX_LIBRARY_KIND STREQUAL "SHARED")
+    # No <name>_EXPORTS define: nothing exports by macro. Qt's compile options already give -fPIC;
+    # the shared library's own on top would only change the command lines (and miss the cache).
+    set_target_properties(${name} PROPERTIES DEFINE_SYMBOL "" POSITION_INDEPENDENT_CODE OFF)
+  endif()
+endfunction()
+
 if(NOT BROVIX_SANITIZE)
   return()
 endif()

@@ -1,5 +1,6 @@
 // The soak's run: the sessions side by side for the set time, the checks every minute, then
 // the jobs caught up, every client billed, the final checks and the counts.
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <iostream>
@@ -183,8 +184,10 @@ void feederSession(Shared &s, int id)
         const std::string file = "soak-" + num(id) + "-" + num(++seq) + ".cdr";
         s.ledger.linesStarted += static_cast<uint64_t>(s.cfg.linesPerFile);
         const auto t0 = Clock::now();
+        const double bound = s.stats.bound("usage file loaded and rated");
         int tries = 0;
         for (;;) {
+            WaitWatch watch(s.stats.sampler, "usage file loaded and rated", c.backendPid(), bound);
             Answer a = c.run("begin");
             Answer id1 = a.outcome == Outcome::Done ? c.run("select bvx_billing.begin_load()") : std::move(a);
             Answer cp = id1.outcome == Outcome::Done
@@ -196,6 +199,7 @@ void feederSession(Shared &s, int id)
                             : std::move(cp);
             Answer cm = ld.outcome == Outcome::Done ? c.run("commit") : std::move(ld);
             const double ms = std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+            watch.done(bound > 0 && ms > bound && (cm.outcome == Outcome::Done || cm.outcome == Outcome::Refused));
             if (cm.outcome == Outcome::Retry && ++tries < 50) {
                 c.run("rollback");
                 continue;
@@ -309,6 +313,10 @@ int runSoak(const Config &cfg)
              {"client card read", 1000}, {"usage file loaded and rated", 30000}, {"job MONTH_CHARGES", 120000},
              {"job REBILL", 120000}, {"job RPERIODIC_WIRES", 120000}, {"job BILL", 180000}})
         s.stats.setBound(kind, ms);
+    // One thread on a connection of its own looks at the calls past half their bound.
+    WaitSampler sampler(suConn);
+    sampler.start();
+    s.stats.sampler = &sampler;
     const int feeders = cfg.feeders > 0 ? cfg.feeders : std::max(2, cfg.sessions / 4);
     std::cout << "bxsoak: seed " << cfg.seed << ", " << cfg.sessions << " staff sessions, " << feeders
               << " usage sessions, " << cfg.minutes << " minutes, month " << s.month.begin << ", " << cfg.clients
@@ -376,6 +384,10 @@ int runSoak(const Config &cfg)
                 {num(kClient0 + i), s.month.begin, s.month.end, s.month.billDate});
     auto inv = checkInvariants(su, s.ledger, cfg, s.month, true);
     tally(inv);
+    s.stats.sampler = nullptr;
+    sampler.stop();
+    const auto waits = sampler.overBoundWaits();
+    const auto nearWaits = sampler.nearBoundWaits();
 
     std::cout << "\nbxsoak: work done (kind: done, refused, retried, lost, faults, mean ms, max ms, bound ms)\n";
     uint64_t total = 0;
@@ -391,6 +403,21 @@ int runSoak(const Config &cfg)
             std::printf("      %llu of %llu over the bound; the longest at a load of %.1f on %u cores\n",
                         static_cast<unsigned long long>(k.over), static_cast<unsigned long long>(n), k.maxLoad,
                         std::thread::hardware_concurrency());
+        // What the slow calls waited on once past half their bound, a sample every 250 ms: those
+        // over the bound, and those that ended within it.
+        for (const auto &[label, all] : {std::pair{"over the bound", &waits}, std::pair{"near the bound", &nearWaits}}) {
+            const auto w = all->find(name);
+            if (w == all->end())
+                continue;
+            std::vector<std::pair<uint64_t, std::string>> seen;
+            for (const auto &[what, count] : w->second)
+                seen.emplace_back(count, what);
+            std::sort(seen.rbegin(), seen.rend());
+            std::printf("      %s, waited on (samples of %lld ms):\n", label,
+                        static_cast<long long>(WaitSampler::kPeriod.count()));
+            for (const auto &[count, what] : seen)
+                std::printf("      %6llu  %s\n", static_cast<unsigned long long>(count), what.c_str());
+        }
         for (const auto &[why, count] : k.refusals)
             std::printf("      refused %llu: %s\n", static_cast<unsigned long long>(count), why.c_str());
         for (const auto &f : k.faultTexts)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "pq.h"
+#include "waits.h"
 
 namespace soak {
 
@@ -60,6 +61,9 @@ public:
     std::map<std::string, KindStats> snapshot() const;
     uint64_t faults() const;
     uint64_t overBound() const;
+    double bound(const std::string &kind) const;
+    // The sampler of slow calls' waits (none: not sampled).
+    WaitSampler *sampler = nullptr;
 
 private:
     mutable std::mutex m_;

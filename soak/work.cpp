@@ -78,6 +78,13 @@ uint64_t Stats::faults() const
     return n;
 }
 
+double Stats::bound(const std::string &kind) const
+{
+    std::lock_guard l(m_);
+    const auto it = kinds_.find(kind);
+    return it == kinds_.end() ? 0 : it->second.boundMs;
+}
+
 uint64_t Stats::overBound() const
 {
     std::lock_guard l(m_);
@@ -91,10 +98,13 @@ Answer perform(Connection &c, Stats &stats, const std::string &kind, const std::
                const std::function<bool(Connection &)> &landed)
 {
     int retries = 0;
+    const double bound = stats.bound(kind);
     for (;;) {
+        WaitWatch watch(stats.sampler, kind, c.backendPid(), bound);
         const auto t0 = std::chrono::steady_clock::now();
         Answer a = c.run(sql, p);
         const double ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        watch.done(bound > 0 && ms > bound && (a.outcome == Outcome::Done || a.outcome == Outcome::Refused));
         if (a.outcome == Outcome::Retry && retries < 50) {
             ++retries;
             std::this_thread::sleep_for(std::chrono::milliseconds(5 * retries));

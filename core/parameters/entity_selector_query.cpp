@@ -641,19 +641,17 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
     // Each row of these is one row of its table (a key among the ids found): no duplicates to
     // take out, so no sort of the wide rows for it.
     case E::sceClients:
-        // The names of each client's groups (his main group's and his service groups'), made for
-        // all clients found at once rather than by a function per row.
+        // The names of each client's groups (his main group's and his service groups'), by the
+        // keys of each client found: grouping them for all found clients at once scanned every
+        // contract, client and service group.
         return QStringLiteral("select 'C', c.client_id, c.state_id%1%2, %5, "
                               "'c' || c.client_id, 'cg' || coalesce(c.client_group_id, 0), c.name, c.code, c.begin_dt, "
                               "c.end_dt, (%3)::text, gn.names::text, null::text "
-                              "from clients c left join (select x.client_id, string_agg(g.name, ', ' order by g.name) as names "
-                              "from (select cc.client_id, sg.client_group_id from client_contracts cc "
-                              "join service_groups sg on sg.contract_id = cc.contract_id "
-                              "where cc.client_id in (select client_id from client_entity_tmp) and sg.client_group_id is not null "
-                              "union select c2.client_id, c2.client_group_id from clients c2 "
-                              "where c2.client_id in (select client_id from client_entity_tmp) and c2.client_group_id is not null) x "
-                              "join client_groups g on g.client_group_id = x.client_group_id group by x.client_id) gn "
-                              "on gn.client_id = c.client_id where %4")
+                              "from clients c left join lateral (select string_agg(g.name, ', ' order by g.name) as names "
+                              "from client_groups g where g.client_group_id in (select c.client_group_id "
+                              "union select sg.client_group_id from client_contracts cc "
+                              "join service_groups sg on sg.contract_id = cc.contract_id where cc.client_id = c.client_id)) gn "
+                              "on true where %4")
             .arg(Tail, Active('C', QStringLiteral("c.client_id")), P, Where, Color('C'));
     case E::sceClientContracts:
         return QStringLiteral("select 'c', cc.contract_id, cc.contract_type_id%1%2, "
@@ -708,15 +706,17 @@ QString TEntitySelectorQuery::BuildDisplaySelect(TbuDBConnection *Conn, bool Che
             continue;
         const TSelectClientEntityInfo &I = kKinds[K];
         const QString Id = I.IdExpr(), Col = L1(I.IdColumn);
+        // The ids as one array computed once, looked up by the key's index: as "in (select ...)"
+        // over the session's table (no statistics) the planner scanned the whole kind's table.
         QString Cond;
         if (!*I.HierColumn) {
-            Cond = QStringLiteral("%1 in (select %2 from client_entity_tmp)").arg(Id, Col);
+            Cond = QStringLiteral("%1 = any (array(select %2 from client_entity_tmp))").arg(Id, Col);
         } else {
             // Every found row brings all its ancestors; union stops at a repeated id.
             const QString Tbl = Kind == E::sceClientWires ? QStringLiteral("client_wires_deps") : L1(I.Table);
-            Cond = QStringLiteral("%1 in (with recursive up(id) as (select distinct %2 from client_entity_tmp "
+            Cond = QStringLiteral("%1 = any (array(with recursive up(id) as (select distinct %2 from client_entity_tmp "
                                   "where %2 is not null union select p.%3 from %4 p join up on p.%2 = up.id "
-                                  "where p.%3 is not null) select id from up)")
+                                  "where p.%3 is not null) select id from up))")
                        .arg(Id, Col, L1(I.HierColumn), Tbl);
         }
         Parts << KindSelect(Conn, Kind, Cond, Checked);

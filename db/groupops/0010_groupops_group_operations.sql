@@ -212,7 +212,9 @@ begin
   if 'plan' = any (a_fields) and (a_table_id is null or coalesce(a_currency, '') = '') then
     perform raise_application_error(-20907, 'Выберите план');
   end if;
-  perform 1 from services s where s.service_id = any (a_ids) order by s.service_id for update;
+  -- No key changes: the rows are held against other changes only, not against the rows being
+  -- written that refer to them (rated calls, journal operations, bill lines share their key).
+  perform 1 from services s where s.service_id = any (a_ids) order by s.service_id for no key update;
   -- A plan of the wrong kind would leave the service with no plan its charges can find.
   if 'plan' = any (a_fields) then
     select s.service_id, bvx_groupops.plan_fault(s.service_type_id, sg.service_class, a_table_id, a_subtable_id)

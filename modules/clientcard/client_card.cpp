@@ -113,7 +113,15 @@ TfrmClient::TfrmClient(QWidget *AOwner, TbuDataContainer *AContainer) : TswDataF
     LoadRecord();
 }
 
-TfrmClient::~TfrmClient() = default;
+TfrmClient::~TfrmClient()
+{
+    // The base's destructor hides the form, and the focus leaving the code field would call back
+    // into this card, already gone.
+    for (QObject *sender : {static_cast<QObject *>(edCode), static_cast<QObject *>(edPrevClient),
+                            static_cast<QObject *>(PageControl)})
+        if (sender)
+            sender->disconnect(this);
+}
 
 void TfrmClient::BuildUi()
 {

@@ -28,8 +28,10 @@ TClientGroupSelectorCombo::~TClientGroupSelectorCombo()
 {
     if (FClientGroupsFrame)
         FClientGroupsFrame->Done();
-    if (FCombo)
-        FCombo->removeEventFilter(this);
+    // The selector is the combo's child: when the combo goes first, only its QObject part is left
+    // here, so the filter is removed through that (not through the QComboBox pointer).
+    if (QObject *combo = parent())
+        combo->removeEventFilter(this);
     delete FPopup.data();
 }
 
@@ -121,6 +123,7 @@ void TClientGroupSelectorCombo::ShowPopup()
         return;
     if (!FPopup) {
         FPopup = new QFrame(FCombo, Qt::Popup);
+        FPopupObject = FPopup.data();
         FPopup->setObjectName(QStringLiteral("frmClientGroupsPopup"));
         FPopup->setFrameShape(QFrame::Box);
         auto *lay = new QVBoxLayout(FPopup);
@@ -190,13 +193,13 @@ void TClientGroupSelectorCombo::ClosePopup(bool Confirmed, bool NoGroup)
 
 bool TClientGroupSelectorCombo::eventFilter(QObject *Watched, QEvent *Event)
 {
-    if (Watched == FPopup) {
+    if (Watched == FPopupObject) {
         // Escape or a click outside: closed without a choice.
         if (Event->type() == QEvent::Hide && !FClosing)
             ClosePopup(false);
         return false;
     }
-    if (Watched != FCombo)
+    if (Watched != parent()) // the combo (the filter is its child), perhaps being destroyed
         return false;
     switch (Event->type()) {
     case QEvent::MouseButtonPress:

@@ -63,6 +63,9 @@ private:
     bool FClosing = false;
     // Children of the combo box: gone with it, whichever goes first.
     QPointer<QFrame> FPopup;
+    // The popup as the filter sees it: its events while it is being destroyed are told apart
+    // without casting a half-destroyed widget to QFrame.
+    QPointer<QObject> FPopupObject;
     QPointer<TframeClientGroups> FClientGroupsFrame;
     QPointer<QPushButton> FNullRow;
 };

@@ -198,9 +198,8 @@ namespace {
 // Puts AFrame into the picker's client area.
 void Embed(TfrmTNTDialog *ADialog, QWidget *AFrame)
 {
-    auto *v = new QVBoxLayout(ADialog->ClientArea());
-    v->setContentsMargins(0, 0, 0, 0);
-    v->addWidget(AFrame);
+    // The client area has its layout already (a second one is refused and left to nobody).
+    ADialog->ClientArea()->layout()->addWidget(AFrame);
     ADialog->resize(720, 480);
 }
 

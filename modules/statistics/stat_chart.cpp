@@ -388,6 +388,9 @@ void TframeGraph::Rebuild()
             s = area;
         }
         chart->addSeries(s);
+        // The area series does not own its edge line (the chart takes only the area).
+        if (s != line)
+            line->setParent(s);
         auto *cat = new QBarCategoryAxis;
         cat->append(captions);
         if (rotate)

@@ -207,6 +207,9 @@ QChart *TframeGraph::TimeChart(bool AMarks, bool ARotate)
             series = area;
         }
         chart->addSeries(series);
+        // The area series does not own its edge line (the chart takes only the area).
+        if (series != line)
+            line->setParent(series);
         series->attachAxis(val);
         series->attachAxis(x);
     }

@@ -257,14 +257,15 @@ TfrmTariffPlan::TfrmTariffPlan(QWidget *AParent, TTPOpenMode AMode, const TTarif
         Fill(FDM2, methods, IdText(FPlan.DiscountMethodId2), QString());
         FAllCallTypes = TTariffPlanOps::TelephonyCallTypes(db);
     }
-    auto *dm1 = new QHBoxLayout;
-    dm1->addWidget(FDM1, 1);
-    dm1->addWidget(FCT1);
-    auto *dm2 = new QHBoxLayout;
-    dm2->addWidget(FDM2, 1);
-    dm2->addWidget(FCT2);
     FDM2Label = new QLabel(QStringLiteral("Метод округления значения 2:"), main);
     if (telephony) {
+        // Made only here: a row layout no form takes is nobody's and would be left behind.
+        auto *dm1 = new QHBoxLayout;
+        dm1->addWidget(FDM1, 1);
+        dm1->addWidget(FCT1);
+        auto *dm2 = new QHBoxLayout;
+        dm2->addWidget(FDM2, 1);
+        dm2->addWidget(FCT2);
         form->addRow(QStringLiteral("Метод округления значения:"), dm1);
         form->addRow(FDM2Label, dm2);
     } else {

@@ -122,6 +122,7 @@ struct TrEngine::Run
     bool PageHasData = false;
     bool BreakPending = false;
     QHash<QString, std::shared_ptr<TrDataSet>> Open;
+    QSet<QString> Opening;        // data sets whose parameters are being read
     QHash<QString, int> Row;      // current row of each open data set
     QHash<QString, int> Line;     // line number of a data band
     // Aggregate scope: the data set and rows a total runs over.
@@ -163,7 +164,20 @@ struct TrEngine::Run
             if (d.Name == Name && !d.Sql.isEmpty()) {
                 if (!E.m_runner)
                     throw EbvxException(QStringLiteral("Набор данных \"%1\": запросы шаблона здесь не выполняются").arg(Name));
-                std::shared_ptr<TrDataSet> ds(E.m_runner(d, ParamsFor(d)));
+                // A parameter taken from a field of the set itself (or of a set that takes one of
+                // this one) would open it again and again.
+                if (Opening.contains(Name))
+                    throw EbvxException(QStringLiteral("Набор данных \"%1\": его параметры ссылаются на него самого").arg(Name));
+                Opening.insert(Name);
+                QVariantMap params;
+                try {
+                    params = ParamsFor(d);
+                } catch (...) {
+                    Opening.remove(Name);
+                    throw;
+                }
+                Opening.remove(Name);
+                std::shared_ptr<TrDataSet> ds(E.m_runner(d, params));
                 Open.insert(Name, ds);
                 return ds;
             }

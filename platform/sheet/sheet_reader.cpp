@@ -13,6 +13,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 
 #include <fcntl.h>
@@ -104,6 +105,31 @@ QList<QStringList> ReadXlsHere(const QByteArray &APath, int ASheet)
     return r;
 }
 
+// A damaged file may declare the whole format's cells, which freexl allocates at once (4 GB for a
+// 5 KB file): the reading child may grow by a gigabyte at most, so such a file ends as an error.
+// A sanitizer's allocator maps its own reserve and has limits of its own: left alone there.
+void LimitGrowth()
+{
+#if defined(__SANITIZE_ADDRESS__)
+    return;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+    return;
+#endif
+#endif
+    long pages = 0;
+    if (FILE *f = fopen("/proc/self/statm", "r")) {
+        if (fscanf(f, "%ld", &pages) != 1)
+            pages = 0;
+        fclose(f);
+    }
+    if (pages <= 0)
+        return;
+    const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
+    const rlimit as{now + (rlim_t(1) << 30), now + (rlim_t(1) << 30)};
+    setrlimit(RLIMIT_AS, &as);
+}
+
 // freexl writes past its own stack buffers on some damaged files, so it reads in a child process:
 // what a hostile file breaks there ends as an error here. The child has a minute of processor
 // time; its answer is a status and the rows (0) or the message of its refusal (1).
@@ -126,6 +152,7 @@ QList<QStringList> ReadXls(const QByteArray &ABytes, int ASheet)
         close(fds[0]);
         const rlimit cpu{60, 60};
         setrlimit(RLIMIT_CPU, &cpu);
+        LimitGrowth();
         QByteArray answer;
         {
             QDataStream out(&answer, QIODevice::WriteOnly);

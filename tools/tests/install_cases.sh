@@ -11,6 +11,10 @@
 set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=$(cd "${1:?usage: install_cases.sh BUILD_DIR}" && pwd)
+if grep -q '^BROVIX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "a sanitizer build makes no packages (its libraries are shared, not packaged): not run"
+  exit 77
+fi
 [ "$(id -u)" = 0 ] || { echo "needs root (network namespaces, dpkg, a cluster as postgres): not run"; exit 77; }
 for c in ip unshare nsenter pg_createcluster openssl python3; do
   command -v $c >/dev/null || { echo "FATAL: $c is missing (tools/install-deps)"; exit 1; }

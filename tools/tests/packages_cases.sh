@@ -8,6 +8,12 @@ set -u
 here=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:?usage: packages_cases.sh BUILD_DIR [lintian]}
 mode=${2:-}
+# A sanitizer build's programs need the sanitizers' runtime and the suite's shared libraries,
+# which no package carries: packages are made from the normal build.
+if grep -q '^BROVIX_SANITIZE:BOOL=ON' "$build/CMakeCache.txt" 2>/dev/null; then
+  echo "a sanitizer build makes no packages: not run"
+  exit 77
+fi
 if [ "$mode" = lintian ] && ! command -v lintian >/dev/null; then
   echo "lintian is not installed (tools/install-deps lint): not run"
   exit 77

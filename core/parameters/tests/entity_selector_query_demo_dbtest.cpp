@@ -490,3 +490,22 @@ TEST_F(EntitySelectorQuery, ACardSavedAfterASearchCommitsItsOwnWork)
         EXPECT_EQ(Visible(), QStringLiteral("0"));
     }
 }
+
+// A found row brings the rows above it in its own kind too, and none of their other children.
+TEST_F(EntitySelectorQuery, ANestedServiceGroupFoundByNameBringsItsParentGroup)
+{
+    const QString Parent = Scalar(QStringLiteral("select min(service_group_id) from service_groups where "
+                                                 "inner_par_service_group_id is null"));
+    ASSERT_FALSE(Parent.isEmpty());
+    bvxtest::execute(*conn, QStringLiteral("insert into service_groups (service_group_id, contract_id, name, begin_dt, "
+                                           "inner_par_service_group_id) select 990000001, contract_id, 'Вложенная проба', "
+                                           "begin_dt, service_group_id from service_groups where service_group_id = %1")
+                                .arg(Parent));
+    Q.SetTarget(E::sceServiceGroups);
+    Q.NameFilterEntity = E::sceServiceGroups;
+    Q.NameText = QStringLiteral("Вложенная проба");
+    const QSet<QString> Rows = Search();
+    EXPECT_EQ(Of(Rows, 'g'), (QSet<QString>{QStringLiteral("g:990000001"), QStringLiteral("g:") + Parent}));
+    EXPECT_EQ(Of(Rows, 'c'), Expect('c', QStringLiteral("select contract_id from service_groups where service_group_id = %1")
+                                             .arg(Parent)));
+}

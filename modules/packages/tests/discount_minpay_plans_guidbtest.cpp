@@ -24,6 +24,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
@@ -503,6 +504,19 @@ TEST_F(DiscountMinPayScreens, OnlyTheDiscountPickerKeepsItsPlacement)
     EXPECT_EQ(d.size(), QSize(640, 430));
     TfrmSelectMinPaymentPlan m;
     EXPECT_NE(m.size(), QSize(640, 430));
+}
+
+// Each picker's list is laid out in its client area, which fills the dialog above the buttons.
+TEST_F(DiscountMinPayScreens, EachPickersListIsLaidOutInItsClientArea)
+{
+    TfrmSelectDiscountPlan d;
+    TfrmSelectMinPaymentPlan m;
+    const std::pair<TfrmTNTDialog *, QWidget *> cases[] = {{&d, d.frameDiscountPlans}, {&m, m.frameMinPaymentPlans}};
+    for (const auto &[dialog, frame] : cases) {
+        SCOPED_TRACE(dialog->objectName().toStdString());
+        ASSERT_TRUE(dialog->ClientArea()->layout());
+        EXPECT_GE(dialog->ClientArea()->layout()->indexOf(frame), 0);
+    }
 }
 
 TEST_F(DiscountMinPayScreens, DeleteAsksAgainWhenServicesUseThePlan)

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QAreaSeries>
 #include <QChart>
 #include <QChartView>
 #include <QComboBox>
@@ -19,6 +20,8 @@
 #include <QTemporaryDir>
 #include <QLegend>
 #include <QLegendMarker>
+#include <QLineSeries>
+#include <QPointer>
 #include <QTest>
 #include <QToolButton>
 
@@ -344,4 +347,30 @@ TEST(ChartSheet, AGroupedResultIsChartedByTheCallsOfItsGroups)
     EXPECT_EQ(g.Shown()[0].Caption, QStringLiteral("A"));
     EXPECT_DOUBLE_EQ(g.Shown()[0].Value, 5.0);
     EXPECT_DOUBLE_EQ(g.Shown()[1].Value, 1.0);
+}
+
+// An area series does not own the line of its edge: when a rebuild replaces the chart, the old
+// chart's lines go with it, on both roads (spread over time and by group alone).
+TEST(ChartSheet, ARebuiltAreaChartLeavesNoLineBehind)
+{
+    const TStatTable t = TwoZonesOverThreeDays();
+    for (const bool overTime : {true, false}) {
+        SCOPED_TRACE(overTime);
+        TframeGraph g;
+        CostByZoneOverTime(g, t);
+        if (!overTime)
+            g.cbTimeField->setCurrentIndex(0);
+        g.cbKind->setCurrentIndex(g.cbKind->findData(int(TframeGraph::gkArea)));
+        g.Rebuild();
+        QList<QPointer<QLineSeries>> lines;
+        for (QAbstractSeries *s : g.View()->chart()->series())
+            if (auto *a = qobject_cast<QAreaSeries *>(s))
+                lines << a->upperSeries();
+        ASSERT_EQ(lines.size(), overTime ? 2 : 1);
+        for (const QPointer<QLineSeries> &l : lines)
+            ASSERT_FALSE(l.isNull());
+        g.Rebuild();
+        for (const QPointer<QLineSeries> &l : lines)
+            EXPECT_TRUE(l.isNull());
+    }
 }

@@ -381,11 +381,35 @@ TEST_F(TariffMethodsTest, GroupCardWritesItsConditionsWithTheGroup)
                 "from service_tariff_methods where service_id is null and service_group_id = "
                 + sg),
               "3:1:01.07-31.12:нет,5:3:01.03-:нет");
-    // The rows written are the card's now: deleting one and saving again removes just that one.
-    f->SetCurrentRecord(b->Records()->At(0));
+}
+
+// The rows written are the card's when it opens again: deleting one and saving removes just that
+// one. (A card saves once, as OK closes it: its record is the container's no more after that.)
+TEST_F(TariffMethodsTest, AGroupCardOpenedAgainDeletesJustTheRowItDeletes)
+{
+    ShowPageOfGroups();
+    const std::string sg = std::to_string(group);
+    {
+        GroupCard card(group);
+        TframeServiceTariffMethods *f = card.Visit();
+        ASSERT_TRUE(f);
+        AddRow(f, "2026-06-01", 1, 4);
+        card.card->SaveData();
+    }
+    ASSERT_EQ(Q("select count(*) from service_tariff_methods where service_id is null and service_group_id = " + sg), "2");
+    GroupCard card(group);
+    TframeServiceTariffMethods *f = card.Visit();
+    ASSERT_TRUE(f);
+    ASSERT_EQ(f->Container()->Records()->RecordCount(), 2);
+    TswContainerBuffer *b = f->Buffer();
+    TbuRecord added = nullptr;
+    b->Locate(b->FieldByName(u"round_len"_qs), QVariant(4), added);
+    ASSERT_TRUE(added);
+    f->SetCurrentRecord(added);
     f->Container()->UserDelete(f->CurrentRecord());
     card.card->SaveData();
-    EXPECT_EQ(Q("select count(*) from service_tariff_methods where service_id is null and service_group_id = " + sg), "1");
+    EXPECT_EQ(Q("select string_agg(round_len::text, ',') from service_tariff_methods where service_id is null "
+                "and service_group_id = " + sg), "1");
 }
 
 // A new group's page starts empty; its rows are written under the group's new id.

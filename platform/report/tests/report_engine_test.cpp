@@ -500,4 +500,32 @@ TEST(ReportPrepare, QueriesTakeTypedParametersFromVariablesAndMasterRows)
     EXPECT_THROW(none.Prepare(p2), EbvxException);
 }
 
+// A data set whose parameter is a field of itself, or of a set that takes one of its own, is
+// refused with its name instead of opening it again until the stack runs out (a template the
+// fuzzer found).
+TEST(ReportPrepare, AQueryWhoseParametersComeBackToItselfIsRefused)
+{
+    for (const char *sets : {R"(<dataset name="A" params="A.y"><sql>select y from a</sql></dataset>)",
+                             R"(<dataset name="A" params="B.x"><sql>select y from a</sql></dataset>
+                                <dataset name="B" params="A.y"><sql>select x from b</sql></dataset>)"}) {
+        TrTemplate t = TrTemplate::FromXml(QStringLiteral(R"(<report name="q">%1
+          <band kind="master" name="M" height="5" dataset="A"><text x="0" y="0" w="50" h="5">[A.y]</text></band>
+        </report>)").arg(QString::fromUtf8(sets)).toUtf8());
+        TrEngine e(t);
+        int runs = 0;
+        e.SetQueryRunner([&](const TrDataSetDef &def, const QVariantMap &) -> std::unique_ptr<TrDataSet> {
+            ++runs;
+            return std::make_unique<TrMemoryDataSet>(def.Name, QStringList{"x", "y"});
+        });
+        TrPreparedPages pages;
+        try {
+            e.Prepare(pages);
+            ADD_FAILURE() << "prepared: " << sets;
+        } catch (const EbvxException &x) {
+            EXPECT_TRUE(x.Message().contains(QStringLiteral("ссылаются на него самого"))) << x.Message().toStdString();
+        }
+        EXPECT_EQ(runs, 0) << sets;
+    }
+}
+
 } // namespace

@@ -90,6 +90,16 @@ TEST(SheetReader, AnXlsClaimingTheWholeFormatKeepsNoTrailingEmptyCells)
     EXPECT_EQ(ReadSheet(damaged, 0).size(), 0);
 }
 
+// A damaged .xls declaring cells that freexl allocates at once, 4 GB for 5 KB (found by fuzzing):
+// the reading process may not grow past a gigabyte, so the file ends as the reader's error
+// instead of taking the desktop's memory.
+TEST(SheetReader, AnXlsWhoseCellsWouldTakeGigabytesEndsAsAnError)
+{
+    const QByteArray damaged = Fixture("cells_of_the_whole_format.xls");
+    ASSERT_FALSE(damaged.isEmpty());
+    EXPECT_THROW(ReadSheet(damaged, 0), EbvxException);
+}
+
 // A part of an .xlsx that declares 3.4 GB (found by fuzzing, a file of 2 KB) had that much
 // allocated and zeroed before a byte was read; the data is now taken as it inflates.
 TEST(SheetReader, ThePartSizeAZipDeclaresIsNotAllocated)
