@@ -228,6 +228,20 @@ schema_lines >"$parent/schema.after" || fatal "pg_dump of office"
 check "it changes no schema object" diff "$parent/schema.before" "$parent/schema.after"
 check "the staff session's work is still open" \
   test "$(staff_locks RowExclusiveLock "'payment_docs', 'accounts', 'clients'")" = "accounts clients payment_docs"
+# Autovacuum (or an operator's VACUUM) holds SHARE UPDATE EXCLUSIVE on the table it works on;
+# an upgrade with nothing to change never waits for it either.
+hold "do \$\$ declare t regclass; begin
+        for t in select c.oid from pg_class c join pg_namespace n on n.oid = c.relnamespace
+                  where n.nspname not in ('pg_catalog', 'information_schema', 'pg_toast') and c.relkind in ('r', 'p', 'm')
+        loop execute format('lock table %s in share update exclusive mode', t); end loop; end \$\$;"
+printf '%s\n' "select 'held';" >&7
+for i in $(seq 600); do grep -q held "$parent/hold.out" && break; sleep 0.1; done
+grep -q held "$parent/hold.out" || fatal "the vacuum-like session's locks: $(cat "$parent/hold.out")"
+"$bxdb" upgrade office >"$out" 2>&1 7>&- 8>&-
+rc=$?
+release
+check "an upgrade with nothing to change goes past a vacuum's locks" test $rc -eq 0
+[ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -10
 BROVIX_DB_SOURCES=$parent/db4 "$bxdb" upgrade office >"$out" 2>&1 8>&-
 rc=$?
 check "an upgrade stopped by a staff session's lock fails" test $rc -ne 0
@@ -301,20 +315,20 @@ chmod 755 "$parent/bin/bxMailSink" "$parent/bin/bxMailSender"
 export BROVIX_BIN=$parent/bin
 "$bxdb" load >"$out" 2>&1 || fatal "loading brovix"
 code=$(DB=brovix q "select version from brovix.schema_version")
-for i in $(seq 100); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
 check "the sender stand-in starts with the load" test "$(cat "$BROVIX_DATA/mail/sender.version" 2>/dev/null)" = "$code"
 DB=brovix q "update brovix.schema_version set version = 'an earlier one'" >"$out" 2>&1 || fatal "marking brovix older"
 rm -f "$BROVIX_DATA/mail/sender.version"
 "$bxdb" up >"$out" 2>&1
 check "bxdb up over a running cluster upgrades" grep -q "upgraded brovix" "$out"
-for i in $(seq 100); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
 check "and starts the sender again on the upgraded database" test "$(cat "$BROVIX_DATA/mail/sender.version" 2>/dev/null)" = "$code"
 DB=brovix q "update brovix.schema_version set version = 'an earlier one'" >"$out" 2>&1 || fatal "marking brovix older"
 "$bxdb" stop >"$out" 2>&1 || fatal "bxdb stop"
 rm -f "$BROVIX_DATA/mail/sender.version"
 "$bxdb" up >"$out" 2>&1
 check "bxdb up over a stopped cluster upgrades" grep -q "upgraded brovix" "$out"
-for i in $(seq 100); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
+for i in $(seq 600); do [ -s "$BROVIX_DATA/mail/sender.version" ] && break; sleep 0.1; done
 check "and starts the sender only on the upgraded database" test "$(cat "$BROVIX_DATA/mail/sender.version" 2>/dev/null)" = "$code"
 
 echo "bxdb backup: $passed passed, $failed failed"
