@@ -305,6 +305,9 @@ declare
   v_n bigint;
   f bigint[];
   q bigint[];
+  v_ids bigint[];
+  v_dts timestamp[];
+  v_files bigint[];
 begin
   if a_op not in ('mark', 'unmark', 'delete', 'call_type', 'change', 'mark_deleted', 'unmark_deleted') then
     perform raise_application_error(-20621, 'Неизвестная операция ' || coalesce(a_op, ''));
@@ -321,40 +324,37 @@ begin
   if a_op = 'change' and a_change_flags and length(a_flags) > 32 then
     perform raise_application_error(-20627, 'Флаги длиннее 32 знаков');
   end if;
-  create temp table if not exists bvx_unknown_group (unknown_id bigint, call_dt timestamp(0), file_id bigint)
-    on commit drop;
-  truncate bvx_unknown_group;
-  insert into bvx_unknown_group
-  select s.unknown_id, s.call_dt, s.file_id
+  -- The group's records as arrays, not a temporary table: nothing the caller's session names.
+  select array_agg(s.unknown_id), array_agg(s.call_dt), array_agg(s.file_id) into v_ids, v_dts, v_files
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                    a_deleted) s
    where s.group_value is not distinct from a_group_value;
-  get diagnostics v_n = row_count;
+  v_n := coalesce(array_length(v_ids, 1), 0);
   if v_n <> coalesce(a_expected, -1) then
     perform raise_application_error(-20623,
       format('В группе %s записей вместо показанных %s: обновите список', v_n, coalesce(a_expected::text, '?')));
   end if;
   if a_op = 'mark' then
-    update unknown_calls u set is_marked = 1 from bvx_unknown_group g
+    update unknown_calls u set is_marked = 1 from unnest(v_ids, v_dts) g(unknown_id, call_dt)
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   elsif a_op = 'unmark' then
-    update unknown_calls u set is_marked = 0 from bvx_unknown_group g
+    update unknown_calls u set is_marked = 0 from unnest(v_ids, v_dts) g(unknown_id, call_dt)
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   elsif a_op = 'call_type' then
-    update unknown_calls u set call_type = a_call_type from bvx_unknown_group g
+    update unknown_calls u set call_type = a_call_type from unnest(v_ids, v_dts) g(unknown_id, call_dt)
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   elsif a_op in ('mark_deleted', 'unmark_deleted') then
-    update unknown_calls u set is_deleted = case a_op when 'mark_deleted' then 1 else 0 end from bvx_unknown_group g
+    update unknown_calls u set is_deleted = case a_op when 'mark_deleted' then 1 else 0 end from unnest(v_ids, v_dts) g(unknown_id, call_dt)
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   elsif a_op = 'change' then
     update unknown_calls u
        set call_type = coalesce(a_call_type, u.call_type),
            flags = case when a_change_flags then nullif(btrim(a_flags), '') else u.flags end,
            is_marked = 1
-      from bvx_unknown_group g
+      from unnest(v_ids, v_dts) g(unknown_id, call_dt)
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   else
-    delete from unknown_calls u using bvx_unknown_group g
+    delete from unknown_calls u using unnest(v_ids, v_dts) g(unknown_id, call_dt)
      where u.unknown_id = g.unknown_id and u.call_dt = g.call_dt;
   end if;
   get diagnostics v_n = row_count;
@@ -364,11 +364,10 @@ begin
   end if;
   if a_op = 'delete' then
     select array_agg(x.file_id), array_agg(x.n) into f, q
-      from (select g.file_id, count(*) as n from bvx_unknown_group g where g.file_id is not null group by 1) x;
+      from (select g.file_id, count(*) as n from unnest(v_files) g(file_id) where g.file_id is not null group by 1) x;
     call bvx_billing.move_counts(f, array_fill('unknown'::text, array[coalesce(array_length(f, 1), 0)]),
                                  array_fill('deleted'::text, array[coalesce(array_length(f, 1), 0)]), q);
   end if;
-  truncate bvx_unknown_group;
   return v_n;
 end
 $$;
