@@ -44,6 +44,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -482,6 +483,13 @@ QDialog *TframeSimplePlans::ShowLinkedServices()
     return f;
 }
 
+void TframeSimplePlans::SetColumns(const QStringList &Labels, const QList<int> &Widths)
+{
+    FTree->setHeaderLabels(Labels);
+    for (int i = 0; i < Widths.size(); ++i)
+        FTree->setColumnWidth(i, qMax(Widths.at(i), FTree->header()->sectionSizeHint(i)));
+}
+
 void TframeSimplePlans::RefreshLinkedServices()
 {
     if (FLinkedServicesForm)
@@ -494,14 +502,10 @@ void TframeSimplePlans::RefreshLinkedServices()
 TframeDiscountPlans::TframeDiscountPlans(QObject *AOwner) : TframeSimplePlans(TDiscountMinPayRoutines::kDiscount, AOwner)
 {
     setObjectName(QStringLiteral("frameDiscountPlans"));
-    Tree()->setHeaderLabels({QStringLiteral("Название/Период действия"), QStringLiteral("Валюта"),
-                             QStringLiteral("Период расчета/Метод расчета"), QStringLiteral("Статистика/Группировка"),
-                             QStringLiteral("Примечание")});
-    Tree()->setColumnWidth(0, 260);
-    Tree()->setColumnWidth(1, 60);
-    Tree()->setColumnWidth(2, 190);
-    Tree()->setColumnWidth(3, 150);
-    Tree()->setColumnWidth(4, 120);
+    SetColumns({QStringLiteral("Название/Период действия"), QStringLiteral("Валюта"),
+                QStringLiteral("Период расчета/Метод расчета"), QStringLiteral("Статистика/Группировка"),
+                QStringLiteral("Примечание")},
+               {260, 60, 190, 150, 120});
 }
 
 void TframeDiscountPlans::LoadRows(QList<TGroupNode> &Groups, QList<TPlanNode> &Plans)
@@ -578,15 +582,9 @@ TframeMinPaymentPlans::TframeMinPaymentPlans(QObject *AOwner)
 {
     setObjectName(QStringLiteral("frameMinPaymentPlans"));
     FRightAlignedColumn = 1;
-    Tree()->setHeaderLabels({QStringLiteral("Название/Период действия"), QStringLiteral("Единиц"), QStringLiteral("Валюта"),
-                             QStringLiteral("Период расчета"), QStringLiteral("Статистика/Группировка"),
-                             QStringLiteral("Примечание")});
-    Tree()->setColumnWidth(0, 260);
-    Tree()->setColumnWidth(1, 80);
-    Tree()->setColumnWidth(2, 60);
-    Tree()->setColumnWidth(3, 100);
-    Tree()->setColumnWidth(4, 150);
-    Tree()->setColumnWidth(5, 160);
+    SetColumns({QStringLiteral("Название/Период действия"), QStringLiteral("Единиц"), QStringLiteral("Валюта"),
+                QStringLiteral("Период расчета"), QStringLiteral("Статистика/Группировка"), QStringLiteral("Примечание")},
+               {260, 80, 60, 100, 150, 160});
 }
 
 const TMinPayGroup *TframeMinPaymentPlans::RowOf(qint64 Id) const

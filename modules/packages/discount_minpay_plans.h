@@ -70,6 +70,8 @@ public:
     QString LastMessage() const { return FLastMessage; }
 
 protected:
+    // The tree's columns: each at least as wide as its caption.
+    void SetColumns(const QStringList &Labels, const QList<int> &Widths);
     struct TGroupNode
     {
         qint64 Id = 0, CategoryId = 0;

@@ -22,6 +22,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QDateEdit>
 #include <QLabel>
 #include <QLayout>
@@ -579,6 +580,11 @@ TEST_F(DiscountMinPayScreens, AnyPlanPickerShot)
         const bool ok = SelectAnyPlan(nullptr, result, Later([&](QDialog *D) {
             auto *f = static_cast<TfrmSelectAnyPlan *>(D);
             EXPECT_EQ(f->Pages->currentIndex(), c.tab);
+            // No column's caption is cut: each is at least as wide as its text.
+            for (QTreeWidget *t : {f->frameDiscountPlans->Tree(), f->frameMinPaymentPlans->Tree()})
+                for (int i = 0; i < t->columnCount(); ++i)
+                    EXPECT_GE(t->header()->sectionSize(i), t->header()->sectionSizeHint(i))
+                        << t->headerItem()->text(i).toStdString();
             if (c.type == ttDiscountPlan) {
                 EXPECT_EQ(f->frameDiscountPlans->GetDiscountGroupID(), 8191);
                 bvxtest::SaveShot(f, QStringLiteral("AnyPlanPicker"));
