@@ -1,6 +1,5 @@
 -- What the selects of the client objects compute per row: whether an object is active on a
--- date, the shown names of contracts and resources and the
--- text of a group's parameters.
+-- date, the shown names of contracts and resources and the text of a group's parameters.
 
 create schema if not exists bvx_get authorization brovix_owner;
 grant usage on schema bvx_get to brovix_staff;
