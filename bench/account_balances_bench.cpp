@@ -1,10 +1,10 @@
 // The balances of a month for 500 accounts of one client over 1,000,000 journal rows (100,000
 // quick): the query
 // of the accounts tab (the accounts select with the period columns switched on: one call of
-// bvx_acc.period_balances for all the accounts, whose plan the server keeps) against one
+// bvx_balances.period_balances for all the accounts, whose plan the server keeps) against one
 // hand-written grouped query over the same index joper (account_id, oper_dt) including the amount
 // (the planner's sequential scan is off for both, so that both read the rows through it), and the
-// same select with bvx_acc.period_balance inlined per account in a lateral join, planned anew
+// same select with bvx_balances.period_balance inlined per account in a lateral join, planned anew
 // with each run. The goal is 1.5x of the grouped query at most. The rows are
 // generated once into a database of their own (bvx_balance_bench, made from BROVIX_BENCH_DB),
 // the journal's triggers off meanwhile; the plans are printed to stderr.
@@ -46,7 +46,7 @@ select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, 
           left join clients c on c.client_id = a.client_id
           left join client_contracts cc on cc.contract_id = a.contract_id
          where 1 = 1 and a.client_id = )") + kClient + R"( offset 0) a
-  left join bvx_acc.period_balances(array(select b.account_id from accounts b where b.client_id = )" + kClient + R"(),
+  left join bvx_balances.period_balances(array(select b.account_id from accounts b where b.client_id = )" + kClient + R"(),
                                     cast($1 as timestamp), cast($2 as timestamp)) pb on pb.account_id = a.account_id)";
 
 // The same with the one-account function inlined per account.
@@ -57,7 +57,7 @@ select a.account_id, a.client_id, a.contract_id, a.account_cat, a.account_type, 
   from accounts a
   left join clients c on c.client_id = a.client_id
   left join client_contracts cc on cc.contract_id = a.contract_id
- cross join lateral bvx_acc.period_balance(a.account_id, cast($1 as timestamp), cast($2 as timestamp)) pb
+ cross join lateral bvx_balances.period_balance(a.account_id, cast($1 as timestamp), cast($2 as timestamp)) pb
  where 1 = 1 and a.client_id = )") + kClient;
 
 // The same four sums by hand: one grouped pass over the client's journal rows up to the end.
@@ -113,7 +113,7 @@ bool Prepare(QString &Host)
     // generated before the totals existed).
     if (Scalar(c.get(), std::string("select count(*) from joper_months m join accounts a on a.account_id = m.account_id "
                                     "where a.client_id = ") + kClient) == "0")
-        Exec(c.get(), std::string("select bvx_acc.refill_joper_months(array(select account_id from accounts "
+        Exec(c.get(), std::string("select bvx_balances.refill_joper_months(array(select account_id from accounts "
                                   "where client_id = ") + kClient + "))");
     Exec(c.get(), "analyze brovix.joper_months");
     // As the autovacuum leaves a settled table: the visibility map set for index-only scans. Right

@@ -140,7 +140,7 @@ bool Prepare(QString &Host)
     // The journal's month totals of the rows written with the triggers off (also for a database
     // generated before the totals existed, or whose month rows do not carry their client yet).
     if (Scalar(c.get(), std::string("select count(*) from joper_months where client_id = ") + kTabClient) == "0")
-        Exec(c.get(), std::string("select bvx_acc.refill_joper_months(array(select account_id from accounts "
+        Exec(c.get(), std::string("select bvx_balances.refill_joper_months(array(select account_id from accounts "
                                   "where client_id = ") + kTabClient + "))");
     Exec(c.get(), "vacuum analyze brovix.joper");
     // The payments of a run before were taken back: their dead rows go before this run measures.

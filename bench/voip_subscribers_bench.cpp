@@ -72,7 +72,7 @@ bool Prepare(QString &Host)
                       "case when g % 10 = 0 then -500 else 100 end from generate_series(1, " + n + ") g");
         Exec(c.get(), "alter table joper enable trigger user");
         // The journal's month rows, which its triggers keep, for the operations written without them.
-        Exec(c.get(), "select bvx_acc.refill_joper_months(array(select 940000000 + generate_series(1, " + n + ")::bigint))");
+        Exec(c.get(), "select bvx_balances.refill_joper_months(array(select 940000000 + generate_series(1, " + n + ")::bigint))");
         Exec(c.get(), "insert into zntrs_acc_qty_lmt (payment_scheme_id, account_id, on_date, qty_lmt) "
                       "values (1, null, '2026-01-01', 200), (2, null, '2026-01-01', 300) on conflict do nothing");
         Exec(c.get(), "reset role");

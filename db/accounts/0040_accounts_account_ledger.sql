@@ -1,7 +1,11 @@
 -- The ledger of the balance accounts: balances, payments and charges of a period computed from the
--- operation journal, the start balance and manual charges booked into it, joining accounts and
--- moving or deleting operations. The journal is written only by the routines below (and the
--- payment routine of the resources), each checking the caller's right.
+-- operation journal, the start balance and manual charges booked into it, joining accounts,
+-- moving or deleting operations and moving an account to another client. The journal is written
+-- only by the routines below (and the payment routine of the resources), each checking the
+-- caller's right.
+
+create schema if not exists bvx_acc authorization brovix_owner;
+grant usage on schema bvx_acc to brovix_staff;
 
 create table if not exists oper_types (
   oper_type char(1) primary key,
@@ -267,6 +271,28 @@ begin
   delete from joper where joper_id = any(a_joper_ids);
   get diagnostics v_n = row_count;
   return v_n;
+end
+$$;
+
+-- Moves an account to another client. Whether it may go is asked again under the account's
+-- lock: a payment booked after the tab looked would otherwise leave with the account.
+create or replace procedure bvx_acc.move_account(a_account_id bigint, a_client_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('move_account', 'C');
+  perform set_config('lock_timeout', '5s', true);
+  perform 1 from accounts where account_id = a_account_id for update;
+  if not found then
+    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
+  end if;
+  if exists (select 1 from joper where account_id = a_account_id
+                and (payment_doc_id is not null or bill_id is not null)) then
+    perform raise_application_error(-20577, 'Счёт имеет операции по платежам или счетам: перенос невозможен');
+  end if;
+  call trans_client_object(a_account_id, a_client_id, 3, '');
 end
 $$;
 

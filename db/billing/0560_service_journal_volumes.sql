@@ -17,7 +17,7 @@ $$;
 -- An agency fee is charged on the fee records of its service, tariff group, traffic group and
 -- period (its last day included): their number and rated volume are what the operation was
 -- charged for, the payable part being that of the records that cost something.
-create or replace procedure bvx_acc.set_agency_fee_volumes(a_soper_id bigint)
+create or replace procedure bvx_agent_fees.set_soper_volumes(a_soper_id bigint)
 language plpgsql
 as $$
 begin
@@ -39,7 +39,7 @@ returns trigger
 language plpgsql
 as $$
 begin
-  call bvx_acc.set_agency_fee_volumes(new.soper_id);
+  call bvx_agent_fees.set_soper_volumes(new.soper_id);
   return new;
 end
 $$;
@@ -53,7 +53,7 @@ declare
   r record;
 begin
   for r in select o.soper_id from agency_fees_opers o join soper s on s.soper_id = o.soper_id where s.cnt_sum is null loop
-    call bvx_acc.set_agency_fee_volumes(r.soper_id);
+    call bvx_agent_fees.set_soper_volumes(r.soper_id);
   end loop;
 end
 $$;

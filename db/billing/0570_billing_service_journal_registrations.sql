@@ -14,10 +14,14 @@ as $$
 $$;
 grant execute on function get_soper_remark(bigint) to brovix_staff;
 
+-- The service journal's routines that the screens call (the operations tab of the accounts).
+create schema if not exists bvx_soper authorization brovix_owner;
+grant usage on schema bvx_soper to brovix_staff;
+
 -- The registration period of the calls behind an operation: the first and last registration of
 -- the usage records of its service in the operation's period (from the month it starts in to
 -- its end or, without one, to the operation's date), one time when both are equal.
-create or replace function bvx_acc.soper_call_reg_period(a_soper_id bigint)
+create or replace function bvx_soper.call_reg_period(a_soper_id bigint)
 returns varchar
 language sql
 stable
@@ -32,7 +36,7 @@ as $$
                        and b.call_dt <= greatest(coalesce(o.date_to, o.oper_dt), o.oper_dt)
    where o.soper_id = a_soper_id and b.call_qty <> 0
 $$;
-grant execute on function bvx_acc.soper_call_reg_period(bigint) to brovix_staff;
+grant execute on function bvx_soper.call_reg_period(bigint) to brovix_staff;
 
 -- Deleting operations of the service journal. An operation may go when it is a test one, when
 -- its service is not priced by tariffs (accounting type 'T' or none) and no bill entry was made
@@ -40,7 +44,7 @@ grant execute on function bvx_acc.soper_call_reg_period(bigint) to brovix_staff;
 -- charged nor measured and is in no bill entry. The whole call is refused when one of the
 -- operations may not go, so that a batch is deleted entirely or not at all; the right is
 -- "delete" on soper.
-create or replace function bvx_acc.delete_soper_ops(a_soper_ids bigint[])
+create or replace function bvx_soper.delete_ops(a_soper_ids bigint[])
 returns integer
 language plpgsql
 security definer
@@ -59,7 +63,7 @@ begin
               where o.soper_id = any(a_soper_ids)
                 and not ((o.bill_entry_id is null and (not k.tariff or (o.amount = 0 and coalesce(o.value_sum, 0) = 0)))
                          or o.oper_subtype is not distinct from 't'
-                         or (k.tariff and bvx_acc.soper_call_reg_period(o.soper_id) is null))) then
+                         or (k.tariff and bvx_soper.call_reg_period(o.soper_id) is null))) then
     perform raise_application_error(-20512, 'Операция вошла в документ или по ней зарегистрированы звонки: её нельзя удалить');
   end if;
   delete from soper where soper_id = any(a_soper_ids);
@@ -67,5 +71,5 @@ begin
   return v_n;
 end
 $$;
-revoke execute on function bvx_acc.delete_soper_ops(bigint[]) from public;
-grant execute on function bvx_acc.delete_soper_ops(bigint[]) to brovix_staff;
+revoke execute on function bvx_soper.delete_ops(bigint[]) from public;
+grant execute on function bvx_soper.delete_ops(bigint[]) to brovix_staff;

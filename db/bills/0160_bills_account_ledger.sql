@@ -1,3 +1,8 @@
+-- The balances of the accounts read from the journal's month totals, and the upkeep of those
+-- totals (db/bills/0600_journal_month_totals.sql on).
+create schema if not exists bvx_balances authorization brovix_owner;
+grant usage on schema bvx_balances to brovix_staff;
+
 -- Balances of a period, as before: an operation belongs to [from, to) by its date, the balance
 -- at a moment is the sum of all operations before it, payments are the positive and charges the
 -- other operations of the period; a from after the to is the to. The sums before a month are
@@ -7,8 +12,8 @@
 --   payments = payments before to's month - payments before from's month
 --              + rows [to's month, to) - rows [from's month, from)
 --   end      = before to's month + rows [to's month, to)
--- bvx_acc.period_balances (999zzh) gives the same for many accounts at once.
-create or replace function bvx_acc.period_balance(a_account_id bigint, a_from timestamp, a_to timestamp)
+-- bvx_balances.period_balances (a later file) gives the same for many accounts at once.
+create or replace function bvx_balances.period_balance(a_account_id bigint, a_from timestamp, a_to timestamp)
 returns table (acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language sql stable
 as $$
@@ -61,7 +66,7 @@ returns numeric
 language plpgsql stable
 as $$
 begin
-  return (select p.acc_balance_end from bvx_acc.period_balance(a_account_id, null, a_dt) p);
+  return (select p.acc_balance_end from bvx_balances.period_balance(a_account_id, null, a_dt) p);
 end
 $$;
 
@@ -76,14 +81,14 @@ create or replace function get_account_payment(a_account_id bigint, a_from times
 returns numeric
 language sql stable
 as $$
-  select p.acc_payment from bvx_acc.period_balance(a_account_id, a_from, a_to) p
+  select p.acc_payment from bvx_balances.period_balance(a_account_id, a_from, a_to) p
 $$;
 
 create or replace function get_account_charge(a_account_id bigint, a_from timestamp, a_to timestamp)
 returns numeric
 language sql stable
 as $$
-  select p.acc_charge from bvx_acc.period_balance(a_account_id, a_from, a_to) p
+  select p.acc_charge from bvx_balances.period_balance(a_account_id, a_from, a_to) p
 $$;
 
 create or replace function get_account_qty_units(a_account_id bigint)

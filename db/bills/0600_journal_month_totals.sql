@@ -40,7 +40,7 @@ create index if not exists joper_months_client_ix on joper_months (client_id, mo
 revoke insert, update, delete, truncate on joper_months from brovix_staff;
 
 -- One month of one account, its account locked by the caller, without the sets of
--- bvx_acc.add_joper_months (planned for many rows, they cost more than the write). The month's
+-- bvx_balances.add_joper_months (planned for many rows, they cost more than the write). The month's
 -- own row is updated by its whole key, which stops at its one live version (a range over the
 -- later months as well would read through every dead version of the row, one per payment not
 -- yet cleaned up, under the account's lock), and the same statement tells whether later months
@@ -48,7 +48,7 @@ revoke insert, update, delete, truncate on joper_months from brovix_staff;
 -- every call would pay under the lock: called only by the definer routines of the totals (by
 -- the journal's trigger as an expression, which starts no statement of its own). Returns whether
 -- the month's row was made.
-create or replace function bvx_acc.add_joper_month(a_account bigint, a_month timestamp, a_payments numeric,
+create or replace function bvx_balances.add_joper_month(a_account bigint, a_month timestamp, a_payments numeric,
                                                    a_charges numeric, a_payments_n bigint, a_charges_n bigint)
 returns boolean
 language plpgsql
@@ -92,7 +92,7 @@ begin
   return true;
 end
 $$;
-revoke execute on function bvx_acc.add_joper_month(bigint, timestamp, numeric, numeric, bigint, bigint)
+revoke execute on function bvx_balances.add_joper_month(bigint, timestamp, numeric, numeric, bigint, bigint)
   from public, brovix_staff;
 
 -- Adds the changes of a statement to the totals: a_* are the changed months, in key order, with
@@ -103,7 +103,7 @@ revoke execute on function bvx_acc.add_joper_month(bigint, timestamp, numeric, n
 -- account's running totals at once. Each changed month and every later month of its account
 -- take the changes, so that a backdated row moves every later month. A payment file's run may put the
 -- changes off to its end (db/bills/0640_journal_upkeep_deferred.sql).
-create or replace function bvx_acc.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
+create or replace function bvx_balances.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
 returns void
 language plpgsql
@@ -129,7 +129,7 @@ begin
   perform 1 from accounts a where a.account_id = any(a_accounts) order by a.account_id for no key update;
   -- One month of one account, as a payment brings it.
   if cardinality(a_accounts) = 1 then
-    perform bvx_acc.add_joper_month(a_accounts[1], a_months[1], a_payments[1], a_charges[1], a_payments_n[1],
+    perform bvx_balances.add_joper_month(a_accounts[1], a_months[1], a_payments[1], a_charges[1], a_payments_n[1],
                                     a_charges_n[1]);
     return;
   end if;
@@ -190,7 +190,7 @@ begin
    order by 1, 2;
 end
 $$;
-revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
+revoke execute on function bvx_balances.add_joper_months(bigint[], timestamp[], numeric[], numeric[], integer[], integer[])
   from public, brovix_staff;
 
 -- The months a statement changed, with what it added to each. The balances of the rows a
@@ -199,7 +199,7 @@ revoke execute on function bvx_acc.add_joper_months(bigint[], timestamp[], numer
 -- rows follow it under the lock (the rows' removals and changes move their balances row by row
 -- in joper_balance_t). Each new row moves its account once, in the order of the rows, as a row
 -- trigger would: a watched account raises its alarms per change. A payment file's run may put
--- the move off to its end (bvx_acc.defer_balance, with the run's upkeep).
+-- the move off to its end (bvx_balances.defer_balance, with the run's upkeep).
 create or replace function bvx_joper_months()
 returns trigger
 language plpgsql
@@ -265,22 +265,22 @@ begin
       -- One row, as a payment brings it: its amount is its month's sum. The balance update
       -- locks the account, so its month row follows at once, without a lock of its own.
       update accounts a set balance = a.balance + (v_pay[1] + v_chg[1]) where a.account_id = v_acc[1];
-      v_made := bvx_acc.add_joper_month(v_acc[1], v_mon[1], v_pay[1], v_chg[1], v_pay_n[1], v_chg_n[1]);
+      v_made := bvx_balances.add_joper_month(v_acc[1], v_mon[1], v_pay[1], v_chg[1], v_pay_n[1], v_chg_n[1]);
       return null;
     elsif cardinality(v_acc) = 1 and v_pay_n[1] + v_chg_n[1] = 1 then
-      if not bvx_acc.defer_balance(v_acc[1], v_pay[1] + v_chg[1]) then
+      if not bvx_balances.defer_balance(v_acc[1], v_pay[1] + v_chg[1]) then
         update accounts a set balance = a.balance + (v_pay[1] + v_chg[1]) where a.account_id = v_acc[1];
       end if;
     else
       for r in select n.account_id, n.amount from joper_new n loop
         if v_deferred then
-          continue when bvx_acc.defer_balance(r.account_id, r.amount);
+          continue when bvx_balances.defer_balance(r.account_id, r.amount);
         end if;
         update accounts a set balance = a.balance + r.amount where a.account_id = r.account_id;
       end loop;
     end if;
   end if;
-  perform bvx_acc.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
+  perform bvx_balances.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
   return null;
 end
 $$;
@@ -301,7 +301,7 @@ revoke execute on function bvx_joper_months_truncate() from public, brovix_staff
 
 -- Recomputes the totals of the given accounts (all when null) from their journal: for the rows
 -- written while the journal's triggers were off.
-create or replace function bvx_acc.refill_joper_months(a_account_ids bigint[] default null)
+create or replace function bvx_balances.refill_joper_months(a_account_ids bigint[] default null)
 returns void
 language plpgsql
 security definer
@@ -324,11 +324,11 @@ begin
   window w as (partition by g.account_id order by g.month rows unbounded preceding);
 end
 $$;
-revoke execute on function bvx_acc.refill_joper_months(bigint[]) from public, brovix_staff;
+revoke execute on function bvx_balances.refill_joper_months(bigint[]) from public, brovix_staff;
 
 -- The totals of the rows already in the journal, with writers kept out until the triggers are on.
 lock table joper in share row exclusive mode;
-select bvx_acc.refill_joper_months();
+select bvx_balances.refill_joper_months();
 
 drop trigger if exists joper_months_ins_t on joper;
 create or replace trigger joper_months_ins_t after insert on joper

@@ -1,4 +1,4 @@
--- The period balances of many accounts in one call, as bvx_acc.period_balance gives them for
+-- The period balances of many accounts in one call, as bvx_balances.period_balance gives them for
 -- one: for the accounts tab, whose select would otherwise be planned anew with the balance
 -- query inlined for every account. A plpgsql function keeps the plan of its query. Each bound
 -- of each account is the one row of the account's latest month before it (for a period of one
@@ -7,7 +7,7 @@
 -- A period of whole months (the tab's usual month) has a form of its own: no journal, and the
 -- sums straight from the bound rows with as few numeric operations as may be, as the tab pays
 -- for each of them 500 times.
-create or replace function bvx_acc.period_balances(a_account_ids bigint[], a_from timestamp, a_to timestamp)
+create or replace function bvx_balances.period_balances(a_account_ids bigint[], a_from timestamp, a_to timestamp)
 returns table (account_id bigint, acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language plpgsql stable
 set search_path = brovix, pg_catalog, pg_temp
@@ -26,12 +26,12 @@ declare
   v_mt_prev timestamp := v_mt - interval '1 month';
 begin
   if not v_cut_f and not v_cut_t and isfinite(v_mf) and v_mt = v_mf + interval '1 month' then
-    -- One whole month, the tab's usual period: the one-account rule of bvx_acc.month_balance
+    -- One whole month, the tab's usual period: the one-account rule of bvx_balances.month_balance
     -- (a later file), which the planner inlines into this select.
     return query
     select a.id, m.acc_balance, m.acc_payment, m.acc_charge, m.acc_balance_end
       from unnest(a_account_ids) a(id)
-     cross join lateral bvx_acc.month_balance(a.id, v_mf) m;
+     cross join lateral bvx_balances.month_balance(a.id, v_mf) m;
     return;
   end if;
   if not v_cut_f and not v_cut_t then

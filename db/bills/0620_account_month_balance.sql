@@ -1,8 +1,8 @@
 -- The balances of one whole month of one account, for a select that joins it to its accounts:
 -- a plain SQL function the planner inlines, so the accounts tab reads each account's bound row
 -- in its own plan, with no call, no row store and no join of the call's rows. The month is the
--- first moment of a month; the sums are bvx_acc.period_balances' for [a_month, a_month + 1 month).
-create or replace function bvx_acc.month_balance(a_account_id bigint, a_month timestamp)
+-- first moment of a month; the sums are bvx_balances.period_balances' for [a_month, a_month + 1 month).
+create or replace function bvx_balances.month_balance(a_account_id bigint, a_month timestamp)
 returns table (acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language sql stable
 as $$

@@ -21,10 +21,10 @@ create or replace trigger accounts_client_months_t after update of client_id on 
 -- The one-whole-month balances of all of a client's month rows of that month, for the tab's
 -- select to join to the client's accounts by hash: one range of joper_months_client_ix
 -- rather than a look-up per account. An account without a row in the month is not here; its
--- balances are those of bvx_acc.month_balance, which falls back to its latest month before
+-- balances are those of bvx_balances.month_balance, which falls back to its latest month before
 -- (start and end alike, no payments, no charges). The sums are month_balance's for a row of
 -- the month itself. A plain SQL function, so the planner inlines it into the tab's select.
-create or replace function bvx_acc.client_month_balances(a_client_id bigint, a_month timestamp)
+create or replace function bvx_balances.client_month_balances(a_client_id bigint, a_month timestamp)
 returns table (account_id bigint, acc_balance numeric, acc_payment numeric, acc_charge numeric, acc_balance_end numeric)
 language sql stable
 as $$

@@ -28,7 +28,7 @@ create index if not exists account_balance_pending_ix on account_balance_pending
 revoke all on joper_deferred_runs, joper_months_pending, account_balance_pending from public, brovix_staff;
 
 -- A journal row's move of its account's balance, kept aside when the run put it off.
-create or replace function bvx_acc.defer_balance(a_account_id bigint, a_amount numeric)
+create or replace function bvx_balances.defer_balance(a_account_id bigint, a_amount numeric)
 returns boolean
 language plpgsql
 security definer
@@ -43,10 +43,10 @@ begin
   return true;
 end
 $$;
-revoke execute on function bvx_acc.defer_balance(bigint, numeric) from public, brovix_staff;
+revoke execute on function bvx_balances.defer_balance(bigint, numeric) from public, brovix_staff;
 
 -- Puts the month totals and balances off for the rest of this transaction.
-create or replace function bvx_acc.defer_journal_upkeep()
+create or replace function bvx_balances.defer_journal_upkeep()
 returns void
 language plpgsql
 security definer
@@ -57,11 +57,11 @@ begin
   perform set_config('bvx.joper_deferred', 'on', true);
 end
 $$;
-revoke execute on function bvx_acc.defer_journal_upkeep() from public, brovix_staff;
+revoke execute on function bvx_balances.defer_journal_upkeep() from public, brovix_staff;
 
 -- Adds up what was kept aside since defer_journal_upkeep and keeps the totals and balances again
 -- from now on.
-create or replace function bvx_acc.flush_journal_upkeep()
+create or replace function bvx_balances.flush_journal_upkeep()
 returns void
 language plpgsql
 security definer
@@ -94,7 +94,7 @@ begin
                  sum(g.charges_n)::integer cn
             from gone g group by 1, 2) d
    where d.p <> 0 or d.c <> 0 or d.pn <> 0 or d.cn <> 0;
-  perform bvx_acc.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
+  perform bvx_balances.add_joper_months(v_acc, v_mon, v_pay, v_chg, v_pay_n, v_chg_n);
 end
 $$;
-revoke execute on function bvx_acc.flush_journal_upkeep() from public, brovix_staff;
+revoke execute on function bvx_balances.flush_journal_upkeep() from public, brovix_staff;

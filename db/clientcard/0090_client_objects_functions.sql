@@ -1,11 +1,8 @@
 -- What the selects of the client objects compute per row: whether an object is active on a
--- date, the balances of a service group, the shown names of contracts and resources and the
--- text of a group's parameters.
+-- date, the shown names of contracts and resources and the text of a group's parameters.
 
 create schema if not exists bvx_get authorization brovix_owner;
 grant usage on schema bvx_get to brovix_staff;
-create schema if not exists bvx_acc authorization brovix_owner;
-grant usage on schema bvx_acc to brovix_staff;
 
 -- A period holds a day when it began on or before it and has not ended before it.
 create or replace function bvx_period_holds(a_begin timestamp, a_end timestamp, a_date timestamp)
@@ -109,25 +106,6 @@ begin
   end if;
   return case when (b is null or b::date <= d_to) and (e is null or e::date >= d_from) then 1 else 0 end;
 end
-$$;
-
--- The balance of a service group: the balance of its balance account (0 without one).
-create or replace function bvx_acc.get_srv_gr_balance(a_service_group_id bigint)
-returns numeric
-language sql stable
-as $$
-  select coalesce((select a.balance from service_groups sg join accounts a on a.account_id = sg.account_id
-                    where sg.service_group_id = a_service_group_id), 0)
-$$;
-
--- The balance held on the accounts of the group's resources, each account counted once.
-create or replace function bvx_acc.get_srv_gr_balance_on_accounts(a_service_group_id bigint)
-returns numeric
-language sql stable
-as $$
-  select coalesce(sum(a.balance), 0)
-    from accounts a
-   where a.account_id in (select w.account_id from client_wires w where w.service_group_id = a_service_group_id)
 $$;
 
 -- "<contract number>" or, for a sub-contract, "<main number> / <number>".

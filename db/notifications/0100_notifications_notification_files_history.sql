@@ -345,37 +345,6 @@ begin
 end
 $$;
 
--- The client's balance in a currency at a moment: the journal of its accounts in that currency.
-create or replace function bvx_acc.get_client_balance(a_client_id bigint, a_currency varchar, a_dt timestamp)
-returns numeric
-language sql stable
-as $$
-  select coalesce(sum(j.amount), 0)
-    from brovix.accounts a
-    join brovix.joper j on j.account_id = a.account_id
-   where a.client_id = a_client_id and a.currency = a_currency
-     and j.oper_dt < coalesce(a_dt, 'infinity')
-$$;
-
--- The sources of the finance program's containers that read the database: the balance of a
--- client per currency, the contract information (contracts, their groups, services, resources,
--- debt notices and the chain of linked clients) and the charges of all clients.
-
--- The client's balance in a currency at the start of a day (a_with_day 0) or at its end (1).
--- An open moment is the beginning of the journal at the start and its end at the end.
-create or replace function bvx_acc.get_client_balance(a_client_id bigint, a_currency varchar, a_dt timestamp,
-                                                      a_with_day bigint)
-returns numeric
-language sql stable
-as $$
-  select bvx_acc.get_client_balance(a_client_id, a_currency,
-           case
-             when a_dt is null then case when a_with_day = 1 then 'infinity'::timestamp else '-infinity'::timestamp end
-             when a_with_day = 1 then date_trunc('day', a_dt) + interval '1 day'
-             else date_trunc('day', a_dt)
-           end)
-$$;
-
 -- Rights: the routines' own objects, and the new tables after the objects of their names.
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, v.obj_name, v.obj_code, v.verbs, 'Клиенты'

@@ -253,28 +253,6 @@ $$;
 -- Money taken back from an account is a debit document (bvx_payments.book_debit_doc).
 drop function if exists bvx_payments.book_debit(bigint, timestamp, varchar, numeric);
 
--- Moves an account to another client. Whether it may go is asked again under the account's
--- lock: a payment booked after the tab looked would otherwise leave with the account.
-create or replace procedure bvx_acc.move_account(a_account_id bigint, a_client_id bigint)
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  perform bvx_rights.check('move_account', 'C');
-  perform set_config('lock_timeout', '5s', true);
-  perform 1 from accounts where account_id = a_account_id for update;
-  if not found then
-    perform raise_application_error(-20502, format('Балансовый счёт %s не найден в БД', a_account_id));
-  end if;
-  if exists (select 1 from joper where account_id = a_account_id
-                and (payment_doc_id is not null or bill_id is not null)) then
-    perform raise_application_error(-20577, 'Счёт имеет операции по платежам или счетам: перенос невозможен');
-  end if;
-  call trans_client_object(a_account_id, a_client_id, 3, '');
-end
-$$;
-
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Ввод платежей', 'reg_payment', 'C', 'Платежи'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'reg_payment');

@@ -379,7 +379,7 @@ begin
     return;
   end if;
   select * into v_code from payment_codes where payment_code = v_file.payment_code;
-  perform bvx_acc.defer_journal_upkeep();
+  perform bvx_balances.defer_journal_upkeep();
   insert into payment_run_rates (xact_id, nds_rate)
   values (pg_current_xact_id(), coalesce(bvx_to_int(get_global_param('payment_nds_percent'), 20), 0))
   on conflict (xact_id) do update set nds_rate = excluded.nds_rate;
@@ -395,7 +395,7 @@ begin
     call import_payments.process_line(r.payment_file_line_id, v_file, v_code, r.acc, r.found);
   end loop;
   delete from payment_run_rates where xact_id = pg_current_xact_id();
-  perform bvx_acc.flush_journal_upkeep();
+  perform bvx_balances.flush_journal_upkeep();
   call import_payments.update_err_count(a_file_id);
 end
 $$;

@@ -80,7 +80,7 @@ TEST(AccountLedger, PeriodBalancesPartitionTheJournalOnItsBounds)
                                        "acc_balance + acc_payment + acc_charge = acc_balance_end, "
                                        "get_account_balance(" + acc + ", " + c.from + "), get_account_payment(" + args
                                            + "), get_account_charge(" + args + "), get_account_balance(" + acc + ", "
-                                           + c.to + ") from bvx_acc.period_balance(" + args + ")");
+                                           + c.to + ") from bvx_balances.period_balance(" + args + ")");
         const std::string expected[] = {c.start, c.payment, c.charge, c.end};
         for (int i = 0; i < 4; ++i)
             EXPECT_EQ(std::stod(PQgetvalue(r.get(), 0, i)), std::stod(expected[i])) << c.from << " " << c.to << " " << i;

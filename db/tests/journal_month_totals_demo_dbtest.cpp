@@ -63,8 +63,8 @@ std::string mismatches(PGconn *c, const std::string &accounts)
 select coalesce(string_agg(r.account_id || ' ' || coalesce(r.f::text, '-') || '..' || coalesce(r.t::text, '-')
                            || ': ' || concat_ws('/', b.acc_balance, b.acc_payment, b.acc_charge, b.acc_balance_end)
                            || ' <> ' || concat_ws('/', r.s, r.pay, r.chg, r.e), '; '), '')
-  from r cross join lateral bvx_acc.period_balance(r.account_id, r.f, r.t) b
-  left join lateral (select m.* from bvx_acc.period_balances(array[)" + accounts + R"(], r.f, r.t) m
+  from r cross join lateral bvx_balances.period_balance(r.account_id, r.f, r.t) b
+  left join lateral (select m.* from bvx_balances.period_balances(array[)" + accounts + R"(], r.f, r.t) m
                       where m.account_id = r.account_id) s on true
  where (b.acc_balance, b.acc_payment, b.acc_charge, b.acc_balance_end) is distinct from (r.s, r.pay, r.chg, r.e)
     or (s.acc_balance, s.acc_payment, s.acc_charge, s.acc_balance_end) is distinct from (r.s, r.pay, r.chg, r.e)
@@ -123,7 +123,7 @@ TEST(JournalMonthTotals, BalanceFunctionsEqualTheJournalThroughEveryKindOfChange
     EXPECT_EQ(mismatches(su.get(), both), "");
     // The figures themselves, not only their agreement: February of account a.
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
-                               "from bvx_acc.period_balance(" + a + ", timestamp '2026-02-01', timestamp '2026-03-01')"),
+                               "from bvx_balances.period_balance(" + a + ", timestamp '2026-02-01', timestamp '2026-03-01')"),
               "320.04/75.33/-12.50/382.87");
 
     struct Change {
@@ -168,7 +168,7 @@ TEST(JournalMonthTotals, BalanceFunctionsEqualTheJournalThroughEveryKindOfChange
     exec(su.get(), "delete from joper where account_id in (" + both + ")");
     EXPECT_EQ(mismatches(su.get(), both), "");
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
-                               "from bvx_acc.period_balance(" + a + ", null, null)"),
+                               "from bvx_balances.period_balance(" + a + ", null, null)"),
               "0/0/0/0");
     exec(su.get(), "delete from accounts where account_id = " + b);
     EXPECT_EQ(scalar(su.get(), "select count(*) from joper_months where account_id = " + b), "0");
@@ -292,7 +292,7 @@ TEST(JournalMonthTotals, TwoSessionsChangingOneAccountsEarlierAndLaterMonthsKeep
     EXPECT_EQ(totalsOff(su.get()), "");
     EXPECT_EQ(mismatches(su.get(), a), "");
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
-                               "from bvx_acc.period_balances(array[" + a + "], timestamp '2026-04-01', timestamp '2026-05-01')"),
+                               "from bvx_balances.period_balances(array[" + a + "], timestamp '2026-04-01', timestamp '2026-05-01')"),
               "-10.00/7.00/-20.00/-23.00");
 }
 
@@ -322,19 +322,19 @@ select coalesce(string_agg(d.account_id || ' ' || m.m, '; '), '')
   from (values (timestamp '2026-01-01'), ('2026-02-01'), ('2026-03-01'), ('2026-04-01'), ('-infinity')) m(m)
   cross join lateral (
         select coalesce(a.account_id, p.account_id) account_id
-          from (select a.account_id, b.* from accounts a, bvx_acc.month_balance(a.account_id, m.m) b
+          from (select a.account_id, b.* from accounts a, bvx_balances.month_balance(a.account_id, m.m) b
                  where a.client_id = )" + client + R"(
                    and exists (select 1 from joper_months j where j.account_id = a.account_id and j.month = m.m)) a
-          full join bvx_acc.client_month_balances()" + client + R"(, m.m) p on p.account_id = a.account_id
+          full join bvx_balances.client_month_balances()" + client + R"(, m.m) p on p.account_id = a.account_id
          where (a.acc_balance, a.acc_payment, a.acc_charge, a.acc_balance_end)
                is distinct from (p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end)) d)");
     };
     EXPECT_EQ(off(c1) + off(c2), "");
     // b has no row in March: not among c1's March rows, and its balance is January's.
-    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_acc.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_balances.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
                                "where account_id = " + b), "0");
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
-                               "from bvx_acc.month_balance(" + b + ", timestamp '2026-03-01')"), "-30.05/0/0/-30.05");
+                               "from bvx_balances.month_balance(" + b + ", timestamp '2026-03-01')"), "-30.05/0/0/-30.05");
 
     struct Change {
         const char *what;
@@ -348,7 +348,7 @@ select coalesce(string_agg(d.account_id || ' ' || m.m, '; '), '')
          "update accounts set client_id = " + c1 + " where account_id = " + y + "; call merge_d_account_by_acc(" + y + ", " + b + ")"},
         {"accounts handed over in one statement", "update accounts set client_id = case client_id when " + c1 + " then " + c2
                                                       + " else " + c1 + " end where account_id in (" + a + ", " + b + ")"},
-        {"a refill", "select bvx_acc.refill_joper_months(array[" + a + ", " + b + "])"},
+        {"a refill", "select bvx_balances.refill_joper_months(array[" + a + ", " + b + "])"},
     };
     for (const Change &ch : changes) {
         exec(su.get(), ch.sql);
@@ -358,9 +358,9 @@ select coalesce(string_agg(d.account_id || ' ' || m.m, '; '), '')
     }
     // After the last handover a is c1's again and b c2's, with y's February charge in b.
     EXPECT_EQ(scalar(su.get(), "select concat_ws('/', acc_balance, acc_payment, acc_charge, acc_balance_end) "
-                               "from bvx_acc.client_month_balances(" + c2 + ", timestamp '2026-02-01') where account_id = " + b),
+                               "from bvx_balances.client_month_balances(" + c2 + ", timestamp '2026-02-01') where account_id = " + b),
               "-30.05/0/-1.50/-31.55");
-    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_acc.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_balances.client_month_balances(" + c1 + ", timestamp '2026-03-01') "
                                "where account_id = " + a), "1");
 }
 
@@ -399,7 +399,7 @@ TEST(JournalMonthTotals, SingleRowsIntoEarlierLaterAndNewMonthsKeepTheRunningTot
                                "2026-05 5.06 0 2 0 62.83 -13.11 4 4";
     EXPECT_EQ(scalar(su.get(), monthRows), byHand);
     EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + a), "49.72");
-    exec(su.get(), "select bvx_acc.refill_joper_months(array[" + a + "])");
+    exec(su.get(), "select bvx_balances.refill_joper_months(array[" + a + "])");
     EXPECT_EQ(scalar(su.get(), monthRows), byHand);
     EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + a), "49.72");
 }

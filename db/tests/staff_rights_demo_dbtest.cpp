@@ -329,6 +329,50 @@ TEST_F(StaffRights, ANewAccountsBalanceComesOnlyFromTheJournal)
     EXPECT_EQ(scalar(su.get(), accounts), count);
 }
 
+// The balances the screens read reach the operator from every schema that holds them; the
+// journal's month totals are written only by their triggers and the payment file's run, never by
+// a staff call.
+TEST_F(StaffRights, TheOperatorReadsTheBalancesAndCannotRewriteTheJournalsMonthTotals)
+{
+    const std::string client = scalar(su.get(), "select client_id from accounts where account_id = " + account);
+    const std::string currency = scalar(su.get(), "select currency from accounts where account_id = " + account);
+    const std::string group = scalar(su.get(), "select coalesce(min(service_group_id), 0) from service_groups");
+    const std::string soper = scalar(su.get(), "select coalesce(min(soper_id), 0) from soper");
+    const std::string reads[] = {
+        "select acc_balance_end from bvx_balances.period_balance(" + account + ", null, null)",
+        "select acc_balance_end from bvx_balances.period_balances(array[" + account + "]::bigint[], null, null)",
+        "select acc_balance || '/' || acc_balance_end from bvx_balances.month_balance(" + account
+            + ", timestamp '2026-01-01')",
+        "select count(*) from bvx_balances.client_month_balances(" + client + ", timestamp '2026-01-01')",
+        "select bvx_acc.get_client_balance(" + client + ", '" + currency + "', null)",
+        "select bvx_acc.get_client_balance(" + client + ", '" + currency + "', null, 1)",
+        "select bvx_acc.get_srv_gr_balance(" + group + ")",
+        "select bvx_acc.get_srv_gr_balance_on_accounts(" + group + ")",
+        "select coalesce(bvx_soper.call_reg_period(" + soper + "), '-')",
+    };
+    for (const std::string &sql : reads) {
+        EXPECT_EQ(scalar(op.get(), sql), scalar(su.get(), sql)) << sql;
+    }
+    // The balance read is the journal's sum, the fixture's payment included.
+    EXPECT_EQ(scalar(su.get(), "select sum(amount) = (" + reads[0] + ") from joper where account_id = " + account), "t");
+
+    const std::string totals = "select count(*) || '/' || coalesce(sum(run_payments + run_charges), 0) from joper_months";
+    const std::string refused[] = {
+        "select bvx_balances.refill_joper_months(array[" + account + "]::bigint[])",
+        "select bvx_balances.add_joper_months(array[" + account + "]::bigint[], array[timestamp '2026-01-01'], "
+        "array[1000.00], array[0.00], array[1], array[0])",
+        "select bvx_balances.add_joper_month(" + account + ", timestamp '2026-01-01', 1000.00, 0.00, 1, 0)",
+        "select bvx_balances.defer_balance(" + account + ", 1000.00)",
+        "select bvx_balances.defer_journal_upkeep()",
+        "select bvx_balances.flush_journal_upkeep()",
+    };
+    const std::string before = moneyState() + " " + scalar(su.get(), totals);
+    for (const std::string &sql : refused) {
+        EXPECT_EQ(failure(op.get(), sql).first, "42501") << sql;
+        EXPECT_EQ(moneyState() + " " + scalar(su.get(), totals), before) << sql;
+    }
+}
+
 // A direct write of the global parameters is let through after the right of the session's
 // program: a right the operators hold in the administration program only is no right in psql.
 TEST_F(StaffRights, GlobalParametersFollowTheRightOfTheSessionsProgram)

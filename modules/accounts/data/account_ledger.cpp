@@ -163,7 +163,7 @@ TAccountLedger::TPeriodBalance TAccountLedger::PeriodBalance(TbuDBConnection *AD
                                                              const QDateTime &AFrom, const QDateTime &ATo)
 {
     const QString row = ADB->Select(QStringLiteral("select concat_ws('|', acc_balance, acc_payment, acc_charge, "
-                                                   "acc_balance_end) from bvx_acc.period_balance(:1, cast(:2 as "
+                                                   "acc_balance_end) from bvx_balances.period_balance(:1, cast(:2 as "
                                                    "timestamp), cast(:3 as timestamp))"),
                                     QVariantList{AAccountId, DateOrNull(AFrom), DateOrNull(ATo)})
                             .toString();
@@ -547,7 +547,7 @@ void TAccountLedger::DropServiceLinks(TbuDBConnection *ADB, qint64 AAccountId)
 
 int TAccountLedger::DeleteServiceOperations(TbuDBConnection *ADB, const QList<qint64> &ASoperIds)
 {
-    return SelectCommitted(ADB, QStringLiteral("select bvx_acc.delete_soper_ops(cast(:1 as bigint[]))"),
+    return SelectCommitted(ADB, QStringLiteral("select bvx_soper.delete_ops(cast(:1 as bigint[]))"),
                            QVariantList{IdArray(ASoperIds)})
         .toInt();
 }

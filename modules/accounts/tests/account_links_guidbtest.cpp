@@ -494,12 +494,12 @@ TEST_F(AccountLinks, TheServiceJournalDeletesWhatMayGo)
     EXPECT_EQ(c->Records()->Count(), 1);
 
     auto admin = bvxtest::connectTestDb();
-    EXPECT_NE(bvxtest::failure(admin.get(), "select bvx_acc.delete_soper_ops(array[" + S(billed) + "]::bigint[])").second, "");
+    EXPECT_NE(bvxtest::failure(admin.get(), "select bvx_soper.delete_ops(array[" + S(billed) + "]::bigint[])").second, "");
     const qint64 other = op(tariff, "null");
     const bvxtest::StaffLogin clerk = bvxtest::createStaffLogin("soperdel", "Pw-soperdel-1", "Журналов");
     bvxtest::PGconnPtr staff = bvxtest::loginAs(clerk.role, "Pw-soperdel-1");
     ASSERT_TRUE(staff);
-    EXPECT_NE(bvxtest::failure(staff.get(), "select bvx_acc.delete_soper_ops(array[" + S(other) + "]::bigint[])").second, "")
+    EXPECT_NE(bvxtest::failure(staff.get(), "select bvx_soper.delete_ops(array[" + S(other) + "]::bigint[])").second, "")
         << "no right, no delete";
     EXPECT_NE(bvxtest::failure(staff.get(), "delete from soper where soper_id = " + S(other)).second, "");
     EXPECT_EQ(Q("select count(*) from soper where soper_id = " + S(other)), "1");
@@ -597,7 +597,7 @@ TEST_F(AccountLinks, TheServiceJournalKeepsTheOperationsOfRegisteredCalls)
         std::string list;
         for (qint64 id : ids)
             list += (list.empty() ? "" : ",") + S(id);
-        return bvxtest::failure(admin.get(), "select bvx_acc.delete_soper_ops(array[" + list + "]::bigint[])").second;
+        return bvxtest::failure(admin.get(), "select bvx_soper.delete_ops(array[" + list + "]::bigint[])").second;
     };
     EXPECT_NE(del({ops[0].Id, ops[1].Id}), "") << "a batch with one that must stay";
     EXPECT_EQ(Q("select count(*) from soper where soper_id = " + S(ops[1].Id)), "1") << "nothing of the batch went";

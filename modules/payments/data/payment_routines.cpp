@@ -195,17 +195,17 @@ QList<TPaymentRoutines::TAccountRow> TPaymentRoutines::ClientAccounts(TbuDBConne
             .arg(Clean("coalesce(a.name, a.remark, '')"), Clean("a.kname"),
                  !APeriod ? QString()
                  : oneMonth
-                     ? QStringLiteral(", case when p.account_id is null then (select f.acc_balance from bvx_acc.month_balance("
+                     ? QStringLiteral(", case when p.account_id is null then (select f.acc_balance from bvx_balances.month_balance("
                                       "a.account_id, cast(:2 as timestamp)) f) else p.acc_balance end, "
                                       "case when p.account_id is null then 0 else p.acc_payment end, "
                                       "case when p.account_id is null then 0 else p.acc_charge end, "
-                                      "case when p.account_id is null then (select f.acc_balance_end from bvx_acc.month_balance("
+                                      "case when p.account_id is null then (select f.acc_balance_end from bvx_balances.month_balance("
                                       "a.account_id, cast(:2 as timestamp)) f) else p.acc_balance_end end")
                      : QStringLiteral(", p.acc_balance, p.acc_payment, p.acc_charge, p.acc_balance_end"),
                  !APeriod   ? QString()
-                 : oneMonth ? QStringLiteral(" left join bvx_acc.client_month_balances(:1, cast(:2 as timestamp)) p "
+                 : oneMonth ? QStringLiteral(" left join bvx_balances.client_month_balances(:1, cast(:2 as timestamp)) p "
                                              "on p.account_id = a.account_id")
-                            : QStringLiteral(" left join bvx_acc.period_balances(array(select b.account_id from accounts b "
+                            : QStringLiteral(" left join bvx_balances.period_balances(array(select b.account_id from accounts b "
                                              "where b.client_id = :1%1), cast(:2 as timestamp), cast(:3 as timestamp)) p "
                                              "on p.account_id = a.account_id")
                                   .arg(oneOfCall),
