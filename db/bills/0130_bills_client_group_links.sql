@@ -1,4 +1,6 @@
 create schema if not exists bvx_contract_marks;
+-- The contract card confirms a contract's marks in the operator's own session.
+grant usage on schema bvx_contract_marks to brovix_staff;
 
 -- Tries again what one mark of the contract stands for: a contract without a number (3) is
 -- numbered by the contract numerator, a start date before the client's (5) and a number another

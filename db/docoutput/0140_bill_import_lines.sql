@@ -244,3 +244,5 @@ begin
    where imp_bill_file_line_id = a_line_id;
 end
 $$;
+-- Run for its method by the file's processing (bvx_import_bills.run_line), never called by hand.
+revoke execute on procedure bvx_imp_methods.standard(bigint) from public, brovix_staff, brovix_shell_runner, brovix_accounts;

@@ -501,6 +501,11 @@ end
 $$;
 
 revoke execute on all functions in schema bvx_sms_gateway from public;
+-- The request's pieces are the sender's routines' own; staff never call them.
+revoke execute on function bvx_sms_gateway.gateway_base(notification_process_options),
+  bvx_sms_gateway.url_encode(text),
+  bvx_sms_gateway.send_request(text, notification_process_options, text, text, text, text)
+  from brovix_staff, brovix_shell_runner, brovix_accounts;
 -- The SMS sender's own role takes the due requests and reports them, and does nothing else
 -- (db/notifications/0180_sender_roles.sql).
 

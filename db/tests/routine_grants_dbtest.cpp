@@ -68,6 +68,17 @@ TEST(RoutineGrants, NoRoutineOfOursIsCallableByPublic)
               "");
 }
 
+// A routine staff may run in a schema staff may not use is refused all the same ("permission
+// denied for schema"): the grant was meant and the schema's usage forgotten.
+TEST(RoutineGrants, RoutinesStaffMayRunAreInSchemasStaffMayUse)
+{
+    PGconnPtr c = connectTestDb();
+    EXPECT_EQ(offenders(c.get(), std::string("select p.oid::regprocedure::text ") + kOurRoutines
+                                     + " and has_function_privilege('brovix_staff', p.oid, 'execute') "
+                                       "and not has_schema_privilege('brovix_staff', n.oid, 'usage')"),
+              "");
+}
+
 TEST(RoutineGrants, RoutinesMadeAfterTheLoadStartClosed)
 {
     PGconnPtr c = connectTestDb();
