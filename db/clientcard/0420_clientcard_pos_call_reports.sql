@@ -4,7 +4,7 @@
 -- last day), a null bound is open.
 
 -- The services of a client of one service class.
-create or replace function bvx_pos_reports.client_services(a_client_id bigint, a_service_class varchar)
+create or replace function bvx_client_reports.client_services(a_client_id bigint, a_service_class varchar)
 returns table (service_id bigint, service_name varchar, service_group_name varchar, contract_name varchar,
                client_name varchar)
 language sql stable
