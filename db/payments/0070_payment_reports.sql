@@ -3,6 +3,10 @@
 create schema if not exists bvx_payment_reports authorization brovix_owner;
 grant usage on schema bvx_payment_reports to brovix_staff;
 
+-- Payments of all clients whose date (a_date_kind: 0 payment date, 1 operation date, 2 receipt
+-- date) lies in the period. Cancelled payments are listed too (the screen marks them); payments
+-- without an account (free payments) are listed with their client. The client's own contract is
+-- a join key, not a subquery per row, so that the planner's estimate stays that of the joins.
 create or replace function bvx_payment_reports.payments(
   a_from timestamp, a_to timestamp, a_date_kind bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[])

@@ -1,5 +1,7 @@
--- The finance program's reports of one client's usage: the rated calls of its telephony services
--- and its calls or traffic summed by zone.
+-- The finance program's reports of one client's usage: the rated calls of the client's telephony
+-- services, and the calls or the traffic summed by zone. Read-only functions whose options are
+-- their arguments; the period is half-open [a_from, a_to) (the caller passes the day after the
+-- last day), a null bound is open.
 create schema if not exists bvx_call_reports authorization brovix_owner;
 grant usage on schema bvx_call_reports to brovix_staff;
 

@@ -117,14 +117,9 @@ as $$
    order by c.code, a.name, a.account_id
 $$;
 
--- Payments of all clients whose date (a_date_kind: 0 payment date, 1 operation date, 2 receipt
--- date) lies in the period. Cancelled payments are listed too (the screen marks them); payments
--- without an account (free payments) are listed with their client.
---
--- The function is inlined into the caller's select; being parallel safe (with the functions it
--- calls) lets a month of a large journal be read by parallel workers like a plain select. The
--- client's own contract is a join key, not a subquery per row, so that the planner's estimate
--- stays that of the joins.
+-- The payments of all clients (bvx_payment_reports.payments) are inlined into the caller's select;
+-- the functions they call being parallel safe lets a month of a large journal be read by parallel
+-- workers like a plain select.
 alter function get_contract_by_client(bigint) parallel safe;
 alter function is_client_in_group(bigint, bigint) parallel safe;
 alter function bvx_client_reports.client_passes(bigint, bigint, bigint, bigint) parallel safe;
