@@ -53,7 +53,7 @@ $$;
 -- cost, the value and the rated value, the records with a cost above zero and all records. Both
 -- sides of a record count, as in client_calls.
 create or replace function bvx_call_reports.client_calls_by_zones(a_client_id bigint, a_from timestamp, a_to timestamp,
-                                                                 a_service_class varchar)
+                                                                  a_service_class varchar)
 returns table (zone_id bigint, zone_name varchar, currency varchar, cost numeric, total_value numeric,
                round_value numeric, payed_count bigint, all_count bigint)
 language sql stable

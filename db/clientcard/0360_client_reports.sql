@@ -6,7 +6,7 @@ grant usage on schema bvx_client_reports to brovix_staff;
 
 -- Whether a client passes the group and type filters.
 create or replace function bvx_client_reports.client_passes(a_client_id bigint, a_physical bigint,
-                                                         a_client_physical bigint, a_client_group_id bigint)
+                                                            a_client_physical bigint, a_client_group_id bigint)
 returns boolean
 language sql stable
 as $$

@@ -69,7 +69,7 @@ $$;
 
 -- A custom parameter of a notification valid on a date (the latest begin wins).
 create or replace function bvx_notifications.notification_param(a_notification_id bigint, a_param_code varchar,
-                                                       a_date timestamp default localtimestamp(0))
+                                                                a_date timestamp default localtimestamp(0))
 returns varchar
 language sql stable
 as $$

@@ -77,7 +77,7 @@ as $$
          p.total_sum, p.total_sum - p.rest_payment_sum, p.rest_payment_sum, p.account_id, p.account_name,
          p.oper_name, p.is_advance
     from bvx_payment_reports.payments(case when a_on_period = 1 then a_from end, a_to, 0::bigint,
-                                  a_client_group_id, a_physical, a_company_infos) p
+                                      a_client_group_id, a_physical, a_company_infos) p
    where p.cancel_dt is null
      and case when a_no_offsets = 1 then p.rest_payment_sum = p.total_sum else p.rest_payment_sum > 0 end
 $$;

@@ -8,8 +8,8 @@
 -- are nobody's and stay); a_prepayment = 1 dates an advance payment by the day it was last
 -- offset against a document (its accounting day), not by the day it came in.
 create or replace function bvx_payment_reports.charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
-                                              a_bill_from date, a_bill_to date, a_client_group_id bigint,
-                                              a_physical bigint, a_changer bigint, a_prepayment bigint)
+                                                       a_bill_from date, a_bill_to date, a_client_group_id bigint,
+                                                       a_physical bigint, a_changer bigint, a_prepayment bigint)
 returns table (kind smallint, client_id bigint, client_name varchar, account_id bigint, account_name varchar,
                currency varchar, bill_id bigint, charge_count_name varchar, bill_period varchar, charge_date date,
                charge_sum numeric, nds_charge_sum numeric, total_charge_sum numeric, payment_doc_id bigint,
@@ -57,7 +57,7 @@ $$;
 
 -- The report without the later options.
 create or replace function bvx_payment_reports.charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
-                                              a_client_group_id bigint)
+                                                       a_client_group_id bigint)
 returns table (kind smallint, client_id bigint, client_name varchar, account_id bigint, account_name varchar,
                currency varchar, bill_id bigint, charge_count_name varchar, bill_period varchar, charge_date date,
                charge_sum numeric, nds_charge_sum numeric, total_charge_sum numeric, payment_doc_id bigint,

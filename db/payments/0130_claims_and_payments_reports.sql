@@ -2,7 +2,7 @@
 -- period (both days included; an open end has no limit), of individuals or legal entities, of a
 -- client group. The running number counts every claim up to this one, from one window function.
 create or replace function bvx_payment_reports.claims(a_from date, a_to date, a_by_create bigint, a_physical bigint,
-                                                  a_client_group_id bigint)
+                                                      a_client_group_id bigint)
 returns table (claim_id bigint, order_num bigint, client_id bigint, client_name varchar, client_state bigint,
                client_postal_address varchar, claim_date timestamp, create_date timestamp, text varchar,
                claim_sum numeric, contract_currency varchar, state bigint, state_name varchar, claim_type_id bigint,
@@ -37,7 +37,7 @@ grant execute on function bvx_payment_reports.claims(date, date, bigint, bigint,
 -- null: on the last day only; a_to null: now), by name; with a_be_payed_only = 1 only those
 -- that ask for payment: the periodic ones, or every one while the account is in debt.
 create or replace function bvx_payment_reports.account_srv_types(a_account_id bigint, a_from timestamp, a_to timestamp,
-                                                             a_be_payed_only bigint)
+                                                                 a_be_payed_only bigint)
 returns varchar
 language sql stable parallel safe
 set search_path = brovix, oracle, pg_catalog, pg_temp

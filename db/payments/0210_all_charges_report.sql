@@ -1,8 +1,8 @@
 -- The charges of all clients and the payments onto the same accounts, in the columns of the
 -- report. A charge row is uncovered (all of it to pay) until the program distributes the payments.
 create or replace function bvx_payment_reports.all_charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
-                                                       a_bill_from date, a_bill_to date, a_client_group_id bigint,
-                                                       a_physical bigint, a_changer bigint, a_prepayment bigint)
+                                                           a_bill_from date, a_bill_to date, a_client_group_id bigint,
+                                                           a_physical bigint, a_changer bigint, a_prepayment bigint)
 returns table (client_id bigint, client_name varchar, client_name_long varchar, client_state bigint,
                charge_count_id bigint, bill_id bigint, bill_ids varchar, payment_doc_id bigint,
                charge_count_name varchar, charge_period varchar, bill_period varchar, charge_currency varchar,
@@ -19,7 +19,7 @@ as $$
          r.payment_date, r.charge_date, null::numeric, r.total_paid_sum,
          case when r.kind = 0 then r.total_charge_sum end, w.wire_name
     from bvx_payment_reports.charges(a_from, a_to, a_pay_from, a_pay_to, a_bill_from, a_bill_to, a_client_group_id, a_physical,
-                             a_changer, a_prepayment) r
+                                     a_changer, a_prepayment) r
     join clients c on c.client_id = r.client_id
     left join accounts a on a.account_id = r.account_id
     left join bvx_client_reports.first_contracts fc on fc.client_id = r.client_id
@@ -29,7 +29,7 @@ $$;
 
 -- The report without the later options.
 create or replace function bvx_payment_reports.all_charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
-                                                       a_client_group_id bigint)
+                                                           a_client_group_id bigint)
 returns table (client_id bigint, client_name varchar, client_name_long varchar, client_state bigint,
                charge_count_id bigint, bill_id bigint, bill_ids varchar, payment_doc_id bigint,
                charge_count_name varchar, charge_period varchar, bill_period varchar, charge_currency varchar,
