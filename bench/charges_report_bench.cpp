@@ -163,7 +163,7 @@ void BM_ChargesReport_PlainLibpqRows(benchmark::State &State)
                                    "select kind, client_id, client_name, account_id, account_name, currency, bill_id, "
                                    "charge_count_name, bill_period, charge_date, charge_sum, nds_charge_sum, "
                                    "total_charge_sum, payment_doc_id, payment_date, total_paid_sum, bill_ids "
-                                   "from bvx_claims.charges($1::date, $2::date, $3::date, $4::date, null)",
+                                   "from bvx_payment_reports.charges($1::date, $2::date, $3::date, $4::date, null)",
                                    4, nullptr, values, nullptr, nullptr, 0);
         if (PQresultStatus(r) != PGRES_TUPLES_OK) {
             State.SkipWithError(PQerrorMessage(c.get()));

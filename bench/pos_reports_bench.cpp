@@ -32,7 +32,7 @@ using bvxbench::Exec;
 using bvxbench::PGPtr;
 using bvxbench::Scalar;
 
-const std::string kBalances = "select * from bvx_pos_reports.client_balances('2026-03-01', '2026-04-01', 0, 0, null, null, "
+const std::string kBalances = "select * from bvx_client_reports.client_balances('2026-03-01', '2026-04-01', 0, 0, null, null, "
                               "null, null)";
 const std::string kBalancesByHand = R"(
 select a.client_id, a.currency,
@@ -42,7 +42,7 @@ select a.client_id, a.currency,
  where j.oper_dt < '2026-04-01'
  group by a.client_id, a.currency)";
 
-const std::string kPayments = "select * from bvx_pos_reports.payments('2026-03-01', '2026-04-01', 0, null, null, null)";
+const std::string kPayments = "select * from bvx_payment_reports.payments('2026-03-01', '2026-04-01', 0, null, null, null)";
 const std::string kPaymentsPlain = R"(
 select p.payment_doc_id, c.client_id, c.code, c.name, c.state_id, a.contract_id, cc.ident, p.account_id, a.name, o.name,
        a.company_info_id, p.payment_dt, p.create_dt, p.currency, p.payment_sum, p.nds_sum, p.payment_sum + p.nds_sum,

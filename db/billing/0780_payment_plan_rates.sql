@@ -2,7 +2,7 @@
 -- date: the plan's own fixed rate of that currency from its latest begin date, else the quoted
 -- rate raised by the plan's percent and kept at least at its "not below" value; the quoted rate
 -- alone when the plan names no such currency; null when no rate is known.
-create or replace function bvx_payment_plan.rate_of(a_plan_id bigint, a_from varchar, a_to varchar, a_date timestamp)
+create or replace function bvx_make_bill.plan_rate(a_plan_id bigint, a_from varchar, a_to varchar, a_date timestamp)
 returns numeric
 language plpgsql stable
 security definer

@@ -204,7 +204,7 @@ begin
    where x.service_group_id = g.service_group_id and x.doc_no = g.doc_no;
   -- Charges of another currency at the plan's rate of the day its rate date type names.
   update bvx_make_charges c
-     set amount = c.amount * bvx_payment_plan.rate_of(g.plan_id, c.currency, g.currency,
+     set amount = c.amount * bvx_make_bill.plan_rate(g.plan_id, c.currency, g.currency,
                     case g.rate_date when 'B' then coalesce(a_bill_date, localtimestamp(0))
                                      when 'E' then a_end_date else c.oper_dt end),
          currency = g.currency

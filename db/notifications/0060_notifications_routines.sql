@@ -68,8 +68,8 @@ as $$
 $$;
 
 -- A custom parameter of a notification valid on a date (the latest begin wins).
-create or replace function bvx_get.notification_param(a_notification_id bigint, a_param_code varchar,
-                                                       a_date timestamp default localtimestamp(0))
+create or replace function bvx_notifications.notification_param(a_notification_id bigint, a_param_code varchar,
+                                                                a_date timestamp default localtimestamp(0))
 returns varchar
 language sql stable
 as $$
@@ -84,7 +84,7 @@ $$;
 create or replace function bvx_fmt.notification_param(a_notification_id bigint, a_param_code varchar)
 returns varchar
 language sql stable
-as $$ select bvx_fmt.param(a_param_code, bvx_get.notification_param(a_notification_id, a_param_code)) $$;
+as $$ select bvx_fmt.param(a_param_code, bvx_notifications.notification_param(a_notification_id, a_param_code)) $$;
 
 create or replace function bvx_notifications.schedule_text(a_type bigint, a_start timestamp, a_each_type bigint,
                                                            a_each bigint, a_in_period bigint,

@@ -7,9 +7,9 @@
 -- individuals (1) or legal entities (0); a_changer: payments taken by that staff member (charges
 -- are nobody's and stay); a_prepayment = 1 dates an advance payment by the day it was last
 -- offset against a document (its accounting day), not by the day it came in.
-create or replace function bvx_claims.charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
-                                              a_bill_from date, a_bill_to date, a_client_group_id bigint,
-                                              a_physical bigint, a_changer bigint, a_prepayment bigint)
+create or replace function bvx_payment_reports.charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
+                                                       a_bill_from date, a_bill_to date, a_client_group_id bigint,
+                                                       a_physical bigint, a_changer bigint, a_prepayment bigint)
 returns table (kind smallint, client_id bigint, client_name varchar, account_id bigint, account_name varchar,
                currency varchar, bill_id bigint, charge_count_name varchar, bill_period varchar, charge_date date,
                charge_sum numeric, nds_charge_sum numeric, total_charge_sum numeric, payment_doc_id bigint,
@@ -19,7 +19,7 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   with cl as (
     select c.client_id, c.name from clients c
-     where bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     where bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
   ), pay as (
     select p.*,
            case when coalesce(a_prepayment, 0) = 1 and p.is_advance = 1
@@ -56,8 +56,8 @@ as $$
 $$;
 
 -- The report without the later options.
-create or replace function bvx_claims.charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
-                                              a_client_group_id bigint)
+create or replace function bvx_payment_reports.charges(a_from date, a_to date, a_pay_from date, a_pay_to date,
+                                                       a_client_group_id bigint)
 returns table (kind smallint, client_id bigint, client_name varchar, account_id bigint, account_name varchar,
                currency varchar, bill_id bigint, charge_count_name varchar, bill_period varchar, charge_date date,
                charge_sum numeric, nds_charge_sum numeric, total_charge_sum numeric, payment_doc_id bigint,
@@ -68,7 +68,7 @@ as $$
   select r.kind, r.client_id, r.client_name, r.account_id, r.account_name, r.currency, r.bill_id, r.charge_count_name,
          r.bill_period, r.charge_date, r.charge_sum, r.nds_charge_sum, r.total_charge_sum, r.payment_doc_id,
          r.payment_date, r.total_paid_sum, r.bill_ids
-    from bvx_claims.charges(a_from, a_to, a_pay_from, a_pay_to, null, null, a_client_group_id, null, null, 0) r
+    from bvx_payment_reports.charges(a_from, a_to, a_pay_from, a_pay_to, null, null, a_client_group_id, null, null, 0) r
 $$;
-grant execute on function bvx_claims.charges(date, date, date, date, bigint),
-  bvx_claims.charges(date, date, date, date, date, date, bigint, bigint, bigint, bigint) to brovix_staff;
+grant execute on function bvx_payment_reports.charges(date, date, date, date, bigint),
+  bvx_payment_reports.charges(date, date, date, date, date, date, bigint, bigint, bigint, bigint) to brovix_staff;

@@ -7,6 +7,11 @@
 -- individuals, 0 legal entities, null: any), a_company_infos (branches; null or empty: any).
 -- Periods are half-open: [a_from, a_to) with the caller passing the day after the last day; a
 -- null bound is open. Money is numeric throughout.
+--
+-- The reports read the rows of their modules, so each module keeps its own in a schema of its
+-- reports (bvx_client_reports, bvx_bill_reports, bvx_payment_reports, bvx_call_reports,
+-- bvx_notification_reports); this one holds what they share: the buckets of the periods, the
+-- calculation mode of debts and the parameters of a site's report views.
 
 create schema if not exists bvx_pos_reports;
 grant usage on schema bvx_pos_reports to brovix_staff;

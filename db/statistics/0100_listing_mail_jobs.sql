@@ -6,7 +6,7 @@
 -- is the text listing drawn into PDF pages ('listing' task).
 -- A periodic row moves on to its next period; a one-off row goes. A group without an address, or
 -- a report-template listing without a template, keeps its row with the reason.
-create or replace procedure bvx_billing.job_cl_sendmail(a_company_id bigint, a_aux_args varchar)
+create or replace procedure bvx_listing.job_cl_sendmail(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
 declare
@@ -112,5 +112,5 @@ values ('FUNKNOWN', 'bvx_billing.job_funknown'),
        ('RELOAD_STAT_NF', 'bvx_billing.job_reload_stat'),
        ('RELOAD_K4', 'bvx_billing.job_reload_k4'),
        ('BL_SENDMAIL', 'bvx_billing.job_bl_sendmail'),
-       ('CL_SENDMAIL', 'bvx_billing.job_cl_sendmail')
+       ('CL_SENDMAIL', 'bvx_listing.job_cl_sendmail')
 on conflict (jt_code) do update set routine_name = excluded.routine_name;

@@ -61,10 +61,10 @@ TEST(BindingListSources, EachSourceGivesItsRowsOverTheDemoData)
          "АО «Альфа-Строй»"},
         // A charge of November with its VAT, all of it still to pay, and the two payments onto the
         // same account in the payment period.
-        {"bvx_pos_reports.all_charges",
+        {"bvx_payment_reports.all_charges",
          "select string_agg(concat_ws('|', client_name, charge_count_name, charge_period, bill_period, charge_currency, "
          "charge_sum, nds_charge_sum, total_charge_sum, rest_sum, payment_date, total_paid_sum), ';') "
-         "from bvx_pos_reports.all_charges('2026-11-01', '2026-11-30', '2026-10-01', '2026-11-30', null) "
+         "from bvx_payment_reports.all_charges('2026-11-01', '2026-11-30', '2026-10-01', '2026-11-30', null) "
          "where client_id = (select client_id from clients where export_code = 'EX-2021') and charge_count_id = "
          "(select account_id from bills where bill_number = 'Б-000212')",
          "Альфа-Строй|Б-000212|01.11.2026 - 30.11.2026|01.10.2026-31.10.2026|RUB|375.00|75.00|450|450;"
@@ -74,8 +74,8 @@ TEST(BindingListSources, EachSourceGivesItsRowsOverTheDemoData)
         {"pincodes",
          "select string_agg(name || '=' || pincode, ';' order by name) from pincodes where gen_log_id = 6801",
          "100001=********;100002=********;100003=********;100004=********;100005=********"},
-        {"bvx_pos_reports.all_charges without bounds",
-         "select charge_period from bvx_pos_reports.all_charges(null, null, null, null, null) limit 1", "-"},
+        {"bvx_payment_reports.all_charges without bounds",
+         "select charge_period from bvx_payment_reports.all_charges(null, null, null, null, null) limit 1", "-"},
     };
     for (const TCase &t : cases) {
         SCOPED_TRACE(t.Source);
@@ -106,12 +106,12 @@ TEST(BindingListSources, TheClientBalanceCountsTheWholeLastDayAndOpenBounds)
                   "(" + eur + ", 'I', '2026-11-15 12:00:00', 7, 7)");
     const auto balance = [&](const std::string &from, const std::string &to) {
         return scalar(c.get(), "select string_agg(concat_ws('|', currency, b_cur, b_beg, b_end), ';' order by currency) "
-                               "from bvx_pos_reports.client_balance(" + client + ", " + from + ", " + to + ")");
+                               "from bvx_notification_reports.client_balance(" + client + ", " + from + ", " + to + ")");
     };
     EXPECT_EQ(balance("'2026-11-01'", "'2026-11-30'"), "RUB|99.89|100.01|99.89;USD|5|0|5");
     EXPECT_EQ(balance("'2026-11-01 15:30'", "'2026-11-29'"), "RUB|99.89|100.01|99.99;USD|5|0|5");
     EXPECT_EQ(balance("null", "null"), "RUB|99.89|0|1099.89;USD|5|0|5");
-    EXPECT_EQ(scalar(c.get(), "select count(*) from bvx_pos_reports.client_balance(null, null, null)"), "0");
+    EXPECT_EQ(scalar(c.get(), "select count(*) from bvx_notification_reports.client_balance(null, null, null)"), "0");
 }
 
 // Two clients that name each other as predecessor have no first client: the chain is read from

@@ -28,7 +28,7 @@ const char *const kShown = "select bvx_fmt.address(:a, null, 0, 1, 1)";
 const TReader kReaders[] = {
     {"the claims of bxPos",
      "insert into client_claims (client_id, text) select min(client_id), 'Долг' from clients returning client_id",
-     "select min(client_postal_address) from bvx_pos_reports.claims(null, null, 0, null, null) where client_id = :c", kPrinted},
+     "select min(client_postal_address) from bvx_payment_reports.claims(null, null, 0, null, null) where client_id = :c", kPrinted},
     {"a returned act found by its id",
      "update bills set doc_type_id = (select doc_type_id from doc_types where code = 'ACT')"
      " where bill_id = (select min(bill_id) from bills) returning client_id",

@@ -95,7 +95,7 @@ TEST_F(PosBindingListSources, EachContainerReadsItsSourceWithItsCallersBindings)
             {u"end_dt"_qs, QDateTime(QDate(2026, 11, 30), QTime())}});
     EXPECT_EQ(Rows(dm->client_balance, {u"currency"_qs, u"b_beg"_qs, u"b_end"_qs}),
               Sql("select string_agg(concat_ws('|', currency, trim_scale(b_beg), trim_scale(b_end)), ';' order by currency) "
-                  "from bvx_pos_reports.client_balance(" + std::to_string(client) + ", '2026-11-01', '2026-11-30')"));
+                  "from bvx_notification_reports.client_balance(" + std::to_string(client) + ", '2026-11-01', '2026-11-30')"));
     EXPECT_GT(dm->client_balance->Records()->Count(), 0);
 
     Select(dm->client_contract_info, QStringLiteral("client_id=%1").arg(client), QString(), {});
@@ -125,7 +125,7 @@ TEST_F(PosBindingListSources, EachContainerReadsItsSourceWithItsCallersBindings)
             {u"client_group_id"_qs, QVariant()}, {u"physical"_qs, QVariant()}, {u"changer"_qs, QVariant()},
             {u"prepayment"_qs, qint64(0)}});
     EXPECT_EQ(std::to_string(dm->all_charges->Records()->Count()),
-              Sql("select count(*) from bvx_pos_reports.all_charges('2026-11-01', '2026-11-30', '2026-10-01', '2026-11-30', null)"));
+              Sql("select count(*) from bvx_payment_reports.all_charges('2026-11-01', '2026-11-30', '2026-10-01', '2026-11-30', null)"));
     EXPECT_GT(dm->all_charges->Records()->Count(), 0);
 }
 

@@ -385,7 +385,7 @@ TEST_F(PosReportsWindow, TheCallsReportsFollowTheMainWindowsClientAndTotalTheirC
     window->GoToClient(demo);
     EXPECT_EQ(f->ClientID(), demo);
     EXPECT_EQ(f->Container()->Records()->Count(),
-              std::stoi(scalar(c.get(), "select count(*) from bvx_pos_reports.client_calls(" + S(demo) + ", '2027-03-01', '2027-04-01')")));
+              std::stoi(scalar(c.get(), "select count(*) from bvx_call_reports.client_calls(" + S(demo) + ", '2027-03-01', '2027-04-01')")));
     exec(c.get(), "delete from billing_calls where service_id = " + S(service));
     exec(c.get(), "delete from services where service_id = " + S(service));
     exec(c.get(), "delete from service_groups where service_group_id = " + S(group));

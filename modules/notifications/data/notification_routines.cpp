@@ -353,7 +353,7 @@ QString TNotificationRoutines::FilterCondition(TbuDataContainer *AList, const TN
                          || AFilter.NotificationType == u"PERSONAL_ACCOUNT";
     if ((AFilter.Object == noClient || AFilter.Object == noAccount) && sbbType && AFilter.SendByBalance.isValid()) {
         b->Add(ftuInt64, u"send_by_balance"_qs, btIn)->SetAsVariant(AFilter.SendByBalance);
-        parts << u"cast(bvx_get.notification_param(n.notification_id, 'NTF_SEND_BY_BALANCE', localtimestamp(0)) as bigint) = :send_by_balance"_qs;
+        parts << u"cast(bvx_notifications.notification_param(n.notification_id, 'NTF_SEND_BY_BALANCE', localtimestamp(0)) as bigint) = :send_by_balance"_qs;
     }
     if (!AFilter.Subscribers && AFilter.ClientPhysical >= 0) {
         b->Add(ftuInt64, u"is_physical"_qs, btIn)->SetAsVariant(Id(AFilter.ClientPhysical));

@@ -62,7 +62,7 @@ QList<TChargeRow> TChargesReport::Load(TbuDBConnection *ADB, const QDate &AFrom,
                        "to_char(charge_date, 'YYYY-MM-DD'), charge_sum::text, nds_charge_sum::text, total_charge_sum::text, "
                        "coalesce(payment_doc_id, 0), to_char(payment_date, 'YYYY-MM-DD'), total_paid_sum::text, "
                        "coalesce(bill_ids, '') "
-                       "from bvx_claims.charges(cast(:1 as date), cast(:2 as date), cast(:3 as date), cast(:4 as date), :5)"),
+                       "from bvx_payment_reports.charges(cast(:1 as date), cast(:2 as date), cast(:3 as date), cast(:4 as date), :5)"),
         TbuDBQueryOptions(),
         QVariantList{DateOrNull(AFrom), DateOrNull(ATo), DateOrNull(APayFrom), DateOrNull(APayTo),
                      AGroup > 0 ? QVariant(AGroup) : QVariant(QMetaType(QMetaType::LongLong))});

@@ -332,7 +332,7 @@ QList<qint64> TClaims::CreateClaims(TbuDBConnection *ADB, const QList<qint64> &A
 QList<qint64> TClaims::CreateNotifications(TbuDBConnection *ADB, const QList<qint64> &AClientIds)
 {
     return OwnUnit(ADB, [&] {
-        return IdList(ADB->Select(QStringLiteral("select bvx_claims.create_notifications(cast(:1 as bigint[]))::text"),
+        return IdList(ADB->Select(QStringLiteral("select bvx_notifications.create_debt_notifications(cast(:1 as bigint[]))::text"),
                                   QVariantList{IdArray(AClientIds)})
                           .toString());
     });

@@ -1,6 +1,6 @@
 #pragma once
 // The finance program's reports over all clients: the kinds, their containers and captions, the
-// options of a run as bind values of the kind's database function (db bvx_pos_reports), the
+// options of a run as bind values of the kind's database function (db: the modules' report schemas, bvx_*_reports), the
 // read of a report inside a savepoint, exact totals per currency, and the calculation mode of
 // debts that all users share.
 

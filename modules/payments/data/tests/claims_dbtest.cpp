@@ -243,7 +243,7 @@ TEST_F(Claims, ASendIsRecordedOnlyWhenTheMailWasDelivered)
                 "from claims_history where history_id = " + S(h[1].HistoryId)),
               "Оплатим до конца месяца:true");
     // The list of all clients' claims names the last send and the reply.
-    EXPECT_EQ(Q("select last_reply || ':' || (last_send is not null)::text from bvx_pos_reports.claims('2026-12-15', '2026-12-15', 0, "
+    EXPECT_EQ(Q("select last_reply || ':' || (last_send is not null)::text from bvx_payment_reports.claims('2026-12-15', '2026-12-15', 0, "
                 "null, null) where claim_id = " + S(claim)),
               "Оплатим до конца месяца:true");
 }

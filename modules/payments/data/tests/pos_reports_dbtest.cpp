@@ -101,10 +101,10 @@ TEST_F(PosReports, PaymentsByPeriodsPutEachDocumentIntoOneBucketByItsBeginDate)
 
     const std::string row = Q("select timely_sum || ' ' || shor_term_sum || ' ' || long_term_sum || ' ' || timely_bill_period || ' ' "
                               "|| shor_term_period || ' ' || long_term_period "
-                              "from bvx_pos_reports.payments_by_periods('2027-03-01', '2027-03-31', null, null) where client_id = "
+                              "from bvx_payment_reports.payments_by_periods('2027-03-01', '2027-03-31', null, null) where client_id = "
                               + S(client));
     EXPECT_EQ(row, "3.03 28.28 96.96 01.02.2027-31.03.2027 01.11.2026-31.01.2027 -31.10.2026");
-    EXPECT_EQ(Q("select sum(timely_sum + shor_term_sum + long_term_sum) from bvx_pos_reports.payments_by_periods("
+    EXPECT_EQ(Q("select sum(timely_sum + shor_term_sum + long_term_sum) from bvx_payment_reports.payments_by_periods("
                 "'2027-03-01', '2027-03-31', null, null) where client_id = " + S(client)),
               "128.27");
 }
@@ -121,7 +121,7 @@ TEST_F(PosReports, DebtsByPeriodsTakeTheThreeMonthsBeforeTheEndMonthByBeginDate)
     Bill("2026-12-31", "2027-01-05", "888");         // before the three months
     const auto row = [&](int AMode, int ACalc) {
         return Q("select fst_month_debt_sum || ' ' || snd_month_debt_sum || ' ' || trd_month_debt_summ || ' ' || total_debt_sum "
-                 "|| ' ' || total_sum || ' ' || balance_sum || ' ' || fst_month_bill_period from bvx_pos_reports.debts_by_periods("
+                 "|| ' ' || total_sum || ' ' || balance_sum || ' ' || fst_month_bill_period from bvx_bill_reports.debts_by_periods("
                  "'2027-04-15', " + std::to_string(AMode) + ", " + std::to_string(ACalc) + ", null, null) where client_id = "
                  + S(client));
     };
@@ -134,7 +134,7 @@ TEST_F(PosReports, DebtsByPeriodsTakeTheThreeMonthsBeforeTheEndMonthByBeginDate)
     // A contract that owes nothing in the three months is not listed, whatever its balance.
     exec(c.get(), "update bills set payed_sum = total_sum where client_id = " + S(client)
                       + " and begin_date >= '2027-01-01' and begin_date < '2027-04-01'");
-    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.debts_by_periods('2027-04-15', 0, 0, null, null) where client_id = "
+    EXPECT_EQ(Q("select count(*) from bvx_bill_reports.debts_by_periods('2027-04-15', 0, 0, null, null) where client_id = "
                 + S(client)),
               "0");
 }
@@ -152,7 +152,7 @@ TEST_F(PosReports, BalancesAreTheJournalBeforeTheStartOfTheFirstAndOfTheNextDay)
 
     const auto rows = [&](int AByContracts, int AShowNull) {
         return Q("select string_agg(coalesce(contract_name, '-') || ' ' || currency || ' ' || balance_beg || ' ' || balance_end, "
-                 "'; ' order by contract_name, currency) from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', "
+                 "'; ' order by contract_name, currency) from bvx_client_reports.client_balances('2027-05-01', '2027-06-01', "
                  + std::to_string(AByContracts) + ", " + std::to_string(AShowNull) + ", null, null, null, null) where client_id = "
                  + S(client));
     };
@@ -160,22 +160,22 @@ TEST_F(PosReports, BalancesAreTheJournalBeforeTheStartOfTheFirstAndOfTheNextDay)
     // By contracts the account without a contract keeps its money in a row of its own.
     EXPECT_EQ(rows(1, 0), "(без договора) RUB 0 0.5; ОТЧ-Д1 RUB 100 123");
     // Null balances: every allowed currency of the client.
-    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', 0, 1, null, null, null, null) "
+    EXPECT_EQ(Q("select count(*) from bvx_client_reports.client_balances('2027-05-01', '2027-06-01', 0, 1, null, null, null, null) "
                 "where client_id = " + S(client)),
               Q("select count(*) from currencies where allowed = 1"));
     // The report agrees with one grouping of the journal over every client.
-    EXPECT_EQ(Q("select count(*) from (select client_id, currency, balance_beg, balance_end from bvx_pos_reports.client_balances("
+    EXPECT_EQ(Q("select count(*) from (select client_id, currency, balance_beg, balance_end from bvx_client_reports.client_balances("
                 "'2027-05-01', '2027-06-01', 0, 0, null, null, null, null) except "
                 "select a.client_id, a.currency, sum(j.amount) filter (where j.oper_dt < '2027-05-01'), sum(j.amount) "
                 "from joper j join accounts a using (account_id) where j.oper_dt < '2027-06-01' group by 1, 2) d"),
               "0");
     // Filters: the type of client and the account types.
-    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', 0, 0, null, 0, null, null) "
+    EXPECT_EQ(Q("select count(*) from bvx_client_reports.client_balances('2027-05-01', '2027-06-01', 0, 0, null, 0, null, null) "
                 "where client_id = " + S(client)),
               "0");
     exec(c.get(), "insert into account_types (account_type, name) values ('q', 'Отчётный') on conflict do nothing");
     exec(c.get(), "update accounts set account_type = 'q' where account_id = " + S(loose));
-    EXPECT_EQ(Q("select balance_end from bvx_pos_reports.client_balances('2027-05-01', '2027-06-01', 0, 0, null, null, "
+    EXPECT_EQ(Q("select balance_end from bvx_client_reports.client_balances('2027-05-01', '2027-06-01', 0, 0, null, null, "
                 "array['q']::varchar[], null) where client_id = " + S(client)),
               "0.5");
 }
@@ -184,10 +184,10 @@ TEST_F(PosReports, AccountBalancesWithoutAStartShowItEmpty)
 {
     exec(c.get(), "begin");
     Oper("2027-05-02", "7.25");
-    EXPECT_EQ(Q("select coalesce(balance_beg::text, 'null') || ' ' || balance_end from bvx_pos_reports.account_balances("
+    EXPECT_EQ(Q("select coalesce(balance_beg::text, 'null') || ' ' || balance_end from bvx_client_reports.account_balances("
                 "null, '2027-06-01', 1, null, null, null) where account_id = " + S(account)),
               "null 7.25");
-    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.account_balances('2027-05-01', '2027-05-02', 0, null, null, null) "
+    EXPECT_EQ(Q("select count(*) from bvx_client_reports.account_balances('2027-05-01', '2027-05-02', 0, null, null, null) "
                 "where account_id = " + S(account)),
               "0");
 }
@@ -201,18 +201,18 @@ TEST_F(PosReports, PaymentsListCancelledAndFreeOnesByTheChosenDate)
     Payment("2027-08-01", "40");
     exec(c.get(), "update payment_docs set create_dt = '2027-08-02', payment_in_dt = '2027-06-30' where payment_doc_id = " + S(plain));
     const auto ids = [&](int AKind) {
-        return Q("select string_agg(payment_doc_id::text, ',' order by payment_doc_id) from bvx_pos_reports.payments("
+        return Q("select string_agg(payment_doc_id::text, ',' order by payment_doc_id) from bvx_payment_reports.payments("
                  "'2027-07-01', '2027-08-01', " + std::to_string(AKind) + ", null, null, null) where client_id = " + S(client));
     };
     EXPECT_EQ(ids(0), S(plain) + "," + S(cancelled) + "," + S(free));
     EXPECT_EQ(ids(1), S(cancelled) + "," + S(free));
     EXPECT_EQ(ids(2), "");
     // The free payment finds the client's own contract.
-    EXPECT_EQ(Q("select contract_name from bvx_pos_reports.payments(null, null, 0, null, null, null) where payment_doc_id = "
+    EXPECT_EQ(Q("select contract_name from bvx_payment_reports.payments(null, null, 0, null, null, null) where payment_doc_id = "
                 + S(free)),
               "ОТЧ-Д1");
     // Sums leave the cancelled one out.
-    EXPECT_EQ(Q("select total_sum || ' ' || cnt from bvx_pos_reports.payment_sums('2027-07-01', '2027-08-01', 0, null, null) "
+    EXPECT_EQ(Q("select total_sum || ' ' || cnt from bvx_payment_reports.payment_sums('2027-07-01', '2027-08-01', 0, null, null) "
                 "where client_id = " + S(client)),
               "40 2");
 }
@@ -254,16 +254,16 @@ TEST_F(PosReports, ClientCallsListEachSideOfTheClientsServicesUpToTheEndOfTheLas
     call("2027-03-10 00:00:00", inet, "100", "null", "null", "I");    // internet
 
     EXPECT_EQ(Q("select string_agg(call_id || leg || ':' || service_id || ':' || cost, ' ' order by call_dt, leg) "
-                "from bvx_pos_reports.client_calls(" + S(client) + ", '2027-03-01', '2027-04-01')"),
+                "from bvx_call_reports.client_calls(" + S(client) + ", '2027-03-01', '2027-04-01')"),
               S(outgoing) + "A:" + S(phone1) + ":2.0001 " + S(incoming) + "B:" + S(phone2) + ":0 " + S(between) + "A:"
                   + S(phone1) + ":1.5 " + S(between) + "B:" + S(phone2) + ":0.25");
     // Open bounds take every call of the client's telephony.
-    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.client_calls(" + S(client) + ", null, null)"), "6");
+    EXPECT_EQ(Q("select count(*) from bvx_call_reports.client_calls(" + S(client) + ", null, null)"), "6");
     // The zones: the four sides, of which three cost something; the internet on its own.
     EXPECT_EQ(Q("select zone_name || ' ' || currency || ' ' || cost || ' ' || total_value || ' ' || round_value || ' ' || payed_count "
-                "|| '/' || all_count from bvx_pos_reports.client_calls_by_zones(" + S(client) + ", '2027-03-01', '2027-04-01', 'T')"),
+                "|| '/' || all_count from bvx_call_reports.client_calls_by_zones(" + S(client) + ", '2027-03-01', '2027-04-01', 'T')"),
               "Межгород RUB 3.7501 244 480 3/4");
-    EXPECT_EQ(Q("select cost || ' ' || all_count from bvx_pos_reports.client_calls_by_zones(" + S(client) + ", null, null, 'I')"),
+    EXPECT_EQ(Q("select cost || ' ' || all_count from bvx_call_reports.client_calls_by_zones(" + S(client) + ", null, null, 'I')"),
               "100 1");
 
     // The frame sends the client and the half-open period of whole days.
@@ -288,9 +288,9 @@ TEST_F(PosReports, ClientCallsListEachSideOfTheClientsServicesUpToTheEndOfTheLas
                             + S(phone1) + ", 'w', '495', 93501, 1, 1, 0, 'RUB', 'T', 93512, " + S(file)
                             + ", 'E1-3', 'E1-7', '00:1a:2b', 'RF') returning call_id");
     EXPECT_EQ(Q("select string_agg(concat_ws('|', call_id, source, protocol, protocol_name, ext_in, ext_out, hwa, flags, file_name), "
-                "' ' order by call_id) from bvx_pos_reports.client_calls(" + S(client) + ", '2027-03-20', '2027-03-21')"),
+                "' ' order by call_id) from bvx_call_reports.client_calls(" + S(client) + ", '2027-03-20', '2027-03-21')"),
               S(lined) + "|SRC-F|A|АТС, CSV|E1-3|E1-7|00:1a:2b|RF|cdr-0320.csv");
-    EXPECT_EQ(Q("select concat_ws('|', source, ext_in, hwa, flags) from bvx_pos_reports.client_calls(" + S(client)
+    EXPECT_EQ(Q("select concat_ws('|', source, ext_in, hwa, flags) from bvx_call_reports.client_calls(" + S(client)
                 + ", '2027-03-01', '2027-03-02')"),
               "");
 }
@@ -325,12 +325,12 @@ TEST_F(PosReports, PaymentsAndDocumentSumsNameTheResourcesTheFileLineTheMovedPar
                       + S(pfile) + ", 1, " + S(paid) + ", 'за март', 'Банк Тест')");
     const std::string row = "select string_agg(concat_ws('|', client_inn, wire_name, wire_addr, wire_remark, "
                             "coalesce(payment_info, '-'), coalesce(bank_name, '-'), moved_sum), ' ; ' order by payment_doc_id) "
-                            "from bvx_pos_reports.payments_report('2027-03-10', '2027-03-13', 0, null, null, null, null, 0) "
+                            "from bvx_payment_reports.payments_report('2027-03-10', '2027-03-13', 0, null, null, null, null, 0) "
                             "where payment_doc_id in (" + S(paid) + ", " + S(plain) + ")";
     EXPECT_EQ(Q(row), "7701234567|ОТЧ-Н1, ОТЧ-Н2|ул. Отчётная, 5|у окна|за март|Банк Тест|30.00 ; "
                       "7701234567|ОТЧ-Н1, ОТЧ-Н2|ул. Отчётная, 5|у окна|-|-|0");
     Bill("2027-03-01", "2027-03-31", "500");
-    EXPECT_EQ(Q("select concat_ws('|', wire_addr, wire_remark, phones) from bvx_pos_reports.bill_sums('2027-03-01', '2027-04-01', "
+    EXPECT_EQ(Q("select concat_ws('|', wire_addr, wire_remark, phones) from bvx_bill_reports.bill_sums('2027-03-01', '2027-04-01', "
                 "null, null, null) where client_id = " + S(client)),
               "ул. Отчётная, 5|у окна|+7 495 1,+7 495 2");
 }
@@ -358,7 +358,7 @@ TEST_F(PosReports, PrepaymentHistorySplitsOffsetsAndMovesAtThePeriodsStart)
     Payment("2027-04-01", "1000"); // after the period
     const auto row = [&](qint64 APay, const std::string &AArgs) {
         return Q("select prev_paid_sum || ' ' || start_total_sum || ' ' || prev_moved_sum || ' ' || moved_sum || ' ' || paid_sum "
-                 "|| ' ' || rest_sum from bvx_pos_reports.prepayment_history(" + AArgs + ", null, null, null) where payment_doc_id = "
+                 "|| ' ' || rest_sum from bvx_payment_reports.prepayment_history(" + AArgs + ", null, null, null) where payment_doc_id = "
                  + S(APay));
     };
     // On the period March: the February offset and move are earlier, the March ones within.
@@ -369,7 +369,7 @@ TEST_F(PosReports, PrepaymentHistorySplitsOffsetsAndMovesAtThePeriodsStart)
     EXPECT_EQ(row(pay, "'2027-02-01', '2027-02-16', 1, 0, 0, 0"), "0 100 0 -5 0 95");
 
     const auto list = [&](const std::string &AFlags) {
-        return Q("select string_agg(payment_doc_id::text, ',' order by payment_doc_id) from bvx_pos_reports.prepayment_history("
+        return Q("select string_agg(payment_doc_id::text, ',' order by payment_doc_id) from bvx_payment_reports.prepayment_history("
                  "'2027-03-01', '2027-04-01', 1, " + AFlags + ", null, null, null) where client_id = " + S(client)
                  + " and payment_doc_id in (" + S(pay) + ", " + S(untouched) + ", " + S(spent) + ")");
     };
@@ -379,12 +379,12 @@ TEST_F(PosReports, PrepaymentHistorySplitsOffsetsAndMovesAtThePeriodsStart)
     EXPECT_EQ(list("1, 0, 0"), S(untouched));
     EXPECT_EQ(list("0, 1, 1"), S(pay));
     // The payment after the end is not there, and the history needs an end.
-    EXPECT_EQ(Q("select count(*) from bvx_pos_reports.prepayment_history('2027-03-01', '2027-04-01', 1, 0, 0, 1, null, null, null) "
+    EXPECT_EQ(Q("select count(*) from bvx_payment_reports.prepayment_history('2027-03-01', '2027-04-01', 1, 0, 0, 1, null, null, null) "
                 "where payment_sum = 1000 and client_id = " + S(client)),
               "0");
     exec(c.get(), "savepoint no_end");
     try {
-        exec(c.get(), "select * from bvx_pos_reports.prepayment_history(null, null, 0, 0, 0, 0, null, null, null)");
+        exec(c.get(), "select * from bvx_payment_reports.prepayment_history(null, null, 0, 0, 0, 0, null, null, null)");
         ADD_FAILURE() << "a history without an end ran";
     } catch (const std::runtime_error &e) {
         EXPECT_NE(std::string(e.what()).find("Укажите конец периода"), std::string::npos) << e.what();
@@ -407,14 +407,14 @@ TEST_F(PosReports, BillSumsOfAManagerTakeTheClientsOfTheGroupsThatNameHim)
                       + ", 'obj_manager', '" + S(manager) + "'), (" + S(parent) + ", 'obj_manager', 'нет')");
     Bill("2027-05-01", "2027-05-31", "120");
     const auto total = [&](const std::string &AManagers) {
-        return Q("select coalesce(sum(total_sum), 0) from bvx_pos_reports.bill_sums('2027-05-01', '2027-06-01', null, null, "
+        return Q("select coalesce(sum(total_sum), 0) from bvx_bill_reports.bill_sums('2027-05-01', '2027-06-01', null, null, "
                  + AManagers + ") where client_id = " + S(client));
     };
     EXPECT_EQ(total("null"), "120");
     EXPECT_EQ(total("'{}'"), "120");
     EXPECT_EQ(total("array[" + S(manager) + "]::bigint[]"), "120");
     EXPECT_EQ(total("array[" + S(other) + "]::bigint[]"), "0");
-    EXPECT_EQ(Q("select string_agg(fullname, ',') from bvx_pos_reports.commercial_managers() where personal_id in ("
+    EXPECT_EQ(Q("select string_agg(fullname, ',') from bvx_bill_reports.commercial_managers() where personal_id in ("
                 + S(manager) + ", " + S(other) + ")"),
               "Менеджеров Пётр");
 }
@@ -431,7 +431,7 @@ TEST_F(PosReports, BindsRunTheFunctionsAndReadsLeaveTheSessionWorkAlone)
     p.AccountTypes = {u"D\"x"_qs};
     TbuBindVariables b;
     TPosReports::Bind(prAllBalance, p, &b);
-    EXPECT_EQ(db->Select(u"select count(*) from bvx_pos_reports.client_balances(cast(:date_beg as timestamp), "
+    EXPECT_EQ(db->Select(u"select count(*) from bvx_client_reports.client_balances(cast(:date_beg as timestamp), "
                          u"cast(:date_end as timestamp), cast(:by_contracts as bigint), cast(:show_null as bigint), "
                          u"cast(:client_group_id as bigint), cast(:physical as bigint), cast(:account_types as varchar[]), "
                          u"cast(:company_infos as bigint[]))"_qs,

@@ -10,7 +10,7 @@ select 'obj_manager', c.param_category_id, 'Коммерческий менед�
  where c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
-create or replace function bvx_pos_reports.commercial_managers()
+create or replace function bvx_bill_reports.commercial_managers()
 returns table (personal_id bigint, fullname varchar)
 language sql stable
 as $$
@@ -27,5 +27,5 @@ values ('COMM_MAN_FLTR_ON_ALL_BILL_SUMS', 1, '0',
         'Фильтр по коммерческим менеджерам в отчёте «Сводная информация по платежным документам всех клиентов»')
 on conflict (name) do nothing;
 
-grant execute on function bvx_pos_reports.commercial_managers(),
-                          bvx_pos_reports.bill_sums(timestamp, timestamp, bigint, bigint, bigint[]) to brovix_staff;
+grant execute on function bvx_bill_reports.commercial_managers(),
+                          bvx_bill_reports.bill_sums(timestamp, timestamp, bigint, bigint, bigint[]) to brovix_staff;

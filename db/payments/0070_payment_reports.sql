@@ -1,4 +1,13 @@
-create or replace function bvx_pos_reports.payments(
+-- The finance program's reports over the payments of all clients: the payments, their sums, the
+-- prepayments and how the payments were offset against the documents.
+create schema if not exists bvx_payment_reports authorization brovix_owner;
+grant usage on schema bvx_payment_reports to brovix_staff;
+
+-- Payments of all clients whose date (a_date_kind: 0 payment date, 1 operation date, 2 receipt
+-- date) lies in the period. Cancelled payments are listed too (the screen marks them); payments
+-- without an account (free payments) are listed with their client. The client's own contract is
+-- a join key, not a subquery per row, so that the planner's estimate stays that of the joins.
+create or replace function bvx_payment_reports.payments(
   a_from timestamp, a_to timestamp, a_date_kind bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[])
 returns table (payment_doc_id bigint, client_id bigint, client_name varchar, client_full_name varchar,
@@ -27,12 +36,12 @@ as $$
          >= coalesce(a_from, '-infinity')
      and case coalesce(a_date_kind, 0) when 1 then p.create_dt when 2 then p.payment_in_dt else p.payment_dt end
          < coalesce(a_to, 'infinity')
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
      and (coalesce(cardinality(a_company_infos), 0) = 0 or a.company_info_id = any(a_company_infos))
 $$;
 
 -- Sums of the payments that are not cancelled, per client, branch, currency and payment type.
-create or replace function bvx_pos_reports.payment_sums(
+create or replace function bvx_payment_reports.payment_sums(
   a_from timestamp, a_to timestamp, a_date_kind bigint, a_client_group_id bigint, a_physical bigint)
 returns table (client_id bigint, client_name varchar, client_state bigint, company_info_id bigint,
                company_info_name varchar, currency varchar, payment_type varchar, payment_type_name varchar,
@@ -44,7 +53,7 @@ as $$
          p.payment_type, p.payment_type_name,
          sum(p.payment_sum), sum(p.nds_sum), sum(p.total_sum),
          sum(p.total_sum - p.rest_payment_sum), sum(p.rest_payment_sum), count(*)
-    from bvx_pos_reports.payments(a_from, a_to, a_date_kind, a_client_group_id, a_physical, null) p
+    from bvx_payment_reports.payments(a_from, a_to, a_date_kind, a_client_group_id, a_physical, null) p
     left join company_info ci on ci.company_info_id = p.company_info_id
    where p.cancel_dt is null
    group by 1, 2, 3, 4, 5, 6, 7, 8
@@ -53,7 +62,7 @@ $$;
 -- Prepayments: payments that are not cancelled, made before the end of the period (or within it,
 -- a_on_period = 1), that still have a rest not offset against documents; with a_no_offsets = 1
 -- only those of which nothing was offset at all.
-create or replace function bvx_pos_reports.prepayments(
+create or replace function bvx_payment_reports.prepayments(
   a_from timestamp, a_to timestamp, a_on_period bigint, a_no_offsets bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[])
 returns table (payment_doc_id bigint, client_id bigint, client_name varchar, client_state bigint,
@@ -67,8 +76,8 @@ as $$
          p.name, p.payment_type, p.payment_type_name, p.payment_dt, p.create_dt, p.payment_sum, p.nds_sum,
          p.total_sum, p.total_sum - p.rest_payment_sum, p.rest_payment_sum, p.account_id, p.account_name,
          p.oper_name, p.is_advance
-    from bvx_pos_reports.payments(case when a_on_period = 1 then a_from end, a_to, 0::bigint,
-                                  a_client_group_id, a_physical, a_company_infos) p
+    from bvx_payment_reports.payments(case when a_on_period = 1 then a_from end, a_to, 0::bigint,
+                                      a_client_group_id, a_physical, a_company_infos) p
    where p.cancel_dt is null
      and case when a_no_offsets = 1 then p.rest_payment_sum = p.total_sum else p.rest_payment_sum > 0 end
 $$;
@@ -76,7 +85,7 @@ $$;
 -- How the payments of the period (by payment date, a_by_bill_period = 0) or the payments of the
 -- documents whose period meets it (a_by_bill_period = 1) were offset, per client, currency and
 -- document. Cancelled payments take no part.
-create or replace function bvx_pos_reports.payments_by_bills(
+create or replace function bvx_payment_reports.payments_by_bills(
   a_from timestamp, a_to timestamp, a_by_bill_period bigint, a_client_group_id bigint, a_physical bigint)
 returns table (client_id bigint, client_name varchar, client_state bigint, currency varchar,
                bill_id bigint, bill_number varchar, bill_period varchar, contract_name varchar,
@@ -95,14 +104,14 @@ as $$
    where case when a_by_bill_period = 1
               then b.begin_date < coalesce(a_to, 'infinity') and b.end_date >= coalesce(a_from, '-infinity')
               else p.payment_dt >= coalesce(a_from, '-infinity') and p.payment_dt < coalesce(a_to, 'infinity') end
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
    group by c.client_id, c.code, c.state_id, b.currency, b.bill_id, b.bill_number, b.begin_date, b.end_date,
             cc.ident, b.total_sum
 $$;
 
 -- The payments of the period offset against documents, per client and currency, split by the
 -- bucket of the document (bvx_pos_reports.payment_bucket for the month of a_last_day).
-create or replace function bvx_pos_reports.payments_by_periods(
+create or replace function bvx_payment_reports.payments_by_periods(
   a_from timestamp, a_last_day timestamp, a_client_group_id bigint, a_physical bigint)
 returns table (client_id bigint, client_name varchar, client_state bigint, client_full_name varchar,
                currency varchar, timely_sum numeric, shor_term_sum numeric, long_term_sum numeric,
@@ -123,10 +132,14 @@ as $$
     join clients c on c.client_id = p.client_id
    where p.payment_dt >= coalesce(a_from, '-infinity')
      and p.payment_dt < a_last_day + interval '1 day'
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
    group by c.client_id, c.code, c.state_id, c.name, b.currency, m.m
    order by c.code, b.currency
 $$;
 
-grant execute on all functions in schema bvx_pos_reports to brovix_staff;
-grant select on all tables in schema bvx_pos_reports to brovix_staff;
+grant execute on function
+  bvx_payment_reports.payments(timestamp, timestamp, bigint, bigint, bigint, bigint[]),
+  bvx_payment_reports.payment_sums(timestamp, timestamp, bigint, bigint, bigint),
+  bvx_payment_reports.prepayments(timestamp, timestamp, bigint, bigint, bigint, bigint, bigint[]),
+  bvx_payment_reports.payments_by_bills(timestamp, timestamp, bigint, bigint, bigint),
+  bvx_payment_reports.payments_by_periods(timestamp, timestamp, bigint, bigint) to brovix_staff;

@@ -1,10 +1,6 @@
--- The finance program's reports of one client's usage: the rated calls of the client's telephony
--- services, and the calls or the traffic summed by zone. Read-only functions whose options are
--- their arguments; the period is half-open [a_from, a_to) (the caller passes the day after the
--- last day), a null bound is open.
-
--- The services of a client of one service class.
-create or replace function bvx_pos_reports.client_services(a_client_id bigint, a_service_class varchar)
+-- The services of a client of one service class, as the reports of the client's usage take them
+-- (bvx_call_reports).
+create or replace function bvx_client_reports.client_services(a_client_id bigint, a_service_class varchar)
 returns table (service_id bigint, service_name varchar, service_group_name varchar, contract_name varchar,
                client_name varchar)
 language sql stable

@@ -9,7 +9,7 @@
 -- a_have_paid 0 keeps the payments that had money left at the period's start, and in any case a
 -- payment must have a rest at the end, or earlier offsets or moves, or be an advance; a_only_paid
 -- keeps those offset or moved within the period.
-create or replace function bvx_pos_reports.prepayment_history(
+create or replace function bvx_payment_reports.prepayment_history(
   a_from timestamp, a_to timestamp, a_on_period bigint, a_no_offsets bigint, a_only_paid bigint,
   a_have_paid bigint, a_client_group_id bigint, a_physical bigint, a_company_infos bigint[])
 returns table (payment_doc_id bigint, client_id bigint, client_name varchar, client_state bigint,
@@ -39,7 +39,7 @@ begin
            -coalesce((select sum(m.payment_sum + m.nds_sum) from payment_docs m
                        where m.parent_payment_doc_id = p.payment_doc_id
                          and m.payment_dt >= coalesce(v_beg, '-infinity') and m.payment_dt < a_to), 0) as moved
-      from bvx_pos_reports.payments(null, a_to, 0::bigint, a_client_group_id, a_physical, a_company_infos) p
+      from bvx_payment_reports.payments(null, a_to, 0::bigint, a_client_group_id, a_physical, a_company_infos) p
      where p.cancel_dt is null
   )
   select h.payment_doc_id, h.client_id, h.client_name, h.client_state, h.currency, h.company_info_id, h.name,
@@ -58,5 +58,5 @@ begin
    order by h.client_name, h.payment_dt, h.currency, h.payment_doc_id;
 end
 $$;
-grant execute on function bvx_pos_reports.prepayment_history(timestamp, timestamp, bigint, bigint, bigint, bigint, bigint,
+grant execute on function bvx_payment_reports.prepayment_history(timestamp, timestamp, bigint, bigint, bigint, bigint, bigint,
                                                              bigint, bigint[]) to brovix_staff;

@@ -1,5 +1,10 @@
+-- The finance program's reports over the documents of all clients: the documents, their sums and
+-- the unpaid rests by periods.
+create schema if not exists bvx_bill_reports authorization brovix_owner;
+grant usage on schema bvx_bill_reports to brovix_staff;
+
 -- Payment documents whose period meets the report period [a_from, a_to) (open bounds: any).
-create or replace function bvx_pos_reports.bills(
+create or replace function bvx_bill_reports.bills(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint)
 returns table (bill_id bigint, client_id bigint, client_name varchar, client_state bigint,
                contract_id bigint, contract_name varchar, account_id bigint, currency varchar,
@@ -19,12 +24,12 @@ as $$
     left join operators o on o.oper_code = b.oper_code
    where b.begin_date < coalesce(a_to, 'infinity')
      and b.end_date >= coalesce(a_from, '-infinity')
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
 $$;
 
 -- The resources of a contract in force at a_on (null: now): their names, the addresses of
 -- their service groups and their remarks, each list joined by ", " without repeats.
-create or replace function bvx_pos_reports.contract_wire_info(a_contract_id bigint, a_on timestamp)
+create or replace function bvx_bill_reports.contract_wire_info(a_contract_id bigint, a_on timestamp)
 returns table (wire_name varchar, wire_addr varchar, wire_remark varchar)
 language sql stable
 as $$
@@ -42,7 +47,7 @@ as $$
 $$;
 
 -- The phones of a client among its contacts, as the debtor list takes them.
-create or replace function bvx_pos_reports.client_phones(a_client_id bigint)
+create or replace function bvx_bill_reports.client_phones(a_client_id bigint)
 returns varchar
 language sql stable
 as $$
@@ -51,11 +56,11 @@ as $$
    where c.client_id = a_client_id and upper(c.param_code) in ('PHONE', 'TEL', 'MOBILE')
 $$;
 
--- Sums of the documents of bvx_pos_reports.bills per client, operator and currency, with the
+-- Sums of the documents of bvx_bill_reports.bills per client, operator and currency, with the
 -- resources of the client's first contract and the client's phones.
-drop function if exists bvx_pos_reports.bill_sums(timestamp, timestamp, bigint, bigint, bigint[]);
-drop function if exists bvx_pos_reports.bill_sums(timestamp, timestamp, bigint, bigint);
-create or replace function bvx_pos_reports.bill_sums(
+drop function if exists bvx_bill_reports.bill_sums(timestamp, timestamp, bigint, bigint, bigint[]);
+drop function if exists bvx_bill_reports.bill_sums(timestamp, timestamp, bigint, bigint);
+create or replace function bvx_bill_reports.bill_sums(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint)
 returns table (client_id bigint, client_name varchar, client_state bigint, oper_code varchar,
                oper_name varchar, currency varchar, bill_sum numeric, nds_sum numeric, total_sum numeric,
@@ -65,21 +70,21 @@ language sql stable
 as $$
   select s.client_id, s.client_name, s.client_state, s.oper_code, s.oper_name, s.currency, s.bill_sum,
          s.nds_sum, s.total_sum, s.paid_sum, s.rest_sum, s.wire_name, wi.wire_addr, wi.wire_remark,
-         bvx_pos_reports.client_phones(s.client_id)
+         bvx_bill_reports.client_phones(s.client_id)
     from (select b.client_id, b.client_name, b.client_state, b.oper_code, b.oper_name, b.currency,
                  sum(b.bill_sum), sum(b.nds_sum), sum(b.total_sum), sum(b.paid_sum), sum(b.rest_sum),
                  max(w.wire_name), max(fc.contract_id) as contract_id
-            from bvx_pos_reports.bills(a_from, a_to, a_client_group_id, a_physical) b
-            left join bvx_pos_reports.first_contracts fc on fc.client_id = b.client_id
-            left join bvx_pos_reports.contract_wires w on w.contract_id = fc.contract_id
+            from bvx_bill_reports.bills(a_from, a_to, a_client_group_id, a_physical) b
+            left join bvx_client_reports.first_contracts fc on fc.client_id = b.client_id
+            left join bvx_client_reports.contract_wires w on w.contract_id = fc.contract_id
            group by 1, 2, 3, 4, 5, 6) s (client_id, client_name, client_state, oper_code, oper_name, currency,
                                          bill_sum, nds_sum, total_sum, paid_sum, rest_sum, wire_name, contract_id)
-    left join lateral bvx_pos_reports.contract_wire_info(s.contract_id, null) wi on true
+    left join lateral bvx_bill_reports.contract_wire_info(s.contract_id, null) wi on true
 $$;
 
--- The document sums of bvx_pos_reports.bill_sums, of the clients of the managers a_managers only
+-- The document sums of bvx_bill_reports.bill_sums, of the clients of the managers a_managers only
 -- (null or empty: every client).
-create or replace function bvx_pos_reports.bill_sums(
+create or replace function bvx_bill_reports.bill_sums(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint, a_managers bigint[])
 returns table (client_id bigint, client_name varchar, client_state bigint, oper_code varchar,
                oper_name varchar, currency varchar, bill_sum numeric, nds_sum numeric, total_sum numeric,
@@ -88,7 +93,7 @@ returns table (client_id bigint, client_name varchar, client_state bigint, oper_
 language sql stable
 as $$
   select s.*
-    from bvx_pos_reports.bill_sums(a_from, a_to, a_client_group_id, a_physical) s
+    from bvx_bill_reports.bill_sums(a_from, a_to, a_client_group_id, a_physical) s
    where coalesce(cardinality(a_managers), 0) = 0
       or exists (select 1 from client_group_params g
                   where g.param_code = 'obj_manager'
@@ -101,7 +106,7 @@ $$;
 -- account (1) and currency; only rows that owe something. The balance beside is the rest of all
 -- documents up to that month with the sign of a balance (a_calc_mode 0), or the balance of the
 -- accounts at the end of a_last_day (1).
-create or replace function bvx_pos_reports.debts_by_periods(
+create or replace function bvx_bill_reports.debts_by_periods(
   a_last_day timestamp, a_by_accounts bigint, a_calc_mode bigint,
   a_client_group_id bigint, a_physical bigint)
 returns table (client_id bigint, client_name varchar, client_state bigint, client_full_name varchar,
@@ -149,6 +154,13 @@ as $$
     left join accounts a on a.account_id = d.account_id
     left join client_contracts cc on cc.contract_id = coalesce(d.contract_id, a.contract_id)
    where d.rest > 0
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
    order by c.code, coalesce(a.name, cc.ident), d.currency
 $$;
+
+grant execute on function
+  bvx_bill_reports.bills(timestamp, timestamp, bigint, bigint),
+  bvx_bill_reports.contract_wire_info(bigint, timestamp),
+  bvx_bill_reports.client_phones(bigint),
+  bvx_bill_reports.bill_sums(timestamp, timestamp, bigint, bigint),
+  bvx_bill_reports.debts_by_periods(timestamp, bigint, bigint, bigint, bigint) to brovix_staff;

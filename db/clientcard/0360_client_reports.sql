@@ -1,6 +1,12 @@
+-- The clients' reports of the finance program over the card's rows: the filters every report of
+-- all clients applies, the clients' first contracts and resources, the balances of the clients and
+-- of their accounts, and the services of a client.
+create schema if not exists bvx_client_reports authorization brovix_owner;
+grant usage on schema bvx_client_reports to brovix_staff;
+
 -- Whether a client passes the group and type filters.
-create or replace function bvx_pos_reports.client_passes(a_client_id bigint, a_physical bigint,
-                                                         a_client_physical bigint, a_client_group_id bigint)
+create or replace function bvx_client_reports.client_passes(a_client_id bigint, a_physical bigint,
+                                                            a_client_physical bigint, a_client_group_id bigint)
 returns boolean
 language sql stable
 as $$
@@ -9,13 +15,13 @@ as $$
 $$;
 
 -- The client's first contract (the oldest open one, else the oldest), for every client at once.
-create or replace view bvx_pos_reports.first_contracts as
+create or replace view bvx_client_reports.first_contracts as
   select distinct on (cc.client_id) cc.client_id, cc.contract_id, cc.ident, cc.company_info_id
     from client_contracts cc
    order by cc.client_id, (cc.end_dt is not null), cc.begin_dt, cc.contract_id;
 
 -- The names of the resources of each contract, joined as get_wire_names_by_contract_id does.
-create or replace view bvx_pos_reports.contract_wires as
+create or replace view bvx_client_reports.contract_wires as
   select sg.contract_id, string_agg(w.name, ', ' order by w.name)::varchar as wire_name
     from client_wires w join service_groups sg on sg.service_group_id = w.service_group_id
    group by sg.contract_id;
@@ -26,7 +32,7 @@ create or replace view bvx_pos_reports.contract_wires as
 -- by contracts the accounts without a contract make a row of their own, so that every account's
 -- money is in exactly one row. Rows whose two balances are zero are left out unless a_show_null.
 -- a_account_types limits the accounts (null or empty: all).
-create or replace function bvx_pos_reports.client_balances(
+create or replace function bvx_client_reports.client_balances(
   a_beg timestamp, a_end timestamp, a_by_contracts bigint, a_show_null bigint,
   a_client_group_id bigint, a_physical bigint, a_account_types varchar[], a_company_infos bigint[])
 returns table (client_id bigint, client_name varchar, client_state bigint, currency varchar,
@@ -67,10 +73,10 @@ as $$
     from sums s
     join clients c on c.client_id = s.client_id
     left join client_contracts cc on cc.contract_id = s.contract_id
-    left join bvx_pos_reports.first_contracts fc on fc.client_id = c.client_id and coalesce(a_by_contracts, 0) = 0
-    left join bvx_pos_reports.contract_wires w
+    left join bvx_client_reports.first_contracts fc on fc.client_id = c.client_id and coalesce(a_by_contracts, 0) = 0
+    left join bvx_client_reports.contract_wires w
            on w.contract_id = case when a_by_contracts = 1 then s.contract_id else fc.contract_id end
-   where bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+   where bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
      and (a_show_null = 1 or s.beg <> 0 or s.fin <> 0)
      and (coalesce(cardinality(a_company_infos), 0) = 0
           or (case when a_by_contracts = 1 then cc.company_info_id else c.company_info_id end) = any(a_company_infos))
@@ -80,7 +86,7 @@ $$;
 -- Balances of every balance account of a visible category at two moments; a missing moment
 -- gives a null balance. Accounts whose balances are both zero or null are left out unless
 -- a_show_null.
-create or replace function bvx_pos_reports.account_balances(
+create or replace function bvx_client_reports.account_balances(
   a_beg timestamp, a_end timestamp, a_show_null bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[])
 returns table (account_id bigint, client_id bigint, client_name varchar, client_state bigint,
@@ -105,20 +111,21 @@ as $$
     join account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
     left join operators o on o.oper_code = a.oper_code
     left join acc on acc.account_id = a.account_id
-   where bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+   where bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
      and (coalesce(cardinality(a_company_infos), 0) = 0 or a.company_info_id = any(a_company_infos))
      and (a_show_null = 1 or coalesce(acc.beg, 0) <> 0 or coalesce(acc.fin, 0) <> 0)
    order by c.code, a.name, a.account_id
 $$;
 
--- Payments of all clients whose date (a_date_kind: 0 payment date, 1 operation date, 2 receipt
--- date) lies in the period. Cancelled payments are listed too (the screen marks them); payments
--- without an account (free payments) are listed with their client.
---
--- The function is inlined into the caller's select; being parallel safe (with the functions it
--- calls) lets a month of a large journal be read by parallel workers like a plain select. The
--- client's own contract is a join key, not a subquery per row, so that the planner's estimate
--- stays that of the joins.
+-- The payments of all clients (bvx_payment_reports.payments) are inlined into the caller's select;
+-- the functions they call being parallel safe lets a month of a large journal be read by parallel
+-- workers like a plain select.
 alter function get_contract_by_client(bigint) parallel safe;
 alter function is_client_in_group(bigint, bigint) parallel safe;
-alter function bvx_pos_reports.client_passes(bigint, bigint, bigint, bigint) parallel safe;
+alter function bvx_client_reports.client_passes(bigint, bigint, bigint, bigint) parallel safe;
+
+grant select on bvx_client_reports.first_contracts, bvx_client_reports.contract_wires to brovix_staff;
+grant execute on function
+  bvx_client_reports.client_passes(bigint, bigint, bigint, bigint),
+  bvx_client_reports.client_balances(timestamp, timestamp, bigint, bigint, bigint, bigint, varchar[], bigint[]),
+  bvx_client_reports.account_balances(timestamp, timestamp, bigint, bigint, bigint, bigint[]) to brovix_staff;

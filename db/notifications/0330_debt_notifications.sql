@@ -20,7 +20,7 @@ select 'CLIENT_DEBT', 'Задолженность',
 -- its documents, as claims count them); the debt is the notification's threshold, the text the
 -- type's template, the address the one its claims are mailed to. Clients who owe nothing get
 -- none. The ids made, in the order of the clients; the caller commits.
-create or replace function bvx_claims.create_notifications(a_client_ids bigint[])
+create or replace function bvx_notifications.create_debt_notifications(a_client_ids bigint[])
 returns bigint[] language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -60,13 +60,18 @@ begin
   return coalesce(v_ids, '{}');
 end
 $$;
-revoke all on function bvx_claims.create_notifications(bigint[]) from public;
-grant execute on function bvx_claims.create_notifications(bigint[]) to brovix_staff;
+revoke all on function bvx_notifications.create_debt_notifications(bigint[]) from public;
+grant execute on function bvx_notifications.create_debt_notifications(bigint[]) to brovix_staff;
+
+-- The finance program's reports of the notifications module: what the debtor notification jobs
+-- achieved, and a client's balance per currency.
+create schema if not exists bvx_notification_reports authorization brovix_owner;
+grant usage on schema bvx_notification_reports to brovix_staff;
 
 -- The finished notifications of debtors (calls made, letters sent) in the period: who, when,
 -- by which way, to which number or address, with what result. a_type 0 calls, 1 letters, null both.
-drop function if exists bvx_pos_reports.client_debts_notifications(timestamp, timestamp, bigint, bigint, bigint);
-create or replace function bvx_pos_reports.client_debts_notifications(
+drop function if exists bvx_notification_reports.client_debts_notifications(timestamp, timestamp, bigint, bigint, bigint);
+create or replace function bvx_notification_reports.client_debts_notifications(
   a_from timestamp, a_to timestamp, a_client_group_id bigint, a_physical bigint, a_type bigint)
 returns table (history_id bigint, notify_date timestamp, client_id bigint, client_name varchar,
                client_name_long varchar, client_state bigint, notification_type bigint,
@@ -87,8 +92,8 @@ as $$
      and h.notification_date >= coalesce(a_from, '-infinity')
      and h.notification_date < coalesce(a_to, 'infinity')
      and (a_type is null or h.notification_type = a_type)
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
    order by h.notification_date, h.history_id
 $$;
-grant execute on function bvx_pos_reports.client_debts_notifications(timestamp, timestamp, bigint, bigint, bigint)
+grant execute on function bvx_notification_reports.client_debts_notifications(timestamp, timestamp, bigint, bigint, bigint)
   to brovix_staff;

@@ -1,9 +1,16 @@
+-- The finance program's reports of one client's usage: the rated calls of the client's telephony
+-- services, and the calls or the traffic summed by zone. Read-only functions whose options are
+-- their arguments; the period is half-open [a_from, a_to) (the caller passes the day after the
+-- last day), a null bound is open.
+create schema if not exists bvx_call_reports authorization brovix_owner;
+grant usage on schema bvx_call_reports to brovix_staff;
+
 -- The rated calls of the client's telephony services. A call between two services of the client
 -- is listed once for each side: the side of the record's own service with its cost, and the side
 -- of its second service with the cost of that side. The source is that of the call's file, else
 -- the call's own.
-drop function if exists bvx_pos_reports.client_calls(bigint, timestamp, timestamp);
-create or replace function bvx_pos_reports.client_calls(a_client_id bigint, a_from timestamp, a_to timestamp)
+drop function if exists bvx_call_reports.client_calls(bigint, timestamp, timestamp);
+create or replace function bvx_call_reports.client_calls(a_client_id bigint, a_from timestamp, a_to timestamp)
 returns table (call_id bigint, call_dt timestamp, leg char(1), source_name varchar, call_type char(1),
                call_type_name varchar, phone varchar, wire varchar, service_id bigint, service_name varchar,
                service_group_name varchar, contract_name varchar, client_name varchar, zone_id bigint,
@@ -13,7 +20,7 @@ returns table (call_id bigint, call_dt timestamp, leg char(1), source_name varch
                ext_out varchar, hwa varchar, flags varchar)
 language sql stable
 as $$
-  with srv as (select * from bvx_pos_reports.client_services(a_client_id, 'T')),
+  with srv as (select * from bvx_client_reports.client_services(a_client_id, 'T')),
   legs as (
     select bc.*, 'A'::char(1) as leg, bc.service_id as leg_service_id, bc.wire as leg_wire,
            bc.cost as leg_cost, bc.currency as leg_currency
@@ -45,13 +52,13 @@ $$;
 -- The client's calls (a_service_class 'T') or traffic ('I') summed per zone and currency: the
 -- cost, the value and the rated value, the records with a cost above zero and all records. Both
 -- sides of a record count, as in client_calls.
-create or replace function bvx_pos_reports.client_calls_by_zones(a_client_id bigint, a_from timestamp, a_to timestamp,
-                                                                 a_service_class varchar)
+create or replace function bvx_call_reports.client_calls_by_zones(a_client_id bigint, a_from timestamp, a_to timestamp,
+                                                                  a_service_class varchar)
 returns table (zone_id bigint, zone_name varchar, currency varchar, cost numeric, total_value numeric,
                round_value numeric, payed_count bigint, all_count bigint)
 language sql stable
 as $$
-  with srv as (select s.service_id from bvx_pos_reports.client_services(a_client_id, a_service_class) s),
+  with srv as (select s.service_id from bvx_client_reports.client_services(a_client_id, a_service_class) s),
   legs as (
     select bc.zone_id, bc.currency, bc.cost, bc.value, bc.rated_value
       from billing_calls bc
@@ -72,7 +79,7 @@ as $$
    order by z.zone_name nulls last, l.currency
 $$;
 
-grant execute on function bvx_pos_reports.client_services(bigint, varchar),
-                          bvx_pos_reports.client_calls(bigint, timestamp, timestamp),
-                          bvx_pos_reports.client_calls_by_zones(bigint, timestamp, timestamp, varchar)
+grant execute on function bvx_client_reports.client_services(bigint, varchar),
+                          bvx_call_reports.client_calls(bigint, timestamp, timestamp),
+                          bvx_call_reports.client_calls_by_zones(bigint, timestamp, timestamp, varchar)
   to brovix_staff;

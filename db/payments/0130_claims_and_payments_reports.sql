@@ -1,8 +1,8 @@
 -- The claims of all clients as bxPos lists them: created (a_by_create = 1) or dated in the
 -- period (both days included; an open end has no limit), of individuals or legal entities, of a
 -- client group. The running number counts every claim up to this one, from one window function.
-create or replace function bvx_pos_reports.claims(a_from date, a_to date, a_by_create bigint, a_physical bigint,
-                                                  a_client_group_id bigint)
+create or replace function bvx_payment_reports.claims(a_from date, a_to date, a_by_create bigint, a_physical bigint,
+                                                      a_client_group_id bigint)
 returns table (claim_id bigint, order_num bigint, client_id bigint, client_name varchar, client_state bigint,
                client_postal_address varchar, claim_date timestamp, create_date timestamp, text varchar,
                claim_sum numeric, contract_currency varchar, state bigint, state_name varchar, claim_type_id bigint,
@@ -28,16 +28,16 @@ as $$
     left join claim_types t on t.claim_type_id = x.claim_type_id
    where (a_from is null or (case when a_by_create = 1 then x.create_date else x.claim_date end) >= a_from)
      and (a_to is null or (case when a_by_create = 1 then x.create_date else x.claim_date end) < a_to + 1)
-     and bvx_pos_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
+     and bvx_client_reports.client_passes(c.client_id, a_physical, c.physical, a_client_group_id)
    order by x.order_num
 $$;
-grant execute on function bvx_pos_reports.claims(date, date, bigint, bigint, bigint) to brovix_staff;
+grant execute on function bvx_payment_reports.claims(date, date, bigint, bigint, bigint) to brovix_staff;
 
 -- The service types of a balance account's services in force within [a_from, a_to) (a_from
 -- null: on the last day only; a_to null: now), by name; with a_be_payed_only = 1 only those
 -- that ask for payment: the periodic ones, or every one while the account is in debt.
-create or replace function bvx_pos_reports.account_srv_types(a_account_id bigint, a_from timestamp, a_to timestamp,
-                                                             a_be_payed_only bigint)
+create or replace function bvx_payment_reports.account_srv_types(a_account_id bigint, a_from timestamp, a_to timestamp,
+                                                                 a_be_payed_only bigint)
 returns varchar
 language sql stable parallel safe
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -53,15 +53,15 @@ as $$
           or s.end_dt >= coalesce(a_from, coalesce(a_to, localtimestamp(0)) - interval '1 day'))
      and (coalesce(a_be_payed_only, 0) = 0 or st.accounting_type = 'C' or a.balance < 0)
 $$;
-grant execute on function bvx_pos_reports.account_srv_types(bigint, timestamp, timestamp, bigint) to brovix_staff;
+grant execute on function bvx_payment_reports.account_srv_types(bigint, timestamp, timestamp, bigint) to brovix_staff;
 
 -- The payments of all clients with the service types of their accounts (see account_srv_types:
 -- from a_srv_from, or on the last day only, to the end of the period), the client's INN, the
 -- resources of the contract in force now, the line of the payment file that brought the
 -- payment, and what was moved from it to other accounts.
-drop function if exists bvx_pos_reports.payments_report(timestamp, timestamp, bigint, bigint, bigint, bigint[],
+drop function if exists bvx_payment_reports.payments_report(timestamp, timestamp, bigint, bigint, bigint, bigint[],
                                                         timestamp, bigint);
-create or replace function bvx_pos_reports.payments_report(
+create or replace function bvx_payment_reports.payments_report(
   a_from timestamp, a_to timestamp, a_date_kind bigint,
   a_client_group_id bigint, a_physical bigint, a_company_infos bigint[], a_srv_from timestamp, a_be_payed_only bigint)
 returns table (payment_doc_id bigint, client_id bigint, client_name varchar, client_full_name varchar,
@@ -76,21 +76,21 @@ returns table (payment_doc_id bigint, client_id bigint, client_name varchar, cli
 language sql stable parallel safe
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select p.*, bvx_pos_reports.account_srv_types(p.account_id, a_srv_from, a_to, a_be_payed_only),
+  select p.*, bvx_payment_reports.account_srv_types(p.account_id, a_srv_from, a_to, a_be_payed_only),
          (select coalesce(nullif(trim(c.inn), ''),
                           (select cp.value from client_params cp where cp.client_id = c.client_id and cp.param_code = 'C_INN'))
             from clients c where c.client_id = p.client_id)::varchar,
          wi.wire_name, wi.wire_addr, wi.wire_remark, l.payment_info::varchar, l.bank_name::varchar,
          (select coalesce(sum(m.payment_sum + m.nds_sum), 0) from payment_docs m
            where m.parent_payment_doc_id = p.payment_doc_id)
-    from bvx_pos_reports.payments(a_from, a_to, a_date_kind, a_client_group_id, a_physical, a_company_infos) p
+    from bvx_payment_reports.payments(a_from, a_to, a_date_kind, a_client_group_id, a_physical, a_company_infos) p
     join payment_docs d on d.payment_doc_id = p.payment_doc_id
     left join lateral (select fl.payment_info, fl.bank_name from payment_file_lines fl
                         where fl.payment_file_line_id = d.payment_file_line_id or fl.payment_doc_id = p.payment_doc_id
                         order by (fl.payment_file_line_id = d.payment_file_line_id) desc nulls last,
                                  fl.payment_file_line_id
                         limit 1) l on true
-    left join lateral bvx_pos_reports.contract_wire_info(p.contract_id, null) wi on true
+    left join lateral bvx_bill_reports.contract_wire_info(p.contract_id, null) wi on true
 $$;
-grant execute on function bvx_pos_reports.payments_report(timestamp, timestamp, bigint, bigint, bigint, bigint[],
+grant execute on function bvx_payment_reports.payments_report(timestamp, timestamp, bigint, bigint, bigint, bigint[],
   timestamp, bigint) to brovix_staff;

@@ -1,6 +1,6 @@
 -- One row per currency of the client's accounts of visible kinds: now, at the start of the
 -- period and at its end.
-create or replace function bvx_pos_reports.client_balance(a_client_id bigint, a_beg_dt timestamp, a_end_dt timestamp)
+create or replace function bvx_notification_reports.client_balance(a_client_id bigint, a_beg_dt timestamp, a_end_dt timestamp)
 returns table (currency varchar, b_cur numeric, b_beg numeric, b_end numeric)
 language sql stable
 as $$
@@ -17,3 +17,4 @@ as $$
    where t.b_cur is not null or t.b_beg is not null or t.b_end is not null
    order by t.currency
 $$;
+grant execute on function bvx_notification_reports.client_balance(bigint, timestamp, timestamp) to brovix_staff;
