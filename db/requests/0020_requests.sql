@@ -297,7 +297,6 @@ revoke insert, update, delete on files, iz36_cmplnts, iz36_cmplnt_pbs, iz36_cmpl
   iz36_cmplnt_rels, iz36_cmplnts_history, iz36_cmplnt_actions from brovix_staff;
 grant insert, update, delete on iz36_cmplnt_methods, iz36_cmplnt_types, iz36_cmplnt_states, iz36_cmplnt_subjs,
   iz36_cmplnt_srs, iz36_cmplnt_routes, iz36_cmplnt_rel_types to brovix_staff;
-grant usage on schema bvx_fmt to brovix_staff;
 
 -- How long a request is open: until it was closed, or until now.
 create or replace view iz36_cmplnts_info as
