@@ -546,7 +546,7 @@ void BM_CmlExport_CopyOfItsReadsToFile(benchmark::State &State)
         " coalesce(e.total_sum_c, e.amount) - coalesce(e.nds_sum_c, e.nds_sum, 0) net,"
         " coalesce(e.nds_sum_c, e.nds_sum, 0) nds,"
         " case when coalesce(e.value_sum, 0) = 0 then 1 else e.value_sum end qty, e.doc_entry_id,"
-        " dt.nds_rate type_rate, bvx_params.get_nds(b.bill_date, b.currency) dated_rate"
+        " dt.nds_rate type_rate, bvx_bill.get_nds(b.bill_date, b.currency) dated_rate"
         " from doc_entries e join bills b on b.bill_id = e.bill_id"
         " join doc_types dt on dt.doc_type_id = b.doc_type_id where e.bill_id = any(" + ids + "::bigint[])),"
         " r as (select e.*, greatest(0.01, abs(net) * 0.005) tol from e)"

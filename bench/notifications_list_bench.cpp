@@ -45,8 +45,8 @@ select n.notification_id, n.is_checked, n.notification_call_type, n.notification
          nsch.period_end_offset_sign) notification_schedule_descr,
        nf.file_name, nf.is_generated file_is_generated, nf.auto_generate_options file_auto_generate_options,
        nsch.last_repeat_time, n.thres_mode, n.auto_thres_calc, n.quant_type, n.is_prev_qnt, n.quant_units,
-       case when npc.has_codes then bvx_fmt.phone_code_names_by_notif(n.notification_id, 1, 0, 1) end full_phone_codes,
-       case when npc.has_codes then bvx_fmt.phone_code_names_by_notif(n.notification_id, 1) end full_phone_codes_selected,
+       case when npc.has_codes then bvx_notif_fmt.phone_code_names_by_notif(n.notification_id, 1, 0, 1) end full_phone_codes,
+       case when npc.has_codes then bvx_notif_fmt.phone_code_names_by_notif(n.notification_id, 1) end full_phone_codes_selected,
        n.error_type, n.subscribe_type,
        case when sbb.value is not null then bvx_fmt.param('NTF_SEND_BY_BALANCE', sbb.value) end send_by_balance,
        n.auto_delete, n.subject, n.create_dt, n.owner, n.changed, n.changer

@@ -268,14 +268,14 @@ qint64 TAdminRoutines::SaveStaff(TbuDBConnection *ADB, const TStaffSave &ASave)
                                      IdOrNull(s.StateId), DateOrNull(s.EmployDate), TextOrNull(s.Gender)})
                 .toLongLong();
         if (ASave.SavePlace)
-            ADB->Execute(QStringLiteral("call bvx_admin.set_personal_place(:1, :2, :3, :4)"),
+            ADB->Execute(QStringLiteral("call bvx_staff_place.set_personal_place(:1, :2, :3, :4)"),
                          QVariantList{id, IdOrNull(s.CompanyId), IdOrNull(s.CompanyInfoId), IdOrNull(s.OfficeId)},
                          TbuDBQueryOptions());
         if (ASave.SaveLinks)
             ADB->Execute(QStringLiteral("call bvx_admin.set_personal_links(:1, cast(:2 as bigint[]), cast(:3 as bigint[]))"),
                          QVariantList{id, IdArray(ASave.Groups), IdArray(ASave.Applications)}, TbuDBQueryOptions());
         if (ASave.SaveCities)
-            ADB->Execute(QStringLiteral("call bvx_admin.set_personal_cities(:1, cast(:2 as bigint[]))"),
+            ADB->Execute(QStringLiteral("call bvx_staff_place.set_personal_cities(:1, cast(:2 as bigint[]))"),
                          QVariantList{id, IdArray(ASave.Cities)}, TbuDBQueryOptions());
         if (ASave.DropLogin)
             ADB->Execute(QStringLiteral("call bvx_user.delete_user(:1)"), QVariantList{id}, TbuDBQueryOptions());

@@ -807,13 +807,13 @@ TEST_F(AdminDictionaries, StaffCardBindsThePersonToTheCheckedCitiesInItsCommit)
     // The operator may not edit staff: neither through the routine nor by writing the table.
     PGconnPtr op = loginAs("ivanov", "Ivanov2026");
     ASSERT_TRUE(op);
-    const auto refused = failure(op.get(), "call bvx_admin.set_personal_cities(" + id + ", array[" + village + "])");
+    const auto refused = failure(op.get(), "call bvx_staff_place.set_personal_cities(" + id + ", array[" + village + "])");
     EXPECT_EQ(refused.first, "BX010");
     EXPECT_EQ(refused.second, "Недостаточно прав: personal (E)");
     EXPECT_EQ(failure(op.get(), "insert into personal_cities values (" + id + ", " + village + ")").first, "42501");
     EXPECT_EQ(bound(id), "Городцов");
     // No row for a person that is not there.
-    EXPECT_NE(failure(su.get(), "call bvx_admin.set_personal_cities(-1, array[" + town + "])").first, "");
+    EXPECT_NE(failure(su.get(), "call bvx_staff_place.set_personal_cities(-1, array[" + town + "])").first, "");
     exec(su.get(), "delete from personal where personal_id = " + id);
     EXPECT_EQ(Q("select count(*) from personal_cities where personal_id = " + id), "0");
     exec(su.get(), "delete from cities where city_id = " + village);

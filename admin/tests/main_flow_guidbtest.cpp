@@ -530,7 +530,7 @@ TEST(AdminMainFlow, CompanyBranchAndOfficeAreChosenInTurnAndSaved)
         EXPECT_EQ(card.cbOffice->currentData().toLongLong(), 0);
         card.reject();
     }
-    EXPECT_ANY_THROW(execute(*db, QStringLiteral("call bvx_admin.set_personal_place(%1, %2, %3, %4)")
+    EXPECT_ANY_THROW(execute(*db, QStringLiteral("call bvx_staff_place.set_personal_place(%1, %2, %3, %4)")
                                       .arg(QString::fromStdString(id), QString::fromStdString(company),
                                            QString::fromStdString(branch), QString::fromStdString(elsewhere))));
     db->Rollback();

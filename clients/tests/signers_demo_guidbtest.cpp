@@ -207,7 +207,7 @@ TEST_F(Signers, ASigningDocumentKeepsItsClientContractOperatorRequisitesAndClass
         "(9851, null, 'Реквизиты без филиала') on conflict do nothing");
     const std::string client = Q("select client_id from client_contracts where contract_id = 2");
     const std::string clientCode = Q("select code from clients where client_id = " + client);
-    const QString contractName = QString::fromStdString(Q("select bvx_fmt.contract_name(2)"));
+    const QString contractName = QString::fromStdString(Q("select bvx_client_fmt.contract_name(2)"));
     {
         TfrmSignDocs w;
         ASSERT_EQ(w.vstDocs->rowCount(), 1);

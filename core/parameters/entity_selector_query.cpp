@@ -33,7 +33,7 @@ const TSelectClientEntityInfo kKinds[kSelectClientEntityCount] = {
      "get_wire_visible_name(cw.wire_id)", "", "client_wire_classifiers", "", "wire_type", "wire_types", 'W',
      "get_wire_param_def(cw.wire_id, %1, 1)", true},
     {"sceAccounts", "Бал. счета", "бал. счетов", 'A', "accounts", "a", "account_id", 1, "client_id", "",
-     "coalesce(a.name, a.remark)", "", "", "", "account_type", "account_types", 'a', "bvx_fmt.account_param(a.account_id, %1)",
+     "coalesce(a.name, a.remark)", "", "", "", "account_type", "account_types", 'a', "get_account_param(a.account_id, %1)",
      true},
 };
 

@@ -144,7 +144,7 @@ begin
          case when pc.phone_code_id is not null
               then (coalesce(pc.phone_code_name, '') || ' [' || pc.full_phone_code || ']')::varchar end,
          wt.name, (st.name || ' (' || sv.service_id || ')')::varchar,
-         bvx_fmt.c_cc_sg_name(coalesce(sv.service_group_id, kw.service_group_id, nw.service_group_id)), tp.name,
+         bvx_client_fmt.c_cc_sg_name(coalesce(sv.service_group_id, kw.service_group_id, nw.service_group_id)), tp.name,
          u.duration
     from bvx_billing.unknown_scope(a_class, v_field, a_reason, a_source_id, a_mode, a_d1, a_d2, a_skip_zero,
                                    a_deleted) k

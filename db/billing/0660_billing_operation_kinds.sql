@@ -7,7 +7,7 @@ as $$
   select case
            when a_storno_of is not null then
              ('Сторно операции № ' || a_storno_of
-              || coalesce(', документ ' || (select bvx_fmt.bill_name(coalesce(o.bill_id, e.bill_id))
+              || coalesce(', документ ' || (select bvx_bill_fmt.bill_name(coalesce(o.bill_id, e.bill_id))
                                               from brovix.soper o
                                               left join brovix.doc_entries e on e.doc_entry_id = o.bill_entry_id
                                              where o.soper_id = a_storno_of), ''))::varchar

@@ -41,7 +41,7 @@ select null, timestamp '2019-01-01', 20
 revoke insert, update, delete on nds_rates from brovix_staff;
 
 -- The VAT rate in percent on a date for a currency; null when none is known.
-create or replace function bvx_params.get_nds(a_oper_dt timestamp, a_currency varchar)
+create or replace function bvx_bill.get_nds(a_oper_dt timestamp, a_currency varchar)
 returns numeric
 language sql stable
 as $$

@@ -7,8 +7,12 @@ insert into bvx_temp_table_defs (table_name, columns, on_commit) values
                        'start_page integer, pages_count integer, printed integer not null default 0', 'preserve rows')
 on conflict (table_name) do nothing;
 
+-- The texts of documents as lists and printed forms show them.
+create schema if not exists bvx_bill_fmt;
+grant usage on schema bvx_bill_fmt to brovix_staff;
+
 -- A document's display name in lists and logs: number, type and date.
-create or replace function bvx_fmt.bill_name(a_bill_id bigint)
+create or replace function bvx_bill_fmt.bill_name(a_bill_id bigint)
 returns varchar
 language sql
 stable

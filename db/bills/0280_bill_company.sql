@@ -1,7 +1,7 @@
 -- The company whose requisites a printed document shows (the printed forms' supplier block);
 -- the requisites themselves are the client card's (db/clientcard/0390_clientcard_company_requisites.sql).
 -- The company row that issues a document: its contract's, else its client's, else the default one.
-create or replace function bvx_fmt.bill_company_info_id(a_bill_id bigint)
+create or replace function bvx_bill_fmt.bill_company_info_id(a_bill_id bigint)
 returns bigint
 language sql stable
 as $$

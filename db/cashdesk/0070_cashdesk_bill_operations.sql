@@ -8,7 +8,7 @@ language sql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select c.name::varchar, bvx_fmt.contract_name(b.contract_id)::varchar, bvx_bill.doc_name(b.bill_id),
+  select c.name::varchar, bvx_client_fmt.contract_name(b.contract_id)::varchar, bvx_bill.doc_name(b.bill_id),
          bvx_fmt.address(c.postal_address_str, null, 0, 0, 0)::varchar, b.begin_date::timestamp, b.end_date::timestamp,
          get_client_param_f(c.client_id, 'C_PHONE|client_contacts$WORK.PHONE/client_contacts$PHONE.FAX')::varchar,
          b.client_id, b.contract_id, b.bill_id,

@@ -1,4 +1,4 @@
--- The cities a staff member is bound to. Written only through bvx_admin.set_personal_cities,
+-- The cities a staff member is bound to. Written only through bvx_staff_place.set_personal_cities,
 -- which checks the staff right first.
 create table if not exists brovix.personal_cities (
   personal_id bigint not null references brovix.personal on delete cascade,
@@ -8,8 +8,12 @@ create table if not exists brovix.personal_cities (
 create index if not exists personal_cities_city_idx on brovix.personal_cities (city_id);
 revoke insert, update, delete on brovix.personal_cities from brovix_staff;
 
+-- The staff card's writes of where a staff member works.
+create schema if not exists bvx_staff_place;
+grant usage on schema bvx_staff_place to brovix_staff;
+
 -- Exactly these cities for a staff member; an unknown city or person is an error, not a skip.
-create or replace procedure bvx_admin.set_personal_cities(a_personal_id bigint, a_city_ids bigint[])
+create or replace procedure bvx_staff_place.set_personal_cities(a_personal_id bigint, a_city_ids bigint[])
 language plpgsql
 security definer
 set search_path = brovix, pg_catalog, pg_temp
@@ -27,5 +31,5 @@ begin
   on conflict do nothing;
 end
 $$;
-revoke execute on procedure bvx_admin.set_personal_cities(bigint, bigint[]) from public, brovix_staff;
-grant execute on procedure bvx_admin.set_personal_cities(bigint, bigint[]) to brovix_staff;
+revoke execute on procedure bvx_staff_place.set_personal_cities(bigint, bigint[]) from public, brovix_staff;
+grant execute on procedure bvx_staff_place.set_personal_cities(bigint, bigint[]) to brovix_staff;

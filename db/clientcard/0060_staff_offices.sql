@@ -1,5 +1,5 @@
 -- Where a staff member works: the company, its branch and the office. The offices are kept in
--- the reference browser; the staff card sets the three through bvx_admin.set_personal_place,
+-- the reference browser; the staff card sets the three through bvx_staff_place.set_personal_place,
 -- which refuses a branch of another company and an office of another branch or company.
 create sequence if not exists c_officies_seq;
 create table if not exists c_officies (
@@ -25,7 +25,7 @@ select null, v.obj_name, v.obj_code, 'CBED', 'Сотрудники'
 
 -- Sets the company, branch and office of a staff member (null or 0: none). A branch names its
 -- company and an office its branch and company: a choice that contradicts them is refused.
-create or replace procedure bvx_admin.set_personal_place(a_personal_id bigint, a_company_id bigint,
+create or replace procedure bvx_staff_place.set_personal_place(a_personal_id bigint, a_company_id bigint,
                                                          a_company_info_id bigint, a_office_id bigint)
 language plpgsql
 security definer
@@ -62,5 +62,5 @@ begin
      and (p.company_id, p.company_info_id, p.office_id) is distinct from (v_company, v_branch, v_office);
 end
 $$;
-revoke execute on procedure bvx_admin.set_personal_place(bigint, bigint, bigint, bigint) from public;
-grant execute on procedure bvx_admin.set_personal_place(bigint, bigint, bigint, bigint) to brovix_staff;
+revoke execute on procedure bvx_staff_place.set_personal_place(bigint, bigint, bigint, bigint) from public;
+grant execute on procedure bvx_staff_place.set_personal_place(bigint, bigint, bigint, bigint) to brovix_staff;

@@ -224,8 +224,12 @@ as $$
    offset greatest(coalesce(a_priority, 1), 1) - 1 limit 1
 $$;
 
+-- The texts of the client card's rows as lists and printed forms show them.
+create schema if not exists bvx_client_fmt;
+grant usage on schema bvx_client_fmt to brovix_staff;
+
 -- The names of a client's groups (its own and those of its service groups), joined by ", ".
-create or replace function bvx_fmt.client_group_names_by_client(a_client_id bigint)
+create or replace function bvx_client_fmt.client_group_names_by_client(a_client_id bigint)
 returns varchar
 language sql stable
 as $$

@@ -109,7 +109,7 @@ end
 $$;
 
 -- "<contract number>" or, for a sub-contract, "<main number> / <number>".
-create or replace function bvx_fmt.contract_name(a_contract_id bigint)
+create or replace function bvx_client_fmt.contract_name(a_contract_id bigint)
 returns varchar
 language sql stable
 as $$
@@ -118,9 +118,19 @@ as $$
    where c.contract_id = a_contract_id
 $$;
 
+-- A group named as its client, contract and group: "client code / contract / group".
+create or replace function bvx_client_fmt.c_cc_sg_name(a_service_group_id bigint)
+returns varchar language sql stable as $$
+  select c.code || ' / ' || coalesce(cc.ident, '') || ' / ' || coalesce(sg.name, '')
+    from service_groups sg
+    join client_contracts cc on cc.contract_id = sg.contract_id
+    join clients c on c.client_id = cc.client_id
+   where sg.service_group_id = a_service_group_id
+$$;
+
 -- The custom parameters of a service group as "name: value" lines joined by "; ", when the
 -- parameters table of service groups exists (it comes with the custom parameters).
-create or replace function bvx_fmt.srv_gr_params(a_service_group_id bigint)
+create or replace function bvx_client_fmt.srv_gr_params(a_service_group_id bigint)
 returns varchar
 language plpgsql stable
 as $$

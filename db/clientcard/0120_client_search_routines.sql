@@ -70,16 +70,8 @@ begin
 end
 $$;
 
--- The address id a stored address string holds: its decimal digits and nothing else, else null.
-create or replace function bvx_fmt.stored_address_id(a_address_str varchar)
-returns bigint
-language sql immutable parallel safe
-as $$
-  select case when a_address_str ~ '^[0-9]{1,18}$' then a_address_str::bigint end
-$$;
-
 -- A contract parameter as shown (null when the contract has none of that code).
-create or replace function bvx_fmt.contract_param(a_contract_id bigint, a_param_code varchar)
+create or replace function bvx_client_fmt.contract_param(a_contract_id bigint, a_param_code varchar)
 returns varchar
 language sql stable
 as $$

@@ -28,21 +28,6 @@ create index if not exists clients_legal_address_id_ix on clients (bvx_fmt.store
 create index if not exists clients_postal_address_id_ix on clients (bvx_fmt.stored_address_id(postal_address_str));
 create index if not exists clients_delivery_address_id_ix on clients (bvx_fmt.stored_address_id(delivery_address_str));
 
--- A phone as an operator types it or as it is stored ("+7 (495) 102-37-57", "8 495 1023757"):
--- its digits without the country or trunk prefix of an eleven-digit number; null for a text that
--- is not a number (an e-mail, an address, an IP address).
-create or replace function bvx_fmt.phone_digits(a_text varchar)
-returns varchar
-language sql immutable parallel safe
-as $$
-  select case
-           when a_text !~ '^[-+() 0-9]+$' then null
-           when length(d) = 11 and left(d, 1) in ('7', '8') then substr(d, 2)
-           when d = '' then null
-           else d
-         end
-    from (select pg_catalog.regexp_replace(a_text, '[^0-9]', '', 'g') as d) s
-$$;
 -- A typed number is the tail of the stored one: a beginning of the reversed digits.
 create index if not exists client_contacts_phone_ix on client_contacts
   (reverse(bvx_fmt.phone_digits(value)) text_pattern_ops);

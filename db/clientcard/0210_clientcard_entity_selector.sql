@@ -115,7 +115,7 @@ returns varchar language sql stable as $$
      and (p.begin_date is null or p.begin_date <= bvx_session.work_date())
      and (p.end_date is null or p.end_date >= bvx_session.work_date())
 $$;
-create or replace function bvx_fmt.account_param(a_id bigint, a_code varchar)
+create or replace function get_account_param(a_id bigint, a_code varchar)
 returns varchar language sql stable as $$
   select string_agg(p.value, ', ' order by p.value) from account_params p
    where p.account_id = a_id and p.param_code = a_code

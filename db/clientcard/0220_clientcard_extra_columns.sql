@@ -1,7 +1,7 @@
 -- The value columns of the lists: each kind's function reads its own table with a fixed
 -- statement (its plan kept for the session), not a dynamic one made anew for every row, and
 -- calls bvx_fmt.param only for the values it shows otherwise than stored (yes/no, password).
--- bvx_fmt.contract_param comes with the client search.
+-- bvx_client_fmt.contract_param comes with the client search.
 do $do$
 declare
   r record;
@@ -32,16 +32,3 @@ $b$$f$, r.fn, r.tbl, r.key_col);
   end loop;
 end
 $do$;
-
-create or replace function bvx_fmt.client_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
-  select bvx_fmt.entity_classifiers('client_classifiers', 'client_id', a_id, a_group_id) $$;
-create or replace function bvx_fmt.client_group_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
-  select bvx_fmt.entity_classifiers('client_group_classifiers', 'client_group_id', a_id, a_group_id) $$;
-create or replace function bvx_fmt.contract_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
-  select bvx_fmt.entity_classifiers('contract_classifiers', 'contract_id', a_id, a_group_id) $$;
-create or replace function bvx_fmt.service_group_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
-  select bvx_fmt.entity_classifiers('service_group_classifiers', 'service_group_id', a_id, a_group_id) $$;
-create or replace function bvx_fmt.service_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
-  select bvx_fmt.entity_classifiers('service_classifiers', 'service_id', a_id, a_group_id) $$;
-create or replace function bvx_fmt.wire_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
-  select bvx_fmt.entity_classifiers('client_wire_classifiers', 'wire_id', a_id, a_group_id) $$;

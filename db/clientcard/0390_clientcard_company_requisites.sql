@@ -13,7 +13,7 @@ select v.code, c.param_category_id, v.name, 'C', v.position
 on conflict (param_code) do nothing;
 
 -- A requisite of a company row as it stands now (the latest that has begun), empty when unset.
-create or replace function bvx_fmt.company_param(a_company_info_id bigint, a_param_code varchar)
+create or replace function bvx_client_fmt.company_param(a_company_info_id bigint, a_param_code varchar)
 returns varchar
 language sql stable
 as $$

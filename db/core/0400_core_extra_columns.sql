@@ -42,3 +42,18 @@ begin
   return t;
 end
 $$;
+
+-- The classifier columns of the entities the lists and the extra columns show; a link table not
+-- loaded gives null (entity_classifiers checks it).
+create or replace function bvx_fmt.client_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
+  select bvx_fmt.entity_classifiers('client_classifiers', 'client_id', a_id, a_group_id) $$;
+create or replace function bvx_fmt.client_group_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
+  select bvx_fmt.entity_classifiers('client_group_classifiers', 'client_group_id', a_id, a_group_id) $$;
+create or replace function bvx_fmt.contract_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
+  select bvx_fmt.entity_classifiers('contract_classifiers', 'contract_id', a_id, a_group_id) $$;
+create or replace function bvx_fmt.service_group_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
+  select bvx_fmt.entity_classifiers('service_group_classifiers', 'service_group_id', a_id, a_group_id) $$;
+create or replace function bvx_fmt.service_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
+  select bvx_fmt.entity_classifiers('service_classifiers', 'service_id', a_id, a_group_id) $$;
+create or replace function bvx_fmt.wire_classifier(a_id bigint, a_group_id bigint) returns varchar language sql stable as $$
+  select bvx_fmt.entity_classifiers('client_wire_classifiers', 'wire_id', a_id, a_group_id) $$;

@@ -476,6 +476,54 @@ begin
 end
 $$;
 
+-- Rebuilds the logging trigger of every listed table and drops it from tables no longer listed.
+-- The key columns are the table's key as lg_tables gives it; the names come from the catalogue
+-- and reach the DDL only through %I or as quoted literals.
+create or replace procedure lg.update_lg_triggers()
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  r record;
+begin
+  perform bvx_rights.check('lg_table_fields', 'E');
+  for r in select distinct c.oid, c.relname
+             from pg_trigger g join pg_class c on c.oid = g.tgrelid
+             join pg_namespace n on n.oid = c.relnamespace
+            where n.nspname = 'brovix' and g.tgfoid = 'brovix.bvx_lg_track'::regproc
+              and not exists (select 1 from lg_table_fields f where f.table_name = upper(c.relname)) loop
+    execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
+  end loop;
+  for r in select distinct f.table_name, t.pk_fields, c.oid, c.relname
+             from lg_table_fields f
+             left join lg_tables t on t.table_name = f.table_name
+             left join pg_class c on upper(c.relname) = f.table_name
+                                 and c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p')
+            order by f.table_name loop
+    if r.relname is null or coalesce(r.pk_fields, '') = '' then
+      perform raise_application_error(-20861,
+        format('Таблица "%s" не может протоколироваться: нет таблицы или её ключа', r.table_name));
+    end if;
+    if exists (select 1 from regexp_split_to_table(r.pk_fields, ',') k(col)
+                where not exists (select 1 from pg_catalog.pg_attribute a
+                                   where a.attrelid = r.oid and a.attnum > 0 and not a.attisdropped
+                                     and a.attname = lower(btrim(k.col)))) then
+      perform raise_application_error(-20861,
+        format('Таблица "%s" не может протоколироваться: нет столбца её ключа', r.table_name));
+    end if;
+    execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
+    -- The key columns reach the trigger as quoted literals, each one a column of the table.
+    execute format('create trigger %I after insert or update or delete on brovix.%I for each row '
+                   || 'execute function brovix.bvx_lg_track(%s)', r.relname || '_lg', r.relname,
+                   (select string_agg(quote_literal(a.attname), ', ' order by k.n)
+                      from regexp_split_to_table(r.pk_fields, ',') with ordinality k(col, n)
+                      join pg_catalog.pg_attribute a on a.attrelid = r.oid and a.attnum > 0 and not a.attisdropped
+                                                   and a.attname = lower(btrim(k.col))));
+  end loop;
+end
+$$;
+
 -- ---------------------------------------------------------------------------------------------
 -- Locks and blocking sessions, read from the server's own views. Others' statements may hold
 -- secrets: reading them needs the right "dba_locks". serial# is the backend's start, as

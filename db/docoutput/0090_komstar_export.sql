@@ -28,9 +28,13 @@ select v.code, c.param_category_id, v.name, 'C', v.def_value, v.position, v.rema
   join parameter_categories c on c.code = 'CLIENT_REQUISITES'
 on conflict (param_code) do nothing;
 
+-- The rates the exports convert and tax by.
+create schema if not exists bvx_export_rates;
+grant usage on schema bvx_export_rates to brovix_staff;
+
 -- What one unit of a currency costs in the home currency on a day: 1 for the home currency
 -- itself, null when no rate is known (never a silent 1).
-create or replace function bvx_params.l_get_curr_rate(a_currency varchar, a_dt timestamp)
+create or replace function bvx_export_rates.curr_rate(a_currency varchar, a_dt timestamp)
 returns numeric
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -43,13 +47,13 @@ as $$
 $$;
 
 -- The VAT rate in percent of the home currency on a day; null when none is known.
-create or replace function bvx_params.l_get_nds(a_dt timestamp)
+create or replace function bvx_export_rates.home_nds(a_dt timestamp)
 returns numeric
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select bvx_params.get_nds(a_dt, coalesce(nullif(get_global_param('home_currency'), ''), 'RUB'))
+  select bvx_bill.get_nds(a_dt, coalesce(nullif(get_global_param('home_currency'), ''), 'RUB'))
 $$;
 
-revoke execute on function bvx_params.l_get_curr_rate(varchar, timestamp), bvx_params.l_get_nds(timestamp) from public;
-grant execute on function bvx_params.l_get_curr_rate(varchar, timestamp), bvx_params.l_get_nds(timestamp) to brovix_staff;
+revoke execute on function bvx_export_rates.curr_rate(varchar, timestamp), bvx_export_rates.home_nds(timestamp) from public;
+grant execute on function bvx_export_rates.curr_rate(varchar, timestamp), bvx_export_rates.home_nds(timestamp) to brovix_staff;

@@ -81,7 +81,11 @@ as $$
    limit 1
 $$;
 
-create or replace function bvx_fmt.notification_param(a_notification_id bigint, a_param_code varchar)
+-- The texts of notifications as their lists show them.
+create schema if not exists bvx_notif_fmt;
+grant usage on schema bvx_notif_fmt to brovix_staff;
+
+create or replace function bvx_notif_fmt.notification_param(a_notification_id bigint, a_param_code varchar)
 returns varchar
 language sql stable
 as $$ select bvx_fmt.param(a_param_code, bvx_notifications.notification_param(a_notification_id, a_param_code)) $$;
@@ -101,7 +105,7 @@ as $$
 $$;
 
 -- The stored schedule of a notification, or (with a_temp 1) the session's row of cause 0.
-create or replace function bvx_fmt.notification_schedule_descr(a_notification_id bigint, a_temp bigint default 0)
+create or replace function bvx_notif_fmt.notification_schedule_descr(a_notification_id bigint, a_temp bigint default 0)
 returns varchar
 language plpgsql stable
 as $$
@@ -131,7 +135,7 @@ $$;
 -- The destination codes of a notification ("код название" joined by ", "): the stored ones, the
 -- session's chosen list (a_temp 1, cause 1) or, with a_all 1, every code the mask also reaches
 -- (the mask row keeps a LIKE pattern over the upper-cased code, escaped with chr(1)).
-create or replace function bvx_fmt.phone_code_names_by_notif(a_notification_id bigint, a_with_names bigint,
+create or replace function bvx_notif_fmt.phone_code_names_by_notif(a_notification_id bigint, a_with_names bigint,
                                                              a_temp bigint default 0, a_all bigint default 0)
 returns varchar
 language plpgsql stable

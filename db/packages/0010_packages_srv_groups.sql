@@ -117,13 +117,3 @@ $$;
 drop trigger if exists outer_sgroups_changer on outer_sgroups;
 create or replace trigger outer_sgroups_changer before insert or update on outer_sgroups
   for each row execute function bvx_outer_sgroups_changer();
-
--- A group named as its client, contract and group: "client code / contract / group".
-create or replace function bvx_fmt.c_cc_sg_name(a_service_group_id bigint)
-returns varchar language sql stable as $$
-  select c.code || ' / ' || coalesce(cc.ident, '') || ' / ' || coalesce(sg.name, '')
-    from service_groups sg
-    join client_contracts cc on cc.contract_id = sg.contract_id
-    join clients c on c.client_id = cc.client_id
-   where sg.service_group_id = a_service_group_id
-$$;

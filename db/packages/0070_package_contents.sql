@@ -69,14 +69,6 @@ returns tsrange
 language sql immutable
 as $$ select tsrange(a_begin, a_end, '[]') $$;
 
--- The text of a period: "с 01.01.2027 по 31.12.2027", an open end left out.
-create or replace function bvx_fmt.period(a_begin timestamp, a_end timestamp)
-returns varchar
-language sql immutable
-as $$
-  select nullif(concat_ws(' ', 'с ' || to_char(a_begin, 'DD.MM.YYYY'), 'по ' || to_char(a_end, 'DD.MM.YYYY')), '')
-$$;
-
 -- A start after the end is refused in words before the period is compared.
 create or replace function bvx_tar_pack.check_period(a_begin timestamp, a_end timestamp)
 returns void

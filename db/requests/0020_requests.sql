@@ -297,28 +297,6 @@ revoke insert, update, delete on files, iz36_cmplnts, iz36_cmplnt_pbs, iz36_cmpl
   iz36_cmplnt_rels, iz36_cmplnts_history, iz36_cmplnt_actions from brovix_staff;
 grant insert, update, delete on iz36_cmplnt_methods, iz36_cmplnt_types, iz36_cmplnt_states, iz36_cmplnt_subjs,
   iz36_cmplnt_srs, iz36_cmplnt_routes, iz36_cmplnt_rel_types to brovix_staff;
-grant usage on schema bvx_fmt to brovix_staff;
-
--- "Фамилия И.О." of a staff member.
-create or replace function bvx_fmt.personal(a_personal_id bigint)
-returns varchar
-language sql stable
-as $$
-  select p.last_name
-         || coalesce(' ' || left(nullif(p.first_name, ''), 1) || '.', '')
-         || coalesce(left(nullif(p.sec_name, ''), 1) || '.', '')
-    from brovix.personal p where p.personal_id = a_personal_id
-$$;
-
--- Seconds as "hh:mm:ss", hours unbounded.
-create or replace function bvx_fmt.duration(a_secs bigint)
-returns varchar
-language sql immutable
-as $$
-  select case when a_secs is null then null
-              else lpad((a_secs / 3600)::text, 2, '0') || ':' || lpad((a_secs % 3600 / 60)::text, 2, '0')
-                   || ':' || lpad((a_secs % 60)::text, 2, '0') end
-$$;
 
 -- How long a request is open: until it was closed, or until now.
 create or replace view iz36_cmplnts_info as

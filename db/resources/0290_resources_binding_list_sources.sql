@@ -15,8 +15,8 @@ select cc.contract_id, cc.client_id, cc.ident as name, cc.begin_dt, cc.end_dt, c
 create or replace view cci_service_groups as
 select sg.service_group_id, sg.contract_id, cc.client_id, sg.par_service_group_id, sg.inner_par_service_group_id,
        sg.name, sg.service_class, sc.name as service_class_name,
-       bvx_fmt.srv_gr_params(sg.service_group_id) as srv_gr_params,
-       bvx_fmt.c_cc_sg_name(sg.par_service_group_id) as par_sg_path
+       bvx_client_fmt.srv_gr_params(sg.service_group_id) as srv_gr_params,
+       bvx_client_fmt.c_cc_sg_name(sg.par_service_group_id) as par_sg_path
   from client_contracts cc
   join service_groups sg on sg.contract_id = cc.contract_id
   left join service_classes sc on sc.service_class = sg.service_class;
@@ -39,11 +39,11 @@ select cw.wire_id, cw.service_group_id, sg.contract_id, cc.client_id, cw.source_
 create or replace view cc_debts_info as
 select cc.contract_id, cc.client_id, cc.ident,
        coalesce(to_char(cc.begin_dt, 'DD.MM.YYYY'), '') || '-' || coalesce(to_char(cc.end_dt, 'DD.MM.YYYY'), '') as period,
-       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') as cc_debt_sent_dt,
-       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') as cc_debt_received_dt,
-       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') as cc_debt_pay_dt,
-       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_status') as cc_debt_status,
-       bvx_fmt.contract_param(cc.contract_id, 'cc_debt_remark') as cc_debt_remark
+       bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') as cc_debt_sent_dt,
+       bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') as cc_debt_received_dt,
+       bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') as cc_debt_pay_dt,
+       bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_status') as cc_debt_status,
+       bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_remark') as cc_debt_remark
   from client_contracts cc;
 
 -- The chain of a client's predecessors and successors: from the first client of the chain (no

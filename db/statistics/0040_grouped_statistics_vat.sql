@@ -1,5 +1,5 @@
 -- The VAT of the grouped statistics: each record's cost takes the rate of its own date and
--- currency, as bvx_params.get_nds gives it, not one rate for the whole group. The rates change
+-- currency, as bvx_bill.get_nds gives it, not one rate for the whole group. The rates change
 -- seldom, so they are laid out once as periods in which the rate stays the same, and a statement
 -- joins its records to them by currency and date instead of calling get_nds for every record.
 
@@ -22,7 +22,7 @@ as $$
   select s.cur,
          s.lo,
          coalesce(lead(s.lo) over (partition by s.cur order by s.lo), timestamp 'infinity'),
-         coalesce(bvx_params.get_nds(s.lo, nullif(s.cur, '')), 0)
+         coalesce(bvx_bill.get_nds(s.lo, nullif(s.cur, '')), 0)
     from starts s
 $$;
 grant execute on function bvx_stat.nds_periods() to brovix_staff;

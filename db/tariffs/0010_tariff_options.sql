@@ -28,8 +28,12 @@ create index if not exists client_wire_opt_packages_pkg_ix on client_wire_opt_pa
 create schema if not exists bvx_tariff_opt;
 grant usage on schema bvx_tariff_opt to brovix_staff;
 
+-- The texts of the tariffs' rows as lists show them.
+create schema if not exists bvx_tariff_fmt;
+grant usage on schema bvx_tariff_fmt to brovix_staff;
+
 -- The path of a package group from the top ("Интернет / Опции"); a loop in the parents ends it.
-create or replace function bvx_fmt.tar_pack_gr_path(a_tpg_id bigint)
+create or replace function bvx_tariff_fmt.tar_pack_gr_path(a_tpg_id bigint)
 returns varchar
 language sql stable
 as $$

@@ -270,7 +270,7 @@ end
 $$;
 
 -- The text of a row's destination codes: "code name" items joined by ", ".
-create or replace function bvx_fmt.phone_code_names_by_tt(a_tariff_table_id bigint, a_mode bigint,
+create or replace function bvx_tariff_fmt.phone_code_names_by_tt(a_tariff_table_id bigint, a_mode bigint,
                                                           a_from_temp bigint default 0)
 returns varchar
 language plpgsql stable

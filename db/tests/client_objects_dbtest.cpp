@@ -132,7 +132,7 @@ update client_wires set state_id = '8' where wire_id = 9002;
         {"group balance", "bvx_acc.get_srv_gr_balance(9001)", "10.10"},
         {"group without account", "bvx_acc.get_srv_gr_balance(9002)", "0"},
         {"balance on the resources' accounts, each once", "bvx_acc.get_srv_gr_balance_on_accounts(9001)", "0.20"},
-        {"sub-contract name", "bvx_fmt.contract_name(9002)", "Д-1 / Д-1/1"},
+        {"sub-contract name", "bvx_client_fmt.contract_name(9002)", "Д-1 / Д-1/1"},
         {"dependent resource name", "get_wire_visible_name(9002)", "100 / 100-1"},
     };
     for (const Case &row : cases) {

@@ -194,12 +194,24 @@ old_bodies=$(q up "select count(*) || ' ' || md5(string_agg(concat_ws('|', doc_t
 check "the old database has old program names to merge and structures to move" \
   test "$(q up "select count(*) from applications where name like 'bx%'")" -gt 0 -a "$old_struct" -gt 0
 
+# A stored template that calls formatters by the names an earlier release gave them (the step
+# db/upgrade/after/0320 renames them; a lookalike and a name that stays are left alone).
+probe_report=$(q up "select min(report_id) from reports")
+q up "update reports set rawdata = convert_to('<sql>select bvx_fmt.contract_name(k.contract_id), BVX_FMT.Bill_Name(b.bill_id),
+ bvx_fmt.address(c.legal_address_str), bvx_params.l_get_nds(b.bill_date), my_bvx_fmt.bill_name_x(b.bill_id)</sql>', 'UTF8')
+ where report_id = $probe_report" >"$out" 2>&1 || fatal "writing the probe template"
+probe_renamed='<sql>select bvx_client_fmt.contract_name(k.contract_id), bvx_bill_fmt.bill_name(b.bill_id),
+ bvx_fmt.address(c.legal_address_str), bvx_export_rates.home_nds(b.bill_date), my_bvx_fmt.bill_name_x(b.bill_id)</sql>|true'
+
 bx load up >"$out" 2>&1
 check "a load of a loaded database names the upgrade" grep -q "already loaded (bxdb upgrade up" "$out"
 
 bx upgrade up >"$out" 2>&1
 rc=$?
 check "the upgrade succeeds" test $rc -eq 0
+check "a stored template calls the formatters by their new names, its size and hash made anew" \
+  test "$(q up "select convert_from(rawdata, 'UTF8') || '|' || (rawhash = encode(sha256(rawdata), 'hex')
+                 and rawsize = length(rawdata)) from reports where report_id = $probe_report")" = "$probe_renamed"
 [ $rc -eq 0 ] || sed 's/^/    /' "$out"
 backup=$(sed -n 's/^bxdb: backup of up before the upgrade: //p' "$out")
 check "the upgrade names its backup in the data folder" test -n "$backup" -a "${backup#"$BROVIX_DATA"/backups/up-}" != "$backup"

@@ -450,7 +450,7 @@ TEST_F(EntitySelectorQuery, AClientsRowNamesHisMainAndServiceGroupsGroups)
     EXPECT_EQ(names(2), QStringLiteral("Корпоративные")) << "a group met twice is named once";
     EXPECT_EQ(names(3), QStringLiteral("-"));
     EXPECT_EQ(Scalar(QStringLiteral("select count(*) from (%1) x where entity = 'C' and client_groups_names is distinct from "
-                                    "bvx_fmt.client_group_names_by_client(id)")
+                                    "bvx_client_fmt.client_group_names_by_client(id)")
                          .arg(D)),
               QStringLiteral("0"));
     EXPECT_NE(Scalar(QStringLiteral("select count(*) from (%1) x where entity = 'C'").arg(D)), QStringLiteral("0"));

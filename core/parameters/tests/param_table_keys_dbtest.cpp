@@ -182,8 +182,8 @@ commit;
             << c.Func << " " << c.Id << " " << c.Code;
     }
     // A routine the list knows no table of is still called.
-    EXPECT_EQ(TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_fmt.contract_param"), QStringLiteral("cc.contract_id"), QStringLiteral("'X'")),
-              QStringLiteral("bvx_fmt.contract_param(cc.contract_id, 'X')"));
+    EXPECT_EQ(TCustomParamsHelper::ValueExpression(QStringLiteral("bvx_client_fmt.contract_param"), QStringLiteral("cc.contract_id"), QStringLiteral("'X'")),
+              QStringLiteral("bvx_client_fmt.contract_param(cc.contract_id, 'X')"));
 
     // One select over a list of entities, its key named without the list's alias as some lists
     // do: every row as the function shows it, on another work date too.
@@ -240,7 +240,7 @@ commit;
             }
         }
     }
-    EXPECT_TRUE(TCustomParamsHelper::ValuesJoin(u"bvx_fmt.contract_param"_qs, u"contract_id"_qs, codes, u"x"_qs).isEmpty());
+    EXPECT_TRUE(TCustomParamsHelper::ValuesJoin(u"bvx_client_fmt.contract_param"_qs, u"contract_id"_qs, codes, u"x"_qs).isEmpty());
 }
 
 // The joined columns read a table of shown values that the values table's own writes keep: after

@@ -137,7 +137,7 @@ TEST_F(OperKinds, TheAccountsServiceJournalShowsKindsStornosAndTheirSums)
     const std::string storno = Oper("storno_of = " + billed), renewed = Oper("oper_kind = 'P' and date_from = '2030-02-01' "
                                                                               "and storno_of is null and storned_by is null");
     ASSERT_FALSE(storno.empty());
-    const QString bill = QString::fromStdString(Q("select bvx_fmt.bill_name(min(bill_id)) from bills")),
+    const QString bill = QString::fromStdString(Q("select bvx_bill_fmt.bill_name(min(bill_id)) from bills")),
                   day = QString::fromStdString(Q("select to_char(create_dt, 'DD.MM.YYYY') from soper where soper_id = " + storno));
     for (const char *again : {"P 2030-02-01 180.00", "P 2030-03-01 300.00", "D 2030-03-01 -30.00"}) {
         const QStringList a = QString::fromLatin1(again).split(u' ');

@@ -55,7 +55,7 @@ QList<TBillPackRow> TBillPackData::FillReportTmp(TbuDBConnection *ADB, const QLi
     QList<TBillPackRow> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select coalesce(t.report_id, 0), t.bill_id, t.seq, coalesce(b.doc_type_id, 0), "
-                       "       coalesce(d.name, ''), coalesce(r.name, ''), coalesce(bvx_fmt.bill_name(t.bill_id), '') "
+                       "       coalesce(d.name, ''), coalesce(r.name, ''), coalesce(bvx_bill_fmt.bill_name(t.bill_id), '') "
                        "  from bills_report_tmp t "
                        "  left join bills b on b.bill_id = t.bill_id "
                        "  left join doc_types d on d.doc_type_id = b.doc_type_id "
@@ -160,7 +160,7 @@ QList<TBillPackData::TGroupBill> TBillPackData::GroupBills(TbuDBConnection *ADB,
 {
     QList<TGroupBill> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select b.bill_id, coalesce(c.code, c.name), coalesce(bvx_fmt.bill_name(b.bill_id), '') "
+        QStringLiteral("select b.bill_id, coalesce(c.code, c.name), coalesce(bvx_bill_fmt.bill_name(b.bill_id), '') "
                        "  from bills b join client_contracts k on k.contract_id = b.contract_id "
                        "  join clients c on c.client_id = k.client_id "
                        " where (:1 = 0 or c.client_group_id = :1) and b.begin_date >= :2 and b.end_date <= :3 "

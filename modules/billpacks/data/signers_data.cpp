@@ -79,7 +79,7 @@ QList<TSignDoc> TSignersData::SignDocs(TbuDBConnection *ADB)
                        "       coalesce(g.name, '( все )'), coalesce(c.code, '( все )'), coalesce(t.name, '( все )'), "
                        "       coalesce(bg.name, '( все )'), coalesce(d.remark, ''), coalesce(d.position, 0), "
                        "       d.force_skip_choice_sign, d.is_active, coalesce(d.contract_id, 0), "
-                       "       coalesce(bvx_fmt.contract_name(d.contract_id), '( все )'), coalesce(d.oper_code, ''), "
+                       "       coalesce(bvx_client_fmt.contract_name(d.contract_id), '( все )'), coalesce(d.oper_code, ''), "
                        "       coalesce(o.name, '( все )'), coalesce(d.doc_no, 0), coalesce(d.company_id, 0), "
                        "       coalesce(d.company_info_id, 0), d.use_classifier "
                        "  from sign_docs d left join client_groups g on g.client_group_id = d.client_group_id "
@@ -256,7 +256,7 @@ QList<TSignersData::TChoice> TSignersData::Contracts(TbuDBConnection *ADB, qint6
 {
     QList<TChoice> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select contract_id::text, coalesce(bvx_fmt.contract_name(contract_id), contract_id::text) "
+        QStringLiteral("select contract_id::text, coalesce(bvx_client_fmt.contract_name(contract_id), contract_id::text) "
                        "  from client_contracts where client_id = :1 order by 2, 1"),
         TbuDBQueryOptions(), QVariantList{AClientId});
     for (; !r->Eof(); r->Next())

@@ -356,7 +356,7 @@ qint64 TBillEdit::NdsRate(TbuDBConnection *ADB, const QDate &ADate, const QStrin
 {
     return Read(ADB, [&] {
         return ADB
-            ->Select(QStringLiteral("select coalesce(round(bvx_params.get_nds(cast(:1 as timestamp), cast(:2 as varchar)) "
+            ->Select(QStringLiteral("select coalesce(round(bvx_bill.get_nds(cast(:1 as timestamp), cast(:2 as varchar)) "
                                     "* 10000), 0)::bigint"),
                      QVariantList{Date(ADate), Text(ACurrency)})
             .toLongLong();

@@ -17,7 +17,7 @@ QList<TBillEntries::TRow> TBillEntries::List(TbuDBConnection *ADB, const QList<q
     // are in it already, at rate 1.
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral(
-            "select e.doc_entry_id, e.bill_id, coalesce(bvx_fmt.bill_name(e.bill_id), ''), coalesce(e.name, ''), "
+            "select e.doc_entry_id, e.bill_id, coalesce(bvx_bill_fmt.bill_name(e.bill_id), ''), coalesce(e.name, ''), "
             "coalesce(t.name, ''), coalesce(e.value_sum::text, ''), coalesce(e.value_name, ''), e.nds_sum::text, "
             "e.amount::text, coalesce(e.currency, b.currency, ''), "
             "(coalesce(e.total_sum_c, e.amount) - coalesce(e.nds_sum_c, e.nds_sum))::text, "

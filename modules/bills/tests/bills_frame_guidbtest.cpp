@@ -981,7 +981,7 @@ TEST_F(BillsTab, EntriesShowBothCurrenciesTheirPicturesTheViewerAndTheJournal)
     EXPECT_EQ(cell(back, "Курс"), QLocale().toString(92.3077, 'g', 15));
     EXPECT_EQ(cell(back, "Дата курса"), QStringLiteral("01.12.2026"));
     EXPECT_EQ(cell(back, "Период действия"), QStringLiteral("с 01.12.2026 по 31.12.2026"));
-    EXPECT_EQ(cell(back, "Счёт").toStdString(), Q("select bvx_fmt.bill_name(" + b + ")"));
+    EXPECT_EQ(cell(back, "Счёт").toStdString(), Q("select bvx_bill_fmt.bill_name(" + b + ")"));
     // An entry of the billing run is in the document's currency already: its own amounts.
     EXPECT_EQ(cell(incorrect, "Сумма (с)"), cell(incorrect, "Сумма"));
     EXPECT_EQ(cell(incorrect, "Валюта услуги"), cell(incorrect, "Валюта счёта"));

@@ -121,8 +121,8 @@ QList<TClientInfoRoutines::TRow> TClientInfoRoutines::ServiceGroups(qint64 Clien
 {
     return ReadRows(
         QStringLiteral("select sg.service_group_id, sg.contract_id, sg.inner_par_service_group_id, sg.name, "
-                       "bvx_fmt.srv_gr_params(sg.service_group_id) srv_gr_params, "
-                       "(select bvx_fmt.contract_name(p.contract_id) || ' / ' || p.name from service_groups p "
+                       "bvx_client_fmt.srv_gr_params(sg.service_group_id) srv_gr_params, "
+                       "(select bvx_client_fmt.contract_name(p.contract_id) || ' / ' || p.name from service_groups p "
                        "where p.service_group_id = sg.par_service_group_id) par_sg_path "
                        "from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
                        "where cc.client_id = :client_id order by sg.service_group_id"),
@@ -169,7 +169,7 @@ std::unique_ptr<TbuDBRecords> TClientInfoRoutines::ClientHeader(qint64 ClientID)
     return SelectForClient(
         QStringLiteral("select c.code, c.name, c.client_type_id, ct.name client_type, c.manager_id, "
                        "p.last_name || coalesce(' ' || p.first_name, '') || coalesce(' ' || p.sec_name, '') manager_name, "
-                       "c.remark, c.export_code, bvx_fmt.client_group_names_by_client(c.client_id) group_names "
+                       "c.remark, c.export_code, bvx_client_fmt.client_group_names_by_client(c.client_id) group_names "
                        "from clients c left join client_types ct on ct.client_type_id = c.client_type_id "
                        "left join personal p on p.personal_id = c.manager_id where c.client_id = :client_id"),
         ClientID);
@@ -186,11 +186,11 @@ std::unique_ptr<TbuDBRecords> TClientInfoRoutines::Debts(qint64 ClientID)
     return SelectForClient(
         QStringLiteral("select * from (select cc.ident, coalesce(to_char(cc.begin_dt, 'DD.MM.YYYY'), '') || '-' || "
                        "coalesce(to_char(cc.end_dt, 'DD.MM.YYYY'), '') period, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') cc_debt_sent_dt, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') cc_debt_received_dt, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') cc_debt_pay_dt, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_status') cc_debt_status, "
-                       "bvx_fmt.contract_param(cc.contract_id, 'cc_debt_remark') cc_debt_remark "
+                       "bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_sent_dt') cc_debt_sent_dt, "
+                       "bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_received_dt') cc_debt_received_dt, "
+                       "bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_pay_dt') cc_debt_pay_dt, "
+                       "bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_status') cc_debt_status, "
+                       "bvx_client_fmt.contract_param(cc.contract_id, 'cc_debt_remark') cc_debt_remark "
                        "from client_contracts cc where cc.client_id = :client_id order by cc.begin_dt, cc.contract_id) d "
                        "where coalesce(cc_debt_sent_dt, cc_debt_received_dt, cc_debt_pay_dt, cc_debt_status, "
                        "cc_debt_remark) is not null"),

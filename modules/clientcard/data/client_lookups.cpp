@@ -110,8 +110,8 @@ qint32 TClientLookups::GetClientGroupByPriority(qint32 clientId, qint32 priority
 QString TClientLookups::GetClientGroupNames(qint32 clientId)
 {
     QString v;
-    if (CurrentDBConnection()->DBMetainfo()->IsFunctionExists(QStringLiteral("bvx_fmt.client_group_names_by_client")))
-        SelectWideString(*CurrentDBConnection(), QStringLiteral("bvx_fmt.client_group_names_by_client(%1)").arg(clientId),
+    if (CurrentDBConnection()->DBMetainfo()->IsFunctionExists(QStringLiteral("bvx_client_fmt.client_group_names_by_client")))
+        SelectWideString(*CurrentDBConnection(), QStringLiteral("bvx_client_fmt.client_group_names_by_client(%1)").arg(clientId),
                          v, true);
     return v;
 }

@@ -28,7 +28,7 @@ QList<TOuterSGLink> TOuterSGroupRoutines::Links(qint64 AServiceGroupId) const
     TbuBindVariables b;
     b.Add(ftuInt64, u"sg"_qs, btIn)->SetAsVariant(AServiceGroupId);
     auto rows = FDB->Select(
-        u"select os.outer_sg_id, os.par_service_group_id, bvx_fmt.c_cc_sg_name(os.par_service_group_id), "
+        u"select os.outer_sg_id, os.par_service_group_id, bvx_client_fmt.c_cc_sg_name(os.par_service_group_id), "
         "os.begin_dt, os.end_dt, os.from_dt, os.till_dt, os.changer_name "
         "from outer_sgroups os where os.service_group_id = :sg order by os.begin_dt, os.outer_sg_id"_qs,
         {}, &b);
@@ -90,6 +90,6 @@ QString TOuterSGroupRoutines::GroupName(qint64 AServiceGroupId) const
 {
     TbuBindVariables b;
     b.Add(ftuInt64, u"sg_id"_qs, btIn)->SetAsVariant(AServiceGroupId);
-    auto rows = FDB->Select(u"select bvx_fmt.c_cc_sg_name(:sg_id) from dual"_qs, {}, &b);
+    auto rows = FDB->Select(u"select bvx_client_fmt.c_cc_sg_name(:sg_id) from dual"_qs, {}, &b);
     return rows->Eof() ? QString() : rows->GetAsString(0);
 }

@@ -82,7 +82,7 @@ QList<TEventRow> FindEvents(TbuDBConnection *ADB, const TEventFilter &AFilter)
     const QString text = AFilter.Text.trimmed();
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select event_id, event_dt, elevel, session_id, sid, module, type_id, type_descr, person_id,"
-                       " person_name, description, company_id, company from bvx_dbtools.find_events(:1, :2, :3, :4, :5)"),
+                       " person_name, description, company_id, company from bvx_log_search.find_events(:1, :2, :3, :4, :5)"),
         TbuDBQueryOptions(),
         QVariantList{AFilter.From, AFilter.To, AFilter.Level,
                      AFilter.TypeId ? QVariant(AFilter.TypeId) : QVariant(QMetaType(QMetaType::LongLong)),
@@ -351,7 +351,7 @@ QList<TLgHistoryRow> FindLgHistory(TbuDBConnection *ADB, const QDate &ABegin, co
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select table_name, pk_ids, table_field_name, session_id, personal_id, date_change, person,"
                        " field_name, pre_value, new_value, client, remark"
-                       " from lg.find_history(:1, :2, :3, :4, :5)"),
+                       " from bvx_log_search.find_history(:1, :2, :3, :4, :5)"),
         TbuDBQueryOptions(), QVariantList{ABegin, AEnd, ATable, AField, AValue});
     for (; !r->Eof(); r->Next()) {
         TLgHistoryRow h;

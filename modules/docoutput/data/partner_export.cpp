@@ -153,7 +153,7 @@ QString OwnBillsQuery(TPartnerKind AKind)
                    " when upper(b.currency) in ('EUR', 'EURO') then '3' when b.currency = 'UE' then '4'"
                    " when b.currency = 'EUE' then '5' else '' end curr_code,"
                    " case when trim(coalesce(get_client_param(cc.client_id, 'C_DIPLOMAT', 0), '')) = '1' then '0'"
-                   " when coalesce(bvx_params.get_nds(b.bill_date, b.currency), 0) = 0 then '1' else '2' end nds_code,"
+                   " when coalesce(bvx_bill.get_nds(b.bill_date, b.currency), 0) = 0 then '1' else '2' end nds_code,"
                    " coalesce(et.export_code, '') export_code, to_char(date_trunc('day', b.end_date), 'DD.MM.YYYY') serv_date,"
                    " coalesce(ci.okato_code, '') okato_code,")
                    .arg(QLatin1String(OperContract), QLatin1String(ClientContract), day)
@@ -562,8 +562,8 @@ QString VolumesQuery(bool ASplit)
                " from s join billing_calls bc on bc.service_id = s.service_id"
                " and bc.call_dt >= s.begin_date and bc.call_dt < date_trunc('day', s.end_date) + interval '1 day'"
                " group by 1, 2, 3, 4),"
-               " k as materialized (select r.currency, r.d, bvx_params.l_get_curr_rate(nullif(r.currency, ''), r.d) rate,"
-               " bvx_params.l_get_nds(r.d) nds from (select distinct currency, d from g) r)"
+               " k as materialized (select r.currency, r.d, bvx_export_rates.curr_rate(nullif(r.currency, ''), r.d) rate,"
+               " bvx_export_rates.home_nds(r.d) nds from (select distinct currency, d from g) r)"
                " select to_char(g.d, 'YYYY'), to_char(g.d, 'MM'),"
                " case g.call_type when 'W' then 'МН' when 'S' then 'МГ' when 'M' then 'МГ' when 'z' then 'ВЗ' else '' end,"
                " coalesce(pc.phone_code_name, ''), coalesce(pc.full_phone_code, ''), round(sum(g.secs) / 60)::text,"
@@ -611,7 +611,7 @@ QString SaleBookQuery(bool ASplit)
                " coalesce(nullif(trim(get_client_param(c.client_id, 'C_KPP', 0)), ''), '000000000') kpp,"
                " trim(coalesce(get_client_param(c.client_id, 'C_DIPLOMAT', 0), '')) = '1' diplomat"
                " from clients c where c.client_id in (select cc.client_id from b join client_contracts cc on cc.contract_id = b.contract_id)),"
-               " vr as materialized (select r.bill_date, r.currency, coalesce(bvx_params.get_nds(r.bill_date, r.currency), 0) rate"
+               " vr as materialized (select r.bill_date, r.currency, coalesce(bvx_bill.get_nds(r.bill_date, r.currency), 0) rate"
                " from (select distinct bill_date, currency from b) r),"
                " e as (select de.bill_id, sum(coalesce(de.total_sum_c, de.amount)) total, sum(coalesce(de.nds_sum_c, de.nds_sum, 0)) nds"
                " from doc_entries de where de.bill_id in (select bill_id from b) group by de.bill_id),"

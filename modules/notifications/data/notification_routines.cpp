@@ -121,7 +121,7 @@ QString TNotificationRoutines::ScheduleText(TbuDBConnection *C, qint64 ANotifica
                       AValues.RepeatEachQuant, AValues.LastRepeatTime, AValues.PeriodStartOffset, AValues.PeriodStartOffsetSign,
                       AValues.PeriodEndOffset, AValues.PeriodEndOffsetSign, QVariant(qint64(AValues.InPeriod ? 1 : 0)),
                       AValues.PeriodQuantType});
-    return C->Select(u"select bvx_fmt.notification_schedule_descr(:1, 1)"_qs, QVariantList{Id(ANotificationId)})
+    return C->Select(u"select bvx_notif_fmt.notification_schedule_descr(:1, 1)"_qs, QVariantList{Id(ANotificationId)})
         .toString();
 }
 
@@ -179,7 +179,7 @@ QString TNotificationRoutines::PhoneCodeNames(TbuDBConnection *C, qint64 ANotifi
     for (qint64 id : ACodes)
         Exec(C, u"insert into phone_codes_temp (phone_code_id, cause) values (:1, 1)"_qs, QVariantList{Id(id)});
     try {
-        return C->Select(u"select bvx_fmt.phone_code_names_by_notif(:1, 1, 1)"_qs, QVariantList{Id(ANotificationId)})
+        return C->Select(u"select bvx_notif_fmt.phone_code_names_by_notif(:1, 1, 1)"_qs, QVariantList{Id(ANotificationId)})
             .toString();
     } catch (const std::exception &) {
         return QString();

@@ -256,7 +256,7 @@ void TNotificationSending::FillStatPhoneCodes(TbuDBConnection *C, const QList<qi
 
 QString TNotificationSending::StatPhoneCodeNames(TbuDBConnection *C)
 {
-    return C->Select(u"select bvx_fmt.phone_code_names_by_notif(0, 1, 1)"_qs, QVariantList{}).toString();
+    return C->Select(u"select bvx_notif_fmt.phone_code_names_by_notif(0, 1, 1)"_qs, QVariantList{}).toString();
 }
 
 QList<std::pair<qint64, QString>> TNotificationSending::PhoneCodesOfClass(TbuDBConnection *C, const QString &AServiceClass)

@@ -16,7 +16,7 @@ void TSelectTarPackModeRec::Init()
 
 QList<TTariffPackageRow> TSrvGroupPackageRoutines::ChooserPackages(const TSelectTarPackModeRec &Mode)
 {
-    QString sql = QStringLiteral("select tp.tariff_package_id, bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
+    QString sql = QStringLiteral("select tp.tariff_package_id, bvx_tariff_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
                                  "from tariff_packages tp where ");
     const bool options = Mode.AMode == stpmTarOptForWire || Mode.AMode == stpmTarOptForSG || Mode.AMode == stpmTarOptForPack;
     sql += options ? QStringLiteral("tp.is_option = 1") : QStringLiteral("tp.is_option = 0");

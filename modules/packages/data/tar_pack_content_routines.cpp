@@ -299,8 +299,8 @@ QList<TTarPackLink> TTarPackContentRoutines::Contents(TbuDBConnection *DB, qint6
 {
     return Links(DB,
                  QStringLiteral("select c.tariff_package_content_id, c.tariff_package_id, c.inc_tariff_package_id, "
-                                "coalesce(bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), ''), tp.name, "
-                                "coalesce(bvx_fmt.tar_pack_gr_path(tpi.tariff_package_group_id), ''), tpi.name, "
+                                "coalesce(bvx_tariff_fmt.tar_pack_gr_path(tp.tariff_package_group_id), ''), tp.name, "
+                                "coalesce(bvx_tariff_fmt.tar_pack_gr_path(tpi.tariff_package_group_id), ''), tpi.name, "
                                 "c.begin_dt, c.end_dt, coalesce(bvx_fmt.period(c.begin_dt, c.end_dt), '') "
                                 "from tariff_package_contents c "
                                 "join tariff_packages tp on tp.tariff_package_id = c.tariff_package_id "
@@ -356,8 +356,8 @@ QList<TTarPackLink> TTarPackContentRoutines::AllowedOptions(TbuDBConnection *DB,
 {
     return Links(DB,
                  QStringLiteral("select o.tariff_package_allowed_opt_id, o.tariff_package_id, o.tariff_package_opt_id, "
-                                "coalesce(bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), ''), tp.name, "
-                                "coalesce(bvx_fmt.tar_pack_gr_path(tpo.tariff_package_group_id), ''), tpo.name, "
+                                "coalesce(bvx_tariff_fmt.tar_pack_gr_path(tp.tariff_package_group_id), ''), tp.name, "
+                                "coalesce(bvx_tariff_fmt.tar_pack_gr_path(tpo.tariff_package_group_id), ''), tpo.name, "
                                 "o.begin_dt, o.end_dt, coalesce(bvx_fmt.period(o.begin_dt, o.end_dt), '') "
                                 "from tariff_package_allowed_opts o "
                                 "join tariff_packages tp on tp.tariff_package_id = o.tariff_package_id "

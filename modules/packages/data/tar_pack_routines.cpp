@@ -57,7 +57,7 @@ QString BindEqual(const QString &Column, const QString &Bind, const QVariant &V,
 }
 
 const char *const kColumns =
-    "select tp.tariff_package_id, tp.tariff_package_group_id, bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), "
+    "select tp.tariff_package_id, tp.tariff_package_group_id, bvx_tariff_fmt.tar_pack_gr_path(tp.tariff_package_group_id), "
     "tp.name, coalesce(tp.remark, ''), tp.is_obsolete, tp.is_option, tp.is_union, coalesce(tp.service_class, ''), "
     "coalesce(sc.name, ''), tp.zone_group_id, coalesce(zg.name, ''), tp.tariff_package_type_id, coalesce(t.name, ''), "
     "coalesce(t.weight, 0), coalesce(tp.start_round_period, ''), tp.duration, coalesce(tp.duration_period, ''), "
@@ -313,7 +313,7 @@ bool TTarPackRoutines::CanChoice(const TSelectTarPackModeRec &M, qint64 AId, boo
 
 QList<TTarPackChoice> TTarPackRoutines::PackageGroups(TbuDBConnection *DB)
 {
-    return Choices(DB, QStringLiteral("select tariff_package_group_id, coalesce(bvx_fmt.tar_pack_gr_path(tariff_package_group_id), name), "
+    return Choices(DB, QStringLiteral("select tariff_package_group_id, coalesce(bvx_tariff_fmt.tar_pack_gr_path(tariff_package_group_id), name), "
                                       "parent_tpg_id from tariff_package_groups order by 2, 1"));
 }
 
@@ -357,7 +357,7 @@ QString TTarPackRoutines::GroupPath(TbuDBConnection *DB, qint64 AGroupId)
 {
     if (AGroupId <= 0)
         return QString();
-    return DB->Select(QStringLiteral("select coalesce(bvx_fmt.tar_pack_gr_path(:1::bigint), '')"), QVariantList{AGroupId})
+    return DB->Select(QStringLiteral("select coalesce(bvx_tariff_fmt.tar_pack_gr_path(:1::bigint), '')"), QVariantList{AGroupId})
         .toString();
 }
 

@@ -55,7 +55,7 @@ QList<TWireOption> TTariffOptionRoutines::OptionsOfWire(qint64 WireId)
 {
     QList<TWireOption> out;
     auto rows = Conn()->Select(QStringLiteral("select o.tariff_package_id, tp.name, "
-                                              "bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), o.begin_dt, o.end_dt "
+                                              "bvx_tariff_fmt.tar_pack_gr_path(tp.tariff_package_group_id), o.begin_dt, o.end_dt "
                                               "from client_wire_opt_packages o "
                                               "join tariff_packages tp on tp.tariff_package_id = o.tariff_package_id "
                                               "where o.wire_id = :1 order by tp.name, o.begin_dt"), {}, QVariantList{WireId});
@@ -100,7 +100,7 @@ QList<TTariffOptionPackage> TTariffOptionRoutines::GroupOptions(qint64 ServiceGr
 {
     QList<TTariffOptionPackage> out;
     auto rows = Conn()->Select(QStringLiteral("select tp.tariff_package_id, "
-                                              "bvx_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
+                                              "bvx_tariff_fmt.tar_pack_gr_path(tp.tariff_package_group_id), tp.name "
                                               "from tariff_packages tp where tp.tariff_package_id in ("
                                               "select o.tariff_package_id from client_wire_opt_packages o "
                                               "join client_wires cw on cw.wire_id = o.wire_id "
@@ -112,7 +112,7 @@ QList<TTariffOptionPackage> TTariffOptionRoutines::GroupOptions(qint64 ServiceGr
 
 bool TTariffOptionRoutines::FindPackage(qint64 TariffPackageId, TTariffOptionPackage &Package)
 {
-    auto rows = Conn()->Select(QStringLiteral("select bvx_fmt.tar_pack_gr_path(tariff_package_group_id) gr_name, name tp_name "
+    auto rows = Conn()->Select(QStringLiteral("select bvx_tariff_fmt.tar_pack_gr_path(tariff_package_group_id) gr_name, name tp_name "
                                               "from tariff_packages where tariff_package_id = :1"), {}, QVariantList{TariffPackageId});
     if (rows->Eof())
         return false;

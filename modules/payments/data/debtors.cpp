@@ -382,7 +382,7 @@ QList<TDebtorRoutines::TDebtor> TDebtorRoutines::Debtors(TbuDBConnection *ADB, c
                        "                where p.client_id = c.client_id and p.param_code = 'C_KPP'"
                        "                  and (p.begin_date is null or p.begin_date <= d.date_on)"
                        "                  and (p.end_date is null or p.end_date >= d.date_on)) kpp,"
-                       "       bvx_fmt.client_group_names_by_client(c.client_id) client_groups,"
+                       "       bvx_client_fmt.client_group_names_by_client(c.client_id) client_groups,"
                        "       case when c.physical = 1 then 'Физ. лицо' else 'Юр. лицо' end client_form,"
                        "       w.names wires, w.remarks wire_remarks, cs.color state_color,"
                        "       coalesce(nullif(get_global_param('MSG_CL_DEBT'), ''),"

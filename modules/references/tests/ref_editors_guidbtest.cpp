@@ -147,7 +147,7 @@ TEST_F(TRefEditorForms, TariffPackageGroupRouteJoinsTwoGroups)
                                                              Choose(f->edTo, QStringLiteral("Макси"));
                                                              f->btnOk->click();
                                                          }}));
-    EXPECT_EQ(Committed("select tpg_id_from || '>' || tpg_id_to || ' ' || bvx_fmt.tar_pack_gr_path(tpg_id_to) "
+    EXPECT_EQ(Committed("select tpg_id_from || '>' || tpg_id_to || ' ' || bvx_tariff_fmt.tar_pack_gr_path(tpg_id_to) "
                         "from tariff_package_groups_route"),
               "811>812 Макси");
 }

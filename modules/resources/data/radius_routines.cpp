@@ -36,7 +36,7 @@ TRowsSelect TRadiusRoutines::Log(const QVariant &AFrom, const QVariant &ATo, con
 
 TRowsSelect TRadiusRoutines::ReadyToAssign()
 {
-    return {QStringLiteral("select r.rrta_id, s.name, bvx_fmt.c_cc_sg_name(cw.service_group_id), cw.name, r.ip_address,"
+    return {QStringLiteral("select r.rrta_id, s.name, bvx_client_fmt.c_cc_sg_name(cw.service_group_id), cw.name, r.ip_address,"
                            " r.client_mac, r.switch_port_id, p.ip_pool_name, r.state, r.state_dt, r.pre_state_dt,"
                            " r.service_group_id, r.client_id"
                            " from radius_ready_to_assign r join sources s on s.source_id = r.source_id"
@@ -49,7 +49,7 @@ TRowsSelect TRadiusRoutines::ReadyToAssign()
 TRowsSelect TRadiusRoutines::PoolAddresses()
 {
     return {QStringLiteral("select a.source_id || '/' || a.ip_address, s.name, a.ip_address, p.ip_pool_name, a.state,"
-                           " a.state_dt, a.pre_state_dt, bvx_fmt.c_cc_sg_name(cw.service_group_id), cw.name,"
+                           " a.state_dt, a.pre_state_dt, bvx_client_fmt.c_cc_sg_name(cw.service_group_id), cw.name,"
                            " a.client_mac, sp.name, a.wire_id"
                            " from radius_pool_ip_addresses a join sources s on s.source_id = a.source_id"
                            " left join client_wires cw on cw.wire_id = a.wire_id"

@@ -570,7 +570,7 @@ qint64 TCallSearch::Load(TbuDBConnection *ADB, const TCallSearchParams &AParams,
     const char *const kServiceNames[] = {"client_code", "contract", "service_group", "service_type", "client_group",
                                          "base_client_group"};
     static const char *const kServiceSql[] = {
-        "cl.code", "bvx_fmt.contract_name(cc.contract_id)", "g.name", "st.name",
+        "cl.code", "bvx_client_fmt.contract_name(cc.contract_id)", "g.name", "st.name",
         "(select cg.name from client_groups cg where cg.client_group_id = get_client_group_by_priority(cl.client_id, 1))",
         "(select cg.name from client_groups cg where cg.client_group_id = cl.client_group_id)"};
     bool serviceWanted[6];

@@ -151,7 +151,7 @@ QList<TTariffTableRowData> TTariffTableRoutines::Rows(TbuDBConnection *DB, qint6
         "       tt.value_type, coalesce(nullif(vt.base_conv_coeff, 0), 1)::float8, "
         "       array_to_string(tt.tt_code_ids, ','), array_to_string(tt.tt_masks, ','), "
         "       p.name, z.zone_name, dg.name, tt.qty_units::text, tt.no_tariff, c.depth, coalesce(tt.day_group_id, 0), "
-        "       bvx_fmt.phone_code_names_by_tt(tt.tariff_table_id, 1), "
+        "       bvx_tariff_fmt.phone_code_names_by_tt(tt.tariff_table_id, 1), "
         "       coalesce(tt.v_discount_method_id, 0), coalesce(vm.name, ''), coalesce(tt.q_discount_method_id, 0), "
         "       coalesce(qm.name, ''), coalesce(vt.name, ''), coalesce(tt.is_flex, 0), coalesce(tt.no_stat, 0), "
         "       coalesce(tt.use_tariff_4_b, 0), tt.speed_limit_in, tt.speed_limit_out, tt.access_group, "

@@ -249,7 +249,7 @@ QString TTaskRoutines::ServiceGroupName(TbuDBConnection *DB, qint64 Id)
     if (Id <= 0)
         return {};
     return Read(DB, [&] {
-        auto r = DB->Select(QStringLiteral("select bvx_fmt.c_cc_sg_name(cast(:1 as bigint))"), {}, QVariantList{Id});
+        auto r = DB->Select(QStringLiteral("select bvx_client_fmt.c_cc_sg_name(cast(:1 as bigint))"), {}, QVariantList{Id});
         return r->Eof() ? QString() : Text(*r, 0);
     });
 }

@@ -353,7 +353,7 @@ TEST_F(TasksUi, AListingTaskShowsAndSavesItsListingsParameters)
         EXPECT_FALSE(card.pgReport);
         EXPECT_EQ(card.stParams->currentWidget(), card.pgListing);
         EXPECT_EQ(card.edGroup->text().toStdString(), group);
-        EXPECT_EQ(card.lblGroupName->text().toStdString(), Q("select bvx_fmt.c_cc_sg_name(" + group + ")"));
+        EXPECT_EQ(card.lblGroupName->text().toStdString(), Q("select bvx_client_fmt.c_cc_sg_name(" + group + ")"));
         EXPECT_EQ(card.edListFrom->date(), QDate(2026, 12, 1));
         EXPECT_EQ(card.edListTo->date(), QDate(2026, 12, 31));
         EXPECT_EQ(card.cmbListType->currentData().toString(), QStringLiteral("calls"));
@@ -386,7 +386,7 @@ TEST_F(TasksUi, AListingTaskShowsAndSavesItsListingsParameters)
         };
         card.btnGroup->click();
         EXPECT_EQ(card.edGroup->text().toStdString(), other);
-        EXPECT_EQ(card.lblGroupName->text().toStdString(), Q("select bvx_fmt.c_cc_sg_name(" + other + ")"));
+        EXPECT_EQ(card.lblGroupName->text().toStdString(), Q("select bvx_client_fmt.c_cc_sg_name(" + other + ")"));
         for (int i = 0; i < card.lstCallTypes->count(); ++i)
             card.lstCallTypes->item(i)->setCheckState(Qt::Checked);
         EXPECT_EQ(card.ListingCallTypes(), QString());

@@ -82,7 +82,7 @@ qint64 Write(TbuDBConnection *DB, const std::function<void()> &Change)
 const QString kLinkSelect = u"select l.zpc_id, l.phone_code_id, l.zone_id, l.service_group_id, pc.full_phone_code, "
                             "pc.phone_code_name, z.zone_name, zg.name, to_char(l.begin_dt, 'YYYY-MM-DD'), "
                             "to_char(l.end_dt, 'YYYY-MM-DD'), "
-                            "case when coalesce(l.service_group_id, 0) <> 0 then bvx_fmt.c_cc_sg_name(l.service_group_id) end "
+                            "case when coalesce(l.service_group_id, 0) <> 0 then bvx_client_fmt.c_cc_sg_name(l.service_group_id) end "
                             "from zones_phone_codes l join phone_codes pc on pc.phone_code_id = l.phone_code_id "
                             "join zones z on z.zone_id = l.zone_id left join zone_groups zg on zg.zone_group_id = z.zone_group_id "_qs;
 

@@ -393,9 +393,9 @@ TEST_F(BillSearch, ExtraColumnsHangOnTheDocumentsClientContractAndServiceGroup)
     };
     const QList<TBillSearch::TExtraColumn> extra{
         column("bvx_fmt.client_param", "client_id", 0, QStringLiteral("X_T73")),
-        column("bvx_fmt.contract_param", "contract_id", 1, QStringLiteral("X_T73")),
-        column("bvx_fmt.bill_sg_params", "bill_id", 2, QStringLiteral("X_T73")),
-        column("bvx_fmt.bill_sg_params", "bill_id", 3, QStringLiteral("X_T73' or '1' = '1"))};
+        column("bvx_client_fmt.contract_param", "contract_id", 1, QStringLiteral("X_T73")),
+        column("bvx_bill_fmt.bill_sg_params", "bill_id", 2, QStringLiteral("X_T73")),
+        column("bvx_bill_fmt.bill_sg_params", "bill_id", 3, QStringLiteral("X_T73' or '1' = '1"))};
     EXPECT_TRUE(TBillSearch::ExtraKeyExpression(QStringLiteral("service_group_id")).isEmpty());
     QHash<qint64, QStringList> values;
     for (const TBillSearch::TBill &b : TBillSearch::Find(s.DB(), Clients({clientA, clientB}), extra))

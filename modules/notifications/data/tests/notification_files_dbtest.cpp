@@ -222,8 +222,8 @@ TEST_F(NotificationFiles, AScheduleCopiedToAGroupGivesEachTargetItsOwnRowAndKey)
               u"3|3|3|0"_qs);
     EXPECT_EQ(N(u"select count(*) from notification_schedule where notification_schedule_id = :1"_qs, {fromKey}), 1);
     EXPECT_EQ(N(u"select notification_schedule_id from notification_schedule where notification_id = :1"_qs, {d}), dKey);
-    EXPECT_EQ(Q(u"select bvx_fmt.notification_schedule_descr(:1)"_qs, {a}),
-              Q(u"select bvx_fmt.notification_schedule_descr(:1)"_qs, {from}));
+    EXPECT_EQ(Q(u"select bvx_notif_fmt.notification_schedule_descr(:1)"_qs, {a}),
+              Q(u"select bvx_notif_fmt.notification_schedule_descr(:1)"_qs, {from}));
 
     // Without a schedule of its own there is nothing to copy.
     EXPECT_FALSE(Refusal(u"call bvx_notifications.copy_schedule(:1, cast(:2 as bigint[]))"_qs,

@@ -60,8 +60,8 @@ TEST_F(NotificationRoutines, TheScheduleIsDescribedFromTheScratchRowAndStoredOnc
     const qint64 other = NewNotification();
     TNotificationRoutines::ScheduleText(c, other, Once(at));
     TNotificationRoutines::ClearScheduleTemp(c, id);
-    EXPECT_EQ(Q(u"select bvx_fmt.notification_schedule_descr(:1, 1)"_qs, {id}), QString::fromUtf16(kNoSchedule));
-    EXPECT_EQ(Q(u"select bvx_fmt.notification_schedule_descr(:1, 1)"_qs, {other}), once);
+    EXPECT_EQ(Q(u"select bvx_notif_fmt.notification_schedule_descr(:1, 1)"_qs, {id}), QString::fromUtf16(kNoSchedule));
+    EXPECT_EQ(Q(u"select bvx_notif_fmt.notification_schedule_descr(:1, 1)"_qs, {other}), once);
 
     // Saving replaces the stored row (one per notification); in_period is written as 0/1 and
     // the empty cells stay empty.
@@ -76,7 +76,7 @@ TEST_F(NotificationRoutines, TheScheduleIsDescribedFromTheScratchRowAndStoredOnc
                 u"count(last_repeat_time)) from notification_schedule where notification_id = :1"_qs,
                 {id}),
               u"1|2|3|1|0"_qs);
-    EXPECT_EQ(Q(u"select bvx_fmt.notification_schedule_descr(:1)"_qs, {id}),
+    EXPECT_EQ(Q(u"select bvx_notif_fmt.notification_schedule_descr(:1)"_qs, {id}),
               TNotificationRoutines::ScheduleText(c, id, repeat));
 
     // A cleared schedule leaves one row of mode "нет" with nothing else.

@@ -1,19 +1,12 @@
--- The company of an event: that of the writing staff member's branch.
-create or replace function brovix.event_company_id()
-returns bigint
-language sql stable
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select ci.company_id
-    from personal p join company_info ci on ci.company_info_id = p.company_info_id
-   where p.personal_id = bvx_current_personal_id()
-$$;
-alter table event_log alter column company_id set default brovix.event_company_id();
+-- The searches of the database tools' journals: the event log of a period and the change
+-- history of logged tables, each filtered by the operator's fields, the values bound.
+
+create schema if not exists bvx_log_search authorization brovix_owner;
+grant usage on schema bvx_log_search to brovix_staff;
 
 -- The events of a period, optionally of one level and one type, whose description or module is
 -- like a_pattern (a bound LIKE pattern with chr(1) as escape, compared upper-cased).
-create or replace function bvx_dbtools.find_events(a_from timestamp, a_to timestamp, a_level varchar,
+create or replace function bvx_log_search.find_events(a_from timestamp, a_to timestamp, a_level varchar,
                                         a_type_id bigint, a_pattern varchar)
 returns table (event_id bigint, event_dt timestamp(0), elevel char(1), session_id bigint, sid bigint,
                module varchar, type_id bigint, type_descr varchar, person_id bigint, person_name varchar,
@@ -40,63 +33,11 @@ begin
     using a_from, a_to, a_level, a_type_id, a_pattern;
 end
 $$;
-reset role;
-grant insert (module_name, event_level, event_code, description, user_login, personal_id, sid, session_id,
-              company_id) on brovix.event_log to brovix_event_log;
-set role brovix_owner;
-
--- Rebuilds the logging trigger of every listed table and drops it from tables no longer listed.
--- The key columns are the table's key as lg_tables gives it; the names come from the catalogue
--- and reach the DDL only through %I or as quoted literals.
-create or replace procedure lg.update_lg_triggers()
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  r record;
-begin
-  perform bvx_rights.check('lg_table_fields', 'E');
-  for r in select distinct c.oid, c.relname
-             from pg_trigger g join pg_class c on c.oid = g.tgrelid
-             join pg_namespace n on n.oid = c.relnamespace
-            where n.nspname = 'brovix' and g.tgfoid = 'brovix.bvx_lg_track'::regproc
-              and not exists (select 1 from lg_table_fields f where f.table_name = upper(c.relname)) loop
-    execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
-  end loop;
-  for r in select distinct f.table_name, t.pk_fields, c.oid, c.relname
-             from lg_table_fields f
-             left join lg_tables t on t.table_name = f.table_name
-             left join pg_class c on upper(c.relname) = f.table_name
-                                 and c.relnamespace = 'brovix'::regnamespace and c.relkind in ('r', 'p')
-            order by f.table_name loop
-    if r.relname is null or coalesce(r.pk_fields, '') = '' then
-      perform raise_application_error(-20861,
-        format('Таблица "%s" не может протоколироваться: нет таблицы или её ключа', r.table_name));
-    end if;
-    if exists (select 1 from regexp_split_to_table(r.pk_fields, ',') k(col)
-                where not exists (select 1 from pg_catalog.pg_attribute a
-                                   where a.attrelid = r.oid and a.attnum > 0 and not a.attisdropped
-                                     and a.attname = lower(btrim(k.col)))) then
-      perform raise_application_error(-20861,
-        format('Таблица "%s" не может протоколироваться: нет столбца её ключа', r.table_name));
-    end if;
-    execute format('drop trigger if exists %I on brovix.%I', r.relname || '_lg', r.relname);
-    -- The key columns reach the trigger as quoted literals, each one a column of the table.
-    execute format('create trigger %I after insert or update or delete on brovix.%I for each row '
-                   || 'execute function brovix.bvx_lg_track(%s)', r.relname || '_lg', r.relname,
-                   (select string_agg(quote_literal(a.attname), ', ' order by k.n)
-                      from regexp_split_to_table(r.pk_fields, ',') with ordinality k(col, n)
-                      join pg_catalog.pg_attribute a on a.attrelid = r.oid and a.attnum > 0 and not a.attisdropped
-                                                   and a.attname = lower(btrim(k.col))));
-  end loop;
-end
-$$;
 
 -- The change history of a period (both days included), of one table ("T.%") or one column
 -- ("T.C"), whose old value contains a_value. The condition is made of fixed parts; the values
 -- travel as parameters.
-create or replace function lg.find_history(a_from date, a_to date, a_table varchar, a_field varchar, a_value varchar)
+create or replace function bvx_log_search.find_history(a_from date, a_to date, a_table varchar, a_field varchar, a_value varchar)
 returns table (table_name varchar, pk_ids varchar, table_field_name varchar, session_id bigint,
                personal_id bigint, date_change timestamp(0), person varchar, field_name varchar,
                pre_value varchar, new_value varchar, client varchar, remark varchar)
