@@ -1,9 +1,82 @@
+create schema if not exists bvx_radius authorization brovix_owner;
+grant usage on schema bvx_radius to brovix_staff;
+
+-- The first value of a_values holding a character that a command line of the host interprets,
+-- as "name: value", or null.
+create or replace function bvx_radius.hostile_value(a_values jsonb)
+returns text
+language sql
+immutable
+as $$
+  select e.key || ': ' || e.value
+    from jsonb_each_text(a_values) e
+   where e.value ~ '[''"`$;&|<>()[:cntrl:]]'
+   order by e.key
+   limit 1
+$$;
+
+-- The key of NAS a_nas in a key list "address=key address=key": the entry whose address is
+-- exactly the NAS's (an address that is a part of another never takes that one's key).
+create or replace function bvx_radius.nas_key(a_list text, a_nas text)
+returns text
+language plpgsql
+immutable
+as $$
+declare
+  entry text;
+begin
+  foreach entry in array regexp_split_to_array(btrim(coalesce(a_list, '')), '\s+') loop
+    if split_part(entry, '=', 1) = a_nas then
+      if position('=' in entry) = 0 then
+        perform brovix.raise_application_error(-20875,
+          'Список паролей от серверов RADIUS для данного источника задан некорректно');
+      end if;
+      return substr(entry, position('=' in entry) + 1);
+    end if;
+  end loop;
+  perform brovix.raise_application_error(-20875, format(
+    'В списке паролей от серверов RADIUS для данного источника отсутствует пароль для данного IP (%s)', a_nas));
+end
+$$;
+
+-- The words of a disconnect template with the session's values put in place of $Acct-Session-ID,
+-- $User-Name, $NAS-IP-ADDRESS, $NAS-PORT, $SOURCE and $Acct-Unique-Session-Id (any letter case),
+-- and "/dev/stdin" in place of $Key.
+create or replace function bvx_radius.disconnect_words(a_template text, a_values jsonb)
+returns text[]
+language plpgsql
+immutable
+as $$
+declare
+  words text[];
+  result text[];
+  w text;
+  k text;
+begin
+  words := regexp_split_to_array(btrim(coalesce(a_template, '')), '\s+');
+  if coalesce(words[1], '') !~ '^[A-Za-z0-9_./+-]+$' or words[1] like '-%' then
+    perform brovix.raise_application_error(-20876, 'Программа команды отключения должна быть словом без подстановок');
+  end if;
+  result := array[words[1]];
+  for i in 2 .. coalesce(array_length(words, 1), 1) loop
+    w := words[i];
+    foreach k in array array['Acct-Session-ID', 'User-Name', 'NAS-IP-ADDRESS', 'NAS-PORT', 'SOURCE',
+                             'Acct-Unique-Session-Id'] loop
+      w := regexp_replace(w, '\$' || k, replace(coalesce(a_values ->> k, ''), '\', '\\'), 'gi');
+    end loop;
+    w := regexp_replace(w, '\$Key', '/dev/stdin', 'gi');
+    result := result || w;
+  end loop;
+  return result;
+end
+$$;
+
 -- Flow files of [a_from, a_to] (of the given sources and files, of any kind) that closed RADIUS
 -- sessions overlap in time: the sender's sessions (keys a_src_keys or login a_src_login) and the
 -- receiver's (a_dst_keys, a_dst_login). Per file, the sessions' framed addresses of each side
 -- (comma-separated) and the earliest start and the latest stop over both sides. A NetFlow source
 -- with the parameter "nas_ip" takes only the sessions of that NAS.
-create or replace function bvx_netflow.files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
+create or replace function bvx_radius.flow_files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
                                               a_file_ids bigint[], a_src_keys bigint[], a_dst_keys bigint[],
                                               a_src_login varchar, a_dst_login varchar)
 returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
@@ -31,7 +104,7 @@ as $$
    group by f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt
    order by f.source_id, f.beg_dt, f.end_dt, f.file_id
 $$;
-grant execute on function bvx_netflow.files_by_sessions(timestamp, timestamp, bigint[], bigint[], bigint[], bigint[],
+grant execute on function bvx_radius.flow_files_by_sessions(timestamp, timestamp, bigint[], bigint[], bigint[], bigint[],
                                                         varchar, varchar) to brovix_staff;
 
 -- Disconnects the user of active session a_rad_session_id by the source's disconnect template;
@@ -140,6 +213,7 @@ begin
 end
 $$;
 reset role;
+grant usage on schema bvx_radius to brovix_shell_runner;
 grant select, update, delete on rad_sessions to brovix_shell_runner;
 grant select, insert on rad_sessions_done to brovix_shell_runner;
 alter function bvx_radius.disconnect(bigint) owner to brovix_shell_runner;

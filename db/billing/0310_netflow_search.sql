@@ -1,7 +1,132 @@
 reset role;
+do $$
+begin
+  if not exists (select 1 from pg_roles where rolname = 'brovix_netflow') then
+    create role brovix_netflow nologin;
+  end if;
+end
+$$;
 comment on role brovix_netflow is 'May read the NetFlow collector''s flow files (bvx_netflow.search)';
 set role brovix_owner;
 create index if not exists file_sources_period_ix on file_sources (source_id, beg_dt, end_dt);
+
+create schema if not exists bvx_netflow authorization brovix_owner;
+grant usage on schema bvx_netflow to brovix_staff;
+
+-- The name read for a file of the kind: unknown files end in ".flu", ignored ones in ".fli".
+create or replace function bvx_netflow.file_name(a_name varchar, a_kind char, a_add_ext varchar)
+returns varchar
+language sql
+immutable
+as $$
+  select case when a_kind in ('U', 'I')
+              then regexp_replace(a_name, '\.[^./]*$', '') || case a_kind when 'U' then '.flu' else '.fli' end
+              else a_name end
+         || coalesce(a_add_ext, '')
+$$;
+
+-- Runs the program of words a_words (the first is the program) with a_stdin on its standard
+-- input (null: none) and keeps its output lines in pg_temp.bvx_host_lines; the exit status is
+-- the result. The arguments travel NUL-separated to xargs in base64 text, so the only shell text
+-- here is fixed; the standard input goes through a file of mode 0600 that is removed at once.
+create or replace function bvx_netflow.run_words(a_words text[], a_stdin text)
+returns integer
+language plpgsql
+-- The shell runner's own (its output table too): no role but the runner may call it.
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  items bytea := ''::bytea;
+  program text;
+  input_file text;
+  status text;
+  last_n bigint;
+begin
+  for i in 1 .. coalesce(array_length(a_words, 1), 0) loop
+    items := items || convert_to(a_words[i], 'UTF8') || '\x00'::bytea;
+  end loop;
+  if to_regclass('pg_temp.bvx_host_lines') is null then
+    create temp table bvx_host_lines (n bigserial primary key, line text);
+  end if;
+  truncate pg_temp.bvx_host_lines;
+  input_file := '/dev/null';
+  if a_stdin is not null then
+    input_file := format('/tmp/bvx_stdin_%s_%s', pg_backend_pid(), md5(random()::text || clock_timestamp()::text));
+    execute format('copy (select %L) to program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
+                   a_stdin, format('umask 077 && cat > %s', input_file));
+  end if;
+  program := format('printf %%s ''%s'' | base64 -d | xargs -0 sh -c '
+                    '''{ "$@" <%s 2>/dev/null; printf "\001exit %%d\n" $?; } | tr -d "\000\002\003"'' sh',
+                    replace(encode(items, 'base64'), E'\n', ''), input_file);
+  if a_stdin is not null then
+    program := program || format('; rm -f %s', input_file);
+  end if;
+  begin
+    execute format('copy pg_temp.bvx_host_lines (line) from program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
+                   program);
+  exception when others then
+    if a_stdin is not null then
+      execute format('copy pg_temp.bvx_host_lines (line) from program %L', format('rm -f %s', input_file));
+    end if;
+    raise;
+  end;
+  select max(n) into last_n from pg_temp.bvx_host_lines;
+  select substring(line from '^' || chr(1) || 'exit ([0-9]+)$') into status from pg_temp.bvx_host_lines where n = last_n;
+  if status is null then
+    return -1;
+  end if;
+  delete from pg_temp.bvx_host_lines where n = last_n;
+  return status::integer;
+end
+$$;
+revoke execute on function bvx_netflow.run_words(text[], text) from public;
+
+-- The words of a template with each {NAME} replaced by its value in a_values (an unknown name
+-- stays empty); the first word is the program and holds no placeholder.
+create or replace function bvx_netflow.template_words(a_template text, a_values jsonb)
+returns text[]
+language plpgsql
+immutable
+as $$
+declare
+  words text[];
+  result text[] := '{}';
+  w text;
+  m text[];
+begin
+  words := regexp_split_to_array(btrim(coalesce(a_template, '')), '\s+');
+  if coalesce(words[1], '') !~ '^[A-Za-z0-9_./+-]+$' or words[1] like '-%' then
+    perform brovix.raise_application_error(-20870, 'Программа сценария должна быть словом без подстановок');
+  end if;
+  result := array[words[1]];
+  for i in 2 .. coalesce(array_length(words, 1), 1) loop
+    w := words[i];
+    for m in select regexp_matches(words[i], '\{([A-Z_]+)\}', 'g') loop
+      w := replace(w, '{' || m[1] || '}', coalesce(a_values ->> m[1], ''));
+    end loop;
+    result := result || w;
+  end loop;
+  return result;
+end
+$$;
+
+-- The lines of the last search after line a_after, at most a_limit of them, in order: the
+-- caller reads a large output in pieces.
+create or replace function bvx_netflow.fetch(a_after bigint, a_limit bigint)
+returns table (n bigint, line text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if to_regclass('pg_temp.bvx_host_lines') is null then
+    return;
+  end if;
+  return query select l.n, l.line from pg_temp.bvx_host_lines l
+                where l.n > coalesce(a_after, 0) order by l.n limit least(greatest(coalesce(a_limit, 0), 0), 1000000);
+end
+$$;
 
 -- Flow files of protocol 'N' that overlap [a_from, a_to], of the kind asked ('C' processed,
 -- 'U' with unknown records, 'I' with ignored ones; null: all), of the given sources and files
@@ -102,6 +227,14 @@ $$;
 reset role;
 grant select on protocol_search_settings, file_sources, sources, source_params, parameter_types,
                 radius_disconnect_scripts to brovix_shell_runner;
+grant usage on schema bvx_netflow, bvx_rights to brovix_shell_runner;
+grant execute on function bvx_rights.check(varchar, char) to brovix_shell_runner;
+grant execute on procedure write_event_log(varchar, bigint, varchar, varchar) to brovix_shell_runner;
+alter function bvx_netflow.run_words(text[], text) owner to brovix_shell_runner;
+alter function bvx_netflow.fetch(bigint, bigint) owner to brovix_shell_runner;
+revoke execute on function bvx_netflow.run_words(text[], text) from public, brovix_staff;
+revoke execute on function bvx_netflow.fetch(bigint, bigint) from public;
+grant execute on function bvx_netflow.fetch(bigint, bigint) to brovix_staff;
 alter function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) owner to brovix_shell_runner;
 revoke execute on function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) from public;
 grant execute on function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) to brovix_staff;
