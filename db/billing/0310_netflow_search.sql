@@ -25,63 +25,6 @@ as $$
          || coalesce(a_add_ext, '')
 $$;
 
--- Runs the program of words a_words (the first is the program) with a_stdin on its standard
--- input (null: none) and keeps its output lines in pg_temp.bvx_host_lines; the exit status is
--- the result. The arguments travel NUL-separated to xargs in base64 text, so the only shell text
--- here is fixed; the standard input goes through a file of mode 0600 that is removed at once.
-create or replace function bvx_netflow.run_words(a_words text[], a_stdin text)
-returns integer
-language plpgsql
--- The shell runner's own (its output table too): no role but the runner may call it.
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-declare
-  items bytea := ''::bytea;
-  program text;
-  input_file text;
-  status text;
-  last_n bigint;
-begin
-  for i in 1 .. coalesce(array_length(a_words, 1), 0) loop
-    items := items || convert_to(a_words[i], 'UTF8') || '\x00'::bytea;
-  end loop;
-  if to_regclass('pg_temp.bvx_host_lines') is null then
-    create temp table bvx_host_lines (n bigserial primary key, line text);
-  end if;
-  truncate pg_temp.bvx_host_lines;
-  input_file := '/dev/null';
-  if a_stdin is not null then
-    input_file := format('/tmp/bvx_stdin_%s_%s', pg_backend_pid(), md5(random()::text || clock_timestamp()::text));
-    execute format('copy (select %L) to program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
-                   a_stdin, format('umask 077 && cat > %s', input_file));
-  end if;
-  program := format('printf %%s ''%s'' | base64 -d | xargs -0 sh -c '
-                    '''{ "$@" <%s 2>/dev/null; printf "\001exit %%d\n" $?; } | tr -d "\000\002\003"'' sh',
-                    replace(encode(items, 'base64'), E'\n', ''), input_file);
-  if a_stdin is not null then
-    program := program || format('; rm -f %s', input_file);
-  end if;
-  begin
-    execute format('copy pg_temp.bvx_host_lines (line) from program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
-                   program);
-  exception when others then
-    if a_stdin is not null then
-      execute format('copy pg_temp.bvx_host_lines (line) from program %L', format('rm -f %s', input_file));
-    end if;
-    raise;
-  end;
-  select max(n) into last_n from pg_temp.bvx_host_lines;
-  select substring(line from '^' || chr(1) || 'exit ([0-9]+)$') into status from pg_temp.bvx_host_lines where n = last_n;
-  if status is null then
-    return -1;
-  end if;
-  delete from pg_temp.bvx_host_lines where n = last_n;
-  return status::integer;
-end
-$$;
-revoke execute on function bvx_netflow.run_words(text[], text) from public;
-
 -- The words of a template with each {NAME} replaced by its value in a_values (an unknown name
 -- stays empty); the first word is the program and holds no placeholder.
 create or replace function bvx_netflow.template_words(a_template text, a_values jsonb)
@@ -108,23 +51,6 @@ begin
     result := result || w;
   end loop;
   return result;
-end
-$$;
-
--- The lines of the last search after line a_after, at most a_limit of them, in order: the
--- caller reads a large output in pieces.
-create or replace function bvx_netflow.fetch(a_after bigint, a_limit bigint)
-returns table (n bigint, line text)
-language plpgsql
-security definer
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  if to_regclass('pg_temp.bvx_host_lines') is null then
-    return;
-  end if;
-  return query select l.n, l.line from pg_temp.bvx_host_lines l
-                where l.n > coalesce(a_after, 0) order by l.n limit least(greatest(coalesce(a_limit, 0), 0), 1000000);
 end
 $$;
 
@@ -155,8 +81,44 @@ as $$
 $$;
 grant execute on function bvx_netflow.files(timestamp, timestamp, char, bigint[], bigint[]) to brovix_staff;
 
+-- Flow files of [a_from, a_to] (of the given sources and files, of any kind) that closed RADIUS
+-- sessions overlap in time: the sender's sessions (keys a_src_keys or login a_src_login) and the
+-- receiver's (a_dst_keys, a_dst_login). Per file, the sessions' framed addresses of each side
+-- (comma-separated) and the earliest start and the latest stop over both sides. A NetFlow source
+-- with the parameter "nas_ip" takes only the sessions of that NAS.
+create or replace function bvx_netflow.files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
+                                              a_file_ids bigint[], a_src_keys bigint[], a_dst_keys bigint[],
+                                              a_src_login varchar, a_dst_login varchar)
+returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
+               beg_dt timestamp, end_dt timestamp, src_ip text, dst_ip text, start_dt timestamp, stop_dt timestamp)
+language sql
+stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with s as (
+    select 'S'::text as side, d.* from rad_sessions_done d
+     where d.rad_session_id = any (coalesce(a_src_keys, '{}'))
+        or (coalesce(a_src_login, '') <> '' and d.user_name = a_src_login)
+    union all
+    select 'D', d.* from rad_sessions_done d
+     where d.rad_session_id = any (coalesce(a_dst_keys, '{}'))
+        or (coalesce(a_dst_login, '') <> '' and d.user_name = a_dst_login))
+  select f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt,
+         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'S'),
+         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'D'),
+         min(coalesce(s.start_dt, s.auth_dt)), max(s.stop_dt)
+    from bvx_netflow.files(a_from, a_to, null, a_source_ids, a_file_ids) f
+    join s on coalesce(s.start_dt, s.auth_dt) <= coalesce(f.end_dt, 'infinity')
+          and coalesce(s.stop_dt, 'infinity') >= coalesce(f.beg_dt, '-infinity')
+          and (get_source_param(f.source_id, 'nas_ip') is null or s.nas_ip_address = get_source_param(f.source_id, 'nas_ip'))
+   group by f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt
+   order by f.source_id, f.beg_dt, f.end_dt, f.file_id
+$$;
+grant execute on function bvx_netflow.files_by_sessions(timestamp, timestamp, bigint[], bigint[], bigint[], bigint[],
+                                                        varchar, varchar) to brovix_staff;
+
 -- Searches flow file a_file_id as kind a_kind ('C', 'U', 'I'), with the extension of a second
--- attempt when a_add_ext; the lines printed are kept for bvx_netflow.fetch. The file's name and
+-- attempt when a_add_ext; the lines printed are kept for bvx_host.fetch. The file's name and
 -- folder come from the database; the caller gives the method, the Unix times and the expression.
 create or replace function bvx_netflow.search(a_file_id bigint, a_kind char, a_add_ext boolean, a_method varchar,
                                    a_start bigint, a_end bigint, a_regexp text,
@@ -210,7 +172,7 @@ begin
     'PATH', rtrim(case when a_kind = 'C' then cfg.cdr_path else coalesce(cfg.data_path, cfg.cdr_path) end, '/') || '/',
     'FILENAME', read_name,
     'REGEXP', coalesce(a_regexp, '')));
-  status := bvx_netflow.run_words(words, null);
+  status := bvx_host.run_words(words, null);
   select count(*) into line_count from pg_temp.bvx_host_lines;
   if status <> 0 then
     error_text := case when status < 0 then 'Сценарий не сообщил код завершения'
@@ -227,14 +189,7 @@ $$;
 reset role;
 grant select on protocol_search_settings, file_sources, sources, source_params, parameter_types,
                 radius_disconnect_scripts to brovix_shell_runner;
-grant usage on schema bvx_netflow, bvx_rights to brovix_shell_runner;
-grant execute on function bvx_rights.check(varchar, char) to brovix_shell_runner;
-grant execute on procedure write_event_log(varchar, bigint, varchar, varchar) to brovix_shell_runner;
-alter function bvx_netflow.run_words(text[], text) owner to brovix_shell_runner;
-alter function bvx_netflow.fetch(bigint, bigint) owner to brovix_shell_runner;
-revoke execute on function bvx_netflow.run_words(text[], text) from public, brovix_staff;
-revoke execute on function bvx_netflow.fetch(bigint, bigint) from public;
-grant execute on function bvx_netflow.fetch(bigint, bigint) to brovix_staff;
+grant usage on schema bvx_netflow to brovix_shell_runner;
 alter function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) owner to brovix_shell_runner;
 revoke execute on function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) from public;
 grant execute on function bvx_netflow.search(bigint, char, boolean, varchar, bigint, bigint, text) to brovix_staff;

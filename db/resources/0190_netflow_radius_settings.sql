@@ -1,6 +1,6 @@
 -- How the NetFlow collector's files are searched and how a RADIUS session is disconnected: the
--- settings the owner writes (the searches and the disconnection are the billing's and the
--- prepaid's).
+-- settings the owner writes, and the runner of the host's programs that both use (the search is
+-- the billing's, the disconnection the RADIUS sessions').
 set role brovix_owner;
 
 -- How a protocol's flow files are searched. Written by the owner only.
@@ -42,3 +42,90 @@ grant select on radius_disconnect_scripts to brovix_staff;
 insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Сессии RADIUS: отключение и завершение', 'radius_sessions', 'E', 'Статистика'
  where not exists (select 1 from app_sec_objects where application_id is null and obj_code = 'radius_sessions');
+
+-- The host's programs, run for the searches and the disconnections as the shell runner.
+create schema if not exists bvx_host authorization brovix_owner;
+grant usage on schema bvx_host to brovix_staff;
+
+-- Runs the program of words a_words (the first is the program) with a_stdin on its standard
+-- input (null: none) and keeps its output lines in pg_temp.bvx_host_lines; the exit status is
+-- the result. The arguments travel NUL-separated to xargs in base64 text, so the only shell text
+-- here is fixed; the standard input goes through a file of mode 0600 that is removed at once.
+create or replace function bvx_host.run_words(a_words text[], a_stdin text)
+returns integer
+language plpgsql
+-- The shell runner's own (its output table too): no role but the runner may call it.
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  items bytea := ''::bytea;
+  program text;
+  input_file text;
+  status text;
+  last_n bigint;
+begin
+  for i in 1 .. coalesce(array_length(a_words, 1), 0) loop
+    items := items || convert_to(a_words[i], 'UTF8') || '\x00'::bytea;
+  end loop;
+  if to_regclass('pg_temp.bvx_host_lines') is null then
+    create temp table bvx_host_lines (n bigserial primary key, line text);
+  end if;
+  truncate pg_temp.bvx_host_lines;
+  input_file := '/dev/null';
+  if a_stdin is not null then
+    input_file := format('/tmp/bvx_stdin_%s_%s', pg_backend_pid(), md5(random()::text || clock_timestamp()::text));
+    execute format('copy (select %L) to program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
+                   a_stdin, format('umask 077 && cat > %s', input_file));
+  end if;
+  program := format('printf %%s ''%s'' | base64 -d | xargs -0 sh -c '
+                    '''{ "$@" <%s 2>/dev/null; printf "\001exit %%d\n" $?; } | tr -d "\000\002\003"'' sh',
+                    replace(encode(items, 'base64'), E'\n', ''), input_file);
+  if a_stdin is not null then
+    program := program || format('; rm -f %s', input_file);
+  end if;
+  begin
+    execute format('copy pg_temp.bvx_host_lines (line) from program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
+                   program);
+  exception when others then
+    if a_stdin is not null then
+      execute format('copy pg_temp.bvx_host_lines (line) from program %L', format('rm -f %s', input_file));
+    end if;
+    raise;
+  end;
+  select max(n) into last_n from pg_temp.bvx_host_lines;
+  select substring(line from '^' || chr(1) || 'exit ([0-9]+)$') into status from pg_temp.bvx_host_lines where n = last_n;
+  if status is null then
+    return -1;
+  end if;
+  delete from pg_temp.bvx_host_lines where n = last_n;
+  return status::integer;
+end
+$$;
+revoke execute on function bvx_host.run_words(text[], text) from public;
+
+-- The lines of the last search after line a_after, at most a_limit of them, in order: the
+-- caller reads a large output in pieces.
+create or replace function bvx_host.fetch(a_after bigint, a_limit bigint)
+returns table (n bigint, line text)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  if to_regclass('pg_temp.bvx_host_lines') is null then
+    return;
+  end if;
+  return query select l.n, l.line from pg_temp.bvx_host_lines l
+                where l.n > coalesce(a_after, 0) order by l.n limit least(greatest(coalesce(a_limit, 0), 0), 1000000);
+end
+$$;
+reset role;
+grant usage on schema bvx_host, bvx_rights to brovix_shell_runner;
+grant execute on function bvx_rights.check(varchar, char) to brovix_shell_runner;
+grant execute on procedure write_event_log(varchar, bigint, varchar, varchar) to brovix_shell_runner;
+alter function bvx_host.run_words(text[], text) owner to brovix_shell_runner;
+alter function bvx_host.fetch(bigint, bigint) owner to brovix_shell_runner;
+revoke execute on function bvx_host.run_words(text[], text) from public, brovix_staff;
+revoke execute on function bvx_host.fetch(bigint, bigint) from public;
+grant execute on function bvx_host.fetch(bigint, bigint) to brovix_staff;

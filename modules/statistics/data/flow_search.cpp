@@ -40,7 +40,7 @@ QList<TFlowFile> TFlowSearch::Files(TbuDBConnection *ADB, const TFlowSearchParam
             QStringLiteral("select file_id, file_name, source_id, source_collector_ip,"
                            " to_char(beg_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(end_dt, 'YYYY-MM-DD HH24:MI:SS'), src_ip, dst_ip,"
                            " to_char(start_dt, 'YYYY-MM-DD HH24:MI:SS'), to_char(stop_dt, 'YYYY-MM-DD HH24:MI:SS')"
-                           " from bvx_radius.flow_files_by_sessions(cast(:1 as timestamp), cast(:2 as timestamp),"
+                           " from bvx_netflow.files_by_sessions(cast(:1 as timestamp), cast(:2 as timestamp),"
                            " cast(:3 as bigint[]), cast(:4 as bigint[]), cast(:5 as bigint[]), cast(:6 as bigint[]), :7, :8)"),
             TbuDBQueryOptions(),
             QVariantList{DtText(AParams.From), DtText(AParams.To), ArrayText(AParams.SourceIds), ArrayText(AParams.FileIds),
@@ -133,7 +133,7 @@ qint64 TFlowSearch::FetchLines(TbuDBConnection *ADB, const std::function<void(QB
     qint64 after = 0, total = 0;
     QByteArray piece;
     for (;;) {
-        std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select n, line from bvx_netflow.fetch(:1, :2)"),
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select n, line from bvx_host.fetch(:1, :2)"),
                                                       TbuDBQueryOptions(), QVariantList{after, FetchPiece});
         piece.clear();
         int rows = 0;

@@ -186,7 +186,7 @@ QList<TCalcResultRow> TTariffCalc::RadiusTest(TbuDBConnection *DB, const TRadius
     QList<TCalcResultRow> out;
     try {
         Run(DB, QStringLiteral("savepoint rad_auth_test"));
-        DB->Select(QStringLiteral("select bvx_radius.rad_auth_test(:1, :2, :3, :4, :5, :6)"), TbuDBQueryOptions(),
+        DB->Select(QStringLiteral("select bvx_radius_auth.rad_auth_test(:1, :2, :3, :4, :5, :6)"), TbuDBQueryOptions(),
                    // The password as typed: blanks are part of it.
                    QVariantList{TextOrNull(I.UserName), I.Password.isEmpty() ? QVariant() : QVariant(I.Password),
                                 TextOrNull(I.NasIpAddress),

@@ -1,3 +1,6 @@
+-- Disconnecting a RADIUS session by its source's template and ending its registration by hand:
+-- the template's words checked and filled, the NAS's key found in the source's list.
+set role brovix_owner;
 create schema if not exists bvx_radius authorization brovix_owner;
 grant usage on schema bvx_radius to brovix_staff;
 
@@ -71,41 +74,6 @@ begin
 end
 $$;
 
--- Flow files of [a_from, a_to] (of the given sources and files, of any kind) that closed RADIUS
--- sessions overlap in time: the sender's sessions (keys a_src_keys or login a_src_login) and the
--- receiver's (a_dst_keys, a_dst_login). Per file, the sessions' framed addresses of each side
--- (comma-separated) and the earliest start and the latest stop over both sides. A NetFlow source
--- with the parameter "nas_ip" takes only the sessions of that NAS.
-create or replace function bvx_radius.flow_files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
-                                              a_file_ids bigint[], a_src_keys bigint[], a_dst_keys bigint[],
-                                              a_src_login varchar, a_dst_login varchar)
-returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
-               beg_dt timestamp, end_dt timestamp, src_ip text, dst_ip text, start_dt timestamp, stop_dt timestamp)
-language sql
-stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  with s as (
-    select 'S'::text as side, d.* from rad_sessions_done d
-     where d.rad_session_id = any (coalesce(a_src_keys, '{}'))
-        or (coalesce(a_src_login, '') <> '' and d.user_name = a_src_login)
-    union all
-    select 'D', d.* from rad_sessions_done d
-     where d.rad_session_id = any (coalesce(a_dst_keys, '{}'))
-        or (coalesce(a_dst_login, '') <> '' and d.user_name = a_dst_login))
-  select f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt,
-         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'S'),
-         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'D'),
-         min(coalesce(s.start_dt, s.auth_dt)), max(s.stop_dt)
-    from bvx_netflow.files(a_from, a_to, null, a_source_ids, a_file_ids) f
-    join s on coalesce(s.start_dt, s.auth_dt) <= coalesce(f.end_dt, 'infinity')
-          and coalesce(s.stop_dt, 'infinity') >= coalesce(f.beg_dt, '-infinity')
-          and (get_source_param(f.source_id, 'nas_ip') is null or s.nas_ip_address = get_source_param(f.source_id, 'nas_ip'))
-   group by f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt
-   order by f.source_id, f.beg_dt, f.end_dt, f.file_id
-$$;
-grant execute on function bvx_radius.flow_files_by_sessions(timestamp, timestamp, bigint[], bigint[], bigint[], bigint[],
-                                                        varchar, varchar) to brovix_staff;
 
 -- Disconnects the user of active session a_rad_session_id by the source's disconnect template;
 -- the program's output is the result. Every run and refusal is logged.
@@ -167,7 +135,7 @@ begin
   words := bvx_radius.disconnect_words(template, vals);
   call write_event_log('bvx_radius', 2, 'RADIUS_DISCONNECT',
                        format('Сессия %s: %s', a_rad_session_id, array_to_string(words, ' ')));
-  status := bvx_netflow.run_words(words, key_text);
+  status := bvx_host.run_words(words, key_text);
   select coalesce(string_agg(l.line, E'\n' order by l.n), '') into output from pg_temp.bvx_host_lines l;
   truncate pg_temp.bvx_host_lines;
   if status <> 0 then
