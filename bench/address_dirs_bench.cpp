@@ -158,7 +158,7 @@ bool Prepare(QString &Host)
                       " select '97-h' || g, '97-h' || g, '97-s' || (1 + g % " + fiasStreets + "), (1 + g / " + fiasStreets + ")::text,"
                       " lpad((100000 + (1 + g % " + fiasStreets + ") % 90000)::text, 6, '0') from generate_series(0, "
                       + std::to_string(kFiasHouses - 1) + ") g");
-        Exec(c.get(), "call bvx_address.fias_rebuild_search()");
+        Exec(c.get(), "call bvx_fias.fias_rebuild_search()");
         Exec(c.get(), "reset role");
         Exec(c.get(), "commit");
         Exec(c.get(), "vacuum analyze fias_search_rows");

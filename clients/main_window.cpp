@@ -537,25 +537,25 @@ qint64 CurrentId(TswDataFrame *Pane, const char *FieldName)
 qint64 TfrmMain::GetCurrentContractID() const
 {
     TframeClientContracts *W = frameClientContracts();
-    return W ? CurrentId(W->frameContracts, "contract_id") : 0;
+    return W ? CurrentId(W->ContractsPane(), "contract_id") : 0;
 }
 
 qint64 TfrmMain::GetCurrentServiceGroupID() const
 {
     TframeClientContracts *W = frameClientContracts();
-    return W ? CurrentId(W->frameServiceGroups, "service_group_id") : 0;
+    return W ? CurrentId(W->ServiceGroupsPane(), "service_group_id") : 0;
 }
 
 qint64 TfrmMain::GetCurrentServiceID() const
 {
     TframeClientContracts *W = frameClientContracts();
-    return W ? CurrentId(W->frameServices, "service_id") : 0;
+    return W ? CurrentId(W->ServicesPane(), "service_id") : 0;
 }
 
 qint64 TfrmMain::GetCurrentWireID() const
 {
     TframeClientContracts *W = frameClientContracts();
-    return W ? CurrentId(W->frameWires, "wire_id") : 0;
+    return W ? CurrentId(W->WiresPane(), "wire_id") : 0;
 }
 
 void TfrmMain::UpdateMainCaption()

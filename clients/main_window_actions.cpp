@@ -446,7 +446,7 @@ void TfrmMain::BuildMenus()
     rules.back().Enabled = NumeratorsEnabled;
     Own(dummy, "acNumerateContracts", QStringLiteral("Нумерация договоров..."), refs, {}, [this] {
         TframeClientContracts *w = frameClientContracts();
-        TframeContracts *pane = w ? w->frameContracts : nullptr;
+        TframeContracts *pane = w ? w->ContractsPane() : nullptr;
         if (!pane || !ClientsDM())
             return;
         QList<TbuRecord> list;
@@ -462,7 +462,7 @@ void TfrmMain::BuildMenus()
     dummy->setToolTip(QStringLiteral("Нумерация выделенных договоров"));
     rules.back().Enabled = [this] {
         TframeClientContracts *w = frameClientContracts();
-        return w && w->frameContracts && w->frameContracts->CurrentRecord()
+        return w && w->ContractsPane() && w->ContractsPane()->CurrentRecord()
                && FieldUsed(QStringLiteral("numerators"), QStringLiteral("object_type"))
                && CRight(QStringLiteral("client_contracts"), avEdit);
     };

@@ -52,7 +52,7 @@ bool TfrmMain::ShowContractsTab()
     if (!ShowTab(SheetNamed(*this, "tsContracts")))
         return false;
     QApplication::processEvents();
-    return frameClientContracts() && frameClientContracts()->frameContracts;
+    return frameClientContracts() && frameClientContracts()->ContractsPane();
 }
 
 void TfrmMain::GoToClient(qint64 ClientID)
@@ -96,9 +96,9 @@ void TfrmMain::GoToContract(qint64 ContractID, bool UpdateClient)
     if (!ShowContractsTab())
         return;
     TframeClientContracts *w = frameClientContracts();
-    w->ActivateFrame(w->frameContracts);
+    w->ActivateFrame(w->ContractsPane());
     w->UpdateClient(FClientID);
-    w->frameContracts->GoToContractId(ContractID);
+    w->ContractsPane()->GoToContractId(ContractID);
 }
 
 void TfrmMain::GoToServiceGroup(qint64 ContractID, qint64 ServiceGroupID)
@@ -111,11 +111,11 @@ void TfrmMain::GoToServiceGroup(qint64 ContractID, qint64 ServiceGroupID)
         return;
     TframeClientContracts *w = frameClientContracts();
     w->UpdateClient(FClientID);
-    w->frameContracts->GoToContractId(ContractID);
+    w->ContractsPane()->GoToContractId(ContractID);
     QApplication::processEvents();
-    if (w->frameServiceGroups) {
-        w->ActivateFrame(w->frameServiceGroups);
-        w->frameServiceGroups->GoToIdX(ServiceGroupID);
+    if (w->ServiceGroupsPane()) {
+        w->ActivateFrame(w->ServiceGroupsPane());
+        w->ServiceGroupsPane()->GoToIdX(ServiceGroupID);
     }
 }
 
@@ -134,10 +134,10 @@ void TfrmMain::GoToGroupMember(qint64 ContractID, qint64 ServiceGroupID, qint64 
     if (!ShowContractsTab())
         return;
     TframeClientContracts *w = frameClientContracts();
-    w->frameContracts->GoToContractId(ContractID);
+    w->ContractsPane()->GoToContractId(ContractID);
     QApplication::processEvents();
-    TframeContractsChild *pane = Wire ? static_cast<TframeContractsChild *>(w->frameWires)
-                                      : static_cast<TframeContractsChild *>(w->frameServices);
+    TframeContractsChild *pane = Wire ? static_cast<TframeContractsChild *>(w->WiresPane())
+                                      : static_cast<TframeContractsChild *>(w->ServicesPane());
     if (!pane)
         return;
     const char *key = Wire ? "wire_id" : "service_id";

@@ -308,7 +308,7 @@ bool TfrmMain::GoToNotification(qint64 ANotificationId)
     TbuRecord r = frameNotifications->CurrentRecord();
     if (!r || frameNotifications->Container()->FieldByName(QStringLiteral("notification_id"))->AsInt64(r) != ANotificationId)
         return false;
-    frameNotifications->vstData->setFocus();
+    frameNotifications->FocusList();
     return true;
 }
 

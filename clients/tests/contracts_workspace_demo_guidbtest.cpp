@@ -99,7 +99,7 @@ protected:
     }
     TframeContractsChild *Lower(int i) const
     {
-        TframeContractsChild *panes[] = {ws->frameServiceGroups, ws->frameServices, ws->frameWires};
+        TframeContractsChild *panes[] = {ws->ServiceGroupsPane(), ws->ServicesPane(), ws->WiresPane()};
         return panes[i];
     }
     // The user's click on "Показывать фильтр" of a pane.
@@ -117,7 +117,7 @@ protected:
 TEST_F(ContractsWorkspaceDemo, ToolbarsStandInTheirPanesOrInTheCommonDockAndFollowTheFocus)
 {
     Start();
-    TswDataFrameVST *panes[] = {ws->frameContracts, ws->frameServiceGroups, ws->frameServices, ws->frameWires};
+    TswDataFrameVST *panes[] = {ws->ContractsPane(), ws->ServiceGroupsPane(), ws->ServicesPane(), ws->WiresPane()};
     // Where each data toolbar stands at home, to see it come back to the same place.
     int homeIndex[4];
     for (int i = 0; i < 4; ++i)
@@ -183,7 +183,7 @@ TEST_F(ContractsWorkspaceDemo, ToolbarsStandInTheirPanesOrInTheCommonDockAndFoll
 TEST_F(ContractsWorkspaceDemo, TheTypesChosenInAPanesFilterComeBackOnTheNextStart)
 {
     Start();
-    TframeGroupServices *services = ws->frameServices;
+    TframeGroupServices *services = ws->ServicesPane();
     const auto ofClient = [this](const std::string &more) {
         return "select s.service_id from services s join service_groups sg using (service_group_id)"
                " join client_contracts cc using (contract_id) where cc.client_id = "
@@ -219,7 +219,7 @@ TEST_F(ContractsWorkspaceDemo, TheTypesChosenInAPanesFilterComeBackOnTheNextStar
 
     // The next start finds the type again: the button names it and only its services are read.
     Start();
-    services = ws->frameServices;
+    services = ws->ServicesPane();
     ASSERT_NE(services->TypeList(), nullptr);
     ASSERT_EQ(services->TypeList()->CheckedList().size(), 1u);
     EXPECT_EQ(services->btnType->text(), QStringLiteral("Местная связь"));
@@ -229,7 +229,7 @@ TEST_F(ContractsWorkspaceDemo, TheTypesChosenInAPanesFilterComeBackOnTheNextStar
     ws->Close();
     GlobalConfig()->WriteWString(section, QStringLiteral("Checked"), QStringLiteral("999999;203"));
     Start();
-    services = ws->frameServices;
+    services = ws->ServicesPane();
     ASSERT_EQ(services->TypeList()->CheckedList().size(), 1u);
     EXPECT_EQ(services->btnType->text(), QStringLiteral("Доступ в Интернет"));
     EXPECT_EQ(RowIds(services, "service_id"), SqlIds(ofClient(" and s.service_type_id = 203")));
@@ -251,7 +251,7 @@ TEST_F(ContractsWorkspaceDemo, TheSwitchReadsTheViewWithoutOutdatedServicesAndNe
     ASSERT_FALSE(current.contains(outdated));
 
     Start();
-    TframeGroupServices *services = ws->frameServices;
+    TframeGroupServices *services = ws->ServicesPane();
     services->UpdateActions();
     ASSERT_TRUE(services->acGroupServices->isVisible());
     ASSERT_TRUE(services->acGroupServices->isEnabled());
@@ -281,7 +281,7 @@ TEST_F(ContractsWorkspaceDemo, TheSwitchReadsTheViewWithoutOutdatedServicesAndNe
     ws->Close();
     EXPECT_TRUE(GlobalConfig()->ReadBoolean(services->SectionName(), QStringLiteral("acGroupServices"), false));
     Start();
-    services = ws->frameServices;
+    services = ws->ServicesPane();
     EXPECT_TRUE(services->acGroupServices->isChecked());
     EXPECT_EQ(RowIds(services, "service_id"), current);
     EXPECT_FALSE(CurrentDBConnection()->InTransaction());
@@ -313,7 +313,7 @@ select t.service_group_id, t.service_type_id, t.currency, v.no, v.b::timestamp, 
 TEST_F(ContractsWorkspaceDemo, WithoutTheViewTheSwitchIsHiddenAndAStoredCheckDoesNothing)
 {
     Start();
-    const QString section = ws->frameServices->SectionName();
+    const QString section = ws->ServicesPane()->SectionName();
     ws->Done();
     ws.reset();
     GlobalConfig()->WriteBoolean(section, QStringLiteral("acGroupServices"), true);
@@ -322,7 +322,7 @@ TEST_F(ContractsWorkspaceDemo, WithoutTheViewTheSwitchIsHiddenAndAStoredCheckDoe
     c->StartTransaction();
     c->Execute(u"drop view services_lv"_qs, {}, static_cast<TbuBindVariables *>(nullptr));
     Start();
-    TframeGroupServices *services = ws->frameServices;
+    TframeGroupServices *services = ws->ServicesPane();
     services->UpdateActions();
     EXPECT_FALSE(services->acGroupServices->isVisible());
     EXPECT_FALSE(services->acGroupServices->isChecked());
@@ -365,9 +365,9 @@ TEST_F(ContractsWorkspaceDemo, TheWizardActionsStayHiddenUntilTheWizardSetsItsHo
     TbvxFeatures::Reset();
     struct Restore { TClientWizardOnParentFunc Old = ClientWizardOnParent; ~Restore() { ClientWizardOnParent = Old; } } restore;
     const auto actions = [this] {
-        return std::vector<TbvxAction *>{ws->frameContracts->acCreateContractsByWizard,
-                                         ws->frameContracts->acCreateSrvGroupsByWizard,
-                                         ws->frameServiceGroups->acCreateWiresByWizard};
+        return std::vector<TbvxAction *>{ws->ContractsPane()->acCreateContractsByWizard,
+                                         ws->ContractsPane()->acCreateSrvGroupsByWizard,
+                                         ws->ServiceGroupsPane()->acCreateWiresByWizard};
     };
     ClientWizardOnParent = nullptr;
     Start();
@@ -383,9 +383,9 @@ TEST_F(ContractsWorkspaceDemo, TheWizardActionsStayHiddenUntilTheWizardSetsItsHo
     const qint64 group = std::stoll(Q("select service_group_id from service_groups where contract_id = "
                                       + std::to_string(contract)));
     TPKIntArray one{contract};
-    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
-    ws->frameContracts->GoToContractId(contract);
-    ws->frameServiceGroups->GoToIdX(group);
+    ws->ContractsPane()->Wrapper()->SelectIDs(one, ws->ContractsPane()->Container()->FieldByName(u"contract_id"_qs));
+    ws->ContractsPane()->GoToContractId(contract);
+    ws->ServiceGroupsPane()->GoToIdX(group);
     QApplication::processEvents();
     for (TbvxAction *a : actions()) {
         a->Update();
@@ -405,10 +405,10 @@ TEST_F(ContractsWorkspaceDemo, CommonDockShot)
 {
     GlobalConfig()->WriteBoolean(kSetup, QStringLiteral("ShowToolbarsInCommonWindow"), true);
     Start();
-    ws->frameServices->ActiveGrid()->setFocus();
+    ws->ServicesPane()->ActiveGrid()->setFocus();
     ws->UpdateToolbars();
-    for (TswDataFrameVST *f : {(TswDataFrameVST *)ws->frameContracts, (TswDataFrameVST *)ws->frameServiceGroups,
-                               (TswDataFrameVST *)ws->frameServices, (TswDataFrameVST *)ws->frameWires})
+    for (TswDataFrameVST *f : {(TswDataFrameVST *)ws->ContractsPane(), (TswDataFrameVST *)ws->ServiceGroupsPane(),
+                               (TswDataFrameVST *)ws->ServicesPane(), (TswDataFrameVST *)ws->WiresPane()})
         f->UpdateActions();
     QApplication::processEvents();
     bvxtest::SaveShot(ws.get(), QStringLiteral("contracts_workspace_common_dock"));
@@ -420,8 +420,8 @@ TEST_F(ContractsWorkspaceDemo, ServicesSwitchShot)
     GlobalConfig()->WriteInteger(kSetup, QStringLiteral("FramesLayout"), int(flTwoTabs));
     host->resize(1400, 720);
     Start();
-    ws->ActivateFrame(ws->frameServices);
-    TframeGroupServices *services = ws->frameServices;
+    ws->ActivateFrame(ws->ServicesPane());
+    TframeGroupServices *services = ws->ServicesPane();
     services->UpdateActions();
     services->acGroupServices->trigger();
     services->UpdateActions();

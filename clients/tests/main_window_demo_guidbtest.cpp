@@ -105,11 +105,11 @@ TEST_F(MainWindowDemo, AFoundClientIsShownInTheCardAndTheContracts)
     auto *contracts = qobject_cast<TframeClientContracts *>(window->FindFrame(QStringLiteral("TframeClientContracts")));
     ASSERT_NE(contracts, nullptr);
     // The lower panes share tabs: only the pane of the current tab shows.
-    EXPECT_NE(contracts->frameServices->isVisible(), contracts->frameWires->isVisible());
+    EXPECT_NE(contracts->ServicesPane()->isVisible(), contracts->WiresPane()->isVisible());
     EXPECT_EQ(window->frameClientContracts(), contracts);
     // The report scripts read the current rows of the panes through the window.
     EXPECT_EQ(window->GetCurrentContractID(), 0) << "no row is current yet";
-    TswDataFrame *pane = contracts->frameContracts;
+    TswDataFrame *pane = contracts->ContractsPane();
     ASSERT_NE(pane->Container(), nullptr);
     ASSERT_GT(pane->Container()->Records()->RecordCount(), 0);
     pane->SetCurrentRecord(*pane->Container()->Records()->begin());
@@ -395,9 +395,9 @@ TEST_F(MainWindowDemo, ARefreshAfterAFailedOneShowsThePanesAgain)
     TframeClientContracts *ws = window->frameClientContracts();
     ASSERT_NE(ws, nullptr);
     auto counts = [ws] {
-        return std::to_string(ws->frameContracts->Records()->RecordCount()) + "/"
-               + std::to_string(ws->frameServiceGroups->Records()->RecordCount()) + "/"
-               + std::to_string(ws->frameServices->Records()->RecordCount());
+        return std::to_string(ws->ContractsPane()->Records()->RecordCount()) + "/"
+               + std::to_string(ws->ServiceGroupsPane()->Records()->RecordCount()) + "/"
+               + std::to_string(ws->ServicesPane()->Records()->RecordCount());
     };
     auto refresh = [](QAction *A) {
         A->trigger();
@@ -425,11 +425,11 @@ TEST_F(MainWindowDemo, ARefreshAfterAFailedOneShowsThePanesAgain)
     };
     for (const Case &k : cases) {
         SCOPED_TRACE(std::string(k.Table) + (k.Style == ccvsTree ? " tree" : " table") + (k.All ? " all" : ""));
-        ws->frameServiceGroups->SetViewStyle(k.Style);
+        ws->ServiceGroupsPane()->SetViewStyle(k.Style);
         QApplication::processEvents();
         // A chosen group, whose id the refresh keeps.
-        ASSERT_GT(ws->frameServiceGroups->Records()->RecordCount(), 0);
-        ws->frameServiceGroups->SetSelectedRecordList({ws->frameServiceGroups->Records()->At(0)});
+        ASSERT_GT(ws->ServiceGroupsPane()->Records()->RecordCount(), 0);
+        ws->ServiceGroupsPane()->SetSelectedRecordList({ws->ServiceGroupsPane()->Records()->At(0)});
         QApplication::processEvents();
         const std::string chosen = counts();
         QAction *action = k.All ? window->acRefreshAll : window->acRefresh;
@@ -451,7 +451,7 @@ TEST_F(MainWindowDemo, ARefreshAfterAFailedOneShowsThePanesAgain)
 
     // Inside an open unit of work the failed statement is undone alone.
     TbuDBConnection *db = dm->DBConnection();
-    ws->frameServiceGroups->SetSelectedRecordList({});
+    ws->ServiceGroupsPane()->SetSelectedRecordList({});
     refresh(window->acRefresh);
     const std::string remark = "(select coalesce(remark, '-') from clients where client_id = " + std::to_string(romashka) + ")";
     const std::string was = bvxtest::scalar(c.get(), "select " + remark);

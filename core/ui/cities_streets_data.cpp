@@ -33,7 +33,7 @@ QList<TCitiesStreetsRow> CitiesStreetsData::Select(TbuDBConnection *AConn, const
     b.Add(QStringLiteral("a_show_empty"), AQuery.ShowEmptyCities ? 1 : 0);
     auto rows = AConn->Select(
         QStringLiteral("select tree_id, tree_pid, obj_type_level, obj_id, name, full_name, obj_type, zip_code, "
-                       "okato_code, kladr_code, is_fnd from bvx_address.cities_streets_tree(:a_city, :a_street, "
+                       "okato_code, kladr_code, is_fnd from bvx_city_address.cities_streets_tree(:a_city, :a_street, "
                        ":a_zip_code, :a_country_id, :a_city_id, :a_street_id, :a_by_id = 1, :a_show_empty = 1)"),
         {}, &b);
     QList<TCitiesStreetsRow> out;

@@ -60,7 +60,7 @@ create table if not exists fias_search_rows (
 create index if not exists fias_search_rows_trgm on fias_search_rows using gin (search_name gin_trgm_ops);
 create index if not exists fias_search_rows_postal_idx on fias_search_rows (postalcode varchar_pattern_ops);
 
-create or replace function bvx_address.okato_name(a_okato varchar)
+create or replace function bvx_fias.okato_name(a_okato varchar)
 returns varchar
 language sql stable
 as $$
@@ -73,7 +73,7 @@ $$;
 insert into house_types (house_type_id, name, short_name, group_id) values (6, 'Строение', 'стр.', 3)
 on conflict do nothing;
 
-create or replace function bvx_address.fias_house_parts(a_housenum varchar, a_buildnum varchar, a_strucnum varchar,
+create or replace function bvx_fias.fias_house_parts(a_housenum varchar, a_buildnum varchar, a_strucnum varchar,
   out ht1 bigint, out hn1 varchar, out ht2 bigint, out hn2 varchar, out ht3 bigint, out hn3 varchar)
 language sql immutable
 as $$
@@ -95,7 +95,7 @@ update addresses a set fias_ht3 = 6 where a.fias_ht3 = 4 and a.fias_ht2 = 3;
 
 -- The flat search rows made again from the loaded register: the loader of the register's files
 -- (the schema's owner) calls it after a load; the staff only read, and may not call it.
-create or replace procedure bvx_address.fias_rebuild_search()
+create or replace procedure bvx_fias.fias_rebuild_search()
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -152,14 +152,14 @@ begin
    cross join lateral (
      select concat_ws(' ', 'д. ' || nullif(h.housenum, ''), 'корп. ' || nullif(h.buildnum, ''),
                       'стр. ' || nullif(h.strucnum, '')) as house_name) x
-   cross join lateral bvx_address.fias_house_parts(h.housenum, h.buildnum, h.strucnum) p;
+   cross join lateral bvx_fias.fias_house_parts(h.housenum, h.buildnum, h.strucnum) p;
   analyze fias_search_rows;
 end
 $$;
-revoke execute on procedure bvx_address.fias_rebuild_search() from public, brovix_staff;
+revoke execute on procedure bvx_fias.fias_rebuild_search() from public, brovix_staff;
 
 -- The words of a search text, upper case; blanks, commas and dots part them.
-create or replace function bvx_address.fias_words(a_text varchar)
+create or replace function bvx_fias.fias_words(a_text varchar)
 returns varchar[]
 language sql immutable
 as $$
@@ -169,7 +169,7 @@ as $$
 $$;
 
 -- A word as a LIKE pattern that finds it anywhere: its own wildcards are plain characters.
-create or replace function bvx_address.fias_like(a_word varchar)
+create or replace function bvx_fias.fias_like(a_word varchar)
 returns varchar
 language sql immutable
 as $$
@@ -179,7 +179,7 @@ $$;
 -- The matches of a search: a simple search text (every word somewhere in the whole text), or
 -- the extended fields (index from the start, city, street and house words in their own parts).
 -- Only searches that name something are run; the rows come ordered by their text, a_limit at most.
-create or replace function bvx_address.addr_fias_search(a_search_str varchar, a_postalcode varchar, a_city varchar,
+create or replace function bvx_fias.addr_fias_search(a_search_str varchar, a_postalcode varchar, a_city varchar,
                                                         a_street varchar, a_house varchar, a_limit bigint)
 returns table (aoguid varchar, aoids varchar, houseguid varchar, houseid varchar, search_name varchar,
                regioncode varchar, postalcode varchar, okato varchar, oktmo varchar, okato_name varchar,
@@ -189,10 +189,10 @@ language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  v_words varchar[] := bvx_address.fias_words(a_search_str);
-  v_city  varchar[] := bvx_address.fias_words(a_city);
-  v_street varchar[] := bvx_address.fias_words(a_street);
-  v_house varchar[] := bvx_address.fias_words(a_house);
+  v_words varchar[] := bvx_fias.fias_words(a_search_str);
+  v_city  varchar[] := bvx_fias.fias_words(a_city);
+  v_street varchar[] := bvx_fias.fias_words(a_street);
+  v_house varchar[] := bvx_fias.fias_words(a_house);
   v_zip   varchar := nullif(trim(coalesce(a_postalcode, '')), '');
   v_where varchar := '';
   v_w     varchar;
@@ -207,25 +207,25 @@ begin
     if v_w ~ '^[0-9]{6}$' then
       v_where := v_where || format(' and r.postalcode = %L', v_w);
     else
-      v_where := v_where || format(' and r.search_name like %L', bvx_address.fias_like(v_w));
+      v_where := v_where || format(' and r.search_name like %L', bvx_fias.fias_like(v_w));
       -- A number is found at the start of a word: "12" is house 12 or 120, never 112.
       if v_w ~ '^[0-9]' then
-        v_where := v_where || format(' and ('' '' || r.search_name) like %L', '% ' || substr(bvx_address.fias_like(v_w), 2));
+        v_where := v_where || format(' and ('' '' || r.search_name) like %L', '% ' || substr(bvx_fias.fias_like(v_w), 2));
       end if;
     end if;
   end loop;
   foreach v_w in array v_city loop
     v_where := v_where || format(' and upper(r.city_name) like %L and r.search_name like %1$L',
-                                 bvx_address.fias_like(v_w));
+                                 bvx_fias.fias_like(v_w));
   end loop;
   foreach v_w in array v_street loop
     v_where := v_where || format(' and upper(r.street_name) like %L and r.search_name like %1$L',
-                                 bvx_address.fias_like(v_w));
+                                 bvx_fias.fias_like(v_w));
   end loop;
   foreach v_w in array v_house loop
     v_where := v_where || format(' and upper(r.house_name) like %L and r.search_name like %1$L',
-                                 bvx_address.fias_like(v_w))
-               || format(' and ('' '' || upper(r.house_name)) like %L', '% ' || substr(bvx_address.fias_like(v_w), 2));
+                                 bvx_fias.fias_like(v_w))
+               || format(' and ('' '' || upper(r.house_name)) like %L', '% ' || substr(bvx_fias.fias_like(v_w), 2));
   end loop;
   if v_zip is not null then
     v_where := v_where || format(' and r.postalcode like %L',
@@ -233,7 +233,7 @@ begin
   end if;
   return query execute
     'select r.aoguid, r.aoids, r.houseguid, r.houseid, r.search_name, r.regioncode, r.postalcode, r.okato,'
-    || ' r.oktmo, bvx_address.okato_name(r.okato), r.region_name, r.city_name, r.street_name, r.house_name,'
+    || ' r.oktmo, bvx_fias.okato_name(r.okato), r.region_name, r.city_name, r.street_name, r.house_name,'
     || ' r.display_name, r.ht1, r.hn1, r.ht2, r.hn2, r.ht3, r.hn3'
     || ' from fias_search_rows r where true' || v_where
     || ' order by r.city_name, r.street_name nulls first, r.houseguid is not null, r.house_no nulls first,'
@@ -245,7 +245,7 @@ $$;
 -- there is one, else a new one. The register gives the index, the house and the texts; what the
 -- caller sends beside them (index, house parts) is what the user typed over the register's.
 -- An object or house that the loaded register does not hold is refused.
-create or replace procedure bvx_address.get_address_id_fias(
+create or replace procedure bvx_fias.get_address_id_fias(
   out a_address_id bigint, a_fias_aoguid varchar, a_fias_aoids varchar, a_fias_houseguid varchar,
   a_fias_houseid varchar, a_zip_code varchar, a_house varchar, a_place_id bigint, a_office varchar,
   a_remark varchar, a_ht1 bigint, a_hn1 varchar, a_ht2 bigint, a_hn2 varchar, a_ht3 bigint, a_hn3 varchar)
@@ -294,7 +294,7 @@ begin
   v_names := concat_ws(', ', o.region_name, case when o.city_name is distinct from o.region_name then o.city_name end,
                        o.street_name);
 
-  perform pg_advisory_xact_lock(hashtext('bvx_address.get_address_id_fias'),
+  perform pg_advisory_xact_lock(hashtext('bvx_fias.get_address_id_fias'),
                                 hashtext(concat_ws(chr(7), v_guid, v_hguid, v_house, v_office)));
   select a.address_id into a_address_id
     from addresses a
@@ -325,7 +325,7 @@ begin
 end
 $$;
 
-grant execute on function bvx_address.okato_name(varchar) to brovix_staff;
-grant execute on function bvx_address.fias_words(varchar) to brovix_staff;
-grant execute on function bvx_address.addr_fias_search(varchar, varchar, varchar, varchar, varchar, bigint)
+grant execute on function bvx_fias.okato_name(varchar) to brovix_staff;
+grant execute on function bvx_fias.fias_words(varchar) to brovix_staff;
+grant execute on function bvx_fias.addr_fias_search(varchar, varchar, varchar, varchar, varchar, bigint)
   to brovix_staff;

@@ -2,7 +2,7 @@
 -- itself through its parents, and a city or street that something uses is not deleted; the
 -- refusal names what uses it.
 
-create or replace function bvx_address.cities_no_cycle()
+create or replace function bvx_address_dirs.cities_no_cycle()
 returns trigger
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -30,10 +30,10 @@ $$;
 
 drop trigger if exists cities_no_cycle on cities;
 create or replace trigger cities_no_cycle before insert or update of parent_city_id on cities
-  for each row execute function bvx_address.cities_no_cycle();
+  for each row execute function bvx_address_dirs.cities_no_cycle();
 
 -- What uses a city or a street, as a text for the refusal; empty when nothing does.
-create or replace function bvx_address.directory_users(a_city_id bigint, a_street_id bigint)
+create or replace function bvx_address_dirs.directory_users(a_city_id bigint, a_street_id bigint)
 returns varchar
 language sql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -55,7 +55,7 @@ as $$
    where u.qty > 0
 $$;
 
-create or replace function bvx_address.directory_delete_check()
+create or replace function bvx_address_dirs.directory_delete_check()
 returns trigger
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -64,13 +64,13 @@ declare
   v_users varchar;
 begin
   if tg_table_name = 'cities' then
-    v_users := bvx_address.directory_users(old.city_id, null);
+    v_users := bvx_address_dirs.directory_users(old.city_id, null);
     if v_users is not null then
       perform raise_application_error(-20913, 'Город "' || old.name || '" используется (' || v_users
                                               || ') и не может быть удалён');
     end if;
   else
-    v_users := bvx_address.directory_users(null, old.street_id);
+    v_users := bvx_address_dirs.directory_users(null, old.street_id);
     if v_users is not null then
       perform raise_application_error(-20914, 'Улица "' || old.name || '" используется (' || v_users
                                               || ') и не может быть удалена');
@@ -82,7 +82,7 @@ $$;
 
 drop trigger if exists cities_delete_check on cities;
 create or replace trigger cities_delete_check before delete on cities
-  for each row execute function bvx_address.directory_delete_check();
+  for each row execute function bvx_address_dirs.directory_delete_check();
 drop trigger if exists streets_delete_check on streets;
 create or replace trigger streets_delete_check before delete on streets
-  for each row execute function bvx_address.directory_delete_check();
+  for each row execute function bvx_address_dirs.directory_delete_check();

@@ -55,13 +55,13 @@ begin
                                      a.place_id, coalesce(nullif(a.house, ''), a.fias_house), a.office, a.remark,
                                      a_delim, a_skip_zip, a_with_remark);
     end if;
-    return bvx_address.format_parts(coalesce(nullif(a.zip_code, ''), a.fias_postalcode), a.city_id, a.street_id,
+    return bvx_city_address.format_parts(coalesce(nullif(a.zip_code, ''), a.fias_postalcode), a.city_id, a.street_id,
                                     a.place_id, coalesce(nullif(a.house, ''), a.fias_house), a.office,
                                     a.custom_address, a.remark, a_delim, a_skip_zip, a_with_region, a_with_remark);
   end if;
   v_f := string_to_array(a_address_str, chr(7));
   if cardinality(v_f) >= 8 then
-    return bvx_address.format_parts(v_f[1], case when v_f[2] ~ '^[0-9]{1,18}$' then v_f[2]::bigint end,
+    return bvx_city_address.format_parts(v_f[1], case when v_f[2] ~ '^[0-9]{1,18}$' then v_f[2]::bigint end,
                                     case when v_f[3] ~ '^[0-9]{1,18}$' then v_f[3]::bigint end,
                                     case when v_f[4] ~ '^[0-9]{1,18}$' then v_f[4]::bigint end,
                                     v_f[5], v_f[6], v_f[7], v_f[8], a_delim, a_skip_zip, a_with_region, a_with_remark);

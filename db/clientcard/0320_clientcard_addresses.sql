@@ -1,3 +1,8 @@
+-- The addresses over the directory of cities: a city's chain of parents, the text of an address
+-- from its parts, the row of an address for its values and the tree search of cities and streets.
+create schema if not exists bvx_city_address;
+grant usage on schema bvx_city_address to brovix_staff;
+
 create or replace function bvx_fmt.city_full_name(a_city_id bigint)
 returns varchar
 language sql stable
@@ -9,7 +14,7 @@ $$;
 
 -- The cities from the outermost down to the given one, each with its type; a loop in the
 -- parent links ends the walk.
-create or replace function bvx_address.city_chain(a_city_id bigint)
+create or replace function bvx_city_address.city_chain(a_city_id bigint)
 returns varchar[]
 language sql stable
 as $$
@@ -36,7 +41,7 @@ begin
   if a_street_id is not null and v_city is null then
     select s.city_id into v_city from streets s where s.street_id = a_street_id;
   end if;
-  v_parts := case when v_city is null then '{}'::varchar[] else bvx_address.city_chain(v_city) end;
+  v_parts := case when v_city is null then '{}'::varchar[] else bvx_city_address.city_chain(v_city) end;
   if a_street_id is not null then
     v_parts := v_parts || bvx_fmt.street_full_name(a_street_id);
   end if;
@@ -49,7 +54,7 @@ $$;
 
 -- The text of an address from its parts: index, region, city chain, street, house, premises and
 -- room, remark; a free-text address is its text alone.
-create or replace function bvx_address.format_parts(a_zip_code varchar, a_city_id bigint, a_street_id bigint,
+create or replace function bvx_city_address.format_parts(a_zip_code varchar, a_city_id bigint, a_street_id bigint,
                                                     a_place_id bigint, a_house varchar, a_office varchar,
                                                     a_custom_address varchar, a_remark varchar, a_delim varchar,
                                                     a_skip_zip bigint, a_with_region bigint, a_with_remark bigint)
@@ -100,7 +105,7 @@ $$;
 -- The row of the addresses table for these values: an equal row when there is one, else a new
 -- one. Oracle's empty string is null here too, so '' and null name the same value. The house
 -- parts keep a type only beside a number.
-create or replace procedure bvx_address.get_address_id(
+create or replace procedure bvx_city_address.get_address_id(
   out a_address_id bigint, a_zip_code varchar, a_city_id bigint, a_street_id bigint, a_place_id bigint,
   a_house varchar, a_office varchar, a_custom_address varchar, a_remark varchar,
   a_ht1 bigint, a_hn1 varchar, a_ht2 bigint, a_hn2 varchar, a_ht3 bigint, a_hn3 varchar)
@@ -139,7 +144,7 @@ begin
   end if;
 
   -- Two sessions storing the same new address get one row.
-  perform pg_advisory_xact_lock(hashtext('bvx_address.get_address_id'),
+  perform pg_advisory_xact_lock(hashtext('bvx_city_address.get_address_id'),
                                 hashtext(concat_ws(chr(7), v_city, v_street, v_house, v_office, v_custom)));
   select a.address_id into a_address_id
     from addresses a
@@ -161,7 +166,7 @@ begin
                          ht1, hn1, ht2, hn2, ht3, hn3, display_name, city_street_name)
   values (v_zip, v_city, v_street, v_place, v_house, v_office, v_custom, v_remark,
           v_ht1, v_hn1, v_ht2, v_hn2, v_ht3, v_hn3,
-          bvx_address.format_parts(v_zip, v_city, v_street, v_place, v_house, v_office, v_custom, v_remark,
+          bvx_city_address.format_parts(v_zip, v_city, v_street, v_place, v_house, v_office, v_custom, v_remark,
                                    ', ', 0, 1, 1),
           bvx_fmt.address_path(v_city, v_street, 0, ', '))
   returning address_id into a_address_id;
@@ -173,7 +178,7 @@ $$;
 -- text, and the found streets under their cities. A city text matches names that begin with
 -- it or hold it right after a blank; without a street text or id no streets are returned (the
 -- chooser loads a city's streets when it is opened).
-create or replace function bvx_address.cities_streets(a_city varchar, a_street varchar, a_city_id bigint,
+create or replace function bvx_city_address.cities_streets(a_city varchar, a_street varchar, a_city_id bigint,
                                                       a_street_id bigint)
 returns table (tree_id varchar, tree_pid varchar, obj_type_level bigint, obj_id bigint, full_name varchar,
                zip_code varchar, is_fnd bigint)

@@ -30,7 +30,7 @@ $$;
 -- the cities on the ways up from the qualifying ones are returned, with the found streets of the
 -- qualifying ones. Without a_show_empty (or when a street is asked for) only cities holding a
 -- found street start. is_fnd flags the rows that the search matched.
-create or replace function bvx_address.cities_streets_tree(a_city varchar, a_street varchar, a_zip_code varchar,
+create or replace function bvx_city_address.cities_streets_tree(a_city varchar, a_street varchar, a_zip_code varchar,
                                                            a_country_id bigint, a_city_id bigint,
                                                            a_street_id bigint, a_by_id boolean,
                                                            a_show_empty boolean)

@@ -1,6 +1,10 @@
 set role brovix_owner;
 
-create or replace function bvx_radius.rad_auth_test(
+-- The tariff calculator's RADIUS authorisation test: the login's password is the PIN cards' digest.
+create schema if not exists bvx_radius_auth authorization brovix_owner;
+grant usage on schema bvx_radius_auth to brovix_staff;
+
+create or replace function bvx_radius_auth.rad_auth_test(
   a_user_name varchar, a_user_password varchar, a_nas_ip_address varchar, a_calling_station_id varchar,
   a_called_station_id varchar, a_nas_port_type varchar)
 returns bigint

@@ -36,7 +36,7 @@ protected:
             ('f2000001-0000-0000-0000-000000000004', 'f3000001-0000-0000-0000-000000000004',
              'f1000001-0000-0000-0000-000000000002', '11', null, null, '125009');
         )");
-        exec(db.get(), "call bvx_address.fias_rebuild_search()");
+        exec(db.get(), "call bvx_fias.fias_rebuild_search()");
     }
     void TearDown() override
     {
@@ -80,7 +80,7 @@ TEST_F(FiasHouseParts, EachPartOfARegisterHouseHoldsATypeOfItsOwnGroup)
         const std::string guid =
             scalar(db.get(), "select houseguid from fias_search_rows where house_name = '" + std::string(c.house) + "'");
         const std::string id = scalar(db.get(),
-                                      "call bvx_address.get_address_id_fias(null, 'f1000001-0000-0000-0000-000000000002', null, '"
+                                      "call bvx_fias.get_address_id_fias(null, 'f1000001-0000-0000-0000-000000000002', null, '"
                                           + guid + "', null, null, null, null, null, null, null, null, null, null, null, null)");
         EXPECT_EQ(Parts("addresses", "x.address_id = " + id, "fias_"), c.parts) << c.house;
         EXPECT_EQ(scalar(db.get(), "select fias_house from addresses where address_id = " + id), c.house);

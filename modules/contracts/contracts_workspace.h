@@ -23,11 +23,12 @@ public:
     explicit TframeClientContracts(QObject *AOwner = nullptr);
     ~TframeClientContracts() override;
 
-    TframeContracts *frameContracts = nullptr;
-    TframeSrvGroups *frameServiceGroups = nullptr;
-    TframeGroupServices *frameServices = nullptr;
+    // The panes, made by the workspace (null before its init).
+    TframeContracts *ContractsPane() const { return frameContracts; }
+    TframeSrvGroups *ServiceGroupsPane() const { return frameServiceGroups; }
+    TframeGroupServices *ServicesPane() const { return frameServices; }
     // The resources pane (TframeGroupWires of the resources), made by class name.
-    TframeContractsChild *frameWires = nullptr;
+    TframeContractsChild *WiresPane() const { return frameWires; }
 
     TFramesLayout FramesLayout() const { return FFramesLayout; }
     void SetFramesLayout(TFramesLayout AValue);
@@ -64,6 +65,11 @@ protected:
     void DoDone() override;
 
 private:
+    TframeContracts *frameContracts = nullptr;
+    TframeSrvGroups *frameServiceGroups = nullptr;
+    TframeGroupServices *frameServices = nullptr;
+    TframeContractsChild *frameWires = nullptr;
+
     bool AllLoaded() const;
     void LoadForClient();
     void BuildLayout();

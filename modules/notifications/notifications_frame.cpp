@@ -913,6 +913,11 @@ bool TframeNotifications::GoToNotificationEnabled()
            && c->FieldByName(u"notification_id"_qs)->AsInt64(r) > 0;
 }
 
+void TframeNotifications::FocusList()
+{
+    vstData->setFocus();
+}
+
 void TframeNotifications::GoToNotification(qint64 NotificationID)
 {
     TbuDataContainer *c = Container();

@@ -80,6 +80,8 @@ public:
     bool Allow(TAllowVerb Verb) override;
     // The row of that notification becomes current (loaded from the database when missing).
     void GoToNotification(qint64 NotificationID);
+    // The list takes the focus (after a jump to one of its notifications).
+    void FocusList();
     // The conditions of the filters; their values go into the container's bind variables.
     QString BuildFilterCondition();
     // Rule R: the subscription view of one object is read-only.

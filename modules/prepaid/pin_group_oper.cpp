@@ -3,6 +3,7 @@
 
 #include "prepaid/ads_actions.h"
 #include "prepaid/data/pin_format.h"
+#include "prepaid/data/radius_auth_routines.h"
 #include "prepaid/netting_rates.h"
 
 #include "clientcard/all_clients.h"
@@ -869,6 +870,8 @@ void RegisterPrepaidClasses()
 {
     // The card information shows numbers as their generation run's mask does.
     TframePINCardInfo::NumberFormatter() = DisplayPINCardNumber;
+    // The tariff calculator's RADIUS test reads the cards' passwords.
+    RegisterRadiusAuthTest();
     TbvxClassRegistry::Register<TframePINCardGroupOper>();
     TbvxClassRegistry::Register<TframeAdsActions>();
     TbvxClassRegistry::Register<TframeNettingBalance>();

@@ -123,6 +123,41 @@ printf 'clients:\nbilling: clients ledger\nreports: billing\nmail:\n' | put db/m
 run_case "a need that is no module" 1 "db/modules.txt:2: billing needs ledger, which is no module of the list"
 cp "$parent/list" "$tree/db/modules.txt"
 
+# The C++ side keeps the same needs: the SQL in the string literals of a module's code and of the
+# core's names only their own, the core's and the needs' objects.
+mkdir -p "$tree/modules/mail"
+put modules/reports/data/report_bills.cpp <<'CPP'
+// A comment may name bvx_bill.total(1) or "from clients" freely.
+QVariant Total(Db *ADB, qint64 AId) { return ADB->Select(u"select bvx_bill.total(:1)"_qs, {AId}); }
+const char *kRows = R"sql(select b.bill_id
+  from bills b join clients c using (client_id))sql";
+CPP
+put modules/clients/data/clients.cpp <<'CPP'
+QString Bills() { return bills(clients()); } // identifiers, not SQL
+auto q = QStringLiteral("select client_id from clients where client_id = :1");
+CPP
+put modules/clients/tests/clients_dbtest.cpp <<'CPP'
+auto q = "insert into bills (bill_id, client_id) values (1, 1)";
+CPP
+run_case "C++ naming its own, the core's and the needs' objects; comments, identifiers and tests aside" 0 ""
+put modules/clients/data/client_debt.cpp <<'CPP'
+// The debt of a client.
+QVariant Debt(Db *ADB, qint64 AId) {
+  return ADB->Select(QStringLiteral("select sum(bvx_bill.total(bill_id)) "
+                                    "from bills where client_id = :1"), {AId});
+}
+CPP
+run_case "C++ calling a routine of a module not needed" 1 "modules/clients/data/client_debt.cpp:3: names bvx_bill.total of module billing, which clients does not need"
+run_case "C++ naming a table of a module not needed, in the next literal" 1 "modules/clients/data/client_debt.cpp:4: names brovix.bills of module billing, which clients does not need"
+rm "$tree/modules/clients/data/client_debt.cpp"
+printf '%s\n' 'const char *k = R"(select m.mail_id' '  from mails m, report_bills r)";' | put modules/mail/data/mail_bills.cpp
+run_case "a raw literal naming a view of a module not needed" 1 "modules/mail/data/mail_bills.cpp:2: names brovix.report_bills of module reports, which mail does not need"
+rm "$tree/modules/mail/data/mail_bills.cpp"
+echo 'auto q = "select 1\nfrom clients";' | put core/session/session_clients.cpp
+run_case "the core's C++ naming a module's table" 1 "core/session/session_clients.cpp:1: names brovix.clients of module clients, which core does not need"
+rm -r "$tree/core"
+rm -r "$tree/modules"
+
 # Name to file.
 out=$(BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --where bills; BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --where bvx_bill.total;
       BROVIX_CHECK_ROOT=$tree "$here/check-db-modules" --where bvx_bill)
@@ -152,6 +187,10 @@ known_case() { # name, want exit, want text (a regex), the list's lines...
   else failed=$((failed + 1)); echo "FAILED: --known, $name (exit $rc):"; sed 's/^/    /' <<<"$out"; fi
 }
 known_case "the fault listed" 0 "" "# the known ones" "db/billing/100a_x.sql: a letter after the number (name files NNN_name.sql)"
+mkdir -p "$tree/modules/mail" && echo 'auto q = "select * from report_bills";' | put modules/mail/data/mail_bills.cpp
+known_case "a C++ fault listed, whatever its line" 0 "" "db/billing/100a_x.sql: a letter after the number (name files NNN_name.sql)" \
+  "modules/mail/data/mail_bills.cpp: names brovix.report_bills of module reports, which mail does not need"
+rm -r "$tree/modules"
 echo 'create or replace view mail_bills as select * from report_bills;' | put db/mail/200_mail_bills.sql
 known_case "a fault not listed" 1 "db/mail/200_mail_bills.sql:1: names brovix.report_bills" \
   "db/billing/100a_x.sql: a letter after the number (name files NNN_name.sql)"

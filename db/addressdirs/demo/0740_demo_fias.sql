@@ -40,4 +40,4 @@ insert into okato_districts (okato, name) values
   ('45286', 'Тверской район'), ('45293', 'Гагаринский район'), ('46460', 'Подольск')
 on conflict do nothing;
 
-call bvx_address.fias_rebuild_search();
+call bvx_fias.fias_rebuild_search();

@@ -27,7 +27,7 @@ select setval('streets_seq', greatest((select max(street_id) from streets), 1));
 insert into addresses (address_id, zip_code, city_id, street_id, place_id, house, office, ht1, hn1, ht2, hn2,
                        display_name, city_street_name)
 select 4351, '125009', 260, 4351, 1, 'Дом 12, Корпус 2', '5', 1, '12', 3, '2',
-       bvx_address.format_parts('125009', 260, 4351, 1, 'Дом 12, Корпус 2', '5', null, null, ', ', 0, 1, 1),
+       bvx_city_address.format_parts('125009', 260, 4351, 1, 'Дом 12, Корпус 2', '5', null, null, ', ', 0, 1, 1),
        bvx_fmt.address_path(260, 4351, 0, ', ')
 on conflict do nothing;
 insert into addresses (address_id, custom_address, display_name) values

@@ -37,7 +37,7 @@ QList<TFiasSearchRow> TFiasSearch::Find(TbuDBConnection *ADB, const TFiasSearchQ
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select aoguid, aoids, houseguid, houseid, regioncode, postalcode, okato, oktmo, okato_name,"
                        " region_name, city_name, street_name, house_name, display_name, ht1, hn1, ht2, hn2, ht3, hn3"
-                       " from bvx_address.addr_fias_search(cast(:1 as varchar), cast(:2 as varchar),"
+                       " from bvx_fias.addr_fias_search(cast(:1 as varchar), cast(:2 as varchar),"
                        " cast(:3 as varchar), cast(:4 as varchar), cast(:5 as varchar), cast(:6 as bigint))"),
         TbuDBQueryOptions(),
         QVariantList{ext ? QString() : Clean(AQuery.SearchStr), ext ? Clean(AQuery.PostalCode) : QString(),

@@ -290,21 +290,21 @@ TEST_F(ContractsWorkspace, TheWorkspaceChainsItsFourPanes)
     ws->Open();
     ws->UpdateClient(9201);
     QApplication::processEvents();
-    EXPECT_EQ(ws->frameContracts->Container()->Records()->RecordCount(), 2);
+    EXPECT_EQ(ws->ContractsPane()->Container()->Records()->RecordCount(), 2);
     // No contract selected: every group of the client's contracts, every service of them.
-    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
-    EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    EXPECT_EQ(Shown(ws->ServiceGroupsPane(), "service_group_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
+    EXPECT_EQ(Shown(ws->ServicesPane(), "service_id"), (QList<qint64>{9201, 9202, 9203, 9204}));
     TPKIntArray one{9202};
-    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
-    ws->frameContracts->GoToContractId(9202);
+    ws->ContractsPane()->Wrapper()->SelectIDs(one, ws->ContractsPane()->Container()->FieldByName(u"contract_id"_qs));
+    ws->ContractsPane()->GoToContractId(9202);
     QApplication::processEvents();
-    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
-    EXPECT_EQ(Shown(ws->frameWires, "wire_id"), (QList<qint64>{9203}));
+    EXPECT_EQ(Shown(ws->ServiceGroupsPane(), "service_group_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->WiresPane(), "wire_id"), (QList<qint64>{9203}));
     // Another layout keeps the panes and their rows.
     ws->SetFramesLayout(flThreeTabs);
     QApplication::processEvents();
-    EXPECT_EQ(Shown(ws->frameServiceGroups, "service_group_id"), (QList<qint64>{9204}));
-    EXPECT_EQ(Shown(ws->frameServices, "service_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->ServiceGroupsPane(), "service_group_id"), (QList<qint64>{9204}));
+    EXPECT_EQ(Shown(ws->ServicesPane(), "service_id"), (QList<qint64>{9204}));
     ws->Done();
 }
 
@@ -317,7 +317,7 @@ TEST_F(ContractsWorkspace, TheContractRowCountsGroupsAndServicesMadeBelowIt)
     ws->Open();
     ws->UpdateClient(9201);
     QApplication::processEvents();
-    TbuDataContainer *c = ws->frameContracts->Container();
+    TbuDataContainer *c = ws->ContractsPane()->Container();
     auto counts = [c] {
         TbuRecord r = nullptr;
         EXPECT_TRUE(c->Locate(c->FieldByName(u"contract_id"_qs), QVariant(qint64(9202)), r));
@@ -326,11 +326,11 @@ TEST_F(ContractsWorkspace, TheContractRowCountsGroupsAndServicesMadeBelowIt)
     EXPECT_EQ(counts(), u"1/1"_qs);
     Sql("insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values"
         " (9205, 9202, 'Склад', '2026-01-01', 'Q')");
-    ws->frameServiceGroups->RequestRefresh();
+    ws->ServiceGroupsPane()->RequestRefresh();
     EXPECT_EQ(counts(), u"2/1"_qs);
     Sql("insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values"
         " (9205, 9205, 9201, '2026-01-01', 'RUB')");
-    ws->frameServices->RequestRefresh();
+    ws->ServicesPane()->RequestRefresh();
     EXPECT_EQ(counts(), u"2/2"_qs);
     ws->Done();
 }
@@ -347,11 +347,11 @@ TEST_F(ContractsWorkspace, WorkspaceShot)
     ws->show();
     QApplication::processEvents();
     TPKIntArray one{9201};
-    ws->frameContracts->Wrapper()->SelectIDs(one, ws->frameContracts->Container()->FieldByName(u"contract_id"_qs));
-    ws->frameContracts->GoToContractId(9201);
+    ws->ContractsPane()->Wrapper()->SelectIDs(one, ws->ContractsPane()->Container()->FieldByName(u"contract_id"_qs));
+    ws->ContractsPane()->GoToContractId(9201);
     QApplication::processEvents();
-    for (TswDataFrameVST *f : {(TswDataFrameVST *)ws->frameContracts, (TswDataFrameVST *)ws->frameServiceGroups,
-                               (TswDataFrameVST *)ws->frameServices, (TswDataFrameVST *)ws->frameWires})
+    for (TswDataFrameVST *f : {(TswDataFrameVST *)ws->ContractsPane(), (TswDataFrameVST *)ws->ServiceGroupsPane(),
+                               (TswDataFrameVST *)ws->ServicesPane(), (TswDataFrameVST *)ws->WiresPane()})
         f->UpdateActions();
     bvxtest::SaveShot(ws.get(), QStringLiteral("contracts_workspace"));
     ws->Done();

@@ -133,7 +133,7 @@ qint64 TFlowSearch::FetchLines(TbuDBConnection *ADB, const std::function<void(QB
     qint64 after = 0, total = 0;
     QByteArray piece;
     for (;;) {
-        std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select n, line from bvx_netflow.fetch(:1, :2)"),
+        std::unique_ptr<TbuDBRecords> r = ADB->Select(QStringLiteral("select n, line from bvx_host.fetch(:1, :2)"),
                                                       TbuDBQueryOptions(), QVariantList{after, FetchPiece});
         piece.clear();
         int rows = 0;

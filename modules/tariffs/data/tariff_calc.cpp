@@ -5,6 +5,7 @@
 #include "base/db_records.h"
 
 #include <exception>
+#include <stdexcept>
 
 namespace {
 
@@ -165,8 +166,16 @@ QList<TCalcResultRow> ResultRows(TbuDBConnection *DB)
 
 } // namespace
 
+TTariffCalc::TRadiusAuthCall &TTariffCalc::RadiusAuthCall()
+{
+    static TRadiusAuthCall call;
+    return call;
+}
+
 QList<TCalcResultRow> TTariffCalc::RadiusTest(TbuDBConnection *DB, const TRadiusTestInput &I)
 {
+    if (!RadiusAuthCall())
+        throw std::runtime_error("Проверка авторизации RADIUS недоступна: модуль карт оплаты не подключён");
     const bool begun = !(DB->InTransaction() || DB->InWriteTransaction());
     if (begun)
         DB->StartTransaction();
@@ -186,13 +195,7 @@ QList<TCalcResultRow> TTariffCalc::RadiusTest(TbuDBConnection *DB, const TRadius
     QList<TCalcResultRow> out;
     try {
         Run(DB, QStringLiteral("savepoint rad_auth_test"));
-        DB->Select(QStringLiteral("select bvx_radius.rad_auth_test(:1, :2, :3, :4, :5, :6)"), TbuDBQueryOptions(),
-                   // The password as typed: blanks are part of it.
-                   QVariantList{TextOrNull(I.UserName), I.Password.isEmpty() ? QVariant() : QVariant(I.Password),
-                                TextOrNull(I.NasIpAddress),
-                                TextOrNull(I.CallingStationId), TextOrNull(I.CalledStationId),
-                                TextOrNull(I.NasPortType)})
-            .reset();
+        RadiusAuthCall()(DB, I);
         out = ResultRows(DB);
     } catch (...) {
         end();

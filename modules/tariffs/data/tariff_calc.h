@@ -6,6 +6,7 @@
 // an argument and lives only as long as that savepoint.
 
 #include <QDateTime>
+#include <functional>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -70,8 +71,12 @@ public:
     // Rates the record; with AWithTrace also reads the trace tables and the server's protocol.
     static TCalcOutcome Calculate(TbuDBConnection *DB, const TCalcInput &I, bool AWithTrace);
     // Asks the server whether the login would be let in; the answer as result rows, in a
-    // savepoint rolled back like a calculation.
+    // savepoint rolled back like a calculation. Refused while no module gives the call.
     static QList<TCalcResultRow> RadiusTest(TbuDBConnection *DB, const TRadiusTestInput &I);
+    // The server's test of a login, writing its answer into the calculator's result rows: given by
+    // the module that keeps the logins' passwords (the PIN cards').
+    using TRadiusAuthCall = std::function<void(TbuDBConnection *DB, const TRadiusTestInput &I)>;
+    static TRadiusAuthCall &RadiusAuthCall();
     // The result page: a table by section, every text escaped.
     static QString ResultHtml(const QList<TCalcResultRow> &ARows);
 

@@ -2,6 +2,8 @@
 // server, the result page shows it by section and the details page one grid per trace table;
 // nothing of it stays in the database, and a record that finds no plan reports its reason.
 #include "tariffs/tariff_calc_window.h"
+#include "tariffs/data/tariff_calc.h"
+#include "prepaid/data/radius_auth_routines.h"
 
 #include "client_search_fixture.h"
 
@@ -217,6 +219,14 @@ values (92601, 'RAD_USER_PASSWORD_WR', '2020-01-01', 'S3cr<et> 1');
     EXPECT_EQ(calc.AuthEdit(1)->echoMode(), QLineEdit::Password);
     EXPECT_FALSE(calc.CheckAuth());
     EXPECT_EQ(calc.LastError(), QStringLiteral("Введите логин."));
+
+    // Without the PIN cards' module the test is refused, not answered.
+    TTariffCalc::RadiusAuthCall() = nullptr;
+    calc.AuthEdit(0)->setText(QStringLiteral("pin-92601"));
+    EXPECT_FALSE(calc.CheckAuth());
+    EXPECT_TRUE(calc.LastError().contains(QStringLiteral("недоступна"))) << calc.LastError().toStdString();
+    EXPECT_FALSE(DM->DBConnection()->InTransaction());
+    RegisterRadiusAuthTest();
 
     struct Case {
         const char *what, *login, *password, *answer, *reason;

@@ -76,7 +76,7 @@ protected:
         // address row the database finds or makes.
         WizardAddressEditor() = [this](QWidget *, QString &A, bool, const QString &Target) {
             targets << Target;
-            A = QString::fromStdString(Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', "
+            A = QString::fromStdString(Q("call bvx_city_address.get_address_id(null, '125009', 260, 4351, 1, '15', "
                                          "'7', null, null, null, null, null, null, null, null)"));
             return true;
         };
@@ -275,7 +275,7 @@ TEST_F(ClientWizardLikeCard, ThePagesAskOnlyWhatTheyUseAndSayWhatTheyTake)
 // is (replacing it by its text would cut the address off its directory row).
 TEST_F(ClientWizardLikeCard, TheUpgradeStepLeavesAStoredAddressIdAsTheCardKeepsIt)
 {
-    const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null, null, "
+    const std::string id = Q("call bvx_city_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null, null, "
                            "null, null, null, null)");
     Sql("update clients set legal_address_str = '" + id + "', legal_address_fmt = bvx_fmt.address('" + id
         + "', null, 0, 1, 1) where client_id = 4");

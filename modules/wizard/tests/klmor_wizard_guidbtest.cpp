@@ -436,7 +436,7 @@ TEST_F(KlmorWizard, TheObjectTicksItsGroupAndTheFlatIsTheRoomOfTheActualAddress)
 TEST_F(KlmorWizard, AnAddressOfTheDirectoryIsStoredAsTheCardStoresIt)
 {
     bvxtest::SinkGuard sink(IDOK);
-    const std::string id = Q("call bvx_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null,"
+    const std::string id = Q("call bvx_city_address.get_address_id(null, '125009', 260, 4351, 1, '15', '7', null, null, null,"
                              " null, null, null, null, null)");
     const std::string text = Q("select bvx_fmt.address('" + id + "', null, 0, 1, 1)");
     ASSERT_FALSE(text.empty());

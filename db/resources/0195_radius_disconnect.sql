@@ -1,38 +1,79 @@
--- Flow files of [a_from, a_to] (of the given sources and files, of any kind) that closed RADIUS
--- sessions overlap in time: the sender's sessions (keys a_src_keys or login a_src_login) and the
--- receiver's (a_dst_keys, a_dst_login). Per file, the sessions' framed addresses of each side
--- (comma-separated) and the earliest start and the latest stop over both sides. A NetFlow source
--- with the parameter "nas_ip" takes only the sessions of that NAS.
-create or replace function bvx_netflow.files_by_sessions(a_from timestamp, a_to timestamp, a_source_ids bigint[],
-                                              a_file_ids bigint[], a_src_keys bigint[], a_dst_keys bigint[],
-                                              a_src_login varchar, a_dst_login varchar)
-returns table (file_id bigint, file_name varchar, source_id bigint, source_collector_ip varchar,
-               beg_dt timestamp, end_dt timestamp, src_ip text, dst_ip text, start_dt timestamp, stop_dt timestamp)
+-- Disconnecting a RADIUS session by its source's template and ending its registration by hand:
+-- the template's words checked and filled, the NAS's key found in the source's list.
+set role brovix_owner;
+create schema if not exists bvx_radius authorization brovix_owner;
+grant usage on schema bvx_radius to brovix_staff;
+
+-- The first value of a_values holding a character that a command line of the host interprets,
+-- as "name: value", or null.
+create or replace function bvx_radius.hostile_value(a_values jsonb)
+returns text
 language sql
-stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
+immutable
 as $$
-  with s as (
-    select 'S'::text as side, d.* from rad_sessions_done d
-     where d.rad_session_id = any (coalesce(a_src_keys, '{}'))
-        or (coalesce(a_src_login, '') <> '' and d.user_name = a_src_login)
-    union all
-    select 'D', d.* from rad_sessions_done d
-     where d.rad_session_id = any (coalesce(a_dst_keys, '{}'))
-        or (coalesce(a_dst_login, '') <> '' and d.user_name = a_dst_login))
-  select f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt,
-         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'S'),
-         string_agg(distinct s.framed_ip_address, ',') filter (where s.side = 'D'),
-         min(coalesce(s.start_dt, s.auth_dt)), max(s.stop_dt)
-    from bvx_netflow.files(a_from, a_to, null, a_source_ids, a_file_ids) f
-    join s on coalesce(s.start_dt, s.auth_dt) <= coalesce(f.end_dt, 'infinity')
-          and coalesce(s.stop_dt, 'infinity') >= coalesce(f.beg_dt, '-infinity')
-          and (get_source_param(f.source_id, 'nas_ip') is null or s.nas_ip_address = get_source_param(f.source_id, 'nas_ip'))
-   group by f.file_id, f.file_name, f.source_id, f.source_collector_ip, f.beg_dt, f.end_dt
-   order by f.source_id, f.beg_dt, f.end_dt, f.file_id
+  select e.key || ': ' || e.value
+    from jsonb_each_text(a_values) e
+   where e.value ~ '[''"`$;&|<>()[:cntrl:]]'
+   order by e.key
+   limit 1
 $$;
-grant execute on function bvx_netflow.files_by_sessions(timestamp, timestamp, bigint[], bigint[], bigint[], bigint[],
-                                                        varchar, varchar) to brovix_staff;
+
+-- The key of NAS a_nas in a key list "address=key address=key": the entry whose address is
+-- exactly the NAS's (an address that is a part of another never takes that one's key).
+create or replace function bvx_radius.nas_key(a_list text, a_nas text)
+returns text
+language plpgsql
+immutable
+as $$
+declare
+  entry text;
+begin
+  foreach entry in array regexp_split_to_array(btrim(coalesce(a_list, '')), '\s+') loop
+    if split_part(entry, '=', 1) = a_nas then
+      if position('=' in entry) = 0 then
+        perform brovix.raise_application_error(-20875,
+          'Список паролей от серверов RADIUS для данного источника задан некорректно');
+      end if;
+      return substr(entry, position('=' in entry) + 1);
+    end if;
+  end loop;
+  perform brovix.raise_application_error(-20875, format(
+    'В списке паролей от серверов RADIUS для данного источника отсутствует пароль для данного IP (%s)', a_nas));
+end
+$$;
+
+-- The words of a disconnect template with the session's values put in place of $Acct-Session-ID,
+-- $User-Name, $NAS-IP-ADDRESS, $NAS-PORT, $SOURCE and $Acct-Unique-Session-Id (any letter case),
+-- and "/dev/stdin" in place of $Key.
+create or replace function bvx_radius.disconnect_words(a_template text, a_values jsonb)
+returns text[]
+language plpgsql
+immutable
+as $$
+declare
+  words text[];
+  result text[];
+  w text;
+  k text;
+begin
+  words := regexp_split_to_array(btrim(coalesce(a_template, '')), '\s+');
+  if coalesce(words[1], '') !~ '^[A-Za-z0-9_./+-]+$' or words[1] like '-%' then
+    perform brovix.raise_application_error(-20876, 'Программа команды отключения должна быть словом без подстановок');
+  end if;
+  result := array[words[1]];
+  for i in 2 .. coalesce(array_length(words, 1), 1) loop
+    w := words[i];
+    foreach k in array array['Acct-Session-ID', 'User-Name', 'NAS-IP-ADDRESS', 'NAS-PORT', 'SOURCE',
+                             'Acct-Unique-Session-Id'] loop
+      w := regexp_replace(w, '\$' || k, replace(coalesce(a_values ->> k, ''), '\', '\\'), 'gi');
+    end loop;
+    w := regexp_replace(w, '\$Key', '/dev/stdin', 'gi');
+    result := result || w;
+  end loop;
+  return result;
+end
+$$;
+
 
 -- Disconnects the user of active session a_rad_session_id by the source's disconnect template;
 -- the program's output is the result. Every run and refusal is logged.
@@ -94,7 +135,7 @@ begin
   words := bvx_radius.disconnect_words(template, vals);
   call write_event_log('bvx_radius', 2, 'RADIUS_DISCONNECT',
                        format('Сессия %s: %s', a_rad_session_id, array_to_string(words, ' ')));
-  status := bvx_netflow.run_words(words, key_text);
+  status := bvx_host.run_words(words, key_text);
   select coalesce(string_agg(l.line, E'\n' order by l.n), '') into output from pg_temp.bvx_host_lines l;
   truncate pg_temp.bvx_host_lines;
   if status <> 0 then
@@ -140,6 +181,7 @@ begin
 end
 $$;
 reset role;
+grant usage on schema bvx_radius to brovix_shell_runner;
 grant select, update, delete on rad_sessions to brovix_shell_runner;
 grant select, insert on rad_sessions_done to brovix_shell_runner;
 alter function bvx_radius.disconnect(bigint) owner to brovix_shell_runner;
