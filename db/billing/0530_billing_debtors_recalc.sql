@@ -34,7 +34,6 @@ declare
   v_act    text[];
   v_debt   numeric[];
   v_off    pg_catalog.date[];
-  v_made   bigint[];
   v_kept   bigint[];
 begin
   perform bvx_rights.check('jt_client_debts', case when v_delete then 'D' else 'E' end);
@@ -164,6 +163,11 @@ begin
     using v_id, v_act, v_debt, v_off, a_date_from, v_me;
 
   v_new := array(select u.cl from unnest(v_cl, v_act) u(cl, act) where u.act = 'I');
+  -- The details of the new rows are written here: the edit right they need is not the delete right
+  -- checked above.
+  if v_delete and cardinality(v_new) > 0 then
+    perform bvx_rights.check('jt_client_debts', 'E');
+  end if;
   execute $q$
   with n as (
     select u.cl, u.debt, u.off from unnest($1::bigint[], $2::text[], $3::numeric[], $4::pg_catalog.date[]) u(cl, act, debt, off)
@@ -189,11 +193,17 @@ begin
            m.date_disconnect, m.debt, $9
       from made m order by m.client_id
   )
-  select array_agg(m.jt_client_debts_id) from made m$q$
-    into v_made using v_cl, v_act, v_debt, v_off, v_new, v_on, a_date_from, v_type, v_me;
+  -- A new row's details, as bvx_debtors.refresh_details_on would make them.
+  insert into brovix.jt_client_debts_details (jt_client_debts_id, account_id, bill_id, currency, debt, owner)
+  select m.jt_client_debts_id, o.account_id, o.bill_id, o.currency, o.debt, $9
+    from made m
+    join bvx_debtors.owed_details($5, $10, $11) o on o.client_id = m.client_id
+   where m.date_from is null or o.begin_date is null or o.begin_date >= m.date_from
+   order by m.jt_client_debts_id, o.account_id, o.bill_id$q$
+    using v_cl, v_act, v_debt, v_off, v_new, v_on, a_date_from, v_type, v_me, v_day, v_mode;
 
-  -- Every row kept or made gets its details anew.
-  v_kept := array(select u.id from unnest(v_id, v_act) u(id, act) where u.act in ('U', 'K')) || coalesce(v_made, '{}');
+  -- Every row kept gets its details anew.
+  v_kept := array(select u.id from unnest(v_id, v_act) u(id, act) where u.act in ('U', 'K'));
   call bvx_debtors.refresh_details_on(v_kept, v_day);
 end
 $$;

@@ -23,14 +23,35 @@ create index if not exists jt_client_debts_details_debts_ix on jt_client_debts_d
 revoke insert, update, delete on jt_client_debts_details from brovix_staff;
 grant select on jt_client_debts_details to brovix_staff;
 
--- Brings the details of debtors of one date up to date with what each client owes then, in the
--- calculation mode of the options: mode 0 one row per bill owed on the date (past its due date,
--- or without one begun by the end of the day, and begun not before the row's start date when it
--- has one) with its rest in the bill's currency; mode 1 one row per visible account with a
--- balance (a credit as a negative debt, so that the rows add up to the balance); mode 2 one row
--- per account below zero. A detail that is still owed keeps its id, mark, state and text, and is
--- stamped only when its debt changes; one no longer owed is deleted, and so is a second detail of
--- the same account, bill and currency. Sums to kopecks. All the rows at once.
+-- What clients owe on a day as details, in a calculation mode: mode 0 one row per bill owed on
+-- the day (bvx_debtors.owed_bills) with its rest in the bill's currency and its start, which a
+-- debtor's start date compares; mode 1 one row per visible account with a balance (a credit as a
+-- negative debt, so that the rows add up to the balance); mode 2 one row per account below zero.
+-- Sums to kopecks. Plain SQL, taken into its callers' statements.
+create or replace function bvx_debtors.owed_details(a_client_ids bigint[], a_day pg_catalog.date, a_mode smallint)
+returns table (client_id bigint, account_id bigint, bill_id bigint, currency varchar, debt numeric, begin_date timestamp)
+language sql stable
+as $$
+  select o.client_id, o.account_id, o.bill_id, o.currency, round(o.rest_sum, 2), o.begin_date
+    from bvx_debtors.owed_bills(a_client_ids, a_day) o
+   where a_mode = 0
+  union all
+  select a.client_id, a.account_id, null::bigint, a.currency::varchar, round(-p.acc_balance_end, 2), null::timestamp
+    from brovix.accounts a
+    join brovix.account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
+    join bvx_acc.period_balances(array(select a2.account_id from unnest(a_client_ids) k(id)
+                                         join brovix.accounts a2 on a2.client_id = k.id
+                                        where a_mode in (1, 2)), null, (a_day + 1)::timestamp) p
+      on p.account_id = a.account_id
+   where a_mode in (1, 2) and ((a_mode = 1 and p.acc_balance_end <> 0) or (a_mode = 2 and p.acc_balance_end < 0))
+$$;
+revoke execute on function bvx_debtors.owed_details(bigint[], pg_catalog.date, smallint) from public;
+
+-- Brings the details of debtors of one date up to date with what each client owes then in the
+-- calculation mode of the options (bvx_debtors.owed_details; in mode 0 the bills begun from the
+-- row's start date when it has one). A detail that is still owed keeps its id, mark, state and
+-- text, and is stamped only when its debt changes; one no longer owed is deleted, and so is a
+-- second detail of the same account, bill and currency. All the rows at once.
 create or replace procedure bvx_debtors.refresh_details_on(a_debts_ids bigint[], a_day pg_catalog.date)
 language plpgsql
 security definer
@@ -57,18 +78,9 @@ begin
       from unnest($1::bigint[]) x(id) join brovix.jt_client_debts d on d.jt_client_debts_id = x.id
   ),
   w as (
-    select k.id, o.account_id, o.bill_id, o.currency, round(o.rest_sum, 2) debt
-      from k join bvx_debtors.owed_bills($2, $3) o on o.client_id = k.client_id
-     where $4 = 0 and (k.date_from is null or o.begin_date >= k.date_from)
-    union all
-    select k.id, a.account_id, null::bigint, a.currency::varchar, round(-p.acc_balance_end, 2)
-      from k
-      join brovix.accounts a on a.client_id = k.client_id
-      join brovix.account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
-      join bvx_acc.period_balances(array(select a2.account_id from k k2 join brovix.accounts a2 on a2.client_id = k2.client_id
-                                          where $4 in (1, 2)), null, ($3 + 1)::timestamp) p
-        on p.account_id = a.account_id
-     where $4 in (1, 2) and (($4 = 1 and p.acc_balance_end <> 0) or ($4 = 2 and p.acc_balance_end < 0))
+    select k.id, o.account_id, o.bill_id, o.currency, o.debt
+      from k join bvx_debtors.owed_details($2, $3, $4) o on o.client_id = k.client_id
+     where k.date_from is null or o.begin_date is null or o.begin_date >= k.date_from
   ),
   h as (
     select x.jt_client_debts_details_id did, x.jt_client_debts_id id, x.account_id, x.bill_id, x.currency
