@@ -132,75 +132,81 @@ begin
   end if;
 
   -- Gone: the history row keeps the row's last values, no longer tied to it.
-  execute $q$
-  with gone as (
-    delete from brovix.jt_client_debts d
-     using unnest($1::bigint[], $2::text[]) u(id, act)
-     where u.act = 'D' and d.jt_client_debts_id = u.id
-    returning d.*
-  )
-  insert into brovix.jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
-                                              notification_type, date_from, date_disconnect, debt, changer)
-  select null, g.client_id, g.date_on, 2, 'Удалён при пересчёте: долга нет', g.type, g.date_from, g.date_disconnect,
-         g.debt, $3
-    from gone g order by g.client_id$q$
-    using v_id, v_act, v_me;
-
-  execute $q$
-  with changed as (
-    update brovix.jt_client_debts d
-       set debt = u.debt, date_from = coalesce($5, d.date_from), date_disconnect = u.off,
-           changed = localtimestamp(0), changer = $6
-      from unnest($1::bigint[], $2::text[], $3::numeric[], $4::pg_catalog.date[]) u(id, act, debt, off)
-     where u.act = 'U' and d.jt_client_debts_id = u.id
-    returning d.*
-  )
-  insert into brovix.jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
-                                              notification_type, date_from, date_disconnect, debt, changer)
-  select c.jt_client_debts_id, c.client_id, c.date_on, 8, 'Пересчитана сумма долга', c.type, c.date_from,
-         c.date_disconnect, c.debt, $6
-    from changed c order by c.client_id$q$
-    using v_id, v_act, v_debt, v_off, a_date_from, v_me;
-
-  v_new := array(select u.cl from unnest(v_cl, v_act) u(cl, act) where u.act = 'I');
-  -- The details of the new rows are written here: the edit right they need is not the delete right
-  -- checked above.
-  if v_delete and cardinality(v_new) > 0 then
-    perform bvx_rights.check('jt_client_debts', 'E');
-  end if;
-  execute $q$
-  with n as (
-    select u.cl, u.debt, u.off from unnest($1::bigint[], $2::text[], $3::numeric[], $4::pg_catalog.date[]) u(cl, act, debt, off)
-     where u.act = 'I'
-  ),
-  made as (
-    insert into brovix.jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
-                                        owner)
-    select n.cl, nr.phones, nr.mails,
-           case when nullif(c.legal_address_str, '') is not null
-                then left(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), 512) end,
-           $6, $7, n.off, n.debt, $8, $9
-      from n
-      join brovix.clients c on c.client_id = n.cl
-      left join bvx_debtors.notify_refs($5) nr on nr.client_id = n.cl
-     order by n.cl
-    returning *
-  ),
-  hist as (
+  if 'D' = any(v_act) then
+    execute $q$
+    with gone as (
+      delete from brovix.jt_client_debts d
+       using unnest($1::bigint[], $2::text[]) u(id, act)
+       where u.act = 'D' and d.jt_client_debts_id = u.id
+      returning d.*
+    )
     insert into brovix.jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
                                                 notification_type, date_from, date_disconnect, debt, changer)
-    select m.jt_client_debts_id, m.client_id, m.date_on, 0, 'Добавлен в список при пересчёте', m.type, m.date_from,
-           m.date_disconnect, m.debt, $9
-      from made m order by m.client_id
-  )
-  -- A new row's details, as bvx_debtors.refresh_details_on would make them.
-  insert into brovix.jt_client_debts_details (jt_client_debts_id, account_id, bill_id, currency, debt, owner)
-  select m.jt_client_debts_id, o.account_id, o.bill_id, o.currency, o.debt, $9
-    from made m
-    join bvx_debtors.owed_details($5, $10, $11) o on o.client_id = m.client_id
-   where m.date_from is null or o.begin_date is null or o.begin_date >= m.date_from
-   order by m.jt_client_debts_id, o.account_id, o.bill_id$q$
-    using v_cl, v_act, v_debt, v_off, v_new, v_on, a_date_from, v_type, v_me, v_day, v_mode;
+    select null, g.client_id, g.date_on, 2, 'Удалён при пересчёте: долга нет', g.type, g.date_from, g.date_disconnect,
+           g.debt, $3
+      from gone g order by g.client_id$q$
+      using v_id, v_act, v_me;
+  end if;
+
+  if 'U' = any(v_act) then
+    execute $q$
+    with changed as (
+      update brovix.jt_client_debts d
+         set debt = u.debt, date_from = coalesce($5, d.date_from), date_disconnect = u.off,
+             changed = localtimestamp(0), changer = $6
+        from unnest($1::bigint[], $2::text[], $3::numeric[], $4::pg_catalog.date[]) u(id, act, debt, off)
+       where u.act = 'U' and d.jt_client_debts_id = u.id
+      returning d.*
+    )
+    insert into brovix.jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
+                                                notification_type, date_from, date_disconnect, debt, changer)
+    select c.jt_client_debts_id, c.client_id, c.date_on, 8, 'Пересчитана сумма долга', c.type, c.date_from,
+           c.date_disconnect, c.debt, $6
+      from changed c order by c.client_id$q$
+      using v_id, v_act, v_debt, v_off, a_date_from, v_me;
+  end if;
+
+  v_new := array(select u.cl from unnest(v_cl, v_act) u(cl, act) where u.act = 'I');
+  if cardinality(v_new) > 0 then
+    -- The details of the new rows are written here: the edit right they need is not the delete
+    -- right checked above.
+    if v_delete then
+      perform bvx_rights.check('jt_client_debts', 'E');
+    end if;
+    execute $q$
+    with n as (
+      select u.cl, u.debt, u.off from unnest($1::bigint[], $2::text[], $3::numeric[], $4::pg_catalog.date[]) u(cl, act, debt, off)
+       where u.act = 'I'
+    ),
+    made as (
+      insert into brovix.jt_client_debts (client_id, phones, mails, address, date_on, date_from, date_disconnect, debt, type,
+                                          owner)
+      select n.cl, nr.phones, nr.mails,
+             case when nullif(c.legal_address_str, '') is not null
+                  then left(bvx_fmt.address(c.legal_address_str, null, 0, 0, 0), 512) end,
+             $6, $7, n.off, n.debt, $8, $9
+        from n
+        join brovix.clients c on c.client_id = n.cl
+        left join bvx_debtors.notify_refs($5) nr on nr.client_id = n.cl
+       order by n.cl
+      returning *
+    ),
+    hist as (
+      insert into brovix.jt_client_debts_history (jt_client_debts_id, client_id, date_on, notification_state, description,
+                                                  notification_type, date_from, date_disconnect, debt, changer)
+      select m.jt_client_debts_id, m.client_id, m.date_on, 0, 'Добавлен в список при пересчёте', m.type, m.date_from,
+             m.date_disconnect, m.debt, $9
+        from made m order by m.client_id
+    )
+    -- A new row's details, as bvx_debtors.refresh_details_on would make them.
+    insert into brovix.jt_client_debts_details (jt_client_debts_id, account_id, bill_id, currency, debt, owner)
+    select m.jt_client_debts_id, o.account_id, o.bill_id, o.currency, o.debt, $9
+      from made m
+      join bvx_debtors.owed_details($5, $10, $11) o on o.client_id = m.client_id
+     where m.date_from is null or o.begin_date is null or o.begin_date >= m.date_from
+     order by m.jt_client_debts_id, o.account_id, o.bill_id$q$
+      using v_cl, v_act, v_debt, v_off, v_new, v_on, a_date_from, v_type, v_me, v_day, v_mode;
+  end if;
 
   -- Every row kept gets its details anew.
   v_kept := array(select u.id from unnest(v_id, v_act) u(id, act) where u.act in ('U', 'K'));
