@@ -11,7 +11,8 @@
 //  * the month's jobs (bvx_periodic.run_month against the bare insert of the journal rows it wrote);
 //  * the bill run of every client in the machine's sessions (against the bare insert of the
 //    documents and lines it made, in as many sessions);
-//  * the debtors' list (its recalculation against the bare insert of the rows it made);
+//  * the debtors' list (its recalculation against the bare insert of the rows it made: the
+//    debtors, their history rows and their details);
 //  * the month's grouped statistics by zone and day (against the hand-written GROUP BY).
 // Goals: each step within its ratio goal, the month within 2 times the sum of its references, the
 // cost per call (per group for the steps that work groups) within 1.15 times of that of the run
@@ -458,8 +459,19 @@ void BM_OperatorMonth(benchmark::State &state)
             Exec(c.get(), "call recreate_jt_client_debts('2026-12-15', null, null, null, null, null)");
             Exec(c.get(), "commit");
         });
-        wrong += Expect(c.get(), "select (count(*) > 0)::text from jt_client_debts where " + clients, "true", "debtors");
-        steps[4].Reference = BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"}});
+        // A client owes its November bill, unpaid: a row each with the bill's rest, a detail each.
+        const std::string owed = Value(c.get(), "select count(*) || ' ' || sum(total_sum - payed_sum) from bills "
+                                                "where doc_type_id = 98301 and total_sum > payed_sum and " + clients);
+        wrong += Expect(c.get(), "select count(*) || ' ' || sum(debt) from jt_client_debts where " + clients, owed, "debtors");
+        wrong += Expect(c.get(), "select count(*) || ' ' || sum(x.debt) from jt_client_debts_details x join jt_client_debts d "
+                                 "using (jt_client_debts_id) where d." + clients,
+                        owed, "debtors' details");
+        // The rows it made: the debtors, their history rows and their details.
+        const std::string debtors = "x.jt_client_debts_id in (select d.jt_client_debts_id from brovix.jt_client_debts d where d."
+                                    + clients + ")";
+        steps[4].Reference = BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"},
+                                                        {"jt_client_debts_history", ("x." + clients).c_str(), "x.client_id"},
+                                                        {"jt_client_debts_details", debtors.c_str(), "x.jt_client_debts_id"}});
 
         // The month's grouped statistics by zone and day, read whole as the page reads them.
         {
@@ -582,7 +594,7 @@ const bool kMonthGoals = [] {
     limit("the month's jobs", "month_jobs_ratio", "the bare insert of the journal rows they wrote", 1.5);
     limit("the bill run of every client", "bill_run_ratio",
           "the bare insert of the documents and lines it made, in as many sessions", 2.0);
-    limit("the debtors' list", "debtors_ratio", "the bare insert of the debtors' rows it made", 3.0);
+    limit("the debtors' list", "debtors_ratio", "the bare insert of the rows it made: debtors, their history and details", 3.0);
     limit("grouped statistics by zone and day", "grouped_statistics_ratio",
           "the hand-written GROUP BY of the same month, read the same way", 1.1);
     limit("cost per call against the run at a tenth", "per_call_growth",

@@ -1,22 +1,24 @@
--- The work tables of a run, the session's own, emptied at commit: made once a session, not at
--- every call, whose plans then stay cached and whose catalog rows are not written and dropped
--- again each transaction.
+-- The work tables of a run, the session's own: made once a session, not at every call, whose
+-- plans then stay cached and whose catalog rows are not written and dropped again each
+-- transaction. Each call empties them before it fills them; they keep their rows over a commit,
+-- as a table emptied at commit is emptied (with its indexes) at every commit of the session that
+-- touched any temporary table, a search's staging as well.
 insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
   -- A group's row per grouping index of its charges (0: none), each with the payment plan of its documents.
   ('bvx_make_groups', 'service_group_id bigint, doc_no bigint default 0, contract_id bigint, client_id bigint, '
                       'account_id bigint, entry_group_id bigint, plan_id bigint, currency varchar, nds_usage smallint, '
                       'nds_on_total boolean, rate_date char(1), stop char(1), primary key (service_group_id, doc_no)',
-   'delete rows'),
+   'preserve rows'),
   ('bvx_make_charges', 'service_group_id bigint, soper_id bigint, entry_type_id bigint, entry_name varchar, '
                        'sort_order bigint, value_name varchar, amount numeric, currency varchar, oper_dt timestamp, '
-                       'doc_no bigint', 'delete rows'),
+                       'doc_no bigint', 'preserve rows'),
   -- The documents: one per group and grouping index (0: none).
   ('bvx_make_docs', 'service_group_id bigint, doc_no bigint, bill_id bigint, total numeric, nds numeric, '
-                    'primary key (service_group_id, doc_no)', 'delete rows'),
+                    'primary key (service_group_id, doc_no)', 'preserve rows'),
   -- One line per entry type of a document.
   ('bvx_make_lines', 'service_group_id bigint, nds_usage smallint, entry_type_id bigint, entry_name varchar, '
                      'sort_order bigint, value_name varchar, value_sum bigint, base numeric, nds numeric, doc_no bigint',
-   'delete rows')
+   'preserve rows')
 on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
   where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
 

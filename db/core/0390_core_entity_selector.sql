@@ -6,9 +6,12 @@ select t.table_name, t.columns, t.on_commit
   from (values
     ('client_entity_tmp', 'client_group_id bigint, client_id bigint, contract_id bigint, service_group_id bigint, '
                           'service_id bigint, wire_id bigint, account_id bigint', 'preserve rows'),
-    ('classifiers_tmp', 'classifier_id bigint', 'delete rows'),
+    ('classifiers_tmp', 'classifier_id bigint', 'preserve rows'),
     ('parameters_tmp', 'code varchar(1), value varchar(4000)', 'preserve rows')) as t(table_name, columns, on_commit)
  where not exists (select 1 from bvx_temp_table_defs d where d.table_name = t.table_name);
+-- The search empties its staging itself; a table emptied at commit would be emptied at every
+-- commit of the session that touched any temporary table.
+update bvx_temp_table_defs set on_commit = 'preserve rows' where table_name = 'classifiers_tmp' and on_commit = 'delete rows';
 
 -- The entities with the staged classifier elements: linked to a checked element (or one below
 -- it) and to no excluded one. The staging table is the session's own, so the views read it

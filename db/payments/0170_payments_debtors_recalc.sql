@@ -2,6 +2,22 @@
 -- calculation mode, the list recalculated for a debt date and a set of clients, debtors made
 -- for chosen clients, marked as notified, deleted and cleared. Every write checks its right.
 
+-- The contacts a notification goes to, for many clients at once: phones and e-mail addresses,
+-- each separated by commas; a client without either has no row. Plain SQL, so that a caller's
+-- query takes it in as a join.
+create or replace function bvx_debtors.notify_refs(a_client_ids bigint[])
+returns table (client_id bigint, phones varchar, mails varchar)
+language sql stable
+as $$
+  select c.client_id,
+         left(string_agg(c.value, ',' order by c.value) filter (where upper(c.param_code) in ('PHONE', 'TEL', 'MOBILE')), 512),
+         left(string_agg(c.value, ',' order by c.value) filter (where upper(c.param_code) = 'EMAIL'), 512)
+    from unnest(a_client_ids) k(id)
+    join brovix.client_contacts c on c.client_id = k.id
+   where upper(c.param_code) in ('PHONE', 'TEL', 'MOBILE', 'EMAIL')
+   group by c.client_id
+$$;
+
 -- The contacts of a client a notification goes to: phones (kind 0) or e-mail addresses
 -- (kind 1), separated by commas.
 create or replace function get_client_notify_refs(a_client_id bigint, a_kind bigint)
@@ -10,12 +26,29 @@ language sql stable
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-  select left(string_agg(c.value, ',' order by c.value), 512)
-    from client_contacts c
-   where c.client_id = a_client_id
-     and case when a_kind = 1 then upper(c.param_code) = 'EMAIL'
-              else upper(c.param_code) in ('PHONE', 'TEL', 'MOBILE') end
+  select case when a_kind = 1 then r.mails else r.phones end
+    from bvx_debtors.notify_refs(array[a_client_id]) r
 $$;
+
+-- The bills clients owe on a day, as bvx_claims.debt_bills gives them for one client at the end
+-- of the day: unpaid, owed by bvx_claims.is_owed, neither a storno nor cancelled by one. Plain
+-- SQL for the same reason; the debtors' list reads them for all its clients in one join.
+create or replace function bvx_debtors.owed_bills(a_client_ids bigint[], a_day pg_catalog.date)
+returns table (client_id bigint, bill_id bigint, account_id bigint, currency varchar, rest_sum numeric,
+               begin_date timestamp, disconnect_dt pg_catalog.date)
+language sql stable
+as $$
+  select b.client_id, b.bill_id, b.account_id, b.currency::varchar, b.total_sum - b.payed_sum, b.begin_date,
+         b.disconnect_dt
+    from unnest(a_client_ids) k(id)
+    join brovix.bills b on b.client_id = k.id
+   where bvx_claims.is_owed(b.begin_date, b.pay_due_dt, (a_day + 1)::timestamp, a_day::timestamp)
+     and b.total_sum > b.payed_sum
+     and b.storno_bill_id is null
+     and not exists (select 1 from brovix.bill_states s join brovix.bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
+                      where s.bill_id = b.bill_id and t.code = 'STORNED')
+$$;
+revoke execute on function bvx_debtors.notify_refs(bigint[]), bvx_debtors.owed_bills(bigint[], pg_catalog.date) from public;
 
 -- The disconnection date of a client's debt on a debt date: the earliest of the bills it owes
 -- then (begun not before the start date when one is given), whatever the calculation mode;

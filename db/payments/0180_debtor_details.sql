@@ -23,62 +23,129 @@ create index if not exists jt_client_debts_details_debts_ix on jt_client_debts_d
 revoke insert, update, delete on jt_client_debts_details from brovix_staff;
 grant select on jt_client_debts_details to brovix_staff;
 
--- Brings a debtor's details up to date with what the client owes on the row's date, in the
--- calculation mode of the options: mode 0 one row per bill owed on the date (past its due date,
--- or without one begun by the end of the day) with its rest in the bill's currency; mode 1 one
--- row per visible account with a balance (a credit as a negative debt, so that the rows add up to
--- the balance); mode 2 one row per account below zero. A detail that is still owed keeps its
--- mark, state and text; one no longer owed is deleted. Sums to kopecks.
-create or replace procedure bvx_debtors.refresh_details(a_debts_id bigint)
+-- What clients owe on a day as details, in a calculation mode: mode 0 one row per bill owed on
+-- the day (bvx_debtors.owed_bills) with its rest in the bill's currency and its start, which a
+-- debtor's start date compares; mode 1 one row per visible account with a balance (a credit as a
+-- negative debt, so that the rows add up to the balance); mode 2 one row per account below zero.
+-- Sums to kopecks. Plain SQL, taken into its callers' statements.
+create or replace function bvx_debtors.owed_details(a_client_ids bigint[], a_day pg_catalog.date, a_mode smallint)
+returns table (client_id bigint, account_id bigint, bill_id bigint, currency varchar, debt numeric, begin_date timestamp)
+language sql stable
+as $$
+  select o.client_id, o.account_id, o.bill_id, o.currency, round(o.rest_sum, 2), o.begin_date
+    from bvx_debtors.owed_bills(a_client_ids, a_day) o
+   where a_mode = 0
+  union all
+  select a.client_id, a.account_id, null::bigint, a.currency::varchar, round(-p.acc_balance_end, 2), null::timestamp
+    from brovix.accounts a
+    join brovix.account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
+    join bvx_acc.period_balances(array(select a2.account_id from unnest(a_client_ids) k(id)
+                                         join brovix.accounts a2 on a2.client_id = k.id
+                                        where a_mode in (1, 2)), null, (a_day + 1)::timestamp) p
+      on p.account_id = a.account_id
+   where a_mode in (1, 2) and ((a_mode = 1 and p.acc_balance_end <> 0) or (a_mode = 2 and p.acc_balance_end < 0))
+$$;
+revoke execute on function bvx_debtors.owed_details(bigint[], pg_catalog.date, smallint) from public;
+
+-- Brings the details of debtors of one date up to date with what each client owes then in the
+-- calculation mode of the options (bvx_debtors.owed_details; in mode 0 the bills begun from the
+-- row's start date when it has one). A detail that is still owed keeps its id, mark, state and
+-- text, and is stamped only when its debt changes; one no longer owed is deleted, and so is a
+-- second detail of the same account, bill and currency. All the rows at once.
+create or replace procedure bvx_debtors.refresh_details_on(a_debts_ids bigint[], a_day pg_catalog.date)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_mode smallint := coalesce((select calc_debt_mode from jt_client_debts_options where id = 1), 0);
-  d      jt_client_debts%rowtype;
-  v_end  timestamp;
-  v_keep bigint[] := '{}';
-  v_id   bigint;
-  f      record;
+  v_me   bigint;
+  v_cls  bigint[];
 begin
-  perform bvx_rights.check('jt_client_debts', 'E');
-  select * into d from jt_client_debts where jt_client_debts_id = a_debts_id;
-  if not found then
+  if coalesce(cardinality(a_debts_ids), 0) = 0 then
     return;
   end if;
-  v_end := (d.date_on + 1)::timestamp;
-  for f in
-    select b.account_id, x.bill_id, x.currency, round(x.rest_sum, 2) debt
-      from bvx_claims.debt_bills(d.client_id, v_end, null, d.date_on::pg_catalog.date) x
-      join bills b on b.bill_id = x.bill_id
-     where v_mode = 0 and (d.date_from is null or b.begin_date >= d.date_from)
-    union all
-    select s.account_id, null::bigint, s.currency, round(-s.balance, 2)
-      from (select a.account_id, a.currency, get_account_balance(a.account_id, v_end) balance
-              from accounts a
-              join account_cats ac on ac.account_cat = a.account_cat
-             where v_mode in (1, 2) and a.client_id = d.client_id and ac.is_hidden = 0) s
-     where (v_mode = 1 and s.balance <> 0) or (v_mode = 2 and s.balance < 0)
-  loop
-    update jt_client_debts_details
-       set debt = f.debt, changed = localtimestamp(0), changer = bvx_current_personal_id()
-     where jt_client_debts_id = a_debts_id
-       and account_id is not distinct from f.account_id
-       and bill_id is not distinct from f.bill_id
-       and currency is not distinct from f.currency
-       and not (jt_client_debts_details_id = any(v_keep))
-    returning jt_client_debts_details_id into v_id;
-    if v_id is null then
-      insert into jt_client_debts_details (jt_client_debts_id, account_id, bill_id, currency, debt, owner)
-      values (a_debts_id, f.account_id, f.bill_id, f.currency, f.debt, bvx_current_personal_id())
-      returning jt_client_debts_details_id into v_id;
-    end if;
-    v_keep := v_keep || v_id;
-    v_id := null;
+  perform bvx_rights.check('jt_client_debts', 'E');
+  v_me := bvx_current_personal_id();
+  -- Each statement planned for its arrays (execute): a plan kept for the session would take them
+  -- for a few rows.
+  execute $q$
+    select array_agg(d.client_id) from unnest($1::bigint[]) u(id) join brovix.jt_client_debts d on d.jt_client_debts_id = u.id$q$
+    into v_cls using a_debts_ids;
+  execute $q$
+  with k as materialized (
+    select d.jt_client_debts_id id, d.client_id, d.date_from
+      from unnest($1::bigint[]) x(id) join brovix.jt_client_debts d on d.jt_client_debts_id = x.id
+  ),
+  w as (
+    select k.id, o.account_id, o.bill_id, o.currency, o.debt
+      from k join bvx_debtors.owed_details($2, $3, $4) o on o.client_id = k.client_id
+     where k.date_from is null or o.begin_date is null or o.begin_date >= k.date_from
+  ),
+  h as (
+    select x.jt_client_debts_details_id did, x.jt_client_debts_id id, x.account_id, x.bill_id, x.currency
+      from k join brovix.jt_client_debts_details x on x.jt_client_debts_id = k.id
+  ),
+  -- Each key (debtor, account, bill, currency) once, nulls alike: what is owed on it and the
+  -- oldest detail it has.
+  g as materialized (
+    select y.id, y.account_id, y.bill_id, y.currency, bool_or(y.did is null) owed, max(y.debt) debt, min(y.did) did
+      from (select w.id, w.account_id, w.bill_id, w.currency, w.debt, null::bigint did from w
+            union all
+            select h.id, h.account_id, h.bill_id, h.currency, null, h.did from h) y
+     group by y.id, y.account_id, y.bill_id, y.currency
+  ),
+  upd as (
+    update brovix.jt_client_debts_details x
+       set debt = g.debt, changed = localtimestamp(0), changer = $5
+      from g
+     where g.owed and x.jt_client_debts_details_id = g.did and x.debt is distinct from g.debt
+    returning x.jt_client_debts_details_id
+  ),
+  ins as (
+    insert into brovix.jt_client_debts_details (jt_client_debts_id, account_id, bill_id, currency, debt, owner)
+    select g.id, g.account_id, g.bill_id, g.currency, g.debt, $5
+      from g where g.owed and g.did is null
+     order by g.id, g.account_id, g.bill_id
+    returning jt_client_debts_details_id
+  )
+  delete from brovix.jt_client_debts_details x
+   using h
+   where x.jt_client_debts_details_id = h.did
+     and not exists (select 1 from g where g.owed and g.did = h.did)$q$
+    using a_debts_ids, v_cls, a_day, v_mode, v_me;
+end
+$$;
+revoke execute on procedure bvx_debtors.refresh_details_on(bigint[], pg_catalog.date) from public;
+
+-- The same for debtors of any dates: those of each date at once.
+create or replace procedure bvx_debtors.refresh_details_of(a_debts_ids bigint[])
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  r record;
+begin
+  for r in execute $q$
+    select d.date_on::pg_catalog.date d, array_agg(d.jt_client_debts_id) ids
+      from unnest($1::bigint[]) u(id) join brovix.jt_client_debts d on d.jt_client_debts_id = u.id
+     group by 1 order by 1$q$ using a_debts_ids loop
+    call bvx_debtors.refresh_details_on(r.ids, r.d);
   end loop;
-  delete from jt_client_debts_details
-   where jt_client_debts_id = a_debts_id and not (jt_client_debts_details_id = any(v_keep));
+end
+$$;
+revoke execute on procedure bvx_debtors.refresh_details_of(bigint[]) from public;
+
+-- The details of one debtor (bvx_debtors.refresh_details_of).
+create or replace procedure bvx_debtors.refresh_details(a_debts_id bigint)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  perform bvx_rights.check('jt_client_debts', 'E');
+  call bvx_debtors.refresh_details_of(array[a_debts_id]);
 end
 $$;
 revoke execute on procedure bvx_debtors.refresh_details(bigint) from public;
