@@ -12,7 +12,7 @@
 --  * the plans, methods, packages and types of every group note a change of all groups;
 --  * the usage records and their statistics are written too often to note: the rows of the
 --    group's services read by the month (from the first day of its longest period or of its
---    bonuses) written after the horizon are looked for instead (deletions are noted);
+--    bonuses) written after the horizon are looked for instead (those gone are noted);
 --  * the day: what the steps make depends on the month being over and on the calculation days of
 --    the month after it, so a mark holds for the day of those it was made on (phase).
 create table if not exists month_group_changes (
@@ -146,6 +146,25 @@ end
 $$;
 revoke execute on function bvx_periodic.note_month_soper_both() from public;
 
+-- The group of a usage record gone from its service's month, once a transaction.
+create or replace function bvx_periodic.note_month_call_gone()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  insert into brovix.month_group_changes (service_group_id)
+  select s.service_group_id
+    from brovix.services s
+   where s.service_id = old.service_id
+     and not exists (select 1 from brovix.month_group_changes c
+                      where c.service_group_id = s.service_group_id and c.xact = pg_current_xact_id());
+  return null;
+end
+$$;
+revoke execute on function bvx_periodic.note_month_call_gone() from public;
+
 -- A change of every group's months (the plans and their kinds, or a table emptied).
 create or replace function bvx_periodic.note_month_change_of_all()
 returns trigger
@@ -174,7 +193,6 @@ begin
                                  ('locked_services', 'service', '{INSERT,UPDATE,DELETE}'),
                                  ('service_bonuses', 'service', '{INSERT,UPDATE,DELETE}'),
                                  ('soper', 'service', '{INSERT,UPDATE,DELETE}'),
-                                 ('billing_calls', 'service', '{DELETE}'),
                                  ('billing_stat', 'service', '{DELETE}')) x(tab, key, evs) loop
     foreach ev in array t.evs::text[] loop
       execute format('create or replace trigger %I after %s on brovix.%I referencing %s for each statement '
@@ -189,6 +207,16 @@ begin
     execute format('create or replace trigger %I after truncate on brovix.%I for each statement '
                    'execute function bvx_periodic.note_month_change_of_all()', t.tab || '_month_truncate', t.tab);
   end loop;
+  -- A usage record gone from its service's month, deleted or moved to another service or month
+  -- (a move between months is a deletion from the month's partition): one at a time, as few are.
+  execute 'create or replace trigger billing_calls_month_delete after delete on brovix.billing_calls '
+          'for each row execute function bvx_periodic.note_month_call_gone()';
+  execute 'create or replace trigger billing_calls_month_update after update of service_id, call_dt '
+          'on brovix.billing_calls for each row when (old.service_id is distinct from new.service_id '
+          'or date_trunc(''month'', old.call_dt) <> date_trunc(''month'', new.call_dt)) '
+          'execute function bvx_periodic.note_month_call_gone()';
+  execute 'create or replace trigger billing_calls_month_truncate after truncate on brovix.billing_calls '
+          'for each statement execute function bvx_periodic.note_month_change_of_all()';
   -- What every group's months read.
   for t in select x.tab from unnest(array[
              'service_types', 'accounting_types', 'charge_plan_groups', 'charge_plans', 'charge_service_types',

@@ -194,6 +194,15 @@ TEST_F(MonthGroupMarks, EveryRoadThatChangesWhatIsDueTakesTheMarkAway)
           "values (97802, 97801, 'Склад', '2026-01-01', 97801, 'T')",
           "update services set service_group_id = 97802 where service_id = 97813"},
          "D -66.00, P 330.00, U 3.75"},
+        // The local call of the 20th found to be the other group's: 0.75 leaves this one.
+        {"call moved",
+         {"update billing_calls set service_id = 97813 where service_id = 97811 and call_dt = '2026-11-20 15:00:00'"},
+         "D -66.00, P 330.00, U 3.00"},
+        // A call moved out of the month: the one of the 2nd to 1 December (3.00 leaves November).
+        {"call moved to another month",
+         {"update billing_calls set call_dt = '2026-12-01 09:00:00' where service_id = 97811 "
+          "and call_dt = '2026-11-02 09:00:00'"},
+         "D -66.00, P 330.00"},
     };
     ASSERT_EQ(runMonth(), "periodic:1 usage:1 bonuses:0 discounts:1 minimums:0");
     for (const TRoad &road : roads) {
@@ -212,7 +221,8 @@ TEST_F(MonthGroupMarks, EveryRoadThatChangesWhatIsDueTakesTheMarkAway)
     }
 }
 
-// A change committed while the steps run, which they did not see: their mark does not hide it.
+// A change committed while the steps run, which they did not see, or made after them in their own
+// transaction: their mark does not hide it.
 TEST_F(MonthGroupMarks, AChangeTheStepsDidNotSeeIsNotHiddenByTheirMark)
 {
     PGconnPtr other = connectTestDb();
@@ -225,6 +235,16 @@ TEST_F(MonthGroupMarks, AChangeTheStepsDidNotSeeIsNotHiddenByTheirMark)
     runMonth();
     EXPECT_EQ(journal(), "D -33.00, P 330.00, U 8.00");
     EXPECT_EQ(due(), "");
+
+    // Nor one made later in the steps' own transaction.
+    exec(db.get(), "begin");
+    exec(db.get(), "update charge_plans set qty_sum = 345.00 where charge_plan_id = 97801");
+    runMonth();
+    exec(db.get(), "update charge_plans set qty_sum = 360.00 where charge_plan_id = 97801");
+    EXPECT_EQ(due(), "97801");
+    runMonth();
+    EXPECT_EQ(journal(), "D -36.00, P 360.00, U 8.00");
+    exec(db.get(), "commit");
 }
 
 // The month is over when it is marked; a mark made before it was (or before the calculation days
