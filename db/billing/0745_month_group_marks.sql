@@ -118,32 +118,42 @@ begin
 end
 $do$;
 
--- The journal's rows changed by more than the documents that bill them.
-create or replace function bvx_periodic.note_month_soper_both()
-returns trigger
-language plpgsql
-security definer
-set search_path = brovix, pg_catalog, pg_temp
-as $$
+-- The journal's rows changed by more than the documents that bill them (its columns as they
+-- are when the module is loaded).
+do $do$
+declare
+  v_cols text := (select string_agg(format('%I', a.attname), ', ' order by a.attnum)
+                    from pg_attribute a
+                   where a.attrelid = 'brovix.soper'::regclass and a.attnum > 0 and not a.attisdropped
+                     and a.attname not in ('bill_id', 'bill_entry_id', 'update_dt'));
 begin
-  if bvx_periodic.in_month_steps() then
-    return null;
-  end if;
-  insert into brovix.month_group_changes (service_group_id)
-  select distinct s.service_group_id
-    from brovix.services s
-   where s.service_id in (select x.service_id
-                            from o x join n y on y.soper_id = x.soper_id
-                           where to_jsonb(x) - '{bill_id,bill_entry_id,update_dt}'::text[]
-                                 is distinct from to_jsonb(y) - '{bill_id,bill_entry_id,update_dt}'::text[]
-                          union all
-                          select y.service_id
-                            from o x join n y on y.soper_id = x.soper_id
-                           where y.service_id <> x.service_id)
-   order by 1;
-  return null;
+  execute format($f$
+    create or replace function bvx_periodic.note_month_soper_both()
+    returns trigger
+    language plpgsql
+    security definer
+    set search_path = brovix, pg_catalog, pg_temp
+    as $b$
+    begin
+      if bvx_periodic.in_month_steps() then
+        return null;
+      end if;
+      insert into brovix.month_group_changes (service_group_id)
+      select distinct s.service_group_id
+        from brovix.services s
+       where s.service_id in (select x.service_id from o x join n y on y.soper_id = x.soper_id
+                               where (%s) is distinct from (%s)
+                              union all
+                              select y.service_id from o x join n y on y.soper_id = x.soper_id
+                               where y.service_id <> x.service_id)
+       order by 1;
+      return null;
+    end
+    $b$$f$,
+    (select string_agg('x.' || c, ', ') from unnest(string_to_array(v_cols, ', ')) c),
+    (select string_agg('y.' || c, ', ') from unnest(string_to_array(v_cols, ', ')) c));
 end
-$$;
+$do$;
 revoke execute on function bvx_periodic.note_month_soper_both() from public;
 
 -- The group of a usage record gone from its service's month, once a transaction.
