@@ -304,6 +304,25 @@ as $$
   on conflict (service_group_id, month) do update set horizon = excluded.horizon, phase = excluded.phase;
 $$;
 
+-- Keeps the marks of the months the night job works (the month before a_month and on) and the
+-- changes that can still take a mark away: none older than every mark and than what runs now.
+create or replace function bvx_periodic.prune_month_marks(a_month timestamp)
+returns bigint
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v_n bigint;
+begin
+  delete from month_group_marks where month < date_trunc('month', a_month) - interval '1 month';
+  delete from month_group_changes
+   where xact < least((select min(k.horizon) from month_group_marks k), bvx_periodic.month_horizon());
+  get diagnostics v_n = row_count;
+  return v_n;
+end
+$$;
+
 revoke execute on function bvx_periodic.month_groups_due(timestamp, bigint[]),
   bvx_periodic.mark_month(timestamp, bigint[], xid8), bvx_periodic.in_month_steps(), bvx_periodic.month_horizon(),
+  bvx_periodic.prune_month_marks(timestamp),
   bvx_periodic.month_phase(timestamp, timestamp) from public, brovix_staff;

@@ -64,6 +64,7 @@ begin
     end loop;
     v_text := v_text || '; ';
   end loop;
+  perform bvx_periodic.prune_month_marks(localtimestamp(0));
   call write_event_log('RPERIODIC_SERVICES', 2, 'MONTH_CHARGES',
                        left('Начисления месяца: операций изменено ' || v_total || ' (' || rtrim(v_text, '; ') || ')', 4000));
   update jt_status set total_rec = v_total, processed_rec = v_total, update_dt = localtimestamp(0)

@@ -263,6 +263,24 @@ TEST_F(MonthGroupMarks, AMarkHoldsForThePhaseOfTheMonthItWasMadeIn)
     EXPECT_EQ(due(), "97801");
 }
 
+// Pruning keeps the marks of the months the night job works and every change that can still
+// take one away.
+TEST_F(MonthGroupMarks, PruningKeepsWhatCanStillTakeAMarkAway)
+{
+    runMonth();
+    exec(db.get(), "select * from bvx_periodic.run_month('2026-10-01', 97801)");
+    exec(db.get(), "update charge_plans set qty_sum = 330.00 where charge_plan_id = 97801");
+    exec(db.get(), "select bvx_periodic.prune_month_marks('2026-12-05')");
+    EXPECT_EQ(q("select string_agg(to_char(month, 'MM'), ' ' order by month) from month_group_marks "
+                "where service_group_id = 97801"),
+              "11");
+    EXPECT_EQ(due(), "97801");
+    runMonth();
+    exec(db.get(), "select bvx_periodic.prune_month_marks('2026-12-05')");
+    EXPECT_EQ(due(), "");
+    EXPECT_EQ(journal(), "D -33.00, P 330.00, U 8.00");
+}
+
 // The bill run after the night job: a plan changed between them is billed at its new price, not
 // at the one the night job marked; the bill run marks nothing billed twice.
 TEST_F(MonthGroupMarks, TheBillRunBillsWhatChangedSinceTheNightJob)
