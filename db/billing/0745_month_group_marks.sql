@@ -84,6 +84,7 @@ $$;
 
 -- The groups a statement changed, from its rows' service_group_id (note_month_group_*) or
 -- service_id (note_month_service_*): of its new rows (_new), old ones (_old) or both (_both).
+-- The tables of every group's plans and kinds note a change of all groups (note_month_all_*).
 do $do$
 declare
   k record;
@@ -93,7 +94,11 @@ begin
                                            'where x.service_group_id is not null'),
                                  ('service', 'select distinct s.service_group_id from brovix.services s '
                                              'where s.service_id in (select x.service_id from %s x)')) v(key, pick) loop
-    for w in select * from (values ('new', array['n']), ('old', array['o']), ('both', array['o', 'n'])) v(kind, tabs) loop
+    -- An update's rows the same before and after (a load writing what is there) change nothing.
+    for w in select * from (values ('new', array['n']), ('old', array['o']),
+                                   ('both', array['(select y.* from o y where y::text not in (select z::text from n z))',
+                                                  '(select y.* from n y where y::text not in (select z::text from o z))']))
+                           v(kind, tabs) loop
       execute format($f$
         create or replace function bvx_periodic.%I()
         returns trigger
@@ -114,6 +119,24 @@ begin
         (select string_agg(format(k.pick, t), ' union ') from unnest(w.tabs) t));
       execute format('revoke execute on function bvx_periodic.%I() from public', 'note_month_' || k.key || '_' || w.kind);
     end loop;
+  end loop;
+  for w in select * from (values ('new', 'select 1 from n'), ('old', 'select 1 from o'),
+                                 ('both', 'select 1 from n y where y::text not in (select z::text from o z)')) v(kind, pick) loop
+    execute format($f$
+      create or replace function bvx_periodic.%I()
+      returns trigger
+      language plpgsql
+      security definer
+      set search_path = brovix, pg_catalog, pg_temp
+      as $b$
+      begin
+        if exists (%s) then
+          insert into brovix.month_group_changes (service_group_id, month) values (null, null);
+        end if;
+        return null;
+      end
+      $b$$f$, 'note_month_all_' || w.kind, w.pick);
+    execute format('revoke execute on function bvx_periodic.%I() from public', 'note_month_all_' || w.kind);
   end loop;
 end
 $do$;
@@ -235,9 +258,16 @@ begin
              'discount_details', 'discount_plan_groups', 'discount_plans', 'discount_service_types',
              'minpaymt_plan_groups', 'minpaymt_plans', 'minpaymt_service_types', 'soper_subtypes',
              'ads_actions']) x(tab) loop
-    execute format('create or replace trigger %I after insert or update or delete or truncate on brovix.%I '
-                   'for each statement execute function bvx_periodic.note_month_change_of_all()',
-                   t.tab || '_month_all', t.tab);
+    foreach ev in array array['INSERT', 'UPDATE', 'DELETE'] loop
+      execute format('create or replace trigger %I after %s on brovix.%I referencing %s for each statement '
+                     'execute function bvx_periodic.%I()',
+                     t.tab || '_month_' || lower(ev), ev, t.tab,
+                     case ev when 'INSERT' then 'new table as n' when 'DELETE' then 'old table as o'
+                             else 'old table as o new table as n' end,
+                     'note_month_all_' || case ev when 'INSERT' then 'new' when 'DELETE' then 'old' else 'both' end);
+    end loop;
+    execute format('create or replace trigger %I after truncate on brovix.%I for each statement '
+                   'execute function bvx_periodic.note_month_change_of_all()', t.tab || '_month_truncate', t.tab);
   end loop;
 end
 $$;
