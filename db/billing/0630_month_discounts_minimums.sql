@@ -31,7 +31,10 @@ begin
 end
 $$;
 
--- The discounts of the periods of kinds a_kinds (plan_periods) that end with a month.
+-- The discounts of the periods of kinds a_kinds (plan_periods) that end with a month. The
+-- groups are computed together one period at a time, the shorter first (a longer period's
+-- discount takes what the shorter ones left), and only the operations that differ from what is
+-- due are written.
 create or replace function bvx_periodic.book_discounts(a_month timestamp, a_service_group_id bigint, a_kinds char[])
 returns bigint
 language plpgsql
@@ -42,11 +45,14 @@ declare
   v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(a_month) pp);
   v_group bigint := a_service_group_id;
   v_groups bigint[];
-  sg bigint;
   per record;
-  res record;
   r record;
-  v_problems text[] := '{}';
+  v_pi bigint[] := '{}';
+  v_pt text[] := '{}';
+  v_sid bigint[] := '{}';
+  v_amt numeric[] := '{}';
+  v_rem text[] := '{}';
+  v_k bigint;
   v_n bigint := 0;
 begin
   if a_month is null then
@@ -56,42 +62,76 @@ begin
   -- Two runs over one group and month would each spread its discount.
   perform bvx_periodic.hold_month(array[m], case when v_group is not null then v_groups end);
 
-  foreach sg in array v_groups loop
-    for per in select * from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) loop
-      -- A quarter's or a year's statistics are whole once it is over.
-      continue when per.kind <> 'M' and per.n > localtimestamp(0);
-      res := bvx_periodic.group_discounts(sg, per.f, per.n, per.kind);
-      if res.problem is not null then
-        v_problems := v_problems || format('группа услуг %s%s (%s)', sg, bvx_periodic.period_label(per.kind, per.f),
-                                           res.problem);
+  for per in select pp.*, row_number() over (order by pp.f desc) as k
+               from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) order by pp.f desc loop
+    -- A quarter's or a year's statistics are whole once it is over.
+    continue when per.kind <> 'M' and per.n > localtimestamp(0);
+    for r in
+      with res as materialized (
+        select u.i, u.g, d.sids, d.wants, d.plans, d.problem, d.waits
+          from unnest(v_groups) with ordinality u(g, i)
+          cross join lateral bvx_periodic.group_discounts(u.g, per.f, per.n, per.kind) d),
+      ok as (select * from res where problem is null and not waits),
+      want as (
+        select x.i, x.g, x.plans, w.sid, max(w.want) as want
+          from ok x cross join lateral unnest(x.sids, x.wants) w(sid, want)
+         where w.want > 0
+         group by x.i, x.g, x.plans, w.sid),
+      -- The live operations of the period, and whether each says what is due.
+      live as (
+        select x.i, x.g, x.plans, o.service_id as sid,
+               coalesce(bool_and(w.sid is not null and o.amount = -w.want
+                                 and o.date_to is not distinct from per.n - interval '1 day'
+                                 and o.value_sum is null and o.tvalue_sum is null and o.p_tvalue_sum is null
+                                 and o.cnt_sum is null), false) as same
+          from ok x
+          join services s on s.service_group_id = x.g
+          join soper o on o.service_id = s.service_id and o.oper_kind = 'D'
+                      and o.oper_subtype is not distinct from per.subtype and o.date_from = per.f
+                      and o.storno_of is null and o.storned_by is null
+          left join want w on w.sid = o.service_id
+         group by x.i, x.g, x.plans, o.service_id)
+      select x.i, x.g, x.problem, null::bigint as sid, null::numeric as want, null::text as plans, false as fresh
+        from res x where x.problem is not null
+      union all
+      select coalesce(w.i, l.i), coalesce(w.g, l.g), null, coalesce(w.sid, l.sid), coalesce(w.want, 0),
+             coalesce(w.plans, l.plans), l.sid is null
+        from want w full join live l on l.sid = w.sid
+       where l.sid is null or not l.same
+       order by 1, 4 nulls first
+    loop
+      if r.problem is not null then
+        v_pi := v_pi || (r.i * 10 + per.k);
+        v_pt := v_pt || format('группа услуг %s%s (%s)', r.g, bvx_periodic.period_label(per.kind, per.f), r.problem);
         continue;
       end if;
-      continue when res.waits;
-      for r in
-        select x.sid, max(x.want) as want
-          from (select u.sid, u.want from unnest(res.sids, res.wants) u(sid, want) where u.want > 0
-                union all
-                select o.service_id, 0
-                  from soper o
-                  join services s on s.service_id = o.service_id
-                 where s.service_group_id = sg and o.oper_kind = 'D' and o.oper_subtype is not distinct from per.subtype
-                   and o.date_from = per.f and o.storno_of is null and o.storned_by is null) x
-         group by x.sid
-         order by x.sid
-      loop
-        v_n := v_n + bvx_money.set_oper(r.sid, 'D', per.subtype, per.f, per.n - interval '1 day', m,
-                                        case when r.want > 0 then -r.want end, null, null, null, null,
-                                        left('Скидка' || bvx_periodic.period_label(per.kind, per.f)
-                                             || ' по плану ' || res.plans, 256));
-      end loop;
+      -- A new operation is written with the others below; one there is goes through set_oper.
+      if r.fresh then
+        v_sid := v_sid || r.sid;
+        v_amt := v_amt || -r.want;
+        v_rem := v_rem || left('Скидка' || bvx_periodic.period_label(per.kind, per.f) || ' по плану ' || r.plans, 256);
+        continue;
+      end if;
+      v_n := v_n + bvx_money.set_oper(r.sid, 'D', per.subtype, per.f, per.n - interval '1 day', m,
+                                      case when r.want > 0 then -r.want end, null, null, null, null,
+                                      left('Скидка' || bvx_periodic.period_label(per.kind, per.f)
+                                           || ' по плану ' || r.plans, 256));
     end loop;
+    insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, remark)
+    select x.sid, m, 'D', per.subtype, per.f, per.n - interval '1 day', x.amt, x.rem
+      from unnest(v_sid, v_amt, v_rem) x(sid, amt, rem) order by x.sid;
+    get diagnostics v_k = row_count;
+    v_n := v_n + v_k;
+    v_sid := '{}'; v_amt := '{}'; v_rem := '{}';
   end loop;
-  if cardinality(v_problems) > 0 then
+  if cardinality(v_pt) > 0 then
+    -- Listed by group, then period, as they come.
+    v_pt := array(select x.t from unnest(v_pi, v_pt) x(i, t) order by x.i);
     call write_event_log('RPERIODIC_SERVICES', 1, 'DISCOUNTS',
                          format('Скидки за %s не рассчитаны для %s групп услуг: %s', to_char(m, 'MM.YYYY'),
-                                cardinality(v_problems), array_to_string(v_problems[1:20], '; ')));
-    raise warning 'Скидки за % не рассчитаны для % групп услуг: %', to_char(m, 'MM.YYYY'), cardinality(v_problems),
-      array_to_string(v_problems[1:20], '; ');
+                                cardinality(v_pt), array_to_string(v_pt[1:20], '; ')));
+    raise warning 'Скидки за % не рассчитаны для % групп услуг: %', to_char(m, 'MM.YYYY'), cardinality(v_pt),
+      array_to_string(v_pt[1:20], '; ');
   end if;
   return v_n;
 end
@@ -113,7 +153,9 @@ begin
 end
 $$;
 
--- The minimum top-ups of the periods of kinds a_kinds (plan_periods) that end with a month.
+-- The minimum top-ups of the periods of kinds a_kinds (plan_periods) that end with a month, the
+-- groups computed together one period at a time; only the operations that differ from what is
+-- due are written.
 create or replace function bvx_periodic.book_minimums(a_month timestamp, a_service_group_id bigint, a_kinds char[])
 returns bigint
 language plpgsql
@@ -123,11 +165,14 @@ declare
   m timestamp := date_trunc('month', a_month);
   v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(a_month) pp);
   v_groups bigint[];
-  sg bigint;
   per record;
-  res record;
   r record;
-  v_problems text[] := '{}';
+  v_pi bigint[] := '{}';
+  v_pt text[] := '{}';
+  v_sid bigint[] := '{}';
+  v_amt numeric[] := '{}';
+  v_rem text[] := '{}';
+  v_k bigint;
   v_n bigint := 0;
 begin
   if a_month is null then
@@ -140,40 +185,71 @@ begin
   v_groups := bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'MINPAYMT_PLANS', 'N');
   perform bvx_periodic.hold_month(array[m], case when a_service_group_id is not null then v_groups end);
 
-  foreach sg in array v_groups loop
-    for per in select * from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) loop
-      res := bvx_periodic.group_minimums(sg, per.f, per.n, per.kind);
-      if res.problem is not null then
-        v_problems := v_problems || format('группа услуг %s%s (%s)', sg, bvx_periodic.period_label(per.kind, per.f),
-                                           res.problem);
+  for per in select pp.*, row_number() over (order by pp.f desc) as k
+               from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) order by pp.f desc loop
+    for r in
+      with res as materialized (
+        select u.i, u.g, d.osid, d.oamt, d.plans, d.problem, d.waits
+          from unnest(v_groups) with ordinality u(g, i)
+          cross join lateral bvx_periodic.group_minimums(u.g, per.f, per.n, per.kind) d),
+      ok as (select * from res where problem is null and not waits),
+      want as (
+        select x.i, x.g, x.plans, w.sid, sum(w.amt) as amt
+          from ok x cross join lateral unnest(x.osid, x.oamt) w(sid, amt)
+         group by x.i, x.g, x.plans, w.sid),
+      live as (
+        select x.i, x.g, x.plans, o.service_id as sid,
+               coalesce(bool_and(coalesce(w.amt, 0) <> 0 and o.amount = w.amt
+                                 and o.date_to is not distinct from per.n - interval '1 day'
+                                 and o.value_sum is null and o.tvalue_sum is null and o.p_tvalue_sum is null
+                                 and o.cnt_sum is null), false) as same
+          from ok x
+          join services s on s.service_group_id = x.g
+          join soper o on o.service_id = s.service_id and o.oper_kind = 'N'
+                      and o.oper_subtype is not distinct from per.subtype and o.date_from = per.f
+                      and o.storno_of is null and o.storned_by is null
+          left join want w on w.sid = o.service_id
+         group by x.i, x.g, x.plans, o.service_id)
+      select x.i, x.g, x.problem, null::bigint as sid, null::numeric as amt, null::text as plans, false as fresh
+        from res x where x.problem is not null
+      union all
+      select coalesce(w.i, l.i), coalesce(w.g, l.g), null, coalesce(w.sid, l.sid), coalesce(w.amt, 0),
+             coalesce(w.plans, l.plans), l.sid is null
+        from want w full join live l on l.sid = w.sid
+       where (l.sid is null and w.amt <> 0) or not l.same
+       order by 1, 4 nulls first
+    loop
+      if r.problem is not null then
+        v_pi := v_pi || (r.i * 10 + per.k);
+        v_pt := v_pt || format('группа услуг %s%s (%s)', r.g, bvx_periodic.period_label(per.kind, per.f), r.problem);
         continue;
       end if;
-      continue when res.waits;
-      for r in
-        select x.sid, sum(x.amt) as amt
-          from (select u.sid, u.amt from unnest(res.osid, res.oamt) u(sid, amt)
-                union all
-                select o.service_id, 0
-                  from soper o
-                  join services s on s.service_id = o.service_id
-                 where s.service_group_id = sg and o.oper_kind = 'N' and o.oper_subtype is not distinct from per.subtype
-                   and o.date_from = per.f and o.storno_of is null and o.storned_by is null) x
-         group by x.sid
-         order by x.sid
-      loop
-        v_n := v_n + bvx_money.set_oper(r.sid, 'N', per.subtype, per.f, per.n - interval '1 day', m, nullif(r.amt, 0),
-                                        null, null, null, null,
-                                        left('Минимальный платёж' || bvx_periodic.period_label(per.kind, per.f)
-                                             || ' по плану ' || res.plans, 256));
-      end loop;
+      if r.fresh then
+        v_sid := v_sid || r.sid;
+        v_amt := v_amt || r.amt;
+        v_rem := v_rem || left('Минимальный платёж' || bvx_periodic.period_label(per.kind, per.f) || ' по плану '
+                               || r.plans, 256);
+        continue;
+      end if;
+      v_n := v_n + bvx_money.set_oper(r.sid, 'N', per.subtype, per.f, per.n - interval '1 day', m, nullif(r.amt, 0),
+                                      null, null, null, null,
+                                      left('Минимальный платёж' || bvx_periodic.period_label(per.kind, per.f)
+                                           || ' по плану ' || r.plans, 256));
     end loop;
+    insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, remark)
+    select x.sid, m, 'N', per.subtype, per.f, per.n - interval '1 day', x.amt, x.rem
+      from unnest(v_sid, v_amt, v_rem) x(sid, amt, rem) order by x.sid;
+    get diagnostics v_k = row_count;
+    v_n := v_n + v_k;
+    v_sid := '{}'; v_amt := '{}'; v_rem := '{}';
   end loop;
-  if cardinality(v_problems) > 0 then
+  if cardinality(v_pt) > 0 then
+    v_pt := array(select x.t from unnest(v_pi, v_pt) x(i, t) order by x.i);
     call write_event_log('RPERIODIC_SERVICES', 1, 'MINIMUMS',
                          format('Доплаты до минимального платежа за %s не рассчитаны для %s групп услуг: %s',
-                                to_char(m, 'MM.YYYY'), cardinality(v_problems), array_to_string(v_problems[1:20], '; ')));
+                                to_char(m, 'MM.YYYY'), cardinality(v_pt), array_to_string(v_pt[1:20], '; ')));
     raise warning 'Доплаты до минимального платежа за % не рассчитаны для % групп услуг: %', to_char(m, 'MM.YYYY'),
-      cardinality(v_problems), array_to_string(v_problems[1:20], '; ');
+      cardinality(v_pt), array_to_string(v_pt[1:20], '; ');
   end if;
   return v_n;
 end

@@ -11,15 +11,36 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
+  -- Before anything the steps read: what changes after it may not be seen (month_group_marks).
+  v_horizon xid8 := bvx_periodic.month_horizon();
+  v_n bigint;
 begin
   if a_month is null then
     perform raise_application_error(-20994, 'Не задан месяц начислений');
   end if;
+  if a_service_group_id is not null
+     and cardinality(bvx_periodic.month_groups_due(m, array[a_service_group_id])) = 0 then
+    return query select x.s::varchar, 0::bigint
+                   from unnest(array['periodic', 'usage', 'bonuses', 'discounts', 'minimums']) with ordinality x(s, n)
+                  order by x.n;
+    return;
+  end if;
   step := 'periodic'; changed := bvx_periodic.create_month_charges(m, a_service_group_id, null); return next;
+  v_n := changed;
   step := 'usage'; changed := bvx_periodic.post_usage(m, a_service_group_id, null); return next;
+  v_n := v_n + changed;
   step := 'bonuses'; changed := bvx_periodic.apply_bonuses(m, a_service_group_id, null); return next;
+  v_n := v_n + changed;
   step := 'discounts'; changed := bvx_periodic.apply_discounts(m, a_service_group_id, null); return next;
+  v_n := v_n + changed;
   step := 'minimums'; changed := bvx_periodic.apply_minimums(m, a_service_group_id); return next;
+  v_n := v_n + changed;
+  -- The steps' own writes are not noted one by one: what they changed changes the later months.
+  if v_n > 0 then
+    insert into month_group_changes (service_group_id, month) values (a_service_group_id, m);
+  end if;
+  perform bvx_periodic.mark_month(m, case when a_service_group_id is not null then array[a_service_group_id] end,
+                                  v_horizon);
 end
 $$;
 
@@ -43,6 +64,7 @@ begin
     end loop;
     v_text := v_text || '; ';
   end loop;
+  perform bvx_periodic.prune_month_marks(localtimestamp(0));
   call write_event_log('RPERIODIC_SERVICES', 2, 'MONTH_CHARGES',
                        left('Начисления месяца: операций изменено ' || v_total || ' (' || rtrim(v_text, '; ') || ')', 4000));
   update jt_status set total_rec = v_total, processed_rec = v_total, update_dt = localtimestamp(0)

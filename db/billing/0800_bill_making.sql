@@ -142,10 +142,12 @@ begin
   -- What is due by now is in the journal before it is billed: the month's steps of the night job
   -- (idempotent) for the groups billed and each month of the period, so that calls rated since
   -- and the charges made at billing reach this document, not the next one.
-  for r in select g.service_group_id, m.m
-             from bvx_make_groups g
-            cross join generate_series(date_trunc('month', a_begin_date), a_end_date, interval '1 month') m(m)
-            order by m.m, g.service_group_id loop
+  -- Only the groups whose month is not marked up to date since (bvx_periodic.month_groups_due).
+  for r in select g.g as service_group_id, m.m
+             from unnest(v_months) m(m)
+            cross join lateral unnest(bvx_periodic.month_groups_due(m.m, array(select x.service_group_id
+                                                                                 from bvx_make_groups x))) g(g)
+            order by m.m, g.g loop
     perform bvx_periodic.run_month(r.m, r.service_group_id);
   end loop;
   -- The charges of the period not billed yet, each under the entry type covering its service type.
