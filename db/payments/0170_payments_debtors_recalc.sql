@@ -33,7 +33,7 @@ $$;
 -- The bills clients owe on a day, as bvx_claims.debt_bills gives them for one client at the end
 -- of the day: unpaid, owed by bvx_claims.is_owed, neither a storno nor cancelled by one. Plain
 -- SQL for the same reason; the debtors' list reads them for all its clients in one join.
-create or replace function bvx_debtors.owed_bills(a_client_ids bigint[], a_day pg_catalog.date)
+create or replace function bvx_debtors.owed_bills(a_client_ids bigint[], a_at timestamp)
 returns table (client_id bigint, bill_id bigint, account_id bigint, currency varchar, rest_sum numeric,
                begin_date timestamp, disconnect_dt pg_catalog.date)
 language sql stable
@@ -42,13 +42,13 @@ as $$
          b.disconnect_dt
     from unnest(a_client_ids) k(id)
     join brovix.bills b on b.client_id = k.id
-   where bvx_claims.is_owed(b.begin_date, b.pay_due_dt, (a_day + 1)::timestamp, a_day::timestamp)
+   where bvx_claims.is_owed(b.begin_date, b.pay_due_dt, (a_at::pg_catalog.date + 1)::timestamp, a_at::pg_catalog.date::timestamp)
      and b.total_sum > b.payed_sum
      and b.storno_bill_id is null
      and not exists (select 1 from brovix.bill_states s join brovix.bill_state_types t on t.bill_state_type_id = s.bill_state_type_id
                       where s.bill_id = b.bill_id and t.code = 'STORNED')
 $$;
-revoke execute on function bvx_debtors.notify_refs(bigint[]), bvx_debtors.owed_bills(bigint[], pg_catalog.date) from public;
+revoke execute on function bvx_debtors.notify_refs(bigint[]), bvx_debtors.owed_bills(bigint[], timestamp) from public;
 
 -- The disconnection date of a client's debt on a debt date: the earliest of the bills it owes
 -- then (begun not before the start date when one is given), whatever the calculation mode;

@@ -28,12 +28,12 @@ grant select on jt_client_debts_details to brovix_staff;
 -- debtor's start date compares; mode 1 one row per visible account with a balance (a credit as a
 -- negative debt, so that the rows add up to the balance); mode 2 one row per account below zero.
 -- Sums to kopecks. Plain SQL, taken into its callers' statements.
-create or replace function bvx_debtors.owed_details(a_client_ids bigint[], a_day pg_catalog.date, a_mode smallint)
+create or replace function bvx_debtors.owed_details(a_client_ids bigint[], a_at timestamp, a_mode bigint)
 returns table (client_id bigint, account_id bigint, bill_id bigint, currency varchar, debt numeric, begin_date timestamp)
 language sql stable
 as $$
   select o.client_id, o.account_id, o.bill_id, o.currency, round(o.rest_sum, 2), o.begin_date
-    from bvx_debtors.owed_bills(a_client_ids, a_day) o
+    from bvx_debtors.owed_bills(a_client_ids, a_at) o
    where a_mode = 0
   union all
   select a.client_id, a.account_id, null::bigint, a.currency::varchar, round(-p.acc_balance_end, 2), null::timestamp
@@ -41,23 +41,24 @@ as $$
     join brovix.account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
     join bvx_balances.period_balances(array(select a2.account_id from unnest(a_client_ids) k(id)
                                          join brovix.accounts a2 on a2.client_id = k.id
-                                        where a_mode in (1, 2)), null, (a_day + 1)::timestamp) p
+                                        where a_mode in (1, 2)), null, (a_at::pg_catalog.date + 1)::timestamp) p
       on p.account_id = a.account_id
    where a_mode in (1, 2) and ((a_mode = 1 and p.acc_balance_end <> 0) or (a_mode = 2 and p.acc_balance_end < 0))
 $$;
-revoke execute on function bvx_debtors.owed_details(bigint[], pg_catalog.date, smallint) from public;
+revoke execute on function bvx_debtors.owed_details(bigint[], timestamp, bigint) from public;
 
 -- Brings the details of debtors of one date up to date with what each client owes then in the
 -- calculation mode of the options (bvx_debtors.owed_details; in mode 0 the bills begun from the
 -- row's start date when it has one). A detail that is still owed keeps its id, mark, state and
 -- text, and is stamped only when its debt changes; one no longer owed is deleted, and so is a
 -- second detail of the same account, bill and currency. All the rows at once.
-create or replace procedure bvx_debtors.refresh_details_on(a_debts_ids bigint[], a_day pg_catalog.date)
+create or replace procedure bvx_debtors.refresh_details_on(a_debts_ids bigint[], a_at timestamp)
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
+  a_day  pg_catalog.date := a_at::pg_catalog.date;
   v_mode smallint := coalesce((select calc_debt_mode from jt_client_debts_options where id = 1), 0);
   v_me   bigint;
   v_cls  bigint[];
@@ -116,7 +117,7 @@ begin
     using a_debts_ids, v_cls, a_day, v_mode, v_me;
 end
 $$;
-revoke execute on procedure bvx_debtors.refresh_details_on(bigint[], pg_catalog.date) from public;
+revoke execute on procedure bvx_debtors.refresh_details_on(bigint[], timestamp) from public;
 
 -- The same for debtors of any dates: those of each date at once.
 create or replace procedure bvx_debtors.refresh_details_of(a_debts_ids bigint[])
