@@ -343,6 +343,6 @@ void TbvxMail::LinkTaskWithMail(TbuDBConnection &AConnection, qint32 TaskId, qin
     AddInteger(binds, QStringLiteral("task_id"), TaskId);
     AddInteger(binds, QStringLiteral("task_seq"), TaskSeq);
     AddInteger(binds, QStringLiteral("mail_id"), MailId);
-    AConnection.Execute(QStringLiteral("begin bvx_win_srv_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;"),
+    AConnection.Execute(QStringLiteral("begin bvx_mail_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;"),
                         {}, &binds);
 }

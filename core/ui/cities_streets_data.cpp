@@ -69,7 +69,7 @@ qint64 CitiesStreetsData::CountryByCity(TbuDBConnection *AConn, qint64 ACityId)
 {
     if (ACityId <= 0)
         return 0;
-    const QVariant v = AConn->Select(QStringLiteral("select coalesce(bvx_get.country_by_city(:a_city_id), 0)"),
+    const QVariant v = AConn->Select(QStringLiteral("select coalesce(bvx_city_address.country_of_city(:a_city_id), 0)"),
                                      QVariantList{ACityId});
     return v.toLongLong();
 }

@@ -1,4 +1,4 @@
--- Reference lists of the client objects: companies, countries, client and contract kinds and
+-- Reference lists of the client objects: companies, client and contract kinds and
 -- states, service classes and types, resource types and states, sources, operators, currencies,
 -- accounts' categories and types. Flags are 0/1 numbers, as everywhere in this schema.
 
@@ -45,72 +45,6 @@ do $$
 begin
   if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.company_info_files'::regclass and conname = 'company_info_files_company_info_id_fkey') then
     alter table brovix.company_info_files add constraint company_info_files_company_info_id_fkey foreign key (company_info_id) references company_info on delete cascade;
-  end if;
-end
-$$;
-
-create table if not exists countries (
-  country_id bigint primary key,
-  name       varchar(128) not null
-);
-
--- regions, defined with db/core/0420_core_addresses.sql, refers to countries.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.regions'::regclass and conname = 'regions_country_id_fkey') then
-    alter table brovix.regions add constraint regions_country_id_fkey foreign key (country_id) references countries;
-  end if;
-end
-$$;
-
-create table if not exists city_types (
-  city_type_id         bigint primary key,
-  name                 varchar(128) not null,
-  short_name           varchar(32),
-  def_display_position varchar(16),
-  socr                 varchar(32),
-  levels               varchar(64)
-);
-
-create sequence if not exists cities_seq;
--- A city may lie inside another (parent_city_id), never inside itself.
-create table if not exists cities (
-  city_id                    bigint primary key default nextval('cities_seq'),
-  name                       varchar(256) not null,
-  country_id                 bigint references countries,
-  region_id                  bigint,
-  kladr_code                 varchar(32),
-  okato_code                 varchar(32),
-  zip_code                   varchar(16),
-  city_type_id               bigint references city_types,
-  city_type_display_position varchar(16),
-  parent_city_id             bigint references cities,
-  check (parent_city_id is distinct from city_id)
-);
-
--- streets, defined with db/core/0420_core_addresses.sql, refers to cities.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.streets'::regclass and conname = 'streets_city_id_fkey') then
-    alter table brovix.streets add constraint streets_city_id_fkey foreign key (city_id) references cities;
-  end if;
-end
-$$;
-
--- addresses, defined with db/core/0420_core_addresses.sql, refers to cities.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.addresses'::regclass and conname = 'addresses_city_id_fkey') then
-    alter table brovix.addresses add constraint addresses_city_id_fkey foreign key (city_id) references cities;
-  end if;
-end
-$$;
-
--- houses, defined with db/core/0430_core_address_tree.sql, refers to cities.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.houses'::regclass and conname = 'houses_city_id_fkey') then
-    alter table brovix.houses add constraint houses_city_id_fkey foreign key (city_id) references cities;
   end if;
 end
 $$;

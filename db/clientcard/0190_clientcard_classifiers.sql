@@ -30,34 +30,3 @@ begin
   end loop;
 end
 $$;
-
--- What deleting an element takes with it through the foreign keys: the elements below it and
--- the links of entities to it or to any of them; the tree frame names both before it deletes.
-create or replace function classifier_delete_counts(a_classifier_id bigint, out descendants bigint, out links bigint)
-language plpgsql
-stable
-as $$
-declare
-  v_ids bigint[];
-  v_tbl text;
-  v_n bigint;
-begin
-  with recursive sub(id) as (
-    select a_classifier_id
-    union all
-    select c.classifier_id from classifiers c join sub on c.parent_classifier_id = sub.id
-  ) cycle id set is_cycle using path
-  select array_agg(distinct id) into v_ids from sub where not is_cycle;
-  descendants := coalesce(array_length(v_ids, 1), 1) - 1;
-  links := 0;
-  foreach v_tbl in array array['client_group_classifiers', 'client_classifiers', 'contract_classifiers',
-                               'service_group_classifiers', 'service_classifiers', 'client_wire_classifiers',
-                               'source_classifiers', 'tariff_package_classifiers', 'known_building_classifiers',
-                               'ip_pool_name_classifiers', 'payment_plan_classifiers', 'sign_doc_classifiers'] loop
-    if to_regclass(v_tbl) is not null then
-      execute format('select count(*) from %I where classifier_id = any ($1)', v_tbl) into v_n using v_ids;
-      links := links + v_n;
-    end if;
-  end loop;
-end
-$$;

@@ -1,15 +1,44 @@
--- Postal addresses: the directories of regions, streets, kinds of premises and house parts, the
--- normalized address rows that a stored address string names by id, and the routines that find
--- or create such a row and print an address. Cities and their types come with the client
--- references.
+-- Postal addresses: the directories of countries, regions, cities, streets, kinds of premises
+-- and house parts, the normalized address rows that a stored address string names by id, and the
+-- routines that find or create such a row and print an address.
 
 create schema if not exists bvx_address;
 grant usage on schema bvx_address to brovix_staff;
 
+create table if not exists countries (
+  country_id bigint primary key,
+  name       varchar(128) not null
+);
+
 create table if not exists regions (
   region_id  bigint primary key,
   name       varchar(256) not null,
-  country_id bigint
+  country_id bigint references countries
+);
+
+create table if not exists city_types (
+  city_type_id         bigint primary key,
+  name                 varchar(128) not null,
+  short_name           varchar(32),
+  def_display_position varchar(16),
+  socr                 varchar(32),
+  levels               varchar(64)
+);
+
+create sequence if not exists cities_seq;
+-- A city may lie inside another (parent_city_id), never inside itself.
+create table if not exists cities (
+  city_id                    bigint primary key default nextval('cities_seq'),
+  name                       varchar(256) not null,
+  country_id                 bigint references countries,
+  region_id                  bigint,
+  kladr_code                 varchar(32),
+  okato_code                 varchar(32),
+  zip_code                   varchar(16),
+  city_type_id               bigint references city_types,
+  city_type_display_position varchar(16),
+  parent_city_id             bigint references cities,
+  check (parent_city_id is distinct from city_id)
 );
 
 create table if not exists street_types (
@@ -24,7 +53,7 @@ create sequence if not exists streets_seq;
 create table if not exists streets (
   street_id                    bigint primary key default nextval('streets_seq'),
   name                         varchar(256) not null,
-  city_id                      bigint not null,
+  city_id                      bigint not null references cities,
   kladr_code                   varchar(32),
   okato_code                   varchar(32),
   zip_code                     varchar(16),
@@ -61,7 +90,7 @@ create sequence if not exists addresses_seq;
 create table if not exists addresses (
   address_id       bigint primary key default nextval('addresses_seq'),
   zip_code         varchar(16),
-  city_id          bigint,
+  city_id          bigint references cities,
   street_id        bigint references streets,
   place_id         bigint references place_types,
   house            varchar(256),

@@ -7,6 +7,9 @@
 -- changes nothing. A report task's mail is queued by queue_task_mail in the same transaction as
 -- its push_task_normal: if the success is not committed, neither is the mail.
 
+create schema if not exists bvx_win_srv_queue;
+grant usage on schema bvx_win_srv_queue to brovix_staff;
+
 create table if not exists win_srv_queue_types (
   queue_type varchar(32) primary key,
   name       varchar(128) not null
@@ -353,6 +356,6 @@ begin
   call bvx_mail_queue.end_mail(a_mail_id,
     row(v_debug, null, nullif(a_queue_priority, 0)::integer,
         format('Сгенерировано автоматически по заданию #%s;%s', a_id, a_seq))::bvx_mail_queue.r_mail_queue_params);
-  call bvx_win_srv_queue.link_task_with_mail(a_id, a_seq, a_mail_id);
+  call bvx_mail_queue.link_task_with_mail(a_id, a_seq, a_mail_id);
 end
 $$;

@@ -147,8 +147,8 @@ TEST_F(MailDb, QueuePackageRefusals)
         {"call bvx_mail_queue.end_mail(-1, null)", 20701},
         {"call bvx_mail_queue.attach_file(" + open + ", 'late.txt', '\\x00')", 20702},
         {"call bvx_mail_queue.end_mail(" + open + ", null)", 20702},
-        {"call bvx_win_srv_queue.link_task_with_mail(5, 1, -1)", 20701},
-        {"call bvx_win_srv_queue.link_task_with_mail(null, 1, " + open + ")", 20705},
+        {"call bvx_mail_queue.link_task_with_mail(5, 1, -1)", 20701},
+        {"call bvx_mail_queue.link_task_with_mail(null, 1, " + open + ")", 20705},
     };
     for (const Case &c : cases) {
         PGresultPtr r(PQexec(admin.get(), c.sql.c_str()));
@@ -225,7 +225,7 @@ TEST_F(MailDb, LinkTaskWithMail)
     p.Add(QStringLiteral("task_id"), TOciValue::FromInt32(41));
     p.Add(QStringLiteral("task_seq"), TOciValue::FromInt32(3));
     p.Add(QStringLiteral("mail_id"), TOciValue::FromInt32(std::stoi(id)));
-    const QString link = QStringLiteral("begin bvx_win_srv_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;");
+    const QString link = QStringLiteral("begin bvx_mail_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;");
     s->Execute(link, &p);
     s->Commit();
     EXPECT_EQ(q("select win_srv_queue_id || ';' || seq from win_srv_queue_mails where mail_queue_id = " + id), "41;3");
@@ -265,7 +265,7 @@ TEST_F(MailDb, StaffMayHandMailsOver)
         link.Add(QStringLiteral("task_id"), TOciValue::FromInt32(7));
         link.Add(QStringLiteral("task_seq"), TOciValue::FromInt32(1));
         link.Add(QStringLiteral("mail_id"), TOciValue::FromInt32(qint32(id)));
-        clerk.Execute(QStringLiteral("begin bvx_win_srv_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;"),
+        clerk.Execute(QStringLiteral("begin bvx_mail_queue.link_task_with_mail(:task_id, :task_seq, :mail_id); end;"),
                       &link);
 
         TOciParams send;

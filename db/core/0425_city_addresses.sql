@@ -1,5 +1,6 @@
 -- The addresses over the directory of cities: a city's chain of parents, the text of an address
--- from its parts, the row of an address for its values and the tree search of cities and streets.
+-- from its parts or from a stored address string, the row of an address for its values and the
+-- search of cities and streets by name.
 create schema if not exists bvx_city_address;
 grant usage on schema bvx_city_address to brovix_staff;
 
@@ -223,4 +224,54 @@ as $$
          f.zip_code, 1::bigint
     from found_streets f where f.city_id in (select q.start_id from qualified q)
   order by 3, 5
+$$;
+
+-- An address string as shown: the stored text with its runs of blanks and commas tidied.
+create or replace function bvx_fmt.address(a_address_str varchar)
+returns varchar
+language sql immutable
+as $$
+  select nullif(btrim(regexp_replace(regexp_replace(a_address_str, '\s+', ' ', 'g'), '\s*,\s*(,\s*)*', ', ', 'g'),
+                      ' ,'), '')
+$$;
+
+-- The database's text of a stored address string: the row of an id, the fields of the legacy
+-- form (eight fields between seven BEL characters), any other text tidied as it stands.
+-- a_delim joins the parts (null: ", "); a_skip_zip 1 leaves the index out; a_with_region 1 adds
+-- the region; a_with_remark 1 adds the remark in brackets.
+create or replace function bvx_fmt.address(a_address_str varchar, a_delim varchar, a_skip_zip bigint,
+                                           a_with_region bigint, a_with_remark bigint)
+returns varchar
+language plpgsql stable
+as $$
+declare
+  v_f varchar[];
+  a   addresses%rowtype;
+begin
+  if nullif(a_address_str, '') is null then
+    return null;
+  end if;
+  if a_address_str ~ '^[+-]?[0-9]{1,18}$' then
+    select * into a from addresses where address_id = a_address_str::bigint;
+    if not found then
+      return null;
+    end if;
+    if a.fias_aoguid is not null then
+      return bvx_address.format_fias(coalesce(nullif(a.zip_code, ''), a.fias_postalcode), a.city_street_name,
+                                     a.place_id, coalesce(nullif(a.house, ''), a.fias_house), a.office, a.remark,
+                                     a_delim, a_skip_zip, a_with_remark);
+    end if;
+    return bvx_city_address.format_parts(coalesce(nullif(a.zip_code, ''), a.fias_postalcode), a.city_id, a.street_id,
+                                    a.place_id, coalesce(nullif(a.house, ''), a.fias_house), a.office,
+                                    a.custom_address, a.remark, a_delim, a_skip_zip, a_with_region, a_with_remark);
+  end if;
+  v_f := string_to_array(a_address_str, chr(7));
+  if cardinality(v_f) >= 8 then
+    return bvx_city_address.format_parts(v_f[1], case when v_f[2] ~ '^[0-9]{1,18}$' then v_f[2]::bigint end,
+                                    case when v_f[3] ~ '^[0-9]{1,18}$' then v_f[3]::bigint end,
+                                    case when v_f[4] ~ '^[0-9]{1,18}$' then v_f[4]::bigint end,
+                                    v_f[5], v_f[6], v_f[7], v_f[8], a_delim, a_skip_zip, a_with_region, a_with_remark);
+  end if;
+  return bvx_fmt.address(a_address_str);
+end
 $$;
