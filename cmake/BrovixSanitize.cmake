@@ -41,6 +41,9 @@ add_compile_options(-Wno-error)
 # discovery runs too; options already in the environment win.
 #   detect_leaks=1        the tests' leaks are reported (Qt's and the system libraries' known ones
 #                         are suppressed in tests/sanitize/lsan.supp, each with its reason)
+#   use_unaligned=1       the leak scan reads pointers at any byte offset: a container's records are
+#                         packed (a 20-byte header, fields unpadded), so a text cell's pointer often
+#                         sits unaligned, and an aligned-only scan reports cells still held as lost
 #   detect_stack_use_after_return  catches a pointer kept to a returned frame's local
 #   strict_string_checks  the C string functions check their whole argument
 #   halt_on_error / print_stacktrace  a UB report stops the test with its call chain
@@ -52,7 +55,7 @@ file(WRITE ${_bvx_env}
   "  set(ENV{ASAN_OPTIONS} \"detect_leaks=1:detect_stack_use_after_return=1:strict_string_checks=1:check_initialization_order=1\")\n"
   "endif()\n"
   "if(NOT DEFINED ENV{LSAN_OPTIONS})\n"
-  "  set(ENV{LSAN_OPTIONS} \"suppressions=${_bvx_supp}:print_suppressions=0\")\n"
+  "  set(ENV{LSAN_OPTIONS} \"suppressions=${_bvx_supp}:print_suppressions=0:use_unaligned=1\")\n"
   "endif()\n"
   "if(NOT DEFINED ENV{UBSAN_OPTIONS})\n"
   "  set(ENV{UBSAN_OPTIONS} \"halt_on_error=1:print_stacktrace=1\")\n"

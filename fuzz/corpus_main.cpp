@@ -1,5 +1,7 @@
 // The targets as plain programs: each argument, a file or a folder of files, is given to the
 // target once, file by file, in name order. A fault aborts the program as it would the fuzzer.
+#include "fuzz_input.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFile>
@@ -40,6 +42,7 @@ int main(int argc, char **argv)
         }
     }
     std::printf("%d inputs run, %d unreadable\n", inputs, failed);
+    FuzzApplicationHolder().reset();
     // A corpus that holds nothing proves nothing.
     return inputs == 0 || failed ? 1 : 0;
 }

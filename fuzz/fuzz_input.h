@@ -44,6 +44,14 @@ private:
 };
 
 // One application for the whole run, made at the first input.
+// The application of FuzzApplication. A plain run ends it before main returns: at static
+// destruction Qt's own globals (its font caches) are gone first, and what they held is lost.
+inline std::unique_ptr<QCoreApplication> &FuzzApplicationHolder()
+{
+    static std::unique_ptr<QCoreApplication> app;
+    return app;
+}
+
 template <class TApp = QCoreApplication> inline void FuzzApplication()
 {
     if (QCoreApplication::instance())
@@ -54,5 +62,5 @@ template <class TApp = QCoreApplication> inline void FuzzApplication()
     static int argc = 1;
     static char name[] = "fuzz";
     static char *argv[] = {name, nullptr};
-    static std::unique_ptr<TApp> app(new TApp(argc, argv));
+    FuzzApplicationHolder().reset(new TApp(argc, argv));
 }

@@ -171,12 +171,6 @@ bool TChildFieldsHelper::ApplyChoices(const QString &ACustomParams, const QStrin
             CreateClassifiersFields();
         }
         UpdateSelectJoins();
-        if (ARefresh) {
-            if (OnRefresh)
-                OnRefresh(this);
-            else if (auto *F = qobject_cast<TswDataFrame *>(FOwner))
-                F->Refresh();
-        }
     } catch (...) {
         // Half-applied choices: the columns read their values cell by cell.
         FEntityContainer->SetSQLSelectJoins(QString(), {});
@@ -184,6 +178,14 @@ bool TChildFieldsHelper::ApplyChoices(const QString &ACustomParams, const QStrin
         throw;
     }
     FEntityContainer->EndUpdate();
+    // The rows come back once the views know the new columns: inside the update they still
+    // show the rows the new fields emptied away.
+    if (ARefresh) {
+        if (OnRefresh)
+            OnRefresh(this);
+        else if (auto *F = qobject_cast<TswDataFrame *>(FOwner))
+            F->Refresh();
+    }
     return true;
 }
 

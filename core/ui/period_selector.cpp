@@ -218,16 +218,12 @@ void TswTBPeriod::HookEditor(QDateTimeEdit *E)
 
 TswTBPeriod::~TswTBPeriod()
 {
-    if (FAutoFreeItems) {
+    // The editors' connections to this selector and its event filter on them go with the
+    // selector itself (QObject's own teardown); they are not touched here, as an editor may be in
+    // its own destruction, the selector being its child.
+    if (FAutoFreeItems)
         for (const QPointer<QAction> &a : FOwnActions)
             delete a.data();
-        return;
-    }
-    for (QDateTimeEdit *e : {FdtFrom.data(), FdtTo.data()})
-        if (e) {
-            disconnect(e, nullptr, this, nullptr);
-            e->removeEventFilter(this);
-        }
 }
 
 bool TswTBPeriod::eventFilter(QObject *Watched, QEvent *Event)

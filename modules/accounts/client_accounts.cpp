@@ -151,6 +151,13 @@ bool TframeClientAccounts::OneRow() const
     return self->CurrentRecord() && self->SelectedRecords().size() <= 1;
 }
 
+// The helper undoes its joins on the accounts' clone, which Done frees after this.
+void TframeClientAccounts::DoDone()
+{
+    FChildFields.reset();
+    TswDataFrameWrapper::DoDone();
+}
+
 void TframeClientAccounts::DoInit()
 {
     if (!Container())

@@ -148,6 +148,7 @@ public:
 
 protected:
     void DoInit() override;
+    void DoDone() override;
     void DoLoadState() override;
     void DoSaveState() override;
     void DoRefresh() override;

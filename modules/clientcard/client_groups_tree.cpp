@@ -492,11 +492,12 @@ bool SelectParentClientGroup(QWidget *AOwner, TSelectParentGroupData &AData)
 
 QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId)
 {
-    auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &Accept) {
+    // The window keeps its callback and calls it again when it is closed or shown anew, after this
+    // call returned: the group is kept in the callback itself.
+    auto callback = [id = AGroupId](TswDataFrame *Sender, void *, TswFrameCallBackOperation Operation, bool &Accept) {
         auto *f = qobject_cast<TframeClientGroups *>(Sender);
         if (!f)
             return;
-        const qint64 id = *static_cast<qint64 *>(ExtraData);
         if (Operation == fcboCompare) {
             Accept = true;
             f->GotoGroup(id);
@@ -504,7 +505,6 @@ QPointer<TswDataForm> ShowClientGroups(QWidget *AOwner, qint64 AGroupId)
             f->GotoGroup(id);
         }
     };
-    return ShowFramer(AOwner, TswDataFrameClass::Of<TframeClientGroups>(), dtStatus, doAppWindow, {}, callback,
-                      &AGroupId)
+    return ShowFramer(AOwner, TswDataFrameClass::Of<TframeClientGroups>(), dtStatus, doAppWindow, {}, callback, nullptr)
         .Form;
 }

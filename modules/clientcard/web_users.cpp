@@ -486,10 +486,11 @@ void TfrmWWWUser::SaveData()
     }
     FWrappers->SaveValues(FRecord, true);
     TPeopleWork work(Conn(FContainer), FInHost, "bvx_www_user");
-    FContainer->UserPost(sqoReselect);
+    // The edit buffer is gone after the post: the id is read from the row posted.
+    const TbuRecord posted = FContainer->UserPost(sqoReselect);
     // The digest is written past the container, after the row exists; the same transaction.
     if (FPasswordChanged)
-        TWebUserRoutines::SetPassword(Conn(FContainer), id->AsInt64(FRecord), digest);
+        TWebUserRoutines::SetPassword(Conn(FContainer), id->AsInt64(posted), digest);
     work.Commit();
 }
 

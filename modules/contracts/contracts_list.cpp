@@ -274,11 +274,14 @@ void TframeContracts::DoLoadData()
 
 void TframeContracts::DoRefresh()
 {
+    // The reload frees the rows the selection held: it is read again from the rebuilt list.
+    FSelRecList.clear();
     RefreshContainer();
     if (Wrapper() && Wrapper()->Records())
         Wrapper()->MakeNodes();
     TswDataFrameWrapper::DoRefresh();
     HangAgreements();
+    ReadSelection();
     if (FClientId > 0 && UpdateCounter() == 0) {
         FForceRefreshContractChilds = true;
         AnnounceChange();
@@ -395,6 +398,12 @@ void TframeContracts::SelectionChanged()
 {
     if (!DataLoaded())
         return;
+    ReadSelection();
+    AnnounceChange();
+}
+
+void TframeContracts::ReadSelection()
+{
     FSelRecList.clear();
     if (Wrapper()) {
         std::vector<TbuRecord> sel;
@@ -402,7 +411,6 @@ void TframeContracts::SelectionChanged()
         for (TbuRecord r : sel)
             FSelRecList << r;
     }
-    AnnounceChange();
 }
 
 void TframeContracts::acNewExecute()

@@ -78,6 +78,7 @@ private:
     void AnnounceChange();
     void RefreshRequest();
     void SelectionChanged();
+    void ReadSelection();
     void acNewExecute();
     void acNewAdditionalContractExecute();
     void acEditExecute();

@@ -11,12 +11,13 @@
 
 TswDataForm *ShowZntrsServiceNames(QWidget *AMainWindow)
 {
-    qint64 contract = TVoipParams::ServiceNamesContract(CurrentDBConnection());
-    if (contract == 0)
+    const qint64 id = TVoipParams::ServiceNamesContract(CurrentDBConnection());
+    if (id == 0)
         throw Exception(QStringLiteral("Значение глобального параметра 31.SERVICE_NAMES не определено"));
-    auto callback = [](TswDataFrame *Sender, void *ExtraData, TswFrameCallBackOperation Operation, bool &Accept) {
+    // The window keeps its callback and calls it again when it is closed or shown anew, long after
+    // this frame is gone: the contract is kept in the callback itself.
+    auto callback = [id](TswDataFrame *Sender, void *, TswFrameCallBackOperation Operation, bool &Accept) {
         auto *f = qobject_cast<TframeWWWUsers *>(Sender);
-        const qint64 id = *static_cast<qint64 *>(ExtraData);
         if (!f)
             return;
         if (Operation == fcboCompare) {
@@ -28,6 +29,6 @@ TswDataForm *ShowZntrsServiceNames(QWidget *AMainWindow)
             f->SetFramerCaption(QStringLiteral("Список служебных имён"));
         }
     };
-    return ShowFramer(AMainWindow, TswDataFrameClass::Of<TframeWWWUsers>(), dtStatus, doAppWindow, {}, callback, &contract)
+    return ShowFramer(AMainWindow, TswDataFrameClass::Of<TframeWWWUsers>(), dtStatus, doAppWindow, {}, callback, nullptr)
         .Form;
 }

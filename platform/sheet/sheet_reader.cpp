@@ -23,6 +23,21 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define BVX_SHEET_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define BVX_SHEET_ASAN 1
+#endif
+#endif
+#ifdef BVX_SHEET_ASAN
+// The sanitizer allocator's own interface (GCC ships no header for it).
+extern "C" {
+size_t __sanitizer_get_current_allocated_bytes();
+int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void *, size_t), void (*)(const volatile void *));
+}
+#endif
+
 namespace {
 
 EbvxException NoSheet(int ASheet)
@@ -105,18 +120,32 @@ QList<QStringList> ReadXlsHere(const QByteArray &APath, int ASheet)
     return r;
 }
 
+#ifdef BVX_SHEET_ASAN
+size_t gHeapLimit = 0;
+
+// The child's limit as a hook: its heap past the limit ends it, as a failed allocation would.
+void EndPastTheLimit(const volatile void *, size_t)
+{
+    if (__sanitizer_get_current_allocated_bytes() > gHeapLimit)
+        _exit(5);
+}
+
+// The runtime takes the hooks only as a pair.
+void NoFreeHook(const volatile void *)
+{
+}
+#endif
+
 // A damaged file may declare the whole format's cells, which freexl allocates at once (4 GB for a
 // 5 KB file): the reading child may grow by a gigabyte at most, so such a file ends as an error.
-// A sanitizer's allocator maps its own reserve and has limits of its own: left alone there.
+// A sanitizer's allocator maps terabytes of its own reserve, past any address-space limit: there
+// its heap is measured instead.
 void LimitGrowth()
 {
-#if defined(__SANITIZE_ADDRESS__)
-    return;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-    return;
-#endif
-#endif
+#ifdef BVX_SHEET_ASAN
+    gHeapLimit = __sanitizer_get_current_allocated_bytes() + (size_t(1) << 30);
+    __sanitizer_install_malloc_and_free_hooks(EndPastTheLimit, NoFreeHook);
+#else
     long pages = 0;
     if (FILE *f = fopen("/proc/self/statm", "r")) {
         if (fscanf(f, "%ld", &pages) != 1)
@@ -128,6 +157,7 @@ void LimitGrowth()
     const rlim_t now = rlim_t(pages) * rlim_t(sysconf(_SC_PAGESIZE));
     const rlimit as{now + (rlim_t(1) << 30), now + (rlim_t(1) << 30)};
     setrlimit(RLIMIT_AS, &as);
+#endif
 }
 
 // freexl writes past its own stack buffers on some damaged files, so it reads in a child process:

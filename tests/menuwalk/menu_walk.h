@@ -214,12 +214,14 @@ private:
 
     static int Receivers(QAction *A)
     {
+        // QObject::receivers is protected: reached through a member pointer, never by casting the
+        // action to a type it is not.
         struct TPeek : QAction
         {
             using QObject::receivers;
         };
-        auto *p = static_cast<TPeek *>(A);
-        return p->receivers(SIGNAL(triggered(bool))) + p->receivers(SIGNAL(toggled(bool)));
+        int (QObject::*receivers)(const char *) const = &TPeek::receivers;
+        return (A->*receivers)(SIGNAL(triggered(bool))) + (A->*receivers)(SIGNAL(toggled(bool)));
     }
 
     // Whether anything stands behind the item.

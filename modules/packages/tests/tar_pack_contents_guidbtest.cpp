@@ -30,6 +30,8 @@
 #include <QTimer>
 #include <QTreeWidget>
 
+#include <vector>
+
 namespace {
 
 QDate Day(int Y, int M, int DayOfMonth);
@@ -240,7 +242,11 @@ TEST_F(TarPackContents, TheGroupChangeSkipsSlotsThatDoNotFitAndCountsThem)
                     "from tariff_package_details where tariff_package_id = 7303"),
                   c.stored);
         EXPECT_EQ(q(versions) != before, c.written) << "only slots whose values change are written";
-        EXPECT_EQ(rebilled, c.written ? QList<qint64>{7303} : QList<qint64>{}) << "the re-billing only after a change";
+        // Compared as vectors: Qt 6.4's QList == hands memcmp a null pointer for an empty list that
+        // never held data against a cleared one (undefined; the sanitizer build stops on it).
+        EXPECT_EQ(std::vector<qint64>(rebilled.begin(), rebilled.end()),
+                  c.written ? std::vector<qint64>{7303} : std::vector<qint64>{})
+            << "the re-billing only after a change";
     }
     TPlanRoutines::StartAutoRebill() = {};
     fill = [](QDialog *D) {

@@ -162,6 +162,12 @@ TEST_F(WebLoginsUi, TheServiceNamesOpenOnlyWithTheParameterAndOnce)
     EXPECT_EQ(users->FramerCaption(), QStringLiteral("Список служебных имён"));
     // A second use brings the same window forward.
     EXPECT_EQ(ShowZntrsServiceNames(nullptr), form);
+    // Closed and shown anew long after the call that made it: the window loads the same contract.
+    form->hide();
+    users->FID = 0;
+    form->show();
+    QApplication::processEvents();
+    EXPECT_EQ(users->FID, 97301);
     delete form;
 }
 
