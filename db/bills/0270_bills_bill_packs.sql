@@ -52,15 +52,6 @@ as $$
    limit 1
 $$;
 
-create sequence if not exists bill_file_types_seq;
-create table if not exists bill_file_types (
-  bill_file_type_id bigint primary key default nextval('bill_file_types_seq'),
-  code              varchar(16) not null unique,
-  ext               varchar(16) not null check (ext ~ '^[A-Za-z0-9]+$'),
-  description       varchar(256)
-);
-comment on table bill_file_types is 'Тип файла для документов: each type makes one file per exported document';
-
 create sequence if not exists bill_files_seq;
 create table if not exists bill_files (
   bill_file_id      bigint primary key default nextval('bill_files_seq'),

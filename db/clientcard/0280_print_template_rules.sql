@@ -1,25 +1,8 @@
 -- Default print templates: the rules by which the database picks the template that prints a
 -- payment document (client_docs) or a listing (client_doc_lists) for the whole system, a client
 -- group, a client, a contract or a service group, with the references the rules point at.
--- The report store and the text templates belong to the print centre; here they have only the
--- columns the rules and their editors read, so that the print centre may extend them.
-
-create sequence if not exists reports_seq;
-create table if not exists reports (
-  report_id       bigint primary key default nextval('reports_seq'),
-  name            varchar(256) not null,
-  report_group_id bigint,
-  remark          varchar(1000)
-);
-
--- rep_app_sec, defined with db/reports/0010_reports.sql, refers to reports.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.rep_app_sec'::regclass and conname = 'rep_app_sec_report_id_fkey') then
-    alter table brovix.rep_app_sec add constraint rep_app_sec_report_id_fkey foreign key (report_id) references reports on delete cascade;
-  end if;
-end
-$$;
+-- The text templates belong to the print centre; here they have only the columns the rules and
+-- their editors read, so that the print centre may extend them. The report store is the reports'.
 
 create sequence if not exists doc_templates_seq;
 create table if not exists doc_templates (

@@ -1,17 +1,7 @@
--- The equipment behind the usage-record sources: protocols, the hardware scripts of a protocol
--- and resource type (the catalogue of commands the programs may run on the database host), and
--- the additional parameters of a source that the scripts' placeholders read.
-
-create table if not exists protocols (
-  protocol      char(1) primary key,
-  name          varchar(256) not null,
-  service_class char(1) references service_classes,
-  wire_types    varchar(64),
-  -- How a protocol's file is read: fields split by a delimiter, or at fixed positions.
-  file_format char(1) not null default 'D' check (file_format in ('D', 'F')),
-  delimiter   varchar(4) not null default ';',
-  skip_lines  integer not null default 0 check (skip_lines >= 0)
-);
+-- The equipment behind the usage-record sources: the protocol of a source (the protocols are
+-- the tariffs'), the hardware scripts of a protocol and resource type (the catalogue of commands
+-- the programs may run on the database host), and the additional parameters of a source that
+-- the scripts' placeholders read.
 
 alter table sources add column if not exists source   varchar(64),
   add column if not exists protocol char(1) references protocols;

@@ -9,6 +9,16 @@ insert into app_sec_objects (application_id, obj_name, obj_code, verbs, area)
 select null, 'Типы файлов документов', 'bill_file_types', 'CBED', 'Документы'
  where not exists (select 1 from app_sec_objects o where o.application_id is null and o.obj_code = 'bill_file_types');
 
+-- The file types of the documents' stored files (bill_files, the bills', refer to them).
+create sequence if not exists bill_file_types_seq;
+create table if not exists bill_file_types (
+  bill_file_type_id bigint primary key default nextval('bill_file_types_seq'),
+  code              varchar(16) not null unique,
+  ext               varchar(16) not null check (ext ~ '^[A-Za-z0-9]+$'),
+  description       varchar(256)
+);
+comment on table bill_file_types is 'Тип файла для документов: each type makes one file per exported document';
+
 -- A file type, new (a_id null) or changed; its id.
 create or replace function bvx_doc_refs.save_bill_file_type(a_id bigint, a_code varchar, a_ext varchar,
                                                             a_description varchar)
@@ -54,10 +64,12 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   perform bvx_rights.check('bill_file_types', 'D');
-  if exists (select 1 from brovix.bill_files f where f.bill_file_type_id = a_id) then
+  begin
+    delete from brovix.bill_file_types where bill_file_type_id = a_id;
+  exception when foreign_key_violation then
+    -- The stored files (the bills') keep their type.
     perform brovix.raise_application_error(-20404, 'Есть файлы документов этого типа: удалить нельзя');
-  end if;
-  delete from brovix.bill_file_types where bill_file_type_id = a_id;
+  end;
   if not found then
     perform brovix.raise_application_error(-20403, format('Тип файла %s не найден', a_id));
   end if;

@@ -1,3 +1,23 @@
+-- The report store: the templates of reports and documents with their bytes, folders and links to
+-- the context codes of the applications, written only through bvx_reports after its right.
+
+create sequence if not exists reports_seq;
+create table if not exists reports (
+  report_id       bigint primary key default nextval('reports_seq'),
+  name            varchar(256) not null,
+  report_group_id bigint,
+  remark          varchar(1000)
+);
+
+-- rep_app_sec (0010_reports.sql) refers to reports.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.rep_app_sec'::regclass and conname = 'rep_app_sec_report_id_fkey') then
+    alter table brovix.rep_app_sec add constraint rep_app_sec_report_id_fkey foreign key (report_id) references reports on delete cascade;
+  end if;
+end
+$$;
+
 alter table reports
   add column if not exists application_id  bigint references applications on delete cascade,
   add column if not exists modified_dt     timestamp(0),
@@ -60,8 +80,9 @@ begin
 end
 $$;
 
--- Name, remark, folder, state and company of a template. A set of requisites must belong to
--- the chosen company; a user bound to one set of requisites keeps the template's company.
+-- Name, remark, folder, state and company of a template. A user bound to one set of requisites
+-- keeps the template's company (that the requisites belong to the company is the client card's
+-- check on the row).
 drop procedure if exists bvx_reports.update_report(bigint, bigint, varchar, varchar, char);
 create or replace procedure bvx_reports.update_report(a_report_id bigint, a_group_id bigint, a_name varchar,
                                                       a_remark varchar, a_state_ch char,
@@ -88,11 +109,6 @@ begin
   if v_bound is not null and (a_company_id is distinct from v_company
                               or a_company_info_id is distinct from v_company_info) then
     perform raise_application_error(-20489, 'Компанию шаблона может изменить только пользователь, не привязанный к реквизитам компании');
-  end if;
-  if a_company_info_id is not null and a_company_id is not null
-     and exists (select 1 from company_info i where i.company_info_id = a_company_info_id
-                  and i.company_id is not null and i.company_id <> a_company_id) then
-    perform raise_application_error(-20489, 'Реквизиты относятся к другой компании');
   end if;
   update reports set report_group_id = a_group_id, name = trim(a_name), remark = nullif(trim(a_remark), ''),
                      state_ch = coalesce(a_state_ch, state_ch),
