@@ -989,22 +989,26 @@ declare
   v_n bigint;
 begin
   call bvx_billing.prepare_rate_recs();
-  -- Straight into the session's records: the work rows are written once, priced.
+  -- Straight into the session's records: the work rows are written once, priced. Planned for
+  -- each batch's own buckets and limit: a plan kept for the session walked the whole table in
+  -- the order of the ids for the few buckets of a small batch, where the buckets' index finds them.
+  execute $q$
   with taken as (
     delete from brovix.staged_calls s
      where s.staged_id in (select x.staged_id from brovix.staged_calls x
-                            where (a_class is null or x.service_class = a_class)
-                              and (a_buckets is null or (hashtext(x.wire::text) & 63) = any (a_buckets))
-                              and (a_src is null or x.source_id = any (a_src))
-                              and (a_file_ids is null or x.file_id = any (a_file_ids))
-                            order by x.staged_id limit a_limit
+                            where ($1 is null or x.service_class = $1)
+                              and ($2 is null or (hashtext(x.wire::text) & 63) = any ($2))
+                              and ($3 is null or x.source_id = any ($3))
+                              and ($4 is null or x.file_id = any ($4))
+                            order by x.staged_id limit $5
                               for update skip locked)
     returning s.*)
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
                                          value, call_type, ext_in, ext_out, hwa, flags, duration)
   select t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
          t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
-    from taken t;
+    from taken t$q$
+  using a_class, a_buckets, a_src, a_file_ids, a_limit;
   get diagnostics v_n = row_count;
   if v_n > 0 then
     call bvx_billing.price_recs(v_batch);

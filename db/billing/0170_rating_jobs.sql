@@ -73,17 +73,20 @@ declare
 begin
   call bvx_billing.prepare_rate_recs();
   -- Taken and copied in one pass: the locked rows go straight into the session's records.
+  -- Planned for each batch's own buckets and limit (as the staged records are taken).
+  execute $q$
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
                                          value, call_type, ext_in, ext_out, hwa, flags, duration)
   select u.unknown_id, u.file_id, u.line_no, u.source_id, u.service_class, u.wire, u.phone, u.call_dt, u.value,
          u.call_type, u.ext_in, u.ext_out, u.hwa, u.flags, u.duration
     from brovix.unknown_calls u
-   where u.is_marked = 1 and u.service_class = a_class
-     and (a_buckets is null or (hashtext(u.wire::text) & 63) = any (a_buckets))
-     and (a_file_ids is null or u.file_id = any (a_file_ids))
-     and (a_src is null or u.source_id = any (a_src))
-   limit a_limit
-     for update skip locked;
+   where u.is_marked = 1 and u.service_class = $1
+     and ($2 is null or (hashtext(u.wire::text) & 63) = any ($2))
+     and ($3 is null or u.file_id = any ($3))
+     and ($4 is null or u.source_id = any ($4))
+   limit $5
+     for update skip locked$q$
+  using a_class, a_buckets, a_file_ids, a_src, a_limit;
   get diagnostics v_n = row_count;
   if v_n = 0 then
     return 0;
@@ -187,11 +190,13 @@ declare
   q bigint[];
   v_set_checked boolean;
 begin
+  -- Planned for each batch's own buckets and limit (as the staged records are taken).
+  execute $q$
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
                                         tariff_table_id, zone_id, phone_code_id, rated_value, cost, full_cost,
                                         ext_in, ext_out, hwa, flags, duration)
-  select v_old, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
+  select $1, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
          c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
          c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost), c.ext_in, c.ext_out, c.hwa, c.flags,
          c.duration
@@ -200,17 +205,18 @@ begin
    -- not read whole for a few calls. The condition is asked again of the locked row.
    where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m
                                      where m.need_rebill = 1
-                                       and (a_buckets is null or (hashtext(m.wire::text) & 63) = any (a_buckets))
+                                       and ($2 is null or (hashtext(m.wire::text) & 63) = any ($2))
                                     union
                                     select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
-     and c.service_class = a_class and c.source_id is not null
-     and (a_buckets is null or (hashtext(c.wire::text) & 63) = any (a_buckets))
-     and (a_file_ids is null or c.file_id = any (a_file_ids))
-     and (a_src is null or c.source_id = any (a_src))
+     and c.service_class = $3 and c.source_id is not null
+     and ($2 is null or (hashtext(c.wire::text) & 63) = any ($2))
+     and ($4 is null or c.file_id = any ($4))
+     and ($5 is null or c.source_id = any ($5))
      and (c.need_rebill = 1
           or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
-   limit a_limit
-     for update of c skip locked;
+   limit $6
+     for update of c skip locked$q$
+  using v_old, a_buckets, a_class, a_file_ids, a_src, a_limit;
   get diagnostics v_n = row_count;
   if v_n = 0 then
     return 0;

@@ -588,6 +588,29 @@ begin
        where p.par_tariff_plan_id is not null
     ) cycle plan_id set is_cycle using path
     select c.start_id, c.plan_id, c.depth from c where not c.is_cycle),
+  -- The records with their zone: the longest code that is a plain one (the rows are read by it).
+  rz as materialized (
+        select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
+               s.service_id, coalesce(sp.zone_group_id, -1) as zone_group_id,
+               -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
+               (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
+               date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
+               -- What the plan or the record itself lacks, before any code or row is looked at.
+               case when sp.tariff_plan_id is null then 'Тарифный план не найден'
+                    when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
+                         or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
+                    when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason,
+               case %1$s end as z_simple, case %2$s end as zone_id, case %3$s end as phone_code_id
+          from pg_temp.tariff_rate_recs s
+          left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
+          left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
+          %5$s),
+  -- The start plans, months and zones the batch's records meet; a record whose longest code is
+  -- not a plain one may meet any zone of its plan and month. Only their rows are cut into slices:
+  -- a small batch does not cut those of every zone of its plans.
+  rzk as (
+    select distinct z.tariff_plan_id as start_id, z.call_month as month, case when z.z_simple then z.zone_id end as zone_id
+      from rz z where z.z_simple is not null),
   -- The rows of each start plan's chain by zone and month of the batch, with the part of the
   -- month in which they and their plan are in force.
   kr as materialized (
@@ -607,7 +630,9 @@ begin
      cross join unnest(%11$L::timestamp[]) m(month)
      where p.is_active = 1 and tt.is_active = 1 and not isempty(tt.tt_period)
        and greatest(lower(tt.tt_period), p.begin_dt, m.month)
-           < least(upper(tt.tt_period), p.end_dt, m.month + interval '1 month')),
+           < least(upper(tt.tt_period), p.end_dt, m.month + interval '1 month')
+       and ((c.start_id, m.month, tt.zone_id) in (select k.start_id, k.month, k.zone_id from rzk k where k.zone_id is not null)
+            or (c.start_id, m.month) in (select k.start_id, k.month from rzk k where k.zone_id is null))),
   -- Slices of a start plan's zone and month in which the same rows are in force.
   sb as (
     select x.start_id, x.zone_id, x.month, x.month as t from kr x
@@ -658,23 +683,7 @@ begin
     select z.*,
            coalesce(not z.z_simple or sl.complex or z.special_group = any(sl.day_groups), false) as slow,
            sl.winners[width_bucket(z.week_minute, sl.bounds)] as fast_id
-      from (
-        select s.rec_id, s.tariff_plan_id, s.phone, s.call_dt, s.value, s.stat_value, s.service_group_id,
-               s.service_id, coalesce(sp.zone_group_id, -1) as zone_group_id,
-               -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
-               (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
-               date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
-               -- What the plan or the record itself lacks, before any code or row is looked at.
-               case when sp.tariff_plan_id is null then 'Тарифный план не найден'
-                    when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
-                         or (sp.end_dt is not null and sp.end_dt <= s.call_dt) then 'Тарифный план не действует'
-                    when s.phone is null or s.call_dt is null then 'Не указаны номер или время' end as pre_reason,
-               case %1$s end as z_simple, case %2$s end as zone_id, case %3$s end as phone_code_id
-          from pg_temp.tariff_rate_recs s
-          left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
-          left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
-          %5$s
-            offset 0) z
+      from rz z
       left join slc sl on sl.start_id = z.tariff_plan_id and sl.zone_id = case when z.z_simple then z.zone_id end
                       and sl.month = z.call_month and sl.t <= z.call_dt and sl.t_hi > z.call_dt),
   -- The zone of a number whose longest code is not a plain one: the longest code of the plan's

@@ -290,6 +290,31 @@ TEST_F(TariffRating, StagedBatchOfEveryPlanNumberAndTimeMatchesRatingOneByOne)
     EXPECT_EQ(scalar(db.get(), "select string_agg(distinct unknown_reason, '; ' order by unknown_reason) from slice_got"),
               "Направление не найдено в схеме зон плана; Не указано значение; Не указаны номер или время; "
               "Нет строки тарифа; Нет тарифа; Тарифный план не действует; Тарифный план не найден");
+    // Each number's records in a batch of their own, which meets only that number's zones (a dated
+    // or a service group's link among them): priced as in the whole batch.
+    exec(db.get(), R"(
+      create temp table slice_alone on commit drop as select * from slice_got where false;
+      do $$
+      declare
+        n record;
+      begin
+        for n in select distinct r.phone from slice_recs r loop
+          call bvx_tariff.prepare_rate_recs();
+          insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+          select rec_id, plan, phone, at, value, stat, sg from slice_recs where phone is not distinct from n.phone;
+          insert into slice_alone select * from bvx_tariff.rate_recs();
+        end loop;
+        -- The whole batch again for the formulas below.
+        call bvx_tariff.prepare_rate_recs();
+        insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id)
+        select rec_id, plan, phone, at, value, stat, sg from slice_recs;
+      end $$)");
+    EXPECT_EQ(scalar(db.get(), R"(
+      select coalesce(string_agg(format('%s: %s / %s', coalesce(a.rec_id, g.rec_id), a, g), '; '
+                                 order by coalesce(a.rec_id, g.rec_id)), '')
+        from slice_alone a full join slice_got g on g.rec_id = a.rec_id
+       where a is distinct from g)"),
+              "");
 
     // The same with formulas in both methods' segments (one dividing by zero at 150): each value
     // evaluated once for the batch gives what the rating of one record gives.
