@@ -1,6 +1,6 @@
 -- The tariff plan group page of the HTML client card: the group's zone scheme and, for a group
 -- of switchable plans, its statistics type and collection period; the rate tables of the plans
--- with their zones, destination codes, day groups and calculation methods; and the procedure
+-- over the zones and destination codes, with day groups and calculation methods; and the procedure
 -- that lists the rates of one group at a date into a temporary table for the page's select.
 -- Other areas keep the full editors of these tables: every object is made only when missing.
 
