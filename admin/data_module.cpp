@@ -2,6 +2,8 @@
 
 #include "ui/image_module.h"
 
+#include "billing/auto_rebill.h"
+
 #include "containers/data_container.h"
 #include "containers/container_database.h"
 
@@ -21,5 +23,7 @@ void TDM::CreateDataModules()
 {
     // Only the image module: bxAdmin has no reports.
     RegisterImageModule();
+    // The zones manager, reached from the imports, starts the re-billing after its changes.
+    PlugZoneRebill();
     DI = CreateRegistered(QStringLiteral("TDI"));
 }

@@ -11,7 +11,7 @@
 #include "prepaid/pin_card_gen.h"
 #include "reports/report_module.h"
 #include "clientcard/data/closed_resources.h"
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
 #include "zones/zone_schemes_dlg.h"
 
 #include "base/phisical_fields.h"
@@ -36,6 +36,7 @@ TDM *BillingDM() { return TheDM.data(); }
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
 {
     TheDM = this;
+    PlugZoneRebill();
     // The closed-resources check of the resource windows reaches the re-rating start through this.
     ClosedResourcesRebill() = [dm = QPointer<TDM>(this)](QObject *AOwner, TClosedRebillEntity AEntity,
                                                          TClosedRebillObject AObject, bool AAsk,

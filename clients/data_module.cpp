@@ -8,7 +8,7 @@
 
 #include "client_export_filter.h"
 #include "wizard/data/client_wizard_routines.h"
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
 #include "cont_def.h"
 
 #include "base/db_metainfo.h"
@@ -44,6 +44,7 @@ TDM *ClientsDM() { return qobject_cast<TDM *>(DM.data()); }
 TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
 {
     PlugClosedResourcesCheck();
+    PlugZoneRebill();
     // The editors' re-billing start: the check, the start dialog and the monitor of its job.
     StartAutoRebill = [](QObject *AOwner, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj AObj, bool AAsk,
                          TDateTime ABeginDate, const QString &AMessage) {

@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "billing/auto_rebill.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
 #include "docoutput/bill_imports_screens.h"
@@ -16,7 +17,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
+{
+    // The zones manager starts the re-billing after its changes.
+    PlugZoneRebill();
+}
 
 QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brovix3\\Bill"); }
 

@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "billing/auto_rebill.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
 
@@ -10,7 +11,11 @@
 #include "ui/class_registry.h"
 #include "zones/zone_schemes_dlg.h"
 
-TDM::TDM(QObject *Parent) : TbvxDataModule(Parent) {}
+TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
+{
+    // The zones manager starts the re-billing after its changes.
+    PlugZoneRebill();
+}
 
 QString TDM::GetRegistryKey() { return QStringLiteral("\\Software\\Korvald\\Brovix3\\Trafora"); }
 

@@ -21,7 +21,7 @@
 #include "shell/container_viewer.h"
 #include "shell/splash_form.h"
 #include "ui/application.h"
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
 #include "zones/zpc_man.h"
 
 #include "containers/container_database.h"

@@ -324,7 +324,7 @@ begin
   if ids is null then
     return;
   end if;
-  plans := bvx_zpc.plans_using(ids, null);
+  plans := brovix.zone_plans_using(ids, null);
   if plans is not null then
     perform raise_application_error(-20461,
       format('Зона используется в тарифных планах: %s. Закройте зону датой окончания действия.', plans));
@@ -425,7 +425,7 @@ begin
   if ids is null then
     return;
   end if;
-  plans := bvx_zpc.plans_using(null, ids);
+  plans := brovix.zone_plans_using(null, ids);
   if plans is not null then
     perform raise_application_error(-20464,
       format('Код направления используется в тарифных планах: %s', plans));

@@ -1,6 +1,6 @@
 -- The tariff plan group page of the HTML client card: the group's zone scheme and, for a group
 -- of switchable plans, its statistics type and collection period; the rate tables of the plans
--- with their zones, destination codes, day groups and calculation methods; and the procedure
+-- over the zones and destination codes, with day groups and calculation methods; and the procedure
 -- that lists the rates of one group at a date into a temporary table for the page's select.
 -- Other areas keep the full editors of these tables: every object is made only when missing.
 
@@ -30,36 +30,6 @@ alter table tariff_plans
   add column if not exists begin_dt           timestamp(0),
   add column if not exists end_dt             timestamp(0),
   add column if not exists discount_method_id bigint references discount_methods;
-
-create table if not exists zones (
-  zone_id       bigint primary key,
-  zone_group_id bigint references zone_groups,
-  zone_name     varchar(256) not null
-);
-
--- zones_phone_codes, defined with db/zones/0050_zones.sql, refers to zones.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zones_phone_codes'::regclass and conname = 'zones_phone_codes_zone_id_fkey') then
-    alter table brovix.zones_phone_codes add constraint zones_phone_codes_zone_id_fkey foreign key (zone_id) references zones;
-  end if;
-end
-$$;
-
-create table if not exists phone_codes (
-  phone_code_id   bigint primary key,
-  full_phone_code varchar(64) not null,
-  phone_code_name varchar(256)
-);
-
--- zones_phone_codes, defined with db/zones/0050_zones.sql, refers to phone_codes.
-do $$
-begin
-  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zones_phone_codes'::regclass and conname = 'zones_phone_codes_phone_code_id_fkey') then
-    alter table brovix.zones_phone_codes add constraint zones_phone_codes_phone_code_id_fkey foreign key (phone_code_id) references phone_codes;
-  end if;
-end
-$$;
 
 create table if not exists day_groups (
   day_group_id bigint primary key,

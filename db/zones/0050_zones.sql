@@ -21,6 +21,19 @@ create table if not exists phone_code_types (
   name         varchar(256) not null
 );
 
+-- Tariff zones of a scheme and destination codes (the modules above add their columns).
+create table if not exists zones (
+  zone_id       bigint primary key,
+  zone_group_id bigint references zone_groups,
+  zone_name     varchar(256) not null
+);
+
+create table if not exists phone_codes (
+  phone_code_id   bigint primary key,
+  full_phone_code varchar(64) not null,
+  phone_code_name varchar(256)
+);
+
 -- A code linked to a zone for a period of whole days (null ends are open), unbound
 -- (service_group_id 0) or for one service group. zone_group_id is the zone's scheme, kept here
 -- so that the constraint can refuse one code in two zones of a scheme at the same time.
@@ -37,6 +50,17 @@ create table if not exists zones_phone_codes (
     zone_group_id with =, phone_code_id with =, service_group_id with =,
     tsrange(begin_dt, end_dt, '[]') with &&)
 );
+-- The links' references, added apart: a database of older files has links made before them.
+do $$
+begin
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zones_phone_codes'::regclass and conname = 'zones_phone_codes_zone_id_fkey') then
+    alter table brovix.zones_phone_codes add constraint zones_phone_codes_zone_id_fkey foreign key (zone_id) references zones;
+  end if;
+  if not exists (select 1 from pg_catalog.pg_constraint where conrelid = 'brovix.zones_phone_codes'::regclass and conname = 'zones_phone_codes_phone_code_id_fkey') then
+    alter table brovix.zones_phone_codes add constraint zones_phone_codes_phone_code_id_fkey foreign key (phone_code_id) references phone_codes;
+  end if;
+end
+$$;
 create index if not exists zones_phone_codes_zone_ix on zones_phone_codes (zone_id);
 create index if not exists zones_phone_codes_pc_ix on zones_phone_codes (phone_code_id);
 drop trigger if exists zones_phone_codes_scheme_t on zones_phone_codes;

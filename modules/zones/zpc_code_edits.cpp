@@ -2,7 +2,7 @@
 // settled with the re-billing start.
 #include "zones/zpc_man.h"
 
-#include "zones/auto_rebill.h"
+#include "zones/zone_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 #include "zones/zpc_dialogs.h"
@@ -156,7 +156,7 @@ static bool SettleCodes(TbuDBConnection *DB, QWidget *Owner, const std::function
             DB->Rollback();
             return false;
         }
-        const TRebillResult r = StartAutoRebill(DB, Owner, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(),
+        const TRebillResult r = StartZoneRebill(DB, Owner, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(),
                                                 AMessage, AExec);
         if (r == TRebillResult::Cancel || r == TRebillResult::Error) {
             DB->Rollback();

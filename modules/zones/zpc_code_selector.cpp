@@ -1,7 +1,7 @@
 // The destination-code selector of the zones manager: its filters, search, marks and choice.
 #include "zones/zpc_man.h"
 
-#include "zones/auto_rebill.h"
+#include "zones/zone_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 #include "zones/zpc_dialogs.h"

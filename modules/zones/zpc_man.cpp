@@ -1,7 +1,7 @@
 // The zones and destination codes manager and its dialogs (see the header).
 #include "zones/zpc_man.h"
 
-#include "zones/auto_rebill.h"
+#include "zones/zone_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 #include "zones/zpc_dialogs.h"
@@ -725,7 +725,7 @@ bool TfrmZPCMan::Settle(const std::function<qint64()> &Change, const QString &Do
     TRebillResult result = TRebillResult::NoData;
     try {
         marked = Change();
-        result = StartAutoRebill(db, this, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(), Message,
+        result = StartZoneRebill(db, this, TRebillEntity::PhoneCode, 0, TRebillObj::Traffic, true, QDate(), Message,
                                  [this](QDialog *D) { return Exec(D); });
     } catch (...) {
         db->Rollback();

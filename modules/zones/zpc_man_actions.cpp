@@ -2,7 +2,7 @@
 // removed, codes added, edited and deleted, and the calls that open the manager (see zpc_man.h).
 #include "zones/zpc_man.h"
 
-#include "zones/auto_rebill.h"
+#include "zones/zone_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 #include "zones/zone_schemes_dlg.h"

@@ -2,7 +2,7 @@
 // the move of a code to another zone.
 #include "zones/zpc_man.h"
 
-#include "zones/auto_rebill.h"
+#include "zones/zone_rebill.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"
 #include "zones/zpc_dialogs.h"

@@ -19,7 +19,7 @@
 #include "session/global_params.h"
 #include "session/permissions.h"
 #include "ui/job_start.h"
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
 #include "session/session.h"
 #include "statistics/data/search_templates.h"
 #include "treegrid/virtual_string_tree.h"

@@ -2,7 +2,7 @@
 // deletion of zones with their sub-zones (refused while tariff tables use them), and the way from
 // a link to the linked row in the other mode's manager, over the demo scheme; the zone schemes'
 // list.
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
 #include "zones/zpc_dialogs.h"
 #include "zones/zpc_man.h"
 #include "zones/zone_schemes_dlg.h"

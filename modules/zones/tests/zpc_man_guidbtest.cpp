@@ -2,7 +2,8 @@
 // with the codes of the chosen zone, the codes found by a search text with their parents and
 // children and the zones they are linked to, the code selector, and the dialogs that refuse a
 // move without a target zone and a period that ends before it starts. Shots of the three windows.
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
+#include "zones/zone_rebill.h"
 #include "zones/zone_cards.h"
 #include "zones/zpc_man.h"
 #include "zones/data/zone_routines.h"
@@ -366,6 +367,59 @@ TEST_F(ZPCManGui, AChildCodeGoesUnderTheCurrentOneAndANewCodeAtTheRoot)
     EXPECT_EQ(w->tvMaster->currentItem()->text(0), u"8889"_qs);
     EXPECT_EQ(bvxtest::scalar(c.get(), "select coalesce(par_phone_code_id, 0) from phone_codes where full_phone_code = '8889'"), "0");
     bvxtest::exec(c.get(), "delete from phone_codes where full_phone_code = '8889'");
+    bvxtest::exec(c.get(), "update billing_calls set need_rebill = 0");
+}
+
+// The re-billing start is the program's: a start that cancels takes the change back; a program
+// without one keeps the change and asks nothing.
+TEST_F(ZPCManGui, TheProgramsRebillStartSettlesTheChangeAndWithoutOneTheChangeStands)
+{
+    const TZoneRebillStart saved = ZoneRebillStart();
+    struct Restore
+    {
+        TZoneRebillStart s;
+        ~Restore() { ZoneRebillStart() = s; }
+    } restore{saved};
+    ASSERT_TRUE(saved) << "the program plugs billing's start in";
+    auto c = bvxtest::connectTestDb();
+    TfrmZPCMan *w = ShowZPCMan(nullptr, mmPhoneCodes);
+    w->edSearch->setText(u"7495\\"_qs);
+    w->RefreshMaster();
+    QStringList answers;
+    w->OnText = [&](const QString &, QString &Text) {
+        Text = answers.takeFirst();
+        return true;
+    };
+    w->OnError = [](const QString &M) { ADD_FAILURE() << M.toStdString(); };
+    w->OnDialog = [](QDialog *) {
+        ADD_FAILURE() << "no dialog of the manager's own";
+        return false;
+    };
+    QList<std::pair<TRebillEntity, TRebillObj>> starts;
+    ZoneRebillStart() = [&](TbuDBConnection *DB, QWidget *, TRebillEntity E, qint64, TRebillObj O, bool AAsk,
+                            const QDate &, const QString &, const std::function<bool(QDialog *)> &) {
+        EXPECT_TRUE(DB->InTransaction()) << "the start runs in the change's transaction";
+        EXPECT_TRUE(AAsk);
+        starts.append({E, O});
+        return TRebillResult::Cancel;
+    };
+    ASSERT_TRUE(w->GoToId(4502));
+    answers = QStringList{u"2"_qs, u"Москва-2"_qs};
+    w->AddChildCode();
+    ASSERT_EQ(starts.size(), 1);
+    EXPECT_EQ(starts[0].first, TRebillEntity::PhoneCode);
+    EXPECT_EQ(starts[0].second, TRebillObj::Traffic);
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from phone_codes where full_phone_code = '74952'"), "0");
+
+    ZoneRebillStart() = nullptr;
+    ASSERT_TRUE(w->GoToId(4502));
+    answers = QStringList{u"2"_qs, u"Москва-2"_qs};
+    w->AddChildCode();
+    EXPECT_FALSE(CurrentDBConnection()->InTransaction());
+    EXPECT_EQ(bvxtest::scalar(c.get(), "select count(*) from phone_codes where full_phone_code = '74952'"), "1");
+    EXPECT_FALSE(w->lblStatus->text().contains(u"Помечено"_qs)) << w->lblStatus->text().toStdString();
+    bvxtest::exec(c.get(), "delete from phone_codes where full_phone_code = '74952'");
     bvxtest::exec(c.get(), "update billing_calls set need_rebill = 0");
 }
 

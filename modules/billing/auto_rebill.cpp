@@ -1,5 +1,7 @@
 // The re-billing start dialog and the job monitor (see the header).
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
+
+#include "zones/zone_rebill.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
@@ -428,3 +430,5 @@ TframeAutoRebillStat *ShowAutoRebillStat(TbuDBConnection *ADB, qint64 ATaskID, T
     w->show();
     return w;
 }
+
+void PlugZoneRebill() { ZoneRebillStart() = &StartAutoRebill; }

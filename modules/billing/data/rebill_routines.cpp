@@ -1,5 +1,5 @@
 // The database side of the re-billing start (see the header).
-#include "zones/data/rebill_routines.h"
+#include "billing/data/rebill_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

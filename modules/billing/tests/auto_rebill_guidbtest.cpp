@@ -2,7 +2,7 @@
 // opens the start dialog with what the move marked; its three choices and Cancel settle the
 // move and its marks in one commit (or none). The monitor waits for its own task, follows it
 // and stops once. Shots of the start dialog and of the monitor.
-#include "zones/auto_rebill.h"
+#include "billing/auto_rebill.h"
 #include "zones/zpc_man_shared.h"
 #include "zones/data/zone_routines.h"
 #include "zones/zone_cards.h"

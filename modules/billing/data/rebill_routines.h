@@ -4,16 +4,14 @@
 // the marks the change made (kept, kept with the REBILL job scheduled to run after the commit,
 // or taken back) and the state of one run of a job for its monitor.
 
+#include "zones/data/rebill_kinds.h"
+
 #include <QDate>
 #include <QDateTime>
 #include <QList>
 #include <QString>
 
 class TbuDBConnection;
-
-// In the order of the suite's own kinds and objects of a re-billing start.
-enum class TRebillEntity { TariffPlan, TariffPlanGroup, TariffPack, Service, ServiceGroup, Wire, PhoneCode, Any };
-enum class TRebillObj { Traffic, Unknowns, RecountCharges, Any };
 
 // A row of what a change affects: per service, resource and code, the records and their days.
 struct TRebillRow

@@ -8,7 +8,7 @@
 // every result but Cancel and Error, and rolls back on those; nothing here commits the caller's
 // transaction (a caller with none gets the check and its marks settled as a unit of their own).
 
-#include "zones/data/rebill_routines.h"
+#include "billing/data/rebill_routines.h"
 
 #include <QDate>
 #include <QDialog>
@@ -25,8 +25,6 @@ class QTableWidget;
 class QTimer;
 class TbuDBConnection;
 
-// In the order of the suite's own results of a re-billing start.
-enum class TRebillResult { Ok, Cancel, NoData, Error, NoRebill };
 
 class TframeAutoRebillBegin : public QDialog
 {
@@ -102,3 +100,6 @@ TframeAutoRebillStat *ShowAutoRebillStat(TbuDBConnection *ADB, qint64 ATaskID, T
 TRebillResult StartAutoRebill(TbuDBConnection *ADB, QWidget *AOwner, TRebillEntity AEntity, qint64 AId,
                               TRebillObj AObj, bool AAsk, const QDate &ABegDt, const QString &AMess,
                               const std::function<bool(QDialog *)> &AExec = {});
+
+// Plugs StartAutoRebill into the zones manager's hook; the program calls it at its start.
+void PlugZoneRebill();

@@ -2,7 +2,7 @@
 // lists what the open transaction marked, "do not set" takes back only those marks, a start
 // schedules REBILL under a task reserved at once that the run then takes, and the monitor's
 // view of a task waits, runs and stops by that task. Nothing here commits by itself.
-#include "zones/data/rebill_routines.h"
+#include "billing/data/rebill_routines.h"
 #include "zones/data/zone_routines.h"
 
 #include "base/db_connection.h"

@@ -1,0 +1,9 @@
+#pragma once
+// The kinds of a re-billing start: what changed, which records it re-rates, and how the start
+// ended. The start itself belongs to billing; the zones manager reaches it by a hook.
+
+// In the order of the suite's own kinds and objects of a re-billing start.
+enum class TRebillEntity { TariffPlan, TariffPlanGroup, TariffPack, Service, ServiceGroup, Wire, PhoneCode, Any };
+enum class TRebillObj { Traffic, Unknowns, RecountCharges, Any };
+// In the order of the suite's own results of a re-billing start.
+enum class TRebillResult { Ok, Cancel, NoData, Error, NoRebill };
