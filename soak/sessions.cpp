@@ -367,11 +367,13 @@ int runSoak(const Config &cfg)
     // The jobs catch up, every client is billed, and the month must add up.
     std::cout << "bxsoak: the sessions stopped; the jobs catch up and every client is billed\n" << std::flush;
     runJob(su, s.stats, "RPERIODIC_WIRES");
-    // The re-rating job takes a batch a run, as its schedule does: run until none is left.
-    for (int n = 0; n < 50; ++n) {
+    // A re-rating run does a bounded share and schedules the rest, as the agent would run it:
+    // run until nothing is marked, queued or left in the plan changes' spans.
+    for (int n = 0; n < 200; ++n) {
         rerate(su, s.stats);
-        if (su.scalar("select count(*) from billing_calls where service_id between 8800001 and 8899999 "
-                      "and coalesce(need_rebill, 0) <> 0") == "0")
+        if (su.scalar("select (select count(*) from billing_calls where service_id between 8800001 and 8899999 "
+                      "and coalesce(need_rebill, 0) <> 0) + (select count(*) from jt_rebill_calls) "
+                      "+ (select count(*) from auto_rebill.spans)") == "0")
             break;
     }
     runJob(su, s.stats, "MONTH_CHARGES");
