@@ -236,15 +236,11 @@ void runJob(Connection &su, Stats &stats, const std::string &code)
         stats.record("job " + code + " ended failed", Outcome::Fault, 0, 0, st.at(0, 1));
 }
 
-// The re-rating of records whose service moved to another plan: marked, then the job rates them.
+// The re-rating of records whose service moved to another plan: the plan changes noted their
+// services' spans, and the job marks and rates their records. Nothing else marks them, so that
+// the end's check of every record priced by its service's plan holds only if the job did it.
 void rerate(Connection &su, Stats &stats)
 {
-    perform(su, stats, "records marked for re-rating",
-            "update billing_calls c set need_rebill = 1 from services s where s.service_id = c.service_id "
-            "and c.service_id between 8800001 and 8899999 and coalesce(c.need_rebill, 0) = 0 "
-            "and c.cost is distinct from round(c.value * (select t.qty_units from tariff_tables t "
-            "where t.tariff_plan_id = s.table_id and t.zone_id = c.zone_id) / 60, 2)",
-            {});
     runJob(su, stats, "REBILL");
 }
 
@@ -375,6 +371,8 @@ int runSoak(const Config &cfg)
                       "and coalesce(need_rebill, 0) <> 0) + (select count(*) from jt_rebill_calls) "
                       "+ (select count(*) from auto_rebill.spans)") == "0")
             break;
+        // The last changes' spans are taken once their grace is over.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     runJob(su, s.stats, "MONTH_CHARGES");
     billRun(su, s);

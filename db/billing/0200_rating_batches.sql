@@ -312,6 +312,10 @@ begin
   if a_done is null and v_marked > 0 then
     a_done := 0;
   end if;
+  -- Spans too recent to take yet: a later run takes them.
+  if a_done is null and exists (select 1 from auto_rebill.spans p where p.service_class = a_class) then
+    perform auto_rebill.schedule_job(a_jt_code);
+  end if;
 end
 $$;
 revoke execute on procedure bvx_billing.rebill_step(varchar, char, bigint, bigint, bigint) from public, brovix_staff;

@@ -76,7 +76,10 @@ revoke execute on function auto_rebill.note_services(jsonb) from public, brovix_
 -- noted, at most about a_limit calls looked at (all with null): a span cut short keeps the rest
 -- of its period for the next call. Only calls priced before the change was committed are its
 -- own: a pricing transaction that began after it saw the new prices (rated_dt is its start, to
--- the second, so a second more is taken). A call some session holds is queued instead of waited for
+-- the second, so a second more is taken). A span is taken bvx.rebill_span_grace seconds (10
+-- unless set) after its commit, not before: a rating that priced calls by the old prices before
+-- the commit has committed them by then, else the span would be gone before they were seen.
+-- The transaction's own spans are taken at once. A call some session holds is queued instead of waited for
 -- (as auto_rebill.mark_calls queues it); a span another session is expanding is skipped. Called
 -- by the re-rating run in its own transaction, so that what it marks is rated with the prices
 -- committed by then. Returns the calls marked or queued.
@@ -94,12 +97,16 @@ declare
   v_to timestamp;
   k bigint;
   q bigint;
+  v_own xid8 := pg_current_xact_id_if_assigned();
+  v_grace text := coalesce(current_setting('bvx.rebill_span_grace', true), '');
+  v_ripe timestamp := clock_timestamp()::timestamp
+                      - make_interval(secs => case when v_grace ~ '^\d{1,6}$' then v_grace::int else 10 end);
 begin
   -- Spans of one service and zone, noted by changes one after another, become one: its calls are
   -- looked at once, and by the latest commit among them (a call priced before any is marked).
   with l as materialized (
     select p.span_id, p.service_id, p.zone_id, p.lo, p.hi, p.xact, p.noted_dt from auto_rebill.spans p
-     where p.service_class = a_class
+     where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
        for update skip locked
   ), g as materialized (
     select l.service_id, l.zone_id, range_agg(tsrange(l.lo, l.hi)) as rs, max(l.xact::text::numeric) as xact,
@@ -115,7 +122,7 @@ begin
   select g.service_id, a_class, g.zone_id, lower(r), upper(r), g.xact::text::xid8, true, g.noted_dt
     from g cross join lateral unnest(g.rs) r;
   for s in select p.span_id, p.service_id, p.zone_id, p.lo, p.hi, p.noted_dt from auto_rebill.spans p
-            where p.service_class = a_class
+            where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
             order by p.span_id
               for update skip locked loop
     v_to := s.hi;

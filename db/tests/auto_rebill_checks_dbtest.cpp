@@ -438,6 +438,7 @@ TEST_F(AutoRebillChecks, ACommittedPriceChangeSchedulesItsOwnRerating)
     const std::string scheduled = "select count(*) from jt_status where jt_code = 'REBILL' and state = 'scheduled' "
                                   "and next_task_id is not null";
     exec(other.get(), "delete from jt_status where jt_code = 'REBILL'");
+    exec(other.get(), "set bvx.rebill_span_grace = 0");
     run("update tariff_tables set qty_units = 3.30 where tariff_table_id = 98112");
     run("call auto_rebill.unmark_cdrs()");
     run("update tariff_tables set qty_units = 3.00 where tariff_table_id = 98112");

@@ -99,8 +99,10 @@ struct RebillSpans : ::testing::Test {
         return q("select concat_ws('/', sum(call_qty), sum(cost_sum)) from billing_stat where service_id = 98201") + " = "
                + q("select concat_ws('/', count(*), sum(cost)) from billing_calls where service_id = 98201");
     }
+    // A run that takes the spans as soon as they are committed.
     std::string runJob(PGconn *c)
     {
+        exec(c, "set bvx.rebill_span_grace = 0");
         exec(c, "call bvx_jobs.run('REBILL', 0, null, true)");
         return scalar(c, "select state || ' ' || processed_rec from jt_status where jt_code = 'REBILL' and company_id = 0");
     }
@@ -160,6 +162,7 @@ TEST_F(RebillSpans, AChangeRacingTheRunIsRatedByThisRunOrTheNext)
         reset(false);
         exec(db.get(), kToPlanB);
         PGconnPtr job = connectTestDb();
+        exec(job.get(), "set bvx.rebill_span_grace = 0");
         exec(job.get(), "begin");
         if (pricedFirst) {
             EXPECT_EQ(scalar(job.get(), "select bvx_billing.rebill('T')"), "3");
@@ -177,6 +180,29 @@ TEST_F(RebillSpans, AChangeRacingTheRunIsRatedByThisRunOrTheNext)
         EXPECT_EQ(stat(), "3/10.80 = 3/10.80");
         EXPECT_EQ(runJob(db.get()), "done 0");
     }
+}
+
+// A rating that priced a call by plan A before the change was committed, and commits after it:
+// the span waits its grace, so that the run sees that call too.
+TEST_F(RebillSpans, ASpanWaitsForTheRatingsThatPricedBeforeItsChange)
+{
+    PGconnPtr rating = connectTestDb();
+    exec(rating.get(), "begin");
+    exec(rating.get(), "insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone, value, "
+                       "service_class, need_rebill) values (982004, '2026-12-07 10:00', 98201, 98201, '4950000201', "
+                       "'74951110004', 60, 'T', 1)");
+    EXPECT_EQ(scalar(rating.get(), "select bvx_billing.rebill('T')"), "1");
+    exec(db.get(), kToPlanB);
+    PGconnPtr job = connectTestDb();
+    exec(job.get(), "set bvx.rebill_span_grace = 3600");
+    exec(job.get(), "call bvx_jobs.run('REBILL', 0, null, true)");
+    EXPECT_EQ(q("select state || ' ' || processed_rec from jt_status where jt_code = 'REBILL'"), "scheduled 0")
+        << "too recent: left to a later run";
+    exec(rating.get(), "commit");
+    EXPECT_EQ(costs(), "2.00 1.00 1.50 1.00");
+    EXPECT_EQ(runJob(job.get()), "done 4");
+    EXPECT_EQ(costs(), "4.00 2.00 3.00 2.00");
+    EXPECT_EQ(stat(), "4/11.00 = 4/11.00");
 }
 
 // A catch-up of 253 calls with batches of 100 and a run's share of 150: the first run rates two
@@ -207,7 +233,7 @@ TEST_F(RebillSpans, ARunKilledInABatchLeavesTheRestToTheNextRun)
     reset(true);
     exec(db.get(), kToPlanB);
     PGconnPtr job = connectTestDb();
-    exec(job.get(), "set bvx.rebill_batch_size = 100; set bvx.rebill_run_seconds = 86400");
+    exec(job.get(), "set bvx.rebill_batch_size = 100; set bvx.rebill_run_seconds = 86400; set bvx.rebill_span_grace = 0");
     const std::string pid = scalar(job.get(), "select pg_backend_pid()");
     // December's statistics row held: the first batch (November) passes, the second waits on it.
     PGconnPtr holder = connectTestDb();
