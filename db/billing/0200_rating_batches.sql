@@ -262,7 +262,8 @@ revoke execute on function bvx_billing.rebill_batch() from public, brovix_staff;
 
 -- Whether a REBILL run has done its share: it has run longer than bvx.rebill_run_seconds (60
 -- unless set) or rated bvx.rebill_run_limit calls (no limit unless set). A catch-up is then
--- many short runs, not one that works for minutes.
+-- many short runs, not one that works for minutes. Asked in the run's own session only: a
+-- further session (bvx_jobs.run_worker) works until nothing is left.
 create or replace function bvx_billing.rebill_run_spent(a_jt_code varchar, a_company_id bigint)
 returns boolean
 language sql stable
@@ -273,7 +274,7 @@ as $$
     from brovix.jt_status s,
          coalesce(current_setting('bvx.rebill_run_seconds', true), '') t,
          coalesce(current_setting('bvx.rebill_run_limit', true), '') l
-   where s.jt_code = a_jt_code and s.company_id = a_company_id
+   where s.jt_code = a_jt_code and s.company_id = a_company_id and s.backend_pid = pg_backend_pid()
 $$;
 revoke execute on function bvx_billing.rebill_run_spent(varchar, bigint) from public, brovix_staff;
 
