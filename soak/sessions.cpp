@@ -365,7 +365,10 @@ int runSoak(const Config &cfg)
     runJob(su, s.stats, "RPERIODIC_WIRES");
     // A re-rating run does a bounded share and schedules the rest, as the agent would run it:
     // run until nothing is marked, queued or left in the plan changes' spans.
-    for (int n = 0; n < 200; ++n) {
+    // The agent may be running a batch of its own (a plan change's commit schedules the job):
+    // its calls are held until it commits, so the runs go on for as long as 20 minutes.
+    const auto rerateUntil = Clock::now() + std::chrono::minutes(20);
+    while (Clock::now() < rerateUntil) {
         rerate(su, s.stats);
         if (su.scalar("select (select count(*) from billing_calls where service_id between 8800001 and 8899999 "
                       "and coalesce(need_rebill, 0) <> 0) + (select count(*) from jt_rebill_calls) "
