@@ -136,6 +136,8 @@ begin
       -- None: the whole span; more calls in its first second than the batch holds: that second.
       v_to := case when v_to is null then s.hi when v_to = s.lo then s.lo + interval '1 second' else v_to end;
     end if;
+    -- Each part of the statement finds the calls by the service's index: a join with the
+    -- partitioned table by the calls' keys could read every partition whole, once a span.
     with part as materialized (
       select c.call_id, c.call_dt, c.need_rebill, c.rated_dt from brovix.billing_calls c
        where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
@@ -146,12 +148,15 @@ begin
          and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
     ), held as materialized (
       select c.call_id, c.call_dt from brovix.billing_calls c
-       where (c.call_id, c.call_dt) in (select k.call_id, k.call_dt from cand k) and c.need_rebill = 0
+       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
+         and (s.zone_id is null or c.zone_id = s.zone_id) and c.need_rebill = 0
+         and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
          for update of c skip locked
     ), marked as (
       update brovix.billing_calls c set need_rebill = 1
-        from held h
-       where c.call_id = h.call_id and c.call_dt = h.call_dt
+       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
+         and (c.call_id, c.call_dt) in (select h.call_id, h.call_dt from held h)
       returning 1
     ), queued as (
       insert into brovix.jt_rebill_calls (company_id, call_id, call_dt)
