@@ -308,7 +308,10 @@ begin
     return;
   end if;
   v_marked := auto_rebill.expand_spans(a_class, v_limit);
-  a_done := bvx_billing.rate_in_buckets('rebill', a_class, a_company_id, null, v_limit, a_step <= 1);
+  -- The records waiting are counted again each step: the spans and the plan changes add to them
+  -- while the run goes on, and a batch whose buckets were sized for the first count would take
+  -- every bucket, so that each batch shared out the included traffic of every group again.
+  a_done := bvx_billing.rate_in_buckets('rebill', a_class, a_company_id, null, v_limit, true);
   -- Calls marked that another session's buckets hold: this run is not over.
   if a_done is null and v_marked > 0 then
     a_done := 0;
