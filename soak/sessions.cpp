@@ -236,15 +236,11 @@ void runJob(Connection &su, Stats &stats, const std::string &code)
         stats.record("job " + code + " ended failed", Outcome::Fault, 0, 0, st.at(0, 1));
 }
 
-// The re-rating of records whose service moved to another plan: marked, then the job rates them.
+// The re-rating of records whose service moved to another plan: the plan changes noted their
+// services' spans, and the job marks and rates their records. Nothing else marks them, so that
+// the end's check of every record priced by its service's plan holds only if the job did it.
 void rerate(Connection &su, Stats &stats)
 {
-    perform(su, stats, "records marked for re-rating",
-            "update billing_calls c set need_rebill = 1 from services s where s.service_id = c.service_id "
-            "and c.service_id between 8800001 and 8899999 and coalesce(c.need_rebill, 0) = 0 "
-            "and c.cost is distinct from round(c.value * (select t.qty_units from tariff_tables t "
-            "where t.tariff_plan_id = s.table_id and t.zone_id = c.zone_id) / 60, 2)",
-            {});
     runJob(su, stats, "REBILL");
 }
 
@@ -367,12 +363,19 @@ int runSoak(const Config &cfg)
     // The jobs catch up, every client is billed, and the month must add up.
     std::cout << "bxsoak: the sessions stopped; the jobs catch up and every client is billed\n" << std::flush;
     runJob(su, s.stats, "RPERIODIC_WIRES");
-    // The re-rating job takes a batch a run, as its schedule does: run until none is left.
-    for (int n = 0; n < 50; ++n) {
+    // A re-rating run does a bounded share and schedules the rest, as the agent would run it:
+    // run until nothing is marked, queued or left in the plan changes' spans.
+    // The agent may be running a batch of its own (a plan change's commit schedules the job):
+    // its calls are held until it commits, so the runs go on for as long as 20 minutes.
+    const auto rerateUntil = Clock::now() + std::chrono::minutes(20);
+    while (Clock::now() < rerateUntil) {
         rerate(su, s.stats);
-        if (su.scalar("select count(*) from billing_calls where service_id between 8800001 and 8899999 "
-                      "and coalesce(need_rebill, 0) <> 0") == "0")
+        if (su.scalar("select (select count(*) from billing_calls where service_id between 8800001 and 8899999 "
+                      "and coalesce(need_rebill, 0) <> 0) + (select count(*) from jt_rebill_calls) "
+                      "+ (select count(*) from auto_rebill.spans)") == "0")
             break;
+        // The last changes' spans are taken once their grace is over.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     runJob(su, s.stats, "MONTH_CHARGES");
     billRun(su, s);

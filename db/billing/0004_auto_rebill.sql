@@ -52,6 +52,51 @@ create unlogged table if not exists auto_rebill.found (
   end_dt        timestamp(0)
 );
 create index if not exists found_xact_ix on auto_rebill.found (xact, obj);
+-- The rated calls of a service that a change may price differently, over [lo, hi) (in one zone
+-- when given), kept for the re-rating run of their class, which marks them a bounded part a step
+-- (auto_rebill.expand_spans): a change notes a row per service and period instead of marking
+-- each call itself, so that its time and its locks do not grow with the service's calls. Logged:
+-- a change once committed is re-rated whatever happens to the server. xact is the noting
+-- transaction (its start dialog lists and settles its own rows).
+create table if not exists auto_rebill.spans (
+  span_id       bigint generated always as identity primary key,
+  service_id    bigint not null,
+  service_class char(1) not null,
+  zone_id       bigint,
+  lo            timestamp not null,
+  hi            timestamp not null check (lo < hi),
+  xact          xid8 not null,
+  settled       boolean not null default false,
+  -- When the change was committed (its noting until then): only the calls priced before it,
+  -- by rated_dt, are its to re-rate.
+  noted_dt      timestamp not null default clock_timestamp()
+);
+create index if not exists spans_xact_ix on auto_rebill.spans (xact);
+create index if not exists spans_class_ix on auto_rebill.spans (service_class, span_id);
+
+-- The rated calls this transaction's unsettled spans stand for and nothing marked or queued yet:
+-- what the start dialog counts and lists as the change's calls. Read only when asked.
+create or replace function auto_rebill.span_calls()
+returns table (call_id bigint, call_dt timestamp(0), service_class char(1), service_id bigint, wire_id bigint,
+               phone_code_id bigint)
+language plpgsql
+stable
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+#variable_conflict use_column
+begin
+  return query
+  select distinct c.call_id, c.call_dt, c.service_class, c.service_id, c.wire_id, c.phone_code_id
+    from auto_rebill.spans p
+    join brovix.billing_calls c on c.service_id = p.service_id and c.call_dt >= p.lo and c.call_dt < p.hi
+                               and (p.zone_id is null or c.zone_id = p.zone_id)
+   where p.xact = pg_current_xact_id_if_assigned() and not p.settled and c.need_rebill = 0
+     and (c.rated_dt is null or c.rated_dt <= p.noted_dt + interval '1 second')
+     and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt);
+end
+$$;
+revoke execute on function auto_rebill.span_calls() from public, brovix_staff;
 
 create or replace function bvx_jobs_reserved_task()
 returns trigger
@@ -159,7 +204,9 @@ begin
   end if;
   for c in select distinct coalesce(m.service_class, 'T') as cls from auto_rebill.marks m
             where m.xact = v and not m.settled
-              and ((a_what = 'T' and m.kind in ('C', 'Q')) or (a_what = 'U' and m.kind = 'U')) loop
+              and ((a_what = 'T' and m.kind in ('C', 'Q')) or (a_what = 'U' and m.kind = 'U'))
+           union
+           select p.service_class from auto_rebill.spans p where a_what = 'T' and p.xact = v and not p.settled loop
     if a_start then
       perform auto_rebill.schedule_job(case when a_what = 'T' then case c.cls when 'I' then 'IREBILL' else 'REBILL' end
                                             else case c.cls when 'I' then 'IUNKNOWN' else 'UNKNOWN' end end);
@@ -168,6 +215,7 @@ begin
   update auto_rebill.marks m set settled = true
    where m.xact = v and not m.settled
      and ((a_what = 'T' and m.kind in ('C', 'Q')) or (a_what = 'U' and m.kind = 'U'));
+  update auto_rebill.spans p set settled = true where a_what = 'T' and p.xact = v and not p.settled;
   delete from auto_rebill.found f where f.xact = v and f.obj = case a_what when 'T' then 0 else 1 end;
 end
 $$;
@@ -212,9 +260,13 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
   select count(distinct (m.kind, m.rec_id, case when m.kind = 'P' then null else m.rec_dt end))
-    from auto_rebill.marks m
-   where m.xact = pg_current_xact_id_if_assigned() and m.kind = any (a_kinds)
-     and (a_class is null or coalesce(m.service_class, 'T') = a_class)
+    from (select m.kind, m.rec_id, m.rec_dt from auto_rebill.marks m
+           where m.xact = pg_current_xact_id_if_assigned() and m.kind = any (a_kinds)
+             and (a_class is null or coalesce(m.service_class, 'T') = a_class)
+          -- The calls of the noted spans count as marked calls: the run will mark them.
+          union all
+          select 'C', c.call_id, c.call_dt from auto_rebill.span_calls() c
+           where 'C' = any (a_kinds) and (a_class is null or c.service_class = a_class)) m
 $$;
 
 create or replace function auto_rebill.get_rebill_recs()

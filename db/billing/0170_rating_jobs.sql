@@ -164,9 +164,15 @@ $$;
 create or replace function bvx_billing.rebill(a_class char, a_file_ids bigint[] default null,
                                               a_company_id bigint default 0)
 returns bigint
-language sql
+language plpgsql
 as $$
-  select bvx_billing.rebill_rows(a_class, a_file_ids, bvx_billing.company_sources(a_company_id), null, null)
+begin
+  -- The noted spans' calls first: a whole run rates every call waiting.
+  if a_file_ids is null then
+    perform auto_rebill.expand_spans(a_class);
+  end if;
+  return bvx_billing.rebill_rows(a_class, a_file_ids, bvx_billing.company_sources(a_company_id), null, null);
+end
 $$;
 revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 

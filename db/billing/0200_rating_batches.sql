@@ -248,19 +248,77 @@ create or replace procedure bvx_billing.job_iunknown_step(a_company_id bigint, a
 language plpgsql
 as $$ begin call bvx_billing.unknown_step('IUNKNOWN', 'I', a_company_id, a_step, a_done); end $$;
 
+-- The calls a REBILL step rates at most (bvx.rebill_batch_size, at least 100; 20,000 unless set):
+-- each step is a transaction of its own in the background, and none holds its calls and the
+-- statistics rows they add to for longer than such a batch takes.
+create or replace function bvx_billing.rebill_batch()
+returns bigint
+language sql stable
+as $$
+  select case when f ~ '^\d{3,9}$' then f::bigint else 20000 end
+    from coalesce(current_setting('bvx.rebill_batch_size', true), '') f
+$$;
+revoke execute on function bvx_billing.rebill_batch() from public, brovix_staff;
+
+-- Whether a REBILL run has done its share: it has run longer than bvx.rebill_run_seconds (60
+-- unless set) or rated bvx.rebill_run_limit calls (no limit unless set). A catch-up is then
+-- many short runs, not one that works for minutes. Asked in the run's own session only: a
+-- further session (bvx_jobs.run_worker) works until nothing is left.
+create or replace function bvx_billing.rebill_run_spent(a_jt_code varchar, a_company_id bigint)
+returns boolean
+language sql stable
+as $$
+  select coalesce(clock_timestamp()::timestamp - s.start_dt
+                    > make_interval(secs => case when t ~ '^\d{1,6}$' then t::int else 60 end), false)
+         or coalesce(l ~ '^\d{1,12}$' and s.processed_rec >= l::bigint, false)
+    from brovix.jt_status s,
+         coalesce(current_setting('bvx.rebill_run_seconds', true), '') t,
+         coalesce(current_setting('bvx.rebill_run_limit', true), '') l
+   where s.jt_code = a_jt_code and s.company_id = a_company_id and s.backend_pid = pg_backend_pid()
+$$;
+revoke execute on function bvx_billing.rebill_run_spent(varchar, bigint) from public, brovix_staff;
+
 -- REBILL in steps: step 0 also clears the calls without a source, counted as the run's errors.
+-- Each later step marks the calls of the noted spans first (auto_rebill.expand_spans), a batch
+-- at most, then rates a batch (bvx_billing.rebill_batch). A run that has done its share ends;
+-- with calls left it schedules the job again, which runs at once.
 create or replace procedure bvx_billing.rebill_step(a_jt_code varchar, a_class char, a_company_id bigint,
                                                     a_step bigint, inout a_done bigint)
 language plpgsql
 as $$
 declare
   v_errors bigint;
+  v_limit bigint := bvx_billing.rebill_batch();
+  v_marked bigint;
 begin
-  call bvx_billing.rating_step('rebill', a_class, a_company_id, a_step, a_done);
   if a_step = 0 then
+    call bvx_billing.rating_step('rebill', a_class, a_company_id, a_step, a_done);
     v_errors := bvx_billing.drop_sourceless_rebills(a_class, a_company_id);
     update brovix.jt_status set err_rec = v_errors where jt_code = a_jt_code and company_id = a_company_id;
     a_done := v_errors;
+    return;
+  end if;
+  if a_step > 1 and coalesce(bvx_billing.rebill_run_spent(a_jt_code, a_company_id), false) then
+    if exists (select 1 from auto_rebill.spans p where p.service_class = a_class)
+       or exists (select 1 from brovix.billing_calls c where c.need_rebill = 1 and c.service_class = a_class)
+       or exists (select 1 from brovix.jt_rebill_calls j) then
+      perform auto_rebill.schedule_job(a_jt_code);
+    end if;
+    a_done := null;
+    return;
+  end if;
+  v_marked := auto_rebill.expand_spans(a_class, v_limit);
+  -- The records waiting are counted again each step: the spans and the plan changes add to them
+  -- while the run goes on, and a batch whose buckets were sized for the first count would take
+  -- every bucket, so that each batch shared out the included traffic of every group again.
+  a_done := bvx_billing.rate_in_buckets('rebill', a_class, a_company_id, null, v_limit, true);
+  -- Calls marked that another session's buckets hold: this run is not over.
+  if a_done is null and v_marked > 0 then
+    a_done := 0;
+  end if;
+  -- Spans too recent to take yet: a later run takes them.
+  if a_done is null and exists (select 1 from auto_rebill.spans p where p.service_class = a_class) then
+    perform auto_rebill.schedule_job(a_jt_code);
   end if;
 end
 $$;

@@ -86,6 +86,24 @@ begin
   )
   delete from brovix.jt_rebill_calls j using b
    where b.kind = 'Q' and j.call_id = b.rec_id and j.call_dt = b.rec_dt;
+  -- The spans lose those months: each is noted again as what is left of it.
+  with k as materialized (
+    select p.span_id, p.service_id, p.service_class, p.zone_id, p.xact,
+           tsmultirange(tsrange(p.lo, p.hi)) - range_agg(tsrange(o.date_from, o.date_from + interval '1 month')) as rest
+      from auto_rebill.spans p
+      join brovix.soper o on o.service_id = p.service_id and o.oper_kind = 'U' and coalesce(o.oper_subtype, '-') = '-'
+                         and o.date_from < p.hi and o.date_from + interval '1 month' > p.lo
+                         and o.date_from = date_trunc('month', o.date_from)
+                         and o.storno_of is null and o.storned_by is null
+                         and (o.bill_id is not null or o.bill_entry_id is not null)
+     where p.xact = v and not p.settled
+     group by p.span_id
+  ), gone as (
+    delete from auto_rebill.spans p using k where p.span_id = k.span_id
+  )
+  insert into auto_rebill.spans (service_id, service_class, zone_id, lo, hi, xact)
+  select k.service_id, k.service_class, k.zone_id, lower(r), upper(r), k.xact
+    from k cross join lateral unnest(k.rest) r;
 end
 $$;
 revoke execute on procedure auto_rebill.keep_billed() from public, brovix_staff;
@@ -113,8 +131,12 @@ begin
     insert into auto_rebill.found (xact, obj, service_class, service_id, wire_id, phone_code_id, qty, beg_dt, end_dt)
     select v, 0, min(m.service_class), m.service_id, m.wire_id, case when a_by_code then m.phone_code_id end,
            count(*), min(m.rec_dt), max(m.rec_dt)
-      from auto_rebill.marks m
-     where m.xact = v and m.kind in ('C', 'Q') and not m.settled
+      from (select m.service_class, m.service_id, m.wire_id, m.phone_code_id, m.rec_id, m.rec_dt
+              from auto_rebill.marks m
+             where m.xact = v and m.kind in ('C', 'Q') and not m.settled
+            union
+            select c.service_class, c.service_id, c.wire_id, c.phone_code_id, c.call_id, c.call_dt
+              from auto_rebill.span_calls() c) m
      group by m.service_id, m.wire_id, case when a_by_code then m.phone_code_id end;
   elsif a_obj = 1 then
     insert into auto_rebill.found (xact, obj, service_class, service_id, wire_id, qty, beg_dt, end_dt)
@@ -224,6 +246,8 @@ begin
     delete from auto_rebill.xacts where xact = new.xact;
     return null;
   end if;
+  -- The change's spans are dated by its commit: what was priced until then is theirs.
+  update auto_rebill.spans p set noted_dt = clock_timestamp() where p.xact = new.xact;
   for v_code in
     select distinct case when m.kind = 'U' then case coalesce(m.service_class, 'T') when 'I' then 'IUNKNOWN' else 'UNKNOWN' end
                          else case coalesce(m.service_class, 'T') when 'I' then 'IREBILL' else 'REBILL' end end
@@ -237,6 +261,10 @@ begin
              when 'U' then exists (select 1 from brovix.unknown_calls u
                                     where u.unknown_id = m.rec_id and u.call_dt = m.rec_dt and u.is_marked = 1)
              else false end
+    union
+    select case p.service_class when 'I' then 'IREBILL' else 'REBILL' end
+      from auto_rebill.spans p
+     where p.xact = new.xact and not p.settled
      order by 1
   loop
     if not exists (select 1 from brovix.jt_status s

@@ -31,6 +31,155 @@ begin
 end
 $$;
 
+-- What a change's trigger makes of service selectors (service, zone or null, lo, hi): the unknown
+-- records as mark_services marks them, and for the rated calls a span per service and period,
+-- which the re-rating run expands (auto_rebill.expand_spans). A span this transaction already
+-- noted that holds the new one is not noted again. The number of spans noted.
+create or replace function auto_rebill.note_services(a_srv jsonb)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  v xid8;
+  n bigint;
+begin
+  if a_srv is null or jsonb_array_length(a_srv) = 0 then
+    return 0;
+  end if;
+  -- The loader's own changes (the demo's) mark their calls at once, as it clears or keeps them.
+  if pg_catalog.current_setting('brovix.loading', true) = 'on' then
+    return auto_rebill.mark_services(a_srv);
+  end if;
+  perform auto_rebill.mark_services(a_srv, false, true);
+  v := auto_rebill.xact();
+  insert into auto_rebill.spans (service_id, service_class, zone_id, lo, hi, xact)
+  select distinct x.service_id, coalesce(st.service_class, 'T'), x.zone_id, x.lo, x.hi, v
+    from (select distinct y.service_id, y.zone_id, coalesce(y.lo, '-infinity'::timestamp) as lo,
+                 coalesce(y.hi, 'infinity'::timestamp) as hi
+            from jsonb_to_recordset(a_srv) as y(service_id bigint, zone_id bigint, lo timestamp, hi timestamp)
+           where y.service_id is not null) x
+    left join brovix.services s on s.service_id = x.service_id
+    left join brovix.service_types st on st.service_type_id = s.service_type_id
+   where x.lo < x.hi
+     and not exists (select 1 from auto_rebill.spans p
+                      where p.xact = v and not p.settled and p.service_id = x.service_id
+                        and (p.zone_id is null or p.zone_id = x.zone_id) and p.lo <= x.lo and p.hi >= x.hi);
+  get diagnostics n = row_count;
+  return n;
+end
+$$;
+revoke execute on function auto_rebill.note_services(jsonb) from public, brovix_staff;
+
+-- Marks the calls of the committed spans of a class for the re-rating, in the order they were
+-- noted, at most about a_limit calls looked at (all with null): a span cut short keeps the rest
+-- of its period for the next call. Only calls priced before the change was committed are its
+-- own: a pricing transaction that began after it saw the new prices (rated_dt is its start, to
+-- the second, so a second more is taken). A span is taken bvx.rebill_span_grace seconds (10
+-- unless set) after its commit, not before: a rating that priced calls by the old prices before
+-- the commit has committed them by then, else the span would be gone before they were seen.
+-- The transaction's own spans are taken at once. A call some session holds is queued instead of waited for
+-- (as auto_rebill.mark_calls queues it); a span another session is expanding is skipped. Called
+-- by the re-rating run in its own transaction, so that what it marks is rated with the prices
+-- committed by then. Returns the calls marked or queued.
+create or replace function auto_rebill.expand_spans(a_class char, a_limit bigint default null)
+returns bigint
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+set jit = off
+as $$
+declare
+  s record;
+  n bigint := 0;
+  v_seen bigint := 0;
+  v_to timestamp;
+  k bigint;
+  q bigint;
+  v_own xid8 := pg_current_xact_id_if_assigned();
+  v_grace text := coalesce(current_setting('bvx.rebill_span_grace', true), '');
+  v_ripe timestamp := clock_timestamp()::timestamp
+                      - make_interval(secs => case when v_grace ~ '^\d{1,6}$' then v_grace::int else 10 end);
+begin
+  -- Spans of one service and zone, noted by changes one after another, become one: its calls are
+  -- looked at once, and by the latest commit among them (a call priced before any is marked).
+  with l as materialized (
+    select p.span_id, p.service_id, p.zone_id, p.lo, p.hi, p.xact, p.noted_dt from auto_rebill.spans p
+     where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
+       for update skip locked
+  ), g as materialized (
+    select l.service_id, l.zone_id, range_agg(tsrange(l.lo, l.hi)) as rs, max(l.xact::text::numeric) as xact,
+           max(l.noted_dt) as noted_dt
+      from l
+     group by l.service_id, l.zone_id
+    having count(*) > 1
+  ), gone as (
+    delete from auto_rebill.spans p using l, g
+     where p.span_id = l.span_id and g.service_id = l.service_id and g.zone_id is not distinct from l.zone_id
+  )
+  insert into auto_rebill.spans (service_id, service_class, zone_id, lo, hi, xact, settled, noted_dt)
+  select g.service_id, a_class, g.zone_id, lower(r), upper(r), g.xact::text::xid8, true, g.noted_dt
+    from g cross join lateral unnest(g.rs) r;
+  for s in select p.span_id, p.service_id, p.zone_id, p.lo, p.hi, p.noted_dt from auto_rebill.spans p
+            where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
+            order by p.span_id
+              for update skip locked loop
+    v_to := s.hi;
+    if a_limit is not null then
+      -- The end of the part that holds the rest of the batch: the time of the first call after it.
+      select c.call_dt into v_to from brovix.billing_calls c
+       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < s.hi
+         and (s.zone_id is null or c.zone_id = s.zone_id)
+       order by c.call_dt
+      offset greatest(a_limit - v_seen, 1) limit 1;
+      -- None: the whole span; more calls in its first second than the batch holds: that second.
+      v_to := case when v_to is null then s.hi when v_to = s.lo then s.lo + interval '1 second' else v_to end;
+    end if;
+    -- Each part of the statement finds the calls by the service's index: a join with the
+    -- partitioned table by the calls' keys could read every partition whole, once a span.
+    with part as materialized (
+      select c.call_id, c.call_dt, c.need_rebill, c.rated_dt from brovix.billing_calls c
+       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
+         and (s.zone_id is null or c.zone_id = s.zone_id)
+    ), cand as materialized (
+      select c.call_id, c.call_dt from part c
+       where c.need_rebill = 0 and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+    ), held as materialized (
+      select c.call_id, c.call_dt from brovix.billing_calls c
+       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
+         and (s.zone_id is null or c.zone_id = s.zone_id) and c.need_rebill = 0
+         and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
+         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+         for update of c skip locked
+    ), marked as (
+      update brovix.billing_calls c set need_rebill = 1
+       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
+         and (c.call_id, c.call_dt) in (select h.call_id, h.call_dt from held h)
+      returning 1
+    ), queued as (
+      insert into brovix.jt_rebill_calls (company_id, call_id, call_dt)
+      select 0, k.call_id, k.call_dt from cand k
+       where not exists (select 1 from held h where h.call_id = k.call_id and h.call_dt = k.call_dt)
+      on conflict do nothing
+      returning 1
+    )
+    select (select count(*) from part), (select count(*) from marked) + (select count(*) from queued) into k, q;
+    v_seen := v_seen + k;
+    n := n + q;
+    if v_to >= s.hi then
+      delete from auto_rebill.spans p where p.span_id = s.span_id;
+    else
+      update auto_rebill.spans p set lo = v_to where p.span_id = s.span_id;
+    end if;
+    exit when a_limit is not null and v_seen >= a_limit;
+  end loop;
+  return n;
+end
+$$;
+revoke execute on function auto_rebill.expand_spans(char, bigint) from public, brovix_staff;
+
 -- Notes the periodic charges of services (service, lo, hi) for the recount: the months from the
 -- one the period begins in (the service's begin when open) to the one it ends in, no later than
 -- the current month.
@@ -100,7 +249,7 @@ begin
                    else c.touched end as m) t
      cross join lateral unnest(t.m) r
      where (c.version ->> 'is_active')::int = 1 and c.version ->> 'zone_id' is not null;
-    perform auto_rebill.mark_services(auto_rebill.group_services(auto_rebill.plan_groups(v_sel)));
+    perform auto_rebill.note_services(auto_rebill.group_services(auto_rebill.plan_groups(v_sel)));
 
   elsif tg_table_name = 'tariff_plans' then
     select jsonb_agg(jsonb_build_object('plan_id', (c.version ->> 'tariff_plan_id')::bigint,
@@ -111,7 +260,7 @@ begin
                                                          'plan_category_id', 'rc_code']) c
      cross join lateral unnest(c.touched) r
      where coalesce((c.version ->> 'is_active')::int, 1) = 1;
-    perform auto_rebill.mark_services(auto_rebill.group_services(auto_rebill.plan_groups(v_sel)));
+    perform auto_rebill.note_services(auto_rebill.group_services(auto_rebill.plan_groups(v_sel)));
 
   elsif tg_table_name = 'tariff_plan_groups' then
     select jsonb_agg(jsonb_build_object('group_id', (c.version ->> 'tariff_plan_group_id')::bigint))
@@ -120,7 +269,7 @@ begin
                                         v_audit || array['name', 'remark', 'company_id', 'company_info_id',
                                                          'plan_category_id']) c
      where not isempty(c.touched);
-    perform auto_rebill.mark_services(auto_rebill.group_services(v_sel));
+    perform auto_rebill.note_services(auto_rebill.group_services(v_sel));
 
   elsif tg_table_name = 'tariff_groups' then
     -- A plan's membership of a group: the group's services that take that plan.
@@ -130,7 +279,7 @@ begin
       into v_sel
       from auto_rebill.changed_versions(v_old, v_new, 'begin_dt', 'end_dt', ')', array[]::text[]) c
      cross join lateral unnest(c.touched) r;
-    perform auto_rebill.mark_services(auto_rebill.group_services(v_sel));
+    perform auto_rebill.note_services(auto_rebill.group_services(v_sel));
 
   elsif tg_table_name = 'service_group_packages' then
     select jsonb_agg(jsonb_build_object('service_group_id', (c.version ->> 'service_group_id')::bigint,
@@ -140,7 +289,7 @@ begin
       from auto_rebill.changed_versions(v_old, v_new, 'begin_dt', 'end_dt', ']',
                                         array[]::text[]) c
      cross join lateral unnest(c.touched) r;
-    perform auto_rebill.mark_services(auto_rebill.package_services(v_sel));
+    perform auto_rebill.note_services(auto_rebill.package_services(v_sel));
 
   elsif tg_table_name = 'tariff_package_details' then
     select jsonb_agg(jsonb_build_object('package_id', (c.version ->> 'tariff_package_id')::bigint, 'detail', true,
@@ -151,7 +300,7 @@ begin
       from auto_rebill.changed_versions(v_old, v_new, 'begin_dt', 'end_dt', 'd',
                                         array['_currency']) c
      cross join lateral unnest(c.touched) r;
-    perform auto_rebill.mark_services(auto_rebill.package_services(v_sel));
+    perform auto_rebill.note_services(auto_rebill.package_services(v_sel));
 
   elsif tg_table_name = 'tariff_package_contents' then
     -- A member of a combined package: its details count as the combined package's, over the
@@ -165,7 +314,7 @@ begin
       join brovix.tariff_package_details d on d.tariff_package_id = (c.version ->> 'inc_tariff_package_id')::bigint
      cross join lateral (select r * auto_rebill.span(d.begin_dt, d.end_dt, 'd') as r) w
      where not isempty(w.r);
-    perform auto_rebill.mark_services(auto_rebill.package_services(v_sel));
+    perform auto_rebill.note_services(auto_rebill.package_services(v_sel));
 
   elsif tg_table_name = 'services' then
     -- Which service of its group rates a resource's record depends on every service of the
@@ -190,7 +339,7 @@ begin
             select jsonb_build_object('service_id', x.own_id, 'service_group_id', x.service_group_id,
                                       'lo', x.lo, 'hi', x.hi)
               from x) y;
-    perform auto_rebill.mark_services(v_sel);
+    perform auto_rebill.note_services(v_sel);
     -- Charge-plan services: dates give the months gained or lost, anything else counts from this
     -- month on.
     select jsonb_agg(jsonb_build_object('service_id', (c.version ->> 'service_id')::bigint,

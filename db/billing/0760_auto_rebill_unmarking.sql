@@ -12,7 +12,8 @@ begin
   if v is null then
     return;
   end if;
-  if exists (select 1 from auto_rebill.marks m where m.xact = v and not m.settled and m.kind in ('C', 'Q')) then
+  if exists (select 1 from auto_rebill.marks m where m.xact = v and not m.settled and m.kind in ('C', 'Q'))
+     or exists (select 1 from auto_rebill.spans p where p.xact = v and not p.settled) then
     perform bvx_rights.check('billing_calls', 'E');
   end if;
   if exists (select 1 from auto_rebill.marks m where m.xact = v and not m.settled and m.kind = 'U') then
@@ -32,6 +33,7 @@ begin
   )
   delete from brovix.jt_rebill_calls j using b
    where b.kind = 'Q' and j.call_id = b.rec_id and j.call_dt = b.rec_dt;
+  delete from auto_rebill.spans p where p.xact = v and not p.settled;
   delete from auto_rebill.found f where f.xact = v;
 end
 $$;

@@ -326,7 +326,9 @@ begin
         update brovix.jt_status
            set processed_rec = coalesce(processed_rec, 0) + coalesce(v_done, 0), update_dt = localtimestamp(0),
                total_rec = case when v_done is null then coalesce(processed_rec, 0) else total_rec end,
-               state = case when v_done is null then 'done' else state end,
+               -- A run scheduled again meanwhile (under a reserved task) waits to run.
+               state = case when v_done is null and next_task_id is not null then 'scheduled'
+                            when v_done is null then 'done' else state end,
                stop_dt = case when v_done is null then localtimestamp(0) end,
                backend_pid = case when v_done is null then null else backend_pid end
          where jt_code = a_jt_code and company_id = a_company_id;

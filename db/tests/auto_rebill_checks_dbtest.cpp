@@ -106,13 +106,17 @@ struct AutoRebillChecks : ::testing::Test {
     void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
     std::string q(const std::string &sql) { return scalar(db.get(), sql); }
     void run(const std::string &sql) { exec(db.get(), sql); }
-    // The calls waiting for the re-rating (marked or queued), by their number in the fixture.
-    std::string waiting()
+    // The calls waiting for the re-rating (marked, queued or inside a noted span of their
+    // service), by their number in the fixture.
+    static std::string waitingOf(PGconn *c)
     {
-        return q("select coalesce(string_agg((c.call_id - 981000)::text, ',' order by c.call_id), '') from billing_calls c "
-                 "where c.need_rebill = 1 or exists (select 1 from jt_rebill_calls j "
-                 "where j.call_id = c.call_id and j.call_dt = c.call_dt)");
+        return scalar(c, "select coalesce(string_agg((c.call_id - 981000)::text, ',' order by c.call_id), '') "
+                         "from billing_calls c where c.need_rebill = 1 "
+                         "or exists (select 1 from jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt) "
+                         "or exists (select 1 from auto_rebill.spans p where p.service_id = c.service_id "
+                         "and c.call_dt >= p.lo and c.call_dt < p.hi and (p.zone_id is null or p.zone_id = c.zone_id))");
     }
+    std::string waiting() { return waitingOf(db.get()); }
     static std::string costsOf(PGconn *c)
     {
         return scalar(c, "select string_agg((call_id - 981000) || '=' || cost, ' ' order by call_id) from billing_calls "
@@ -306,8 +310,8 @@ TEST_F(AutoRebillChecks, TheBillEntryCheckLeavesBilledMonthsAlone)
     }
 }
 
-// "Do not set" takes back this change's marks and queue rows only; a call a running job holds is
-// queued for the next run instead of waiting for that job.
+// "Do not set" takes back this change's marks and spans only; a call a running job holds is not
+// waited for (the change notes its service's span and touches no call).
 TEST_F(AutoRebillChecks, DoNotSetTakesBackOnlyThisChangesMarksAndAHeldCallIsQueued)
 {
     run("update billing_calls set need_rebill = 1 where call_id = 981004");
@@ -318,7 +322,7 @@ TEST_F(AutoRebillChecks, DoNotSetTakesBackOnlyThisChangesMarksAndAHeldCallIsQueu
 
     run("update tariff_plans set round_len = 1 where tariff_plan_id = 98101");
     EXPECT_EQ(waiting(), "1,2,3,4,5,6");
-    EXPECT_EQ(q("select string_agg((call_id - 981000)::text, ',' order by call_id) from jt_rebill_calls"), "2,6");
+    EXPECT_EQ(q("select string_agg((call_id - 981000)::text, ',' order by call_id) from jt_rebill_calls"), "6");
     EXPECT_EQ(q("select need_rebill from billing_calls where call_id = 981002"), "0") << "not waited for";
     exec(job.get(), "rollback");
 
@@ -411,15 +415,14 @@ TEST_F(AutoRebillChecks, TheCommitKeepsTheMarksAndTakesTheNotes)
     EXPECT_EQ(scalar(other.get(), seen), "0");
     run("commit");
     EXPECT_EQ(scalar(other.get(), seen), "1");
-    EXPECT_EQ(scalar(other.get(), "select string_agg((call_id - 981000)::text, ',' order by call_id) from billing_calls "
-                                  "where need_rebill = 1"),
-              "3,6");
+    EXPECT_EQ(waitingOf(other.get()), "3,6");
     EXPECT_EQ(scalar(other.get(), "select (select count(*) from auto_rebill.marks) + (select count(*) from auto_rebill.found) "
                                   "+ (select count(*) from auto_rebill.xacts)"),
               "0");
     // Back to the fixture.
     exec(other.get(), "update tariff_tables set qty_units = 3.00 where tariff_table_id = 98112");
     exec(other.get(), "update billing_calls set need_rebill = 0 where call_id between 981001 and 981099");
+    exec(other.get(), "delete from auto_rebill.spans");
     exec(other.get(), "delete from jt_status where jt_code = 'REBILL'");
     exec(db.get(), "begin");
 }
@@ -435,6 +438,7 @@ TEST_F(AutoRebillChecks, ACommittedPriceChangeSchedulesItsOwnRerating)
     const std::string scheduled = "select count(*) from jt_status where jt_code = 'REBILL' and state = 'scheduled' "
                                   "and next_task_id is not null";
     exec(other.get(), "delete from jt_status where jt_code = 'REBILL'");
+    exec(other.get(), "set bvx.rebill_span_grace = 0");
     run("update tariff_tables set qty_units = 3.30 where tariff_table_id = 98112");
     run("call auto_rebill.unmark_cdrs()");
     run("update tariff_tables set qty_units = 3.00 where tariff_table_id = 98112");
@@ -461,8 +465,8 @@ TEST_F(AutoRebillChecks, ACommittedPriceChangeSchedulesItsOwnRerating)
     exec(db.get(), "begin");
 }
 
-// Staff change a service with the right to edit services only: the trigger marks the calls all
-// the same; the marking routines themselves are not theirs to call.
+// Staff change a service with the right to edit services only: the trigger notes the calls all
+// the same; the marking routines themselves are not theirs to call, nor the spans to read.
 TEST_F(AutoRebillChecks, AStaffChangeMarksWithoutRightsOnTheCalls)
 {
     static const StaffLogin staff = createStaffLogin("rebill_checks", "Rebill-pass5", "Тарифов");
@@ -470,11 +474,11 @@ TEST_F(AutoRebillChecks, AStaffChangeMarksWithoutRightsOnTheCalls)
     ASSERT_TRUE(s);
     exec(s.get(), "begin");
     exec(s.get(), "update brovix.services set end_dt = '2026-12-05 23:59:59' where service_id = 98101");
-    EXPECT_EQ(scalar(s.get(), "select string_agg((call_id - 981000)::text, ',' order by call_id) from brovix.billing_calls "
-                              "where need_rebill = 1"),
-              "3");
+    EXPECT_EQ(scalar(s.get(), "select auto_rebill.get_rebill_recs()"), "1") << "call 3, of 06.12";
     EXPECT_EQ(failure(s.get(), "select auto_rebill.mark_calls('[]')").first, "42501");
     exec(s.get(), "rollback");
+    EXPECT_EQ(failure(s.get(), "select auto_rebill.expand_spans('T')").first, "42501");
+    EXPECT_EQ(failure(s.get(), "select count(*) from auto_rebill.spans").first, "42501");
     EXPECT_EQ(q("select count(*) from billing_calls where need_rebill = 1"), "0");
 }
 

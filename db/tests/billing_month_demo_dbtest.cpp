@@ -111,6 +111,8 @@ struct BillingMonth : ::testing::Test {
     {
         exec(db.get(), "begin");
         exec(db.get(), kFixture);
+        // The spans its services noted, while they had no calls yet.
+        ASSERT_EQ(q("select auto_rebill.expand_spans('T')"), "0");
     }
     void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
     std::string q(const std::string &sql) { return scalar(db.get(), sql); }

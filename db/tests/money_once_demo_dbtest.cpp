@@ -85,6 +85,8 @@ struct MoneyOnce : ::testing::Test {
         exec(db.get(), "set search_path = brovix, oracle, pg_catalog, public");
         exec(db.get(), "begin");
         exec(db.get(), kFixture);
+        // The spans its services noted, while they had no calls yet.
+        ASSERT_EQ(q("select auto_rebill.expand_spans('T')"), "0");
     }
     void TearDown() override { PQclear(PQexec(db.get(), "rollback")); }
     std::string q(const std::string &sql) { return scalar(db.get(), sql); }
@@ -231,6 +233,7 @@ TEST_F(MoneyOnce, TheWholeDemosMonthIsBilledOnceByEveryRoad)
     // and the usage becomes 12.00; the monthly plan goes to 330.00 and the group's recount
     // reverses the billed 300.00. The next bill carries 0.75 + 30.00 = 30.75 as М-2.
     exec(db.get(), "update tariff_tables set qty_units = 1.80 where tariff_table_id = 97001");
+    EXPECT_EQ(q("select auto_rebill.expand_spans('T')"), "2");
     EXPECT_EQ(q("select count(*) from billing_calls where service_id = 97011 and need_rebill = 1"), "2");
     exec(db.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
     EXPECT_EQ(q("select string_agg(cost::text, ' ' order by call_dt) from billing_calls where service_id = 97011"),

@@ -762,7 +762,8 @@ insert into service_types (service_type_id, name, accounting_type, service_class
     EXPECT_EQ(states(c, file), "3/0/3/0/0/0");
 
     // A dearer row marks the calls of the class it prices; marked or also queued, each is priced
-    // again once, by the class's own job.
+    // again once, by the class's own job (which takes the change's span at once here).
+    exec(c, "set bvx.rebill_span_grace = 0");
     exec(c, "update tariff_tables set qty_units = 0.20 where tariff_table_id = 5601");
     queue(c, "REBILL", "select call_id from billing_calls where file_id = " + file + " and line_no = 2");
     exec(c, "call bvx_jobs.run('REBILL', 0, null, false)");
