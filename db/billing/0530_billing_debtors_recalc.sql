@@ -94,7 +94,7 @@ begin
               from cl
               join brovix.accounts a on a.client_id = cl.client_id
               join brovix.account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
-              join bvx_acc.period_balances(array(select a2.account_id from cl c2 join brovix.accounts a2 on a2.client_id = c2.client_id
+              join bvx_balances.period_balances(array(select a2.account_id from cl c2 join brovix.accounts a2 on a2.client_id = c2.client_id
                                                   where $6 in (1, 2)),
                                            null, $5) p on p.account_id = a.account_id
              where $6 in (1, 2)) s

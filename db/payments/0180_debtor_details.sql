@@ -39,7 +39,7 @@ as $$
   select a.client_id, a.account_id, null::bigint, a.currency::varchar, round(-p.acc_balance_end, 2), null::timestamp
     from brovix.accounts a
     join brovix.account_cats ac on ac.account_cat = a.account_cat and ac.is_hidden = 0
-    join bvx_acc.period_balances(array(select a2.account_id from unnest(a_client_ids) k(id)
+    join bvx_balances.period_balances(array(select a2.account_id from unnest(a_client_ids) k(id)
                                          join brovix.accounts a2 on a2.client_id = k.id
                                         where a_mode in (1, 2)), null, (a_day + 1)::timestamp) p
       on p.account_id = a.account_id
