@@ -182,9 +182,3 @@ $$;
 
 create schema if not exists bvx_bill authorization brovix_owner;
 grant usage on schema bvx_bill to brovix_staff;
-
--- The digest of a web password as the self-care stores it.
-create or replace function brovix_md5(a_text varchar)
-returns varchar
-language sql immutable strict
-as $$ select md5(a_text) $$;

@@ -48,24 +48,6 @@ select w.login, o.w_client_id as client_id, o.w_contract_id as contract_id,
   left join service_groups sg on sg.service_group_id = o.w_service_group_id
   left join client_wires cw on cw.wire_id = o.w_wire_id;
 
-create or replace procedure www_remind_password(a_login varchar, a_email varchar, a_phone varchar)
-language plpgsql
-as $$
-declare
-  v_id bigint;
-begin
-  if nullif(trim(a_email), '') is null and nullif(trim(a_phone), '') is null then
-    perform raise_application_error(-20001, 'Не указан ни адрес E-mail, ни телефон для напоминания');
-  end if;
-  select www_user_id into v_id from www_users where login = a_login;
-  if v_id is null then
-    perform raise_application_error(-20001, 'Нет Web-пользователя с логином "' || coalesce(a_login, '') || '"');
-  end if;
-  insert into www_remind_requests (www_user_id, email, phone)
-  values (v_id, nullif(trim(a_email), ''), nullif(trim(a_phone), ''));
-end
-$$;
-
 -- ---- parameters of the web logins
 
 insert into parameter_categories (category_type, name, code)

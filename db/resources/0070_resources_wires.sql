@@ -188,26 +188,6 @@ as $$
                     order by g.begin_date desc nulls last limit 1),
                   (select d.def_value from brovix.global_param_defaults d where d.param_code = a_code))
 $$;
-do $$
-begin
-  if not exists (select 1 from pg_constraint where conname = 'service_client_wires_period_excl') then
-    alter table service_client_wires add constraint service_client_wires_period_excl
-      exclude using gist (service_id with =, wire_id with =, tsrange(begin_dt, end_dt, '[]') with &&)
-      deferrable initially deferred;
-  end if;
-end
-$$;
-
-create or replace procedure bvx_check_wire_links()
-language plpgsql
-as $$
-begin
-  set constraints service_client_wires_period_excl immediate;
-  set constraints service_client_wires_period_excl deferred;
-exception when exclusion_violation then
-  perform raise_application_error(-20331, 'Периоды связи ресурса с услугой пересекаются');
-end
-$$;
 
 -- A name of a source and type is in force for one client at a time: the card tests the names
 -- against the other clients' resources before it writes, and two operators can pass that test
