@@ -321,34 +321,43 @@ begin
     perform raise_application_error(-20953, 'Таблица LCR не определена');
   end if;
   delete from aot_table_lines where aot_table_id = a_aot_table_id and is_added_when_processed = 1;
-  drop table if exists aot_r;
-  create temp table aot_r on commit drop as
-  select distinct on (g.full_phone_code) g.full_phone_code, g.oper1, g.rate1, g.oper2, g.rate2
-    from (select full_phone_code, owner_oper_code,
-                 (array_agg(oper_code order by price, choice))[1] oper1, min(price) rate1,
-                 (array_agg(oper_code order by price desc, choice))[1] oper2, max(price) rate2
-            from lcr_table_lines
-           where lcr_table_id = t.lcr_table_id and choice > 0 and price is not null
-           group by full_phone_code, owner_oper_code) g
-   order by g.full_phone_code, g.owner_oper_code nulls first;
-  create index on aot_r (full_phone_code);
-  analyze aot_r;
-  -- A code's longest prefix is the code itself when the table has it: one join for those, the
-  -- prefix search for the rest only (no prefix at all clears the routes of an earlier run).
-  update aot_table_lines l
-     set oper1 = r.oper1, rate1 = r.rate1, oper2 = r.oper2, rate2 = r.rate2
-    from aot_r r
-   where l.aot_table_id = a_aot_table_id and r.full_phone_code = l.full_phone_code;
-  update aot_table_lines l
-     set oper1 = x.oper1, rate1 = x.rate1, oper2 = x.oper2, rate2 = x.rate2
-    from aot_table_lines l2
-    left join lateral (select r.* from aot_r r where r.full_phone_code = any (bvx_opc.code_prefixes(l2.full_phone_code))
-                        order by length(r.full_phone_code) desc limit 1) x on true
-   where l.aot_table_id = a_aot_table_id and l2.aot_table_id = a_aot_table_id and l2.full_phone_code = l.full_phone_code
-     and not exists (select 1 from aot_r e where e.full_phone_code = l2.full_phone_code);
+  -- One statement over the LCR's cheapest and dearest choice per code (lines of the common LCR
+  -- first), no temporary table. A code's longest prefix is the code itself when the LCR has it;
+  -- the prefix search runs for the rest only (no prefix at all clears the routes of an earlier
+  -- run); the LCR's codes the table lacks are added.
+  with r as materialized (
+    select distinct on (g.full_phone_code) g.full_phone_code, g.oper1, g.rate1, g.oper2, g.rate2
+      from (select full_phone_code, owner_oper_code,
+                   (array_agg(oper_code order by price, choice))[1] oper1, min(price) rate1,
+                   (array_agg(oper_code order by price desc, choice))[1] oper2, max(price) rate2
+              from lcr_table_lines
+             where lcr_table_id = t.lcr_table_id and choice > 0 and price is not null
+             group by full_phone_code, owner_oper_code) g
+     order by g.full_phone_code, g.owner_oper_code nulls first),
+  own as (
+    update aot_table_lines l
+       set oper1 = r.oper1, rate1 = r.rate1, oper2 = r.oper2, rate2 = r.rate2
+      from r
+     where l.aot_table_id = a_aot_table_id and r.full_phone_code = l.full_phone_code),
+  rest as (
+    select l.full_phone_code from aot_table_lines l
+     where l.aot_table_id = a_aot_table_id
+       and not exists (select 1 from r e where e.full_phone_code = l.full_phone_code)),
+  best as (
+    select distinct on (x.full_phone_code) x.full_phone_code, r.oper1, r.rate1, r.oper2, r.rate2
+      from rest x
+     cross join lateral unnest(bvx_opc.code_prefixes(x.full_phone_code)) p(code)
+      join r on r.full_phone_code = p.code
+     order by x.full_phone_code, length(r.full_phone_code) desc),
+  by_prefix as (
+    update aot_table_lines l
+       set oper1 = b.oper1, rate1 = b.rate1, oper2 = b.oper2, rate2 = b.rate2
+      from rest x
+      left join best b on b.full_phone_code = x.full_phone_code
+     where l.aot_table_id = a_aot_table_id and l.full_phone_code = x.full_phone_code)
   insert into aot_table_lines (aot_table_id, full_phone_code, is_added_when_processed, oper1, rate1, oper2, rate2)
   select a_aot_table_id, r.full_phone_code, 1, r.oper1, r.rate1, r.oper2, r.rate2
-    from aot_r r
+    from r
    where not exists (select 1 from aot_table_lines l where l.aot_table_id = a_aot_table_id
                         and l.full_phone_code = r.full_phone_code);
   update aot_tables set process_dt = localtimestamp(0), process_time = extract(epoch from clock_timestamp() - v_t0)::bigint
