@@ -57,9 +57,11 @@ declare
 begin
   -- The sessions as they are now, not as this transaction first read them.
   perform pg_stat_clear_snapshot();
+  -- One that has ended since the snapshot is no horizon: every statement from now on sees it.
   select min(x) into v_h
     from pg_snapshot_xip(s) x
-   where not exists (select 1 from pg_stat_get_activity(null) a
+   where pg_xact_status(x) = 'in progress'
+     and not exists (select 1 from pg_stat_get_activity(null) a
                       where a.backend_xid = (x::text::numeric % 4294967296)::text::xid
                         and a.datid is distinct from (select d.oid from pg_database d
                                                        where d.datname = current_database()));
