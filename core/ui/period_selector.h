@@ -8,6 +8,7 @@
 // The choice code: 0..8 a preset (TPeriod), -1..-12 a month, -13 dates of the user's own.
 // Today is the cached clock's date (a test plugs in its own clock there).
 
+#include "ui/editor_menus.h"
 #include "base/db_connection.h"
 #include "base/phisical_fields.h"
 #include "ui/data_frame.h"
@@ -190,47 +191,6 @@ private:
     std::unique_ptr<TswTBPeriod> FPeriod;
     bool FDontChangeOptions = false;
 };
-
-// A popup menu that picks a time of day (part of the day, hour, quarter hour) for one editor.
-class TDropDownTimeMenu : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TDropDownTimeMenu(QDateTimeEdit *AOwner);
-    QMenu *Menu() const { return FMenu; }
-    // Rebuilds the items from the editor's value (the popup does it each time it opens).
-    void Rebuild();
-    // What a click on the item with that code (minutes since midnight) does.
-    void Choose(int Minutes);
-
-private:
-    QDateTimeEdit *FEditor;
-    QMenu *FMenu;
-};
-
-class QTabWidget;
-// The tab list of a page control as its popup menu, and the wheel over the tab row scrolling the
-// tabs.
-class TPageControlHelper : public QObject
-{
-    Q_OBJECT
-public:
-    explicit TPageControlHelper(QTabWidget *AOwner);
-    QTabWidget *PageControl() const;
-    QMenu *PopupMenu() const { return FPopupMenu; }
-    // Screen point on the tab row.
-    bool IsOnTabRow(const QPoint &ScreenPos) const;
-    // Fills the tab list; false (nothing to show) unless more than one tab is listed.
-    bool FillMenu();
-
-protected:
-    bool eventFilter(QObject *Watched, QEvent *Event) override;
-
-private:
-    QMenu *FPopupMenu;
-};
-
-void AttachPageControlHelper(QTabWidget *APageControl);
 
 // A short caption of a period: a day, a month, a run of days, or both bounds; 0 is an open end,
 // and an end without time of day is exclusive. Two open ends give an empty caption.
