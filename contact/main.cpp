@@ -1,6 +1,5 @@
 // bxContact: the contact centre's client program. The program body creates only the data module;
 // its start-up shows the login, connects and creates the main window.
-#include "clientcard/data/client_card_statements.h"
 #include "data_module.h"
 #include "main_window.h"
 
@@ -18,8 +17,6 @@ int main(int argc, char **argv)
     TbvxApplication app(argc, argv);
     // Staff at a screen choose where a report script's export goes; the worker keeps its names.
     InstallScriptExportFileDialog();
-    // The core's entity selector and change history read the client card's tables through it.
-    InstallClientCardStatements();
     QApplication::setApplicationName(QStringLiteral("bxContact"));
     QApplication::setOrganizationName(QStringLiteral("Korvald"));
     QApplication::setApplicationDisplayName(QStringLiteral("Contact - BROVIX"));
