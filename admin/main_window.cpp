@@ -1,4 +1,5 @@
 #include "main_window.h"
+#include "clientcard/data/client_card_statements.h"
 
 #include "rights_frame.h"
 #include "global_params.h"
@@ -724,6 +725,8 @@ void TfrmMain::EditGroup(bool ANew)
 
 void RegisterAdminClasses()
 {
+    // The core's entity selector and change history read the client card's tables through it.
+    InstallClientCardStatements();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     // The branches' addresses are shown and edited through the session's address services.
     InstallSessionAddressServices();

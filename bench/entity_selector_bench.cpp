@@ -14,7 +14,7 @@
 #include "bench_target.h"
 
 #include "base/ora_connection.h"
-#include "parameters/entity_selector_query.h"
+#include "clientcard/data/entity_selector_sql.h"
 
 #include <libpq-fe.h>
 
@@ -121,7 +121,7 @@ void Search(benchmark::State &state, TSelectClientEntity Target)
     // As our sessions: not compiled, which costs more than the statement here.
     Exec(bare.get(), "set jit = off");
 
-    TEntitySelectorQuery q;
+    TEntitySelectorSql q;
     q.SetTarget(Target);
     q.NameFilterEntity = TSelectClientEntity::sceClients;
     q.NameText = QStringLiteral("Клиент 12*");

@@ -1,4 +1,5 @@
 #include "data_module.h"
+#include "clientcard/data/client_card_statements.h"
 
 #include "clientcard/all_clients.h"
 #include "debtors_job.h"
@@ -141,6 +142,8 @@ void TDM::SetCustomDurationOutput(bool Custom)
 
 void RegisterBillingClasses()
 {
+    // The core's entity selector and change history read the client card's tables through it.
+    InstallClientCardStatements();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

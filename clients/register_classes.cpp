@@ -1,4 +1,5 @@
 #include "register_classes.h"
+#include "clientcard/data/client_card_statements.h"
 #include "prepaid/pin_group_oper.h"
 #include "interception/sorm_screens.h"
 #include "groupops/group_operations.h"
@@ -120,6 +121,8 @@ void RegisterWireRebillHooks()
 
 void RegisterClientsClasses()
 {
+    // The core's entity selector and change history read the client card's tables through it.
+    InstallClientCardStatements();
     RegisterWireRebillHooks();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));

@@ -1,4 +1,5 @@
 #include "data_module.h"
+#include "clientcard/data/client_card_statements.h"
 
 #include "clientcard/all_clients.h"
 #include "cont_def.h"
@@ -15,6 +16,8 @@
 
 void RegisterContactClasses()
 {
+    // The core's entity selector and change history read the client card's tables through it.
+    InstallClientCardStatements();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));

@@ -1,4 +1,5 @@
 #include "data_module.h"
+#include "clientcard/data/client_card_statements.h"
 
 #include "billing/auto_rebill.h"
 #include "clientcard/all_clients.h"
@@ -33,6 +34,8 @@ qint64 TDM::GetVolumeCoeff()
 
 void RegisterStatisticsClasses()
 {
+    // The core's entity selector and change history read the client card's tables through it.
+    InstallClientCardStatements();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

@@ -3,7 +3,7 @@
 #include "base/db_connection.h"
 #include "base/file_names.h"
 #include "ground/exceptions.h"
-#include "session/call_listings.h"
+#include "billing/data/call_listings.h"
 #include "ui/listing_pages.h"
 
 #include <QDir>

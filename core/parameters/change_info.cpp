@@ -8,6 +8,7 @@
 #include "containers/lookup_fields.h"
 #include "containers/record_sets.h"
 #include "parameters/custom_params.h"
+#include "session/change_client_sql.h"
 #include "session/session.h"
 #include "ui/application.h"
 #include "ui/data_module.h"
@@ -264,33 +265,39 @@ void TframeChangeInfo::DoRefresh()
     c->BindVariables()->Add(QStringLiteral("lg_columns"), FLgColumns);
     c->BindVariables()->Add(QStringLiteral("lg_types"), FLgTypes);
     const bool params = FHistoryOptions.testFlag(hoParams);
+    const TChangeClientSql &clients = ChangeClientSql();
     QString q;
-    if (!params && !FPrimaryKey.isEmpty()) {
+    if (!params && !FPrimaryKey.isEmpty() && !clients.RecordHistory.isEmpty()) {
         // One record's history: the routine keeps its plan per session and works the client out
         // once per table, not once per history row.
         c->BindVariables()->Add(QStringLiteral("pk_ids"), FPrimaryKey);
         q = QStringLiteral("SELECT h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id,\n"
                            "       h.personal_id, h.client, h.table_name, h.field_name, h.data_type, h.remark\n"
-                           "  FROM bvx_lg_record_history(:lg_fields, :lg_tables, :lg_columns, :lg_types, :pk_ids) h\n"
-                           " WHERE true\n");
+                           "  FROM ")
+            + clients.RecordHistory + QStringLiteral(" h\n WHERE true\n");
     } else {
         q = QStringLiteral("SELECT\n"
                            "       h.pk_ids, h.table_field_name, h.date_change, h.pre_value, h.new_value, h.session_id, h.personal_id,\n");
-        // The parameters' rows all carry the entity's key first: its client is worked out once per table.
-        if (params && !FPrimaryKey.isEmpty()) {
+        if (!clients.ClientOf) {
+            q += QStringLiteral("       null::varchar client,\n");
+        } else if (params && !FPrimaryKey.isEmpty()) {
+            // The parameters' rows all carry the entity's key first: its client is worked out once per table.
             c->BindVariables()->Add(QStringLiteral("client_key"), FPrimaryKey);
-            q = QStringLiteral("WITH cl AS MATERIALIZED (\n"
-                               "  select t.table_name, get_client_by_table(:client_key, t.table_name) client\n"
-                               "    from (select distinct unnest(string_to_array(:lg_tables, ','))) t(table_name))\n")
+            q = QStringLiteral("WITH cl AS MATERIALIZED (\n  select t.table_name, ")
+                + clients.ClientOf(QStringLiteral(":client_key"), QStringLiteral("t.table_name"))
+                + QStringLiteral(" client\n    from (select distinct unnest(string_to_array(:lg_tables, ','))) t(table_name))\n")
                 + q + QStringLiteral("       (select cl.client from cl where cl.table_name = c.table_name) client,\n");
         } else {
-            q += QStringLiteral("       get_client_by_table(h.pk_ids, c.table_name) client,\n");
+            q += QStringLiteral("       ") + clients.ClientOf(QStringLiteral("h.pk_ids"), QStringLiteral("c.table_name"))
+                + QStringLiteral(" client,\n");
         }
         q += QStringLiteral("       c.table_name,\n");
         if (!params) {
+            // Only parameter and contact rows have a description (as the record's routine gives it).
             q += QStringLiteral("       c.column_name field_name,\n"
                                 "       c.data_type,\n"
-                                "       null::varchar remark\n");
+                                "       case when h.table_field_name like '%PARAMS.%' or h.table_field_name like '%CONTACTS.%'\n"
+                                "            then get_lg_info(h.pk_ids, :lg_fields) end::varchar remark\n");
         } else {
             const QString K = FTableName1 == QLatin1String("GLOBAL_PARAMS") ? QStringLiteral("h.pk_ids")
                                                                             : QStringLiteral("list_elem(h.pk_ids, 2, '|')");
@@ -311,7 +318,10 @@ void TframeChangeInfo::DoRefresh()
                             "         c(table_field_name, table_name, column_name, data_type),\n"
                             "       lg_history h\n"
                             " WHERE h.table_field_name = c.table_field_name\n");
-        if (!params) {
+        if (!params && !FPrimaryKey.isEmpty()) {
+            c->BindVariables()->Add(QStringLiteral("pk_ids"), FPrimaryKey);
+            q += QStringLiteral("   and h.pk_ids = :pk_ids\n");
+        } else if (!params) {
             // A record without a key has no history of its own: never the whole table's.
             q += QStringLiteral("   and false\n");
         } else if (!FPrimaryKey.isEmpty()) {

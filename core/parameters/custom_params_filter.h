@@ -9,7 +9,7 @@
 // good across a reload of the list.
 
 #include "parameters/custom_params_filter_data.h"
-#include "parameters/entity_selector_query.h"
+#include "session/entity_selector_query.h"
 
 #include "ui/data_form.h"
 #include "ui/grid_frames.h"

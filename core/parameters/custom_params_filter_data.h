@@ -4,7 +4,7 @@
 // texts shown for a value, the chosen-list values kept as record ids and the text of the
 // parameters ticked in its select mode.
 
-#include "parameters/entity_selector_query.h"
+#include "session/entity_selector_query.h"
 
 #include <QChar>
 #include <QString>

@@ -3,7 +3,7 @@
 // tolerance of ids that no longer exist, and the named filters that each selector place keeps in
 // the table saved_filters.
 
-#include "parameters/entity_selector_query.h"
+#include "session/entity_selector_query.h"
 
 #include <QString>
 #include <QStringList>

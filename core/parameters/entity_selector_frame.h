@@ -6,7 +6,7 @@
 // entity's name and the filter text.
 
 #include "parameters/entity_selector_filter.h"
-#include "parameters/entity_selector_query.h"
+#include "session/entity_selector_query.h"
 
 #include "ui/data_form.h"
 #include "ui/grid_frames.h"

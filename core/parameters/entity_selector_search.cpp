@@ -54,6 +54,11 @@ void TframeSelectClientEntity::RunSearch(bool Append)
     TbuDBConnection *Conn = DBConnection();
     if (!Conn)
         return;
+    // The statements come from the client card's module; a program without it has no search.
+    if (!EntitySelectorAvailable()) {
+        InformationDlg(this, EntitySelectorUnavailableText(), {bvx_mbOK});
+        return;
+    }
     BeginWaitCursor();
     struct TEnd { ~TEnd() { EndWaitCursor(); } } End;
     UpdateNameHistory();
@@ -71,7 +76,7 @@ void TframeSelectClientEntity::LoadCheckedEntities()
 {
     TbuDataContainer *C = Container();
     TbuDBConnection *Conn = DBConnection();
-    if (!Conn || FQuery.CheckedIDs.empty())
+    if (!Conn || FQuery.CheckedIDs.empty() || !EntitySelectorAvailable())
         return;
     const QString Sql = FQuery.PrepareChecked(Conn);
     C->SQLSelectRecords(Sql);

@@ -10,10 +10,13 @@
 #include "ground/exceptions.h"
 #include "session/session.h"
 
+#include <QHash>
+
 namespace {
 
+// The server functions' answers asked so far.
+QHash<QString, int> GServerNumbers;
 // 0: not asked yet.
-int GZPCSearchVersion = 0;
 int GIsVirtual = 0;
 int GCompanyID = 0;
 int GBCRowId = 0;
@@ -67,7 +70,7 @@ int AskDeprecated(const QString &FunctionName)
 
 void TbvxFeatures::Reset()
 {
-    GZPCSearchVersion = 0;
+    GServerNumbers.clear();
     if (TbuDataContainer *c = RulesDatabase()->FindContainer(QStringLiteral("features")))
         c->Invalidate();
 }
@@ -99,14 +102,14 @@ bool TbvxFeatures::IsFeatureEnabled(const QString &FeatureName)
     return !v.isEmpty() && v != QLatin1String("0");
 }
 
-int TbvxFeatures::ZPCSearchVersion()
+int TbvxFeatures::ServerNumber(const QString &AFunction, int ADefault)
 {
-    if (GZPCSearchVersion == 0) {
-        GZPCSearchVersion = 1;
-        if (FunctionExists(QStringLiteral("bvx_zpc.search_version")))
-            GZPCSearchVersion = int(RulesConnection()->CallFunctionI(QStringLiteral("bvx_zpc.search_version"), 1));
-    }
-    return GZPCSearchVersion;
+    const auto known = GServerNumbers.constFind(AFunction);
+    if (known != GServerNumbers.cend())
+        return *known;
+    const int v = FunctionExists(AFunction) ? int(RulesConnection()->CallFunctionI(AFunction, ADefault)) : ADefault;
+    GServerNumbers.insert(AFunction, v);
+    return v;
 }
 
 QString TbvxFeatures::GetClientName()

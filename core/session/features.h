@@ -18,16 +18,16 @@ class TbvxFeatures
 public:
     TbvxFeatures() = delete;
 
-    // Forgets the phone-code search version; "features" reloads on next use.
+    // Forgets the server's answers; "features" reloads on next use.
     static void Reset();
     // -1 when there is no such switch.
     static int GetFeatureVersion(const QString &FeatureName);
     // Empty when there is no such switch.
     static QString GetFeatureValue(const QString &FeatureName);
     static bool IsFeatureEnabled(const QString &FeatureName);
-    // 1 without the server's search_version function; kept until Reset.
-    static int ZPCSearchVersion();
-    static bool ZPCUseDateFields() { return ZPCSearchVersion() > 2; }
+    // The number a server function without arguments answers (a version its module reports),
+    // ADefault when the database has no such function; asked once and kept until Reset.
+    static int ServerNumber(const QString &AFunction, int ADefault);
     static QString GetClientName();
     static bool ClientIsZentaris();
     static bool ClientIsOrvantel();

@@ -5,7 +5,7 @@
 // page prints or previews one report per ticked group and period, all in one preview: the
 // template of each group chosen by the database from a print code, or one chosen by hand.
 
-#include "session/call_listings.h"
+#include "billing/data/call_listings.h"
 #include "shell/client_frame.h"
 #include "ui/data_frame.h"
 

@@ -343,7 +343,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
         chkCCCT->setToolTip(u"Гибкий учет привязки к типу направления"_qs);
         chkCCCT->setTristate(true);
         chkCCCT->setCheckState(Qt::PartiallyChecked);
-        chkCCCT->setVisible(TbvxFeatures::ZPCSearchVersion() > 1);
+        chkCCCT->setVisible(ZPCSearchVersion() > 1);
         more->addWidget(chkCCCT);
         acAutoRefresh = new QCheckBox(u"Обновлять автоматически при смене фильтра"_qs, this);
         acAutoRefresh->setObjectName(u"acAutoRefresh"_qs);
@@ -419,7 +419,7 @@ TfrmZPCMan::TfrmZPCMan(TZPCManMode AMode, TbuDBConnection *ADB, QWidget *AParent
     tvDetail->header()->moveSection(kColLinkSG, 0);
     tvDetail->setColumnHidden(kColLinkSG, true);
     for (int c : {kColLinkBegin, kColLinkEnd})
-        tvDetail->setColumnHidden(c, !TbvxFeatures::ZPCUseDateFields());
+        tvDetail->setColumnHidden(c, ZPCSearchVersion() <= 2);
     // Zones and codes are deleted several at a time.
     tvMaster->setSelectionMode(QAbstractItemView::ExtendedSelection);
     connect(tvDetail, &QTreeWidget::itemDoubleClicked, this, [this] { GoToLinked(); });

@@ -2,6 +2,7 @@
 // that reads the core's metadata: value types, the editor's load/check/save round trip, the value
 // cell editors, classifier links, the history frame and the pages of the generated record editor.
 #include "parameters/change_info.h"
+#include "session/change_client_sql.h"
 #include "parameters/classifier_element_editor.h"
 #include "parameters/classifiers.h"
 #include "parameters/custom_params.h"
@@ -42,6 +43,8 @@
 #include <QTimer>
 
 #include <gtest/gtest.h>
+
+#include <QScopeGuard>
 
 #include <cmath>
 
@@ -852,6 +855,14 @@ TEST_F(ClassifierLinksDb, ClassifierTreeFrameShot)
 
 TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
 {
+    // The client of a row is what the installed SQL says (the client card's module gives it in
+    // a program); here a stand-in that reads the client by the key's first part.
+    SetChangeClientSql({QString(), [](const QString &AKey, const QString &) {
+                            return QStringLiteral("(select n.name from clients n where n.client_id::text = "
+                                                  "split_part(%1, '|', 1))")
+                                .arg(AKey);
+                        }});
+    const auto noClients = qScopeGuard([] { SetChangeClientSql({}); });
     bvxtest::exec(pg.get(), "update clients set name = 'Ромашка-2' where client_id = " + std::to_string(client));
     clients->SQLCheckUp(QStringLiteral("client_id = ") + QString::number(client));
     record = (*clients->Records())[0];
@@ -891,6 +902,23 @@ TEST_F(ClassifierLinksDb, HistoryFrameShowsAChange)
     frame->Period()->SetPeriod(QDateTimeToDateTime(now.addDays(-60)), QDateTimeToDateTime(now.addDays(-30)));
     frame->Refresh();
     EXPECT_EQ(rowsWithTheChange(), 0) << frame->LastQuery().toStdString();
+
+    // Without the client card's SQL the history still shows, without its client.
+    SetChangeClientSql({});
+    frame->Period()->SetPeriod(TDateTime(0), TDateTime(0));
+    frame->Refresh();
+    int withoutClient = 0;
+    for (TbuRecord r : *h->Records())
+        if (h->FieldByName(u"new_value")->AsString(r) == QStringLiteral("Ромашка-2")) {
+            ++withoutClient;
+            EXPECT_EQ(h->FieldByName(u"client")->AsString(r), QString());
+        }
+    EXPECT_GE(withoutClient, 1) << frame->LastQuery().toStdString();
+    SetChangeClientSql({QString(), [](const QString &AKey, const QString &) {
+                            return QStringLiteral("(select n.name from clients n where n.client_id::text = "
+                                                  "split_part(%1, '|', 1))")
+                                .arg(AKey);
+                        }});
 
     // An inserting container gets no tab.
     clients->UserInsert();

@@ -56,24 +56,24 @@ TEST_F(RulesDb, SwitchesAreCachedUntilReset)
     EXPECT_FALSE(TbvxFeatures::ClientIsZentaris());
 }
 
-TEST_F(RulesDb, PhoneCodeSearchVersion)
+TEST_F(RulesDb, ServerNumbersAreAskedOncePerSession)
 {
-    // The database reports its own version; without the function (dropped in this test's
-    // transaction, rolled back after it) the search counts as the first one.
-    EXPECT_GE(TbvxFeatures::ZPCSearchVersion(), 2);
-    Sql(QStringLiteral("drop function if exists bvx_zpc.search_version()"));
-    TbvxFeatures::Reset();
+    // Without the function the default stands; the function made in this test's transaction
+    // (rolled back after it) is asked only after a reset, and each name keeps its own answer.
+    const QString fn = QStringLiteral("bvx_test_server_number");
+    EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 1), 1);
+    Sql(QStringLiteral("create function bvx_test_server_number() returns integer language sql as $$ select 3 $$"));
+    Sql(QStringLiteral("create function bvx_test_other_number() returns integer language sql as $$ select 7 $$"));
     conn->DBMetainfo()->Reset();
-    EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
-    EXPECT_FALSE(TbvxFeatures::ZPCUseDateFields());
-    Sql(QStringLiteral("create schema if not exists bvx_zpc"));
-    Sql(QStringLiteral("create function bvx_zpc.search_version() returns integer language sql as $$ select 3 $$"));
-    // Asked once per session.
-    EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
+    EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 1), 1) << "asked once per session";
+    EXPECT_EQ(TbvxFeatures::ServerNumber(QStringLiteral("bvx_test_other_number"), 0), 7);
     TbvxFeatures::Reset();
+    EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 1), 3);
+    Sql(QStringLiteral("drop function bvx_test_server_number()"));
     conn->DBMetainfo()->Reset();
-    EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 3);
-    EXPECT_TRUE(TbvxFeatures::ZPCUseDateFields());
+    EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 1), 3) << "kept until the reset";
+    TbvxFeatures::Reset();
+    EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 5), 5);
 }
 
 TEST_F(RulesDb, ObjectsBelongToFeaturesFromThePreloadedRows)

@@ -165,23 +165,21 @@ TEST_F(GlobalParamsDb, SessionResetRulesReloadsEveryCache)
     ASSERT_TRUE(home.isValid());
     qputenv("HOME", home.path().toUtf8());
     qputenv("XDG_CONFIG_HOME", home.filePath("config").toUtf8());
-    // Without the database's own version function the search counts as the first one.
-    Sql(QStringLiteral("drop function if exists bvx_zpc.search_version()"));
-    conn->DBMetainfo()->Reset();
+    // A server function's answer is asked again after the reset.
+    const QString fn = QStringLiteral("bvx_test_server_number");
     {
         TBrovixConnection session;
         EXPECT_EQ(TbvxGlobalParams::GetValue(QStringLiteral("t_int")), QStringLiteral("12"));
         EXPECT_EQ(TbvxFeatures::GetClientName(), QString());
-        EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 1);
+        EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 1), 1);
         Sql(QStringLiteral("update global_params set value = '13' where param_code = 't_int'"));
         Sql(QStringLiteral("update client_side_features set value = 'ORVANTEL' where name = 'CLIENT_NAME'"));
-        Sql(QStringLiteral("create schema if not exists bvx_zpc"));
-        Sql(QStringLiteral("create function bvx_zpc.search_version() returns integer language sql as $$ select 4 $$"));
+        Sql(QStringLiteral("create function bvx_test_server_number() returns integer language sql as $$ select 4 $$"));
         conn->DBMetainfo()->Reset();
         session.ResetRules();
         EXPECT_EQ(TbvxGlobalParams::GetValue(QStringLiteral("t_int")), QStringLiteral("13"));
         EXPECT_TRUE(TbvxFeatures::ClientIsOrvantel());
-        EXPECT_EQ(TbvxFeatures::ZPCSearchVersion(), 4);
+        EXPECT_EQ(TbvxFeatures::ServerNumber(fn, 1), 4);
     }
     FreeGlobalConfig();
 }

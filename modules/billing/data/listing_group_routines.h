@@ -2,7 +2,7 @@
 // The owner of a service group as a listing run needs it at the moment it runs: the group's own
 // name and its client's code, read again from the database (the list shown may be old).
 
-#include "session/call_listings.h"
+#include "billing/data/call_listings.h"
 
 class TbuDBConnection;
 

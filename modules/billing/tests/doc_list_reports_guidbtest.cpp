@@ -7,7 +7,7 @@
 
 #include "base/message_sink.h"
 #include "reports/multi_reports.h"
-#include "session/call_listings.h"
+#include "billing/data/call_listings.h"
 #include "session/session.h"
 
 #include "private_home.h"

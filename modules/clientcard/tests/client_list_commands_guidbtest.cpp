@@ -2,6 +2,7 @@
 // the result as the current row, an edit copies the card's values into the row, a delete takes
 // every row of the client away, and the captions and enabled states follow the rights.
 #include "clientcard/client_card.h"
+#include "clientcard/data/client_card_statements.h"
 #include "clientcard/client_groups_tree.h"
 #include "clientcard/client_list_frame.h"
 #include "clientcard/client_templates.h"
@@ -59,6 +60,7 @@ protected:
         RegisterNotesClasses();
         RegisterPeopleClasses();
         RegisterClientTemplatesClasses();
+        InstallClientCardStatements();
         db = connectTestDb();
         frame = std::make_unique<TframeClientList>(nullptr);
         frame->resize(360, 640);

@@ -4,11 +4,17 @@
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "containers/search_masks.h"
+#include "session/features.h"
 
 #include <QStringList>
 #include <QVariant>
 
 #include <functional>
+
+int ZPCSearchVersion()
+{
+    return TbvxFeatures::ServerNumber(u"bvx_zpc.search_version"_qs, 1);
+}
 
 namespace {
 

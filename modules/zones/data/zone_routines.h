@@ -15,6 +15,10 @@
 
 class TbuDBConnection;
 
+// The version of the phone-code search the database offers (1 without its version function),
+// asked once per session.
+int ZPCSearchVersion();
+
 struct TZoneScheme
 {
     qint64 Id = 0;

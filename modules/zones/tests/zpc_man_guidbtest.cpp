@@ -836,7 +836,7 @@ TEST_F(ZPCManGui, TheZoneSearchKeepsTheParentsOfWhatItFindsAndItsHistory)
 TEST_F(ZPCManGui, TheFlexibleCallTypeBoxHasThreeStates)
 {
     auto c = bvxtest::connectTestDb();
-    ASSERT_EQ(TbvxFeatures::ZPCSearchVersion(), 2) << "the database's own search version";
+    ASSERT_EQ(ZPCSearchVersion(), 2) << "the database's own search version";
     bvxtest::exec(c.get(), "create or replace function bvx_zpc.search_version() returns integer language sql as $$ select 1 $$");
     TbvxFeatures::Reset();
     {

@@ -1,4 +1,4 @@
-#include "parameters/entity_selector_query.h"
+#include "clientcard/data/entity_selector_sql.h"
 
 #include "base/db_connection.h"
 #include "base/dbg.h"
@@ -14,25 +14,56 @@
 
 namespace {
 
-const TSelectClientEntityInfo kKinds[kSelectClientEntityCount] = {
-    {"sceClientGroups", "Группы клиентов", "групп клиентов", 'G', "client_groups", "cg", "client_group_id", -1, "",
+// A kind's vocabulary in the statements. Letter, Parent, TypeIdField and ParamCategory are the
+// same as the selector's own kinds (EntityInfo) say.
+struct TKindSql
+{
+    char Letter;               // in client_entity.entity and params_tmp.code
+    const char *Table;         // "clients"
+    const char *Alias;         // "c"
+    const char *IdColumn;      // "client_id"
+    int Parent;                // kind of the parent, -1 for none
+    const char *LinkColumn;    // the column that joins the parent's id
+    const char *HierColumn;    // own parent column, empty for none
+    const char *NameExpr;
+    const char *SecondNameExpr;
+    const char *ClassifierTable; // empty: no classifiers
+    const char *ServiceClassColumn;
+    const char *TypeIdField;   // the type table's id field, as the entity's column
+    const char *TypeTable;
+    char ParamCategory;        // 0: none
+    const char *ParamExpr;     // "%s": the quoted parameter id
+    bool HasCompany;
+
+    QString IdExpr() const { return QString::fromLatin1(Alias) + u'.' + QString::fromLatin1(IdColumn); }
+};
+
+const TKindSql kKinds[kSelectClientEntityCount] = {
+    // sceClientGroups
+    {'G', "client_groups", "cg", "client_group_id", -1, "",
      "par_group_id", "cg.name", "", "client_group_classifiers", "", "", "", 0, "", true},
-    {"sceClients", "Клиенты", "клиентов", 'C', "clients", "c", "client_id", 0, "client_group_id", "", "c.name",
+    // sceClients
+    {'C', "clients", "c", "client_id", 0, "client_group_id", "", "c.name",
      "c.code", "client_classifiers", "", "client_type_id", "client_types", 'C', "get_client_param(c.client_id, %1, 1)",
      true},
-    {"sceClientContracts", "Договоры", "договоров", 'c', "client_contracts", "cc", "contract_id", 1, "client_id",
+    // sceClientContracts
+    {'c', "client_contracts", "cc", "contract_id", 1, "client_id",
      "par_contract_id", "cc.ident", "", "contract_classifiers", "", "contract_type_id", "contract_types", 'T',
      "get_contract_param(cc.contract_id, %1, 1)", true},
-    {"sceServiceGroups", "Группы услуг", "групп услуг", 'g', "service_groups", "sg", "service_group_id", 2,
+    // sceServiceGroups
+    {'g', "service_groups", "sg", "service_group_id", 2,
      "contract_id", "inner_par_service_group_id", "sg.name", "", "service_group_classifiers", "sg.service_class",
      "service_group_type_id", "service_group_types", 'D', "get_sgroup_param(sg.service_group_id, %1, 1)", true},
-    {"sceServices", "Услуги", "услуг", 's', "services", "s", "service_id", 3, "service_group_id", "", "st.name", "",
+    // sceServices
+    {'s', "services", "s", "service_id", 3, "service_group_id", "", "st.name", "",
      "service_classifiers", "st.service_class", "service_type_id", "service_types", 'S',
      "get_service_param(s.service_id, %1, 1)", false},
-    {"sceClientWires", "Ресурсы", "ресурсов", 'w', "client_wires", "cw", "wire_id", 3, "service_group_id", "par_wire_id",
+    // sceClientWires
+    {'w', "client_wires", "cw", "wire_id", 3, "service_group_id", "par_wire_id",
      "get_wire_visible_name(cw.wire_id)", "", "client_wire_classifiers", "", "wire_type", "wire_types", 'W',
      "get_wire_param_def(cw.wire_id, %1, 1)", true},
-    {"sceAccounts", "Бал. счета", "бал. счетов", 'A', "accounts", "a", "account_id", 1, "client_id", "",
+    // sceAccounts
+    {'A', "accounts", "a", "account_id", 1, "client_id", "",
      "coalesce(a.name, a.remark)", "", "", "", "account_type", "account_types", 'a', "get_account_param(a.account_id, %1)",
      true},
 };
@@ -45,7 +76,7 @@ QString L1(const char *S)
 using E = TSelectClientEntity;
 
 // The FROM item of a kind: accounts bring their contract by an outer join.
-QString KindTable(const TSelectClientEntityInfo &K)
+QString KindTable(const TKindSql &K)
 {
     if (K.Letter == 'A')
         return QStringLiteral("accounts a left join client_contracts cc on cc.contract_id = a.contract_id");
@@ -124,60 +155,14 @@ struct TInsert
 
 } // namespace
 
-const TSelectClientEntityInfo &EntityInfo(TSelectClientEntity E)
+bool TEntitySelectorSql::ClassifierView(TSelectClientEntity E) const
 {
-    return kKinds[int(E)];
-}
-
-const TSelectClientEntityInfo &EntityInfo(int E)
-{
-    return kKinds[std::clamp(E, 0, kSelectClientEntityCount - 1)];
-}
-
-QString EntityLetters()
-{
-    return QStringLiteral("GCcgswA");
-}
-
-TSelectClientEntities VisibleEntitiesFor(TSelectClientEntity ATarget)
-{
-    switch (ATarget) {
-    case E::sceClientGroups: return 1;
-    case E::sceClients: return 3;
-    case E::sceClientContracts: return 7;
-    case E::sceServiceGroups: return 15;
-    case E::sceServices: return 31;
-    case E::sceClientWires: return 47;
-    case E::sceAccounts: return 67;
-    }
-    return 0;
-}
-
-void TEntitySelectorQuery::SetTarget(TSelectClientEntity ATarget)
-{
-    ClientEntity = ATarget;
-    VisibleEntities = VisibleEntitiesFor(ATarget);
-    NameFilterEntity = ATarget;
-}
-
-bool TEntitySelectorQuery::GroupFilterUsed() const
-{
-    return !CheckedGroups.empty() || !ExcludedGroups.empty();
-}
-
-bool TEntitySelectorQuery::ClassifierFilterUsed() const
-{
-    return !CheckedClassifiers.empty() || !ExcludedClassifiers.empty();
-}
-
-bool TEntitySelectorQuery::ClassifierView(TSelectClientEntity E) const
-{
-    if (!*EntityInfo(E).ClassifierTable)
+    if (!*kKinds[int(E)].ClassifierTable)
         return false;
     return !ClassifierViewExists || ClassifierViewExists(E);
 }
 
-std::array<QString, kSelectClientEntityCount> TEntitySelectorQuery::BuildParamExpressions() const
+std::array<QString, kSelectClientEntityCount> TEntitySelectorSql::BuildParamExpressions() const
 {
     std::array<QString, kSelectClientEntityCount> Out;
     for (const QString &Item : CustomParams.split(u';', Qt::SkipEmptyParts)) {
@@ -185,7 +170,7 @@ std::array<QString, kSelectClientEntityCount> TEntitySelectorQuery::BuildParamEx
         if (F.size() < 4 || F[0].size() != 1)
             continue;
         for (int K = 0; K < kSelectClientEntityCount; ++K) {
-            const TSelectClientEntityInfo &I = kKinds[K];
+            const TKindSql &I = kKinds[K];
             if (!I.ParamCategory || F[0][0] != QLatin1Char(I.ParamCategory))
                 continue;
             // The parameter id goes in as a string literal with its quotes doubled.
@@ -200,7 +185,7 @@ std::array<QString, kSelectClientEntityCount> TEntitySelectorQuery::BuildParamEx
     return Out;
 }
 
-void TEntitySelectorQuery::WriteFilterIDsToParams(TbuDBConnection *Conn) const
+void TEntitySelectorSql::WriteFilterIDsToParams(TbuDBConnection *Conn) const
 {
     bool Any = GroupFilterUsed() || ClassifierFilterUsed() || !CheckedIDs.empty();
     for (const auto &L : FilteredIDs)
@@ -246,7 +231,7 @@ namespace {
 const QString kNamePatternCode = QStringLiteral("0");
 } // namespace
 
-void TEntitySelectorQuery::WriteNamePatterns(TbuDBConnection *Conn) const
+void TEntitySelectorSql::WriteNamePatterns(TbuDBConnection *Conn) const
 {
     if (!HasParametersTmp)
         return;
@@ -267,44 +252,7 @@ void TEntitySelectorQuery::WriteNamePatterns(TbuDBConnection *Conn) const
                                  "select :1, unnest(cast(string_to_array(:2, chr(31)) as varchar[]))"), QVariantList{kNamePatternCode, Patterns.join(QChar(31))}, {});
 }
 
-int EntityKindOfParamCategory(QChar Category)
-{
-    for (int K = 0; K < kSelectClientEntityCount; ++K)
-        if (kKinds[K].ParamCategory && QChar(QLatin1Char(kKinds[K].ParamCategory)) == Category)
-            return K;
-    return -1;
-}
-
-bool MakeEntityParamCondition(QChar Category, QChar ValueType, const QString &ParamId, const QString &Value,
-                              const QStringList &ListNames, const QString &ADateFormat, TEntityParamCondition &Out)
-{
-    Out = TEntityParamCondition{Category, ValueType, ParamId, {}};
-    if (Value.isEmpty() || EntityKindOfParamCategory(Category) < 0)
-        return false;
-    if (ValueType == u'D') {
-        const qsizetype Bar = Value.indexOf(u'|');
-        const QString From = (Bar < 0 ? Value : Value.left(Bar)).trimmed();
-        const QString To = Bar < 0 ? QString() : Value.mid(Bar + 1).trimmed();
-        const auto Iso = [&](const QString &T) {
-            QDate D = QDate::fromString(T, ADateFormat);
-            if (!D.isValid())
-                D = QDateTime::fromString(T, ADateFormat).date();
-            return D.isValid() ? D.toString(Qt::ISODate) : QString();
-        };
-        Out.Values = {Iso(From), Iso(To)};
-        return !Out.Values[0].isEmpty() || !Out.Values[1].isEmpty();
-    }
-    if (ValueType == u'L' || ValueType == u'U') {
-        for (const QString &N : ListNames)
-            if (!Out.Values.contains(N))
-                Out.Values << N;
-        return !Out.Values.isEmpty();
-    }
-    Out.Values = {Value};
-    return true;
-}
-
-std::vector<std::pair<int, QString>> TEntitySelectorQuery::WriteParamConditions(TbuDBConnection *Conn) const
+std::vector<std::pair<int, QString>> TEntitySelectorSql::WriteParamConditions(TbuDBConnection *Conn) const
 {
     std::vector<std::pair<int, QString>> Out;
     // One code per condition; '0' is the name patterns'.
@@ -360,19 +308,18 @@ std::vector<std::pair<int, QString>> TEntitySelectorQuery::WriteParamConditions(
     return Out;
 }
 
-QString TEntitySelectorQuery::StartLiteral(TbuDBConnection *Conn) const
+QString TEntitySelectorSql::StartLiteral(TbuDBConnection *Conn) const
 {
     const TDateTime D = DateFrom != 0 ? DateFrom : WorkDate != 0 ? WorkDate : ::WorkDate();
     return Conn->FormatDateTime(D, true, false);
 }
 
-QString TEntitySelectorQuery::EndLiteral(TbuDBConnection *Conn) const
+QString TEntitySelectorSql::EndLiteral(TbuDBConnection *Conn) const
 {
     return DateTo != 0 ? Conn->FormatDateTime(DateTo, true, false) : QStringLiteral("null");
 }
 
-QString TEntitySelectorQuery::NameFilterCondition(TbuDBConnection *Conn, const TSelectClientEntityInfo &,
-                                                  const QString &Expr, const QString &Second) const
+QString TEntitySelectorSql::NameFilterCondition(TbuDBConnection *Conn, const QString &Expr, const QString &Second) const
 {
     const auto One = [&](const QString &X) {
         // The patterns as one array computed once: a subquery per row hid them from the planner,
@@ -390,7 +337,7 @@ QString TEntitySelectorQuery::NameFilterCondition(TbuDBConnection *Conn, const T
     return u'(' + One(Expr) + QStringLiteral(" or ") + One(Second) + u')';
 }
 
-QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
+QString TEntitySelectorSql::BuildSearchInsert(TbuDBConnection *Conn) const
 {
     WriteNamePatterns(Conn);
     TInsert I;
@@ -401,7 +348,7 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
     const bool NameSearch = !NameText.trimmed().isEmpty();
     QString NameCond0; // the name condition of client groups
     for (int K = 0; K < kSelectClientEntityCount; ++K) {
-        const TSelectClientEntityInfo &Info = kKinds[K];
+        const TKindSql &Info = kKinds[K];
         const auto Kind = E(K);
         const bool Target = Kind == ClientEntity;
         const QString Id = Info.IdExpr();
@@ -410,7 +357,7 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
             // Accounts are filtered by the name of their outer-joined contract.
             if (Kind == E::sceClientContracts && ClientEntity == E::sceAccounts && NameSearch
                 && NameFilterEntity == E::sceClientContracts)
-                I.Conds.push_back({K, NameFilterCondition(Conn, Info, L1(Info.NameExpr), QString())});
+                I.Conds.push_back({K, NameFilterCondition(Conn, L1(Info.NameExpr), QString())});
             continue;
         }
         I.Columns << L1(Info.IdColumn);
@@ -419,7 +366,7 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
         if (Info.Letter == 'A')
             I.Registered.insert(QStringLiteral("client_contracts cc"));
         if (K >= 1 && (K != 1 || GroupsVisible)) {
-            const TSelectClientEntityInfo &P = kKinds[Info.Parent];
+            const TKindSql &P = kKinds[Info.Parent];
             I.Conds.push_back({K, P.IdExpr() + QStringLiteral(" = ") + Al + u'.' + L1(Info.LinkColumn), K == 1});
         }
         if (Kind == E::sceClients && (!FilteredIDs[0].empty() || GroupFilterUsed())) {
@@ -477,7 +424,7 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
         if (Kind == NameFilterEntity && NameSearch) {
             if (Kind == E::sceServices)
                 I.AddServiceTypes(K);
-            const QString N = NameFilterCondition(Conn, Info, L1(Info.NameExpr), L1(Info.SecondNameExpr));
+            const QString N = NameFilterCondition(Conn, L1(Info.NameExpr), L1(Info.SecondNameExpr));
             if (K == 0)
                 NameCond0 = N;
             // Marked, so that the second insert can put its own form in place.
@@ -585,7 +532,7 @@ QString TEntitySelectorQuery::BuildSearchInsert(TbuDBConnection *Conn) const
     return Sql + QStringLiteral(";\nend;");
 }
 
-QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEntity AE, const QString &Condition,
+QString TEntitySelectorSql::KindSelect(TbuDBConnection *Conn, TSelectClientEntity AE, const QString &Condition,
                                          bool Checked) const
 {
     const auto Params = BuildParamExpressions();
@@ -622,7 +569,7 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
     if (Checked && ActiveOnly
         && (AE == ClientEntity
             || (ClientEntity == E::sceClientGroups && (AE == E::sceServices || AE == E::sceClientWires)))) {
-        const TSelectClientEntityInfo &K = EntityInfo(AE);
+        const TKindSql &K = kKinds[int(AE)];
         Where += QStringLiteral(" and ") + Active(K.Letter, K.IdExpr()) + QStringLiteral(" = 1");
     }
     const QString Tail = QStringLiteral("::text, ");
@@ -695,7 +642,7 @@ QString TEntitySelectorQuery::KindSelect(TbuDBConnection *Conn, TSelectClientEnt
     return QString();
 }
 
-QString TEntitySelectorQuery::BuildDisplaySelect(TbuDBConnection *Conn, bool Checked) const
+QString TEntitySelectorSql::BuildDisplaySelect(TbuDBConnection *Conn, bool Checked) const
 {
     QStringList Parts;
     for (int K = 0; K < kSelectClientEntityCount; ++K) {
@@ -704,7 +651,7 @@ QString TEntitySelectorQuery::BuildDisplaySelect(TbuDBConnection *Conn, bool Che
             continue;
         if (Kind == E::sceClientGroups && HideFilterParent && FilteredIDs[1].size() == 1)
             continue;
-        const TSelectClientEntityInfo &I = kKinds[K];
+        const TKindSql &I = kKinds[K];
         const QString Id = I.IdExpr(), Col = L1(I.IdColumn);
         // The ids as one array computed once, looked up by the key's index: as "in (select ...)"
         // over the session's table (no statistics) the planner scanned the whole kind's table.
@@ -724,12 +671,12 @@ QString TEntitySelectorQuery::BuildDisplaySelect(TbuDBConnection *Conn, bool Che
     return Parts.join(Checked ? QStringLiteral("\nunion all\n") : QStringLiteral("\r\nunion all\r\n"));
 }
 
-QString TEntitySelectorQuery::BuildCheckedPathInsert(TbuDBConnection *Conn) const
+QString TEntitySelectorSql::BuildCheckedPathInsert(TbuDBConnection *Conn) const
 {
     QStringList Columns, Selects, From, Conds;
     const bool GroupsVisible = HasEntity(VisibleEntities, E::sceClientGroups);
     for (int K = 0; K < kSelectClientEntityCount; ++K) {
-        const TSelectClientEntityInfo &Info = kKinds[K];
+        const TKindSql &Info = kKinds[K];
         if (!HasEntity(VisibleEntities, E(K)))
             continue;
         Columns << L1(Info.IdColumn);
@@ -788,7 +735,7 @@ void Staged(TbuDBConnection *Conn, F Stage)
 }
 } // namespace
 
-QString TEntitySelectorQuery::PrepareSearch(TbuDBConnection *Conn) const
+QString TEntitySelectorSql::PrepareSearch(TbuDBConnection *Conn) const
 {
     Staged(Conn, [&] {
         WriteFilterIDsToParams(Conn);
@@ -797,11 +744,11 @@ QString TEntitySelectorQuery::PrepareSearch(TbuDBConnection *Conn) const
     return BuildDisplaySelect(Conn, false);
 }
 
-QString TEntitySelectorQuery::PrepareChecked(TbuDBConnection *Conn) const
+QString TEntitySelectorSql::PrepareChecked(TbuDBConnection *Conn) const
 {
     if (CheckedIDs.empty())
         return QString();
-    TEntitySelectorQuery Q = *this;
+    TEntitySelectorSql Q = *this;
     // Only the checked ids of the target go to the database here.
     for (auto &L : Q.FilteredIDs)
         L.clear();
@@ -815,4 +762,32 @@ QString TEntitySelectorQuery::PrepareChecked(TbuDBConnection *Conn) const
         Conn->Execute(Q.BuildCheckedPathInsert(Conn), QVariantList{}, {});
     });
     return Q.BuildDisplaySelect(Conn, true);
+}
+
+void InstallEntitySelectorSql()
+{
+    SetEntitySelectorStatements({
+        [](const TEntitySelectorQuery &Q, TbuDBConnection *Conn) { return TEntitySelectorSql(Q).PrepareSearch(Conn); },
+        [](const TEntitySelectorQuery &Q, TbuDBConnection *Conn) { return TEntitySelectorSql(Q).PrepareChecked(Conn); },
+    });
+}
+
+char TEntitySelectorSql::Letter(TSelectClientEntity E)
+{
+    return kKinds[int(E)].Letter;
+}
+
+int TEntitySelectorSql::Parent(TSelectClientEntity E)
+{
+    return kKinds[int(E)].Parent;
+}
+
+const char *TEntitySelectorSql::TypeIdField(TSelectClientEntity E)
+{
+    return kKinds[int(E)].TypeIdField;
+}
+
+char TEntitySelectorSql::ParamCategory(TSelectClientEntity E)
+{
+    return kKinds[int(E)].ParamCategory;
 }

@@ -1,9 +1,10 @@
 // The entity selector's statements over the demo data: each target kind with its ancestors,
 // filters by name, client group, restriction list, classifier, service class and period, the
 // clients without a main group, and the display of previously checked entities.
-#include "parameters/entity_selector_query.h"
+#include "clientcard/data/entity_selector_sql.h"
 
 #include "base/ora_connection.h"
+#include "ground/exceptions.h"
 
 #include "test_connection.h"
 #include "testdb.h"
@@ -21,7 +22,7 @@ class EntitySelectorQuery : public ::testing::Test
 {
 protected:
     std::unique_ptr<TbvxOraConnection> conn = bvxtest::makeConn();
-    TEntitySelectorQuery Q;
+    TEntitySelectorSql Q;
 
     void SetUp() override { Q.WorkDate = QDateTimeToDateTime(QDateTime(QDate(2026, 12, 1), QTime(0, 0))); }
     void TearDown() override { conn->Rollback(); }
@@ -508,4 +509,53 @@ TEST_F(EntitySelectorQuery, ANestedServiceGroupFoundByNameBringsItsParentGroup)
     EXPECT_EQ(Of(Rows, 'g'), (QSet<QString>{QStringLiteral("g:990000001"), QStringLiteral("g:") + Parent}));
     EXPECT_EQ(Of(Rows, 'c'), Expect('c', QStringLiteral("select contract_id from service_groups where service_group_id = %1")
                                              .arg(Parent)));
+}
+
+// The statements' kinds are the selector's own: a letter, parent, type field or parameter
+// category that drifted apart would stage ids under one code and read them under another.
+TEST(EntitySelectorKinds, TheStatementsKindsAgreeWithTheSelectors)
+{
+    for (int K = 0; K < kSelectClientEntityCount; ++K) {
+        const E Kind = E(K);
+        SCOPED_TRACE(EntityInfo(Kind).Name);
+        EXPECT_EQ(TEntitySelectorSql::Letter(Kind), EntityInfo(Kind).Letter);
+        EXPECT_EQ(TEntitySelectorSql::Parent(Kind), EntityInfo(Kind).Parent);
+        EXPECT_STREQ(TEntitySelectorSql::TypeIdField(Kind), EntityInfo(Kind).TypeIdField);
+        EXPECT_EQ(TEntitySelectorSql::ParamCategory(Kind), EntityInfo(Kind).ParamCategory);
+        EXPECT_EQ(EntityKindOfParamCategory(QLatin1Char(EntityInfo(Kind).ParamCategory)),
+                  EntityInfo(Kind).ParamCategory ? K : -1);
+    }
+    EXPECT_EQ(EntityLetters().size(), kSelectClientEntityCount);
+    for (int K = 0; K < kSelectClientEntityCount; ++K)
+        EXPECT_EQ(EntityLetters()[K], QLatin1Char(TEntitySelectorSql::Letter(E(K))));
+}
+
+// The selector in the core reaches these statements only once they are installed; until then it
+// says the search is not available, and with them it finds what they find.
+TEST_F(EntitySelectorQuery, TheSelectorSearchesThroughTheInstalledStatements)
+{
+    SetEntitySelectorStatements({});
+    TEntitySelectorQuery Plain;
+    Plain.WorkDate = Q.WorkDate;
+    Plain.SetTarget(E::sceClientContracts);
+    const QString Contract = Scalar(QStringLiteral("select min(contract_id) from client_contracts"));
+    Plain.CheckedIDs = {Contract.toLongLong()};
+    EXPECT_FALSE(EntitySelectorAvailable());
+    for (bool Checked : {false, true}) {
+        try {
+            Checked ? Plain.PrepareChecked(conn.get()) : Plain.PrepareSearch(conn.get());
+            ADD_FAILURE() << "a search without the statements";
+        } catch (const Exception &X) {
+            EXPECT_EQ(X.Message(), EntitySelectorUnavailableText());
+        }
+    }
+    InstallEntitySelectorSql();
+    ASSERT_TRUE(EntitySelectorAvailable());
+    Q.SetTarget(E::sceClientContracts);
+    EXPECT_EQ(Shown(Plain.PrepareSearch(conn.get())), Search());
+    Q.CheckedIDs = Plain.CheckedIDs;
+    const QSet<QString> Checked = Shown(Plain.PrepareChecked(conn.get()));
+    EXPECT_TRUE(Checked.contains(QStringLiteral("c:") + Contract));
+    EXPECT_EQ(Checked, Shown(Q.PrepareChecked(conn.get())));
+    SetEntitySelectorStatements({});
 }

@@ -1,4 +1,4 @@
-#include "session/call_listings.h"
+#include "billing/data/call_listings.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

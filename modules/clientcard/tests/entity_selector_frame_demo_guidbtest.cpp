@@ -4,6 +4,7 @@
 // exist, and saved filters stored, reloaded and replaced.
 #include "parameters/entity_selector_frame.h"
 
+#include "clientcard/data/entity_selector_sql.h"
 #include "parameters/custom_params.h"
 
 #include "base/global_config.h"
@@ -53,6 +54,7 @@ protected:
 
     void SetUp() override
     {
+        InstallEntitySelectorSql();
         bvxtest::UsePrivateHome(Home);
         CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("Forms", stMemory, {});
         db = std::make_unique<TbuDatabase>(conn.get());
@@ -63,6 +65,7 @@ protected:
     }
     void TearDown() override
     {
+        SetEntitySelectorStatements({});
         TframeSelectClientEntity::ChooseParamsHook = nullptr;
         conn->Rollback();
         bvxtest::execute(*conn, QStringLiteral("delete from saved_filters"));
@@ -109,6 +112,32 @@ protected:
 };
 
 } // namespace
+
+// A program without the client card's statements opens the selector, and a search says it is
+// not available instead of failing; checked entities stay checked for when it is.
+TEST_F(EntitySelectorFrame, WithoutTheStatementsASearchSaysItIsNotAvailable)
+{
+    SetEntitySelectorStatements({});
+    const QStringList One = Ids(QStringLiteral("select client_id from clients order by client_id limit 1"));
+    std::vector<qint64> Checked{One[0].toLongLong()};
+    TSelectClientEntityCallBackExtraData D;
+    D.ClientEntity = E::sceClients;
+    D.CheckedIDs = &Checked;
+    QStringList Seen;
+    const TMessageBoxHandler Old = SetMessageBoxHandler([&](TMessageBoxRequest &R) {
+        Seen << R.Text;
+        return int(IDOK);
+    });
+    const auto Restore = qScopeGuard([&] { SetMessageBoxHandler(Old); });
+    auto F = Open(D);
+    TframeSelectClientEntity *S = Frame(F);
+    S->cbxName->setEditText(QStringLiteral("а"));
+    S->Refresh();
+    ASSERT_FALSE(Seen.isEmpty());
+    EXPECT_EQ(Seen.last(), EntitySelectorUnavailableText());
+    EXPECT_TRUE(Rows(S).isEmpty());
+    EXPECT_EQ(S->Query().CheckedIDs, Checked);
+}
 
 TEST_F(EntitySelectorFrame, TheDialogShowsTheCheckedEntitiesWithTheirAncestorsAndHandsThemBack)
 {

@@ -1,10 +1,8 @@
 #pragma once
-// The entity selector's model: the seven kinds of client entities in hierarchy order with their
-// SQL vocabulary, and the statements that turn the selector's filters into database work. Id
-// lists are staged in params_tmp under the kind's letter, classifier choices in classifiers_tmp
-// and name patterns in parameters_tmp; one block fills client_entity_tmp with one row per path
-// of ids, and one select per kind, joined with union all, reads every found entity with all its
-// ancestors.
+// The entity selector's model: the seven kinds of client entities in hierarchy order and the
+// state of the selector's filters. The statements that turn the filters into database work read
+// the client card's tables, so the client card's module makes them and installs them here
+// (SetEntitySelectorStatements) when the program starts; a program without it has no search.
 
 #include "base/phisical_fields.h"
 
@@ -37,29 +35,16 @@ constexpr bool HasEntity(TSelectClientEntities S, TSelectClientEntity E) { retur
 
 enum TClientGroupType { cgtAll = 0, cgtDefault = 1, cgtAdditional = 2 };
 
+// What the selector shows of a kind; the statements over its table are the client card's.
 struct TSelectClientEntityInfo
 {
     const char *Name;          // the enumerator's name, the key of its localisable caption
     const char *Caption;       // "Клиенты"
     const char *Genitive;      // "клиентов"
     char Letter;               // in client_entity.entity and params_tmp.code
-    const char *Table;         // "clients"
-    const char *Alias;         // "c"
-    const char *IdColumn;      // "client_id"
     int Parent;                // kind of the parent, -1 for none
-    const char *LinkColumn;    // the column that joins the parent's id
-    const char *HierColumn;    // own parent column, empty for none
-    const char *NameExpr;
-    const char *SecondNameExpr;
-    const char *ClassifierTable; // empty: no classifiers
-    const char *ServiceClassColumn;
-    const char *TypeIdField;   // the type table's id field, as the entity's column
-    const char *TypeTable;
-    char ParamCategory;        // 0: none
-    const char *ParamExpr;     // "%s": the quoted parameter id
-    bool HasCompany;
-
-    QString IdExpr() const { return QString::fromLatin1(Alias) + u'.' + QString::fromLatin1(IdColumn); }
+    const char *TypeIdField;   // the field of the kind's type, in the rows found and the type list; empty: none
+    char ParamCategory;        // the category letter of its additional parameters, 0: none
 };
 
 const TSelectClientEntityInfo &EntityInfo(TSelectClientEntity E);
@@ -126,24 +111,8 @@ public:
 
     void SetTarget(TSelectClientEntity ATarget);
 
-    // One text per kind: the custom parameter values shown in the column param.
-    std::array<QString, kSelectClientEntityCount> BuildParamExpressions() const;
-    // Stages the restriction lists and the client-group and classifier choices. The session's
-    // earlier rows under the same codes go first, so that no old list leaks into this search.
-    void WriteFilterIDsToParams(TbuDBConnection *Conn) const;
-    void WriteNamePatterns(TbuDBConnection *Conn) const;
-    // Stages the values of ParamConditions (after the name patterns, which empty the table) and
-    // returns the condition of each, with its kind.
-    std::vector<std::pair<int, QString>> WriteParamConditions(TbuDBConnection *Conn) const;
-    QString BuildSearchInsert(TbuDBConnection *Conn) const;
-    // The per-kind selects of every visible kind joined with union all. Checked: the variant of
-    // the checked entities' display.
-    QString BuildDisplaySelect(TbuDBConnection *Conn, bool Checked = false) const;
-    QString BuildCheckedPathInsert(TbuDBConnection *Conn) const;
-    // The display statement of one kind, with its condition.
-    QString KindSelect(TbuDBConnection *Conn, TSelectClientEntity AE, const QString &Condition, bool Checked) const;
-
-    // The search: stage, fill client_entity_tmp, and return the display statement.
+    // The search: stage the filters, fill client_entity_tmp, and return the display statement.
+    // Raises an error when the program has no statements installed.
     QString PrepareSearch(TbuDBConnection *Conn) const;
     // The checked entities with their ancestors: stage CheckedIDs, fill client_entity_tmp and
     // return the display statement (empty when nothing is checked).
@@ -151,11 +120,18 @@ public:
 
     bool GroupFilterUsed() const;
     bool ClassifierFilterUsed() const;
-
-private:
-    QString StartLiteral(TbuDBConnection *Conn) const;
-    QString EndLiteral(TbuDBConnection *Conn) const;
-    QString NameFilterCondition(TbuDBConnection *Conn, const TSelectClientEntityInfo &K, const QString &Expr,
-                                const QString &Second) const;
-    bool ClassifierView(TSelectClientEntity E) const;
 };
+
+// The statements of the selector, as the client card's module installs them: each stages what it
+// needs on the connection and returns the display statement.
+struct TEntitySelectorStatements
+{
+    std::function<QString(const TEntitySelectorQuery &Q, TbuDBConnection *Conn)> PrepareSearch;
+    std::function<QString(const TEntitySelectorQuery &Q, TbuDBConnection *Conn)> PrepareChecked;
+};
+// Empty functions remove them.
+void SetEntitySelectorStatements(TEntitySelectorStatements AStatements);
+// Whether the program has the selector's statements; without them the selector offers no search.
+bool EntitySelectorAvailable();
+// The message of a selector without its statements.
+QString EntitySelectorUnavailableText();

@@ -4,6 +4,7 @@
 // the current row's kind and searches again after a change.
 #include "parameters/entity_search_frame.h"
 
+#include "clientcard/data/entity_selector_sql.h"
 #include "parameters/custom_params.h"
 
 #include "base/global_config.h"
@@ -46,6 +47,7 @@ protected:
 
     void SetUp() override
     {
+        InstallEntitySelectorSql();
         bvxtest::UsePrivateHome(Home);
         CreateGlobalConfig(QStringLiteral("\\Software\\Korvald\\Brovix3Test")).RegisterSection("Forms", stMemory, {});
         db = std::make_unique<TbuDatabase>(conn.get());
@@ -81,6 +83,7 @@ protected:
     }
     void TearDown() override
     {
+        SetEntitySelectorStatements({});
         Form.reset();
         for (E K : {E::sceClients, E::sceClientContracts, E::sceServiceGroups, E::sceServices, E::sceClientWires})
             TframeSearchClientEntity::EntityEditor(K) = {};

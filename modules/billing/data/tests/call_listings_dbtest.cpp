@@ -1,7 +1,7 @@
 // Call listings made by the server for a service group, their files and their mailing jobs.
 #include <gtest/gtest.h>
 
-#include "session/call_listings.h"
+#include "billing/data/call_listings.h"
 
 #include "ground/codepage.h"
 #include "ground/exceptions.h"
