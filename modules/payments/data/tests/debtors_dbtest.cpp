@@ -8,6 +8,7 @@
 #include "payments/data/journal_all_clients.h"
 #include "payments/data/payment_files.h"
 
+#include "imports/data/code_imports.h"
 #include "imports/data/import_files.h"
 #include "../../../../finance/import_target_fields.h"
 
@@ -43,13 +44,11 @@ QByteArray DemoBytes()
 // Lines of a debtor file read with the demo template, as the import window reads them.
 QList<QVariantMap> ReadLines(TbuDBConnection *db, const QByteArray &bytes)
 {
-    const auto templates = TPaymentFileRoutines::Templates(db, R::LinesTable());
+    const auto templates = ImportTemplates(db, R::LinesTable());
     EXPECT_EQ(templates.size(), 1);
     const auto &t = templates.value(0);
     const TImportTable table = ReadImportBytes(bytes, ReadOptionsFromTemplate(ParseTemplateOptions(t.Options)));
-    QList<TImportMapping> map;
-    for (const auto &m : t.Fields)
-        map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
+    const QList<TImportMapping> map = t.Fields;
     const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     return MapImportRows(table, map, fields, R::FileLineNoField()).Records;
 }
