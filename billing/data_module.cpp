@@ -1,5 +1,6 @@
 #include "data_module.h"
 
+#include "billing/data/bill_making_routines.h"
 #include "clientcard/all_clients.h"
 #include "debtors_job.h"
 #include "main_window.h"
@@ -141,6 +142,8 @@ void TDM::SetCustomDurationOutput(bool Custom)
 
 void RegisterBillingClasses()
 {
+    // The documents are made and written by the billing module's routines.
+    RegisterBillMaking();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

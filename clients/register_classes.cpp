@@ -1,4 +1,5 @@
 #include "register_classes.h"
+#include "billing/data/bill_making_routines.h"
 #include "prepaid/pin_group_oper.h"
 #include "interception/sorm_screens.h"
 #include "groupops/group_operations.h"
@@ -120,6 +121,8 @@ void RegisterWireRebillHooks()
 
 void RegisterClientsClasses()
 {
+    // The documents are made and written by the billing module's routines.
+    RegisterBillMaking();
     RegisterWireRebillHooks();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));

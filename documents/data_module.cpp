@@ -1,6 +1,8 @@
 #include "data_module.h"
 
 #include "billing/auto_rebill.h"
+#include "billing/data/bill_making_routines.h"
+#include "notifications/data/bill_mailing.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
 #include "docoutput/bill_imports_screens.h"
@@ -43,6 +45,10 @@ void TDM::LoadDictionary()
 
 void RegisterDocumentsClasses()
 {
+    // The documents are made and written by the billing module's routines, and their mailing
+    // lists read by the notifications module's.
+    RegisterBillMaking();
+    TBillMailing::Register();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "billing/auto_rebill.h"
+#include "billing/data/bill_making_routines.h"
 #include "clientcard/all_clients.h"
 #include "cashdesk/cash_desk_scripting.h"
 #include "containers/container_database.h"
@@ -64,6 +65,8 @@ void TDM::BindMembers(bool Clear)
 
 void RegisterFinanceClasses()
 {
+    // The documents are made and written by the billing module's routines.
+    RegisterBillMaking();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

@@ -3,6 +3,7 @@
 
 #include "data_module.h"
 
+#include "billing/data/bill_making_routines.h"
 #include "notifications/notification_hooks.h"
 
 #include "base/global_config.h"
@@ -56,8 +57,10 @@ void StartDM()
     dm->AfterConnect();
     TbvxGlobalParams::Reset();
     TbvxFeatures::Reset();
-    // The cards' notification pages, as bxClients registers them at its start.
+    // The cards' notification pages and the documents' making, as bxClients registers them at
+    // its start.
     RegisterNotificationHooks();
+    RegisterBillMaking();
 }
 
 void StopDM()
