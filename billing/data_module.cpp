@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "billing/data/bill_making_routines.h"
+#include "billing/data/debt_recalc_routines.h"
 #include "clientcard/all_clients.h"
 #include "debtors_job.h"
 #include "main_window.h"
@@ -142,8 +143,10 @@ void TDM::SetCustomDurationOutput(bool Custom)
 
 void RegisterBillingClasses()
 {
-    // The documents are made and written by the billing module's routines.
+    // The documents are made and written, and the debtor list recalculated, by the billing
+    // module's routines.
     RegisterBillMaking();
+    RegisterDebtRecalc();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

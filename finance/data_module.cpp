@@ -2,6 +2,7 @@
 
 #include "billing/auto_rebill.h"
 #include "billing/data/bill_making_routines.h"
+#include "billing/data/debt_recalc_routines.h"
 #include "clientcard/all_clients.h"
 #include "cashdesk/cash_desk_scripting.h"
 #include "containers/container_database.h"
@@ -65,8 +66,10 @@ void TDM::BindMembers(bool Clear)
 
 void RegisterFinanceClasses()
 {
-    // The documents are made and written by the billing module's routines.
+    // The documents are made and written, and the debtor list recalculated, by the billing
+    // module's routines.
     RegisterBillMaking();
+    RegisterDebtRecalc();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
