@@ -3,6 +3,7 @@
 #include "billing/auto_rebill.h"
 #include "billing/data/bill_making_routines.h"
 #include "notifications/data/bill_mailing.h"
+#include "notifications/data/job_queue_routines.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
 #include "docoutput/bill_imports_screens.h"
@@ -45,10 +46,11 @@ void TDM::LoadDictionary()
 
 void RegisterDocumentsClasses()
 {
-    // The documents are made and written by the billing module's routines, and their mailing
-    // lists read by the notifications module's.
+    // The documents are made and written by the billing module's routines; their mailing lists
+    // and the queues the listings' mailing job checks are read by the notifications module's.
     RegisterBillMaking();
     TBillMailing::Register();
+    TJobQueues::Register();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
