@@ -12,6 +12,7 @@
 #include "bench_libpq.h"
 #include "bench_target.h"
 
+#include "billing/data/bill_making_routines.h"
 #include "bills/data/bill_edit.h"
 
 #include "base/ora_connection.h"
@@ -112,6 +113,7 @@ void BM_BillSave_Entries(benchmark::State &State)
         return;
     }
     auto db = Session(host);
+    RegisterBillMaking();
     const QList<TBillEdit::TEntry> entries = Entries();
     TBillEdit::THeader h = TBillEdit::Load(db.get(), 930000000);
     for (auto _ : State)

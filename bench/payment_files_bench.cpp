@@ -15,7 +15,7 @@
 #include "bench_libpq.h"
 #include "bench_target.h"
 
-#include "payments/data/bank_registries.h"
+#include "billing/data/bank_registries.h"
 #include "payments/data/payment_files.h"
 
 #include "base/ora_connection.h"

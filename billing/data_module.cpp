@@ -1,6 +1,8 @@
 #include "data_module.h"
 #include "clientcard/data/client_card_statements.h"
 
+#include "billing/data/bill_making_routines.h"
+#include "billing/data/debt_recalc_routines.h"
 #include "clientcard/all_clients.h"
 #include "debtors_job.h"
 #include "main_window.h"
@@ -144,6 +146,10 @@ void RegisterBillingClasses()
 {
     // The core's entity selector and change history read the client card's tables through it.
     InstallClientCardStatements();
+    // The documents are made and written, and the debtor list recalculated, by the billing
+    // module's routines.
+    RegisterBillMaking();
+    RegisterDebtRecalc();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

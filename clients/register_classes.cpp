@@ -1,5 +1,6 @@
 #include "register_classes.h"
 #include "clientcard/data/client_card_statements.h"
+#include "billing/data/bill_making_routines.h"
 #include "prepaid/pin_group_oper.h"
 #include "interception/sorm_screens.h"
 #include "groupops/group_operations.h"
@@ -123,6 +124,8 @@ void RegisterClientsClasses()
 {
     // The core's entity selector and change history read the client card's tables through it.
     InstallClientCardStatements();
+    // The documents are made and written by the billing module's routines.
+    RegisterBillMaking();
     RegisterWireRebillHooks();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));

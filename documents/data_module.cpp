@@ -2,6 +2,9 @@
 #include "clientcard/data/client_card_statements.h"
 
 #include "billing/auto_rebill.h"
+#include "billing/data/bill_making_routines.h"
+#include "notifications/data/bill_mailing.h"
+#include "notifications/data/job_queue_routines.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
 #include "docoutput/bill_imports_screens.h"
@@ -46,6 +49,11 @@ void RegisterDocumentsClasses()
 {
     // The core's entity selector and change history read the client card's tables through it.
     InstallClientCardStatements();
+    // The documents are made and written by the billing module's routines; their mailing lists
+    // and the queues the listings' mailing job checks are read by the notifications module's.
+    RegisterBillMaking();
+    TBillMailing::Register();
+    TJobQueues::Register();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

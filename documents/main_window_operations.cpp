@@ -8,6 +8,7 @@
 #include "bills/bill_dialogs.h"
 #include "bills/bill_editor.h"
 #include "bills/bill_operations_dialogs.h"
+#include "payments/return_doc_dialog.h"
 #include "bills/bills_list.h"
 #include "treegrid/virtual_string_tree.h"
 #include "bills/bills_search_params.h"

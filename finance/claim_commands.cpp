@@ -8,6 +8,7 @@
 #include "payments/claim_editor.h"
 #include "payments/contract_info_window.h"
 #include "payments/claim_tab.h"
+#include "notifications/data/notification_routines.h"
 #include "payments/data/claims.h"
 #include "payments/data/pos_reports.h"
 #include "payments/reg_payment.h"
@@ -150,7 +151,7 @@ int CreateNotificationsForClients(QWidget *AOwner)
     TbuDBConnection *db = CurrentDBConnection();
     QApplication::setOverrideCursor(Qt::WaitCursor);
     try {
-        const QList<qint64> ids = TClaims::CreateNotifications(db, chosen);
+        const QList<qint64> ids = TNotificationRoutines::CreateDebtNotifications(db, chosen);
         QApplication::restoreOverrideCursor();
         InformationDlg(AOwner, QStringLiteral("Было создано %1 оповещений").arg(ids.size()), {bvx_mbOK});
         return int(ids.size());

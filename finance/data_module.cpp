@@ -2,6 +2,8 @@
 #include "clientcard/data/client_card_statements.h"
 
 #include "billing/auto_rebill.h"
+#include "billing/data/bill_making_routines.h"
+#include "billing/data/debt_recalc_routines.h"
 #include "clientcard/all_clients.h"
 #include "cashdesk/cash_desk_scripting.h"
 #include "containers/container_database.h"
@@ -67,6 +69,10 @@ void RegisterFinanceClasses()
 {
     // The core's entity selector and change history read the client card's tables through it.
     InstallClientCardStatements();
+    // The documents are made and written, and the debtor list recalculated, by the billing
+    // module's routines.
+    RegisterBillMaking();
+    RegisterDebtRecalc();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

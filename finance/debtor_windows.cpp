@@ -3,6 +3,7 @@
 #include "list_helpers.h"
 #include "import_target_fields.h"
 
+#include "imports/data/debtor_files.h"
 #include "payments/data/payment_files.h"
 
 #include "base/global_config.h"
@@ -389,7 +390,7 @@ void TframeClientDebtsFiles::Process()
         return;
     if (ConfirmationDlg(this, QStringLiteral("Обработать результаты операции импорта?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
-    Guarded(this, [&] { R::Process(FDB, 0, {id}); });
+    Guarded(this, [&] { TDebtorFiles::Process(FDB, 0, {id}); });
     Refresh();
     GoToFile(id);
 }
@@ -567,7 +568,7 @@ void TframeClientDebtsLines::Process()
     if (ConfirmationDlg(this, QStringLiteral("Обработать выделенные строки?"), {bvx_mbOK, bvx_mbCancel}) != mrOk)
         return;
     // The lines go in one call, so they are processed as a whole or not at all.
-    Guarded(this, [&] { R::Process(FDB, 1, ids); });
+    Guarded(this, [&] { TDebtorFiles::Process(FDB, 1, ids); });
     Refresh();
     if (OnProcessed)
         OnProcessed();
@@ -688,7 +689,7 @@ void BuildDebtorImportMenu(QMenu *AMenu, QWidget *AMainWindow)
         if (dlg.exec() != QDialog::Accepted || dlg.FileId() == 0)
             return;
         if (dlg.chkAutoProcess->isChecked())
-            Guarded(AMainWindow, [&] { TDebtorRoutines::Process(CurrentDBConnection(), 0, {dlg.FileId()}); });
+            Guarded(AMainWindow, [&] { TDebtorFiles::Process(CurrentDBConnection(), 0, {dlg.FileId()}); });
         if (dlg.chkGoToFile->isChecked()) {
             auto *files = new TframeClientDebtsFiles;
             ShowAppWindow(AMainWindow, files);

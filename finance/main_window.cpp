@@ -26,7 +26,8 @@
 #include "reports/client_info_report.h"
 #include "cashdesk/fiscal_docs.h"
 #include "payments/reg_payment.h"
-#include "payments/data/bank_registries.h"
+#include "billing/data/bank_registries.h"
+#include "payments/data/payment_registries.h"
 #include "list_helpers.h"
 
 #include "containers/container_database.h"
@@ -837,7 +838,7 @@ void TfrmMain::BuildAdditionalMenu()
         if (f.isEmpty())
             return;
         Guarded(this, [&] {
-            const qint64 num = TBankRegistries::ImportReestr45(CurrentDBConnection(), f);
+            const qint64 num = TPaymentRegistries::ImportReestr45(CurrentDBConnection(), f);
             TfrmReestr45Lines dlg(this, nullptr, num);
             dlg.exec();
         });

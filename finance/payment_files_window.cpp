@@ -842,7 +842,7 @@ TfrmReestr45Lines::TfrmReestr45Lines(QWidget *AParent, TbuDBConnection *ADB, qin
     buttons->button(QDialogButtonBox::Close)->setText(QStringLiteral("Закрыть"));
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     root->addWidget(buttons);
-    const auto lines = TBankRegistries::Reestr45Lines(ADB ? ADB : CurrentDBConnection(), AReestrNum);
+    const auto lines = TPaymentRegistries::Reestr45Lines(ADB ? ADB : CurrentDBConnection(), AReestrNum);
     grid->setRowCount(int(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         const auto &l = lines[i];
@@ -908,7 +908,7 @@ TfrmReestr45List::TfrmReestr45List(QWidget *AParent, TbuDBConnection *ADB)
 
 void TfrmReestr45List::Refresh()
 {
-    Guarded(this, [&] { FHeaders = TBankRegistries::Reestr45Headers(FDB); });
+    Guarded(this, [&] { FHeaders = TPaymentRegistries::Reestr45Headers(FDB); });
     grid->clearSelection();
     grid->setRowCount(int(FHeaders.size()));
     for (int i = 0; i < FHeaders.size(); ++i) {
@@ -936,7 +936,7 @@ qint64 TfrmReestr45List::Current() const
 
 bool TfrmReestr45List::Delete(qint64 AReestrNum)
 {
-    if (!Guarded(this, [&] { TBankRegistries::DeleteReestr45(FDB, AReestrNum); }))
+    if (!Guarded(this, [&] { TPaymentRegistries::DeleteReestr45(FDB, AReestrNum); }))
         return false;
     Refresh();
     return true;

@@ -7,7 +7,8 @@
 
 #include "imports/data/import_files.h"
 #include "imports/import_data_dialog.h"
-#include "payments/data/bank_registries.h"
+#include "billing/data/bank_registries.h"
+#include "payments/data/payment_registries.h"
 #include "payments/data/payment_files.h"
 
 #include <QDialog>
@@ -238,7 +239,7 @@ public:
 
 private:
     TbuDBConnection *FDB;
-    QList<TBankRegistries::TReestr45Header> FHeaders;
+    QList<TPaymentRegistries::TReestr45Header> FHeaders;
 };
 
 // The payment import window, one per program: brought to the front when open, else made as a

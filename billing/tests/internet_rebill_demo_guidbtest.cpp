@@ -40,6 +40,9 @@ protected:
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();
+        // The program's classes and hooks, as bxBilling registers them at its start (the job
+        // queues a dialog checks are the notifications module's).
+        RegisterBillingClasses();
         dm = std::make_unique<OperatorDM>();
         DM = dm.get();
         dm->InitConfig();

@@ -5,16 +5,7 @@
 create schema if not exists bvx_payments;
 grant usage on schema bvx_payments to brovix_staff;
 
-create table if not exists payment_types (
-  payment_type varchar(1) primary key,
-  name         varchar(128) not null,
-  code         varchar(16),
-  remark       varchar(1000),
-  kkm_pt       integer
-);
-insert into payment_types (payment_type, name, code, kkm_pt) values
-  ('1', 'Наличные', 'CASH', 0), ('2', 'Безналичный расчёт', 'BANK', 1), ('3', 'Банковская карта', 'CARD', 1)
-on conflict do nothing;
+-- The payment types are the bills module's: a payment plan names one too.
 
 create table if not exists payment_codes (
   payment_code varchar(8) primary key,

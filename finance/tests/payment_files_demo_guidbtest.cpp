@@ -845,7 +845,7 @@ TEST_F(PosPaymentFiles, Registry45LinesAreShownAndItsDeletionTakesBackItsPayment
                                   "Петров П.П.;г. Москва;R45-0001;100,00;1;01.12.2026;31.12.2026;;27.12.2026;0;777001\r\n"
                                   "Сидоров С.С.;;НЕТ-0404;50.00;1;;;;27.12.2026\r\n")));
     f.close();
-    ASSERT_EQ(TBankRegistries::ImportReestr45(dm->DBConnection(), path), 4501);
+    ASSERT_EQ(TPaymentRegistries::ImportReestr45(dm->DBConnection(), path), 4501);
 
     TfrmReestr45Lines lines(nullptr, dm->DBConnection(), 4501);
     lines.show();

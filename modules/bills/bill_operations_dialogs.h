@@ -1,7 +1,6 @@
 #pragma once
 // The dialogs of the document operations: the parameters of secondary documents, the new
-// registry, the copy mode, the returned documents found by bar code, and the information page
-// of one document.
+// registry, the copy mode and the information page of one document.
 #include "bills/data/bill_operations.h"
 #include "bills/data/bill_registries.h"
 #include "bills/data/bill_search.h"
@@ -74,35 +73,6 @@ public:
 
 private:
     QList<qint64> FIds;
-};
-
-// "Регистрация возврата документа": a document found by its bar code or number, returned on a
-// date; "Зарегистрировать" registers it and clears the window for the next one.
-class TfrmReturnDoc : public QDialog
-{
-    Q_OBJECT
-public:
-    TfrmReturnDoc(TbuDBConnection *ADB, const QDate &AWorkDate, QWidget *Parent = nullptr);
-    // The documents returned in this window, in order.
-    QList<qint64> ReturnedIds() const { return FReturnedIds; }
-    // Finds the document; an error clears the window and passes on.
-    void Search();
-    // Registers the found document; an error keeps it shown and passes on.
-    void RegisterFound();
-    void ClearInfo();
-
-    QLineEdit *edBarcode = nullptr, *edDocNumber = nullptr;
-    QPushButton *btnSearch = nullptr, *btnOk = nullptr;
-    QLabel *lblClientName = nullptr, *lblAddress = nullptr, *lblPhones = nullptr, *lblContract = nullptr,
-           *lblDocName = nullptr, *lblDocPeriod = nullptr, *lblReturned = nullptr, *lblChargeSum = nullptr;
-    QDateEdit *edReturnDate = nullptr;
-
-private:
-    void UpdateOk();
-    TbuDBConnection *FDB = nullptr;
-    TBillRegistries::TReturnDoc FDoc;
-    bool FCanReturn = false;
-    QList<qint64> FReturnedIds;
 };
 
 // The information page of one document; "Документ не найден" when the database lacks it.

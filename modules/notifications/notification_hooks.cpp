@@ -2,6 +2,8 @@
 
 #include "notifications/client_activity.h"
 #include "notifications/data/activity_alerts.h"
+#include "notifications/data/bill_mailing.h"
+#include "notifications/data/job_queue_routines.h"
 #include "notifications/notifications_frame.h"
 #include "notifications/notify_clients_job.h"
 
@@ -50,6 +52,8 @@ void RegisterNotificationHooks()
 {
     NotificationPanes().IsEnabled = &PaneEnabled;
     NotificationPanes().Create = &CreatePane;
+    TJobQueues::Register();
+    TBillMailing::Register();
     NotifyClientsDialog = [](QWidget *Owner, TbuDBConnection *ADB) {
         TfrmNotifyClients d(Owner, ADB);
         return d.exec() == QDialog::Accepted ? int(mrOk) : int(mrCancel);

@@ -1,8 +1,9 @@
 #pragma once
 // What the modules below this one reach of it through their hooks, filled in at the program's
-// start: the notifications and activity-alert pages of the cards (shell/notification_panes.h)
-// and the billing console's client notification dialog. RegisterNotificationClasses fills them
-// too; a program that shows those pages without registering the classes calls this alone.
+// start: the notifications and activity-alert pages of the cards (shell/notification_panes.h),
+// the billing console's client notification dialog and its job queues, and the documents'
+// mailing lists. RegisterNotificationClasses fills them too; a program that shows those pages
+// without registering the classes calls this alone.
 void RegisterNotificationHooks();
 
 // Gives the notifications list the clients tree as its transfer target picker (the program

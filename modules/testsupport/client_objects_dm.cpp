@@ -3,6 +3,8 @@
 
 #include "data_module.h"
 
+#include "billing/data/bill_making_routines.h"
+#include "billing/data/debt_recalc_routines.h"
 #include "notifications/notification_hooks.h"
 
 #include "base/global_config.h"
@@ -56,8 +58,11 @@ void StartDM()
     dm->AfterConnect();
     TbvxGlobalParams::Reset();
     TbvxFeatures::Reset();
-    // The cards' notification pages, as bxClients registers them at its start.
+    // The cards' notification pages, the documents' making and the debtors' recalculation, as
+    // the programs register them at their start.
     RegisterNotificationHooks();
+    RegisterBillMaking();
+    RegisterDebtRecalc();
 }
 
 void StopDM()

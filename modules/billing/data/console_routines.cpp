@@ -2,6 +2,7 @@
 #include "billing/data/console_routines.h"
 
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 
 #include <QVariant>
 
@@ -115,16 +116,16 @@ QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &AC
             + dt.arg(QStringLiteral("j.next_date")) + u',' + dt.arg(QStringLiteral("j.start_dt")) + u','
             + dt.arg(QStringLiteral("j.stop_dt")) + u',' + dt.arg(QStringLiteral("j.update_dt"))
             + QStringLiteral(", ((bvx_jobs.queue_kind(j.jt_code)).kind is not null)::int,"
-                             " case when cast(:1 as boolean) then coalesce(jt_code_qty(j.jt_code, j.company_id)::text, '')"
-                             " else '' end,"
                              " coalesce((select c.period from jt_codes c where c.jt_code = j.jt_code), 0),"
                              " coalesce((select c.is_enable from jt_codes c where c.jt_code = j.jt_code), 0)"
                              "  from jt_console_view j"
-                             " where (cast(:2 as varchar) is null or (j.jt_code = :2 and j.company_id = cast(:3 as bigint)))"
+                             " where (cast(:1 as varchar) is null or (j.jt_code = :1 and j.company_id = cast(:2 as bigint)))"
                              " order by j.cat_seq, j.jt_cat_name, j.seq, j.jt_code, j.company_id"),
         TbuDBQueryOptions(),
-        QVariantList{AWithCount ? QStringLiteral("true") : QStringLiteral("false"),
-                     ACode.isEmpty() ? QVariant() : QVariant(ACode), ACompanyId});
+        QVariantList{ACode.isEmpty() ? QVariant() : QVariant(ACode), ACompanyId});
+    QHash<QPair<QString, qint64>, qint64> counts;
+    if (AWithCount && JobQueueHooks().Counts)
+        counts = JobQueueHooks().Counts(ADB, ACode, ACompanyId);
     for (; !r->Eof(); r->Next()) {
         TJobRow j;
         j.Code = r->GetAsString(0);
@@ -152,50 +153,64 @@ QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &AC
         j.StopDt = r->GetAsString(22);
         j.UpdateDt = r->GetAsString(23);
         j.HasQueue = r->GetAsInteger(24) != 0;
-        j.JobCount = r->GetAsString(25);
-        j.Period = r->GetAsInteger(26);
-        j.Enabled = r->GetAsInteger(27) != 0;
+        const auto n = counts.constFind(qMakePair(j.Code, j.CompanyId));
+        if (n != counts.cend())
+            j.JobCount = QString::number(*n);
+        j.Period = r->GetAsInteger(25);
+        j.Enabled = r->GetAsInteger(26) != 0;
         out << j;
     }
     return out;
 }
 
+namespace {
+
+[[noreturn]] void NoQueues()
+{
+    throw EbvxException(QStringLiteral("Очереди заданий недоступны: модуль оповещений не подключён"));
+}
+
+} // namespace
+
+TJobQueueHooks &JobQueueHooks()
+{
+    static TJobQueueHooks hooks;
+    return hooks;
+}
+
 QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId, qint64 AMax)
 {
-    QList<TJobQueueRow> out;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select q.rec_key, coalesce(to_char(q.call_dt, 'DD.MM.YYYY HH24:MI:SS'), ''), coalesce(q.wire, ''),"
-                       " coalesce(q.phone, ''), coalesce(q.value::text, ''), coalesce(q.remark, '')"
-                       "  from bvx_job_queues.view_queue(:1, cast(:2 as bigint), cast(:3 as bigint)) q"),
-        TbuDBQueryOptions(), QVariantList{ACode, ACompanyId, AMax});
-    for (; !r->Eof(); r->Next())
-        out << TJobQueueRow{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2),
-                            r->GetAsString(3), r->GetAsString(4), r->GetAsString(5)};
-    return out;
+    if (!JobQueueHooks().View)
+        NoQueues();
+    return JobQueueHooks().View(ADB, ACode, ACompanyId, AMax);
 }
 
 qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
 {
-    const bool own = !ADB->InTransaction();
-    if (own)
-        ADB->StartTransaction();
-    try {
-        const qint64 n = ADB->Select(QStringLiteral("select bvx_job_queues.clear_queue(:1, cast(:2 as bigint))"),
-                                     QVariantList{ACode, ACompanyId})
-                             .toLongLong();
-        if (own)
-            ADB->Commit();
-        return n;
-    } catch (...) {
-        if (own) {
-            try {
-                if (ADB->InTransaction() || ADB->InWriteTransaction())
-                    ADB->Rollback();
-            } catch (const std::exception &) {
-            }
-        }
-        throw;
-    }
+    if (!JobQueueHooks().Clear)
+        NoQueues();
+    return JobQueueHooks().Clear(ADB, ACode, ACompanyId);
+}
+
+qint64 JobQueueCount(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
+{
+    if (!JobQueueHooks().Count)
+        NoQueues();
+    return JobQueueHooks().Count(ADB, ACode, ACompanyId);
+}
+
+qint64 QueueNotifyClients(TbuDBConnection *ADB)
+{
+    if (!JobQueueHooks().QueueNotifyClients)
+        NoQueues();
+    return JobQueueHooks().QueueNotifyClients(ADB);
+}
+
+qint64 UnqueueNotifyClients(TbuDBConnection *ADB)
+{
+    if (!JobQueueHooks().UnqueueNotifyClients)
+        NoQueues();
+    return JobQueueHooks().UnqueueNotifyClients(ADB);
 }
 
 void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)

@@ -1,12 +1,16 @@
 #pragma once
 // The server jobs as the billing console shows them (one row per job and company, with its
 // state), their queues read, counted and cleared by the job's code and company through the
-// database's routines, and the texts of the durations and the states.
+// hooks below, and the texts of the durations and the states.
 
 #include <QDateTime>
+#include <QHash>
 #include <QList>
+#include <QPair>
 #include <QString>
 #include <QStringList>
+
+#include <functional>
 
 class TbuDBConnection;
 
@@ -43,6 +47,20 @@ struct TJobQueueLayout
 };
 TJobQueueLayout JobQueueLayout(const QString &ACode);
 
+// The queues' routines cover the notifications' queues as well and are that module's: it fills
+// these in when the program registers its hooks (RegisterNotificationHooks). Without them the
+// console counts no queue, and reading, clearing or queueing one is refused.
+struct TJobQueueHooks
+{
+    std::function<QHash<QPair<QString, qint64>, qint64>(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)> Counts;
+    std::function<qint64(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)> Count;
+    std::function<QList<TJobQueueRow>(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId, qint64 AMax)> View;
+    std::function<qint64(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)> Clear;
+    std::function<qint64(TbuDBConnection *ADB)> QueueNotifyClients;
+    std::function<qint64(TbuDBConnection *ADB)> UnqueueNotifyClients;
+};
+TJobQueueHooks &JobQueueHooks();
+
 // "59 сек", "1м00с", "1ч00м00с", "1 дн. 01ч01м01с"; a negative count below a minute as seconds.
 QString FormatSeconds(qint64 Seconds);
 // The status text of a row: the stop time and counts of a stopped job, the time to the run of
@@ -52,7 +70,7 @@ QString JobStateName(qint64 AState);
 QString JobTypeName(qint64 AType);
 
 // Every job, or the one job of the code and company when ACode is not empty; the queue sizes
-// only when AWithCount.
+// only when AWithCount (and the queues' hooks are there).
 QList<TJobRow> LoadJobs(TbuDBConnection *ADB, bool AWithCount, const QString &ACode = QString(),
                         qint64 ACompanyId = 0);
 // The queue of the job and company, at most AMax rows (all when AMax is not above 0).
@@ -62,6 +80,12 @@ QList<TJobQueueRow> ViewJobQueue(TbuDBConnection *ADB, const QString &ACode, qin
 void SendJobBreak(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
 // Clears the queue in a unit of work of its own; the number of rows cleared.
 qint64 ClearJobQueue(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
+// The size of a job's queue; 0 for a job without one.
+qint64 JobQueueCount(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
+// The client notification job: this user's marked client notifications queued under his id
+// (the number newly queued), and taken out again (the number taken).
+qint64 QueueNotifyClients(TbuDBConnection *ADB);
+qint64 UnqueueNotifyClients(TbuDBConnection *ADB);
 
 // A loaded file of usage records, as the deletion by files offers it.
 struct TLoadedFile

@@ -260,13 +260,6 @@ qint64 QueueArchive(TbuDBConnection *ADB, const QDate &ADate)
     return InUnit(ADB, QStringLiteral("select bvx_billing.queue_archive(cast(:1 as date))"), {Day(ADate)});
 }
 
-qint64 JobQueueCount(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId)
-{
-    return ADB->Select(QStringLiteral("select coalesce(jt_code_qty(cast(:1 as varchar), cast(:2 as bigint)), 0)"),
-                       QVariantList{ACode, ACompanyId})
-        .toLongLong();
-}
-
 QList<TDocTypeItem> DocTypesForMakeBills(TbuDBConnection *ADB)
 {
     QList<TDocTypeItem> out;
@@ -325,59 +318,6 @@ QList<QPair<QString, QString>> BillingReference(TbuDBConnection *ADB, const QStr
     for (; !r->Eof(); r->Next())
         out << qMakePair(r->GetAsString(0).trimmed(), r->GetAsString(1));
     return out;
-}
-
-qint64 QueueNotifyClients(TbuDBConnection *ADB)
-{
-    return InUnit(ADB, QStringLiteral("select bvx_notifications.queue_notify_clients()"), QVariantList{});
-}
-
-qint64 UnqueueNotifyClients(TbuDBConnection *ADB)
-{
-    return InUnit(ADB, QStringLiteral("select bvx_notifications.unqueue_notify_clients()"), QVariantList{});
-}
-
-QList<TNotifyClientRow> ClientNotifications(TbuDBConnection *ADB)
-{
-    QList<TNotifyClientRow> out;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select n.notification_id, coalesce(c.code, ''), coalesce(c.name, ''), "
-                       "coalesce(t.remark, n.notification_type, ''), coalesce(n.notification_call_type, 'Mail'), "
-                       "coalesce(n.addresses, ''), coalesce(n.notification_state, ''), "
-                       "exists (select 1 from notification_marks m where m.notification_id = n.notification_id "
-                       "and m.personal_id = bvx_notifications.mark_owner())::int "
-                       "from notifications n left join clients c on c.client_id = n.client_id "
-                       "left join notification_types t on t.notification_type = n.notification_type "
-                       "where n.notification_object = 2 order by c.code, c.client_id, n.notification_id"),
-        TbuDBQueryOptions(), QVariantList{});
-    for (; !r->Eof(); r->Next())
-        out << TNotifyClientRow{r->GetAsInteger(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3),
-                                r->GetAsString(4), r->GetAsString(5), r->GetAsString(6), r->GetAsInteger(7) == 1};
-    return out;
-}
-
-void SetNotificationMarks(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AMark)
-{
-    QStringList ids;
-    for (qint64 id : AIds)
-        ids << QString::number(id);
-    const bool own = !ADB->InTransaction();
-    if (own)
-        ADB->StartTransaction();
-    try {
-        ADB->Execute(QStringLiteral("call bvx_notifications.set_marks(cast(:1 as bigint[]), cast(:2 as bigint))"),
-                     QVariantList{u'{' + ids.join(u',') + u'}', qint64(AMark ? 1 : 0)}, TbuDBQueryOptions());
-        if (own)
-            ADB->Commit();
-    } catch (...) {
-        if (own) {
-            try {
-                ADB->Rollback();
-            } catch (...) {
-            }
-        }
-        throw;
-    }
 }
 
 QList<QPair<QString, QString>> PhoneCodeChoices(TbuDBConnection *ADB, const QString &AServiceClass,

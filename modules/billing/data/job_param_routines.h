@@ -93,8 +93,6 @@ QStringList UnknownWireNames(TbuDBConnection *ADB, const QStringList &ANames);
 
 qint64 QueueArchive(TbuDBConnection *ADB, const QDate &ADate);
 
-// The number of rows waiting in the job's queue (0 for a job without one).
-qint64 JobQueueCount(TbuDBConnection *ADB, const QString &ACode, qint64 ACompanyId);
 
 // Document types for the bill making in the order the dialog lists them.
 struct TDocTypeItem
@@ -114,19 +112,3 @@ QList<QPair<QString, QString>> PhoneCodeChoices(TbuDBConnection *ADB, const QStr
                                                 const QStringList &ACallTypes);
 // A destination code's name and full code; both null when there is no such code.
 QPair<QString, QString> PhoneCodeNameAndCode(TbuDBConnection *ADB, qint64 APhoneCodeId);
-
-// The client notification job: this user's marked client notifications queued under his id
-// (the number newly queued), and taken out again (the number taken).
-qint64 QueueNotifyClients(TbuDBConnection *ADB);
-qint64 UnqueueNotifyClients(TbuDBConnection *ADB);
-
-// A client notification as the job's dialog lists it, with this user's mark.
-struct TNotifyClientRow
-{
-    qint64 Id = 0;
-    QString ClientCode, ClientName, TypeName, CallType, Addresses, State;
-    bool Marked = false;
-};
-QList<TNotifyClientRow> ClientNotifications(TbuDBConnection *ADB);
-// This user's marks on (true) or off, in a unit of work of their own.
-void SetNotificationMarks(TbuDBConnection *ADB, const QList<qint64> &AIds, bool AMark);

@@ -1,5 +1,7 @@
 #include "bills/data/bill_documents.h"
 
+#include "bills/data/bill_making.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "base/work_limits.h"
@@ -204,19 +206,10 @@ TBillDocuments::TMakeResult TBillDocuments::Make(TbuDBConnection *ADB, const TMa
         for (qint64 t : ARequest.ServiceTypes)
             typeTexts << QString::number(t);
         const QString types = typeTexts.join(u',');
+        const TBillMakingHooks &making = BillMaking();
         for (qint64 docType : ARequest.DocTypes)
             for (qint64 group : ARequest.ServiceGroups)
-                // A bound empty text may arrive as null, which means every operator: "no operator"
-                // travels as a flag.
-                ADB->Execute(QStringLiteral("call bvx_make_bill.make_bill(null, null, :1, :2, :3, :4, :5, null, "
-                                            "case when cast(:6 as int) = 1 then ''::varchar else cast(:7 as varchar) end, "
-                                            "0, nullif(cast(:8 as varchar), ''), null, null, null, cast(:9 as bigint))"),
-                             QVariantList{group, docType, DateOrNull(ARequest.From), DateOrNull(ARequest.To),
-                                          ARequest.BillDate.isValid() ? QVariant(ARequest.BillDate) : QVariant(),
-                                          ARequest.OperCode.isEmpty() ? 1 : 0,
-                                          ARequest.OperCode.isEmpty() ? QVariant() : QVariant(ARequest.OperCode), types,
-                                          ARequest.BillGroupId > 0 ? QVariant(ARequest.BillGroupId) : QVariant()},
-                             TbuDBQueryOptions());
+                making.MakeBill(ADB, group, docType, ARequest, types);
         // The making lists each document it made in bills_tmp_r.
         result.Ids = MadeIds(ADB);
         // The list to number and to show is this run's; a calculation numbers nothing.
@@ -255,8 +248,7 @@ QList<qint64> TBillDocuments::Remake(TbuDBConnection *ADB, const QList<qint64> &
         QList<qint64> made;
         for (qint64 id : AIds) {
             ADB->Execute(QStringLiteral("delete from bills_tmp_r"), QVariantList{}, TbuDBQueryOptions());
-            ADB->Execute(QStringLiteral("call bvx_make_bill.remake_bill(:1, :2, null)"),
-                         QVariantList{id, AAllServiceGroups ? 1 : 0}, TbuDBQueryOptions());
+            BillMaking().RemakeBill(ADB, id, AAllServiceGroups);
             for (qint64 n : MadeIds(ADB))
                 if (!made.contains(n))
                     made << n;
@@ -273,8 +265,7 @@ QList<qint64> TBillDocuments::Correct(TbuDBConnection *ADB, const QList<qint64> 
         QList<qint64> made;
         for (qint64 id : AIds) {
             ADB->Execute(QStringLiteral("delete from bills_tmp_r"), QVariantList{}, TbuDBQueryOptions());
-            ADB->Execute(QStringLiteral("call bvx_make_bill.correct_bill(:1, null)"), QVariantList{id},
-                         TbuDBQueryOptions());
+            BillMaking().CorrectBill(ADB, id);
             made << MadeIds(ADB);
         }
         return made;
@@ -290,7 +281,7 @@ TBillDocuments::TCorrection TBillDocuments::CorrectChanged(TbuDBConnection *ADB,
         ADB->Execute(QStringLiteral("begin\ndelete from bills_tmp_r;\ndelete from bills_log_tmp;\nend;"), QVariantList{},
                      TbuDBQueryOptions());
         for (qint64 id : AIds)
-            ADB->Execute(QStringLiteral("call do_bill_correction(:1)"), QVariantList{id}, TbuDBQueryOptions());
+            BillMaking().CorrectIfChanged(ADB, id);
         result.Made = MadeIds(ADB);
         std::unique_ptr<TbuDBRecords> log = ADB->Select(
             QStringLiteral("select event_level, description from event_log_bills where job_id in (select job_id from "
@@ -337,7 +328,7 @@ void TBillDocuments::Delete(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
     InRun(ADB, [&] {
         for (qint64 id : AIds)
-            ADB->Execute(QStringLiteral("call bvx_make_bill.delete_bill(:1)"), QVariantList{id}, TbuDBQueryOptions());
+            BillMaking().DeleteBill(ADB, id);
         return 0;
     });
 }

@@ -1,4 +1,6 @@
 #include "bills/data/bill_edit.h"
+
+#include "bills/data/bill_making.h"
 #include "bills/data/bill_documents.h"
 
 #include "base/db_connection.h"
@@ -333,21 +335,12 @@ QString TBillEdit::ParamsJson(const THeader &AHeader)
 qint64 TBillEdit::Save(TbuDBConnection *ADB, const THeader &AHeader, const QList<TEntry> &AEntries)
 {
     const QString json = EntriesJson(AEntries);
-    // The grouping index is set in the same statement, so that a refused index leaves the whole
-    // save undone; the plan of a manual document follows it.
+    // The grouping index is set in the same unit of work, so that a refused index leaves the
+    // whole save undone; the plan of a manual document follows it.
     return InUnit(ADB, [&] {
-        return ADB
-            ->Select(QStringLiteral("select bvx_bill.set_doc_no(bvx_bill_edit.save_bill(cast(:1 as bigint), cast(:2 as bigint), "
-                                    "cast(:3 as bigint), cast(:4 as bigint), cast(:5 as varchar), cast(:6 as bigint), "
-                                    "cast(:7 as varchar), cast(:8 as varchar), cast(:9 as bigint), cast(:10 as bigint), "
-                                    "cast(:11 as varchar), cast(:12 as varchar), cast(:13 as varchar), cast(:14 as timestamp), "
-                                    "cast(:15 as timestamp), cast(:16 as timestamp), cast(:17 as bigint), "
-                                    "cast(:18 as jsonb), cast(:19 as jsonb)), cast(:20 as bigint))"),
-                     QVariantList{Id(AHeader.Id), Id(AHeader.ClientId), Id(AHeader.ContractId), Id(AHeader.ServiceGroupId), Text(AHeader.ServiceGroupIds),
-                                  Id(AHeader.DocTypeId), Text(AHeader.OperCode), Text(AHeader.Currency), Id(AHeader.AccountId),
-                                  Id(AHeader.BillGroupId), Text(AHeader.Base), Text(AHeader.Number), Text(AHeader.Remark), Date(AHeader.BillDate),
-                                  Date(AHeader.BeginDate), Date(AHeader.EndDate), qint64(AHeader.NdsIncluded ? 1 : 0), json,
-                                  ParamsJson(AHeader), AHeader.DocNo})
+        const qint64 id = BillMaking().SaveBill(ADB, AHeader, json, ParamsJson(AHeader));
+        return ADB->Select(QStringLiteral("select bvx_bill.set_doc_no(cast(:1 as bigint), cast(:2 as bigint))"),
+                           QVariantList{id, AHeader.DocNo})
             .toLongLong();
     });
 }
@@ -422,19 +415,7 @@ QList<TBillEdit::TChoice> TBillEdit::Currencies(TbuDBConnection *ADB)
 
 QList<TBillEdit::TServiceSum> TBillEdit::BillServices(TbuDBConnection *ADB, qint64 ABillId)
 {
-    QList<TServiceSum> out;
-    std::unique_ptr<TbuDBRecords> r = ADB->Select(
-        QStringLiteral("select coalesce(e.doc_entry_id, 0), st.name, sum(o.amount)::text, s.currency, coalesce(e.name, '') "
-                       "from soper o join services s on s.service_id = o.service_id "
-                       "join service_types st on st.service_type_id = s.service_type_id "
-                       "left join doc_entries e on e.doc_entry_id = o.bill_entry_id "
-                       "where o.bill_id = :1 "
-                       "group by e.doc_entry_id, e.sort_order, e.name, st.service_type_id, st.name, s.currency "
-                       "order by e.sort_order nulls last, e.name, st.name, s.currency"),
-        TbuDBQueryOptions(), QVariantList{ABillId});
-    for (; !r->Eof(); r->Next())
-        out << TServiceSum{r->GetAsInteger(0), r->GetAsWString(1), r->GetAsString(2), r->GetAsString(3), r->GetAsWString(4)};
-    return out;
+    return BillMaking().BillServices(ADB, ABillId);
 }
 
 QList<TBillEdit::TChoice> TBillEdit::Operators(TbuDBConnection *ADB)
@@ -605,9 +586,7 @@ QList<qint64> TBillEdit::Delete(TbuDBConnection *ADB, const QList<qint64> &AIds,
     if (AIds.isEmpty())
         return {};
     return InUnit(ADB, [&] {
-        return IdList(ADB->Select(QStringLiteral("select bvx_bill_edit.delete_bills(cast(:1 as bigint[]), cast(:2 as bigint))::text"),
-                                  QVariantList{IdArray(AIds), qint64(AWithRefs ? 1 : 0)})
-                          .toString());
+        return BillMaking().DeleteBills(ADB, AIds, AWithRefs);
     });
 }
 

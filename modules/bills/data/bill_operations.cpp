@@ -1,5 +1,7 @@
 #include "bills/data/bill_operations.h"
 
+#include "bills/data/bill_making.h"
+
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "bills/data/bill_units.h"
@@ -108,8 +110,7 @@ TBillOperations::TResult TBillOperations::Run(TbuDBConnection *ADB, TKind AKind,
                 switch (AKind) {
                 case okRemake: {
                     ADB->Execute(QStringLiteral("delete from bills_tmp_r"), QVariantList{}, TbuDBQueryOptions());
-                    ADB->Execute(QStringLiteral("call bvx_make_bill.remake_bill(:1, :2, null)"),
-                                 QVariantList{id, qint64(AFullRebill ? 1 : 0)}, TbuDBQueryOptions());
+                    BillMaking().RemakeBill(ADB, id, AFullRebill);
                     QList<qint64> made;
                     std::unique_ptr<TbuDBRecords> r = ADB->Select(
                         QStringLiteral("select bill_id from bills_tmp_r order by bill_id"), TbuDBQueryOptions(), QVariantList{});
@@ -228,8 +229,7 @@ TBillOperations::TCorr TBillOperations::MakeCorr(TbuDBConnection *ADB, qint64 AB
 void TBillOperations::DropNewCorr(TbuDBConnection *ADB, qint64 ACorrId)
 {
     InUnit(ADB, [&] {
-        ADB->Select(QStringLiteral("select bvx_bill_edit.delete_bills(cast(:1 as bigint[]), 0)::text"),
-                    QVariantList{IdArray({ACorrId})});
+        BillMaking().DeleteBills(ADB, {ACorrId}, false);
         return 0;
     });
 }

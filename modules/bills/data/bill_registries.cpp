@@ -166,48 +166,6 @@ void TBillRegistries::WriteLines(const QString &APath, const QStringList &ALines
         throw EbvxException(QStringLiteral("Не удалось записать файл %1: %2").arg(APath, f.errorString()));
 }
 
-TBillRegistries::TReturnDoc TBillRegistries::FindForReturn(TbuDBConnection *ADB, const QString &ABarcode,
-                                                           const QString &ANumber)
-{
-    const QString barcode = ABarcode.trimmed(), number = ANumber.trimmed();
-    if (barcode.isEmpty() && number.isEmpty())
-        throw EbvxException(QStringLiteral("Введите штрих-код или номер документа."));
-    QList<TReturnDoc> found = Read(ADB, [&] {
-        QList<TReturnDoc> rows;
-        std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select coalesce(client, ''), coalesce(contract, ''), coalesce(bill, ''), coalesce(address, ''), "
-                           "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), coalesce(phones, ''), "
-                           "client_id, contract_id, bill_id, to_char(returned_dt, 'YYYY-MM-DD HH24:MI:SS'), "
-                           "to_char(contract_begin_dt, 'YYYY-MM-DD'), total_sum::text "
-                           "from bvx_cashdesk.find_for_return(cast(:1 as varchar), cast(:2 as varchar))"),
-            TbuDBQueryOptions(),
-            QVariantList{barcode.isEmpty() ? QVariant() : QVariant(barcode), number.isEmpty() ? QVariant() : QVariant(number)});
-        for (; !r->Eof(); r->Next()) {
-            TReturnDoc d;
-            d.Client = r->GetAsWString(0);
-            d.Contract = r->GetAsWString(1);
-            d.Bill = r->GetAsWString(2);
-            d.Address = r->GetAsWString(3);
-            d.BeginDate = QDate::fromString(r->GetAsString(4), Qt::ISODate);
-            d.EndDate = QDate::fromString(r->GetAsString(5), Qt::ISODate);
-            d.Phones = r->GetAsWString(6);
-            d.ClientId = r->GetAsInteger(7);
-            d.ContractId = r->GetAsInteger(8);
-            d.BillId = r->GetAsInteger(9);
-            d.ReturnedDt = QDateTime::fromString(r->GetAsString(10), QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-            d.ContractBegin = QDate::fromString(r->GetAsString(11), Qt::ISODate);
-            d.Total = r->GetAsString(12);
-            rows << d;
-        }
-        return rows;
-    });
-    if (found.isEmpty())
-        throw EbvxException(QStringLiteral("Документ не найден"));
-    if (found.size() > 1)
-        throw EbvxException(QStringLiteral("Найдено более одного документа"));
-    return found.first();
-}
-
 QDateTime TBillRegistries::RegisterReturn(TbuDBConnection *ADB, qint64 ABillId, const QDate &ADate)
 {
     return InUnit(ADB, [&] {
@@ -244,36 +202,17 @@ QDateTime TBillRegistries::MailBill(TbuDBConnection *ADB, qint64 ABillId, const 
     });
 }
 
+TBillMailHooks &BillMailHooks()
+{
+    static TBillMailHooks hooks;
+    return hooks;
+}
+
 QList<TBillRegistries::TMailDoc> TBillRegistries::MailDocuments(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
-    return Read(ADB, [&] {
-        QList<TMailDoc> out;
-        std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select bill_id, client_id, coalesce(client_code, ''), coalesce(client_name, ''), coalesce(email, ''), "
-                           "coalesce(bill_number, ''), coalesce(doc_type, ''), to_char(bill_date, 'YYYY-MM-DD'), "
-                           "to_char(begin_date, 'YYYY-MM-DD'), to_char(end_date, 'YYYY-MM-DD'), root_bill_id, "
-                           "case when can_send then 1 else 0 end, coalesce(attachment_file_id, 0) "
-                           "from bvx_bill_mail.mail_documents(cast(:1 as bigint[]))"),
-            TbuDBQueryOptions(), QVariantList{IdArray(AIds)});
-        for (; !r->Eof(); r->Next()) {
-            TMailDoc d;
-            d.BillId = r->GetAsInteger(0);
-            d.ClientId = r->GetAsInteger(1);
-            d.ClientCode = r->GetAsWString(2);
-            d.ClientName = r->GetAsWString(3);
-            d.Email = r->GetAsWString(4);
-            d.Number = r->GetAsWString(5);
-            d.DocType = r->GetAsWString(6);
-            d.BillDate = QDate::fromString(r->GetAsString(7), Qt::ISODate);
-            d.BeginDate = QDate::fromString(r->GetAsString(8), Qt::ISODate);
-            d.EndDate = QDate::fromString(r->GetAsString(9), Qt::ISODate);
-            d.RootBillId = r->GetAsInteger(10);
-            d.CanSend = r->GetAsInteger(11) != 0;
-            d.AttachmentFileId = r->GetAsInteger(12);
-            out << d;
-        }
-        return out;
-    });
+    if (!BillMailHooks().MailDocuments)
+        throw EbvxException(QStringLiteral("Рассылка документов недоступна: модуль оповещений не подключён"));
+    return BillMailHooks().MailDocuments(ADB, AIds);
 }
 
 QString TBillRegistries::ClientMailAddress(TbuDBConnection *ADB, qint64 AClientId)
@@ -301,17 +240,9 @@ qint64 TBillRegistries::SessionId(TbuDBConnection *ADB)
 
 QPair<QString, QByteArray> TBillRegistries::MailAttachment(TbuDBConnection *ADB, qint64 AFileId)
 {
-    return Read(ADB, [&] {
-        QPair<QString, QByteArray> out;
-        std::unique_ptr<TbuDBRecords> r = ADB->Select(
-            QStringLiteral("select file_name, encode(rawdata, 'base64') from bvx_bill_mail.mail_attachment(:1)"),
-            TbuDBQueryOptions(), QVariantList{AFileId});
-        if (!r->Eof()) {
-            out.first = r->GetAsWString(0);
-            out.second = QByteArray::fromBase64(r->GetAsString(1).toLatin1());
-        }
-        return out;
-    });
+    if (!BillMailHooks().MailAttachment)
+        throw EbvxException(QStringLiteral("Рассылка документов недоступна: модуль оповещений не подключён"));
+    return BillMailHooks().MailAttachment(ADB, AFileId);
 }
 
 void TBillRegistries::MailBills(TbuDBConnection *ADB, const QList<qint64> &AIds, const QString &ATo, const QString &ASender,

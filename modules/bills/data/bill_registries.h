@@ -11,6 +11,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class TbuDBConnection;
 
 class TBillRegistries
@@ -55,16 +57,6 @@ public:
     // Writes the lines in the code page the accounting programs read (CP1251), CR LF ended.
     static void WriteLines(const QString &APath, const QStringList &ALines);
 
-    struct TReturnDoc
-    {
-        qint64 ClientId = 0, ContractId = 0, BillId = 0;
-        QString Client, Contract, Bill, Address, Phones, Total;
-        QDate BeginDate, EndDate, ContractBegin;
-        QDateTime ReturnedDt; // invalid: not returned
-    };
-    // The one document of the type "ACT" with this bar code (or, for digits, this id), or else
-    // with this number. None: "Документ не найден"; several: "Найдено более одного документа".
-    static TReturnDoc FindForReturn(TbuDBConnection *ADB, const QString &ABarcode, const QString &ANumber);
     // Hands a document to the mail queue with its printed form and marks it sent, committed;
     // the date of the mark. A client without an e-mail address refuses, and so does a document
     // a mailing of another session holds now or one already sent (the mailing log's words).
@@ -98,3 +90,14 @@ public:
     // Registers the return on the date, committed; the date stored.
     static QDateTime RegisterReturn(TbuDBConnection *ADB, qint64 ABillId, const QDate &ADate);
 };
+
+// The documents' mailing list and the extra file of a client's mails are read by the
+// notifications module's routines: it fills these in when the program registers its hooks
+// (RegisterNotificationHooks, or TBillMailing::Register alone). Without them TBillRegistries
+// refuses both.
+struct TBillMailHooks
+{
+    std::function<QList<TBillRegistries::TMailDoc>(TbuDBConnection *ADB, const QList<qint64> &AIds)> MailDocuments;
+    std::function<QPair<QString, QByteArray>(TbuDBConnection *ADB, qint64 AFileId)> MailAttachment;
+};
+TBillMailHooks &BillMailHooks();

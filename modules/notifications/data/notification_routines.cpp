@@ -7,6 +7,7 @@
 #include "containers/data_container.h"
 #include "containers/fields.h"
 #include "containers/search_masks.h"
+#include "payments/data/claims.h"
 
 #include <QStringList>
 
@@ -383,4 +384,26 @@ void TIsgServiceRoutines::CopyPassword(TbuDBConnection *C, qint64 AServiceId, qi
 {
     // The password is not readable by staff: the database copies it.
     Exec(C, u"call bvx_isg_copy_password(:1, :2)"_qs, QVariantList{AServiceId, AFromServiceId});
+}
+
+QList<qint64> TNotificationRoutines::CreateDebtNotifications(TbuDBConnection *C, const QList<qint64> &AClientIds)
+{
+    QStringList ids;
+    for (qint64 id : AClientIds)
+        ids << QString::number(id);
+    TClaims::BeginWork(C);
+    try {
+        QString made = C->Select(QStringLiteral("select bvx_notifications.create_debt_notifications(cast(:1 as bigint[]))::text"),
+                                 QVariantList{u'{' + ids.join(u',') + u'}'})
+                           .toString();
+        C->Commit();
+        QList<qint64> out;
+        for (const QString &v : made.remove(u'{').remove(u'}').split(u',', Qt::SkipEmptyParts))
+            out << v.trimmed().toLongLong();
+        return out;
+    } catch (...) {
+        if (C->InTransaction())
+            C->Rollback();
+        throw;
+    }
 }

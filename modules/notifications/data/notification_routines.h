@@ -110,6 +110,10 @@ public:
     static void SetFlag(TbuDBConnection *C, const char *AField, const QList<qint64> &AIds, int AMark);
     static void ResetSentFlag(TbuDBConnection *C, const QList<qint64> &AIds);
 
+    // Debt notifications for many clients as one piece of work of the claims' kind that commits:
+    // one per client and currency owed now; the ids made. A failure leaves none of them.
+    static QList<qint64> CreateDebtNotifications(TbuDBConnection *C, const QList<qint64> &AClientIds);
+
     // The rows of one notification, for a container of its child rows (schedule, codes).
     static QString OfNotification(qint64 ANotificationId);
     // The row of one notification in the list's container.

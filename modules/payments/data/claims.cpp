@@ -329,15 +329,6 @@ QList<qint64> TClaims::CreateClaims(TbuDBConnection *ADB, const QList<qint64> &A
     });
 }
 
-QList<qint64> TClaims::CreateNotifications(TbuDBConnection *ADB, const QList<qint64> &AClientIds)
-{
-    return OwnUnit(ADB, [&] {
-        return IdList(ADB->Select(QStringLiteral("select bvx_notifications.create_debt_notifications(cast(:1 as bigint[]))::text"),
-                                  QVariantList{IdArray(AClientIds)})
-                          .toString());
-    });
-}
-
 QList<qint64> TClaims::GroupDebtors(TbuDBConnection *ADB, qint64 AClientGroupId, const QDateTime &AOnDate)
 {
     return IdList(ADB->Select(QStringLiteral("select coalesce(array_agg(c.client_id order by c.name, c.client_id), '{}')::text "

@@ -124,9 +124,6 @@ public:
     // commits; the ids made. A failure leaves none of them.
     static QList<qint64> CreateClaims(TbuDBConnection *ADB, const QList<qint64> &AIds, const QDateTime &AOnDate,
                                       int AClaimType, int AMode);
-    // Debt notifications for many clients as one piece of work that commits: one per client and
-    // currency owed now; the ids made. A failure leaves none of them.
-    static QList<qint64> CreateNotifications(TbuDBConnection *ADB, const QList<qint64> &AClientIds);
     // The clients of a group (with its subgroups) that owe on the day, by name.
     static QList<qint64> GroupDebtors(TbuDBConnection *ADB, qint64 AClientGroupId, const QDateTime &AOnDate);
 

@@ -132,7 +132,22 @@ QJsonValue JsonValue(const QVariant &V)
     }
 }
 
+// The billing module's part, refusing when it is not there.
+const TDebtRecalcHooks &DebtRecalc()
+{
+    const TDebtRecalcHooks &h = DebtRecalcHooks();
+    if (!h.Recreate || !h.CreateForClients || !h.GroupUpdate)
+        throw EbvxException(QStringLiteral("Пересчёт должников недоступен: модуль биллинга не подключён"));
+    return h;
+}
+
 } // namespace
+
+TDebtRecalcHooks &DebtRecalcHooks()
+{
+    static TDebtRecalcHooks hooks;
+    return hooks;
+}
 
 const QList<TDebtorRoutines::TLineField> &TDebtorRoutines::LineFields()
 {
@@ -175,12 +190,6 @@ qint64 TDebtorRoutines::ImportFile(TbuDBConnection *ADB, const QString &AFileNam
                                         hash, QString::fromUtf8(QJsonDocument(lines).toJson(QJsonDocument::Compact))})
             .toLongLong();
     });
-}
-
-void TDebtorRoutines::Process(TbuDBConnection *ADB, int AKind, const QList<qint64> &AIds)
-{
-    Call(ADB, QStringLiteral("call bvx_imp.imp_client_debts(:1, cast(:2 as bigint[]))"),
-         QVariantList{qint64(AKind), IdArray(AIds)});
 }
 
 void TDebtorRoutines::DeleteFile(TbuDBConnection *ADB, qint64 AFileId)
@@ -451,12 +460,8 @@ void TDebtorRoutines::SetChecked(TbuDBConnection *ADB, const QList<qint64> &AIds
 
 void TDebtorRoutines::GroupUpdate(TbuDBConnection *ADB, const QList<qint64> &AIds, const TGroupChange &AChange)
 {
-    Call(ADB,
-         QStringLiteral("call bvx_debt_recalc.group_update(cast(:1 as bigint[]), :2, :3, :4, cast(:5 as date), :6,"
-                        " cast(:7 as date), :8, cast(:9 as date), :10, :11, :12, :13)"),
-         QVariantList{IdArray(AIds), AChange.SetType, qint64(AChange.Type), AChange.SetDateFrom, DateOrNull(AChange.DateFrom), AChange.SetDateOn,
-                      DateOrNull(AChange.DateOn), AChange.SetDisconnect, DateOrNull(AChange.DateDisconnect), AChange.ResetPhones, AChange.ResetMails,
-                      AChange.ResetAddress, AChange.ResetDebt});
+    const TDebtRecalcHooks &h = DebtRecalc();
+    Unit(ADB, [&] { h.GroupUpdate(ADB, AIds, AChange); });
 }
 
 void TDebtorRoutines::EditLine(TbuDBConnection *ADB, const TLine &ALine)
@@ -490,17 +495,13 @@ qint64 TDebtorRoutines::ClearBefore(TbuDBConnection *ADB, const QDateTime &AOnDa
 
 void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TClientFilter &AFilter)
 {
+    const TDebtRecalcHooks &h = DebtRecalc();
     // The branches reach the procedure through the session's table, emptied again afterwards so
     // that no later recalculation (a group change's reset of the debt) is narrowed by them.
     Unit(ADB, [&] {
         ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"),
                      QVariantList{IdArray(AFilter.CompanyInfoIds)}, TbuDBQueryOptions());
-        ADB->Execute(QStringLiteral("call recreate_jt_client_debts(cast(:1 as date), cast(:2 as date), cast(:3 as bigint),"
-                                    " cast(:4 as bigint), null, cast(:5 as bigint))"),
-                     QVariantList{DateOrNull(ATo), DateOrNull(AFrom), IdOrNull(AFilter.ClientGroupId),
-                                  AFilter.Physical < 0 ? Null(QMetaType::LongLong) : QVariant(qint64(AFilter.Physical)),
-                                  IdOrNull(AFilter.ClientTypeId)},
-                     TbuDBQueryOptions());
+        h.Recreate(ADB, ATo, AFrom, AFilter);
         ADB->Execute(QStringLiteral("call bvx_debtors.set_company_infos(cast(:1 as bigint[]))"), QVariantList{QStringLiteral("{}")},
                      TbuDBQueryOptions());
     });
@@ -509,6 +510,7 @@ void TDebtorRoutines::Recreate(TbuDBConnection *ADB, const QDate &ATo, const QDa
 qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TCreate &ACreate,
                                          qint64 *ADetailsMade, const std::function<bool(int)> &AStep)
 {
+    const TDebtRecalcHooks &h = DebtRecalc();
     // Several statements: a stop or a failure halfway must take back those before it as well.
     if (AStep && !HeldConnections().contains(ADB) && !ADB->InTransaction())
         ADB->StartTransaction();
@@ -522,13 +524,7 @@ qint64 TDebtorRoutines::CreateForClients(TbuDBConnection *ADB, const QList<qint6
                 .toLongLong();
         };
         const qint64 before = ADetailsMade ? details() : 0;
-        const auto create = [&](const QList<qint64> &AIds) {
-            return ADB->Select(QStringLiteral("select bvx_debt_recalc.create_for_clients(cast(:1 as bigint[]), :2, :3, :4,"
-                                              " cast(:5 as date), :6, cast(:7 as date))"),
-                               QVariantList{IdArray(AIds), ACreate.SetType, qint64(ACreate.Type), ACreate.SetDateOn, DateOrNull(ACreate.DateOn),
-                                            ACreate.SetDateFrom, DateOrNull(ACreate.DateFrom)})
-                .toLongLong();
-        };
+        const auto create = [&](const QList<qint64> &AIds) { return h.CreateForClients(ADB, AIds, ACreate); };
         qint64 made = 0;
         if (!AStep)
             made = create(AClientIds);

@@ -41,8 +41,6 @@ public:
     // lines replaced; any other file becomes the only actual one.
     static qint64 ImportFile(TbuDBConnection *ADB, const QString &AFileName, const QDateTime &AFileAge,
                              const QByteArray &AFileBytes, const QList<QVariantMap> &ALines);
-    // Carries files (AKind 0) or lines (AKind 1) into the debtor list in one call; commits.
-    static void Process(TbuDBConnection *ADB, int AKind, const QList<qint64> &AIds);
     static void DeleteFile(TbuDBConnection *ADB, qint64 AFileId);
 
     struct TFile
@@ -236,3 +234,20 @@ public:
     // The error text for a call-file value of its kind (empty: fine); null passes.
     static QString CheckCallValue(const QString &AName, const QString &AValue);
 };
+
+// The list's recalculation over the clients' debts, the rows made for chosen clients and the
+// group change (which may reset a row's debt) run the billing module's routines over the
+// clients' charges: that module fills these in when the program registers it
+// (RegisterDebtRecalc, billing/data/debt_recalc_routines.h). Each is one statement in the
+// caller's unit of work; without them TDebtorRoutines refuses those operations.
+struct TDebtRecalcHooks
+{
+    std::function<void(TbuDBConnection *ADB, const QDate &ATo, const QDate &AFrom, const TDebtorRoutines::TClientFilter &AFilter)>
+        Recreate;
+    // The rows made for the clients.
+    std::function<qint64(TbuDBConnection *ADB, const QList<qint64> &AClientIds, const TDebtorRoutines::TCreate &ACreate)>
+        CreateForClients;
+    std::function<void(TbuDBConnection *ADB, const QList<qint64> &AIds, const TDebtorRoutines::TGroupChange &AChange)>
+        GroupUpdate;
+};
+TDebtRecalcHooks &DebtRecalcHooks();

@@ -480,59 +480,6 @@ QVariantList TPaymentFileRoutines::ComputeValues(TbuDBConnection *ADB, const QSt
     return out;
 }
 
-QList<TPaymentFileRoutines::TTemplate> TPaymentFileRoutines::Templates(TbuDBConnection *ADB, const QString &ATableName)
-{
-    QList<TTemplate> r;
-    const QJsonArray rows = JsonRows(
-        ADB,
-        QStringLiteral("select t.import_template_id id, t.template_name n, t.options o, "
-                       "(select coalesce(json_agg(json_build_object('f', f.field_name, 'ff', f.file_field, 'fmt', f.format, "
-                       "'d', f.default_value, 'c', f.is_checked) order by f.position, f.field_name), '[]') "
-                       "from import_template_fields f where f.import_template_id = t.import_template_id) fields "
-                       "from import_templates t where t.table_name = :1 order by t.template_name"),
-        {ATableName});
-    for (const QJsonValue &v : rows) {
-        TTemplate t;
-        t.Id = v[u"id"].toInteger();
-        t.Name = v[u"n"].toString();
-        t.Options = v[u"o"].toString();
-        for (const QJsonValue &f : v[u"fields"].toArray())
-            t.Fields << TTemplate::TField{f[u"f"].toString(), f[u"ff"].toString(), f[u"fmt"].toString(), f[u"d"].toString(),
-                                          f[u"c"].toInt() == 1};
-        r << t;
-    }
-    return r;
-}
-
-qint64 TPaymentFileRoutines::SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TTemplate &ATemplate)
-{
-    return Unit(ADB, [&] {
-        // A select runs as a cursor, which cannot write: the row first, then its id.
-        ADB->Execute(QStringLiteral("insert into import_templates (table_name, template_name, options) values (:1, :2, :3) "
-                                    "on conflict (table_name, template_name) do update set options = excluded.options"),
-                     QVariantList{ATableName, ATemplate.Name, OrNull(ATemplate.Options)}, TbuDBQueryOptions());
-        const qint64 id = ADB->Select(QStringLiteral("select import_template_id from import_templates "
-                                                     "where table_name = :1 and template_name = :2"),
-                                      QVariantList{ATableName, ATemplate.Name})
-                              .toLongLong();
-        ADB->Execute(QStringLiteral("delete from import_template_fields where import_template_id = :1"), QVariantList{id},
-                     TbuDBQueryOptions());
-        int pos = 0;
-        for (const auto &f : ATemplate.Fields)
-            ADB->Execute(QStringLiteral("insert into import_template_fields (import_template_id, field_name, position, "
-                                        "is_checked, file_field, format, default_value) values (:1, :2, :3, :4, :5, :6, :7)"),
-                         QVariantList{id, f.FieldName, ++pos, f.Checked ? 1 : 0, OrNull(f.FileField), OrNull(f.Format),
-                                      OrNull(f.DefaultValue)},
-                         TbuDBQueryOptions());
-        return id;
-    });
-}
-
-void TPaymentFileRoutines::DeleteTemplate(TbuDBConnection *ADB, qint64 ATemplateId)
-{
-    Call(ADB, QStringLiteral("delete from import_templates where import_template_id = :1"), {ATemplateId});
-}
-
 QList<TPaymentFileRoutines::TUnknown> TPaymentFileRoutines::UnknownPayments(TbuDBConnection *ADB, const QDateTime &AFrom,
                                                                             const QDateTime &ATo)
 {

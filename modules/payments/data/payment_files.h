@@ -125,22 +125,6 @@ public:
     // value (invalid: null). A statement rather than one expression is refused.
     static QVariantList ComputeValues(TbuDBConnection *ADB, const QString &AExpression, const QStringList &AValues);
 
-    // Import templates of a target table: id, name, options.
-    struct TTemplate
-    {
-        qint64 Id = 0;
-        QString Name, Options;
-        struct TField
-        {
-            QString FieldName, FileField, Format, DefaultValue;
-            bool Checked = false;
-        };
-        QList<TField> Fields;
-    };
-    static QList<TTemplate> Templates(TbuDBConnection *ADB, const QString &ATableName);
-    static qint64 SaveTemplate(TbuDBConnection *ADB, const QString &ATableName, const TTemplate &ATemplate);
-    static void DeleteTemplate(TbuDBConnection *ADB, qint64 ATemplateId);
-
     // Unidentified payments created in [AFrom, ATo] that are not registered yet.
     struct TUnknown
     {

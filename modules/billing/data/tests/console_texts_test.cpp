@@ -64,3 +64,15 @@ TEST(ConsoleTexts, EachQueueIsCaptionedAsItsJobFillsIt)
         EXPECT_EQ(shown.join(u'|'), QString::fromUtf8(c.shown)) << c.code;
     }
 }
+
+// Without the module that owns the queues the console counts none and refuses to read, clear or
+// fill one rather than report an empty queue.
+TEST(ConsoleTexts, QueuesWithoutTheirHooksAreRefused)
+{
+    ASSERT_FALSE(JobQueueHooks().View);
+    EXPECT_THROW(ViewJobQueue(nullptr, QStringLiteral("UNKNOWN"), 0, 0), std::exception);
+    EXPECT_THROW(ClearJobQueue(nullptr, QStringLiteral("UNKNOWN"), 0), std::exception);
+    EXPECT_THROW(JobQueueCount(nullptr, QStringLiteral("UNKNOWN"), 0), std::exception);
+    EXPECT_THROW(QueueNotifyClients(nullptr), std::exception);
+    EXPECT_THROW(UnqueueNotifyClients(nullptr), std::exception);
+}

@@ -2,6 +2,7 @@
 // creation protocol page and the date a state mark proposes.
 #include "bills/data/bill_actions.h"
 #include "bills/data/bill_edit.h"
+#include "bills/data/bill_making.h"
 
 #include "ground/exceptions.h"
 
@@ -165,4 +166,13 @@ TEST(BillQuickSearch, MasksMatchTheWholeNumberTextAPartAndTheSearchGoesOn)
     EXPECT_EQ(TBillActions::FindNumber(numbers, QStringLiteral("  "), -1), -1);
     // Characters of a regular expression are plain characters here.
     EXPECT_EQ(TBillActions::FindNumber({QStringLiteral("1x5"), QStringLiteral("1.5")}, QStringLiteral("1.*"), -1), 1);
+}
+
+// The documents are made and written by the billing module; a program without it refuses
+// those operations instead of reporting them done.
+TEST(BillActions, WithoutTheBillingModuleTheDocumentWritesAreRefused)
+{
+    ASSERT_FALSE(BillMakingHooks().MakeBill);
+    EXPECT_THROW(BillMaking(), EbvxException);
+    EXPECT_THROW(TBillEdit::BillServices(nullptr, 1), EbvxException);
 }

@@ -3,6 +3,7 @@
 // re-issue and delete are one unit of work each, refused for a paid document.
 #include "modules_session.h"
 
+#include "billing/data/bill_making_routines.h"
 #include "bills/data/bill_documents.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,8 @@ class BillDocuments : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The documents are made by the billing module, as the programs register it.
+        RegisterBillMaking();
         client = Q("select client_id from client_contracts where export_code = 'CNT-2001'").toLongLong();
         ASSERT_GT(client, 0);
         // Each test starts from the demo's charges, none billed.

@@ -4,6 +4,7 @@
 // a document with a secondary document is deleted only with it.
 #include "modules_session.h"
 
+#include "billing/data/bill_making_routines.h"
 #include "bills/data/bill_edit.h"
 
 #include "ground/exceptions.h"
@@ -17,6 +18,8 @@ class BillEdit : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The documents are made by the billing module, as the programs register it.
+        RegisterBillMaking();
         Exec(QStringLiteral("begin\ndelete from joper where bill_id in (select bill_id from bills where bill_base like 'T74%');\n"
                             "delete from bills where bill_base like 'T74%';\nend;"));
         client = Q("select client_id from client_contracts where export_code = 'CNT-2001'").toLongLong();

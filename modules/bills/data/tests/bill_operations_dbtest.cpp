@@ -6,9 +6,11 @@
 // found by bar code, id or number and registered once with the chosen date.
 #include "modules_session.h"
 
+#include "billing/data/bill_making_routines.h"
 #include "bills/data/bill_edit.h"
 #include "bills/data/bill_operations.h"
 #include "bills/data/bill_registries.h"
+#include "payments/data/returnable_documents.h"
 
 #include "error_text.h"
 #include "ground/exceptions.h"
@@ -24,6 +26,8 @@ class BillOperations : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The documents are made by the billing module, as the programs register it.
+        RegisterBillMaking();
         Exec(QStringLiteral(
             "begin\n"
             "delete from joper where bill_id in (select bill_id from bills where bill_base like 'ОПЕР%');\n"
@@ -335,22 +339,22 @@ TEST_F(BillOperations, ReturnsAreFoundByBarCodeIdOrNumberAndRegisteredOnceOnTheC
     const qint64 act = Make(202, "10.00"), bill = Make(201, "10.00");
     Exec(QStringLiteral("update bills set bill_number = 'ВОЗ-' || bill_id where bill_id in (%1, %2)").arg(act).arg(bill));
     const QString barcode = Q(QStringLiteral("select bill_barcode(%1)").arg(act));
-    EXPECT_EQ(TBillRegistries::FindForReturn(s.DB(), barcode, QString()).BillId, act);
-    EXPECT_EQ(TBillRegistries::FindForReturn(s.DB(), QString::number(act), QString()).BillId, act);
-    const TBillRegistries::TReturnDoc d =
-        TBillRegistries::FindForReturn(s.DB(), QString(), QStringLiteral("ВОЗ-%1").arg(act));
+    EXPECT_EQ(TReturnableDocuments::Find(s.DB(), barcode, QString()).BillId, act);
+    EXPECT_EQ(TReturnableDocuments::Find(s.DB(), QString::number(act), QString()).BillId, act);
+    const TReturnableDocuments::TDoc d =
+        TReturnableDocuments::Find(s.DB(), QString(), QStringLiteral("ВОЗ-%1").arg(act));
     EXPECT_EQ(d.BillId, act);
     EXPECT_EQ(d.ClientId, client);
     EXPECT_FALSE(d.ReturnedDt.isValid());
     EXPECT_EQ(d.Total, QStringLiteral("20.00"));
     // Only acts.
-    EXPECT_EQ(MessageOf([&] { TBillRegistries::FindForReturn(s.DB(), QString(), QStringLiteral("ВОЗ-%1").arg(bill)); }),
+    EXPECT_EQ(MessageOf([&] { TReturnableDocuments::Find(s.DB(), QString(), QStringLiteral("ВОЗ-%1").arg(bill)); }),
               QStringLiteral("Документ не найден"));
-    EXPECT_EQ(MessageOf([&] { TBillRegistries::FindForReturn(s.DB(), QString(), QString()); }),
+    EXPECT_EQ(MessageOf([&] { TReturnableDocuments::Find(s.DB(), QString(), QString()); }),
               QStringLiteral("Введите штрих-код или номер документа."));
 
     EXPECT_EQ(TBillRegistries::RegisterReturn(s.DB(), act, QDate(2026, 12, 3)), QDateTime(QDate(2026, 12, 3), QTime(0, 0)));
-    EXPECT_EQ(TBillRegistries::FindForReturn(s.DB(), barcode, QString()).ReturnedDt.date(), QDate(2026, 12, 3));
+    EXPECT_EQ(TReturnableDocuments::Find(s.DB(), barcode, QString()).ReturnedDt.date(), QDate(2026, 12, 3));
     // A second clerk gets a refusal, the first return stays.
     EXPECT_TRUE(MessageOf([&] { TBillRegistries::RegisterReturn(s.DB(), act, QDate(2026, 12, 9)); })
                     .contains(QStringLiteral("Документ уже возвращен 03.12.2026")));

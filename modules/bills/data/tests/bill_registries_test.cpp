@@ -83,3 +83,12 @@ TEST(BillRegistriesFile, DocumentsAreNumberedByClientAndTypeWithFieldsQuotedWhen
         QStringLiteral("3;С-2;02.05.2026;\"ООО \"\"Вега\"\"; филиал\";;;")};
     EXPECT_EQ(lines, expected);
 }
+
+// The mailing lists are read by the notifications module; without it a mailing is refused, not
+// sent to nobody.
+TEST(BillRegistriesMailing, WithoutTheNotificationsModuleTheMailingIsRefused)
+{
+    ASSERT_FALSE(BillMailHooks().MailDocuments);
+    EXPECT_ANY_THROW(TBillRegistries::MailDocuments(nullptr, {1}));
+    EXPECT_ANY_THROW(TBillRegistries::MailAttachment(nullptr, 1));
+}

@@ -3,11 +3,14 @@
 // debtor list, the options of the notification job checked by kind, manual history rows each
 // changed alone, group changes, the dialling job against the telephony simulator, and the
 // accounts of the journal of all clients.
+#include "billing/data/debt_recalc_routines.h"
 #include "payments/data/debtors.h"
 #include "payments/data/debtors_notify.h"
 #include "payments/data/journal_all_clients.h"
 #include "payments/data/payment_files.h"
 
+#include "imports/data/code_imports.h"
+#include "imports/data/debtor_files.h"
 #include "imports/data/import_files.h"
 #include "../../../../finance/import_target_fields.h"
 
@@ -43,13 +46,11 @@ QByteArray DemoBytes()
 // Lines of a debtor file read with the demo template, as the import window reads them.
 QList<QVariantMap> ReadLines(TbuDBConnection *db, const QByteArray &bytes)
 {
-    const auto templates = TPaymentFileRoutines::Templates(db, R::LinesTable());
+    const auto templates = ImportTemplates(db, R::LinesTable());
     EXPECT_EQ(templates.size(), 1);
     const auto &t = templates.value(0);
     const TImportTable table = ReadImportBytes(bytes, ReadOptionsFromTemplate(ParseTemplateOptions(t.Options)));
-    QList<TImportMapping> map;
-    for (const auto &m : t.Fields)
-        map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
+    const QList<TImportMapping> map = t.Fields;
     const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     return MapImportRows(table, map, fields, R::FileLineNoField()).Records;
 }
@@ -61,6 +62,8 @@ protected:
     {
         // Each test books money, links and history over the same demo clients and bills.
         bvxtest::renewTestDatabase();
+        // The list is recalculated by the billing module, as the programs register it.
+        RegisterDebtRecalc();
         c = bvxtest::connectTestDb();
         exec(c.get(), "set search_path = brovix, oracle, pg_catalog");
         exec(c.get(), "delete from client_debts_files; delete from jt_client_debts_history; delete from jt_client_debts");
@@ -176,7 +179,7 @@ TEST_F(Debtors, AFailingStepOfAReImportSaysWhichStepItWas)
 TEST_F(Debtors, ProcessingCarriesKnownClientsIntoTheListAndKeepsTheErrorOfAnUnknownOne)
 {
     const qint64 id = ImportDemo(kAge);
-    R::Process(db.get(), 0, {id});
+    TDebtorFiles::Process(db.get(), 0, {id});
     const auto lines = R::Lines(db.get(), id);
     QStringList states;
     for (const auto &l : lines)
@@ -197,7 +200,7 @@ TEST_F(Debtors, ProcessingCarriesKnownClientsIntoTheListAndKeepsTheErrorOfAnUnkn
     QList<qint64> ids;
     for (const auto &l : lines)
         ids << l.LineId;
-    R::Process(db.get(), 1, ids);
+    TDebtorFiles::Process(db.get(), 1, ids);
     EXPECT_EQ(Q("select count(*) from jt_client_debts"), "4");
     EXPECT_EQ(Q("select count(*) from jt_client_debts_history where notification_state = 8"), "4");
 }
@@ -253,7 +256,7 @@ TEST_F(Debtors, OptionsAreCheckedByKindAndANullCallValueIsTheDefault)
 
 TEST_F(Debtors, AManualHistoryRowChangesAloneAndRowsOfTheJobsStayAsTheyAre)
 {
-    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    TDebtorFiles::Process(db.get(), 0, {ImportDemo(kAge)});
     const auto d = R::Debtors(db.get(), {}, {}).value(0);
     const qint64 a = R::AddHistory(db.get(), d.Id, 5, QStringLiteral("Звонил сам"), QDateTime());
     const qint64 b = R::AddHistory(db.get(), d.Id, 5, QStringLiteral("Обещал оплатить"), QDateTime());
@@ -278,7 +281,7 @@ TEST_F(Debtors, AManualHistoryRowChangesAloneAndRowsOfTheJobsStayAsTheyAre)
 
 TEST_F(Debtors, AGroupChangeTouchesTheChosenRowsAndOnlyTheTickedProperties)
 {
-    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    TDebtorFiles::Process(db.get(), 0, {ImportDemo(kAge)});
     const auto all = R::Debtors(db.get(), {}, {});
     ASSERT_EQ(all.size(), 4);
     R::TGroupChange ch;
@@ -732,7 +735,7 @@ TEST_F(Debtors, AnAnsweredCallNotifiesTheDetailsItToldOf)
 
 TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoTheHistory)
 {
-    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    TDebtorFiles::Process(db.get(), 0, {ImportDemo(kAge)});
     R::SaveOptions(db.get(), {{QStringLiteral("files_path"), QStringLiteral("outgoing")},
                               {QStringLiteral("call_limit"), QStringLiteral("00:00-24:00")},
                               {QStringLiteral("max_spooled_files"), QStringLiteral("2")}});
@@ -776,7 +779,7 @@ TEST_F(Debtors, TheDiallingJobSpoolsCheckedCallsAndReadsTheServersAnswersIntoThe
 
 TEST_F(Debtors, OutsideTheCallHoursNothingIsSpooled)
 {
-    R::Process(db.get(), 0, {ImportDemo(kAge)});
+    TDebtorFiles::Process(db.get(), 0, {ImportDemo(kAge)});
     const QTime now = QTime::fromString(QString::fromStdString(Q("select to_char(localtime, 'HH24:MI')")), QStringLiteral("HH:mm"));
     const QString closed = QStringLiteral("%1-%2").arg(now.addSecs(2 * 3600).toString(QStringLiteral("HH:mm")),
                                                      now.addSecs(3 * 3600).toString(QStringLiteral("HH:mm")));

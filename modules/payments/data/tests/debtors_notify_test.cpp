@@ -1,5 +1,6 @@
 // The dialling job's own checks: numbers fit for dialling, the call hours (over midnight too)
 // and the spool folder that never leaves its root.
+#include "payments/data/debtors.h"
 #include "payments/data/debtors_notify.h"
 
 #include "error_text.h"
@@ -65,3 +66,13 @@ TEST(DebtorNotify, ACallFileHoldsTheOptionsTheNumberAndOnlyTheDigitsOfTheDebt)
 }
 
 } // namespace
+
+// The recalculation, the rows made for clients and the group change run the billing module's
+// routines; a program without it refuses them before touching the connection.
+TEST(DebtorRecalc, WithoutTheBillingModuleTheRecalculationIsRefused)
+{
+    ASSERT_FALSE(DebtRecalcHooks().Recreate);
+    EXPECT_ANY_THROW(TDebtorRoutines::Recreate(nullptr, QDate(2026, 12, 31), QDate(), TDebtorRoutines::TClientFilter()));
+    EXPECT_ANY_THROW(TDebtorRoutines::CreateForClients(nullptr, {1}, TDebtorRoutines::TCreate()));
+    EXPECT_ANY_THROW(TDebtorRoutines::GroupUpdate(nullptr, {1}, TDebtorRoutines::TGroupChange()));
+}

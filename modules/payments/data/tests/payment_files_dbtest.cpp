@@ -5,6 +5,7 @@
 // payments, duplicates recognised, and the payment systems' procedures only from the catalogue.
 #include "payments/data/payment_files.h"
 
+#include "imports/data/code_imports.h"
 #include "imports/data/import_files.h"
 #include "../../../../finance/import_target_fields.h"
 
@@ -37,15 +38,13 @@ QList<QVariantMap> ReadDemoFile(TbuDBConnection *db, QByteArray &bytes)
     QFile f(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/db/demo/bank_payments_2026-12.csv"));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly));
     bytes = f.readAll();
-    const auto templates = R::Templates(db, QStringLiteral("payment_file_lines"));
+    const auto templates = ImportTemplates(db, QStringLiteral("payment_file_lines"));
     EXPECT_EQ(templates.size(), 1);
     const auto &t = templates.value(0);
     const auto options = ParseTemplateOptions(t.Options);
     EXPECT_EQ(options.value(QStringLiteral("payment_code")), QStringLiteral("BK"));
     const TImportTable table = ReadImportBytes(bytes, ReadOptionsFromTemplate(options));
-    QList<TImportMapping> map;
-    for (const auto &m : t.Fields)
-        map << TImportMapping{m.FieldName, m.FileField, m.Format, m.DefaultValue, m.Checked};
+    const QList<TImportMapping> map = t.Fields;
     const QList<TImportTargetField> fields = ImportTargetFields(R::LineFields());
     const auto digits = [](const TImportTargetField &f, const QString &text, QVariant &value) {
         if (f.Name != u"inn" && f.Name != u"rs" && f.Name != u"bik")

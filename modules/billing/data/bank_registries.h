@@ -1,7 +1,7 @@
 #pragma once
-// Registries for banks: debts (4.1) and balances (4.3) written as the bank reads them, and the
-// registry 4.5 of payments a bank accepted, read and handed to the database. Each recipient has
-// its code page and decimal separator fixed; a value never carries the field separator.
+// Registries for banks and agents: debts (4.1) and balances (4.3) written as the bank reads them,
+// and the registries of a period (7, 9). Each recipient has its code page and decimal separator
+// fixed; a value never carries the field separator.
 
 #include <QByteArray>
 #include <QDate>
@@ -64,39 +64,4 @@ public:
                              const QString &AService, const TRecipient &ARecipient);
     // Selects (refusing an empty selection), writes and logs; the rows written.
     static int Export(TbuDBConnection *ADB, TPeriodKind AKind, const QDate &AFrom, const QDate &ATo, const QString &APath);
-
-    // Registry 4.5.
-    struct TReestr45
-    {
-        QStringList Header; // reestr_num, qty, qty2, qty3, qty4, reccount, agent_code, service_num_isppn,
-                            // reestr_dt, begin_dt, end_dt, remark (as read; empty when missing)
-        struct TLine
-        {
-            QString Fio, Addres, AccountId, Qty, SubService, Apx, RestQty, DocUno;
-            QDate BeginDt, EndDt, CreateDt;
-        };
-        QList<TLine> Lines;
-    };
-    // Parses the text; raises EbvxException for a value that does not convert or a payment line
-    // before the registry's number.
-    static TReestr45 ParseReestr45(const QByteArray &ABytes);
-    // Imports the file in one piece of work; the registry number.
-    static qint64 ImportReestr45(TbuDBConnection *ADB, const QString &AFileName);
-    struct TReestr45Row
-    {
-        QString AccountId, Qty, ErrMsg, Fio, ClientFio;
-        qint64 PaymentDocId = 0;
-        QDate CreateDt;
-    };
-    static QList<TReestr45Row> Reestr45Lines(TbuDBConnection *ADB, qint64 AReestrNum);
-    struct TReestr45Header
-    {
-        qint64 ReestrNum = 0;
-        QString Qty, RecCount, AgentCode, ReestrDt, FileName, CreateDt;
-    };
-    // Every imported registry, newest first.
-    static QList<TReestr45Header> Reestr45Headers(TbuDBConnection *ADB);
-    // Deletes a registry and the payments its import booked, in one piece of work; raises (having
-    // deleted nothing) when one of those payments can no longer be taken back.
-    static void DeleteReestr45(TbuDBConnection *ADB, qint64 AReestrNum);
 };

@@ -3,7 +3,8 @@
 // decimal point), an empty selection, the proposed start after an export; registry 4.5 parsed
 // line by line and imported in one piece of work, refused whole when its totals disagree or its
 // number came before.
-#include "payments/data/bank_registries.h"
+#include "billing/data/bank_registries.h"
+#include "payments/data/payment_registries.h"
 
 #include "error_text.h"
 #include "test_connection.h"
@@ -22,10 +23,11 @@ namespace {
 using bvxtest::exec;
 using bvxtest::scalar;
 using B = TBankRegistries;
+using P = TPaymentRegistries;
 
 QByteArray Golden(const char *AName)
 {
-    QFile f(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/payments/data/tests/golden/") +
+    QFile f(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/billing/data/tests/golden/") +
             QString::fromLatin1(AName));
     EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << AName;
     return f.readAll();
@@ -143,7 +145,7 @@ TEST_F(BankRegistries, AnExportWritesTheFileLogsItAndProposesItsTimeNextTime)
 
 TEST_F(BankRegistries, Registry45IsParsedByItsRules)
 {
-    const B::TReestr45 r = B::ParseReestr45(Golden("reestr_4_5.txt"));
+    const P::TReestr45 r = P::ParseReestr45(Golden("reestr_4_5.txt"));
     EXPECT_EQ(r.Header[0], QStringLiteral("12345"));
     EXPECT_EQ(r.Header[1], QStringLiteral("1550,75"));
     EXPECT_EQ(r.Header[11], QStringLiteral("первый; и второй")); // up to the last semicolon; the 13th is ignored
@@ -165,7 +167,7 @@ TEST_F(BankRegistries, Registry45IsParsedByItsRules)
         {"#1\r\nИванов;;A1;десять\r\n", "не является числом"},
     };
     for (const Case &k : bad)
-        EXPECT_TRUE(bvxtest::MessageOf([&] { B::ParseReestr45(ToAnsi(QString::fromUtf8(k.text))); })
+        EXPECT_TRUE(bvxtest::MessageOf([&] { P::ParseReestr45(ToAnsi(QString::fromUtf8(k.text))); })
                         .contains(QString::fromUtf8(k.error)))
             << k.text;
 }
@@ -176,10 +178,10 @@ TEST_F(BankRegistries, Registry45BooksItsLinesOnceAndIsRefusedWholeOnBadTotals)
     const std::string acc = Account(client, "'S'", "AB0001", "2026-01-01");
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r45.txt"));
-    QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/payments/data/tests/golden/reestr_4_5.txt"),
+    QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/billing/data/tests/golden/reestr_4_5.txt"),
                 path);
-    EXPECT_EQ(B::ImportReestr45(db.get(), path), 12345);
-    const auto lines = B::Reestr45Lines(db.get(), 12345);
+    EXPECT_EQ(P::ImportReestr45(db.get(), path), 12345);
+    const auto lines = P::Reestr45Lines(db.get(), 12345);
     ASSERT_EQ(lines.size(), 3);
     EXPECT_GT(lines[0].PaymentDocId, 0);
     EXPECT_EQ(lines[0].ErrMsg, QStringLiteral("Импортировано без ошибок"));
@@ -187,14 +189,14 @@ TEST_F(BankRegistries, Registry45BooksItsLinesOnceAndIsRefusedWholeOnBadTotals)
     EXPECT_TRUE(lines[1].ErrMsg.contains(QStringLiteral("не найден")));
     EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + acc), "1000.50");
     // The same number again: refused, nothing more booked.
-    EXPECT_TRUE(bvxtest::MessageOf([&] { B::ImportReestr45(db.get(), path); }).contains(QStringLiteral("уже загружен")));
+    EXPECT_TRUE(bvxtest::MessageOf([&] { P::ImportReestr45(db.get(), path); }).contains(QStringLiteral("уже загружен")));
     EXPECT_EQ(scalar(c.get(), "select balance from accounts where account_id = " + acc), "1000.50");
     // Totals that disagree with the lines refuse the whole registry.
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(ToAnsi(QStringLiteral("#777\r\n#999\r\n#0\r\n#0\r\n#0\r\n#1\r\nИванов;;AB0001;10\r\n")));
     f.close();
-    EXPECT_TRUE(bvxtest::MessageOf([&] { B::ImportReestr45(db.get(), path); }).contains(QStringLiteral("не равна")));
+    EXPECT_TRUE(bvxtest::MessageOf([&] { P::ImportReestr45(db.get(), path); }).contains(QStringLiteral("не равна")));
     EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_header where reestr_num = 777"), "0");
     EXPECT_FALSE(db->InTransaction());
 }
@@ -209,19 +211,19 @@ TEST_F(BankRegistries, DeletingRegistry45TakesBackOnlyItsOwnPaymentsOrNothing)
     db->Commit();
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("r45.txt"));
-    QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/payments/data/tests/golden/reestr_4_5.txt"),
+    QFile::copy(QString::fromStdString(bvxtest::sourceDir()) + QStringLiteral("/modules/billing/data/tests/golden/reestr_4_5.txt"),
                 path);
-    ASSERT_EQ(B::ImportReestr45(db.get(), path), 12345);
-    const std::string booked = std::to_string(B::Reestr45Lines(db.get(), 12345).at(0).PaymentDocId);
+    ASSERT_EQ(P::ImportReestr45(db.get(), path), 12345);
+    const std::string booked = std::to_string(P::Reestr45Lines(db.get(), 12345).at(0).PaymentDocId);
     EXPECT_EQ(scalar(c.get(), "select balance = 1020.50 from accounts where account_id = " + acc), "t");
-    const auto heads = B::Reestr45Headers(db.get());
+    const auto heads = P::Reestr45Headers(db.get());
     ASSERT_EQ(heads.size(), 1);
     EXPECT_EQ(heads[0].ReestrNum, 12345);
     EXPECT_EQ(heads[0].RecCount, QStringLiteral("3"));
 
     // A fiscalised payment cannot be taken back: nothing of the registry goes.
     exec(c.get(), "insert into fiscal_docs (payment_doc_id, status) values (" + booked + ", 'done')");
-    EXPECT_TRUE(bvxtest::MessageOf([&] { B::DeleteReestr45(db.get(), 12345); }).contains(QStringLiteral("фискализирован")));
+    EXPECT_TRUE(bvxtest::MessageOf([&] { P::DeleteReestr45(db.get(), 12345); }).contains(QStringLiteral("фискализирован")));
     EXPECT_FALSE(db->InTransaction());
     EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_detail where reestr_num = 12345"), "3");
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + booked), "1");
@@ -233,13 +235,13 @@ TEST_F(BankRegistries, DeletingRegistry45TakesBackOnlyItsOwnPaymentsOrNothing)
                                                  "payment_type, parent_payment_doc_id) select account_id, client_id, payment_dt, 1, 0, "
                                                  "currency, payment_type, payment_doc_id from payment_docs where payment_doc_id = " +
                                                  booked + " returning payment_doc_id");
-    EXPECT_TRUE(bvxtest::MessageOf([&] { B::DeleteReestr45(db.get(), 12345); }).contains(QStringLiteral("перенесена")));
+    EXPECT_TRUE(bvxtest::MessageOf([&] { P::DeleteReestr45(db.get(), 12345); }).contains(QStringLiteral("перенесена")));
     EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_header where reestr_num = 12345"), "1");
 
     // Once free again: the registry, its lines, its payment and the payment's journal row go; the
     // other payment and its money stay.
     exec(c.get(), "delete from payment_docs where payment_doc_id = " + part);
-    B::DeleteReestr45(db.get(), 12345);
+    P::DeleteReestr45(db.get(), 12345);
     EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_header where reestr_num = 12345"), "0");
     EXPECT_EQ(scalar(c.get(), "select count(*) from imp_r4_5_detail where reestr_num = 12345"), "0");
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where payment_doc_id = " + booked), "0");
@@ -247,8 +249,8 @@ TEST_F(BankRegistries, DeletingRegistry45TakesBackOnlyItsOwnPaymentsOrNothing)
     EXPECT_EQ(scalar(c.get(), "select count(*) from payment_docs where account_id = " + acc), "1");
     EXPECT_EQ(scalar(c.get(), "select balance = 20 from accounts where account_id = " + acc), "t");
     // The registry can then be imported again; an unknown number is refused.
-    EXPECT_EQ(B::ImportReestr45(db.get(), path), 12345);
-    EXPECT_TRUE(bvxtest::MessageOf([&] { B::DeleteReestr45(db.get(), 4242); }).contains(QStringLiteral("не найден")));
+    EXPECT_EQ(P::ImportReestr45(db.get(), path), 12345);
+    EXPECT_TRUE(bvxtest::MessageOf([&] { P::DeleteReestr45(db.get(), 4242); }).contains(QStringLiteral("не найден")));
 }
 
 TEST_F(BankRegistries, Registries7And9MatchTheirGoldenFilesInTheirCodePages)

@@ -1,3 +1,5 @@
+-- The payment plans' links (a client group, a contract or a service group) and terms, the links
+-- with their counts, and the document types entries are kept for.
 alter table payment_plans
   add column if not exists client_group_id bigint references client_groups on delete cascade,
   add column if not exists contract_id bigint references client_contracts on delete cascade,
