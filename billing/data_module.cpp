@@ -1,5 +1,8 @@
 #include "data_module.h"
 
+#include "billing/data/billing_card_hooks.h"
+#include "groupops/data/groupops_card_hooks.h"
+
 #include "clientcard/all_clients.h"
 #include "debtors_job.h"
 #include "main_window.h"
@@ -141,6 +144,10 @@ void TDM::SetCustomDurationOutput(bool Custom)
 
 void RegisterBillingClasses()
 {
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
+    RegisterGroupOpsCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

@@ -1,5 +1,7 @@
 #include "data_module.h"
 
+#include "billing/data/billing_card_hooks.h"
+
 #include "clientcard/all_clients.h"
 #include "cont_def.h"
 #include "main_window.h"
@@ -15,6 +17,9 @@
 
 void RegisterContactClasses()
 {
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));

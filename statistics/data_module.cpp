@@ -1,5 +1,7 @@
 #include "data_module.h"
 
+#include "billing/data/billing_card_hooks.h"
+
 #include "billing/auto_rebill.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
@@ -33,6 +35,9 @@ qint64 TDM::GetVolumeCoeff()
 
 void RegisterStatisticsClasses()
 {
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

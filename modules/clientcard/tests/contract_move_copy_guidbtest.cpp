@@ -5,7 +5,7 @@
 #include "clientcard/all_clients.h"
 #include "client_objects_dm.h"
 #include "clientcard/contract_copy.h"
-#include "clientcard/contract_move.h"
+#include "accounts/contract_move.h"
 #include "clientcard/contracts_list_routines.h"
 
 #include "base/global_config.h"

@@ -1,6 +1,8 @@
 // The routines of a client's contracts against the test database: the deletion as one unit, the
 // numbering, the renewal steps, the marks the contract card's switches make, and the choices of
 // the copy dialog.
+#include "billing/data/billing_card_hooks.h"
+#include "bills/data/bills_card_hooks.h"
 #include "clientcard/data/contract_data.h"
 #include "clientcard/data/marked_contract_data.h"
 
@@ -50,6 +52,9 @@ insert into www_users (login, password, contract_id) values ('kd_sub', 'x', 9703
 
     void SetUp() override
     {
+        // The deletes, copies and numbering the cards reach above them, as the programs register them.
+        RegisterBillingCardHooks();
+        RegisterBillsCardHooks();
         ASSERT_NO_THROW(Fixture());
         pg = bvxtest::connectTestDb();
         c = bvxtest::makeConn();
