@@ -1,6 +1,7 @@
 #include "data_module.h"
 
 #include "billing/data/billing_card_hooks.h"
+#include "billing/recalc_charges.h"
 #include "groupops/data/groupops_card_hooks.h"
 
 #include "clientcard/all_clients.h"
@@ -148,6 +149,8 @@ void RegisterBillingClasses()
     // and of the modules below it.
     RegisterBillingCardHooks();
     RegisterGroupOpsCardHooks();
+    // The contracts' services pane recalculates the periodic charges through the billing's dialog.
+    RegisterRecalcChargesClasses();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
