@@ -3,6 +3,10 @@
 
 #include "billing/data/bill_making_routines.h"
 #include "billing/data/debt_recalc_routines.h"
+#include "billing/data/billing_card_hooks.h"
+#include "billing/recalc_charges.h"
+#include "groupops/data/groupops_card_hooks.h"
+
 #include "clientcard/all_clients.h"
 #include "debtors_job.h"
 #include "main_window.h"
@@ -150,6 +154,12 @@ void RegisterBillingClasses()
     // module's routines.
     RegisterBillMaking();
     RegisterDebtRecalc();
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
+    RegisterGroupOpsCardHooks();
+    // The contracts' services pane recalculates the periodic charges through the billing's dialog.
+    RegisterRecalcChargesClasses();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

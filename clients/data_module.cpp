@@ -1,5 +1,8 @@
 #include "data_module.h"
 
+#include "billing/data/billing_card_hooks.h"
+#include "groupops/data/groupops_card_hooks.h"
+
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/data/client_lookups.h"
 #include "packages/data/package_services.h"
@@ -45,6 +48,10 @@ TDM::TDM(QObject *Parent) : TbvxDataModule(Parent)
 {
     PlugClosedResourcesCheck();
     PlugZoneRebill();
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the
+    // billing, of the modules below it and of the group operations.
+    RegisterBillingCardHooks();
+    RegisterGroupOpsCardHooks();
     // The editors' re-billing start: the check, the start dialog and the monitor of its job.
     StartAutoRebill = [](QObject *AOwner, TAutoRebillEntityType AType, qint64 AId, TAutoRebillObj AObj, bool AAsk,
                          TDateTime ABeginDate, const QString &AMessage) {

@@ -48,7 +48,8 @@
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
-#include "contracts/recalc_charges.h"
+#include "billing/recalc_charges.h"
+#include "contracts/lock_dialog.h"
 #include "references/reference_forms.h"
 #include "accounts/service_accounts.h"
 #include "bills/bills_frame.h"
@@ -184,6 +185,7 @@ void RegisterClientsClasses()
     ShowCloseOpenHook = &ShowCloseOpen;
     ShowActivateHook = &ShowActivate;
     RegisterLockClasses();
+    RegisterRecalcChargesClasses();
     RegisterClientTemplatesClasses();
     RegisterNotificationClasses();
     RegisterTariffMethodClasses();

@@ -1,6 +1,8 @@
 #include "data_module.h"
 #include "clientcard/data/client_card_statements.h"
 
+#include "billing/data/billing_card_hooks.h"
+
 #include "clientcard/all_clients.h"
 #include "cont_def.h"
 #include "main_window.h"
@@ -18,6 +20,9 @@ void RegisterContactClasses()
 {
     // The core's entity selector and change history read the client card's tables through it.
     InstallClientCardStatements();
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmContactMain>(QStringLiteral("TfrmMain"));

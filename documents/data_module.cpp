@@ -1,6 +1,8 @@
 #include "data_module.h"
 #include "clientcard/data/client_card_statements.h"
 
+#include "billing/data/billing_card_hooks.h"
+
 #include "billing/auto_rebill.h"
 #include "billing/data/bill_making_routines.h"
 #include "notifications/data/bill_mailing.h"
@@ -54,6 +56,9 @@ void RegisterDocumentsClasses()
     RegisterBillMaking();
     TBillMailing::Register();
     TJobQueues::Register();
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

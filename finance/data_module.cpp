@@ -1,6 +1,8 @@
 #include "data_module.h"
 #include "clientcard/data/client_card_statements.h"
 
+#include "billing/data/billing_card_hooks.h"
+
 #include "billing/auto_rebill.h"
 #include "billing/data/bill_making_routines.h"
 #include "billing/data/debt_recalc_routines.h"
@@ -73,6 +75,9 @@ void RegisterFinanceClasses()
     // module's routines.
     RegisterBillMaking();
     RegisterDebtRecalc();
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

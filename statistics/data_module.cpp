@@ -1,6 +1,8 @@
 #include "data_module.h"
 #include "clientcard/data/client_card_statements.h"
 
+#include "billing/data/billing_card_hooks.h"
+
 #include "billing/auto_rebill.h"
 #include "clientcard/all_clients.h"
 #include "main_window.h"
@@ -36,6 +38,9 @@ void RegisterStatisticsClasses()
 {
     // The core's entity selector and change history read the client card's tables through it.
     InstallClientCardStatements();
+    // The cards' deletes, copies, numbering, bill search and payments are the routines of the billing
+    // and of the modules below it.
+    RegisterBillingCardHooks();
     // Report scripts choose clients here as in bxClients.
     InstallClientChoosers();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));

@@ -9,7 +9,7 @@
 #include "billing/job_console.h"
 #include "billing/job_params.h"
 #include "notifications/notify_clients_job.h"
-#include "contracts/recalc_charges.h"
+#include "billing/recalc_charges.h"
 #include "notifications/notifications_frame.h"
 
 #include "base/db_connection.h"

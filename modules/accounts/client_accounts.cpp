@@ -7,7 +7,7 @@
 #include "accounts/data/account_ledger.h"
 #include "accounts/oper_journal.h"
 #include "accounts/system_alarms.h"
-#include "clientcard/contract_move.h"
+#include "accounts/contract_move.h"
 #include "clientcard/data/client_lookups.h"
 #include "shell/notification_panes.h"
 #include "tariffs/data/units_updater.h"
@@ -882,4 +882,6 @@ void TframeClientAccounts::acOpersExecute()
 void RegisterClientAccountsClasses()
 {
     TbvxClassRegistry::Register<TframeClientAccounts>(QStringLiteral("TframeClientAccounts"));
+    // The move of a contract or an account to another client, which the contracts list offers too.
+    RegisterContractMoveClasses();
 }

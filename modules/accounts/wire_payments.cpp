@@ -1,6 +1,8 @@
 // Payments onto a resource's account (see the header).
 #include "accounts/wire_payments.h"
 
+#include "accounts/data/account_hooks.h"
+
 #include "base/decimal_text.h"
 
 #include "base/db_connection.h"
@@ -40,17 +42,9 @@ QString ReadPaymentAmount(const QString &Text)
 void PostWirePayment(TbuDBConnection *DB, qint64 AccountId, const QString &Amount, const QDate &PayDate,
                      const QString &Basis)
 {
-    TbuBindVariables binds;
-    binds.Add(QStringLiteral("account_id"), QVariant(AccountId));
-    // The amount travels as text so that the server reads it as an exact numeric.
-    binds.Add(QStringLiteral("qty_sum"), QVariant(Amount));
-    binds.Add(QStringLiteral("oper_dt"), QVariant(QDateTime(PayDate.isValid() ? PayDate : QDate::currentDate(),
-                                                            QTime::currentTime())));
-    binds.Add(QStringLiteral("remark"), QVariant(Basis.trimmed()));
-    // The side session commits the row alone, or rolls it back whole when a step fails.
-    DB->Execute(QStringLiteral("declare pragma autonomous_transaction; begin "
-                               "bvx_add_account_payment(:account_id, :qty_sum, :oper_dt, :remark); commit; end;"),
-                TbuDBQueryOptions(), &binds);
+    AccountHook(AccountHooks().PostPayment, "платёж на счёт ресурса")(
+        DB, AccountId, Amount, QDateTime(PayDate.isValid() ? PayDate : QDate::currentDate(), QTime::currentTime()),
+        Basis.trimmed());
 }
 
 TfrmWirePayments::TfrmWirePayments(QWidget *Parent) : QWidget(Parent, Qt::Tool)

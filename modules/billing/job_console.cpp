@@ -3,7 +3,7 @@
 
 #include "billing/job_params.h"
 #include "billing/data/job_param_routines.h"
-#include "contracts/recalc_charges.h"
+#include "billing/recalc_charges.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"

@@ -5,7 +5,7 @@
 #include "billing/job_options.h"
 #include "billing/data/console_routines.h"
 
-#include "contracts/marked_services.h"
+#include "billing/marked_services.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"

@@ -1088,6 +1088,7 @@ TframeDocEntries::TframeDocEntries(QObject *AOwner)
         dlg.Mode = smContract;
         dlg.setWindowTitle(QStringLiteral("Выбор договора"));
         dlg.SetClientSelectMode(csmDocEntryGroups);
+        dlg.Selector()->ContractCondition = u"exists (select 1 from doc_entry_groups where contract_id = t.id)"_qs;
         return dlg.ShowModal() == mrOk ? dlg.ContractID : 0;
     };
     connect(vstTree, &QTreeWidget::currentItemChanged, this, [this] {

@@ -20,7 +20,6 @@
 #include "ui/data_form.h"
 #include "ui/data_module.h"
 #include "ui/form_layout.h"
-#include "base/db_metainfo.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -338,15 +337,13 @@ void TframeClientList::acEditClientExecute()
     CopyState();
     if (FflType->AsChar(row) == u'C')
         FtbSearch->FieldByName(u"name")->SetAsVariant(row, clients->FieldByName(u"code")->GetAsVariant(rec));
-    if (DM->DBMetainfo()->IsFunctionExists(QStringLiteral("bvx_serv_wires.close_clients"))
-        && DM->DBMetainfo()->IsFunctionExists(QStringLiteral("bvx_serv_wires.open_clients"))) {
-        if (TClientRoutines::CheckClose(clients, rec, oldEnd, oldState, this)) {
-            TbuRecord again = nullptr;
-            clients->SQLFindRecord(clients->FieldByName(u"client_id")->GetAsVariant(rec), again, true);
-            if (again)
-                rec = again;
-            CopyState();
-        }
+    // The close and open dialog is there when its module is (CheckClose asks for it).
+    if (TClientRoutines::CheckClose(clients, rec, oldEnd, oldState, this)) {
+        TbuRecord again = nullptr;
+        clients->SQLFindRecord(clients->FieldByName(u"client_id")->GetAsVariant(rec), again, true);
+        if (again)
+            rec = again;
+        CopyState();
     }
     if (OnClickOrDblClick)
         OnClickOrDblClick(0, false);

@@ -8,7 +8,6 @@
 #include "clientcard/all_clients.h"
 #include "clientcard/contact_person.h"
 #include "clientcard/contract_copy.h"
-#include "clientcard/contract_move.h"
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/marked_contracts.h"
 #include "clientcard/notes_frame.h"
@@ -575,7 +574,6 @@ void RegisterContractCardClasses()
                                              throw Exception(u"Договор не редактируется"_qs);
                                          return std::make_unique<TfrmContract>(Parent, c);
                                      });
-    RegisterContractMoveClasses();
     RegisterContractCopyClasses();
     TbvxClassRegistry::Register<TframeClientContractsTemp>();
 }

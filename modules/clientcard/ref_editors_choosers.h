@@ -1,6 +1,6 @@
 #pragma once
-// The choosers the reference editors open: a service group (of given service classes, of one
-// client or of any) and a phone code from the tree of codes.
+// The chooser the reference editors open for a service group (of given service classes, of one
+// client or of any). The phone codes' chooser is the zones' (zones/phone_code_chooser.h).
 
 #include <QDialog>
 #include <QList>
@@ -42,24 +42,3 @@ private:
 
 // The chooser as one call: true and AServiceGroupId on OK.
 bool SelectServiceGroup(QWidget *AOwner, TbuDBConnection *ADB, const TSrvGroupChoice &AChoice, qint64 &AServiceGroupId);
-
-// "Выбор кода": the tree of phone codes; OK with the chosen codes.
-class TfrmSelectPhoneCodes : public QDialog
-{
-    Q_OBJECT
-public:
-    // ASelected is current on opening; AFindCode (a code's digits) is looked up when the
-    // selected one is not in the tree.
-    TfrmSelectPhoneCodes(QWidget *Parent, TbuDBConnection *ADB, qint64 ASelected, const QString &AFindCode);
-    QList<qint64> Chosen() const { return FChosen; }
-    QTreeWidgetItem *ItemOf(qint64 AId) const;
-    bool SetCurrentId(qint64 AId);
-    // Moves to the first code whose digits start with AText, or whose name holds it.
-    bool Find(const QString &AText);
-    QTreeWidget *tvCodes = nullptr;
-    QLineEdit *edFind = nullptr;
-    void accept() override;
-
-private:
-    QList<qint64> FChosen;
-};

@@ -765,10 +765,11 @@ QString TframeSelectServiceSP::BuildSelect(QVariantMap &Binds) const
     q.DateTo = current ? QVariant() : dateOf(edDateTo);
     q.ClientId = ClientID;
     q.ContractId = ContractID;
-    q.DocEntryGroups = FClientSelectMode == csmDocEntryGroups;
+    q.ContractCondition = ContractCondition;
     q.Currency = Currency;
     q.NotAccountId = NotAccountId;
-    q.NotificationsLinkMode = FNotificationsLinkMode;
+    if (FNotificationsLinkMode != 0 && NotificationLinkCondition)
+        q.ObjectCondition = NotificationLinkCondition(Mode, FNotificationsLinkMode);
     return TServiceChoiceRoutines::Select(DMContainer(kList), q, Binds);
 }
 
@@ -1426,19 +1427,4 @@ void TfrmSelectSrvGroupSP::btOKClick()
         return;
     }
     TfrmTNTDialog::btOKClick();
-}
-
-bool PickNotificationTransferTargets(QWidget *AParent, int AObject, QList<qint64> &AIds)
-{
-    // The notification's object kind (service group, contract, client, account) as the tree's.
-    static const TClientSelectObject kinds[] = {smSrvGroup, smContract, smClient, smAllAccount};
-    if (AObject < 0 || AObject > 3)
-        return false;
-    TfrmSelectServices d(AParent);
-    d.setWindowTitle(u"Выбор %1"_qs.arg(u"клиентов"_qs));
-    d._Mode = kinds[AObject];
-    d._Options = soMultiSelect;
-    d.frameSelectServiceSP1->SetClientSelectMode(csmNotifications);
-    d._SelectedIDs = &AIds;
-    return d.ShowModal() == mrOk;
 }

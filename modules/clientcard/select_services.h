@@ -69,6 +69,11 @@ public:
     qint32 ContractID = 0;
     QString Currency;
     qint32 NotAccountId = 0;
+    // A further condition of the asking module on the contracts the tree offers (t.id).
+    QString ContractCondition;
+    // The condition on the objects of a kind (t.id) for the notification filter's choice (1: with
+    // notifications, 2: without); the notifications module gives it, the filter shows with it.
+    std::function<QString(TClientSelectObject AKind, int ALinkMode)> NotificationLinkCondition;
 
     TbuDataContainer *Container() const { return FContainerFiltered; }
     void SetContainer(TbuDataContainer *V);
@@ -235,8 +240,3 @@ private:
     TframeSelectServiceSP *frameSelectServiceSP1 = nullptr;
     bool FShown = false;
 };
-
-// The transfer target picker of the notifications list: this tree over the object kind of the
-// notifications (0 to 3), several ids may be checked; the ids checked before in, the checked
-// ids out; false on Cancel or for another kind.
-bool PickNotificationTransferTargets(QWidget *AParent, int AObject, QList<qint64> &AIds);

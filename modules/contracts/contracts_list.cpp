@@ -3,7 +3,7 @@
 
 #include "clientcard/client_card.h"
 
-#include "clientcard/contract_move.h"
+#include "accounts/contract_move.h"
 #include "contracts/contracts_child.h"
 #include "clientcard/contracts_list_routines.h"
 

@@ -1,5 +1,7 @@
 // The lock dialog (see the header).
 #include "contracts/lock_dialog.h"
+#include "contracts/lock_history.h"
+#include "contracts/unlock_conditions.h"
 
 #include "tariffs/data/plan_routines.h"
 
@@ -460,4 +462,12 @@ bool ShowLockService(QWidget *AOwner, TbuDataContainer *AContainer, const QList<
     dlg.Setup(DM->DBConnection(), target, list);
     dlg.SetLockAction(AAction);
     return dlg.exec() == QDialog::Accepted;
+}
+
+void RegisterLockClasses()
+{
+    TbvxClassRegistry::Register<TfrmLockService>(QStringLiteral("TfrmLockService"));
+    TbvxClassRegistry::Register<TframeSrvWireLockHistory>(QStringLiteral("TframeSrvWireLockHistory"));
+    TbvxClassRegistry::Register<TframeUnlockConditions>(QStringLiteral("TframeUnlockConditions"));
+    TbvxClassRegistry::Register<TframeUnlockConditionsLog>(QStringLiteral("TframeUnlockConditionsLog"));
 }

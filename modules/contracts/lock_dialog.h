@@ -100,3 +100,5 @@ private:
 bool ShowLockService(QWidget *AOwner, TbuDataContainer *AContainer, const QList<TbuRecord> &ARecords,
                      TLockAction AAction);
 
+// Registers the lock dialog, the lock history and the unlock conditions by class name.
+void RegisterLockClasses();

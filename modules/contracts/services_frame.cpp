@@ -3,8 +3,7 @@
 #include "contracts/data/contracts_pane_routines.h"
 
 #include "contracts/lock_history.h"
-#include "contracts/recalc_charges.h"
-#include "contracts/data/recalc_charges_routines.h"
+#include "contracts/data/service_card_routines.h"
 #include "accounts/oper_journal.h"
 #include "ui/data_module.h"
 #include "base/phisical_fields.h"
@@ -433,19 +432,15 @@ void TframeGroupServices::ShowSoper()
             name = c->FindField(u"service_type_name");
         if (name)
             parent.TypeName = name->AsString(r);
-        parent.PlanTable = TRecalcChargesRoutines(CurrentDBConnection()).PlanTable(parent.ServiceId);
+        parent.PlanTable = TServiceCardRoutines(CurrentDBConnection()).PlanTable(parent.ServiceId);
     }
-    ShowOperJournal(this, jmSoper, ids, parent, [](QWidget *Owner, const TframeOperJournal::TRecalcRequest &Q) {
-        TfrmRPeriodicServices dlg(Owner);
-        dlg.Setup(CurrentDBConnection());
-        dlg.SetTableName(Q.PlanTable);
-        if (Q.OnOperation)
-            dlg.SetParentOper(Q.ServiceGroupId, Q.ServiceId, Q.BillId, Q.BillBegin, Q.BillEnd, Q.OperDt);
-        else
-            dlg.SetParentService(Q.ServiceGroupId, Q.ServiceId, DM ? DateTimeToQDateTime(DM->WorkDate()).date()
-                                                                    : QDate::currentDate());
-        return dlg.exec() == QDialog::Accepted && dlg.Done;
-    });
+    ShowOperJournal(this, jmSoper, ids, parent, ServiceRecalcDialog());
+}
+
+TServiceRecalcDialog &ServiceRecalcDialog()
+{
+    static TServiceRecalcDialog dialog;
+    return dialog;
 }
 
 #include "moc_services_frame.cpp"

@@ -2,7 +2,10 @@
 // The services of the service groups selected above, with the commands on services carried out
 // by TServiceRoutines.
 
+#include "accounts/oper_journal.h"
 #include "contracts/contracts_child.h"
+
+#include <functional>
 
 class TframeGroupServices : public TframeContractsChild
 {
@@ -60,3 +63,9 @@ private:
     bool FServicesLvExists = false;
     QString FTableRefName, FViewRefName;
 };
+
+// The recalculation of periodic charges that the service journal of the chosen services offers:
+// the billing's dialog, given when the program registers its classes; without it the journal
+// offers none.
+using TServiceRecalcDialog = std::function<bool(QWidget *AOwner, const TframeOperJournal::TRecalcRequest &ARequest)>;
+TServiceRecalcDialog &ServiceRecalcDialog();

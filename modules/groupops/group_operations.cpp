@@ -1,5 +1,6 @@
 // Group operations on services and the archive screens (see the header).
 #include "groupops/group_operations.h"
+#include "groupops/data/groupops_card_hooks.h"
 #include "groupops/srv_group_operations.h"
 #include "groupops/wire_group_operations.h"
 #include "groupops/contract_group_operations.h"
@@ -336,6 +337,7 @@ void TframeServiceGroupOperations::acDelExecute()
 
 void RegisterGroupOpsClasses()
 {
+    RegisterGroupOpsCardHooks();
     TbvxClassRegistry::Register<TframeServiceGroupOperations>(QStringLiteral("TframeServiceGroupOperations"));
     RegisterSrvGrGroupOpsClasses();
     RegisterWireGroupOpsClasses();

@@ -1,6 +1,7 @@
 #include "notifications/notification_hooks.h"
 
 #include "notifications/client_activity.h"
+#include "notifications/data/notification_links.h"
 #include "notifications/data/activity_alerts.h"
 #include "notifications/data/bill_mailing.h"
 #include "notifications/data/job_queue_routines.h"
@@ -47,6 +48,22 @@ INotificationPane *CreatePane(TNotificationPaneKind AKind, const TNotificationPa
 }
 
 } // namespace
+
+bool PickNotificationTransferTargets(QWidget *AParent, int AObject, QList<qint64> &AIds)
+{
+    // The notification's object kind (service group, contract, client, account) as the tree's.
+    static const TClientSelectObject kinds[] = {smSrvGroup, smContract, smClient, smAllAccount};
+    if (AObject < 0 || AObject > 3)
+        return false;
+    TfrmSelectServices d(AParent);
+    d.setWindowTitle(u"Выбор %1"_qs.arg(u"клиентов"_qs));
+    d._Mode = kinds[AObject];
+    d._Options = soMultiSelect;
+    d.frameSelectServiceSP1->SetClientSelectMode(csmNotifications);
+    d.frameSelectServiceSP1->NotificationLinkCondition = &NotificationLinkCondition;
+    d._SelectedIDs = &AIds;
+    return d.ShowModal() == mrOk;
+}
 
 void RegisterNotificationHooks()
 {

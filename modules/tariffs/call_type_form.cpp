@@ -1,7 +1,7 @@
 #include "tariffs/call_type_form.h"
 #include "tariffs/data/tariff_routines.h"
 
-#include "clientcard/ref_editors_choosers.h"
+#include "zones/phone_code_chooser.h"
 
 #include "base/db_connection.h"
 #include "base/str_utils.h"

@@ -1,6 +1,8 @@
 // The ledger routines (see the header).
 #include "accounts/data/account_ledger.h"
 
+#include "accounts/data/account_hooks.h"
+
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "containers/data_container.h"
@@ -92,7 +94,7 @@ qint64 TAccountLedger::RunPeriodicRecalc(TbuDBConnection *ADB)
 {
     try {
         const qint64 mark = ADB->Select(QStringLiteral("select nextval('event_log_seq')"), QVariantList{}).toLongLong();
-        ADB->Execute(QStringLiteral("call j_process_rperiodic_services()"), QVariantList{}, TbuDBQueryOptions());
+        AccountHook(AccountHooks().RunPeriodicRecalc, "пересчёт периодических начислений")(ADB);
         ADB->Commit();
         return mark;
     } catch (...) {
@@ -162,11 +164,8 @@ int TAccountLedger::DeleteOperations(TbuDBConnection *ADB, const QList<qint64> &
 TAccountLedger::TPeriodBalance TAccountLedger::PeriodBalance(TbuDBConnection *ADB, qint64 AAccountId,
                                                              const QDateTime &AFrom, const QDateTime &ATo)
 {
-    const QString row = ADB->Select(QStringLiteral("select concat_ws('|', acc_balance, acc_payment, acc_charge, "
-                                                   "acc_balance_end) from bvx_balances.period_balance(:1, cast(:2 as "
-                                                   "timestamp), cast(:3 as timestamp))"),
-                                    QVariantList{AAccountId, DateOrNull(AFrom), DateOrNull(ATo)})
-                            .toString();
+    const QString row = AccountHook(AccountHooks().PeriodBalance, "остатки счёта за период")(
+        ADB, AAccountId, DateOrNull(AFrom), DateOrNull(ATo));
     const QStringList parts = row.split(u'|');
     TPeriodBalance r;
     if (parts.size() == 4) {
@@ -259,12 +258,12 @@ QString TAccountLedger::JournalCondition(TbuDataContainer *AJournal, const QList
     else if (AIds == jiBillEntries)
         where = AJournal->FieldByName(QStringLiteral("bill_entry_id"))->SQLName()
                 + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
+    else if (!AccountHooks().BillsWithRefs.isEmpty())
+        where = AJournal->FieldByName(QStringLiteral("bill_id"))->SQLName() + QStringLiteral(" in (")
+                + AccountHooks().BillsWithRefs + u')';
     else
-        // union, not union all: references that run in a circle end the walk.
         where = AJournal->FieldByName(QStringLiteral("bill_id"))->SQLName()
-                + QStringLiteral(" in (with recursive r(id) as (select unnest(cast(:account_ids as bigint[])) "
-                                 "union select br.ref_bill_id from bill_refs br join r on br.bill_id = r.id) "
-                                 "select id from r)");
+                + QStringLiteral(" = any(cast(:account_ids as bigint[]))");
     const QString dt = AJournal->FieldByName(QStringLiteral("oper_dt"))->SQLName();
     if (AFrom.isValid()) {
         b->Add(QStringLiteral("op_fr"), QVariant(AFrom));
@@ -475,7 +474,15 @@ int TAccountLedger::DeleteProcessedAlarms(TbuDBConnection *ADB, const QList<qint
 
 void TAccountLedger::ProcessAlarm(TbuDBConnection *ADB, qint64 AAlarmId)
 {
-    Run(ADB, QStringLiteral("call process_system_alarms(:1)"), QVariantList{AAlarmId});
+    const auto &process = AccountHook(AccountHooks().ProcessAlarm, "обработка системного сообщения");
+    try {
+        process(ADB, AAlarmId);
+        ADB->Commit();
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
 }
 
 QList<TAccountLedger::TLinkedObject> TAccountLedger::LinkedObjects(TbuDBConnection *ADB, qint64 AAccountId,
@@ -547,7 +554,14 @@ void TAccountLedger::DropServiceLinks(TbuDBConnection *ADB, qint64 AAccountId)
 
 int TAccountLedger::DeleteServiceOperations(TbuDBConnection *ADB, const QList<qint64> &ASoperIds)
 {
-    return SelectCommitted(ADB, QStringLiteral("select bvx_soper.delete_ops(cast(:1 as bigint[]))"),
-                           QVariantList{IdArray(ASoperIds)})
-        .toInt();
+    const auto &deleteOps = AccountHook(AccountHooks().DeleteServiceOperations, "удаление операций журнала услуг");
+    try {
+        const int n = deleteOps(ADB, IdArray(ASoperIds));
+        ADB->Commit();
+        return n;
+    } catch (...) {
+        if (ADB->InTransaction())
+            ADB->Rollback();
+        throw;
+    }
 }

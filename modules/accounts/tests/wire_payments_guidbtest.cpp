@@ -1,6 +1,7 @@
 // Payments onto a resource's account from the resource card: who sees the controls, a payment
 // committed on its own while the card's work stays pending, exact amounts, and the ways a
 // payment is not made (no amount, No, a refused insert) leaving nothing behind.
+#include "payments/data/payments_card_hooks.h"
 #include "resources/wire_card.h"
 #include "accounts/wire_payments.h"
 
@@ -64,6 +65,8 @@ protected:
     {
         // Each test pays into the same demo account: it begins from the template.
         bvxtest::renewTestDatabase();
+        // The payment is the payments module's routine, as the programs register it.
+        RegisterPaymentsCardHooks();
         ASSERT_TRUE(home.isValid());
         bvxtest::UsePrivateHome(home);
         c = bvxtest::connectTestDb();

@@ -1,6 +1,8 @@
 // The HTML client card's reads (see the header).
 #include "clientcard/data/client_info_routines.h"
 
+#include "clientcard/data/client_object_hooks.h"
+
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
@@ -131,9 +133,12 @@ QList<TClientInfoRoutines::TRow> TClientInfoRoutines::ServiceGroups(qint64 Clien
 
 QList<TClientInfoRoutines::TRow> TClientInfoRoutines::Services(qint64 ClientID)
 {
+    // The plan by the kind of plan the service takes (its group or its package's), and the
+    // monthly price at the work date, as the month's charges take them; none without them.
+    QString plan = ClientObjectHooks().ServicePlan;
+    if (plan.isEmpty())
+        plan = u"(select null::varchar plan_name, null::bigint plan_group_id, null::numeric unit_price)"_qs;
     return ReadRows(
-        // The plan by the kind of plan the service takes (its group or its package's), and the
-        // monthly price at the work date.
         QStringLiteral("select s.service_id, s.service_group_id, cp.plan_name, "
                        "coalesce(s.table_id, cp.plan_group_id, 0) table_id, st.accounting_type, st.name service_type_name, "
                        "s.begin_dt, s.end_dt, coalesce(s.qty, 1) s_qty, cp.unit_price s_price, "
@@ -142,8 +147,9 @@ QList<TClientInfoRoutines::TRow> TClientInfoRoutines::Services(qint64 ClientID)
                        "from client_contracts cc join service_groups sg on sg.contract_id = cc.contract_id "
                        "join services s on s.service_group_id = sg.service_group_id "
                        "left join service_types st on st.service_type_id = s.service_type_id "
-                       "left join lateral bvx_periodic.card_plan(s.service_id, bvx_session.work_date()) cp on true "
-                       "where cc.client_id = :client_id order by s.service_id"),
+                       "left join lateral %1 cp on true "
+                       "where cc.client_id = :client_id order by s.service_id")
+            .arg(plan),
         ClientID);
 }
 

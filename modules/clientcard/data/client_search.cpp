@@ -1,6 +1,8 @@
 // The query builder of the client search.
 #include "clientcard/data/client_search.h"
 
+#include "clientcard/data/client_object_hooks.h"
+
 #include "base/ip_text.h"
 #include "containers/search_masks.h"
 
@@ -509,7 +511,8 @@ void TSearchHelper::CheckByAccounts()
 
 void TSearchHelper::CheckByBills()
 {
-    if (!CanAction(sfBill))
+    const TClientObjectHooks &bills = ClientObjectHooks();
+    if (bills.BillRelations.isEmpty() || !CanAction(sfBill))
         return;
     ++ActionCount;
     TColumns cols;
@@ -518,10 +521,9 @@ void TSearchHelper::CheckByBills()
     cols.Name = QStringLiteral("(dt.name||': '||b.bill_base||' ('||b.bill_number||')')");
     cols.Code = QStringLiteral("b.bill_base");
     // A bill belongs to its client through its contract.
-    AddSubQuery(cols, QStringLiteral("doc_types dt, bills b, client_contracts bcc, clients c"),
-                QStringLiteral("b.doc_type_id = dt.doc_type_id and ")
-                    + WithId(QStringLiteral("(upper(b.bill_base)@ or upper(b.bill_number)@)"), QStringLiteral("b.bill_id"))
-                    + QStringLiteral(" and bcc.contract_id = b.contract_id and c.client_id = bcc.client_id"));
+    AddSubQuery(cols, bills.BillRelations,
+                bills.BillJoin + QStringLiteral(" and ")
+                    + WithId(QStringLiteral("(upper(b.bill_base)@ or upper(b.bill_number)@)"), QStringLiteral("b.bill_id")));
 }
 
 void TSearchHelper::CheckByWires(const QString &SearchString)

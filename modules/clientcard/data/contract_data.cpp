@@ -1,6 +1,7 @@
 // The database side of a client's contracts (see the header).
 #include "clientcard/data/contract_data.h"
 
+#include "clientcard/data/client_object_hooks.h"
 #include "clientcard/data/one_transaction.h"
 
 #include "base/db_connection.h"
@@ -9,28 +10,9 @@
 
 namespace {
 
-void ExecBound(TbuDBConnection *C, const QString &Sql, TbuBindVariables &Binds)
-{
-    C->Execute(Sql, {}, &Binds);
-}
-
 void Run(TbuDBConnection *C, const QString &Sql)
 {
     C->Execute(Sql, {}, static_cast<TbuBindVariables *>(nullptr));
-}
-
-void BindCopyOptions(TbuBindVariables &b, const TData &D)
-{
-    b.Add(ftuBoolean, u"close_old"_qs, btIn)->SetAsBool(D.FCloseOld);
-    b.Add(ftuBoolean, u"move_wires"_qs, btIn)->SetAsBool(D.FMoveResources);
-    TbuBindVariable *dt = b.Add(ftuDateTime, u"close_dt"_qs, btIn);
-    if (D.FCloseDate == 0)
-        dt->SetNull();
-    else
-        dt->SetAsDatetime(double(qint64(D.FCloseDate))); // the day, without the time
-    b.Add(ftuBoolean, u"move_cdrs"_qs, btIn)->SetAsBool(D.FMoveCDRS);
-    b.Add(ftuBoolean, u"only_active"_qs, btIn)->SetAsBool(D.FOnlyActiveSrv);
-    b.Add(ftuWideString, u"name_suffix"_qs, btIn)->SetAsVariant(D.FSrvGroupSuf);
 }
 
 } // namespace
@@ -44,12 +26,10 @@ bool TContractData::HasServiceGroups(TbuDBConnection *AConnection, qint64 AContr
 
 void TContractData::Delete(TbuDBConnection *AConnection, const QList<qint64> &AContractIds)
 {
+    const auto &deleteContract = ClientObjectHook(ClientObjectHooks().DeleteContract, "удаление договора");
     InOneTransaction(AConnection, [&] {
-        for (qint64 id : AContractIds) {
-            TbuBindVariables b;
-            b.Add(ftuInt64, u"contract_id"_qs, btIn)->SetAsVariant(id);
-            ExecBound(AConnection, u"begin delete_client_contract(:contract_id); end;"_qs, b);
-        }
+        for (qint64 id : AContractIds)
+            deleteContract(AConnection, id);
     });
 }
 
@@ -85,43 +65,19 @@ qint64 TContractData::RenewedContractId(TbuDBConnection *AConnection, qint64 ACo
 
 void TContractData::CopyServiceGroup(TbuDBConnection *AConnection, const TData &AData)
 {
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"source_group"_qs, btIn)->SetAsVariant(AData.FSourceGroupID);
-    b.Add(ftuInt64, u"target_contract"_qs, btIn)->SetAsVariant(AData.FSelectedContractID);
-    BindCopyOptions(b, AData);
-    b.Add(ftuBoolean, u"check_exists"_qs, btIn)->SetAsBool(AData.FCheckExists);
-    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(AData.FOptions);
-    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(AData.FloginSuffix);
-    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(AData.FloginSuffixW);
-    InOneTransaction(AConnection, [&] {
-        ExecBound(AConnection,
-                  u"BEGIN cpy_service_groups(:source_group, :target_contract, :close_old, :move_wires, :close_dt, "
-                  ":move_cdrs, :only_active, :name_suffix, :check_exists, null, :options, :login_suffix, "
-                  ":login_suffix_w); END;"_qs,
-                  b);
-    });
+    const auto &copy = ClientObjectHook(ClientObjectHooks().CopyServiceGroup, "копирование группы услуг");
+    InOneTransaction(AConnection, [&] { copy(AConnection, AData); });
 }
 
 void TContractData::CopyClientContract(TbuDBConnection *AConnection, const TData &AData)
 {
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"contract"_qs, btIn)->SetAsVariant(AData.FSelectedContractID);
-    b.Add(ftuInt64, u"client"_qs, btIn)->SetAsVariant(AData.FSelectedClientId);
-    BindCopyOptions(b, AData);
-    b.Add(ftuInt64, u"options"_qs, btIn)->SetAsVariant(AData.FOptions);
-    b.Add(ftuWideString, u"login_suffix"_qs, btIn)->SetAsVariant(AData.FloginSuffix);
-    b.Add(ftuWideString, u"login_suffix_w"_qs, btIn)->SetAsVariant(AData.FloginSuffixW);
-    InOneTransaction(AConnection, [&] {
-        ExecBound(AConnection,
-                  u"BEGIN cpy_client_contract(:contract, :client, :close_old, :move_wires, :close_dt, :move_cdrs, "
-                  ":only_active, :name_suffix, :options, :login_suffix, :login_suffix_w); END;"_qs,
-                  b);
-    });
+    const auto &copy = ClientObjectHook(ClientObjectHooks().CopyClientContract, "копирование договора");
+    InOneTransaction(AConnection, [&] { copy(AConnection, AData); });
 }
 
 void TContractData::Numerate(TbuDBConnection *AConnection, qint64 AContractId)
 {
-    AConnection->Execute(QStringLiteral("call bvx_numerate.numerate_obj(:1, 1, 0)"), QVariantList{AContractId}, {});
+    ClientObjectHook(ClientObjectHooks().NumerateContract, "нумерация договора")(AConnection, AContractId);
 }
 
 void TContractData::ClearMarks(TbuDBConnection *AConnection)

@@ -1,6 +1,8 @@
 // The go-to queries of the client list, one per kind.
 #include "clientcard/data/goto_object.h"
 
+#include "clientcard/data/client_object_hooks.h"
+
 #include "base/bind_variables.h"
 #include "containers/search_masks.h"
 
@@ -316,10 +318,10 @@ bool BuildGoToQuery(const TGoToObjRec &Rec, const TSearchEnvironment &Env, const
         cols.Id = QStringLiteral("b.bill_id");
         cols.Name = QStringLiteral("(dt.name||': '||b.bill_base||' ('||b.bill_number||')')");
         cols.Code = QStringLiteral("b.bill_base");
-        add(cols, QStringLiteral("doc_types dt, bills b, client_contracts bcc, clients c"),
-            QStringLiteral("b.doc_type_id = dt.doc_type_id and ") + cond(0)
-                + QStringLiteral(" and bcc.contract_id = b.contract_id and c.client_id = bcc.client_id"),
-            true);
+        // The documents' relations are the bills module's; without it there is none to go to.
+        if (!ClientObjectHooks().BillRelations.isEmpty())
+            add(cols, ClientObjectHooks().BillRelations, ClientObjectHooks().BillJoin + QStringLiteral(" and ") + cond(0),
+                true);
         break;
     case sfWire: {
         cols.Tbl = QStringLiteral("W");

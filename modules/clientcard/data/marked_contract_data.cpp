@@ -1,6 +1,8 @@
 // The database side of the marked contracts (see the header).
 #include "clientcard/data/marked_contract_data.h"
 
+#include "clientcard/data/client_object_hooks.h"
+
 #include "base/db_connection.h"
 #include "containers/container_database.h"
 #include "containers/data_container.h"
@@ -68,13 +70,6 @@ QString TMarkedContractData::CauseCondition(int ACauseCode)
 
 bool TMarkedContractData::Process(TbuDBConnection *AConnection, qint64 AContractId, qint64 ACauseCode)
 {
-    if (ACauseCode == 0)
-        return AConnection
-            ->Select(u"select bvx_contract_marks.process(cast(:1 as bigint), false, true)"_qs,
-                     QVariantList{QVariant(AContractId)})
-            .toBool();
-    return AConnection
-        ->Select(u"select bvx_contract_marks.process(cast(:1 as bigint), cast(:2 as bigint), false, true)"_qs,
-                 QVariantList{QVariant(AContractId), QVariant(ACauseCode)})
-        .toBool();
+    return ClientObjectHook(ClientObjectHooks().ProcessContractMark, "обработка отметок договора")(AConnection, AContractId,
+                                                                                                  ACauseCode);
 }

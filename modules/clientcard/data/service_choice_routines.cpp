@@ -40,9 +40,8 @@ QString TServiceChoiceRoutines::Select(TbuDataContainer *AList, const TServiceCh
         Binds[u"contract_id"_qs] = AQuery.ContractId;
     }
     sql = AList->SQLApplyMacros(sql, where, {}, QString());
-    if (AQuery.DocEntryGroups)
-        sql.replace(u"--and-cc-where"_qs,
-                    u" and exists (select 1 from doc_entry_groups where contract_id = t.id) "_qs);
+    if (!AQuery.ContractCondition.isEmpty())
+        sql.replace(u"--and-cc-where"_qs, u" and "_qs + AQuery.ContractCondition + u' ');
     QStringList account;
     if (!AQuery.Currency.isEmpty()) {
         account << u" and a.currency = :currency"_qs;
@@ -58,30 +57,26 @@ QString TServiceChoiceRoutines::Select(TbuDataContainer *AList, const TServiceCh
         account << u" and t.parent_id = get_client_by_contract(:contract_id)"_qs;
     if (!account.isEmpty())
         sql.replace(u"--and-a-where"_qs, account.join(u' '));
-    if (AQuery.NotificationsLinkMode == 1 || AQuery.NotificationsLinkMode == 2) {
-        QString cond, marker;
+    if (!AQuery.ObjectCondition.isEmpty()) {
+        QString marker;
         switch (AQuery.Mode) {
         case smClient:
-            cond = u"exists (select 1 from notifications where client_id = t.id and notification_object = 2)"_qs;
             marker = u"--and-c_n-where"_qs;
             break;
         case smContract:
-            cond = u"exists (select 1 from notifications where contract_id = t.id and notification_object = 1)"_qs;
             marker = u"--and-cc_n-where"_qs;
             break;
         case smSrvGroup:
-            cond = u"exists (select 1 from notifications where service_group_id = t.id and notification_object = 0)"_qs;
             marker = u"--and-sg_n-where"_qs;
             break;
         case smAllAccount:
-            cond = u"exists (select 1 from notifications where account_id = t.id and notification_object = 3)"_qs;
             marker = u"--and-a_n-where"_qs;
             break;
         default:
             break;
         }
-        if (!cond.isEmpty())
-            sql.replace(marker, u" and "_qs + (AQuery.NotificationsLinkMode == 2 ? u"not "_qs : QString()) + cond);
+        if (!marker.isEmpty())
+            sql.replace(marker, u" and "_qs + AQuery.ObjectCondition);
     }
     return sql;
 }

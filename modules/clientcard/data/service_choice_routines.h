@@ -22,10 +22,12 @@ struct TServiceChoiceQuery
     QVariant DateFrom, DateTo; // QDateTime, or null for an open end
     qint64 ClientId = 0;       // only this client's objects (before ContractId)
     qint64 ContractId = 0;     // only the objects of this contract's client
-    bool DocEntryGroups = false; // only contracts with document entry groups
+    // Further conditions of the module that asks, on t.id: on the contracts, and on the objects of
+    // Mode (clients, contracts, service groups or all accounts).
+    QString ContractCondition;
     QString Currency;          // accounts in this currency
     qint64 NotAccountId = 0;   // all accounts but this one
-    int NotificationsLinkMode = 0; // 1: only objects with notifications, 2: only those without
+    QString ObjectCondition;
 };
 
 class TServiceChoiceRoutines

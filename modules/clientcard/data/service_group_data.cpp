@@ -1,6 +1,7 @@
 // The database side of the service groups, services and their resources (see the header).
 #include "clientcard/data/service_group_data.h"
 
+#include "clientcard/data/client_object_hooks.h"
 #include "clientcard/data/one_transaction.h"
 
 #include "base/db_connection.h"
@@ -13,15 +14,6 @@ namespace {
 void ExecBound(TbuDBConnection *C, const QString &Sql, TbuBindVariables &Binds)
 {
     C->Execute(Sql, {}, &Binds);
-}
-
-// A list of ids as an array literal for one bind.
-QString IdArrayText(const QList<qint64> &Ids)
-{
-    QStringList t;
-    for (qint64 id : Ids)
-        t << QString::number(id);
-    return u'{' + t.join(u',') + u'}';
 }
 
 } // namespace
@@ -50,19 +42,14 @@ bool TServiceGroupData::HasParent(TbuDBConnection *AConnection, qint64 AServiceG
 
 void TServiceGroupData::Delete(TbuDBConnection *AConnection, const QList<qint64> &AServiceGroupIds)
 {
-    InOneTransaction(AConnection, [&] {
-        // One statement: a group goes together with its listed sub-groups, or nothing goes.
-        TbuBindVariables b;
-        b.Add(ftuString, u"ids"_qs, btIn)->SetAsString(IdArrayText(AServiceGroupIds));
-        ExecBound(AConnection, u"call delete_service_groups(cast(:ids as bigint[]))"_qs, b);
-    });
+    // One statement: a group goes together with its listed sub-groups, or nothing goes.
+    const auto &deleteGroups = ClientObjectHook(ClientObjectHooks().DeleteServiceGroups, "удаление групп услуг");
+    InOneTransaction(AConnection, [&] { deleteGroups(AConnection, AServiceGroupIds); });
 }
 
 void TServiceGroupData::DeleteServices(TbuDBConnection *AConnection, const QList<qint64> &AServiceIds)
 {
-    TbuBindVariables b;
-    b.Add(ftuString, u"ids"_qs, btIn)->SetAsString(IdArrayText(AServiceIds));
-    ExecBound(AConnection, u"call delete_services(cast(:ids as bigint[]))"_qs, b);
+    ClientObjectHook(ClientObjectHooks().DeleteServices, "удаление услуг")(AConnection, AServiceIds);
 }
 
 QString TServiceGroupData::DisplayName(TbuDBConnection *AConnection, qint64 AServiceGroupId)

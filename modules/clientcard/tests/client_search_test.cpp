@@ -1,5 +1,7 @@
 // The query builder of the client search without a database: patterns, the range search of
 // resources, the row limit, and the typed text kept out of the SQL text.
+#include "bills/data/bills_card_hooks.h"
+#include "clientcard/data/client_object_hooks.h"
 #include "clientcard/data/client_search.h"
 #include "clientcard/data/goto_object.h"
 
@@ -150,6 +152,7 @@ TEST(ClientSearchQuery, AddressKindCountsOnceWithItsThreeVariants)
 TEST(ClientSearchQuery, TypedTextAndFilterValuesStayOutOfTheText)
 {
     const QString hostile = QStringLiteral("x' or 1=1; drop table clients; --\\");
+    RegisterBillsCardHooks(); // every kind, the documents' too, as the programs have them
     std::unique_ptr<TSearchHelper> owner;
     std::set<TbvxSearchFlags> all;
     for (const TSearchKindInfo &k : SearchKinds())
@@ -183,11 +186,26 @@ TEST(ClientSearchQuery, ContractBySAndIdentifierConditions)
     h->CheckAll(QStringLiteral(" S123"), false);
     EXPECT_TRUE(h->Query.contains(QStringLiteral("'S'||cc.contract_id::text@")));
 
+    // The documents' kind is there only with the bills' relations (a program with the bills).
+    TClientObjectHooks &hooks = ClientObjectHooks();
+    const TClientObjectHooks kept = hooks;
+    hooks.BillRelations.clear();
     h = Helper(owner, {sfClient, sfBill});
     h->CheckSearchString(QStringLiteral("123."), true);
     h->CheckAll(QStringLiteral("123."), false);
     h->PrepareQuery();
+    EXPECT_EQ(h->ActionCount, 1);
+    EXPECT_FALSE(h->Query.contains(QStringLiteral("bills b"))) << h->Query.toStdString();
     EXPECT_TRUE(h->Query.contains(QStringLiteral("or c.client_id = :id)")));
+
+    RegisterBillsCardHooks();
+    h = Helper(owner, {sfClient, sfBill});
+    h->CheckSearchString(QStringLiteral("123."), true);
+    h->CheckAll(QStringLiteral("123."), false);
+    h->PrepareQuery();
+    hooks = kept;
+    EXPECT_TRUE(h->Query.contains(QStringLiteral("or c.client_id = :id)")));
+    EXPECT_TRUE(h->Query.contains(QStringLiteral("bills b, client_contracts bcc")));
     EXPECT_TRUE(h->Query.contains(QStringLiteral("or b.bill_id = :id)")));
     EXPECT_EQ(h->BindVariables()->Values(QStringLiteral("id"))->AsInt64(), 123);
 }
@@ -241,6 +259,7 @@ TEST(GoToRequest, CodesKeyKindsAndFlags)
 TEST(GoToRequest, TheKeyNeverEntersTheText)
 {
     const QString key = QStringLiteral("O'Brien; drop table clients --");
+    RegisterBillsCardHooks(); // every kind, the documents' too, as the programs have them
     for (const TSearchKindInfo &k : SearchKinds())
         for (TbvxObjectIdSpec kind : {oisId, oisCode, oisName}) {
             TGoToObjRec rec;

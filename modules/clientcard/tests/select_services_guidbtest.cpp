@@ -4,6 +4,7 @@
 // switch, and the two pickers built on it.
 #include "client_objects_dm.h"
 #include "clientcard/select_services.h"
+#include "notifications/notification_hooks.h"
 #include "clientcard/ref_editors_choosers.h"
 #include "session/session.h"
 

@@ -99,3 +99,13 @@ bool TServiceCardRoutines::GroupContract(qint64 AServiceGroupId, qint64 &AClient
     AContractId = rows->GetAsInteger(1);
     return true;
 }
+
+QString TServiceCardRoutines::PlanTable(qint64 AServiceId) const
+{
+    return FDB->Select(QStringLiteral("select coalesce(max(upper(a.table_name)), '') from services s "
+                                      "join service_types st on st.service_type_id = s.service_type_id "
+                                      "join accounting_types a on a.accounting_type = st.accounting_type "
+                                      "where s.service_id = :1"),
+                       QVariantList{AServiceId})
+        .toString();
+}

@@ -47,6 +47,9 @@ public:
     void SetEndDate(qint64 AServiceId, const QVariant &AEndDt) const;
     // The client and contract of a group; false when the group has no row.
     bool GroupContract(qint64 AServiceGroupId, qint64 &AClientId, qint64 &AContractId) const;
+    // The plan table of the service's accounting type ("CHARGE_PLANS", "DISCOUNT_PLANS", ...),
+    // upper-cased; empty when its type names none.
+    QString PlanTable(qint64 AServiceId) const;
 
 private:
     TbuDBConnection *FDB;

@@ -4,6 +4,7 @@
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "ground/exceptions.h"
 
 #include <QDateTime>
 #include <QStringList>
@@ -65,32 +66,19 @@ QList<TSrvGroupCreateRoutines::TPackage> TSrvGroupCreateRoutines::Packages() con
 
 QList<TSrvGroupCreateRoutines::TCreated> TSrvGroupCreateRoutines::CreateGroups(const TCreate &AValues) const
 {
-    QStringList ids;
-    for (qint64 id : AValues.Ids)
-        ids << QString::number(id);
-    const auto idOrNull = [](qint64 AId) { return AId > 0 ? QVariant(AId) : QVariant(); };
-    TbuBindVariables b;
-    b.Add(ftuInt64, u"mode"_qs, btIn)->SetAsVariant(AValues.UnderParents ? 1 : 0);
-    b.Add(ftuString, u"ids"_qs, btIn)->SetAsVariant(u'{' + ids.join(u',') + u'}');
-    b.Add(ftuString, u"name"_qs, btIn)->SetAsVariant(AValues.Name);
-    b.Add(ftuString, u"class"_qs, btIn)->SetAsVariant(AValues.ServiceClass.isEmpty() ? QVariant() : QVariant(AValues.ServiceClass));
-    b.Add(ftuInt64, u"type"_qs, btIn)->SetAsVariant(idOrNull(AValues.TypeId));
-    b.Add(ftuInt64, u"zone"_qs, btIn)->SetAsVariant(idOrNull(AValues.ZoneGroupId));
-    b.Add(ftuInt64, u"par"_qs, btIn)->SetAsVariant(idOrNull(AValues.AgentParentId));
-    b.Add(ftuDateTime, u"b"_qs, btIn)->SetAsVariant(DateParam(AValues.From));
-    b.Add(ftuDateTime, u"e"_qs, btIn)->SetAsVariant(DateParam(AValues.To));
-    b.Add(ftuInt64, u"tp"_qs, btIn)->SetAsVariant(idOrNull(AValues.TariffPackageId));
+    const TCreateGroups &create = CreateGroupsHook();
+    if (!create)
+        throw EbvxException(u"В этой программе нет группового создания групп услуг"_qs);
     // A select that writes ends its own transaction with its cursor: the caller's one must be open.
     if (!FDB->InTransaction())
         FDB->StartTransaction();
-    auto rows = FDB->Select(u"select object_id, coalesce(service_group_id, 0), coalesce(message, '')"
-                            " from bvx_groupops.create_service_groups(:mode, cast(:ids as bigint[]), :name, :class, :type,"
-                            " :zone, :par, cast(:b as timestamp), cast(:e as timestamp), :tp)"_qs,
-                            {}, &b);
-    QList<TCreated> out;
-    for (; !rows->Eof(); rows->Next())
-        out.append({rows->GetAsInteger(0), rows->GetAsInteger(1), rows->GetAsString(2)});
-    return out;
+    return create(FDB, AValues);
+}
+
+TSrvGroupCreateRoutines::TCreateGroups &TSrvGroupCreateRoutines::CreateGroupsHook()
+{
+    static TCreateGroups hook;
+    return hook;
 }
 
 void TSrvGroupCreateRoutines::AddPackage(qint64 AServiceGroupId, qint64 ATariffPackageId, TDateTime AFrom,

@@ -9,6 +9,7 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
 #include <utility>
 
 class TbuDBConnection;
@@ -56,6 +57,10 @@ public:
     // Makes the groups through the database's bulk creation, in the caller's transaction; a
     // wrong common value refuses all of them.
     QList<TCreated> CreateGroups(const TCreate &AValues) const;
+    // The bulk creation is the group operations' routine, given when the program registers them
+    // (RegisterGroupOpsCardHooks); without it CreateGroups raises.
+    using TCreateGroups = std::function<QList<TCreated>(TbuDBConnection *ADB, const TCreate &AValues)>;
+    static TCreateGroups &CreateGroupsHook();
 
     // Links a tariff package to a group for [AFrom, ATo] (0: empty).
     void AddPackage(qint64 AServiceGroupId, qint64 ATariffPackageId, TDateTime AFrom, TDateTime ATo) const;

@@ -2,7 +2,7 @@
 // count, the period precision, the deletion question and the marked-services conditions.
 #include "contracts/lock_dialog.h"
 #include "contracts/lock_history.h"
-#include "contracts/marked_services.h"
+#include "billing/marked_services.h"
 
 #include <gtest/gtest.h>
 

@@ -3,8 +3,8 @@
 // use it; what was committed is read back over a connection of its own.
 #include "contracts/lock_dialog.h"
 #include "contracts/lock_history.h"
-#include "contracts/marked_services.h"
-#include "contracts/recalc_charges.h"
+#include "billing/marked_services.h"
+#include "billing/recalc_charges.h"
 #include "contracts/unlock_conditions.h"
 #include "tariffs/data/plan_routines.h"
 

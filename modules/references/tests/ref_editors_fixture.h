@@ -13,6 +13,7 @@
 #include "clientcard/operator_editor.h"
 #include "clientcard/all_clients.h"
 #include "clientcard/ref_editors_choosers.h"
+#include "zones/phone_code_chooser.h"
 #include "packages/plan_ref_forms.h"
 #include "resources/poll_script_editor.h"
 #include "tariffs/prefix_rule_editor.h"

@@ -1,9 +1,10 @@
 // The routines behind the choosers and small lookups of the client card against the test
-// database: service groups and what they own, phone codes, the statement of the selection tree,
+// database: service groups and what they own, the statement of the selection tree,
 // the client states, and the reminders of notes.
+#include "billing/data/billing_card_hooks.h"
+#include "bills/data/bills_card_hooks.h"
 #include "clientcard/data/client_state_data.h"
 #include "clientcard/data/note_routines.h"
-#include "clientcard/data/phone_code_choices.h"
 #include "clientcard/data/service_choice_routines.h"
 #include "clientcard/data/service_group_data.h"
 
@@ -60,8 +61,6 @@ insert into services (service_id, service_group_id, service_type_id, currency) v
   (9741, 9741, 9741, 'RUB'), (9742, 9741, 9741, 'RUB'), (9743, 9744, 9741, 'RUB');
 insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id) values
   (9741, 9741, '5559741', 9741, '9', '9');
-insert into phone_codes (phone_code_id, full_phone_code, phone_code_name, par_phone_code_id, phone_code) values
-  (9741, '79', 'Выбор мобильные', null, '79'), (9742, '7903', null, 9741, '03');
 insert into personal (personal_id, last_name, first_name) values (9741, 'Напоминаев', 'Ной'), (9742, 'Другой', 'Дан');
 insert into notes (note_id, link_name, link_id, body, alert_dt, alert_target, alert_evaluated_dt) values
   (9741, 'CLIENTS', 9741, 'скоро', localtimestamp(0) + interval '2 hours', 9741, null),
@@ -77,6 +76,9 @@ insert into notes (note_id, link_name, link_id, body) values
 
     void SetUp() override
     {
+        // The deletes, copies and numbering the cards reach above them, as the programs register them.
+        RegisterBillingCardHooks();
+        RegisterBillsCardHooks();
         ASSERT_NO_THROW(Fixture());
         pg = bvxtest::connectTestDb();
         c = bvxtest::makeConn();
@@ -148,19 +150,8 @@ TEST_F(Choices, ServiceGroupDeletionIsOneUnit)
                    " values (9743, 9744, 9741, 'RUB')");
 }
 
-TEST_F(Choices, PhoneCodesAndClientStates)
+TEST_F(Choices, ClientStates)
 {
-    QList<TPhoneCodeChoiceRow> codes = PhoneCodeChoices(c.get());
-    codes.erase(std::remove_if(codes.begin(), codes.end(), [](const TPhoneCodeChoiceRow &R) { return R.Id < 9741 || R.Id > 9742; }),
-                codes.end());
-    ASSERT_EQ(codes.size(), 2);
-    EXPECT_EQ(codes[0].Id, 9741);
-    EXPECT_EQ(codes[0].ParentId, 0);
-    EXPECT_EQ(codes[0].Name, QStringLiteral("Выбор мобильные"));
-    EXPECT_EQ(codes[1].ParentId, 9741);
-    EXPECT_EQ(codes[1].Name, QStringLiteral("7903")) << "a code without a name shows its full code";
-    EXPECT_EQ(codes[1].Code, QStringLiteral("03"));
-
     const TClientStateRow closed = TClientStateData::State(c.get(), 9741), open = TClientStateData::State(c.get(), 9742),
                           none = TClientStateData::State(c.get(), 9799);
     EXPECT_TRUE(closed.Found);
@@ -199,35 +190,32 @@ TEST_F(Choices, SelectionTreeStatementAndGroupMembers)
         QStringList binds;       // the bind names
     } cases[] = {
         {"no filters",
-         {smService, QVariant(), QVariant(), 0, 0, false, QString(), 0, 1},
+         {smService, QVariant(), QVariant(), 0, 0, QString(), QString(), 0, u"mine(t.id)"_qs},
          {u"cast(:date_from as timestamp)"_qs, u"cast(:date_to as timestamp)"_qs, u"C[--and-c_n-where]"_qs,
           u"D[--and-cc-where --and-cc_n-where]"_qs, u"A[--and-a-where --and-a_n-where]"_qs},
-         {u"client_id"_qs, u"notifications"_qs},
+         {u"client_id"_qs, u"mine"_qs},
          {u"date_from"_qs, u"date_to"_qs}},
-        {"a client's accounts in a currency but one, without notifications",
-         {smAllAccount, QVariant(), QVariant(), 5, 0, false, u"RUB"_qs, 7, 2},
+        {"a client's accounts in a currency but one, with the asker's condition",
+         {smAllAccount, QVariant(), QVariant(), 5, 0, QString(), u"RUB"_qs, 7, u"not mine(t.id)"_qs},
          {u"c.client_id = :client_id"_qs,
           u"A[ and a.currency = :currency  and a.account_id <> :not_account_id  and t.parent_id = :client_id"
-          "  and not exists (select 1 from notifications where account_id = t.id and notification_object = 3)]"_qs},
+          "  and not mine(t.id)]"_qs},
          {u"get_client_by_contract"_qs},
          {u"client_id"_qs, u"currency"_qs, u"date_from"_qs, u"date_to"_qs, u"not_account_id"_qs}},
-        {"a contract's client, contracts with entry groups and notifications",
-         {smContract, QVariant(), QVariant(), 0, 9, true, QString(), 0, 1},
-         {u"c.client_id = get_client_by_contract(:contract_id)"_qs,
-          u"D[ and exists (select 1 from doc_entry_groups where contract_id = t.id)   and exists (select 1 from "
-          "notifications where contract_id = t.id and notification_object = 1)]"_qs,
+        {"a contract's client, a condition on the contracts and one on the objects",
+         {smContract, QVariant(), QVariant(), 0, 9, u"theirs(t.id)"_qs, QString(), 0, u"mine(t.id)"_qs},
+         {u"c.client_id = get_client_by_contract(:contract_id)"_qs, u"D[ and theirs(t.id)   and mine(t.id)]"_qs,
           u"A[--and-a-where --and-a_n-where]"_qs},
          {u":client_id"_qs},
          {u"contract_id"_qs, u"date_from"_qs, u"date_to"_qs}},
         {"the accounts of a contract's client",
-         {smServiceAccount, QVariant(), QVariant(), 0, 9, false, QString(), 0, 0},
+         {smServiceAccount, QVariant(), QVariant(), 0, 9, QString(), QString(), 0, QString()},
          {u"A[ and t.parent_id = get_client_by_contract(:contract_id) --and-a_n-where]"_qs},
          {},
          {u"contract_id"_qs, u"date_from"_qs, u"date_to"_qs}},
-        {"service groups with notifications",
-         {smSrvGroup, QVariant(), QVariant(), 0, 0, false, QString(), 0, 1},
-         {u"G[ and exists (select 1 from notifications where service_group_id = t.id and notification_object = 0)]"_qs,
-          u"C[--and-c_n-where]"_qs},
+        {"service groups with a condition",
+         {smSrvGroup, QVariant(), QVariant(), 0, 0, QString(), QString(), 0, u"mine(t.id)"_qs},
+         {u"G[ and mine(t.id)]"_qs, u"C[--and-c_n-where]"_qs},
          {},
          {u"date_from"_qs, u"date_to"_qs}},
     };
@@ -243,7 +231,7 @@ TEST_F(Choices, SelectionTreeStatementAndGroupMembers)
     }
     // The client's id and the currency are bound, not written into the text.
     QVariantMap binds;
-    TServiceChoiceRoutines::Select(list, {smAllAccount, QVariant(), QVariant(), 5, 0, false, u"R'B"_qs, 0, 0}, binds);
+    TServiceChoiceRoutines::Select(list, {smAllAccount, QVariant(), QVariant(), 5, 0, QString(), u"R'B"_qs, 0, QString()}, binds);
     EXPECT_EQ(binds.value(u"client_id"_qs), QVariant(qint64(5)));
     EXPECT_EQ(binds.value(u"currency"_qs), QVariant(u"R'B"_qs));
 }

@@ -1,6 +1,8 @@
 // The HTML client card's reads over a session without a window: the chain of linked clients,
 // the notes of the client and of what belongs to it, the contacts, the plan and price of each
 // service as an operator sees them, and the one-value answers.
+#include "billing/data/billing_card_hooks.h"
+#include "clientcard/data/client_object_hooks.h"
 #include "clientcard/data/client_info_routines.h"
 #include "clientcard/data/client_card_routines.h"
 
@@ -10,6 +12,8 @@
 #include "staff_fixture.h"
 
 #include <gtest/gtest.h>
+
+#include <utility>
 
 namespace {
 
@@ -177,6 +181,8 @@ public:
 
 TEST(ClientInfoServices, PlanAndPriceOfEachKindAtTheWorkDate)
 {
+    // The plan comes from the month's charges, as the programs register them.
+    RegisterBillingCardHooks();
     SeedPlans();
     static const char *pass = "Card-plans-7";
     static const bvxtest::StaffLogin op = bvxtest::createStaffLogin("ccplans", pass, "Планов");
@@ -217,6 +223,15 @@ TEST(ClientInfoServices, PlanAndPriceOfEachKindAtTheWorkDate)
         EXPECT_EQ(amount(row->value(u"s_price"_qs)).toStdString(), c.Price.toStdString()) << c.Service << ' ' << c.WorkDate;
         EXPECT_EQ(amount(row->value(u"s_cost"_qs)).toStdString(), c.Cost.toStdString()) << c.Service << ' ' << c.WorkDate;
         EXPECT_EQ(row->value(u"table_id"_qs).toLongLong(), c.Table) << c.Service;
+    }
+    // A program without the billing lists the same services, with no plan and no price.
+    const QString plan = std::exchange(ClientObjectHooks().ServicePlan, QString());
+    const QList<TRoutines::TRow> bare = TRoutines::Services(761);
+    ClientObjectHooks().ServicePlan = plan;
+    ASSERT_EQ(bare.size(), 4);
+    for (const TRoutines::TRow &r : bare) {
+        EXPECT_TRUE(r.value(u"plan_name"_qs).isNull()) << r.value(u"service_id"_qs).toLongLong();
+        EXPECT_TRUE(r.value(u"s_price"_qs).isNull()) << r.value(u"service_id"_qs).toLongLong();
     }
     // The card's cost is what the monthly charge takes for the service.
     auto su = bvxtest::connectTestDb();

@@ -1,6 +1,9 @@
 // The routines of a client's contracts against the test database: the deletion as one unit, the
 // numbering, the renewal steps, the marks the contract card's switches make, and the choices of
 // the copy dialog.
+#include "billing/data/billing_card_hooks.h"
+#include "bills/data/bills_card_hooks.h"
+#include "clientcard/data/client_object_hooks.h"
 #include "clientcard/data/contract_data.h"
 #include "clientcard/data/marked_contract_data.h"
 
@@ -50,6 +53,9 @@ insert into www_users (login, password, contract_id) values ('kd_sub', 'x', 9703
 
     void SetUp() override
     {
+        // The deletes, copies and numbering the cards reach above them, as the programs register them.
+        RegisterBillingCardHooks();
+        RegisterBillsCardHooks();
         ASSERT_NO_THROW(Fixture());
         pg = bvxtest::connectTestDb();
         c = bvxtest::makeConn();
@@ -81,6 +87,24 @@ insert into client_contracts (contract_id, client_id, ident, begin_dt, par_contr
 insert into service_groups (service_group_id, contract_id, name, begin_dt, service_class) values
   (9701, 9703, 'Группа подчинённого', '2026-02-01', 'T');
 )");
+}
+
+// A program without the billing has no delete: the call says so and nothing goes.
+TEST_F(ContractData, WithoutTheBillingADeleteIsRefusedAndNothingGoes)
+{
+    TClientObjectHooks &hooks = ClientObjectHooks();
+    const TClientObjectHooks kept = hooks;
+    hooks = TClientObjectHooks();
+    QString what;
+    try {
+        TContractData::Delete(c.get(), {9704});
+    } catch (const std::exception &E) {
+        what = QString::fromUtf8(E.what());
+    }
+    hooks = kept;
+    EXPECT_TRUE(what.contains(u"удаление договора"_qs)) << what.toStdString();
+    EXPECT_FALSE(c->InTransaction());
+    EXPECT_EQ(Count("client_contracts where contract_id = 9704"), "1");
 }
 
 TEST_F(ContractData, NumberingTakesTheNumeratorsNextValue)

@@ -1,5 +1,6 @@
 // The notification routines over the demo database: the card's schedule and destination codes,
 // the list's operations and the list's condition, run on the server.
+#include "notifications/data/notification_links.h"
 #include "notifications/data/notification_routines.h"
 
 #include "base/db_connection.h"
@@ -305,3 +306,39 @@ TEST_F(NotificationsFilter, ObjectlessListsShowEveryObjectAndTheOneRowConditionF
 }
 
 } // namespace
+
+// The clients tree's filter: of two objects of a kind, the one with a notification passes "with",
+// the other "without".
+TEST_F(NotificationRoutines, TheTreesFilterTellsTheObjectsWithNotificationsOfTheirKind)
+{
+    const struct
+    {
+        TClientSelectObject Kind;
+        const char *Table, *Column;
+        int Object;
+    } kinds[] = {{smClient, "clients", "client_id", 2},
+                 {smContract, "client_contracts", "contract_id", 1},
+                 {smSrvGroup, "service_groups", "service_group_id", 0},
+                 {smAllAccount, "accounts", "account_id", 3}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.Column);
+        const QString col = QLatin1String(k.Column);
+        const QString free = QStringLiteral("select %1 from %2 x where not exists (select 1 from notifications n "
+                                            "where n.%1 = x.%1) order by %1 limit 1 offset %3")
+                                 .arg(col, QLatin1String(k.Table));
+        const qint64 with = N(free.arg(0)), without = N(free.arg(1));
+        ASSERT_GT(with, 0);
+        ASSERT_GT(without, 0);
+        NewNotification(u"notification_type, notification_object, "_qs + col, u"'BALANCE', %1, %2"_qs.arg(k.Object).arg(with));
+        for (int mode : {1, 2}) {
+            const QString cond = NotificationLinkCondition(k.Kind, mode);
+            ASSERT_FALSE(cond.isEmpty());
+            EXPECT_EQ(N(u"select max(id) from (values (cast(:1 as bigint)), (cast(:2 as bigint))) t(id) where "_qs + cond,
+                        {with, without}),
+                      mode == 1 ? with : without)
+                << mode;
+        }
+    }
+    EXPECT_TRUE(NotificationLinkCondition(smService, 1).isEmpty()) << "services have no notifications";
+    EXPECT_TRUE(NotificationLinkCondition(smClient, 0).isEmpty()) << "no filter chosen";
+}

@@ -4,7 +4,7 @@
 // confirms (a re-rating check, or keeping bill-linked operations out of the re-rating buffer).
 // Nothing is committed here: the caller ends the transaction.
 
-#include "contracts/data/marked_services_routines.h"
+#include "billing/data/marked_services_routines.h"
 #include "ui/common_types.h"
 
 #include <QDateTime>

@@ -1,7 +1,7 @@
 // The queue of the periodic charges' recalculation: what one request queues, and that an equal
 // request queues nothing again, empty ids included; the job's routine run again, or in two
 // sessions at once, leaves one charge per service and month.
-#include "contracts/data/recalc_charges_routines.h"
+#include "billing/data/recalc_charges_routines.h"
 
 #include "contracts_data_fixture.h"
 

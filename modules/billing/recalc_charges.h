@@ -60,4 +60,6 @@ private:
 // job cannot run.
 void RunRPeriodicJob(TbuDBConnection *ADB);
 
-void RegisterLockClasses();
+// Registers the dialog and the marked services list by class name, and gives the contracts'
+// services pane its recalculation.
+void RegisterRecalcChargesClasses();

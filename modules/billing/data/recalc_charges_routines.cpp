@@ -1,5 +1,5 @@
 // The recalculation routines (see the header).
-#include "contracts/data/recalc_charges_routines.h"
+#include "billing/data/recalc_charges_routines.h"
 
 #include "base/db_connection.h"
 #include "base/work_limits.h"
@@ -45,16 +45,6 @@ void TRecalcChargesRoutines::MarkForCheck(const QString &ATableName) const
                                 "group by s.service_id"),
                  QVariantList{ATableName}, TbuDBQueryOptions());
     FDB->Execute(u"call bvx_service.check_services(1, :1, null)"_qs, QVariantList{ATableName}, TbuDBQueryOptions());
-}
-
-QString TRecalcChargesRoutines::PlanTable(qint64 AServiceId) const
-{
-    return FDB->Select(QStringLiteral("select coalesce(max(upper(a.table_name)), '') from services s "
-                                      "join service_types st on st.service_type_id = s.service_type_id "
-                                      "join accounting_types a on a.accounting_type = st.accounting_type "
-                                      "where s.service_id = :1"),
-                       QVariantList{AServiceId})
-        .toString();
 }
 
 void TRecalcChargesRoutines::StartJob() const

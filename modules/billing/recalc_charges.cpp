@@ -1,18 +1,18 @@
 // The recalculation of periodic charges (see the header).
-#include "contracts/recalc_charges.h"
+#include "billing/recalc_charges.h"
 
-#include "contracts/lock_dialog.h"
-#include "contracts/lock_history.h"
-#include "contracts/marked_services.h"
-#include "contracts/unlock_conditions.h"
-#include "contracts/data/recalc_charges_routines.h"
+#include "billing/data/recalc_charges_routines.h"
+#include "billing/marked_services.h"
+#include "contracts/services_frame.h"
 
 #include "base/db_connection.h"
 #include "base/global_config.h"
 #include "base/message_sink.h"
 #include "ground/exceptions.h"
 #include "session/features.h"
+#include "session/session.h"
 #include "ui/class_registry.h"
+#include "ui/data_module.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -208,12 +208,20 @@ void RunRPeriodicJob(TbuDBConnection *ADB)
     TRecalcChargesRoutines(ADB).StartJob();
 }
 
-void RegisterLockClasses()
+void RegisterRecalcChargesClasses()
 {
-    TbvxClassRegistry::Register<TfrmLockService>(QStringLiteral("TfrmLockService"));
-    TbvxClassRegistry::Register<TframeSrvWireLockHistory>(QStringLiteral("TframeSrvWireLockHistory"));
-    TbvxClassRegistry::Register<TframeUnlockConditions>(QStringLiteral("TframeUnlockConditions"));
-    TbvxClassRegistry::Register<TframeUnlockConditionsLog>(QStringLiteral("TframeUnlockConditionsLog"));
     TbvxClassRegistry::Register<TframeServicesTemp>(QStringLiteral("TframeServicesTemp"));
     TbvxClassRegistry::Register<TfrmRPeriodicServices>(QStringLiteral("TfrmRPeriodicServices"));
+    // The service journal of the contracts' services pane recalculates through this dialog.
+    ServiceRecalcDialog() = [](QWidget *Owner, const TframeOperJournal::TRecalcRequest &Q) {
+        TfrmRPeriodicServices dlg(Owner);
+        dlg.Setup(CurrentDBConnection());
+        dlg.SetTableName(Q.PlanTable);
+        if (Q.OnOperation)
+            dlg.SetParentOper(Q.ServiceGroupId, Q.ServiceId, Q.BillId, Q.BillBegin, Q.BillEnd, Q.OperDt);
+        else
+            dlg.SetParentService(Q.ServiceGroupId, Q.ServiceId, DM ? DateTimeToQDateTime(DM->WorkDate()).date()
+                                                                    : QDate::currentDate());
+        return dlg.exec() == QDialog::Accepted && dlg.Done;
+    };
 }

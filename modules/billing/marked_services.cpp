@@ -1,5 +1,5 @@
 // The marked services list (see the header).
-#include "contracts/marked_services.h"
+#include "billing/marked_services.h"
 
 #include "tariffs/data/plan_routines.h"
 

@@ -1,5 +1,5 @@
 // The move dialog (see the header).
-#include "clientcard/contract_move.h"
+#include "accounts/contract_move.h"
 
 #include "clientcard/all_clients.h"
 #include "clientcard/contracts_list_routines.h"

@@ -1,5 +1,5 @@
 // The marked services routines (see the header).
-#include "contracts/data/marked_services_routines.h"
+#include "billing/data/marked_services_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

@@ -1,6 +1,6 @@
 // The marked services in the session's services_temp: the condition of each view, the counts
 // that decide whether the list shows, and the follow-ups with the statements they ran.
-#include "contracts/data/marked_services_routines.h"
+#include "billing/data/marked_services_routines.h"
 
 #include "contracts_data_fixture.h"
 

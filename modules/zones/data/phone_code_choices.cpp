@@ -1,5 +1,5 @@
 // The phone codes of the code chooser (see the header).
-#include "clientcard/data/phone_code_choices.h"
+#include "zones/data/phone_code_choices.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

@@ -20,9 +20,6 @@ public:
     // Marks in services_temp (cause 0) the queued services of the accounting table that have
     // operations in their period, and runs the check of bvx_service over them. Does not commit.
     void MarkForCheck(const QString &ATableName) const;
-    // The plan table of the service's accounting type ("CHARGE_PLANS", "DISCOUNT_PLANS", ...),
-    // upper-cased; empty when its type names none.
-    QString PlanTable(qint64 AServiceId) const;
     // Starts the recalculation job and commits.
     void StartJob() const;
 
