@@ -122,12 +122,8 @@ TEST_F(BillsMaking, BillsExactlyTheUnbilledChargesOfThePeriodOnce)
 
 // Entries whose template gives another grouping index go into a document of their own, which
 // carries that index; its re-issue remakes it alone, with its index.
-// A run over many clients bills a batch of groups by one call: each group as it alone would be,
-// each charge once, the groups not listed left for later.
-TEST_F(BillsMaking, ABatchOfGroupsOfSeveralClientsIsBilledAsEachGroupAloneOnce)
-{
-    exec(c.get(), R"(
-begin;
+// A second client (inside the test's transaction): group 9601 with a March charge of 33.33.
+const char *const kSecondClient = R"(
 insert into clients (client_id, code, name) values (9601, 'B9601', 'Второй плательщик');
 insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9601, 9601, 'Д-9601', '2026-01-01');
 insert into accounts (account_id, client_id, contract_id, currency) values (9601, 9601, 9601, 'RUB');
@@ -136,7 +132,13 @@ insert into service_groups (service_group_id, contract_id, name, begin_dt, accou
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
   (9611, 9601, 9501, '2026-01-01', 'RUB');
 insert into soper (service_id, oper_dt, oper_kind, amount) values (9611, '2026-03-15', 'T', 33.33);
-)");
+)";
+
+// A run over many clients bills a batch of groups by one call: each group as it alone would be,
+// each charge once, the groups not listed left for later.
+TEST_F(BillsMaking, ABatchOfGroupsOfSeveralClientsIsBilledAsEachGroupAloneOnce)
+{
+    exec(c.get(), std::string("begin;") + kSecondClient);
     const auto make = [&](const std::string &Groups) {
         return Q("call bvx_make_bill.make_bills('" + Groups + "', 9501, '2026-03-01', '2026-03-31', '2026-04-01', null)");
     };
@@ -173,6 +175,42 @@ insert into soper (service_id, oper_dt, oper_kind, amount) values (9611, '2026-0
     EXPECT_NE(failureOf("savepoint s; call bvx_make_bill.make_bills(null, 9501, '2026-03-01', '2026-03-31', "
                         "'2026-04-01', null)"),
               "");
+    exec(c.get(), "rollback");
+}
+
+// The bill job makes the rows of one type, period and options by one call over their groups: a
+// row is billed only for its own client's group, once, and one that makes nothing says why.
+TEST_F(BillsMaking, TheBillJobBillsEachRowsGroupOnceAndSaysWhyARowMadeNothing)
+{
+    exec(c.get(), std::string("begin;") + kSecondClient + R"(
+delete from jt_make_bills;
+insert into jt_status (jt_code, company_id) values ('BILL', 0) on conflict do nothing;
+insert into jt_make_bills (client_id, service_group_id, doc_type_id, from_dt, to_dt, create_dt) values
+  (null, 9601, 9501, '2026-03-01', '2026-03-31', '2026-04-01'),
+  (9501, 9501, 9501, '2026-03-01', '2026-03-31', '2026-04-01'),
+  (9601, 9502, 9501, '2026-03-01', '2026-03-31', '2026-04-01'),
+  (null, 9501, 9502, '2026-04-01', '2026-04-30', '2026-05-01');
+call bvx_billing.job_make_bills(0, null);
+)");
+    // The warehouse is not the second client's: its row makes nothing. April's charge of 9 is an
+    // act (VAT added on top: 9 * 20 / 100 = 1.80).
+    EXPECT_EQ(Q("select string_agg(doc_type_id || ':' || service_group_id || ':' || total_sum || ':' || nds_sum, ' ' "
+                "order by doc_type_id, service_group_id) from bills where client_id in (9501, 9601)"),
+              "9501:9501:150.10:25.02 9501:9601:33.33:5.56 9502:9501:10.80:1.80");
+    EXPECT_EQ(Q("select count(*) from soper where service_id = 9521 and bill_id is null"), "1");
+    EXPECT_EQ(Q("select total_rec || ' ' || processed_rec || ' ' || err_rec || ' ' || proc_error from jt_status "
+                "where jt_code = 'BILL' and company_id = 0"),
+              "4 3 1 Документы не созданы: Счет \"Склад\" за 01.03.2026–31.03.2026: начисления периода не отобраны "
+              "условиями задания (типы услуг, группа счетов)");
+    EXPECT_EQ(Q("select count(*) from jt_make_bills"), "0");
+    // Queued again, the same rows bill nothing twice.
+    exec(c.get(), R"(
+insert into jt_make_bills (service_group_id, doc_type_id, from_dt, to_dt, create_dt) values
+  (9601, 9501, '2026-03-01', '2026-03-31', '2026-04-01'), (9501, 9501, '2026-03-01', '2026-03-31', '2026-04-01');
+call bvx_billing.job_make_bills(0, null);
+)");
+    EXPECT_EQ(Q("select count(*) || ' ' || sum(total_sum) from bills where client_id in (9501, 9601)"), "3 194.23");
+    EXPECT_EQ(Q("select processed_rec || ' ' || err_rec from jt_status where jt_code = 'BILL' and company_id = 0"), "0 2");
     exec(c.get(), "rollback");
 }
 
