@@ -434,8 +434,14 @@ void BM_OperatorMonth(benchmark::State &state)
                                      + ")::text from soper o join services s on s.service_id = o.service_id where s."
                                      + groups,
                         "true", "groups in the journal");
-        steps[2].Reference = BareRewrite(host, run, 1, {{"soper", ("service_id in (select service_id from brovix.services "
-                                                                   "where " + groups + ")").c_str(), "x.soper_id"}});
+        // What they wrote: the journal rows, the usage operations' breakdown by tariff row and
+        // the month's marks of the groups they brought up to date.
+        const std::string journal = "service_id in (select service_id from brovix.services where " + groups + ")";
+        const std::string breakdown = "x.soper_id in (select o.soper_id from brovix.soper o where o." + journal + ")";
+        steps[2].Reference = BareRewrite(host, run, 1, {{"soper", journal.c_str(), "x.soper_id"},
+                                                        {"soper_tariffs", breakdown.c_str(), "x.soper_id"},
+                                                        {"month_group_marks", "x.month = '2026-11-01'",
+                                                         "x.service_group_id"}});
         Exec(c.get(), "vacuum analyze soper");
 
         // The bill run of every client, in the machine's sessions: each session's clients in
