@@ -221,34 +221,34 @@ begin
          coalesce(array_agg(x.missing order by x.service_id), '{}'), coalesce(array_agg(x.in_force order by x.service_id), '{}')
     into v_d_sid, v_d_charge, v_d_latest, v_d_free, v_d_gift, v_d_money, v_d_missing, v_d_in_force
     from (
-  select sv.service_id, ch.charge, ch.latest,
-         exists (select 1 from brovix.service_bonuses sb join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
-                  where sb.service_id = sv.service_id and a.bonus_type = 'H' and sb.begin_dt <= m
-                    and m < least(sb.begin_dt + round(sb.qty_units) * interval '1 month',
-                                  coalesce(sb.expire_dt, 'infinity'))),
-         exists (select 1 from brovix.service_bonuses sb join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
-                  where sb.service_id = sv.service_id and a.bonus_type = 'R'
-                    and sb.begin_dt <= m and (sb.expire_dt is null or m < sb.expire_dt)),
-         coalesce(mo.money, 0), mo.missing, f.in_force
-    from brovix.services sv
-   cross join lateral (select sv.begin_dt < m_next and (sv.end_dt is null or sv.end_dt >= m) as in_force) f
-   cross join lateral (select greatest(coalesce(sum(o.amount) filter (where o.date_from >= m and o.date_from < m_next), 0),
-                                       0) as charge,
-                              max(o.date_from) as latest
-                         from brovix.soper o where o.service_id = sv.service_id and o.oper_kind = 'P') ch
-    left join lateral (
-           select sum(greatest(c.qty_units, 0) * c.rate) filter (where c.rate is not null) as money,
-                  string_agg(format('%s (%s %s)', c.name, c.qty_units, c.currency), ', ' order by c.service_bonus_id)
-                    filter (where c.rate is null) as missing
-             from (select sb.service_bonus_id, sb.qty_units, a.name, coalesce(a.bonus_currency, sv.currency) as currency,
-                          case when coalesce(a.bonus_currency, sv.currency) = sv.currency then 1
-                               else bvx_agent_fees.pair_rate(coalesce(a.bonus_currency, sv.currency), sv.currency,
-                                                             sb.begin_dt::date) end as rate
-                     from brovix.service_bonuses sb
-                     join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
-                    where sb.service_id = sv.service_id and a.bonus_type = 'C'
-                      and date_trunc('month', sb.begin_dt) = m) c) mo on f.in_force
-   where sv.service_id = any (v_sids)) x(service_id, charge, latest, free_month, gift, money, missing, in_force);
+      select sv.service_id, ch.charge, ch.latest,
+             exists (select 1 from brovix.service_bonuses sb join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
+                      where sb.service_id = sv.service_id and a.bonus_type = 'H' and sb.begin_dt <= m
+                        and m < least(sb.begin_dt + round(sb.qty_units) * interval '1 month',
+                                      coalesce(sb.expire_dt, 'infinity'))),
+             exists (select 1 from brovix.service_bonuses sb join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
+                      where sb.service_id = sv.service_id and a.bonus_type = 'R'
+                        and sb.begin_dt <= m and (sb.expire_dt is null or m < sb.expire_dt)),
+             coalesce(mo.money, 0), mo.missing, f.in_force
+        from brovix.services sv
+       cross join lateral (select sv.begin_dt < m_next and (sv.end_dt is null or sv.end_dt >= m) as in_force) f
+       cross join lateral (select greatest(coalesce(sum(o.amount) filter (where o.date_from >= m and o.date_from < m_next), 0),
+                                           0) as charge,
+                                  max(o.date_from) as latest
+                             from brovix.soper o where o.service_id = sv.service_id and o.oper_kind = 'P') ch
+        left join lateral (
+               select sum(greatest(c.qty_units, 0) * c.rate) filter (where c.rate is not null) as money,
+                      string_agg(format('%s (%s %s)', c.name, c.qty_units, c.currency), ', ' order by c.service_bonus_id)
+                        filter (where c.rate is null) as missing
+                 from (select sb.service_bonus_id, sb.qty_units, a.name, coalesce(a.bonus_currency, sv.currency) as currency,
+                              case when coalesce(a.bonus_currency, sv.currency) = sv.currency then 1
+                                   else bvx_agent_fees.pair_rate(coalesce(a.bonus_currency, sv.currency), sv.currency,
+                                                                 sb.begin_dt::date) end as rate
+                         from brovix.service_bonuses sb
+                         join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
+                        where sb.service_id = sv.service_id and a.bonus_type = 'C'
+                          and date_trunc('month', sb.begin_dt) = m) c) mo on f.in_force
+       where sv.service_id = any (v_sids)) x(service_id, charge, latest, free_month, gift, money, missing, in_force);
 
   -- The bonuses' rest: of months without charge, the months not yet begun by the later of this
   -- month and the last one charged; of money credited, nothing.

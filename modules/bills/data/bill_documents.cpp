@@ -204,19 +204,23 @@ TBillDocuments::TMakeResult TBillDocuments::Make(TbuDBConnection *ADB, const TMa
         for (qint64 t : ARequest.ServiceTypes)
             typeTexts << QString::number(t);
         const QString types = typeTexts.join(u',');
+        // Every chosen group of a document type by one call, as a list of ids.
+        QStringList groupTexts;
+        for (qint64 g : ARequest.ServiceGroups)
+            groupTexts << QString::number(g);
+        const QString groups = QLatin1Char('{') + groupTexts.join(u',') + QLatin1Char('}');
         for (qint64 docType : ARequest.DocTypes)
-            for (qint64 group : ARequest.ServiceGroups)
-                // A bound empty text may arrive as null, which means every operator: "no operator"
-                // travels as a flag.
-                ADB->Execute(QStringLiteral("call bvx_make_bill.make_bill(null, null, :1, :2, :3, :4, :5, null, "
-                                            "case when cast(:6 as int) = 1 then ''::varchar else cast(:7 as varchar) end, "
-                                            "0, nullif(cast(:8 as varchar), ''), null, null, null, cast(:9 as bigint))"),
-                             QVariantList{group, docType, DateOrNull(ARequest.From), DateOrNull(ARequest.To),
-                                          ARequest.BillDate.isValid() ? QVariant(ARequest.BillDate) : QVariant(),
-                                          ARequest.OperCode.isEmpty() ? 1 : 0,
-                                          ARequest.OperCode.isEmpty() ? QVariant() : QVariant(ARequest.OperCode), types,
-                                          ARequest.BillGroupId > 0 ? QVariant(ARequest.BillGroupId) : QVariant()},
-                             TbuDBQueryOptions());
+            // A bound empty text may arrive as null, which means every operator: "no operator"
+            // travels as a flag.
+            ADB->Execute(QStringLiteral("call bvx_make_bill.make_bills(cast(:1 as bigint[]), :2, :3, :4, :5, null, "
+                                        "case when cast(:6 as int) = 1 then ''::varchar else cast(:7 as varchar) end, "
+                                        "0, nullif(cast(:8 as varchar), ''), cast(:9 as bigint))"),
+                         QVariantList{groups, docType, DateOrNull(ARequest.From), DateOrNull(ARequest.To),
+                                      ARequest.BillDate.isValid() ? QVariant(ARequest.BillDate) : QVariant(),
+                                      ARequest.OperCode.isEmpty() ? 1 : 0,
+                                      ARequest.OperCode.isEmpty() ? QVariant() : QVariant(ARequest.OperCode), types,
+                                      ARequest.BillGroupId > 0 ? QVariant(ARequest.BillGroupId) : QVariant()},
+                         TbuDBQueryOptions());
         // The making lists each document it made in bills_tmp_r.
         result.Ids = MadeIds(ADB);
         // The list to number and to show is this run's; a calculation numbers nothing.
