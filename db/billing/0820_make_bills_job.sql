@@ -55,13 +55,17 @@ begin
                                   coalesce(v_set.numerate, 0), v_set.service_types, v_set.bill_group_id);
     v_made_ids := v_made_ids || coalesce(string_to_array(nullif(v_ids, ''), ',')::bigint[], '{}');
   end loop;
-  for j in select * from brovix.jt_make_bills q
+  -- Each row with the documents this run made of its group, type and period.
+  for j in select q.*, coalesce(m.n, 0) as made_n
+             from brovix.jt_make_bills q
+             left join (select b.service_group_id, b.doc_type_id, b.begin_date, b.end_date, count(*) as n
+                          from unnest(v_made_ids) x(id) join brovix.bills b on b.bill_id = x.id
+                         group by 1, 2, 3, 4) m
+               on m.service_group_id = q.service_group_id and m.doc_type_id = q.doc_type_id
+              and m.begin_date = q.from_dt and m.end_date = q.to_dt
             where q.jt_make_bill_id = any (v_rows_held)
             order by q.jt_make_bill_id loop
-    -- The documents of the row: its group's, made by this run.
-    v_n := (select count(*) from brovix.bills b
-             where b.bill_id = any (v_made_ids) and b.service_group_id = j.service_group_id
-               and b.doc_type_id = j.doc_type_id and b.begin_date = j.from_dt and b.end_date = j.to_dt);
+    v_n := j.made_n;
     v_made := v_made + v_n;
     v_rows := v_rows + 1;
     if v_n > 0 then
