@@ -167,12 +167,14 @@ begin
   -- The groups' keys, so that two runs side by side bill nothing twice. A group another run is
   -- billing and that this one could not wait for without a risk of deadlock is left to that run.
   v_held := bvx_periodic.hold_month(v_months, array(select g.service_group_id from bvx_make_groups g), true);
+  -- (Joined with the list, not searched in it group by group: a run may bill every group.)
   for r in select g.service_group_id from bvx_make_groups g
-            where g.service_group_id <> all (v_held) order by g.service_group_id loop
+            where not exists (select 1 from unnest(v_held) h(g) where h.g = g.service_group_id)
+            order by g.service_group_id loop
     call bvx_bill.log(null, '1', format('Группа услуг %s выставляется в другом сеансе: здесь документ не выставлен',
                                              r.service_group_id));
   end loop;
-  delete from bvx_make_groups g where g.service_group_id <> all (v_held);
+  delete from bvx_make_groups g where not exists (select 1 from unnest(v_held) h(g) where h.g = g.service_group_id);
   -- What is due by now is in the journal before it is billed: the month's steps of the night job
   -- (idempotent) for the groups billed and each month of the period, so that calls rated since
   -- and the charges made at billing reach this document, not the next one.
@@ -204,8 +206,9 @@ begin
   -- A run that waited for the lock finds what the other one billed meanwhile. The charges are
   -- found by their keys: the indexes of the marks would read every billed charge.
   delete from bvx_make_charges c
-   where c.soper_id = any (array(select o.soper_id from soper o where o.soper_id = any (v_charges)
-                                    and coalesce(o.bill_id, o.bill_entry_id) is not null));
+   using unnest(array(select o.soper_id from soper o where o.soper_id = any (v_charges)
+                         and coalesce(o.bill_id, o.bill_entry_id) is not null)) x(id)
+   where c.soper_id = x.id;
   insert into bvx_make_groups (service_group_id, doc_no, contract_id, client_id, account_id, entry_group_id)
   select distinct g.service_group_id, c.doc_no, g.contract_id, g.client_id, g.account_id, g.entry_group_id
     from bvx_make_groups g join bvx_make_charges c on c.service_group_id = g.service_group_id
