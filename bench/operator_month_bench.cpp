@@ -66,6 +66,9 @@ TSize SizeOf(int Big)
 
 int Sessions() { return std::clamp(static_cast<int>(std::thread::hardware_concurrency()), 1, 8); }
 
+// The clients of a session's batch in the bill run.
+constexpr long kBillBatch = 50;
+
 // The operator: its plans and kinds of money, then %G% clients, each with a contract, an account
 // and a service group with one number of the exchange source (201) and its services.
 const char *kOperatorSql = R"(
@@ -431,26 +434,46 @@ void BM_OperatorMonth(benchmark::State &state)
                                      + ")::text from soper o join services s on s.service_id = o.service_id where s."
                                      + groups,
                         "true", "groups in the journal");
-        steps[2].Reference = BareRewrite(host, run, 1, {{"soper", ("service_id in (select service_id from brovix.services "
-                                                                   "where " + groups + ")").c_str(), "x.soper_id"}});
+        // What they wrote: the journal rows, the usage operations' breakdown by tariff row and
+        // the month's marks of the groups they brought up to date.
+        const std::string journal = "service_id in (select service_id from brovix.services where " + groups + ")";
+        const std::string breakdown = "x.soper_id in (select o.soper_id from brovix.soper o where o." + journal + ")";
+        steps[2].Reference = BareRewrite(host, run, 1, {{"soper", journal.c_str(), "x.soper_id"},
+                                                        {"soper_tariffs", breakdown.c_str(), "x.soper_id"},
+                                                        {"month_group_marks", "x.month = '2026-11-01'",
+                                                         "x.service_group_id"}});
         Exec(c.get(), "vacuum analyze soper");
 
-        // The bill run of every client, in the machine's sessions.
+        // The bill run of every client, in the machine's sessions: each session's clients in
+        // batches of kBillBatch, each batch's groups by one call and committed, as a run of the
+        // programs commits its batches (a transaction over the session's whole share would hold
+        // its groups' keys and locks to its end).
         steps[3].Ours = Together(host, run, n, [&](PGconn *S, int i) {
-            Exec(S, "do $$ declare k bigint; v varchar; begin for k in select client_id from brovix.clients where "
-                    + clients + " and client_id % " + std::to_string(n) + " = " + std::to_string(i)
-                    + " order by client_id loop v := null; call bvx_make_bill.make_bill(k, null, null, 98301, "
-                      "'2026-11-01', '2026-11-30', '2026-12-01', v, 'all', 0); end loop; end $$");
+            const long window = kBillBatch * n;
+            for (long from = 830000001; from <= 830000000 + size.Groups; from += window) {
+                const std::string ids = Value(
+                    S, "select array(select sg.service_group_id from brovix.service_groups sg join brovix.client_contracts cc "
+                       "on cc.contract_id = sg.contract_id where cc.client_id between " + std::to_string(from) + " and "
+                           + std::to_string(std::min(from + window - 1, 830000000 + size.Groups)) + " and cc.client_id % "
+                           + std::to_string(n) + " = " + std::to_string(i) + " order by 1)::text");
+                Exec(S, "call bvx_make_bill.make_bills('" + ids + "', 98301, '2026-11-01', '2026-11-30', '2026-12-01', "
+                        "null, 'all', 0)");
+            }
             return std::string();
         });
         wrong += Expect(c.get(), "select count(distinct client_id) from bills where doc_type_id = 98301 and " + clients,
                         std::to_string(size.Groups), "clients billed");
         const std::string bills = "x.bill_id in (select b.bill_id from brovix.bills b where b.doc_type_id = 98301 and b."
                                   + clients + ")";
+        const std::string billClient = "(select b.client_id from brovix.bills b where b.bill_id = x.bill_id)";
+        // What the run wrote: the documents, their lines, the charges it marked billed (written
+        // again as they are), the accounts' journal rows and the documents' protocol rows.
         steps[3].Reference = BareRewrite(host, run, n, {{"bills", ("x.doc_type_id = 98301 and x." + clients).c_str(),
                                                          "x.client_id"},
-                                                        {"doc_entries", bills.c_str(),
-                                                         "(select b.client_id from brovix.bills b where b.bill_id = x.bill_id)"}});
+                                                        {"doc_entries", bills.c_str(), billClient.c_str()},
+                                                        {"soper", bills.c_str(), billClient.c_str()},
+                                                        {"joper", bills.c_str(), billClient.c_str()},
+                                                        {"event_log_bills", bills.c_str(), billClient.c_str()}});
         Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
 
         // The debtors' list on the bill date.

@@ -127,8 +127,8 @@ $$;
 create or replace function bvx_periodic.plan_parts(a_from timestamp, a_next timestamp, a_daily boolean,
                                                    a_weekly boolean)
 returns table (f timestamp, n timestamp)
+-- No settings of its own: a plain SQL function is inlined into the statement that calls it.
 language sql immutable
-set search_path = pg_catalog, pg_temp
 as $$
   select g, g + interval '1 day'
     from generate_series(a_from, a_next - interval '1 day', interval '1 day') g
@@ -264,18 +264,6 @@ begin
                         and o.oper_dt >= a_from and o.oper_dt < a_next
            where s.service_group_id = a_group) x;
   v_caps := bvx_periodic.discount_caps(sids, a_from, a_next, false);
-  -- The days with charges or records: a day or a week without any takes no discount.
-  v_busy := array(select date_trunc('day', o.oper_dt)
-                    from services s
-                    join soper o on o.service_id = s.service_id and o.oper_kind = 'P'
-                                and o.oper_dt >= date_trunc('week', a_from) and o.oper_dt < a_next
-                   where s.service_group_id = a_group
-                  union
-                  select date_trunc('day', c.call_dt)
-                    from services s
-                    join billing_calls c on c.service_id = s.service_id and c.call_dt >= date_trunc('week', a_from)
-                                        and c.call_dt < a_next
-                   where s.service_group_id = a_group);
   wants := array_fill(0::numeric, array[cardinality(sids)]);
   for d in
     select s.service_id, s.begin_dt, s.end_dt, coalesce(g.currency, s.currency) as currency, g.discount_plan_group_id,
@@ -299,6 +287,21 @@ begin
     exit when waits;
     v_daily := d.period = 'DD' or (d.is_auto = 1 and d.calc_day = -2);
     v_by_day := v_daily or d.period = 'W';
+    -- The days with charges or records: a day or a week without any takes no discount. Read
+    -- once a group, when a plan by the day or the week first needs them.
+    if v_by_day and v_busy is null then
+      v_busy := array(select date_trunc('day', o.oper_dt)
+                        from services s
+                        join soper o on o.service_id = s.service_id and o.oper_kind = 'P'
+                                    and o.oper_dt >= date_trunc('week', a_from) and o.oper_dt < a_next
+                       where s.service_group_id = a_group
+                      union
+                      select date_trunc('day', c.call_dt)
+                        from services s
+                        join billing_calls c on c.service_id = s.service_id and c.call_dt >= date_trunc('week', a_from)
+                                            and c.call_dt < a_next
+                       where s.service_group_id = a_group);
+    end if;
     -- The parts the plan computes on their own: the days, the weeks that end in the month, or
     -- the whole period; each only while the discount service is in force.
     for w in

@@ -147,20 +147,28 @@ declare
   m_next timestamp := date_trunc('month', a_month) + interval '1 month';
   m_end timestamp := date_trunc('month', a_month) + interval '1 month' - interval '1 day';
   v_sids bigint[];
-  v_charge numeric;
-  v_free_month boolean;
-  v_gift boolean;
-  v_money numeric;
-  v_rate numeric;
-  v_missing text;
-  v_latest timestamp;
+  -- What each service of v_sids is due (in their order): see below.
+  v_d_sid bigint[];
+  v_d_charge numeric[];
+  v_d_latest timestamp[];
+  v_d_free boolean[];
+  v_d_gift boolean[];
+  v_d_money numeric[];
+  v_d_missing text[];
+  v_d_in_force boolean[];
   v_m_sid bigint[];
   v_m_amount numeric[];
   v_m_secs numeric[];
   v_m_cnt bigint[];
   k int;
   r_srv record;
-  r_bonus record;
+  r_op record;
+  v_new_sid bigint[] := '{}';
+  v_new_sub char[] := '{}';
+  v_new_amt numeric[] := '{}';
+  v_new_tv numeric[] := '{}';
+  v_new_cnt bigint[] := '{}';
+  v_new_rem varchar[] := '{}';
   v_n bigint := 0;
 begin
   if a_month is null then
@@ -204,88 +212,124 @@ begin
     from (select distinct sv.service_group_id from brovix.services sv where sv.service_id = any (v_sids)) g
     cross join lateral bvx_periodic.bonus_minutes(g.service_group_id, m) x;
 
-  for r_srv in
-    select sv.service_id, sv.currency, sv.begin_dt, sv.end_dt
-      from brovix.services sv
-     where sv.service_id = any (v_sids)
-     order by sv.service_id
-  loop
-    k := array_position(v_m_sid, r_srv.service_id);
-    v_n := v_n + bvx_money.set_oper(r_srv.service_id, 'B', 'U', m, m_end, m, -nullif(v_m_amount[k], 0),
-                                    null, nullif(v_m_secs[k], 0), null, nullif(v_m_cnt[k], 0),
-                                    'Бонусные минуты по рекламной акции');
+  -- What each service is due, all of them at once: the month's periodic charge net of its
+  -- stornos (which months without charge and a gift match), the money bonuses beginning in the
+  -- month at the rate of their first day (those without a rate wait and are logged).
+  select coalesce(array_agg(x.service_id order by x.service_id), '{}'), coalesce(array_agg(x.charge order by x.service_id), '{}'),
+         coalesce(array_agg(x.latest order by x.service_id), '{}'), coalesce(array_agg(x.free_month order by x.service_id), '{}'),
+         coalesce(array_agg(x.gift order by x.service_id), '{}'), coalesce(array_agg(x.money order by x.service_id), '{}'),
+         coalesce(array_agg(x.missing order by x.service_id), '{}'), coalesce(array_agg(x.in_force order by x.service_id), '{}')
+    into v_d_sid, v_d_charge, v_d_latest, v_d_free, v_d_gift, v_d_money, v_d_missing, v_d_in_force
+    from (
+      select sv.service_id, ch.charge, ch.latest,
+             exists (select 1 from brovix.service_bonuses sb join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
+                      where sb.service_id = sv.service_id and a.bonus_type = 'H' and sb.begin_dt <= m
+                        and m < least(sb.begin_dt + round(sb.qty_units) * interval '1 month',
+                                      coalesce(sb.expire_dt, 'infinity'))),
+             exists (select 1 from brovix.service_bonuses sb join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
+                      where sb.service_id = sv.service_id and a.bonus_type = 'R'
+                        and sb.begin_dt <= m and (sb.expire_dt is null or m < sb.expire_dt)),
+             coalesce(mo.money, 0), mo.missing, f.in_force
+        from brovix.services sv
+       cross join lateral (select sv.begin_dt < m_next and (sv.end_dt is null or sv.end_dt >= m) as in_force) f
+       cross join lateral (select greatest(coalesce(sum(o.amount) filter (where o.date_from >= m and o.date_from < m_next), 0),
+                                           0) as charge,
+                                  max(o.date_from) as latest
+                             from brovix.soper o where o.service_id = sv.service_id and o.oper_kind = 'P') ch
+        left join lateral (
+               select sum(greatest(c.qty_units, 0) * c.rate) filter (where c.rate is not null) as money,
+                      string_agg(format('%s (%s %s)', c.name, c.qty_units, c.currency), ', ' order by c.service_bonus_id)
+                        filter (where c.rate is null) as missing
+                 from (select sb.service_bonus_id, sb.qty_units, a.name, coalesce(a.bonus_currency, sv.currency) as currency,
+                              case when coalesce(a.bonus_currency, sv.currency) = sv.currency then 1
+                                   else bvx_agent_fees.pair_rate(coalesce(a.bonus_currency, sv.currency), sv.currency,
+                                                                 sb.begin_dt::date) end as rate
+                         from brovix.service_bonuses sb
+                         join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
+                        where sb.service_id = sv.service_id and a.bonus_type = 'C'
+                          and date_trunc('month', sb.begin_dt) = m) c) mo on f.in_force
+       where sv.service_id = any (v_sids)) x(service_id, charge, latest, free_month, gift, money, missing, in_force);
 
-    -- The month's periodic charge, net of its stornos.
-    select greatest(coalesce(sum(o.amount), 0), 0) into v_charge
-      from brovix.soper o
-     where o.service_id = r_srv.service_id and o.oper_kind = 'P' and o.date_from >= m and o.date_from < m_next;
-
-    -- Months without periodic charge; the rest is the months of the bonus not yet begun by the
-    -- later of this month and the last month the service was charged.
-    select max(o.date_from) into v_latest
-      from brovix.soper o
-     where o.service_id = r_srv.service_id and o.oper_kind = 'P';
-    v_free_month := false;
-    for r_bonus in
-      select sb.service_bonus_id, sb.begin_dt,
-             least(sb.begin_dt + round(sb.qty_units) * interval '1 month', coalesce(sb.expire_dt, 'infinity')) as till
-        from brovix.service_bonuses sb
-        join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
-       where sb.service_id = r_srv.service_id and a.bonus_type = 'H'
-    loop
-      v_free_month := v_free_month or (r_bonus.begin_dt <= m and m < r_bonus.till);
-      update brovix.service_bonuses sb
-         set rest_units = x.rest
-        from (select count(*) as rest
-                from generate_series(date_trunc('month', r_bonus.begin_dt), r_bonus.till, interval '1 month') g
-               where g >= r_bonus.begin_dt and g < r_bonus.till and g > greatest(m, coalesce(v_latest, m))) x
-       where sb.service_bonus_id = r_bonus.service_bonus_id and sb.rest_units is distinct from x.rest;
-    end loop;
-    v_n := v_n + bvx_money.set_oper(r_srv.service_id, 'B', 'H', m, m_end, m,
-                                    case when v_free_month and v_charge > 0 then -v_charge end,
-                                    a_remark => 'Месяц без абонентской платы по рекламной акции');
-
-    -- A gift service is free of its charge, once: not again over a month without charge.
-    select exists (select 1
+  -- The bonuses' rest: of months without charge, the months not yet begun by the later of this
+  -- month and the last one charged; of money credited, nothing.
+  update brovix.service_bonuses sb
+     set rest_units = x.rest
+    from (select b.service_bonus_id,
+                 (select count(*)
+                    from generate_series(date_trunc('month', b.begin_dt), b.till, interval '1 month') g
+                   where g >= b.begin_dt and g < b.till and g > greatest(m, coalesce(d.latest, m))) as rest
+            from (select * from unnest(v_d_sid, v_d_charge, v_d_latest, v_d_free, v_d_gift, v_d_money, v_d_missing, v_d_in_force)
+                  u(service_id, charge, latest, free_month, gift, money, missing, in_force)) d
+            cross join lateral (
+                   select sb.service_bonus_id, sb.begin_dt,
+                          least(sb.begin_dt + round(sb.qty_units) * interval '1 month', coalesce(sb.expire_dt, 'infinity')) as till
                      from brovix.service_bonuses sb
                      join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
-                    where sb.service_id = r_srv.service_id and a.bonus_type = 'R'
-                      and sb.begin_dt <= m and (sb.expire_dt is null or m < sb.expire_dt))
-      into v_gift;
-    v_n := v_n + bvx_money.set_oper(r_srv.service_id, 'B', 'R', m, m_end, m,
-                                    case when v_gift and not v_free_month and v_charge > 0 then -v_charge end,
-                                    a_remark => 'Услуга в подарок по рекламной акции');
+                    where sb.service_id = d.service_id and a.bonus_type = 'H') b) x
+   where sb.service_bonus_id = x.service_bonus_id and sb.rest_units is distinct from x.rest;
+  update brovix.service_bonuses sb
+     set rest_units = 0
+    from (select * from unnest(v_d_sid, v_d_charge, v_d_latest, v_d_free, v_d_gift, v_d_money, v_d_missing, v_d_in_force)
+                  u(service_id, charge, latest, free_month, gift, money, missing, in_force)) d, brovix.ads_actions a, brovix.services sv
+   where sb.service_id = d.service_id and d.in_force and a.ads_action_id = sb.ads_action_id and a.bonus_type = 'C'
+     and date_trunc('month', sb.begin_dt) = m and sv.service_id = sb.service_id and sb.rest_units <> 0
+     and (coalesce(a.bonus_currency, sv.currency) = sv.currency
+          or bvx_agent_fees.pair_rate(a.bonus_currency, sv.currency, sb.begin_dt::date) is not null);
 
-    -- Money, in the month of its begin, at the rate of that day; without a rate it waits (logged).
-    v_money := 0;
-    v_missing := null;
-    if r_srv.begin_dt < m_next and (r_srv.end_dt is null or r_srv.end_dt >= m) then
-      for r_bonus in
-        select sb.service_bonus_id, sb.qty_units, sb.rest_units, sb.begin_dt,
-               coalesce(a.bonus_currency, r_srv.currency) as currency, a.name
-          from brovix.service_bonuses sb
-          join brovix.ads_actions a on a.ads_action_id = sb.ads_action_id
-         where sb.service_id = r_srv.service_id and a.bonus_type = 'C' and date_trunc('month', sb.begin_dt) = m
-         order by sb.service_bonus_id
-      loop
-        v_rate := case when r_bonus.currency = r_srv.currency then 1
-                       else bvx_agent_fees.pair_rate(r_bonus.currency, r_srv.currency, r_bonus.begin_dt::date) end;
-        if v_rate is null then
-          v_missing := concat_ws(', ', v_missing, format('%s (%s %s)', r_bonus.name, r_bonus.qty_units, r_bonus.currency));
-          continue;
-        end if;
-        v_money := v_money + greatest(r_bonus.qty_units, 0) * v_rate;
-        update brovix.service_bonuses sb set rest_units = 0
-         where sb.service_bonus_id = r_bonus.service_bonus_id and sb.rest_units <> 0;
-      end loop;
+  -- The four operations of each service: those that are not there yet are written together, one
+  -- there is that says something else goes through set_oper (a billed one gets a storno).
+  for r_op in
+    with due as (
+      select d.service_id, k.n, k.sub, k.amount, k.tvalue, k.cnt, k.remark
+        from (select * from unnest(v_d_sid, v_d_charge, v_d_latest, v_d_free, v_d_gift, v_d_money, v_d_missing, v_d_in_force)
+                  u(service_id, charge, latest, free_month, gift, money, missing, in_force)) d
+        left join unnest(v_m_sid, v_m_amount, v_m_secs, v_m_cnt) u(service_id, amount, secs, cnt)
+          on u.service_id = d.service_id
+       cross join lateral (values
+               (1, 'U', -nullif(u.amount, 0), nullif(u.secs, 0), nullif(u.cnt, 0), 'Бонусные минуты по рекламной акции'),
+               (2, 'H', case when d.free_month and d.charge > 0 then -d.charge end, null::numeric, null::bigint,
+                'Месяц без абонентской платы по рекламной акции'),
+               (3, 'R', case when d.gift and not d.free_month and d.charge > 0 then -d.charge end, null, null,
+                'Услуга в подарок по рекламной акции'),
+               (4, 'C', -nullif(round(d.money, 2), 0), null, null, 'Деньги на счёт по рекламной акции'))
+             k(n, sub, amount, tvalue, cnt, remark))
+    select x.*, o.soper_id is not null as live
+      from due x
+      left join brovix.soper o
+        on o.service_id = x.service_id and o.oper_kind = 'B' and o.oper_subtype = x.sub and o.date_from = m
+       and o.storno_of is null and o.storned_by is null
+     where (o.soper_id is null and x.amount is not null)
+        or (o.soper_id is not null
+            and not (x.amount is not null and o.amount = x.amount and o.value_sum is null and o.tvalue_sum is not distinct from x.tvalue
+                     and o.p_tvalue_sum is null and o.cnt_sum is not distinct from x.cnt
+                     and o.date_to is not distinct from m_end))
+     order by x.service_id, x.n
+  loop
+    if r_op.live then
+      v_n := v_n + bvx_money.set_oper(r_op.service_id, 'B', r_op.sub, m, m_end, m, r_op.amount, null, r_op.tvalue,
+                                      null, r_op.cnt, r_op.remark);
+    else
+      v_new_sid := v_new_sid || r_op.service_id;
+      v_new_sub := v_new_sub || r_op.sub::char;
+      v_new_amt := v_new_amt || r_op.amount;
+      v_new_tv := v_new_tv || r_op.tvalue;
+      v_new_cnt := v_new_cnt || r_op.cnt;
+      v_new_rem := v_new_rem || r_op.remark::varchar;
     end if;
-    v_n := v_n + bvx_money.set_oper(r_srv.service_id, 'B', 'C', m, m_end, m, -nullif(round(v_money, 2), 0),
-                                    a_remark => 'Деньги на счёт по рекламной акции');
-    if v_missing is not null then
-      call brovix.write_event_log('PROMO_BONUSES', 1, 'ADS_BONUS',
-                                  left(format('Бонус деньгами за %s для услуги %s не начислен: нет курса валюты: %s',
-                                              to_char(m, 'MM.YYYY'), r_srv.service_id, v_missing), 4000));
-    end if;
+  end loop;
+  insert into brovix.soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, tvalue_sum,
+                            cnt_sum, remark)
+  select x.sid, m, 'B', x.sub, m, m_end, x.amt, x.tv, x.cnt, x.rem
+    from unnest(v_new_sid, v_new_sub, v_new_amt, v_new_tv, v_new_cnt, v_new_rem) with ordinality
+         x(sid, sub, amt, tv, cnt, rem, n)
+   order by x.n;
+  get diagnostics k = row_count;
+  v_n := v_n + k;
+  for r_srv in select d.service_id, d.missing from (select * from unnest(v_d_sid, v_d_charge, v_d_latest, v_d_free, v_d_gift, v_d_money, v_d_missing, v_d_in_force)
+                  u(service_id, charge, latest, free_month, gift, money, missing, in_force)) d where d.missing is not null order by d.service_id loop
+    call brovix.write_event_log('PROMO_BONUSES', 1, 'ADS_BONUS',
+                                left(format('Бонус деньгами за %s для услуги %s не начислен: нет курса валюты: %s',
+                                            to_char(m, 'MM.YYYY'), r_srv.service_id, r_srv.missing), 4000));
   end loop;
   return v_n;
 end

@@ -48,6 +48,42 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
+  v_groups bigint[];
+begin
+  perform bvx_rights.check('bills', 'C');
+  a_new_bill_ids := null;
+  if a_doc_type_id is null or a_begin_date is null or a_end_date is null then
+    perform raise_application_error(-20104, 'Не заданы тип документа или период');
+  end if;
+  if a_end_date < a_begin_date then
+    perform raise_application_error(-20105, 'Конец периода раньше его начала');
+  end if;
+  if a_service_group_id is null and a_contract_id is null and a_client_id is null then
+    perform raise_application_error(-20106, 'Не задан объект выставления документов');
+  end if;
+  v_groups := array(select sg.service_group_id
+                      from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
+                     where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
+                       and (a_contract_id is null or sg.contract_id = a_contract_id)
+                       and (a_client_id is null or cc.client_id = a_client_id)
+                     order by 1);
+  call bvx_make_bill.make_bills(v_groups, a_doc_type_id, a_begin_date, a_end_date, a_bill_date, a_new_bill_ids,
+                                a_oper_code, a_numerate, a_service_type_ids, a_bill_group_id);
+end
+$$;
+
+-- The documents of make_bill for the service groups a_service_group_ids, all of them together:
+-- a bill run over many clients makes them in one call per batch of groups, each step one
+-- statement over the batch, instead of one call per client.
+create or replace procedure bvx_make_bill.make_bills(
+  a_service_group_ids bigint[], a_doc_type_id bigint, a_begin_date timestamp, a_end_date timestamp,
+  a_bill_date timestamp, inout a_new_bill_ids varchar, a_oper_code varchar default 'all',
+  a_numerate bigint default 0, a_service_type_ids varchar default null, a_bill_group_id bigint default null)
+language plpgsql
+security definer
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
   r record;
   dt record;
   v_bill bigint;
@@ -67,7 +103,7 @@ begin
   if a_end_date < a_begin_date then
     perform raise_application_error(-20105, 'Конец периода раньше его начала');
   end if;
-  if a_service_group_id is null and a_contract_id is null and a_client_id is null then
+  if a_service_group_ids is null then
     perform raise_application_error(-20106, 'Не задан объект выставления документов');
   end if;
   select * into dt from doc_types where doc_type_id = a_doc_type_id;
@@ -121,9 +157,7 @@ begin
                      when g.client_group_id is not null then 5 else 6 end,
                 g.service_class nulls last, g.doc_entry_group_id
        limit 1) eg on true
-   where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
-     and (a_contract_id is null or sg.contract_id = a_contract_id)
-     and (a_client_id is null or cc.client_id = a_client_id)
+   where sg.service_group_id = any (a_service_group_ids)
      -- An empty operator code stands for the contracts without an operator.
      and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code
           or (a_oper_code = '' and nullif(cc.oper_code, '') is null))
@@ -133,12 +167,14 @@ begin
   -- The groups' keys, so that two runs side by side bill nothing twice. A group another run is
   -- billing and that this one could not wait for without a risk of deadlock is left to that run.
   v_held := bvx_periodic.hold_month(v_months, array(select g.service_group_id from bvx_make_groups g), true);
+  -- (Joined with the list, not searched in it group by group: a run may bill every group.)
   for r in select g.service_group_id from bvx_make_groups g
-            where g.service_group_id <> all (v_held) order by g.service_group_id loop
+            where not exists (select 1 from unnest(v_held) h(g) where h.g = g.service_group_id)
+            order by g.service_group_id loop
     call bvx_bill.log(null, '1', format('Группа услуг %s выставляется в другом сеансе: здесь документ не выставлен',
                                              r.service_group_id));
   end loop;
-  delete from bvx_make_groups g where g.service_group_id <> all (v_held);
+  delete from bvx_make_groups g where not exists (select 1 from unnest(v_held) h(g) where h.g = g.service_group_id);
   -- What is due by now is in the journal before it is billed: the month's steps of the night job
   -- (idempotent) for the groups billed and each month of the period, so that calls rated since
   -- and the charges made at billing reach this document, not the next one.
@@ -170,8 +206,9 @@ begin
   -- A run that waited for the lock finds what the other one billed meanwhile. The charges are
   -- found by their keys: the indexes of the marks would read every billed charge.
   delete from bvx_make_charges c
-   where c.soper_id = any (array(select o.soper_id from soper o where o.soper_id = any (v_charges)
-                                    and coalesce(o.bill_id, o.bill_entry_id) is not null));
+   using unnest(array(select o.soper_id from soper o where o.soper_id = any (v_charges)
+                         and coalesce(o.bill_id, o.bill_entry_id) is not null)) x(id)
+   where c.soper_id = x.id;
   insert into bvx_make_groups (service_group_id, doc_no, contract_id, client_id, account_id, entry_group_id)
   select distinct g.service_group_id, c.doc_no, g.contract_id, g.client_id, g.account_id, g.entry_group_id
     from bvx_make_groups g join bvx_make_charges c on c.service_group_id = g.service_group_id

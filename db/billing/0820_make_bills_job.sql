@@ -1,8 +1,9 @@
 -- BILL: every queued row of the company makes its documents and leaves the queue in the same
--- step; rows another run holds are skipped. The charges a document bills are marked by it, so
--- a row queued again later bills only what is still unbilled. A row that makes no document says
--- why in the event log and in the job's error text; only rows that made documents count as
--- processed.
+-- step; rows another run holds are skipped. The rows of the same document type, period and
+-- options are made together, by one call over their groups (bvx_make_bill.make_bills), not one
+-- call a row. The charges a document bills are marked by it, so a row queued again later bills
+-- only what is still unbilled. A row that makes no document says why in the event log and in the
+-- job's error text; only rows that made documents count as processed.
 create or replace procedure bvx_billing.job_make_bills(a_company_id bigint, a_aux_args varchar)
 language plpgsql
 as $$
@@ -17,6 +18,10 @@ declare
   v_what varchar;
   v_errors text[] := '{}';
   v_rows_held bigint[];
+  v_made_ids bigint[] := '{}';
+  v_set record;
+  -- What this run logs comes after it.
+  v_log_from bigint := coalesce((select max(l.event_log_bill_id) from brovix.event_log_bills l), 0);
 begin
   v_rows_held := array(select q.jt_make_bill_id from brovix.jt_make_bills q
                   where q.company_id = coalesce(a_company_id, 0)
@@ -29,13 +34,38 @@ begin
                    cross join generate_series(date_trunc('month', q.from_dt), q.to_dt, interval '1 month') m
                    where q.jt_make_bill_id = any (v_rows_held)),
             array(select q.service_group_id from brovix.jt_make_bills q where q.jt_make_bill_id = any (v_rows_held)));
-  for j in select * from brovix.jt_make_bills q
+  -- The rows of one document type, period and options: each names one group, which also has to
+  -- be of the row's client and contract when it names them.
+  for v_set in select q.doc_type_id, q.from_dt, q.to_dt, q.create_dt, q.oper_code, q.numerate, q.service_types,
+                  q.bill_group_id,
+                  array_agg(q.service_group_id order by q.service_group_id)
+                    filter (where sg.service_group_id is not null
+                              and (q.contract_id is null or sg.contract_id = q.contract_id)
+                              and (q.client_id is null or cc.client_id = q.client_id)) as groups
+             from brovix.jt_make_bills q
+             left join brovix.service_groups sg on sg.service_group_id = q.service_group_id
+             left join brovix.client_contracts cc on cc.contract_id = sg.contract_id
+            where q.jt_make_bill_id = any (v_rows_held)
+            group by q.doc_type_id, q.from_dt, q.to_dt, q.create_dt, q.oper_code, q.numerate, q.service_types,
+                     q.bill_group_id
+            order by min(q.jt_make_bill_id) loop
+    v_ids := null;
+    call bvx_make_bill.make_bills(coalesce(v_set.groups, '{}'), v_set.doc_type_id, v_set.from_dt, v_set.to_dt,
+                                  coalesce(v_set.create_dt, current_date), v_ids, v_set.oper_code,
+                                  coalesce(v_set.numerate, 0), v_set.service_types, v_set.bill_group_id);
+    v_made_ids := v_made_ids || coalesce(string_to_array(nullif(v_ids, ''), ',')::bigint[], '{}');
+  end loop;
+  -- Each row with the documents this run made of its group, type and period.
+  for j in select q.*, coalesce(m.n, 0) as made_n
+             from brovix.jt_make_bills q
+             left join (select b.service_group_id, b.doc_type_id, b.begin_date, b.end_date, count(*) as n
+                          from unnest(v_made_ids) x(id) join brovix.bills b on b.bill_id = x.id
+                         group by 1, 2, 3, 4) m
+               on m.service_group_id = q.service_group_id and m.doc_type_id = q.doc_type_id
+              and m.begin_date = q.from_dt and m.end_date = q.to_dt
             where q.jt_make_bill_id = any (v_rows_held)
             order by q.jt_make_bill_id loop
-    call bvx_make_bill.make_bill(j.client_id, j.contract_id, j.service_group_id, j.doc_type_id, j.from_dt,
-                                 j.to_dt, coalesce(j.create_dt, current_date), v_ids, j.oper_code,
-                                 coalesce(j.numerate, 0), j.service_types, null, null, null, j.bill_group_id);
-    v_n := coalesce(cardinality(string_to_array(nullif(v_ids, ''), ',')), 0);
+    v_n := j.made_n;
     v_made := v_made + v_n;
     v_rows := v_rows + 1;
     if v_n > 0 then
@@ -76,7 +106,9 @@ begin
                                 having round(sum(o.amount), t.round_len::int) <> 0 or not bool_or(o.amount <> 0))
                  then 'начисления периода взаимно погашаются: документ на 0.00 не выставляется'
                else coalesce((select l.description from brovix.event_log_bills l
-                               where l.job_id = (select max(job_id) from bills_log_tmp) and l.event_level <> '0'
+                               where l.job_id in (select x.job_id from bills_log_tmp x) and l.event_level <> '0'
+                                 and l.event_log_bill_id > v_log_from
+                                 and l.description ~ ('^Группа услуг ' || j.service_group_id || '\D')
                                order by l.event_log_bill_id desc limit 1),
                              'начисления периода не отобраны условиями задания (типы услуг, группа счетов)')
              end

@@ -122,6 +122,98 @@ TEST_F(BillsMaking, BillsExactlyTheUnbilledChargesOfThePeriodOnce)
 
 // Entries whose template gives another grouping index go into a document of their own, which
 // carries that index; its re-issue remakes it alone, with its index.
+// A second client (inside the test's transaction): group 9601 with a March charge of 33.33.
+const char *const kSecondClient = R"(
+insert into clients (client_id, code, name) values (9601, 'B9601', 'Второй плательщик');
+insert into client_contracts (contract_id, client_id, ident, begin_dt) values (9601, 9601, 'Д-9601', '2026-01-01');
+insert into accounts (account_id, client_id, contract_id, currency) values (9601, 9601, 9601, 'RUB');
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
+  (9601, 9601, 'Дом', '2026-01-01', 9601, 'T');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency) values
+  (9611, 9601, 9501, '2026-01-01', 'RUB');
+insert into soper (service_id, oper_dt, oper_kind, amount) values (9611, '2026-03-15', 'T', 33.33);
+)";
+
+// A run over many clients bills a batch of groups by one call: each group as it alone would be,
+// each charge once, the groups not listed left for later.
+TEST_F(BillsMaking, ABatchOfGroupsOfSeveralClientsIsBilledAsEachGroupAloneOnce)
+{
+    exec(c.get(), std::string("begin;") + kSecondClient);
+    const auto make = [&](const std::string &Groups) {
+        return Q("call bvx_make_bill.make_bills('" + Groups + "', 9501, '2026-03-01', '2026-03-31', '2026-04-01', null)");
+    };
+    const std::string docs = "select coalesce(string_agg(service_group_id || ':' || total_sum || ':' || nds_sum, ' ' "
+                             "order by service_group_id), '') from bills where client_id in (9501, 9601)";
+    // Listed twice or not there at all, a group is billed once or not at all; the warehouse waits.
+    const std::string first = make("{9601,9501,9601,99999999}");
+    EXPECT_EQ(first, Q("select string_agg(bill_id::text, ',' order by bill_id) from bills where client_id in (9501, 9601)"));
+    // VAT included: 150.10 * 20 / 120 = 25.0166..., 33.33 * 20 / 120 = 5.555.
+    EXPECT_EQ(Q(docs), "9501:150.10:25.02 9601:33.33:5.56");
+    // Then all three: only the warehouse is left to bill.
+    const std::string second = make("{9502,9501,9601}");
+    EXPECT_EQ(second, Q("select bill_id::text from bills where service_group_id = 9502"));
+    EXPECT_EQ(Q(docs), "9501:150.10:25.02 9502:7.01:1.17 9601:33.33:5.56");
+    // Each charge billed once, on the line of its own group's document; April and the uncovered
+    // service wait.
+    EXPECT_EQ(Q("select string_agg(o.service_id || ':' || b.service_group_id, ' ' order by o.soper_id) from soper o "
+                "join doc_entries e on e.doc_entry_id = o.bill_entry_id join bills b on b.bill_id = e.bill_id "
+                "where o.service_id in (9511, 9512, 9521, 9611) and o.bill_id = b.bill_id"),
+              "9511:9501 9511:9501 9521:9502 9611:9601");
+    EXPECT_EQ(Q("select string_agg(o.amount::text, ' ' order by o.oper_dt) from soper o "
+                "where o.service_id in (9511, 9512, 9521, 9611) and o.bill_entry_id is null"),
+              "13 9");
+    // Each account charged its group's total, once.
+    EXPECT_EQ(Q("select string_agg(account_id || ':' || qty_sum, ' ' order by account_id) from joper "
+                "where account_id in (9501, 9601)"),
+              "9501:-150.10 9601:-33.33");
+    // A second run of every group changes nothing; no group, nothing; no list, refused.
+    EXPECT_EQ(make("{9501,9502,9601}"), "");
+    EXPECT_EQ(make("{}"), "");
+    EXPECT_EQ(Q(docs), "9501:150.10:25.02 9502:7.01:1.17 9601:33.33:5.56");
+    EXPECT_EQ(Q("select string_agg(balance::text, ' ' order by account_id) from accounts where account_id in (9501, 9601)"),
+              "-150.10 -33.33");
+    EXPECT_NE(failureOf("savepoint s; call bvx_make_bill.make_bills(null, 9501, '2026-03-01', '2026-03-31', "
+                        "'2026-04-01', null)"),
+              "");
+    exec(c.get(), "rollback");
+}
+
+// The bill job makes the rows of one type, period and options by one call over their groups: a
+// row is billed only for its own client's group, once, and one that makes nothing says why.
+TEST_F(BillsMaking, TheBillJobBillsEachRowsGroupOnceAndSaysWhyARowMadeNothing)
+{
+    exec(c.get(), std::string("begin;") + kSecondClient + R"(
+delete from jt_make_bills;
+insert into jt_status (jt_code, company_id) values ('BILL', 0) on conflict do nothing;
+insert into jt_make_bills (client_id, service_group_id, doc_type_id, from_dt, to_dt, create_dt) values
+  (null, 9601, 9501, '2026-03-01', '2026-03-31', '2026-04-01'),
+  (9501, 9501, 9501, '2026-03-01', '2026-03-31', '2026-04-01'),
+  (9601, 9502, 9501, '2026-03-01', '2026-03-31', '2026-04-01'),
+  (null, 9501, 9502, '2026-04-01', '2026-04-30', '2026-05-01');
+call bvx_billing.job_make_bills(0, null);
+)");
+    // The warehouse is not the second client's: its row makes nothing. April's charge of 9 is an
+    // act (VAT added on top: 9 * 20 / 100 = 1.80).
+    EXPECT_EQ(Q("select string_agg(doc_type_id || ':' || service_group_id || ':' || total_sum || ':' || nds_sum, ' ' "
+                "order by doc_type_id, service_group_id) from bills where client_id in (9501, 9601)"),
+              "9501:9501:150.10:25.02 9501:9601:33.33:5.56 9502:9501:10.80:1.80");
+    EXPECT_EQ(Q("select count(*) from soper where service_id = 9521 and bill_id is null"), "1");
+    EXPECT_EQ(Q("select total_rec || ' ' || processed_rec || ' ' || err_rec || ' ' || proc_error from jt_status "
+                "where jt_code = 'BILL' and company_id = 0"),
+              "4 3 1 Документы не созданы: Счет \"Склад\" за 01.03.2026–31.03.2026: начисления периода не отобраны "
+              "условиями задания (типы услуг, группа счетов)");
+    EXPECT_EQ(Q("select count(*) from jt_make_bills"), "0");
+    // Queued again, the same rows bill nothing twice.
+    exec(c.get(), R"(
+insert into jt_make_bills (service_group_id, doc_type_id, from_dt, to_dt, create_dt) values
+  (9601, 9501, '2026-03-01', '2026-03-31', '2026-04-01'), (9501, 9501, '2026-03-01', '2026-03-31', '2026-04-01');
+call bvx_billing.job_make_bills(0, null);
+)");
+    EXPECT_EQ(Q("select count(*) || ' ' || sum(total_sum) from bills where client_id in (9501, 9601)"), "3 194.23");
+    EXPECT_EQ(Q("select processed_rec || ' ' || err_rec from jt_status where jt_code = 'BILL' and company_id = 0"), "0 2");
+    exec(c.get(), "rollback");
+}
+
 TEST_F(BillsMaking, EntriesOfAnotherGroupingIndexGoIntoADocumentOfTheirOwn)
 {
     exec(c.get(), R"(

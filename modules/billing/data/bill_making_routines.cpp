@@ -33,15 +33,19 @@ QList<qint64> IdList(QString AText)
     return out;
 }
 
-void MakeBill(TbuDBConnection *ADB, qint64 AServiceGroupId, qint64 ADocTypeId, const TBillDocuments::TMakeRequest &ARequest,
-              const QString &AServiceTypes)
+void MakeBills(TbuDBConnection *ADB, const QList<qint64> &AServiceGroupIds, qint64 ADocTypeId,
+               const TBillDocuments::TMakeRequest &ARequest, const QString &AServiceTypes)
 {
+    QStringList groupTexts;
+    for (qint64 g : AServiceGroupIds)
+        groupTexts << QString::number(g);
+    const QString groups = QLatin1Char('{') + groupTexts.join(u',') + QLatin1Char('}');
     // A bound empty text may arrive as null, which means every operator: "no operator" travels
     // as a flag.
-    ADB->Execute(QStringLiteral("call bvx_make_bill.make_bill(null, null, :1, :2, :3, :4, :5, null, "
+    ADB->Execute(QStringLiteral("call bvx_make_bill.make_bills(cast(:1 as bigint[]), :2, :3, :4, :5, null, "
                                 "case when cast(:6 as int) = 1 then ''::varchar else cast(:7 as varchar) end, "
-                                "0, nullif(cast(:8 as varchar), ''), null, null, null, cast(:9 as bigint))"),
-                 QVariantList{AServiceGroupId, ADocTypeId, Date(ARequest.From), Date(ARequest.To),
+                                "0, nullif(cast(:8 as varchar), ''), cast(:9 as bigint))"),
+                 QVariantList{groups, ADocTypeId, Date(ARequest.From), Date(ARequest.To),
                               ARequest.BillDate.isValid() ? QVariant(ARequest.BillDate) : QVariant(),
                               ARequest.OperCode.isEmpty() ? 1 : 0,
                               ARequest.OperCode.isEmpty() ? QVariant() : QVariant(ARequest.OperCode), AServiceTypes,
@@ -117,7 +121,7 @@ QList<TBillEdit::TServiceSum> BillServices(TbuDBConnection *ADB, qint64 ABillId)
 void RegisterBillMaking()
 {
     TBillMakingHooks &h = BillMakingHooks();
-    h.MakeBill = &MakeBill;
+    h.MakeBills = &MakeBills;
     h.RemakeBill = &RemakeBill;
     h.CorrectBill = &CorrectBill;
     h.CorrectIfChanged = &CorrectIfChanged;

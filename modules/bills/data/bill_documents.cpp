@@ -206,10 +206,10 @@ TBillDocuments::TMakeResult TBillDocuments::Make(TbuDBConnection *ADB, const TMa
         for (qint64 t : ARequest.ServiceTypes)
             typeTexts << QString::number(t);
         const QString types = typeTexts.join(u',');
+        // Every chosen group of a document type by one call.
         const TBillMakingHooks &making = BillMaking();
         for (qint64 docType : ARequest.DocTypes)
-            for (qint64 group : ARequest.ServiceGroups)
-                making.MakeBill(ADB, group, docType, ARequest, types);
+            making.MakeBills(ADB, ARequest.ServiceGroups, docType, ARequest, types);
         // The making lists each document it made in bills_tmp_r.
         result.Ids = MadeIds(ADB);
         // The list to number and to show is this run's; a calculation numbers nothing.

@@ -13,7 +13,7 @@ const TBillMakingHooks &BillMaking()
 {
     const TBillMakingHooks &h = BillMakingHooks();
     // The billing module fills them all in at once.
-    if (!h.MakeBill || !h.RemakeBill || !h.CorrectBill || !h.CorrectIfChanged || !h.DeleteBill || !h.DeleteBills
+    if (!h.MakeBills || !h.RemakeBill || !h.CorrectBill || !h.CorrectIfChanged || !h.DeleteBill || !h.DeleteBills
         || !h.SaveBill || !h.BillServices)
         throw EbvxException(QStringLiteral("Операция с документами недоступна: модуль биллинга не подключён"));
     return h;

@@ -18,11 +18,12 @@ class TbuDBConnection;
 
 struct TBillMakingHooks
 {
-    // The documents of one type for one service group over the request's period, each listed in
-    // bills_tmp_r; AServiceTypes: the request's service types, comma-separated (empty: all).
-    std::function<void(TbuDBConnection *ADB, qint64 AServiceGroupId, qint64 ADocTypeId,
+    // The documents of one type for the service groups over the request's period, in one call,
+    // each listed in bills_tmp_r; AServiceTypes: the request's service types, comma-separated
+    // (empty: all).
+    std::function<void(TbuDBConnection *ADB, const QList<qint64> &AServiceGroupIds, qint64 ADocTypeId,
                        const TBillDocuments::TMakeRequest &ARequest, const QString &AServiceTypes)>
-        MakeBill;
+        MakeBills;
     // Re-issues one document (for all its service groups when AAll); the new ones in bills_tmp_r.
     std::function<void(TbuDBConnection *ADB, qint64 ABillId, bool AAll)> RemakeBill;
     // Cancels one document by a storno and makes it again; both in bills_tmp_r.

@@ -172,7 +172,7 @@ TEST(BillQuickSearch, MasksMatchTheWholeNumberTextAPartAndTheSearchGoesOn)
 // those operations instead of reporting them done.
 TEST(BillActions, WithoutTheBillingModuleTheDocumentWritesAreRefused)
 {
-    ASSERT_FALSE(BillMakingHooks().MakeBill);
+    ASSERT_FALSE(BillMakingHooks().MakeBills);
     EXPECT_THROW(BillMaking(), EbvxException);
     EXPECT_THROW(TBillEdit::BillServices(nullptr, 1), EbvxException);
 }
