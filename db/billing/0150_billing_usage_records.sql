@@ -228,10 +228,9 @@ create table if not exists unknown_calls (
   ext_out       varchar(64),
   hwa           varchar(64),
   flags         varchar(32),
+  duration      numeric check (duration >= 0),
   -- Marked for deletion: kept until someone deletes it.
   is_deleted    smallint not null default 0 check (is_deleted in (0, 1)),
-  -- After is_deleted, where an upgrade of an earlier table adds it.
-  duration      numeric check (duration >= 0),
   primary key (unknown_id, call_dt)
 ) partition by range (call_dt);
 create table if not exists unknown_calls_default partition of unknown_calls default;

@@ -326,8 +326,9 @@ printf '%s\n' "create table if not exists brovix.upgrade_step_runs (n bigint);" 
 # and the note, with what hangs on them (a key another table refers to, a foreign key to the
 # table itself, a check over two columns, an expression index with a predicate, statistics, a
 # trigger of one column left off, a policy, a view, a comment, a column right), come after the
-# amount. COLS is
-# the order of the columns as the file writes them.
+# amount; and the calls' number, partitioned by day (its serial, the key over the partitions, a
+# trigger that journals it, left off on one partition, a view over it and a granted view over that
+# one), comes last. ITEMS and CALLS are the columns as the file writes them.
 order_probe() {
   cat <<SQL
 reset role;
@@ -355,6 +356,27 @@ drop policy if exists items_shown on bvx_order_probe.items;
 create policy items_shown on bvx_order_probe.items using (label <> 'hidden');
 create or replace view bvx_order_probe.labels as select item_id, label, note from bvx_order_probe.items;
 grant select (label) on bvx_order_probe.items to brovix_staff;
+create table if not exists bvx_order_probe.calls (
+  call_dt date not null,
+  $2,
+  primary key (call_no, call_dt)
+) partition by range (call_dt);
+create table if not exists bvx_order_probe.calls_2026 partition of bvx_order_probe.calls for values from ('2026-01-01') to ('2027-01-01');
+create table if not exists bvx_order_probe.calls_rest partition of bvx_order_probe.calls default;
+create index if not exists calls_item_ix on bvx_order_probe.calls (item_id, call_no);
+create index if not exists calls_2026_cost_ix on bvx_order_probe.calls_2026 (cost) where cost > 0;
+create table if not exists bvx_order_probe.journal (call_no bigint, cost numeric(12,2));
+create or replace function bvx_order_probe.journal() returns trigger language plpgsql as \$\$
+begin insert into bvx_order_probe.journal values (new.call_no, new.cost); return null; end \$\$;
+drop trigger if exists calls_journal on bvx_order_probe.calls;
+create trigger calls_journal after insert or update of call_no, cost on bvx_order_probe.calls
+  for each row execute function bvx_order_probe.journal();
+alter table bvx_order_probe.calls_rest disable trigger calls_journal;
+create or replace view bvx_order_probe.call_costs as select call_no, call_dt, cost from bvx_order_probe.calls;
+create or replace view bvx_order_probe.call_totals as select call_dt, sum(cost) as cost, count(call_no) as calls
+  from bvx_order_probe.call_costs group by call_dt;
+comment on view bvx_order_probe.call_totals is 'by day';
+grant select on bvx_order_probe.call_totals to brovix_staff;
 SQL
 }
 probe_cols=(
@@ -362,42 +384,70 @@ probe_cols=(
   "amount numeric(12,2) not null default 0 check (amount >= 0)"
   "parent_id bigint references bvx_order_probe.items"
   "note text not null default '', check (note <> label)")
+call_cols=("call_no bigserial" "item_id bigint references bvx_order_probe.items" "cost numeric(12,2) not null default 0 check (cost >= 0)")
 order_probe "${probe_cols[0]},
   ${probe_cols[1]},
   ${probe_cols[2]},
-  ${probe_cols[3]}" >"$parent/probe.old.sql"
+  ${probe_cols[3]}" "${call_cols[0]}, ${call_cols[1]}, ${call_cols[2]}" >"$parent/probe.old.sql"
 order_probe "${probe_cols[1]},
   ${probe_cols[0]},
   ${probe_cols[2]},
-  ${probe_cols[3]}" >"$parent/tree2/db/core/9999_order_probe.sql"
+  ${probe_cols[3]}" "${call_cols[1]}, ${call_cols[2]}, ${call_cols[0]}" >"$parent/tree2/db/core/9999_order_probe.sql"
 chmod a+r "$parent/probe.old.sql" "$parent/tree2/db/core/9999_order_probe.sql"
 bx psql -X -q -v ON_ERROR_STOP=1 -d up -f "$parent/probe.old.sql" >"$out" 2>&1 || fatal "the order probe's old table"
 q up "insert into bvx_order_probe.items values (1, 'modem', 1500.10, null, 'rent'), (2, 'cable', 0.01, 1, ''),
-        (3, 'hidden', 99999999.99, 2, 'x'); insert into bvx_order_probe.parts values (10, 'modem'), (11, 'cable')" >"$out" 2>&1 \
+        (3, 'hidden', 99999999.99, 2, 'x'); insert into bvx_order_probe.parts values (10, 'modem'), (11, 'cable');
+      insert into bvx_order_probe.calls (call_dt, item_id, cost) values ('2026-12-04', 1, 12.50), ('2026-12-05', 2, 0),
+        ('2027-01-02', 1, 3.01)" >"$out" 2>&1 \
   || fatal "the order probe's rows"
 probe_rows="select item_id, label, amount, parent_id, note from bvx_order_probe.items order by 1;
-  select * from bvx_order_probe.labels order by 1; select * from bvx_order_probe.parts order by 1"
+  select * from bvx_order_probe.labels order by 1; select * from bvx_order_probe.parts order by 1;
+  select tableoid::regclass, call_no, call_dt, item_id, cost from bvx_order_probe.calls order by 2;
+  select * from bvx_order_probe.call_totals order by 1; select * from bvx_order_probe.journal order by 1;
+  select last_value, is_called from bvx_order_probe.calls_call_no_seq"
 q up "$probe_rows" >"$parent/probe.rows.before" || fatal "reading the order probe"
-# The probe's tables and view in database DB as the upgrade's digest writes them (all but the
-# columns' order), with their column rights and their statistics' owners.
+# The probe's tables, partitions, views and sequences in database DB as the upgrade's digest writes
+# them (all but the columns' order), with their rights, column rights and statistics' owners.
 . "$src/tools/bxdb-upgrade"
 probe_definition() {
   bx psql -X -q -v ON_ERROR_STOP=1 -d "$1" -tA -f <(upgrade_fingerprint_sql; cat <<'SQL'
-select c.relname || ' ' || pg_temp.bvx_fingerprint(c.oid) || ' ' || coalesce((select string_agg(a.attname || '=' || a.attacl::text, ' ' order by a.attname)
+select c.relname || ' ' || pg_temp.bvx_fingerprint(c.oid) || ' ' || coalesce(c.relacl::text, '') || ' ' || coalesce((select string_agg(a.attname || '=' || a.attacl::text, ' ' order by a.attname)
          from pg_attribute a where a.attrelid = c.oid and a.attacl is not null and not a.attisdropped), '')
        || ' ' || coalesce((select string_agg(x.stxname || '=' || x.stxowner::regrole::text, ' ' order by x.stxname)
                              from pg_statistic_ext x where x.stxrelid = c.oid), '')
-  from pg_class c where c.relnamespace = 'bvx_order_probe'::regnamespace and c.relkind in ('r', 'v') order by 1;
+  from pg_class c where c.relnamespace = 'bvx_order_probe'::regnamespace and c.relkind in ('r', 'p', 'v', 'S') order by 1;
 SQL
 )
 }
+probe_order() {
+  q up "select string_agg(c.relname || ':' || (select string_agg(attname, ' ' order by attnum) from pg_attribute
+                                               where attrelid = c.oid and attnum > 0 and not attisdropped), ' | ' order by c.relname)
+          from pg_class c where c.relnamespace = 'bvx_order_probe'::regnamespace and c.relname in ('items', 'calls', 'calls_2026', 'calls_rest')"
+}
+old_order=$(probe_order)
+# A session that reads the calls holds off the rewrite's lock: the upgrade waits no longer than
+# the lock timeout, names the session and changes nothing.
+mkfifo "$parent/reader.in" || fatal "a fifo"
+(cat "$parent/reader.in" | PGAPPNAME=calls-reader "$PGBIN/psql" -X -q -h "$BROVIX_DATA/run" -d up -v ON_ERROR_STOP=1 \
+   >"$parent/reader.out" 2>&1) &
+reader=$!
+exec 8>"$parent/reader.in"
+printf '%s\n' "begin;" "select count(*) from bvx_order_probe.call_totals;" "select 'reading';" >&8
+for i in $(seq 300); do grep -q reading "$parent/reader.out" && break; sleep 0.1; done
+grep -q reading "$parent/reader.out" || fatal "the reading session: $(cat "$parent/reader.out")"
+BROVIX_LOCK_TIMEOUT=2s BROVIX_DB_SOURCES=$parent/tree2/db "$bxdb" upgrade up >"$out" 2>&1 8>&-
+rc=$?
+printf 'rollback;\n\\q\n' >&8; exec 8>&-; wait $reader
+check "an upgrade whose reordering waits for a reading session fails" test $rc -ne 0
+check "it names the reading session" grep -Eq "calls-reader, connected since [0-9-]+ [0-9:]+" "$out"
+[ $rc -ne 0 ] && grep -q calls-reader "$out" || sed 's/^/    /' "$out" | tail -10
+check "the stopped upgrade left every column where it was" test "$(probe_order)" = "$old_order"
 BROVIX_DB_SOURCES=$parent/tree2/db "$bxdb" upgrade up >"$out" 2>&1
 rc=$?
 check "an upgrade with a new step succeeds" test $rc -eq 0
 [ $rc -eq 0 ] || sed 's/^/    /' "$out" | tail -20
-check "the upgrade puts a table's columns in the code's order" \
-  test "$(q up "select string_agg(attname, ' ' order by attnum) from pg_attribute where attrelid = 'bvx_order_probe.items'::regclass and attnum > 0 and not attisdropped")" \
-    = "item_id amount label parent_id note"
+check "the upgrade puts the tables' and partitions' columns in the code's order" \
+  test "$(probe_order)" = "calls:call_dt item_id cost call_no | calls_2026:call_dt item_id cost call_no | calls_rest:call_dt item_id cost call_no | items:item_id amount label parent_id note"
 q up "$probe_rows" >"$parent/probe.rows.after"
 check "the reordered table keeps every row as it was" diff "$parent/probe.rows.before" "$parent/probe.rows.after"
 BROVIX_DB_SOURCES=$parent/tree2/db "$bxdb" load fresh2 >"$out" 2>&1 || fatal "a fresh load of the tree with the probe"
@@ -424,6 +474,13 @@ probe_definition up >"$parent/probe.again"
 q up "$probe_rows" >"$parent/probe.rows.again"
 check "a second upgrade leaves the reordered table as it was" \
   sh -c "diff '$parent/probe.after' '$parent/probe.again' && diff '$parent/probe.rows.after' '$parent/probe.rows.again'"
+# New calls take the serial's next numbers, and each partition's trigger is as it was: the 2026
+# one journals, the other one is off.
+q up "insert into bvx_order_probe.calls (call_dt, item_id, cost) values ('2026-12-20', 2, 1.00), ('2027-02-01', 2, 2.00)" >"$out" 2>&1
+check "new calls go on from the serial's last number, journalled where the trigger is on" \
+  test "$(q up "select string_agg(c.call_no || ':' || c.tableoid::regclass::text || ':' || (j.call_no is not null), ' ' order by c.call_no)
+                 from bvx_order_probe.calls c left join bvx_order_probe.journal j on j.call_no = c.call_no where c.call_no > 3")" \
+    = "4:bvx_order_probe.calls_2026:true 5:bvx_order_probe.calls_rest:false"
 
 echo "bxdb upgrade from $version ($OLD_COMMIT): $passed passed, $failed failed"
 [ $failed -eq 0 ]
