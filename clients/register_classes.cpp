@@ -34,7 +34,8 @@
 #include "clientcard/select_services.h"
 #include "notifications/notifications_frame.h"
 #include "notifications/notification_hooks.h"
-#include "tariffs/client_calls.h"
+#include "billing/agent_fees_actions.h"
+#include "billing/client_calls.h"
 #include "tariffs/plan_group_stat.h"
 #include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
@@ -42,7 +43,7 @@
 #include "packages/discount_minpay_plans.h"
 #include "packages/tar_pack_man.h"
 #include "packages/service_templates.h"
-#include "resources/pin_card_info.h"
+#include "prepaid/pin_card_info.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
@@ -185,6 +186,7 @@ void RegisterClientsClasses()
     RegisterSrvGroupPackagesClasses();
     RegisterPlanGroupStatClasses();
     RegisterClientCallsClasses();
+    PlugAgentFeesActions();
     RegisterTariffTablesClasses();
     RegisterChargePlanClasses();
     RegisterDiscountMinPayClasses();

@@ -431,4 +431,8 @@ TframeAutoRebillStat *ShowAutoRebillStat(TbuDBConnection *ADB, qint64 ATaskID, T
     return w;
 }
 
-void PlugZoneRebill() { ZoneRebillStart() = &StartAutoRebill; }
+void PlugZoneRebill()
+{
+    ZoneRebillStart() = &StartAutoRebill;
+    PlugZoneRebillMarks();
+}

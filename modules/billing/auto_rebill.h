@@ -101,5 +101,6 @@ TRebillResult StartAutoRebill(TbuDBConnection *ADB, QWidget *AOwner, TRebillEnti
                               TRebillObj AObj, bool AAsk, const QDate &ABegDt, const QString &AMess,
                               const std::function<bool(QDialog *)> &AExec = {});
 
-// Plugs StartAutoRebill into the zones manager's hook; the program calls it at its start.
+// Plugs StartAutoRebill and the count of the calls marked into the zones manager's hooks; the
+// program calls it at its start.
 void PlugZoneRebill();

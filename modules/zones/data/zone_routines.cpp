@@ -1,5 +1,6 @@
 // The database side of the zones and destination codes screens (see the header).
 #include "zones/data/zone_routines.h"
+#include "zones/data/rebill_kinds.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -9,6 +10,12 @@
 #include <QVariant>
 
 #include <functional>
+
+TRebillMarksCount &RebillMarksCount()
+{
+    static TRebillMarksCount hook;
+    return hook;
+}
 
 namespace {
 
@@ -41,7 +48,8 @@ QString TextArray(const QStringList &Items)
 
 qint64 MarkedNow(TbuDBConnection *DB)
 {
-    return DB->Select(u"select count(*) from billing_calls where need_rebill = 1"_qs, QVariantList{}).toLongLong();
+    const TRebillMarksCount &count = RebillMarksCount();
+    return count ? count(DB) : 0;
 }
 
 // Runs a change in a transaction of its own with the marks it makes, and returns how many calls
@@ -380,7 +388,7 @@ QList<TCodeRow> TZoneRoutines::SearchCodes(TbuDBConnection *DB, const TCodeSearc
                      "and zpc.zone_id = any (cast(%1 as bigint[])))"_qs.arg(bind(IdArray(S.ZoneIds)));
         const QString text = S.Text.trimmed();
         if (!S.FindNumber.trimmed().isEmpty()) {
-            where << u"p.phone_code_id = bvx_stat.find_phone_code(%1, %2, null)"_qs.arg(
+            where << u"p.phone_code_id = bvx_zpc.find_phone_code(%1, %2, null)"_qs.arg(
                 bind(S.FindNumber.trimmed()), bind(S.ServiceClass.isEmpty() ? QVariant() : QVariant(S.ServiceClass.left(1))));
         } else if (!text.isEmpty()) {
             const QString pattern = bind(MakeSearchLikePattern(text));

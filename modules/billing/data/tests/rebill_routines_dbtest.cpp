@@ -41,6 +41,8 @@ protected:
     }
     void SetUp() override
     {
+        // The zones' changes count their marks as the programs plug it in.
+        PlugZoneRebillMarks();
         auto su = bvxtest::connectTestDb();
         bvxtest::exec(su.get(), "update billing_calls set need_rebill = 0");
         bvxtest::exec(su.get(), "delete from jt_status where jt_code = 'REBILL'");
