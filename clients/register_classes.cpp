@@ -48,7 +48,7 @@
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
 #include "contracts/recalc_charges.h"
-#include "references/reference_forms.h"
+#include "bills/reference_forms.h"
 #include "accounts/service_accounts.h"
 #include "bills/bills_frame.h"
 #include "billpacks/bill_packs.h"
