@@ -1,5 +1,6 @@
 // The re-billing start dialog and the job monitor (see the header).
 #include "billing/auto_rebill.h"
+#include "tariffs/data/zone_tariff_rows.h"
 
 #include "zones/zone_rebill.h"
 
@@ -435,4 +436,5 @@ void PlugZoneRebill()
 {
     ZoneRebillStart() = &StartAutoRebill;
     PlugZoneRebillMarks();
+    PlugZoneTariffRows();
 }

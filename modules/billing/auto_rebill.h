@@ -101,6 +101,6 @@ TRebillResult StartAutoRebill(TbuDBConnection *ADB, QWidget *AOwner, TRebillEnti
                               TRebillObj AObj, bool AAsk, const QDate &ABegDt, const QString &AMess,
                               const std::function<bool(QDialog *)> &AExec = {});
 
-// Plugs StartAutoRebill and the count of the calls marked into the zones manager's hooks; the
-// program calls it at its start.
+// Plugs the zones manager's hooks of the modules above it: StartAutoRebill, the count of the calls
+// marked and the tariff rows' part (tariffs). The program calls it at its start.
 void PlugZoneRebill();

@@ -6,6 +6,7 @@
 #include "zones/data/zone_schemes.h"
 
 #include "billing/data/rebill_routines.h"
+#include "tariffs/data/zone_tariff_rows.h"
 
 #include "base/db_connection.h"
 
@@ -45,8 +46,9 @@ protected:
     }
     void SetUp() override
     {
-        // The count of the calls marked, as the programs plug it in with the re-billing.
+        // The count of the calls marked and the tariff rows' part, as the programs plug them in.
         PlugZoneRebillMarks();
+        PlugZoneTariffRows();
         bvxtest::exec(bvxtest::connectTestDb().get(), "update billing_calls set need_rebill = 0");
         db = bvxtest::makeIdleConn();
         db->SetUser(QString::fromStdString(role));
@@ -108,6 +110,17 @@ TEST_F(ZoneRoutines, ARefusedWriteLeavesNothing)
     EXPECT_EQ(Q("select count(*) from zones where zone_id = 4301"), "1");
     // A code's subtree is counted before it is deleted.
     EXPECT_EQ(TZoneRoutines::CodeSubtreeCount(db.get(), {4501}), 5);
+}
+
+// Without the tariff rows' part (a program that plugs none) a code is not moved, and says so,
+// rather than reporting a move it did not make; no plans are listed.
+TEST_F(ZoneRoutines, WithoutTheTariffRowsACodeMoveIsRefused)
+{
+    TZoneRoutines::TariffRowHooks() = {};
+    EXPECT_THROW(TZoneRoutines::MoveCode(db.get(), 4505, 4504, 4502, QDate(2026, 12, 1), false), std::exception);
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select count(*) from zones_phone_codes where phone_code_id = 4505"), "1");
+    EXPECT_TRUE(TZoneRoutines::PlansUsingZones(db.get(), {4301}, 11).isEmpty());
 }
 
 // A deleted zone or code takes its links; the calls rated to it lose it and are marked, also when
