@@ -1,5 +1,6 @@
 // The re-billing start dialog and the job monitor (see the header).
 #include "billing/auto_rebill.h"
+#include "billing/data/wire_traffic.h"
 #include "tariffs/data/zone_tariff_rows.h"
 
 #include "zones/zone_rebill.h"
@@ -437,4 +438,5 @@ void PlugZoneRebill()
     ZoneRebillStart() = &StartAutoRebill;
     PlugZoneRebillMarks();
     PlugZoneTariffRows();
+    PlugWireTrafficCheck();
 }
