@@ -36,7 +36,8 @@
 #include "clientcard/select_services.h"
 #include "notifications/notifications_frame.h"
 #include "notifications/notification_hooks.h"
-#include "tariffs/client_calls.h"
+#include "billing/agent_fees_actions.h"
+#include "billing/client_calls.h"
 #include "tariffs/plan_group_stat.h"
 #include "tariffs/tariff_tables_frames.h"
 #include "packages/srv_group_packages.h"
@@ -44,13 +45,13 @@
 #include "packages/discount_minpay_plans.h"
 #include "packages/tar_pack_man.h"
 #include "packages/service_templates.h"
-#include "resources/pin_card_info.h"
+#include "prepaid/pin_card_info.h"
 #include "resources/radius_windows.h"
 #include "resources/wire_card.h"
 #include "resources/wires_list.h"
 #include "billing/recalc_charges.h"
 #include "contracts/lock_dialog.h"
-#include "references/reference_forms.h"
+#include "bills/reference_forms.h"
 #include "accounts/service_accounts.h"
 #include "bills/bills_frame.h"
 #include "billpacks/bill_packs.h"
@@ -193,6 +194,7 @@ void RegisterClientsClasses()
     RegisterSrvGroupPackagesClasses();
     RegisterPlanGroupStatClasses();
     RegisterClientCallsClasses();
+    PlugAgentFeesActions();
     RegisterTariffTablesClasses();
     RegisterChargePlanClasses();
     RegisterDiscountMinPayClasses();

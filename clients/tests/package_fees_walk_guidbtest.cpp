@@ -6,9 +6,9 @@
 #include "contracts/srv_group_card.h"
 #include "packages/srv_group_packages.h"
 #include "packages/tar_pack_man.h"
-#include "tariffs/agent_fees.h"
-#include "tariffs/agent_fees_forms.h"
-#include "tariffs/client_calls.h"
+#include "billing/agent_fees.h"
+#include "billing/agent_fees_forms.h"
+#include "billing/client_calls.h"
 #include "tariffs/tariff_calc_window.h"
 
 #include "client_search_fixture.h"

@@ -1,26 +1,9 @@
 -- Grouped traffic statistics and NetFlow summaries. The grouped pages read the rated records
--- (billing_calls) and the service journal (soper) by their own statements with binds; here are
--- the code that serves a number and the NetFlow summaries that the collector side fills: volumes
--- per resource and hour, day or month, by address (stat_nf*) or by service (stat_nf_srv*). Each
--- summary is partitioned by month, so that a period reads only its months.
-
--- The destination code that serves a number: the longest active full code of the class that
--- begins it (null when none does). a_on_dt: the day the code must be active on (null: any).
-create or replace function bvx_stat.find_phone_code(a_number varchar, a_service_class char, a_on_dt timestamp)
-returns bigint
-language sql stable
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-  select p.phone_code_id
-    from phone_codes p
-   where p.full_phone_code is not null and p.full_phone_code <> ''
-     and a_number like replace(replace(replace(p.full_phone_code, '\', '\\'), '%', '\%'), '_', '\_') || '%'
-     and (a_service_class is null or p.service_class = a_service_class)
-     and (a_on_dt is null or ((p.begin_dt is null or p.begin_dt <= a_on_dt) and (p.end_dt is null or p.end_dt >= a_on_dt)))
-   order by length(p.full_phone_code) desc, p.phone_code_id
-   limit 1
-$$;
-grant execute on function bvx_stat.find_phone_code(varchar, char, timestamp) to brovix_staff;
+-- (billing_calls) and the service journal (soper) by their own statements with binds, and the
+-- code that serves a number by the zones' bvx_zpc.find_phone_code; here are the NetFlow summaries
+-- that the collector side fills: volumes per resource and hour, day or month, by address (stat_nf*)
+-- or by service (stat_nf_srv*). Each summary is partitioned by month, so that a period reads only
+-- its months.
 
 -- The protocols that the service summaries name by number.
 create table if not exists nf_protocols (

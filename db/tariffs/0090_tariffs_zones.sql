@@ -143,6 +143,41 @@ as $$
     from (select name, row_number() over (order by name) rn from top) t
 $$;
 
+-- Zones and codes that tariff rows use are not deleted: the rows would go with them, or widen
+-- from a code to its whole zone. The plans are named; these fire before the rated calls' ones.
+create or replace function bvx_zpc_zone_delete_plans()
+returns trigger
+language plpgsql
+as $$
+declare
+  plans varchar := brovix.zone_plans_using(array[old.zone_id], null);
+begin
+  if plans is not null then
+    perform raise_application_error(-20461,
+      format('Зона используется в тарифных планах: %s. Закройте зону датой окончания действия.', plans));
+  end if;
+  return old;
+end
+$$;
+create or replace trigger zones_plans_check_d before delete on zones
+  for each row execute function bvx_zpc_zone_delete_plans();
+
+create or replace function bvx_zpc_code_delete_plans()
+returns trigger
+language plpgsql
+as $$
+declare
+  plans varchar := brovix.zone_plans_using(null, array[old.phone_code_id]);
+begin
+  if plans is not null then
+    perform raise_application_error(-20464, format('Код направления используется в тарифных планах: %s', plans));
+  end if;
+  return old;
+end
+$$;
+create or replace trigger phone_codes_plans_check_d before delete on phone_codes
+  for each row execute function bvx_zpc_code_delete_plans();
+
 -- The code leaves the old zone at the end of the day before a_new_date and is in the new zone
 -- from that day. With a_check_tp the tariff rows narrowed to the code in the old zone's tables
 -- are narrowed to it in the same plan's table of the new zone for the same days and hours.

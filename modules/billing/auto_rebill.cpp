@@ -1,5 +1,7 @@
 // The re-billing start dialog and the job monitor (see the header).
 #include "billing/auto_rebill.h"
+#include "billing/data/wire_traffic.h"
+#include "tariffs/data/zone_tariff_rows.h"
 
 #include "zones/zone_rebill.h"
 
@@ -431,4 +433,10 @@ TframeAutoRebillStat *ShowAutoRebillStat(TbuDBConnection *ADB, qint64 ATaskID, T
     return w;
 }
 
-void PlugZoneRebill() { ZoneRebillStart() = &StartAutoRebill; }
+void PlugZoneRebill()
+{
+    ZoneRebillStart() = &StartAutoRebill;
+    PlugZoneRebillMarks();
+    PlugZoneTariffRows();
+    PlugWireTrafficCheck();
+}

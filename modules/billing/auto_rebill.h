@@ -101,5 +101,7 @@ TRebillResult StartAutoRebill(TbuDBConnection *ADB, QWidget *AOwner, TRebillEnti
                               TRebillObj AObj, bool AAsk, const QDate &ABegDt, const QString &AMess,
                               const std::function<bool(QDialog *)> &AExec = {});
 
-// Plugs StartAutoRebill into the zones manager's hook; the program calls it at its start.
+// Plugs the hooks by which the screens below billing reach it: the zones manager's StartAutoRebill,
+// its count of the calls marked and its tariff rows' part (tariffs), and the resources' traffic
+// check. The program calls it at its start.
 void PlugZoneRebill();

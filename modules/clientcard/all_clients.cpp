@@ -8,6 +8,7 @@
 #include "clientcard/data/client_search.h"
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/data/all_clients_routines.h"
+#include "clientcard/data/report_lookups.h"
 #include "clientcard/search_entity_editors.h"
 #include "shell/main_form_requests.h"
 
@@ -877,6 +878,8 @@ void InstallClientChoosers()
         return ChooseClient(AOwner, AClientID, AClientName, AGroupID, true);
     };
     ClientChoosers().ChooseClients = &ChooseClients;
+    // The reports read clients and companies through these as well.
+    InstallReportClientLookups();
 }
 
 void RegisterAllClientsClasses()

@@ -291,6 +291,14 @@ using TShowCloseOpenFunc =
 extern TShowCloseOpenFunc ShowCloseOpenHook;
 using TShowActivateFunc = std::function<bool(QWidget *Owner, TbuDataContainer *Container, const TRecordList &List)>;
 extern TShowActivateFunc ShowActivateHook;
+// The agent-fee commands of the service groups pane and the usage records window of the services
+// pane live above this module too, set by the program at start; unset, the pane has no agent-fee
+// commands and the records window does not open.
+using TAddAgentFeesActionsFunc = std::function<void(TframeContractsChild *Frame, QMenu *Menu)>;
+extern TAddAgentFeesActionsFunc AddAgentFeesActionsHook;
+using TShowClientCallsFunc =
+    std::function<void(QWidget *Owner, const QString &ServiceClass, const QList<qint64> &ServiceIds)>;
+extern TShowClientCallsFunc ShowClientCallsHook;
 
 // The client creation wizard run on an existing client, contract or service group: the parent
 // data are the container and the record of that object; it shows modally over AOwner and gives

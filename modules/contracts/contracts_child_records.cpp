@@ -420,6 +420,8 @@ void TframeContractsChild::HangBySelfParent(TbuField *AId, TbuField *AParent)
 TClientWizardOnParentFunc ClientWizardOnParent = nullptr;
 TShowCloseOpenFunc ShowCloseOpenHook;
 TShowActivateFunc ShowActivateHook;
+TAddAgentFeesActionsFunc AddAgentFeesActionsHook;
+TShowClientCallsFunc ShowClientCallsHook;
 
 bool ClientWizardOffered()
 {

@@ -2,8 +2,6 @@
 #include "contracts/service_groups_frame.h"
 #include "contracts/data/contracts_pane_routines.h"
 
-#include "contracts/agent_fees_actions.h"
-
 #include "contracts/srv_group_card.h"
 #include "contracts/srv_group_create.h"
 #include "packages/srv_template_services.h"
@@ -152,7 +150,8 @@ void TframeSrvGroups::DoInit()
         more->addAction(a);
     more->addSeparator();
     more->addAction(acApplyAbon);
-    AddAgentFeesActions(this, more);
+    if (AddAgentFeesActionsHook)
+        AddAgentFeesActionsHook(this, more);
     more->addSeparator();
     more->addAction(acWWWResetWiresPassword);
     more->addAction(acWWWResetPassword);

@@ -9,7 +9,6 @@
 #include "base/phisical_fields.h"
 #include "contracts/unlock_conditions.h"
 #include "contracts/service_card.h"
-#include "tariffs/client_calls.h"
 
 #include "base/wait_cursor.h"
 #include "base/db_connection.h"
@@ -409,7 +408,8 @@ void TframeGroupServices::ShowCalls()
         for (TbuRecord r : list)
             if (acc->AsString(r) == u"T"_qs && cls->AsString(r) == QString(k))
                 ids << id->AsInt64(r);
-        ShowClientCalls(this, QString(k), ids);
+        if (ShowClientCallsHook)
+            ShowClientCallsHook(this, QString(k), ids);
     }
 }
 

@@ -10,8 +10,9 @@
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/select_services.h"
 #include "payments/data/payment_routines.h"
-#include "resources/data/pin_card_routines.h"
-#include "resources/pin_card_info.h"
+#include "prepaid/data/pin_card_routines.h"
+#include "prepaid/pin_card_info.h"
+#include "resources/group_wires_frame.h"
 #include "resources/wire_card.h"
 #include "shell/simple_text_viewer.h"
 
@@ -870,6 +871,8 @@ void RegisterPrepaidClasses()
 {
     // The card information shows numbers as their generation run's mask does.
     TframePINCardInfo::NumberFormatter() = DisplayPINCardNumber;
+    // The resources pane of a group opens the card information of its PIN cards.
+    ShowPINCardInfoHook = &ShowPINCardInfo;
     // The tariff calculator's RADIUS test reads the cards' passwords.
     RegisterRadiusAuthTest();
     TbvxClassRegistry::Register<TframePINCardGroupOper>();

@@ -1,6 +1,5 @@
 #include "references/reference_frame.h"
 
-#include "references/data/service_type_routines.h"
 
 #include "base/db_connection.h"
 #include "base/xml_document.h"
@@ -14,6 +13,12 @@
 
 #include <QHash>
 #include <QKeySequence>
+
+TReferenceRuleHooks &ReferenceRuleHooks()
+{
+    static TReferenceRuleHooks hooks;
+    return hooks;
+}
 
 namespace {
 
@@ -341,16 +346,16 @@ void TServiceTypesWireTypesEdit::CheckEdit(QObject *AOwner, TbuDataContainer *AC
     // which keeps its old values until the post.
     const bool wasEnabled = AContainer->UserEditMode() == uemEdit && FieldIsTrue(enabled, ARecord);
     Result = ShowRecordEditor(AsWidget(AOwner), AContainer, sqoCommit);
-    if (!Result || wasEnabled || !FieldIsTrue(enabled, ARecord))
+    if (!Result || wasEnabled || !FieldIsTrue(enabled, ARecord) || !ReferenceRuleHooks().CreateServiceWiresLinks)
         return;
     if (MsgConfirm(AOwner, QStringLiteral("Создать автоматически связи между услугами и ресурсами по данной записи "
                                           "справочника?"),
                    MB_OKCANCEL)
         != IDOK)
         return;
-    TServiceTypeRoutines::CreateServiceWiresLinks(AContainer->Database()->DBConnection(),
-                                                  AContainer->FieldByName(u"service_type_id")->GetAsInt64(ARecord),
-                                                  AContainer->FieldByName(u"wire_type")->GetAsString(ARecord));
+    ReferenceRuleHooks().CreateServiceWiresLinks(AContainer->Database()->DBConnection(),
+                                                 AContainer->FieldByName(u"service_type_id")->GetAsInt64(ARecord),
+                                                 AContainer->FieldByName(u"wire_type")->GetAsString(ARecord));
 }
 
 void TZoneGroupsEdit::CheckDelete(QObject *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, bool &Handled,
@@ -362,8 +367,10 @@ void TZoneGroupsEdit::CheckDelete(QObject *AOwner, TbuDataContainer *AContainer,
     Result = false;
     if (!ConfirmDeleteName(AOwner, QStringLiteral("схему зон")))
         return;
-    const qint64 count = TServiceTypeRoutines::ZoneCount(AContainer->Database()->DBConnection(),
-                                                         AContainer->FieldByName(u"zone_group_id")->GetAsInt64(ARecord));
+    const auto &zones = ReferenceRuleHooks().ZoneCount;
+    const qint64 count =
+        zones ? zones(AContainer->Database()->DBConnection(), AContainer->FieldByName(u"zone_group_id")->GetAsInt64(ARecord))
+              : 0;
     if (count > 0
         && MsgConfirm(AOwner,
                       QStringLiteral("Схема \"%1\" содержит зоны: %2 шт.\r\n\r\nУдалить зоны?")

@@ -13,6 +13,8 @@
 #include <functional>
 #include <memory>
 
+class TbuDBConnection;
+
 struct TReferenceWriter;
 
 class TframeReference : public TswDataFrameWrapper
@@ -78,6 +80,17 @@ public:
     static void CheckDelete(QObject *AOwner, TbuDataContainer *AContainer, TbuRecord ARecord, bool &Handled,
                             bool &Result);
 };
+
+// What two of the rules above ask of the modules above this one: the links of a service type's
+// services to the resources of a resource type, and the number of zones a scheme holds. Set with
+// the service type form's classes at start; unset, no links are offered and a scheme is deleted
+// after the one question.
+struct TReferenceRuleHooks
+{
+    std::function<void(TbuDBConnection *ADB, qint64 AServiceTypeId, const QString &AWireType)> CreateServiceWiresLinks;
+    std::function<qint64(TbuDBConnection *ADB, qint64 AZoneGroupId)> ZoneCount;
+};
+TReferenceRuleHooks &ReferenceRuleHooks();
 
 // A reference whose table only server routines may write: the module that owns the table
 // registers its editor and its delete, and the frame calls them instead of writing the rows.

@@ -25,12 +25,13 @@
 #include "ui/message_dialog.h"
 #include "ui/progress_form.h"
 #include "contracts/lock_dialog.h"
-#include "resources/pin_card_info.h"
 #include "ui/field_conditions.h"
 #include "session/session.h"
 
 #include <QMenu>
 #include <QToolBar>
+
+TShowPINCardInfoFunc ShowPINCardInfoHook;
 
 namespace {
 
@@ -140,9 +141,9 @@ TframeGroupWires::TframeGroupWires(QObject *AOwner) : TframeContractsChild(AOwne
         return Current() && CanDo(u"unlock_conditions_log"_qs, avView) && IsClassAvailable("TframeUnlockConditionsLog");
     });
     acPINCardInfo = MakeAction("acPINCardInfo", u"Информация по PIN-карте..."_qs, [this] {
-        if (TbuRecord r = Current())
-            ShowPINCardInfo(this, FflName->AsString(r));
-    }, [this] { return IsPinCard(Current()); });
+        if (TbuRecord r = Current(); r && ShowPINCardInfoHook)
+            ShowPINCardInfoHook(this, FflName->AsString(r));
+    }, [this] { return ShowPINCardInfoHook && IsPinCard(Current()); });
     acStaticIpOn = MakeAction("acStaticIpOn", u"Включить статический IP..."_qs, [this] { SetStaticIp(true); },
                               [this] { return StaticIpEnabled(true); });
     acStaticIPOff = MakeAction("acStaticIPOff", u"Выключить статический IP..."_qs, [this] { SetStaticIp(false); },

@@ -50,3 +50,8 @@ private:
     QSet<qint64> FPinCards, FStaticIps;
     bool StaticIpEnabled(bool AOn);
 };
+
+// The PIN card information over a card's number; it lives above this module (prepaid), which
+// sets this at start. Unset, the pane's command stays off.
+using TShowPINCardInfoFunc = std::function<void(QWidget *Owner, const QString &CardKey)>;
+extern TShowPINCardInfoFunc ShowPINCardInfoHook;

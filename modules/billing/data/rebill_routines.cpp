@@ -201,6 +201,13 @@ qint64 TRebillRoutines::RebillRecs(TbuDBConnection *DB)
     return DB->Select(u"select auto_rebill.get_rebill_recs()"_qs, QVariantList{}).toLongLong();
 }
 
+qint64 TRebillRoutines::WaitingCalls(TbuDBConnection *DB)
+{
+    return DB->Select(u"select count(*) from billing_calls where need_rebill = 1"_qs, QVariantList{}).toLongLong();
+}
+
+void PlugZoneRebillMarks() { RebillMarksCount() = &TRebillRoutines::WaitingCalls; }
+
 TRebillRuns TRebillRoutines::Runs(TbuDBConnection *DB)
 {
     TRebillRuns runs;

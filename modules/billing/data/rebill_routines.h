@@ -64,8 +64,13 @@ public:
     // The re-rating task scheduled for the marks, and how many of this transaction's calls wait.
     static qint64 CurrentTaskId(TbuDBConnection *DB);
     static qint64 RebillRecs(TbuDBConnection *DB);
+    // The rated calls marked for re-rating now, as the connection's transaction sees them.
+    static qint64 WaitingCalls(TbuDBConnection *DB);
     // All the runs at once, read after the mark block.
     static TRebillRuns Runs(TbuDBConnection *DB);
     // ATaskId < 1: the job's row by its code alone.
     static TRebillTaskState TaskState(TbuDBConnection *DB, const QString &AJTCode, qint64 ATaskId);
 };
+
+// Lets the zones' changes count the calls they mark (the zones' RebillMarksCount).
+void PlugZoneRebillMarks();

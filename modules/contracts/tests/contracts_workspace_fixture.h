@@ -5,7 +5,7 @@
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
 #include "resources/group_wires_frame.h"
-#include "resources/pin_card_info.h"
+#include "prepaid/pin_card_info.h"
 #include "contracts/service_groups_frame.h"
 #include "contracts/services_frame.h"
 #include "clientcard/contracts_list_routines.h"
@@ -159,6 +159,8 @@ protected:
         objtest::StartDM();
         // The workspace makes its resources pane by class name, as the program registers it.
         TbvxClassRegistry::Register<TframeGroupWires>();
+        // The card information of its PIN cards, which the program plugs in.
+        ShowPINCardInfoHook = &ShowPINCardInfo;
         TbvxPermissions::ObjectFeatureCheck() = {};
         contracts = CurrentDatabase()->FindContainer(u"client_contracts"_qs);
         ASSERT_NE(contracts, nullptr);

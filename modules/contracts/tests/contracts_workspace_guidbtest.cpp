@@ -5,7 +5,7 @@
 #include "contracts/contracts_list.h"
 #include "contracts/contracts_workspace.h"
 #include "resources/group_wires_frame.h"
-#include "resources/pin_card_info.h"
+#include "prepaid/pin_card_info.h"
 #include "contracts/service_groups_frame.h"
 #include "contracts/services_frame.h"
 #include "clientcard/contracts_list_routines.h"

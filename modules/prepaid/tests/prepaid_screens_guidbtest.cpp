@@ -8,8 +8,8 @@
 #include "clientcard/contracts_list_routines.h"
 #include "clientcard/select_services.h"
 #include "prepaid/data/pin_format.h"
-#include "resources/data/pin_card_routines.h"
-#include "resources/pin_card_info.h"
+#include "prepaid/data/pin_card_routines.h"
+#include "prepaid/pin_card_info.h"
 #include "zones/zpc_man.h"
 
 #include "reports/report_module.h"

@@ -18,7 +18,7 @@
 #include "resources/poll_script_editor.h"
 #include "tariffs/prefix_rule_editor.h"
 #include "references/ref_editors.h"
-#include "references/reference_forms.h"
+#include "bills/reference_forms.h"
 #include "references/reference_frame.h"
 #include "references/wire_state_editor.h"
 

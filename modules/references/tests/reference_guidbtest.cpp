@@ -3,6 +3,7 @@
 // reference frame's deletions and special actions with their questions.
 #include "references/reference_browser.h"
 #include "references/reference_frame.h"
+#include "bills/reference_forms.h"
 
 #include "containers/calc_fields.h"
 #include "containers/container_database.h"
@@ -147,6 +148,8 @@ struct References : ::testing::Test
         bvxtest::execute(*conn, QStringLiteral("create temp table zones (zone_id bigint, zone_group_id bigint)"));
         bvxtest::execute(*conn, QStringLiteral("insert into ref_items values (1, 'Первая'), (2, 'Вторая')"));
         conn->Commit();
+        // The service type form and the frame's rule hooks, as the program registers them.
+        RegisterReferenceClasses();
         // The program's metadata, and the fixture's references on top of it.
         db = std::make_unique<TbuDatabase>(conn.get());
         RegisterStdCalcFields(db.get());

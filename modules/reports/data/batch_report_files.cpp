@@ -1,7 +1,9 @@
 #include "reports/data/batch_report_files.h"
+#include "reports/data/report_client_lookups.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
+#include "ground/exceptions.h"
 
 #include <QHash>
 #include <QStringList>
@@ -27,16 +29,10 @@ void SetBatchReportClient(TbuDBConnection *ADB, qint64 AClientId)
 
 QHash<qint64, QString> ClientCodes(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
-    QStringList ids;
-    for (qint64 id : AIds)
-        ids << QString::number(id);
-    QHash<qint64, QString> out;
-    auto r = ADB->Select(QStringLiteral("select client_id, coalesce(code, client_id::text) from clients "
-                                        "where client_id = any (cast(:1 as bigint[]))"),
-                         TbuDBQueryOptions(), QVariantList{u'{' + ids.join(u',') + u'}'});
-    for (; !r->Eof(); r->Next())
-        out.insert(r->GetAsInteger(0), r->GetAsString(1));
-    return out;
+    const auto &codes = ReportClientLookups().ClientCodes;
+    if (!codes)
+        throw EbvxException(QStringLiteral("Коды клиентов недоступны в этой программе"));
+    return codes(ADB, AIds);
 }
 
 namespace {

@@ -21,7 +21,8 @@ struct TBatchReportParams
 void WriteBatchReportParams(TbuDBConnection *ADB, const TBatchReportParams &AParams);
 // The client of the next file: the only row of cause 4 in clients_temp.
 void SetBatchReportClient(TbuDBConnection *ADB, qint64 AClientId);
-// The codes of the clients, by id (a client not found is left out).
+// The codes of the clients, by id (a client not found is left out); refused in a program
+// without clients.
 QHash<qint64, QString> ClientCodes(TbuDBConnection *ADB, const QList<qint64> &AIds);
 
 // "%client%" (made safe for a file name), "%date_from%", "%date_to%" and "%date%" in the mask,

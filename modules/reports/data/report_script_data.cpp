@@ -1,16 +1,18 @@
 #include "reports/data/report_script_data.h"
+#include "reports/data/report_client_lookups.h"
 
-#include "base/db_connection.h"
-#include "base/db_records.h"
+#include "ground/exceptions.h"
 
 QList<qint64> ClientServiceGroupIds(TbuDBConnection *ADB, qint64 AClientId)
 {
-    QList<qint64> out;
-    auto r = ADB->Select(QStringLiteral("select service_group_id from service_groups where contract_id in "
-                                        "(select contract_id from client_contracts where client_id = :1) "
-                                        "order by service_group_id"),
-                         TbuDBQueryOptions(), QVariantList{AClientId});
-    for (; !r->Eof(); r->Next())
-        out.append(r->GetAsInteger(0));
-    return out;
+    const auto &groups = ReportClientLookups().ServiceGroupsOfClient;
+    if (!groups)
+        throw EbvxException(QStringLiteral("Группы услуг клиента недоступны в этой программе"));
+    return groups(ADB, AClientId);
+}
+
+TReportClientLookups &ReportClientLookups()
+{
+    static TReportClientLookups lookups;
+    return lookups;
 }

@@ -5,5 +5,5 @@
 
 class TbuDBConnection;
 
-// The service groups of a client's contracts, by id.
+// The service groups of a client's contracts, by id; refused in a program without clients.
 QList<qint64> ClientServiceGroupIds(TbuDBConnection *ADB, qint64 AClientId);

@@ -1,4 +1,5 @@
 #include "reports/data/report_store.h"
+#include "reports/data/report_client_lookups.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
@@ -345,21 +346,14 @@ bool TReportStore::ReportProps(qint64 ReportID, TReportProps &Props)
 
 QList<TReportCompany> TReportStore::Companies()
 {
-    QList<TReportCompany> list;
-    auto r = Rows(QStringLiteral("select company_id, name from companies order by name, company_id"));
-    for (; !r->Eof(); r->Next())
-        list.append({r->GetAsInteger(0), r->GetAsInteger(0), r->GetAsString(1)});
-    return list;
+    const auto &companies = ReportClientLookups().Companies;
+    return companies ? companies(Db()) : QList<TReportCompany>{};
 }
 
 QList<TReportCompany> TReportStore::CompanyInfos()
 {
-    QList<TReportCompany> list;
-    auto r = Rows(QStringLiteral("select company_info_id, coalesce(company_id, 0), code from company_info "
-                                 "order by code, company_info_id"));
-    for (; !r->Eof(); r->Next())
-        list.append({r->GetAsInteger(0), r->GetAsInteger(1), r->GetAsString(2)});
-    return list;
+    const auto &infos = ReportClientLookups().CompanyInfos;
+    return infos ? infos(Db()) : QList<TReportCompany>{};
 }
 
 qint64 TReportStore::UserCompanyInfoID()

@@ -5,6 +5,7 @@
 #include "reports/data/batch_report_files.h"
 
 #include "client_objects_dm.h"
+#include "clientcard/data/report_lookups.h"
 
 #include "base/db_connection.h"
 #include "ground/exceptions.h"
@@ -60,6 +61,7 @@ protected:
                                    .arg(QString::fromUtf8(kTemplate).replace(u'\'', QStringLiteral("''")))
                                    .toStdString());
         objtest::StartDM();
+        InstallReportClientLookups();
         sink = std::make_unique<bvxtest::SinkGuard>(IDOK);
         TfrmBatchPrintReports::ShowResult() = [this](QWidget *, const QString &AHtml) { result = AHtml; };
     }

@@ -8,6 +8,8 @@
 #include "reports/reports_manager.h"
 #include "reports/report_properties.h"
 
+#include "clientcard/data/report_lookups.h"
+
 #include <QComboBox>
 #include <QPlainTextEdit>
 
@@ -91,6 +93,9 @@ class ReportModule : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The clients and companies the scripts and the properties read, as a program with
+        // clients has them.
+        InstallReportClientLookups();
         qputenv("XDG_CACHE_HOME", QFile::encodeName(cache.path()));
         dr.EditRight = [] { return true; };
         dr.ShowError = [this](const QString &m) { errors << m; };

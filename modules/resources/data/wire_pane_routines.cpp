@@ -3,6 +3,7 @@
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"
+#include "ground/exceptions.h"
 #include "base/db_records.h"
 
 #include <QStringList>
@@ -86,11 +87,16 @@ void TWirePaneRoutines::FixStaticIp(TbuDBConnection *ADB, const QVariant &AGroup
 
 bool TWirePaneRoutines::HasRecentTraffic(TbuDBConnection *ADB, qint64 AWireId, qint64 AGroupId, const QDateTime &ASince)
 {
-    TbuBindVariables t;
-    t.Add(ftuInt64, u"wire_id"_qs, btIn)->SetAsVariant(AWireId);
-    t.Add(ftuInt64, u"group_id"_qs, btIn)->SetAsVariant(AGroupId);
-    t.Add(ftuDateTime, u"since"_qs, btIn)->SetAsVariant(ASince);
-    return ADB->Select(u"select bvx_wire_has_recent_traffic(:wire_id, :group_id, :since)"_qs, &t).toInt() == 1;
+    const TTrafficCheck &check = TrafficCheck();
+    if (!check)
+        throw EbvxException(u"Трафик ресурса не проверить в этой программе: удаление отменено"_qs);
+    return check(ADB, AWireId, AGroupId, ASince);
+}
+
+TWirePaneRoutines::TTrafficCheck &TWirePaneRoutines::TrafficCheck()
+{
+    static TTrafficCheck check;
+    return check;
 }
 
 bool TWirePaneRoutines::HasDependents(TbuDBConnection *ADB, qint64 AWireId)

@@ -8,6 +8,8 @@
 #include <QList>
 #include <QVariant>
 
+#include <functional>
+
 class TbuDBConnection;
 
 class TWirePaneRoutines
@@ -32,8 +34,13 @@ public:
     // The installation's own form: the static IP fixed for the group's resource by its routine.
     static void FixStaticIp(TbuDBConnection *ADB, const QVariant &AGroupId);
 
-    // Whether the resource has traffic in the group since the moment.
+    // Whether the resource has traffic in the group since the moment. The usage records and their
+    // statistics live above this module (billing), which the program plugs in as TrafficCheck;
+    // without it the question is refused, so that no resource with traffic is deleted.
     static bool HasRecentTraffic(TbuDBConnection *ADB, qint64 AWireId, qint64 AGroupId, const QDateTime &ASince);
+    using TTrafficCheck =
+        std::function<bool(TbuDBConnection *ADB, qint64 AWireId, qint64 AGroupId, const QDateTime &ASince)>;
+    static TTrafficCheck &TrafficCheck();
     static bool HasDependents(TbuDBConnection *ADB, qint64 AWireId);
     static bool IsDependent(TbuDBConnection *ADB, qint64 AWireId);
     static bool IsLocked(TbuDBConnection *ADB, qint64 AWireId);

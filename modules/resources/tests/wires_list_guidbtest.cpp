@@ -5,6 +5,8 @@
 #include "resources/wire_search.h"
 #include "resources/wires_list.h"
 
+#include "billing/data/wire_traffic.h"
+
 #include "message_boxes.h"
 #include "shots.h"
 #include "test_connection.h"
@@ -94,6 +96,8 @@ class WiresList : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // The deletion's traffic check, as the programs plug it in.
+        PlugWireTrafficCheck();
         SeedOnce();
         db = bvxtest::makeConn();
         frame.Init(db.get());

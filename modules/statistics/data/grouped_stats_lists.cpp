@@ -59,7 +59,7 @@ qint64 TGroupedStats::FindPhoneCode(TbuDBConnection *ADB, const QString &ANumber
     const QString number = ANumber.trimmed();
     if (number.isEmpty())
         return 0;
-    const QVariant v = ADB->Select(QStringLiteral("select bvx_stat.find_phone_code(:1, :2, localtimestamp(0))"),
+    const QVariant v = ADB->Select(QStringLiteral("select bvx_zpc.find_phone_code(:1, :2, localtimestamp(0))"),
                                    QVariantList{number, AServiceClass.isEmpty() ? QVariant() : QVariant(AServiceClass)});
     return v.isValid() && !v.isNull() ? v.toLongLong() : 0;
 }

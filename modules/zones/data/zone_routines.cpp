@@ -1,9 +1,11 @@
 // The database side of the zones and destination codes screens (see the header).
 #include "zones/data/zone_routines.h"
+#include "zones/data/rebill_kinds.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
 #include "containers/search_masks.h"
+#include "ground/exceptions.h"
 #include "session/features.h"
 
 #include <QStringList>
@@ -14,6 +16,12 @@
 int ZPCSearchVersion()
 {
     return TbvxFeatures::ServerNumber(u"bvx_zpc.search_version"_qs, 1);
+}
+
+TRebillMarksCount &RebillMarksCount()
+{
+    static TRebillMarksCount hook;
+    return hook;
 }
 
 namespace {
@@ -47,7 +55,8 @@ QString TextArray(const QStringList &Items)
 
 qint64 MarkedNow(TbuDBConnection *DB)
 {
-    return DB->Select(u"select count(*) from billing_calls where need_rebill = 1"_qs, QVariantList{}).toLongLong();
+    const TRebillMarksCount &count = RebillMarksCount();
+    return count ? count(DB) : 0;
 }
 
 // Runs a change in a transaction of its own with the marks it makes, and returns how many calls
@@ -386,7 +395,7 @@ QList<TCodeRow> TZoneRoutines::SearchCodes(TbuDBConnection *DB, const TCodeSearc
                      "and zpc.zone_id = any (cast(%1 as bigint[])))"_qs.arg(bind(IdArray(S.ZoneIds)));
         const QString text = S.Text.trimmed();
         if (!S.FindNumber.trimmed().isEmpty()) {
-            where << u"p.phone_code_id = bvx_stat.find_phone_code(%1, %2, null)"_qs.arg(
+            where << u"p.phone_code_id = bvx_zpc.find_phone_code(%1, %2, null)"_qs.arg(
                 bind(S.FindNumber.trimmed()), bind(S.ServiceClass.isEmpty() ? QVariant() : QVariant(S.ServiceClass.left(1))));
         } else if (!text.isEmpty()) {
             const QString pattern = bind(MakeSearchLikePattern(text));
@@ -619,12 +628,10 @@ qint64 TZoneRoutines::Unlink(TbuDBConnection *DB, const QList<qint64> &LinkIds)
 qint64 TZoneRoutines::MoveCode(TbuDBConnection *DB, qint64 CodeId, qint64 OldZoneId, qint64 NewZoneId, const QDate &Date,
                                bool MoveTariffRows)
 {
-    return Write(DB, [&] {
-        DB->Execute(u"call move_phone_code_to_zone(:1, :2, nullif(cast(:3 as bigint), 0), cast(:4 as timestamp), "
-                    "cast(:5 as boolean), null)"_qs,
-                    QVariantList{CodeId, OldZoneId, NewZoneId, DateParam(Date), MoveTariffRows ? u"true"_qs : u"false"_qs},
-                    {});
-    });
+    const auto &move = TariffRowHooks().MoveCode;
+    if (!move)
+        throw EbvxException(u"Перенос кода в другую зону недоступен в этой программе"_qs);
+    return Write(DB, [&] { move(DB, CodeId, OldZoneId, NewZoneId, Date, MoveTariffRows); });
 }
 
 qint64 TZoneRoutines::DeleteZones(TbuDBConnection *DB, const QList<qint64> &ZoneIds)
@@ -644,15 +651,14 @@ QList<qint64> TZoneRoutines::ZoneSubtree(TbuDBConnection *DB, const QList<qint64
 
 QList<TZoneRoutines::TPlanUse> TZoneRoutines::PlansUsingZones(TbuDBConnection *DB, const QList<qint64> &ZoneIds, int Limit)
 {
-    QList<TPlanUse> out;
-    auto r = DB->Select(u"select tp.name, count(*) from tariff_tables tt"
-                        " join tariff_plans tp on tp.tariff_plan_id = tt.tariff_plan_id"
-                        " where tt.zone_id = any (cast(:1 as bigint[]))"
-                        " group by tp.name order by tp.name limit :2"_qs,
-                        {}, QVariantList{IdArray(ZoneIds), qint64(Limit)});
-    for (; !r->Eof(); r->Next())
-        out.append({r->GetAsString(0), r->GetAsInteger(1)});
-    return out;
+    const auto &plans = TariffRowHooks().PlansUsingZones;
+    return plans ? plans(DB, ZoneIds, Limit) : QList<TPlanUse>{};
+}
+
+TZoneRoutines::TTariffRowHooks &TZoneRoutines::TariffRowHooks()
+{
+    static TTariffRowHooks hooks;
+    return hooks;
 }
 
 qint64 TZoneRoutines::CopyZonesFrom(TbuDBConnection *DB, qint64 FromSchemeId, qint64 ToSchemeId, const QString &ServiceClass)

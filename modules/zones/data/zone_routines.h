@@ -223,6 +223,18 @@ public:
         qint64 Rows = 0;
     };
     static QList<TPlanUse> PlansUsingZones(TbuDBConnection *DB, const QList<qint64> &ZoneIds, int Limit);
+    // The tariff rows live above this module: the tariffs module fills these in (the program
+    // plugs them at start). Unset, no plans are listed (the database still refuses a zone in
+    // use) and a code is not moved.
+    struct TTariffRowHooks
+    {
+        std::function<QList<TPlanUse>(TbuDBConnection *DB, const QList<qint64> &ZoneIds, int Limit)> PlansUsingZones;
+        // Runs in the caller's transaction.
+        std::function<void(TbuDBConnection *DB, qint64 CodeId, qint64 OldZoneId, qint64 NewZoneId, const QDate &Date,
+                           bool MoveTariffRows)>
+            MoveCode;
+    };
+    static TTariffRowHooks &TariffRowHooks();
     // Copies the zones of FromSchemeId (0: none, refused by the database) into ToSchemeId with
     // their tree and links; only those of ServiceClass when it is given.
     static qint64 CopyZonesFrom(TbuDBConnection *DB, qint64 FromSchemeId, qint64 ToSchemeId, const QString &ServiceClass);

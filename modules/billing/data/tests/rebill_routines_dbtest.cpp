@@ -3,6 +3,7 @@
 // schedules REBILL under a task reserved at once that the run then takes, and the monitor's
 // view of a task waits, runs and stops by that task. Nothing here commits by itself.
 #include "billing/data/rebill_routines.h"
+#include "tariffs/data/zone_tariff_rows.h"
 #include "zones/data/zone_routines.h"
 
 #include "base/db_connection.h"
@@ -41,6 +42,9 @@ protected:
     }
     void SetUp() override
     {
+        // The zones' changes count their marks as the programs plug it in.
+        PlugZoneRebillMarks();
+        PlugZoneTariffRows();
         auto su = bvxtest::connectTestDb();
         bvxtest::exec(su.get(), "update billing_calls set need_rebill = 0");
         bvxtest::exec(su.get(), "delete from jt_status where jt_code = 'REBILL'");

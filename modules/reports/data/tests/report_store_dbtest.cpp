@@ -3,6 +3,9 @@
 // its values typed.
 
 #include "reports/data/report_store.h"
+#include "reports/data/batch_report_files.h"
+#include "reports/data/report_client_lookups.h"
+#include "reports/data/report_script_data.h"
 
 #include "base/db_connection.h"
 #include "modules_session.h"
@@ -59,6 +62,17 @@ TEST_F(ReportStore, DemoCatalogueOfTheClientsProgram)
     TReportRow row;
     EXPECT_FALSE(TReportStore::FindReport(-1, row));
     EXPECT_THROW(TReportStore::TemplateBytes(-1), EbvxException);
+}
+
+// A program without clients has no companies to offer a template, and refuses the clients'
+// codes and service groups rather than answering that there are none.
+TEST_F(ReportStore, WithoutClientsTheCompaniesAreEmptyAndTheClientsLookUpsRefused)
+{
+    ReportClientLookups() = {};
+    EXPECT_TRUE(TReportStore::Companies().isEmpty());
+    EXPECT_TRUE(TReportStore::CompanyInfos().isEmpty());
+    EXPECT_THROW(ClientCodes(CurrentDBConnection(), {1}), EbvxException);
+    EXPECT_THROW(ClientServiceGroupIds(CurrentDBConnection(), 1), EbvxException);
 }
 
 TEST_F(ReportStore, DemoTemplatesPrepareFromTheirQueries)

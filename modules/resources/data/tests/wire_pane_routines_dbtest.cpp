@@ -2,6 +2,8 @@
 // rows, static IP, and the steps of deleting resources with their dependents and locks.
 #include "resources/data/wire_pane_routines.h"
 
+#include "billing/data/wire_traffic.h"
+
 #include "resources_data_fixture.h"
 
 #include <algorithm>
@@ -79,6 +81,10 @@ TEST_F(WirePane, DeletingAParentFreesOrUnlinksItsDependents)
     EXPECT_TRUE(TWirePaneRoutines::IsDependent(conn.get(), parent));
     EXPECT_FALSE(TWirePaneRoutines::HasDependents(conn.get(), dep));
     EXPECT_FALSE(TWirePaneRoutines::IsDependent(conn.get(), up));
+    // Without billing's answer the question is refused, never answered "no traffic".
+    TWirePaneRoutines::TrafficCheck() = {};
+    EXPECT_ANY_THROW(TWirePaneRoutines::HasRecentTraffic(conn.get(), parent, group, QDateTime(QDate(2026, 1, 1), QTime())));
+    PlugWireTrafficCheck();
     EXPECT_FALSE(TWirePaneRoutines::HasRecentTraffic(conn.get(), parent, group, QDateTime(QDate(2026, 1, 1), QTime())));
 
     // Freed: the dependent leaves the group, the parent's own group is untouched.

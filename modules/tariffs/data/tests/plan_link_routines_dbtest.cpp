@@ -173,9 +173,28 @@ TEST_F(PlanLinkRoutines, PlansUnusedGoAtOnceRatedOnesStayAndALoopEnds)
 
     exec(su.get(), "insert into billing_calls (call_id, service_id, tariff_plan_id, call_dt) "
                    "values (73910, 73913, 7393, '2026-02-01')");
-    EXPECT_THROW(TPlanLinkRoutines::DeleteTariffPlan(db, 7391, true), std::exception);
+    try {
+        TPlanLinkRoutines::DeleteTariffPlan(db, 7391, true);
+        ADD_FAILURE() << "a plan whose child rated calls went";
+    } catch (const std::exception &e) {
+        // The plan asked for is named, not the rated child.
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("\"Корень\" использован при тарификации")))
+            << e.what();
+    }
     EXPECT_EQ(q("select count(*) from tariff_plans where tariff_plan_id between 7391 and 7393"), "3")
         << "a child rated calls: the whole tree stays";
+    // Refused however the row goes: a plain delete of the rated plan too.
+    try {
+        exec(su.get(), "delete from tariff_groups where tariff_plan_id = 7393; "
+                       "delete from tariff_package_details where subtable_id = 7393; "
+                       "delete from tmpl_details where subtable_id = 7393; "
+                       "delete from tariff_plans where tariff_plan_id = 7393");
+        ADD_FAILURE() << "a rated plan went by a plain delete";
+    } catch (const std::exception &e) {
+        EXPECT_TRUE(QString::fromUtf8(e.what()).contains(QStringLiteral("\"Лист\" использован при тарификации")))
+            << e.what();
+    }
+    EXPECT_EQ(q("select count(*) from tariff_plans where tariff_plan_id = 7393"), "1");
     EXPECT_EQ(q("select subtable_id from tariff_package_details where tariff_package_detail_id = 73911"), "7393");
 }
 

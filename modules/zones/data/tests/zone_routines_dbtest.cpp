@@ -5,6 +5,9 @@
 #include "zones/data/zone_routines.h"
 #include "zones/data/zone_schemes.h"
 
+#include "billing/data/rebill_routines.h"
+#include "tariffs/data/zone_tariff_rows.h"
+
 #include "base/db_connection.h"
 
 #include "staff_fixture.h"
@@ -14,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <QStringList>
+
+#include <functional>
 
 namespace {
 
@@ -41,6 +46,9 @@ protected:
     }
     void SetUp() override
     {
+        // The count of the calls marked and the tariff rows' part, as the programs plug them in.
+        PlugZoneRebillMarks();
+        PlugZoneTariffRows();
         bvxtest::exec(bvxtest::connectTestDb().get(), "update billing_calls set need_rebill = 0");
         db = bvxtest::makeIdleConn();
         db->SetUser(QString::fromStdString(role));
@@ -102,6 +110,80 @@ TEST_F(ZoneRoutines, ARefusedWriteLeavesNothing)
     EXPECT_EQ(Q("select count(*) from zones where zone_id = 4301"), "1");
     // A code's subtree is counted before it is deleted.
     EXPECT_EQ(TZoneRoutines::CodeSubtreeCount(db.get(), {4501}), 5);
+}
+
+// Without the tariff rows' part (a program that plugs none) a code is not moved, and says so,
+// rather than reporting a move it did not make; no plans are listed.
+TEST_F(ZoneRoutines, WithoutTheTariffRowsACodeMoveIsRefused)
+{
+    TZoneRoutines::TariffRowHooks() = {};
+    EXPECT_THROW(TZoneRoutines::MoveCode(db.get(), 4505, 4504, 4502, QDate(2026, 12, 1), false), std::exception);
+    EXPECT_FALSE(db->InTransaction());
+    EXPECT_EQ(Q("select count(*) from zones_phone_codes where phone_code_id = 4505"), "1");
+    EXPECT_TRUE(TZoneRoutines::PlansUsingZones(db.get(), {4301}, 11).isEmpty());
+}
+
+// A deleted zone or code takes its links; the calls rated to it lose it and are marked, also when
+// the rows go by a plain delete rather than the routine, and the count says so. Tariff rows using
+// a zone or code refuse its delete, with the plans named.
+TEST_F(ZoneRoutines, ADeletedZoneOrCodeLeavesItsCallsMarkedAndOneInTariffRowsStays)
+{
+    auto su = bvxtest::connectTestDb();
+    bvxtest::exec(su.get(), R"(
+insert into zones (zone_id, zone_group_id, zone_name, zone_num, service_class, call_type, source_id, par_zone_id)
+values (45901, 4201, 'Удаляемая', '9', 'T', 'M', 201, 4501), (45902, 4201, 'Дочерняя', '91', 'T', 'M', 201, 45901),
+       (45903, 4201, 'Без процедуры', '92', 'T', 'M', 201, 4501);
+insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name,
+                         phone_code_group_id, service_class, call_type, source_id)
+values (45901, 4501, '999', '7999', 'Удаляемый', 4501, 'T', 'M', 201);
+insert into zones_phone_codes (phone_code_id, zone_id, begin_dt) values (45901, 45902, '2026-01-01');
+insert into billing_calls (call_id, call_dt, service_id, call_type, phone, phone_code_id, zone_id) values
+  (45901, '2026-06-11 10:00', 51, 'M', '79990000001', 45901, 45902),
+  (45902, '2026-06-12 10:00', 51, 'M', '79990000002', 4505, 45903);
+)");
+    const auto call = [&](const char *Id) {
+        return Q(std::string("select coalesce(zone_id::text, '-') || '/' || coalesce(phone_code_id::text, '-') || '/' "
+                             "|| need_rebill from billing_calls where call_id = ") + Id);
+    };
+    // The code first: its call loses the code (and is marked); the zone link goes with it.
+    EXPECT_GE(TZoneRoutines::DeleteCodes(db.get(), {45901}), 1);
+    EXPECT_EQ(call("45901"), "45902/-/1");
+    EXPECT_EQ(Q("select count(*) from zones_phone_codes where phone_code_id = 45901"), "0");
+    bvxtest::exec(su.get(), "update billing_calls set need_rebill = 0 where call_id = 45901");
+    // The parent zone takes its child; the child's call loses the zone and is marked.
+    EXPECT_EQ(TZoneRoutines::DeleteZones(db.get(), {45901}), 1);
+    EXPECT_EQ(call("45901"), "-/-/1");
+    EXPECT_EQ(Q("select count(*) from zones where zone_id in (45901, 45902)"), "0");
+    // A plain delete keeps the calls' rule too.
+    bvxtest::exec(su.get(), "delete from zones where zone_id = 45903");
+    EXPECT_EQ(call("45902"), "-/4505/1");
+    bvxtest::exec(su.get(), "delete from billing_calls where call_id in (45901, 45902)");
+
+    // Zone 4301 and code 4301 of the agents' scheme are in the demo plan's rows.
+    struct Refusal
+    {
+        const char *what;
+        std::function<void()> run;
+        const char *message;
+    } refusals[] = {
+        {"a zone", [&] { TZoneRoutines::DeleteZones(db.get(), {4301}); }, "Зона используется в тарифных планах: "},
+        {"a code", [&] { TZoneRoutines::DeleteCodes(db.get(), {4301}); },
+         "Код направления используется в тарифных планах: "},
+    };
+    const std::string plan = Q("select name from tariff_plans where tariff_plan_id = 4301");
+    for (const Refusal &r : refusals) {
+        try {
+            r.run();
+            ADD_FAILURE() << r.what << " in tariff rows went";
+        } catch (const std::exception &e) {
+            const std::string m = e.what();
+            EXPECT_NE(m.find(r.message), std::string::npos) << m;
+            EXPECT_NE(m.find(plan), std::string::npos) << "the plan is named: " << m;
+        }
+        EXPECT_FALSE(db->InTransaction());
+    }
+    EXPECT_EQ(Q("select count(*) from zones where zone_id = 4301"), "1");
+    EXPECT_EQ(Q("select count(*) from phone_codes where phone_code_id = 4301"), "1");
 }
 
 // The links' list keeps to the master's search over the linked row. Москва is made a mobile

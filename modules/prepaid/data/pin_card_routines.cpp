@@ -1,5 +1,5 @@
 // The look-up of a PIN card (see the header).
-#include "resources/data/pin_card_routines.h"
+#include "prepaid/data/pin_card_routines.h"
 
 #include "base/bind_variables.h"
 #include "base/db_connection.h"

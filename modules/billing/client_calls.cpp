@@ -1,7 +1,9 @@
 // The client's calls window (see the header).
-#include "tariffs/client_calls.h"
+#include "billing/client_calls.h"
 
 #include "tariffs/tariff_calc_window.h"
+
+#include "contracts/contracts_child.h"
 
 #include "base/decimal_text.h"
 #include "ground/exceptions.h"
@@ -194,6 +196,9 @@ TframeClientCalls *ShowClientCalls(QWidget *AOwner, const QString &AServiceClass
 
 void RegisterClientCallsClasses()
 {
+    ShowClientCallsHook = [](QWidget *AOwner, const QString &AServiceClass, const QList<qint64> &AServiceIds) {
+        ShowClientCalls(AOwner, AServiceClass, AServiceIds);
+    };
     TbvxClassRegistry::RegisterClass(QStringLiteral("TframeClientCalls"), &TframeClientCalls::staticMetaObject,
                                      [](QWidget *Parent) -> std::unique_ptr<QObject> {
                                          return std::make_unique<TframeClientCalls>(Parent, QStringLiteral("T"));

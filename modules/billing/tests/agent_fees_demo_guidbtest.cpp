@@ -2,8 +2,9 @@
 // rates): the count dialog's checks and remembered choices, the count run at once with and
 // without test charges, the queued count followed by the monitor on an injected clock, the
 // monitor's states over job status rows, and the list with its traffic warning and clearing.
-#include "tariffs/agent_fees.h"
-#include "tariffs/agent_fees_forms.h"
+#include "billing/agent_fees.h"
+#include "billing/agent_fees_actions.h"
+#include "billing/agent_fees_forms.h"
 #include "tariffs/tariff_calc_window.h"
 
 #include "client_objects_dm.h"
@@ -121,6 +122,8 @@ protected:
         Sql("delete from agency_fees; delete from soper where oper_kind = 'T'; delete from jt_status where jt_code = "
             "'t_count_agent_fees'; delete from client_side_features where name = 'start_proc_as_job'");
         objtest::StartDM();
+        // The service groups pane's commands, as the program plugs them in.
+        PlugAgentFeesActions();
         groups = CurrentDatabase()->FindContainer(u"service_groups"_qs);
         ASSERT_TRUE(groups);
     }

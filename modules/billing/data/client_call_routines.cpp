@@ -1,5 +1,5 @@
 // The client's usage records (see the header).
-#include "tariffs/data/client_call_routines.h"
+#include "billing/data/client_call_routines.h"
 
 #include "base/db_connection.h"
 #include "base/phisical_fields.h"

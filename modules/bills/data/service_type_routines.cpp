@@ -1,5 +1,5 @@
 // The statements of the service type screens (see the header).
-#include "references/data/service_type_routines.h"
+#include "bills/data/service_type_routines.h"
 
 #include "base/db_connection.h"
 

@@ -1,5 +1,5 @@
 // Agent fees in the database (see the header).
-#include "tariffs/data/agent_fee_routines.h"
+#include "billing/data/agent_fee_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

@@ -1,4 +1,4 @@
-#include "references/service_type_form.h"
+#include "bills/service_type_form.h"
 #include "ui/card_save.h"
 
 #include "base/db_connection.h"

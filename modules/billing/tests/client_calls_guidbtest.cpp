@@ -1,7 +1,7 @@
 // A client's calls over the demo's December calls: the period bounds (an open start, a whole last
 // day), one window per service class that takes the new services of a second request, and a call
 // sent to the calculator with its measured duration.
-#include "tariffs/client_calls.h"
+#include "billing/client_calls.h"
 #include "tariffs/tariff_calc_window.h"
 
 #include "client_search_fixture.h"

@@ -2,10 +2,10 @@
 // document-entry templates. The database does the work (bvx_doc_entry_type); the form asks and
 // calls it inside its own transaction, so the templates are committed with the service type.
 
-#include "references/bill_entry_type_tmp.h"
-#include "references/service_type_form.h"
+#include "bills/bill_entry_type_tmp.h"
+#include "bills/service_type_form.h"
 
-#include "references/data/service_type_routines.h"
+#include "bills/data/service_type_routines.h"
 
 #include "base/db_connection.h"
 #include "containers/container_database.h"

@@ -1,8 +1,8 @@
 // The agent-fee count dialog, the job monitor and the agency fees list (see the header).
-#include "tariffs/agent_fees_forms.h"
+#include "billing/agent_fees_forms.h"
 #include "tariffs/tariff_calc_window.h"
 
-#include "tariffs/data/agent_fee_routines.h"
+#include "billing/data/agent_fee_routines.h"
 
 #include "clientcard/contracts_list_routines.h"
 #include "session/session_db_helpers.h"

@@ -1,7 +1,7 @@
 // Agent fees in the database over the demo data: the counted rows of a group as the tariff or
 // the traffic side, their clearing by side and period, and the job rows of the billing count.
-#include "tariffs/data/agent_fee_routines.h"
-#include "tariffs/data/tests/routines_session.h"
+#include "billing/data/agent_fee_routines.h"
+#include "modules_session.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"
@@ -51,7 +51,7 @@ protected:
         return out;
     }
     std::string Left() { return Q("select string_agg(phone, ',' order by call_dt) from agency_fees"); }
-    TRoutinesSession session;
+    TModulesSession session;
     std::string a, b;
 };
 

@@ -3,7 +3,7 @@
 // from which a record goes to the tariff calculator with its measured value. A second request
 // for the same class brings its window forward with the new services.
 
-#include "tariffs/data/client_call_routines.h"
+#include "billing/data/client_call_routines.h"
 
 #include <QWidget>
 
@@ -40,5 +40,6 @@ private:
 
 // The window of the class (made or brought forward) with the services; none for an empty list.
 TframeClientCalls *ShowClientCalls(QWidget *AOwner, const QString &AServiceClass, const QList<qint64> &AServiceIds);
-// Makes the window known by its class name, so that the services pane offers it.
+// Makes the window known by its class name and sets the services pane's hook, so that the pane
+// offers and opens it.
 void RegisterClientCallsClasses();

@@ -1,7 +1,7 @@
 // The service type routines over the demo database: the service type put into the default
 // document-entry templates (one call or a script of them), the conditions that find what was
 // made, the links of services to resources and the zones of a scheme.
-#include "references/data/service_type_routines.h"
+#include "bills/data/service_type_routines.h"
 
 #include "base/db_connection.h"
 #include "qt_printers.h"

@@ -1,7 +1,7 @@
 // The PIN card information (see the header).
-#include "resources/pin_card_info.h"
+#include "prepaid/pin_card_info.h"
 
-#include "resources/data/pin_card_routines.h"
+#include "prepaid/data/pin_card_routines.h"
 #include "resources/wire_card.h"
 
 #include "clientcard/contracts_list_routines.h"

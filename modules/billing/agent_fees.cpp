@@ -1,8 +1,8 @@
 // Agent fee counting of service groups (see the header).
-#include "tariffs/agent_fees.h"
+#include "billing/agent_fees.h"
 
-#include "tariffs/agent_fees_forms.h"
-#include "tariffs/data/agent_fee_routines.h"
+#include "billing/agent_fees_forms.h"
+#include "billing/data/agent_fee_routines.h"
 
 #include "base/db_connection.h"
 #include "base/db_records.h"

@@ -1,8 +1,8 @@
 // The agent-fee commands of the service groups pane (see the header).
-#include "contracts/agent_fees_actions.h"
+#include "billing/agent_fees_actions.h"
+#include "billing/agent_fees.h"
 
 #include "contracts/contracts_child.h"
-#include "tariffs/agent_fees.h"
 
 #include "ui/actions.h"
 #include "ui/application.h"
@@ -60,3 +60,5 @@ void AddAgentFeesActions(TframeContractsChild *AFrame, QMenu *AMenu)
         AMenu->addAction(a);
     }
 }
+
+void PlugAgentFeesActions() { AddAgentFeesActionsHook = &AddAgentFeesActions; }

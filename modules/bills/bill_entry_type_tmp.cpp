@@ -1,4 +1,4 @@
-#include "references/bill_entry_type_tmp.h"
+#include "bills/bill_entry_type_tmp.h"
 
 #include "containers/data_container.h"
 #include "ui/data_wrappers.h"

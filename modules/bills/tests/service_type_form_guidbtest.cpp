@@ -1,10 +1,10 @@
 // The service type form over the test database with the program's own metadata: the panels of
 // the accounting types, the time checks, the additional call types, a save, and a failing save
 // that keeps the form open without leaving the rolled-back row behind.
-#include "references/reference_forms.h"
+#include "bills/reference_forms.h"
 #include "references/reference_frame.h"
-#include "references/service_type_form.h"
-#include "references/bill_entry_type_tmp.h"
+#include "bills/service_type_form.h"
+#include "bills/bill_entry_type_tmp.h"
 
 #include "base/global_config.h"
 #include "containers/calc_fields.h"
