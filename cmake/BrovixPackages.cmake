@@ -15,7 +15,7 @@ endforeach()
 install(DIRECTORY ${CMAKE_SOURCE_DIR}/db/ DESTINATION share/brovix/db
         COMPONENT server EXCLUDE_FROM_ALL
         PATTERN CMakeLists.txt EXCLUDE PATTERN tests EXCLUDE PATTERN guard EXCLUDE)
-file(GLOB _bvx_loader ${CMAKE_SOURCE_DIR}/tools/bxdb ${CMAKE_SOURCE_DIR}/tools/bxdb-*)
+file(GLOB _bvx_loader CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/tools/bxdb ${CMAKE_SOURCE_DIR}/tools/bxdb-*)
 # Sourced by bxdb, not run: read-only but for bxdb itself.
 list(REMOVE_ITEM _bvx_loader ${CMAKE_SOURCE_DIR}/tools/bxdb)
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/bxdb DESTINATION share/brovix/tools COMPONENT server EXCLUDE_FROM_ALL)

@@ -1,6 +1,7 @@
 // The re-billing start dialog and the job monitor (see the header).
 #include "billing/auto_rebill.h"
 #include "billing/data/wire_traffic.h"
+#include "resources/data/code_duplicates.h"
 #include "tariffs/data/zone_tariff_rows.h"
 
 #include "zones/zone_rebill.h"
@@ -439,4 +440,5 @@ void PlugZoneRebill()
     PlugZoneRebillMarks();
     PlugZoneTariffRows();
     PlugWireTrafficCheck();
+    PlugCodeDuplicates();
 }

@@ -5,13 +5,17 @@
 #include <gtest/gtest.h>
 
 #include "fake_report_runner.h"
+#include "data_module.h"
 #include "report_runner.h"
 #include "win_srv_man.h"
 
 #include "base/ora_connection.h"
 
 #include "modules_session.h"
+#include "reports/data/report_script_data.h"
+#include "reports/data/report_store.h"
 #include "reports/report_module.h"
+#include "session/session.h"
 #include "staff_fixture.h"
 #include "testdb.h"
 
@@ -19,6 +23,8 @@
 #include <QDirIterator>
 #include <QProcess>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace {
 
@@ -202,4 +208,25 @@ TEST(ListingReport, AListingWithoutCallsMailsNoDataInsteadOfABlankFile)
     const std::string message = bvxtest::scalar(su.get(), "select coalesce(message, '') from mail_queue "
                                                           "where mail_list = 'empty@example.org'");
     EXPECT_NE(message.find("Нет данных"), std::string::npos) << message;
+}
+
+// A report's script in the worker reads a client's service groups and the companies through the
+// client card's look-ups, which the worker installs with its classes as the desktop programs do.
+TEST(WorkerReports, AScriptReadsAClientsServiceGroupsAndTheCompanies)
+{
+    RegisterWorkerClasses();
+    bvxtest::PGconnPtr su = bvxtest::connectTestDb();
+    const std::string client = bvxtest::scalar(su.get(), "select min(cc.client_id) from client_contracts cc "
+                                                         "join service_groups g using (contract_id)");
+    const std::string expected = bvxtest::scalar(su.get(), "select string_agg(g.service_group_id::text, ',' order by "
+                                                           "g.service_group_id) from service_groups g join client_contracts "
+                                                           "cc using (contract_id) where cc.client_id = " + client);
+    TModulesSession session(QStringLiteral("bxWinService"));
+    QList<qint64> groups = ClientServiceGroupIds(CurrentDBConnection(), std::stoll(client));
+    std::sort(groups.begin(), groups.end());
+    QStringList texts;
+    for (qint64 g : groups)
+        texts << QString::number(g);
+    EXPECT_EQ(texts.join(u',').toStdString(), expected);
+    EXPECT_FALSE(TReportStore::Companies().isEmpty());
 }

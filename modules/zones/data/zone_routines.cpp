@@ -481,20 +481,16 @@ QList<TCodeRow> TZoneRoutines::CodesByIds(TbuDBConnection *DB, const QList<qint6
 
 QList<TDuplicateRow> TZoneRoutines::Duplicates(TbuDBConnection *DB)
 {
-    QList<TDuplicateRow> out;
-    auto r = DB->Select(u"select coalesce(phone_code_group_name, ''), coalesce(zone_group_name, '(Общие коды направлений)'), "
-                        "coalesce(service_class_name, service_class, ''), full_phone_code, to_char(begin_dt, 'YYYY-MM-DD'), "
-                        "to_char(end_dt, 'YYYY-MM-DD'), cnt, array_to_string(pcids, ',') from dup_phone_codes "
-                        "order by full_phone_code, begin_dt nulls first"_qs,
-                        {}, QVariantList{});
-    for (; !r->Eof(); r->Next()) {
-        TDuplicateRow d{r->GetAsString(0), r->GetAsString(1), r->GetAsString(2), r->GetAsString(3), DateOf(*r, 4),
-                        DateOf(*r, 5), r->GetAsInteger(6), {}};
-        for (const QString &id : r->GetAsString(7).split(u',', Qt::SkipEmptyParts))
-            d.CodeIds << id.toLongLong();
-        out.append(d);
-    }
-    return out;
+    const auto &list = DuplicatesHook();
+    if (!list)
+        throw EbvxException(u"Список дублей кодов направлений недоступен в этой программе"_qs);
+    return list(DB);
+}
+
+std::function<QList<TDuplicateRow>(TbuDBConnection *DB)> &TZoneRoutines::DuplicatesHook()
+{
+    static std::function<QList<TDuplicateRow>(TbuDBConnection *DB)> hook;
+    return hook;
 }
 
 qint64 TZoneRoutines::AddZone(TbuDBConnection *DB, qint64 SchemeId, qint64 ParentId, const QString &Name,

@@ -189,7 +189,11 @@ public:
                           const QString &ServiceClass, const QString &CallType, qint64 *Marked = nullptr);
     static QString FullCode(TbuDBConnection *DB, qint64 CodeId);
     static QList<TCodeRow> CodesByIds(TbuDBConnection *DB, const QList<qint64> &CodeIds);
+    // The duplicated codes' list is read from the resources module's view (it keys codes by their
+    // source, which that module adds): the module fills this in when the program plugs it at start.
+    // Unset, the list is refused.
     static QList<TDuplicateRow> Duplicates(TbuDBConnection *DB);
+    static std::function<QList<TDuplicateRow>(TbuDBConnection *DB)> &DuplicatesHook();
     // Those of the codes that another code duplicates (same key, overlapping periods).
     static QList<qint64> DuplicatedCodes(TbuDBConnection *DB, const QList<qint64> &CodeIds);
     // The sub-codes whose own code starts with the code's own code lose that start, in the
