@@ -195,6 +195,8 @@ declare
   f bigint[];
   q bigint[];
   v_set_checked boolean;
+  v_ids bigint[];
+  v_dts timestamp[];
 begin
   -- Planned for each batch's own buckets and limit (as the staged records are taken).
   execute $q$
@@ -213,7 +215,8 @@ begin
                                      where m.need_rebill = 1
                                        and ($2 is null or (hashtext(m.wire::text) & 63) = any ($2))
                                     union
-                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
+                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j
+                                     where $2 is null or j.bucket is null or j.bucket = any ($2))
      and c.service_class = $3 and c.source_id is not null
      and ($2 is null or (hashtext(c.wire::text) & 63) = any ($2))
      and ($4 is null or c.file_id = any ($4))
@@ -227,6 +230,15 @@ begin
   if v_n = 0 then
     return 0;
   end if;
+  -- The queue rows are taken before the pricing, which then sees the change that queued each of
+  -- them; a row queued after this statement stays for the next run. Taken after the pricing, a
+  -- row queued in between went with the old price.
+  -- By the batch's keys, each found by the queue's key: a join with the work table, whose
+  -- statistics never know a batch, was planned over the whole queue for every row.
+  select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts
+    from brovix.billing_rate_work o where o.batch_id = v_old;
+  delete from brovix.jt_rebill_calls j using unnest(v_ids, v_dts) u (id, dt)
+   where j.call_id = u.id and j.call_dt = u.dt;
   call bvx_billing.prepare_rate_recs();
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
                                          value, call_type, ext_in, ext_out, hwa, flags, duration)
@@ -235,8 +247,6 @@ begin
     from brovix.billing_rate_work o where o.batch_id = v_old;
   call bvx_billing.price_recs(v_new);
 
-  delete from brovix.jt_rebill_calls j using brovix.billing_rate_work o
-   where o.batch_id = v_old and j.call_id = o.rec_id and j.call_dt = o.call_dt;
   -- The unchanged calls are done: the rating's price is compared, not what included traffic left of it.
   -- Each row finds its pair by the whole key in a subquery of its own: the work table's statistics
   -- never know a batch, and as a join of the two batches the planner compared every pair of rows.
