@@ -80,7 +80,7 @@ revoke execute on function auto_rebill.note_services(jsonb) from public, brovix_
 -- unless set) after its commit, not before: a rating that priced calls by the old prices before
 -- the commit has committed them by then, else the span would be gone before they were seen.
 -- The transaction's own spans are taken at once. The calls are queued for the run (jt_rebill_calls),
--- none is locked or written; a span another session is expanding is skipped. Called
+-- none is locked or written; a span of a service another session is expanding is skipped. Called
 -- by the re-rating run in its own transaction, so that what it queues is rated with the prices
 -- committed by then. Returns the calls queued.
 create or replace function auto_rebill.expand_spans(a_class char, a_limit bigint default null)
@@ -125,6 +125,9 @@ begin
             where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
             order by p.span_id
               for update skip locked loop
+    -- One session at a time queues a service's calls: two spans of it taken by two sessions
+    -- queued the same calls, and the second waited on the first's queue rows to its commit.
+    continue when not pg_try_advisory_xact_lock(hashtext('auto_rebill.expand_spans'), hashtext(s.service_id::text));
     v_to := s.hi;
     if a_limit is not null then
       -- The end of the part that holds the rest of the batch: the time of the first call after it.

@@ -185,6 +185,28 @@ TEST_F(RebillSpans, AChangeRacingTheRunIsRatedByThisRunOrTheNext)
     }
 }
 
+// A change committed while another session queues the same service's calls: a second run skips
+// the service's span at once (it waited for the first's commit on the queue rows) and leaves it to
+// a later run; every call is then rated once at the last prices.
+TEST_F(RebillSpans, ASecondSessionSkipsAServiceAnotherIsQueuing)
+{
+    exec(db.get(), kToPlanB);
+    PGconnPtr one = connectTestDb(), two = connectTestDb();
+    for (PGconn *c : {one.get(), two.get()})
+        exec(c, "set bvx.rebill_span_grace = 0");
+    exec(one.get(), "begin");
+    EXPECT_EQ(scalar(one.get(), "select auto_rebill.expand_spans('T')"), "3");
+    exec(db.get(), kBDearer);
+    exec(two.get(), "set lock_timeout = '5s'");
+    EXPECT_EQ(scalar(two.get(), "select auto_rebill.expand_spans('T')"), "0") << "not waited for";
+    EXPECT_EQ(q("select count(*) from auto_rebill.spans"), "2");
+    exec(one.get(), "commit");
+    EXPECT_EQ(runJob(db.get()), "done 3");
+    EXPECT_EQ(costs(), "4.80 2.40 3.60");
+    EXPECT_EQ(stat(), "3/10.80 = 3/10.80");
+    EXPECT_EQ(runJob(db.get()), "done 0");
+}
+
 // A rating that priced a call by plan A before the change was committed, and commits after it:
 // the span waits its grace, so that the run sees that call too.
 TEST_F(RebillSpans, ASpanWaitsForTheRatingsThatPricedBeforeItsChange)
