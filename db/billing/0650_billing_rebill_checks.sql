@@ -153,7 +153,9 @@ begin
       insert into brovix.jt_rebill_calls (company_id, call_id, call_dt, bucket)
       select 0, c.call_id, c.call_dt, hashtext(c.wire::text) & 63 from part c
        where c.need_rebill = 0 and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
-         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
+         -- Asked of each call by the queue's key: as an anti-join, planned for the one row a
+         -- cached plan expects of the service, the queue was read whole for every call.
+         and (select j.call_id from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt) is null
       on conflict do nothing
       returning 1
     )
