@@ -103,8 +103,11 @@ select count(*), count(*) filter (where live > 1), string_agg(service_id || ' ' 
 select count(*), count(*) filter (where state = 'running' and not alive),
        string_agg(jt_code || ' pid ' || coalesce(backend_pid::text, '-') || ' from ' || coalesce(start_dt::text, '-'), '; ')
          filter (where state = 'running' and not alive)
+  -- start_dt is to the second: a session that connected within that second and began the run
+  -- at once is the run's own.
   from (select s.*, exists (select 1 from pg_stat_activity a where a.pid = s.backend_pid
-                             and a.backend_start <= coalesce(s.start_dt, a.backend_start)) alive
+                             and a.backend_start < coalesce(s.start_dt + interval '1 second',
+                                                            a.backend_start + interval '1 second')) alive
           from jt_status s) x)"},
     {"spare client kept or archived", false, R"(
 select %SQ%, count(*) filter (where n > 1), string_agg(client_id || ' x' || n, '; ') filter (where n > 1)

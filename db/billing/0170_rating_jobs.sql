@@ -57,6 +57,24 @@ as $$
 $$;
 revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
 
+-- Takes the calls (a_ids, a_dts) out of the REBILL queue, each by the queue's key. The queue
+-- swells and empties within minutes, so its statistics are often of a queue a fraction of its
+-- size: a cached plan then read it whole once for every call of a batch (minutes a batch).
+create or replace function bvx_billing.unqueue_rebill(a_ids bigint[], a_dts timestamp[])
+returns bigint
+language sql
+set enable_seqscan = off
+set enable_hashjoin = off
+set enable_mergejoin = off
+as $$
+  with gone as (
+    delete from brovix.jt_rebill_calls j using unnest(a_ids, a_dts) u (id, dt)
+     where j.call_id = u.id and j.call_dt = u.dt
+    returning 1)
+  select count(*) from gone
+$$;
+revoke execute on function bvx_billing.unqueue_rebill(bigint[], timestamp[]) from public, brovix_staff;
+
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
 -- (bvx_billing.rate_in_buckets) and at most a_limit records when given.
 create or replace function bvx_billing.rate_unknown_rows(a_class char, a_file_ids bigint[], a_src bigint[],
@@ -176,6 +194,24 @@ end
 $$;
 revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 
+-- Takes the calls (a_ids, a_dts) out of the REBILL queue, each by the queue's key. The queue
+-- swells and empties within minutes, so its statistics are often of a queue a fraction of its
+-- size: a cached plan then read it whole once for every call of a batch (minutes a batch).
+create or replace function bvx_billing.unqueue_rebill(a_ids bigint[], a_dts timestamp[])
+returns bigint
+language sql
+set enable_seqscan = off
+set enable_hashjoin = off
+set enable_mergejoin = off
+as $$
+  with gone as (
+    delete from brovix.jt_rebill_calls j using unnest(a_ids, a_dts) u (id, dt)
+     where j.call_id = u.id and j.call_dt = u.dt
+    returning 1)
+  select count(*) from gone
+$$;
+revoke execute on function bvx_billing.unqueue_rebill(bigint[], timestamp[]) from public, brovix_staff;
+
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
 -- (bvx_billing.rate_in_buckets) and at most a_limit calls when given.
 create or replace function bvx_billing.rebill_rows(a_class char, a_file_ids bigint[], a_src bigint[],
@@ -233,12 +269,9 @@ begin
   -- The queue rows are taken before the pricing, which then sees the change that queued each of
   -- them; a row queued after this statement stays for the next run. Taken after the pricing, a
   -- row queued in between went with the old price.
-  -- By the batch's keys, each found by the queue's key: a join with the work table, whose
-  -- statistics never know a batch, was planned over the whole queue for every row.
   select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts
     from brovix.billing_rate_work o where o.batch_id = v_old;
-  delete from brovix.jt_rebill_calls j using unnest(v_ids, v_dts) u (id, dt)
-   where j.call_id = u.id and j.call_dt = u.dt;
+  perform bvx_billing.unqueue_rebill(v_ids, v_dts);
   call bvx_billing.prepare_rate_recs();
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
                                          value, call_type, ext_in, ext_out, hwa, flags, duration)

@@ -89,6 +89,9 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 set jit = off
+-- The queue's statistics are often of a queue a fraction of its size (it swells and empties in
+-- minutes): its look-ups by key are never a scan of the whole queue for each call.
+set enable_seqscan = off
 as $$
 declare
   s record;
