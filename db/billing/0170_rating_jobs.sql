@@ -57,24 +57,6 @@ as $$
 $$;
 revoke execute on function bvx_billing.rate_unknown(char, bigint[], bigint) from public, brovix_staff;
 
--- Takes the calls (a_ids, a_dts) out of the REBILL queue, each by the queue's key. The queue
--- swells and empties within minutes, so its statistics are often of a queue a fraction of its
--- size: a cached plan then read it whole once for every call of a batch (minutes a batch).
-create or replace function bvx_billing.unqueue_rebill(a_ids bigint[], a_dts timestamp[])
-returns bigint
-language sql
-set enable_seqscan = off
-set enable_hashjoin = off
-set enable_mergejoin = off
-as $$
-  with gone as (
-    delete from brovix.jt_rebill_calls j using unnest(a_ids, a_dts) u (id, dt)
-     where j.call_id = u.id and j.call_dt = u.dt
-    returning 1)
-  select count(*) from gone
-$$;
-revoke execute on function bvx_billing.unqueue_rebill(bigint[], timestamp[]) from public, brovix_staff;
-
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
 -- (bvx_billing.rate_in_buckets) and at most a_limit records when given.
 create or replace function bvx_billing.rate_unknown_rows(a_class char, a_file_ids bigint[], a_src bigint[],
@@ -194,19 +176,20 @@ end
 $$;
 revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 
--- Takes the calls (a_ids, a_dts) out of the REBILL queue, each by the queue's key. The queue
--- swells and empties within minutes, so its statistics are often of a queue a fraction of its
--- size: a cached plan then read it whole once for every call of a batch (minutes a batch).
+-- Takes the calls (a_ids, a_dts) out of the REBILL queue, each found by the queue's key, and
+-- returns their number. The queue swells and empties within minutes, so its statistics are often
+-- of a queue a fraction of its size: as a join, the plan read the whole queue, or took every
+-- call of the batch once for each queued row (minutes a batch). Here no join is left to plan.
 create or replace function bvx_billing.unqueue_rebill(a_ids bigint[], a_dts timestamp[])
 returns bigint
 language sql
 set enable_seqscan = off
-set enable_hashjoin = off
-set enable_mergejoin = off
 as $$
   with gone as (
-    delete from brovix.jt_rebill_calls j using unnest(a_ids, a_dts) u (id, dt)
-     where j.call_id = u.id and j.call_dt = u.dt
+    delete from brovix.jt_rebill_calls j
+     where j.ctid = any (array(select (select q.ctid from brovix.jt_rebill_calls q
+                                        where q.call_id = u.id and q.call_dt = u.dt)
+                                 from unnest(a_ids, a_dts) u (id, dt)))
     returning 1)
   select count(*) from gone
 $$;
