@@ -5,6 +5,7 @@
 #include <set>
 #include <sstream>
 
+#include "jobs_check.h"
 #include "soak.h"
 
 namespace soak {
@@ -99,13 +100,7 @@ select count(*), count(*) filter (where live > 1), string_agg(service_id || ' ' 
   from (select service_id, date_trunc('month', date_from) m,
                count(*) filter (where storno_of is null and storned_by is null) live
           from soper where oper_kind = 'U' and service_id between 8800001 and 8899999 group by 1, 2) x)"},
-    {kJobsCheck, false, R"(
-select count(*), count(*) filter (where state = 'running' and not alive),
-       string_agg(jt_code || ' pid ' || coalesce(backend_pid::text, '-') || ' from ' || coalesce(start_dt::text, '-'), '; ')
-         filter (where state = 'running' and not alive)
-  from (select s.*, exists (select 1 from pg_stat_activity a where a.pid = s.backend_pid
-                             and a.backend_start <= coalesce(s.start_dt, a.backend_start)) alive
-          from jt_status s) x)"},
+    {kJobsCheck, false, kJobsCheckSql},
     {"spare client kept or archived", false, R"(
 select %SQ%, count(*) filter (where n > 1), string_agg(client_id || ' x' || n, '; ') filter (where n > 1)
   from (select client_id, count(*) n from clients where client_id between %S0% and %S1% group by 1) x)"},

@@ -313,6 +313,12 @@ create table if not exists jt_rebill_calls (
   -- whose start the user then declined are taken out again, and only those.
   queue_id bigint
 );
+-- The queued call's bucket (hashtext(wire) & 63, bvx_billing.rate_in_buckets), where the queuing
+-- knew it: a batch takes the queued calls of its buckets by the index, not the whole queue (a
+-- re-rating of many services queues hundreds of thousands). A row without one is every batch's
+-- to look at.
+alter table jt_rebill_calls add column if not exists bucket smallint;
+create index if not exists jt_rebill_calls_bucket_ix on jt_rebill_calls (bucket);
 create table if not exists jt_del_calls (
   company_id bigint not null default 0,
   call_id    bigint not null,

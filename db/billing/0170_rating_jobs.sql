@@ -176,6 +176,25 @@ end
 $$;
 revoke execute on function bvx_billing.rebill(char, bigint[], bigint) from public, brovix_staff;
 
+-- Takes the calls (a_ids, a_dts) out of the REBILL queue, each found by the queue's key, and
+-- returns their number. The queue swells and empties within minutes, so its statistics are often
+-- of a queue a fraction of its size: as a join, the plan read the whole queue, or took every
+-- call of the batch once for each queued row (minutes a batch). Here no join is left to plan.
+create or replace function bvx_billing.unqueue_rebill(a_ids bigint[], a_dts timestamp[])
+returns bigint
+language sql
+set enable_seqscan = off
+as $$
+  with gone as (
+    delete from brovix.jt_rebill_calls j
+     where j.ctid = any (array(select (select q.ctid from brovix.jt_rebill_calls q
+                                        where q.call_id = u.id and q.call_dt = u.dt)
+                                 from unnest(a_ids, a_dts) u (id, dt)))
+    returning 1)
+  select count(*) from gone
+$$;
+revoke execute on function bvx_billing.unqueue_rebill(bigint[], timestamp[]) from public, brovix_staff;
+
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
 -- (bvx_billing.rate_in_buckets) and at most a_limit calls when given.
 create or replace function bvx_billing.rebill_rows(a_class char, a_file_ids bigint[], a_src bigint[],
@@ -195,6 +214,8 @@ declare
   f bigint[];
   q bigint[];
   v_set_checked boolean;
+  v_ids bigint[];
+  v_dts timestamp[];
 begin
   -- Planned for each batch's own buckets and limit (as the staged records are taken).
   execute $q$
@@ -213,7 +234,8 @@ begin
                                      where m.need_rebill = 1
                                        and ($2 is null or (hashtext(m.wire::text) & 63) = any ($2))
                                     union
-                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
+                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j
+                                     where $2 is null or j.bucket is null or j.bucket = any ($2))
      and c.service_class = $3 and c.source_id is not null
      and ($2 is null or (hashtext(c.wire::text) & 63) = any ($2))
      and ($4 is null or c.file_id = any ($4))
@@ -227,6 +249,12 @@ begin
   if v_n = 0 then
     return 0;
   end if;
+  -- The queue rows are taken before the pricing, which then sees the change that queued each of
+  -- them; a row queued after this statement stays for the next run. Taken after the pricing, a
+  -- row queued in between went with the old price.
+  select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts
+    from brovix.billing_rate_work o where o.batch_id = v_old;
+  perform bvx_billing.unqueue_rebill(v_ids, v_dts);
   call bvx_billing.prepare_rate_recs();
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
                                          value, call_type, ext_in, ext_out, hwa, flags, duration)
@@ -235,8 +263,6 @@ begin
     from brovix.billing_rate_work o where o.batch_id = v_old;
   call bvx_billing.price_recs(v_new);
 
-  delete from brovix.jt_rebill_calls j using brovix.billing_rate_work o
-   where o.batch_id = v_old and j.call_id = o.rec_id and j.call_dt = o.call_dt;
   -- The unchanged calls are done: the rating's price is compared, not what included traffic left of it.
   -- Each row finds its pair by the whole key in a subquery of its own: the work table's statistics
   -- never know a batch, and as a join of the two batches the planner compared every pair of rows.

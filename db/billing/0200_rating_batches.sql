@@ -107,11 +107,38 @@ end
 $$;
 revoke execute on procedure bvx_billing.prepare_months(char, interval, bigint[]) from public, brovix_staff;
 
+-- Whether bucket a_bucket has records waiting of a rating kind (of the class when given), by the
+-- indexes of the waiting records: asked before the bucket is taken, as a bucket taken is held to
+-- the end of the transaction, and a batch that took the empty buckets too held every bucket and
+-- left the other sessions nothing. True when it cannot tell cheaply (staged records of every class).
+create or replace function bvx_billing.bucket_waits(a_kind text, a_class char, a_bucket integer)
+returns boolean
+language plpgsql
+stable
+as $$
+begin
+  if a_kind = 'staged' then
+    return a_class is null
+           or exists (select 1 from brovix.staged_calls x
+                       where x.service_class = a_class and (hashtext(x.wire::text) & 63) = a_bucket);
+  elsif a_kind = 'unknown' then
+    return exists (select 1 from brovix.unknown_calls u
+                    where u.is_marked = 1 and u.service_class = a_class and (hashtext(u.wire::text) & 63) = a_bucket);
+  end if;
+  return exists (select 1 from brovix.billing_calls c
+                  where c.need_rebill = 1 and (hashtext(c.wire::text) & 63) = a_bucket
+                    and (a_class is null or c.service_class = a_class))
+         or exists (select 1 from brovix.jt_rebill_calls j where j.bucket = a_bucket)
+         or exists (select 1 from brovix.jt_rebill_calls j where j.bucket is null);
+end
+$$;
+revoke execute on function bvx_billing.bucket_waits(text, char, integer) from public, brovix_staff;
+
 -- One batch of a rating run: 'staged' (BILLING), 'unknown' (UNKNOWN) or 'rebill' (REBILL) records
 -- of the class of the company's sources (of the files a_file_ids only, when given). The session
--- takes the buckets no other holds, from a place in their circle of its own, as many as hold
--- about a_limit records (a batch, bvx_billing.batch_size, with null), and rates at most that many. Returns their number; null
--- when no bucket it could take had any left.
+-- takes the buckets no other holds that have records waiting, from a place in their circle of its
+-- own, as many as hold about a_limit records (a batch, bvx_billing.batch_size, with null), and
+-- rates at most that many. Returns their number; null when no bucket it could take had any left.
 create or replace function bvx_billing.rate_in_buckets(a_kind text, a_class char, a_company_id bigint,
                                                        a_file_ids bigint[], a_limit bigint, a_first boolean default true)
 returns bigint
@@ -174,8 +201,8 @@ begin
     while v_pos < 64 and cardinality(v_claimed) < v_want loop
       b := (v_start + v_pos) & 63;
       v_pos := v_pos + 1;
-      -- A bucket this session already holds is taken again.
-      if pg_try_advisory_xact_lock(v_key, b) then
+      -- A bucket this session already holds is taken again; one with nothing waiting is not taken.
+      if bvx_billing.bucket_waits(a_kind, a_class, b) and pg_try_advisory_xact_lock(v_key, b) then
         v_claimed := v_claimed || b;
       end if;
     end loop;
@@ -279,7 +306,7 @@ $$;
 revoke execute on function bvx_billing.rebill_run_spent(varchar, bigint) from public, brovix_staff;
 
 -- REBILL in steps: step 0 also clears the calls without a source, counted as the run's errors.
--- Each later step marks the calls of the noted spans first (auto_rebill.expand_spans), a batch
+-- Each later step queues the calls of the noted spans first (auto_rebill.expand_spans), a batch
 -- at most, then rates a batch (bvx_billing.rebill_batch). A run that has done its share ends;
 -- with calls left it schedules the job again, which runs at once.
 create or replace procedure bvx_billing.rebill_step(a_jt_code varchar, a_class char, a_company_id bigint,
@@ -312,7 +339,7 @@ begin
   -- while the run goes on, and a batch whose buckets were sized for the first count would take
   -- every bucket, so that each batch shared out the included traffic of every group again.
   a_done := bvx_billing.rate_in_buckets('rebill', a_class, a_company_id, null, v_limit, true);
-  -- Calls marked that another session's buckets hold: this run is not over.
+  -- Calls queued that another session's buckets hold: this run is not over.
   if a_done is null and v_marked > 0 then
     a_done := 0;
   end if;

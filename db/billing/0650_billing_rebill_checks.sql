@@ -72,23 +72,26 @@ end
 $$;
 revoke execute on function auto_rebill.note_services(jsonb) from public, brovix_staff;
 
--- Marks the calls of the committed spans of a class for the re-rating, in the order they were
+-- Queues the calls of the committed spans of a class for the re-rating, in the order they were
 -- noted, at most about a_limit calls looked at (all with null): a span cut short keeps the rest
 -- of its period for the next call. Only calls priced before the change was committed are its
 -- own: a pricing transaction that began after it saw the new prices (rated_dt is its start, to
 -- the second, so a second more is taken). A span is taken bvx.rebill_span_grace seconds (10
 -- unless set) after its commit, not before: a rating that priced calls by the old prices before
 -- the commit has committed them by then, else the span would be gone before they were seen.
--- The transaction's own spans are taken at once. A call some session holds is queued instead of waited for
--- (as auto_rebill.mark_calls queues it); a span another session is expanding is skipped. Called
--- by the re-rating run in its own transaction, so that what it marks is rated with the prices
--- committed by then. Returns the calls marked or queued.
+-- The transaction's own spans are taken at once. The calls are queued for the run (jt_rebill_calls),
+-- none is locked or written; a span of a service another session is expanding is skipped. Called
+-- by the re-rating run in its own transaction, so that what it queues is rated with the prices
+-- committed by then. Returns the calls queued.
 create or replace function auto_rebill.expand_spans(a_class char, a_limit bigint default null)
 returns bigint
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 set jit = off
+-- The queue's statistics are often of a queue a fraction of its size (it swells and empties in
+-- minutes): its look-ups by key are never a scan of the whole queue for each call.
+set enable_seqscan = off
 as $$
 declare
   s record;
@@ -125,6 +128,9 @@ begin
             where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
             order by p.span_id
               for update skip locked loop
+    -- One session at a time queues a service's calls: two spans of it taken by two sessions
+    -- queued the same calls, and the second waited on the first's queue rows to its commit.
+    continue when not pg_try_advisory_xact_lock(hashtext('auto_rebill.expand_spans'), hashtext(s.service_id::text));
     v_to := s.hi;
     if a_limit is not null then
       -- The end of the part that holds the rest of the batch: the time of the first call after it.
@@ -136,36 +142,27 @@ begin
       -- None: the whole span; more calls in its first second than the batch holds: that second.
       v_to := case when v_to is null then s.hi when v_to = s.lo then s.lo + interval '1 second' else v_to end;
     end if;
+    -- The calls are queued, not marked: a mark is an update of the call (a new version in each
+    -- of its indexes, and a row lock), and under a busy rating those versions piled up faster
+    -- than a vacuum could take them, so that each span's scan read every version of every call.
+    -- The queue row carries the call's bucket, so that a batch finds its own by the index.
     -- Each part of the statement finds the calls by the service's index: a join with the
     -- partitioned table by the calls' keys could read every partition whole, once a span.
     with part as materialized (
-      select c.call_id, c.call_dt, c.need_rebill, c.rated_dt from brovix.billing_calls c
+      select c.call_id, c.call_dt, c.need_rebill, c.rated_dt, c.wire from brovix.billing_calls c
        where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
          and (s.zone_id is null or c.zone_id = s.zone_id)
-    ), cand as materialized (
-      select c.call_id, c.call_dt from part c
-       where c.need_rebill = 0 and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
-         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
-    ), held as materialized (
-      select c.call_id, c.call_dt from brovix.billing_calls c
-       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
-         and (s.zone_id is null or c.zone_id = s.zone_id) and c.need_rebill = 0
-         and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
-         and not exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)
-         for update of c skip locked
-    ), marked as (
-      update brovix.billing_calls c set need_rebill = 1
-       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
-         and (c.call_id, c.call_dt) in (select h.call_id, h.call_dt from held h)
-      returning 1
     ), queued as (
-      insert into brovix.jt_rebill_calls (company_id, call_id, call_dt)
-      select 0, k.call_id, k.call_dt from cand k
-       where not exists (select 1 from held h where h.call_id = k.call_id and h.call_dt = k.call_dt)
+      insert into brovix.jt_rebill_calls (company_id, call_id, call_dt, bucket)
+      select 0, c.call_id, c.call_dt, hashtext(c.wire::text) & 63 from part c
+       where c.need_rebill = 0 and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
+         -- Asked of each call by the queue's key: as an anti-join, planned for the one row a
+         -- cached plan expects of the service, the queue was read whole for every call.
+         and (select j.call_id from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt) is null
       on conflict do nothing
       returning 1
     )
-    select (select count(*) from part), (select count(*) from marked) + (select count(*) from queued) into k, q;
+    select (select count(*) from part), (select count(*) from queued) into k, q;
     v_seen := v_seen + k;
     n := n + q;
     if v_to >= s.hi then

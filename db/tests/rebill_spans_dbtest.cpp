@@ -109,7 +109,7 @@ struct RebillSpans : ::testing::Test {
 };
 
 // The change's own work does not grow with the service's calls: whether it has 3 rated calls or
-// 253, it writes no call and notes one span; the run marks them all.
+// 253, it writes no call and notes one span; the run queues them all.
 TEST_F(RebillSpans, APlanChangeTouchesNoCallHoweverManyTheServiceHas)
 {
     for (const bool more : {false, true}) {
@@ -126,7 +126,10 @@ TEST_F(RebillSpans, APlanChangeTouchesNoCallHoweverManyTheServiceHas)
         EXPECT_EQ(q("select count(*) from auto_rebill.marks"), "0");
         EXPECT_EQ(q("select auto_rebill.get_rebill_recs()"), calls) << "the start dialog still counts them";
         EXPECT_EQ(q("select auto_rebill.expand_spans('T')"), calls);
-        EXPECT_EQ(q("select count(*) from billing_calls where need_rebill = 1"), calls);
+        // Queued with their buckets, not marked: the run writes no call either until it rates it.
+        EXPECT_EQ(q("select count(*) from billing_calls where need_rebill = 1"), "0");
+        EXPECT_EQ(q("select count(*) from jt_rebill_calls j join billing_calls c using (call_id, call_dt) "
+                    "where j.bucket = hashtext(c.wire) & 63"), calls);
         exec(db.get(), "rollback");
     }
 }
@@ -182,6 +185,28 @@ TEST_F(RebillSpans, AChangeRacingTheRunIsRatedByThisRunOrTheNext)
     }
 }
 
+// A change committed while another session queues the same service's calls: a second run skips
+// the service's span at once (it waited for the first's commit on the queue rows) and leaves it to
+// a later run; every call is then rated once at the last prices.
+TEST_F(RebillSpans, ASecondSessionSkipsAServiceAnotherIsQueuing)
+{
+    exec(db.get(), kToPlanB);
+    PGconnPtr one = connectTestDb(), two = connectTestDb();
+    for (PGconn *c : {one.get(), two.get()})
+        exec(c, "set bvx.rebill_span_grace = 0");
+    exec(one.get(), "begin");
+    EXPECT_EQ(scalar(one.get(), "select auto_rebill.expand_spans('T')"), "3");
+    exec(db.get(), kBDearer);
+    exec(two.get(), "set lock_timeout = '5s'");
+    EXPECT_EQ(scalar(two.get(), "select auto_rebill.expand_spans('T')"), "0") << "not waited for";
+    EXPECT_EQ(q("select count(*) from auto_rebill.spans"), "2");
+    exec(one.get(), "commit");
+    EXPECT_EQ(runJob(db.get()), "done 3");
+    EXPECT_EQ(costs(), "4.80 2.40 3.60");
+    EXPECT_EQ(stat(), "3/10.80 = 3/10.80");
+    EXPECT_EQ(runJob(db.get()), "done 0");
+}
+
 // A rating that priced a call by plan A before the change was committed, and commits after it:
 // the span waits its grace, so that the run sees that call too.
 TEST_F(RebillSpans, ASpanWaitsForTheRatingsThatPricedBeforeItsChange)
@@ -224,6 +249,49 @@ TEST_F(RebillSpans, ACatchUpIsManyRunsOfBoundedBatches)
     EXPECT_EQ(q("select count(*) from auto_rebill.spans") + q("select count(*) from billing_calls where need_rebill = 1"),
               "00");
     EXPECT_EQ(runJob(job.get()), "done 0");
+}
+
+// A batch takes only the buckets that have records waiting, marked or queued: one session rating
+// the one waiting call holds its bucket alone, and a call of another resource marked meanwhile is
+// a second session's at once (a batch that held every bucket it looked at left it nothing). The
+// plan is unchanged: both keep their price and the statistics their sums.
+TEST_F(RebillSpans, ABatchHoldsOnlyTheBucketsWithWorkAndLeavesTheRest)
+{
+    for (const bool queued : {false, true}) {
+        SCOPED_TRACE(queued ? "queued" : "marked");
+        reset(false);
+        ASSERT_NE(q("select hashtext('4950000201') & 63"), q("select hashtext('4950000202') & 63"));
+        exec(db.get(), "insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) "
+                       "values (98202, 98201, '4950000202', 98201, 'P', 'A', '2026-01-01')");
+        exec(db.get(), "insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone, value, service_class, "
+                       "need_rebill) values (982010, '2026-12-08 10:00', 98201, 98201, '4950000202', '74951110010', 30, 'T', 1)");
+        ASSERT_EQ(q("select bvx_billing.rebill('T')"), "1");
+        ASSERT_EQ(stat(), "4/5.00 = 4/5.00");
+        auto wait = [&](const std::string &id) {
+            exec(db.get(), queued ? "insert into jt_rebill_calls (company_id, call_id, call_dt, bucket) select 0, call_id, call_dt, "
+                                    "hashtext(wire) & 63 from billing_calls where call_id = " + id
+                                  : "update billing_calls set need_rebill = 1 where call_id = " + id);
+        };
+        wait("982001");
+        PGconnPtr one = connectTestDb(), two = connectTestDb();
+        const std::string rate = "select bvx_billing.rate_in_buckets('rebill', 'T', 0, null, null, true)";
+        exec(one.get(), "begin");
+        EXPECT_EQ(scalar(one.get(), rate), "1");
+        EXPECT_EQ(q("select count(*) from pg_locks where locktype = 'advisory' and objsubid = 2 and pid = "
+                    + scalar(one.get(), "select pg_backend_pid()")
+                    + " and classid = (hashtext('bvx_billing.rate_in_buckets:rebill:T')::bigint & 4294967295)::text::oid"),
+                  "1") << "the one bucket with work";
+        wait("982010");
+        exec(two.get(), "begin");
+        EXPECT_EQ(scalar(two.get(), rate), "1") << "the other bucket was free";
+        exec(one.get(), "commit");
+        exec(two.get(), "commit");
+        EXPECT_EQ(costs(), "2.00 1.00 1.50 0.50");
+        EXPECT_EQ(stat(), "4/5.00 = 4/5.00");
+        EXPECT_EQ(q("select count(*) from jt_rebill_calls") + q("select count(*) from billing_calls where need_rebill = 1"),
+                  "00");
+        EXPECT_EQ(scalar(two.get(), rate), "") << "nothing left";
+    }
 }
 
 // The run's session killed while a batch waits: the batches before it stay done, the run is shown
