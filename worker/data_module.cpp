@@ -3,8 +3,7 @@
 #include "cont_def.h"
 #include "main_window.h"
 
-#include "clientcard/data/client_card_statements.h"
-#include "clientcard/data/report_lookups.h"
+#include "worker_lookups.h"
 #include "reports/report_module.h"
 #include "shell/splash.h"
 #include "ui/class_registry.h"
@@ -12,8 +11,7 @@
 void RegisterWorkerClasses()
 {
     // The reports' scripts read clients, their groups and the companies as in the desktop programs.
-    InstallReportClientLookups();
-    InstallClientCardStatements();
+    InstallWorkerLookups();
     TbvxClassRegistry::Register<TfrmMain>(QStringLiteral("TfrmMain"));
     TbvxClassRegistry::Register<TDR>(QStringLiteral("TDR"));
     TbvxClassRegistry::Register<TfrmSplash>(QStringLiteral("TfrmSplash"));

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "fake_report_runner.h"
-#include "data_module.h"
+#include "worker_lookups.h"
 #include "report_runner.h"
 #include "win_srv_man.h"
 
@@ -211,10 +211,11 @@ TEST(ListingReport, AListingWithoutCallsMailsNoDataInsteadOfABlankFile)
 }
 
 // A report's script in the worker reads a client's service groups and the companies through the
-// client card's look-ups, which the worker installs with its classes as the desktop programs do.
+// client card's look-ups, which the worker installs with its classes as the desktop programs do
+// (RegisterWorkerClasses).
 TEST(WorkerReports, AScriptReadsAClientsServiceGroupsAndTheCompanies)
 {
-    RegisterWorkerClasses();
+    InstallWorkerLookups();
     bvxtest::PGconnPtr su = bvxtest::connectTestDb();
     const std::string client = bvxtest::scalar(su.get(), "select min(cc.client_id) from client_contracts cc "
                                                          "join service_groups g using (contract_id)");
