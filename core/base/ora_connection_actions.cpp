@@ -3,6 +3,7 @@
 
 #include "base/ora_cursor.h"
 #include "base/progress_manager.h"
+#include "oci/oci_side_thread.h"
 #include "oci/oci_sql.h"
 
 #include <QIODevice>
@@ -527,11 +528,16 @@ void TbvxOraOSCommand::DoBreak()
 
 void TbvxOraConnection::StopServerCommand()
 {
-    TOciService side;
-    side.Connect(Service()->Params());
-    TOciParams p;
-    p.Add(QStringLiteral("sid"), TOciValue::FromInt32(SID()));
+    const TOciConnectParams params = Service()->Params();
+    const int sid = SID();
     const QString block = QStringLiteral("begin bvx_shell.stop_command(:sid); end;");
     NotifyDbgMsg(block);
-    side.Execute(block, &p, true);
+    // Asked from the progress manager's thread (oci/oci_side_thread.h).
+    OciRunOnThreadOfItsOwn([&] {
+        TOciService side;
+        side.Connect(params);
+        TOciParams p;
+        p.Add(QStringLiteral("sid"), TOciValue::FromInt32(sid));
+        side.Execute(block, &p, true);
+    });
 }

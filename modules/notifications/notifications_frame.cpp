@@ -533,13 +533,17 @@ void TframeNotifications::EndReadTransaction()
 
 void TframeNotifications::FollowCurrentRow(bool AForce)
 {
+    // While the list reloads, a node being freed may still point at a record the reload has
+    // freed; the reload's end follows the row itself.
+    if (FRefreshing)
+        return;
     TbuRecord r = CurrentRecord();
     if (!AForce && r == FCurStandRecord)
         return;
     FCurStandRecord = r;
     if (acIsEnabled)
         SyncFlagMarks();
-    if (FRefreshing || !dckPnlHistory)
+    if (!dckPnlHistory)
         return;
     TbuField *idField = Container() ? Container()->FindField(u"notification_id"_qs) : nullptr;
     const qint64 id = r && idField && !idField->IsNull(r) ? idField->AsInt64(r) : 0;

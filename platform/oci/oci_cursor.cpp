@@ -1,6 +1,10 @@
 // Array executions, breaking and the cursors of TOciService.
 
 #include "oci/oci_service_p.h"
+#include "oci/oci_side_thread.h"
+
+#include <exception>
+#include <thread>
 
 TOciArrayResult TOciService::ExecuteArray(const QString &sql, TOciParamArray &rows,
                                           bool collectErrors, bool autoCommit)
@@ -317,21 +321,38 @@ void TOciService::ForceBreak()
     if (pid == 0)
         return;
     // The server side: end the session by its pid and start time, never another one.
-    PGconn *side = openConnection(params);
-    if (side && PQstatus(side) == CONNECTION_OK) {
-        const QByteArray p = QByteArray::number(pid), s = QByteArray::number(serial);
-        const char *values[] = {p.constData(), s.constData()};
-        PGresult *r = PQexecParams(side,
-                                   "select pg_terminate_backend(pid) from pg_stat_activity "
-                                   "where pid = $1::int and (extract(epoch from backend_start) * 1000000)::int8 = $2::int8",
-                                   2, nullptr, values, nullptr, nullptr, 0);
-        PQclear(r);
-    }
-    PQfinish(side);
+    OciRunOnThreadOfItsOwn([&] {
+        PGconn *side = openConnection(params);
+        if (side && PQstatus(side) == CONNECTION_OK) {
+            const QByteArray p = QByteArray::number(pid), s = QByteArray::number(serial);
+            const char *values[] = {p.constData(), s.constData()};
+            PGresult *r = PQexecParams(side,
+                                       "select pg_terminate_backend(pid) from pg_stat_activity "
+                                       "where pid = $1::int and (extract(epoch from backend_start) * 1000000)::int8 = $2::int8",
+                                       2, nullptr, values, nullptr, nullptr, 0);
+            PQclear(r);
+        }
+        PQfinish(side);
+    });
     // The client side: whatever the worker waits for on the socket returns now.
     std::lock_guard lock(m_breakMutex);
     if (m_socket >= 0 && m_serial == serial)
         ::shutdown(m_socket, SHUT_RDWR);
+}
+
+void OciRunOnThreadOfItsOwn(const std::function<void()> &Job)
+{
+    std::exception_ptr error;
+    std::thread worker([&] {
+        try {
+            Job();
+        } catch (...) {
+            error = std::current_exception();
+        }
+    });
+    worker.join();
+    if (error)
+        std::rethrow_exception(error);
 }
 
 // ---- TOciCursor ----
