@@ -111,7 +111,7 @@ revoke execute on procedure bvx_billing.prepare_months(char, interval, bigint[])
 -- indexes of the waiting records: asked before the bucket is taken, as a bucket taken is held to
 -- the end of the transaction, and a batch that took the empty buckets too held every bucket and
 -- left the other sessions nothing. True when it cannot tell cheaply (staged records of every class).
-create or replace function bvx_billing.bucket_waits(a_kind text, a_class char, a_bucket integer)
+create or replace function bvx_billing.bucket_waits(a_kind text, a_class char, a_bucket bigint)
 returns boolean
 language plpgsql
 stable
@@ -132,7 +132,7 @@ begin
          or exists (select 1 from brovix.jt_rebill_calls j where j.bucket is null);
 end
 $$;
-revoke execute on function bvx_billing.bucket_waits(text, char, integer) from public, brovix_staff;
+revoke execute on function bvx_billing.bucket_waits(text, char, bigint) from public, brovix_staff;
 
 -- One batch of a rating run: 'staged' (BILLING), 'unknown' (UNKNOWN) or 'rebill' (REBILL) records
 -- of the class of the company's sources (of the files a_file_ids only, when given). The session

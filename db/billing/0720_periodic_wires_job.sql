@@ -1,7 +1,59 @@
 -- RPERIODIC_WIRES: every queued row of the company, oldest first, recounted as every recount is
 -- (bvx_periodic.recount); a resource's row recounts the services the resource is linked to in
 -- the period. Each row leaves the queue with its work.
+-- In steps of at most bvx.rperiodic_wires_batch rows (50 unless set), each committed in the
+-- background, so that a long queue never holds its groups' months (and the bills waiting for
+-- them) for the whole run; a run takes the rows queued before it began, later ones are the next
+-- run's.
+create or replace function bvx_periodic.rperiodic_wires_batch()
+returns bigint
+language sql stable
+as $$
+  select case when f ~ '^\d{1,6}$' and f::bigint > 0 then f::bigint else 50 end
+    from coalesce(current_setting('bvx.rperiodic_wires_batch', true), '') f
+$$;
+revoke execute on function bvx_periodic.rperiodic_wires_batch() from public, brovix_staff;
+
+create or replace procedure bvx_periodic.job_rperiodic_wires_step(a_company_id bigint, a_aux_args varchar,
+                                                                  a_step bigint, inout a_done bigint)
+language plpgsql
+as $$
+declare
+  v_upto bigint;
+begin
+  if a_step = 0 then
+    perform set_config('bvx.rperiodic_wires_upto',
+                       coalesce((select max(w.jt_rperiodic_wire_id) from brovix.jt_rperiodic_wires w
+                                  where w.company_id = coalesce(a_company_id, 0)), 0)::text, false);
+  end if;
+  v_upto := coalesce(nullif(current_setting('bvx.rperiodic_wires_upto', true), '')::bigint, 0);
+  a_done := bvx_periodic.recount_queued_wires(a_company_id, v_upto, bvx_periodic.rperiodic_wires_batch());
+  if a_done = 0 then
+    a_done := null;
+  end if;
+end
+$$;
+revoke execute on procedure bvx_periodic.job_rperiodic_wires_step(bigint, varchar, bigint, bigint) from public, brovix_staff;
+
 create or replace procedure bvx_periodic.job_rperiodic_wires(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_step bigint := 0;
+  v_done bigint;
+begin
+  loop
+    call bvx_periodic.job_rperiodic_wires_step(a_company_id, a_aux_args, v_step, v_done);
+    exit when v_done is null;
+    v_step := v_step + 1;
+  end loop;
+end
+$$;
+
+-- The queued rows of the company up to a_upto, oldest first, at most a_limit of them: recounted,
+-- each leaving the queue with its work; how many.
+create or replace function bvx_periodic.recount_queued_wires(a_company_id bigint, a_upto bigint, a_limit bigint)
+returns bigint
 language plpgsql
 as $$
 declare
@@ -13,9 +65,13 @@ declare
   v_groups bigint[];
 begin
   v_ids := array(select w.jt_rperiodic_wire_id from brovix.jt_rperiodic_wires w
-                  where w.company_id = coalesce(a_company_id, 0)
+                  where w.company_id = coalesce(a_company_id, 0) and w.jt_rperiodic_wire_id <= a_upto
                   order by w.jt_rperiodic_wire_id
+                  limit a_limit
                     for update skip locked);
+  if cardinality(v_ids) = 0 then
+    return 0;
+  end if;
   -- Every month and group of the rows in one step, in the order every road takes them: taken
   -- row by row, a group below one held would wait for a bill run that waits for this job.
   v_months := array(select distinct m
@@ -52,7 +108,7 @@ begin
     delete from brovix.jt_rperiodic_wires where jt_rperiodic_wire_id = j.jt_rperiodic_wire_id;
     v_rows := v_rows + 1;
   end loop;
-  update brovix.jt_status set total_rec = v_rows, processed_rec = v_rows, update_dt = localtimestamp(0)
-   where jt_code = 'RPERIODIC_WIRES' and company_id = coalesce(a_company_id, 0);
+  return v_rows;
 end
 $$;
+revoke execute on function bvx_periodic.recount_queued_wires(bigint, bigint, bigint) from public, brovix_staff;

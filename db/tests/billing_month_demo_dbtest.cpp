@@ -306,6 +306,49 @@ TEST_F(BillingMonth, TheRecountQueueNeverBillsABilledMonthAgain)
               q("select sum(amount) from soper where service_id between 97011 and 97019"));
 }
 
+// The recount queue is worked in steps of its batch (each committed in the background, so that
+// a long queue holds its groups' months no longer than a step); a run takes the rows queued
+// before it began and leaves a later one to the next run. Recounted in steps, the new price is
+// charged once: the billed 300.00 reversed, 330.00 due, the bill carries +30.00.
+TEST_F(BillingMonth, TheRecountQueueIsWorkedInStepsAndLeavesLaterRowsToTheNextRun)
+{
+    exec(db.get(), "insert into service_client_wires (wire_id, service_id, begin_dt) values (97001, 97012, '2026-01-01')");
+    load();
+    runMonth();
+    bill();
+    ASSERT_EQ(balance(), "-811.25/-811.25");
+    exec(db.get(), "update charge_plans set qty_sum = 330.00 where charge_plan_id = 97001");
+    const auto queue = [this](const std::string &names, const std::string &groups) {
+        EXPECT_EQ(q("select bvx_periodic.queue_recount('2026-11-01', '2026-11-30', 'R', " + names + ", " + groups + ", 0)"),
+                  "1");
+    };
+    queue("null", "'{97001}'");
+    queue("'{4957009701}'", "null");
+    queue("null", "null");
+    exec(db.get(), "set bvx.rperiodic_wires_batch = '1'");
+    const auto step = [this](int n) {
+        return q("call bvx_periodic.job_rperiodic_wires_step(0, null, " + std::to_string(n) + ", null)");
+    };
+    EXPECT_EQ(step(0), "1");
+    EXPECT_EQ(q("select count(*) from jt_rperiodic_wires"), "2");
+    queue("null", "'{97001}'");
+    EXPECT_EQ(step(1), "1");
+    EXPECT_EQ(step(2), "1");
+    EXPECT_EQ(step(3), "") << "the row queued after the start is the next run's";
+    EXPECT_EQ(q("select count(*) from jt_rperiodic_wires"), "1");
+    EXPECT_EQ(journal(), "97011 U 11.25 billed, 97012 P 300.00 billed, 97012 P -300.00 storno, 97012 P 330.00, "
+                         "97013 P 500.00 billed");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(balance(), "-841.25/-841.25");
+    // The next run takes the later row; nothing is left to change.
+    exec(db.get(), "call bvx_jobs.run('RPERIODIC_WIRES', 0, null, false)");
+    EXPECT_EQ(q("select count(*) from jt_rperiodic_wires"), "0");
+    EXPECT_EQ(q("select processed_rec from jt_status where jt_code = 'RPERIODIC_WIRES' and company_id = 0"), "1");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-841.25/-841.25");
+    exec(db.get(), "reset bvx.rperiodic_wires_batch");
+}
+
 TEST_F(BillingMonth, APriceChangeAfterBillingMovesTheAccountByTheDifferenceOnce)
 {
     load();

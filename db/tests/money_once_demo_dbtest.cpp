@@ -234,7 +234,9 @@ TEST_F(MoneyOnce, TheWholeDemosMonthIsBilledOnceByEveryRoad)
     // reverses the billed 300.00. The next bill carries 0.75 + 30.00 = 30.75 as М-2.
     exec(db.get(), "update tariff_tables set qty_units = 1.80 where tariff_table_id = 97001");
     EXPECT_EQ(q("select auto_rebill.expand_spans('T')"), "2");
-    EXPECT_EQ(q("select count(*) from billing_calls where service_id = 97011 and need_rebill = 1"), "2");
+    // Queued for the re-rating, not marked on the calls.
+    EXPECT_EQ(q("select count(*) from jt_rebill_calls j join billing_calls c using (call_id, call_dt) "
+                "where c.service_id = 97011"), "2");
     exec(db.get(), "call bvx_jobs.run('REBILL', 0, null, false)");
     EXPECT_EQ(q("select string_agg(cost::text, ' ' order by call_dt) from billing_calls where service_id = 97011"),
               "3.60 7.50 0.90");
