@@ -58,6 +58,9 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  v_old bigint[];
+  v_new bigint[];
 begin
   perform bvx_rights.check('zones', 'C');
   if zg_id_from is null or zg_id_to is null then
@@ -66,28 +69,27 @@ begin
   if zg_id_from = zg_id_to then
     perform raise_application_error(-20463, 'Зоны копируются в другую схему');
   end if;
-  if to_regclass('pg_temp.zpc_copy_map') is null then
-    create temp table zpc_copy_map (old_id bigint primary key, new_id bigint) on commit drop;
-  end if;
-  delete from zpc_copy_map;
-  insert into zpc_copy_map (old_id, new_id)
-  select z.zone_id, nextval('zones_seq') from zones z
-   where z.zone_group_id = zg_id_from
-     and (cpy_zone_groups.call_type is null or z.call_type = cpy_zone_groups.call_type)
-     and (cpy_zone_groups.service_class is null or z.service_class = cpy_zone_groups.service_class);
+  -- Each zone's copy gets its id up front (old and new side by side), so that a child finds
+  -- its parent's copy; kept in arrays, no table of the session's.
+  v_old := array(select z.zone_id from zones z
+                  where z.zone_group_id = zg_id_from
+                    and (cpy_zone_groups.call_type is null or z.call_type = cpy_zone_groups.call_type)
+                    and (cpy_zone_groups.service_class is null or z.service_class = cpy_zone_groups.service_class)
+                  order by z.zone_id);
+  v_new := array(select nextval('zones_seq') from generate_series(1, cardinality(v_old)));
   -- Parents first, so that each row finds its parent's copy.
   insert into zones (zone_id, zone_group_id, zone_name, par_zone_id, service_class, call_type, zone_num,
                      source_id, begin_dt, end_dt, company_id)
   select m.new_id, zg_id_to, z.zone_name, pm.new_id, z.service_class, z.call_type, z.zone_num,
          z.source_id, z.begin_dt, z.end_dt, z.company_id
-    from zpc_copy_map m join zones z on z.zone_id = m.old_id
+    from unnest(v_old, v_new) m(old_id, new_id) join zones z on z.zone_id = m.old_id
     join bvx_zpc.zone_subtree(array(select zr.zone_id from zones zr where zr.zone_group_id = zg_id_from
                                        and zr.par_zone_id is null)) s on s.zone_id = z.zone_id
-    left join zpc_copy_map pm on pm.old_id = z.par_zone_id
+    left join unnest(v_old, v_new) pm(old_id, new_id) on pm.old_id = z.par_zone_id
    order by s.lvl;
   insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt, end_dt)
   select l.phone_code_id, m.new_id, l.service_group_id, l.begin_dt, l.end_dt
-    from zones_phone_codes l join zpc_copy_map m on m.old_id = l.zone_id;
+    from zones_phone_codes l join unnest(v_old, v_new) m(old_id, new_id) on m.old_id = l.zone_id;
 end
 $$;
 
@@ -127,14 +129,15 @@ language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
+declare
+  v_old bigint[];
+  v_new bigint[];
 begin
   perform bvx_rights.check('phone_codes', 'C');
-  if to_regclass('pg_temp.zpc_copy_map') is null then
-    create temp table zpc_copy_map (old_id bigint primary key, new_id bigint) on commit drop;
-  end if;
-  delete from zpc_copy_map;
-  insert into zpc_copy_map (old_id, new_id)
-  select s.phone_code_id, nextval('phone_codes_seq') from bvx_zpc.code_subtree(array[cpy_phone_code.phone_code_id]) s;
+  -- The subtree's codes and their copies' ids side by side, no table of the session's.
+  v_old := array(select distinct s.phone_code_id from bvx_zpc.code_subtree(array[cpy_phone_code.phone_code_id]) s
+                  order by 1);
+  v_new := array(select nextval('phone_codes_seq') from generate_series(1, cardinality(v_old)));
   insert into phone_codes (phone_code_id, par_phone_code_id, full_phone_code, phone_code_name, phone_code,
                            phone_code_group_id, zone_group_id, service_class, call_type, can_change_call_type,
                            source_id, code_type_id, wire_type, country_id, region_id, city_id, begin_dt, end_dt,
@@ -143,10 +146,10 @@ begin
          p.phone_code_group_id, cpy_phone_code.zone_group_id, p.service_class, p.call_type, p.can_change_call_type,
          p.source_id, p.code_type_id, p.wire_type, p.country_id, p.region_id, p.city_id, p.begin_dt, p.end_dt,
          p.max_phone_len, p.min_phone_len, p.gmt_offset
-    from zpc_copy_map m join phone_codes p on p.phone_code_id = m.old_id
+    from unnest(v_old, v_new) m(old_id, new_id) join phone_codes p on p.phone_code_id = m.old_id
     join bvx_zpc.code_subtree(array[cpy_phone_code.phone_code_id]) s on s.phone_code_id = p.phone_code_id
-    left join zpc_copy_map pm on pm.old_id = p.par_phone_code_id
+    left join unnest(v_old, v_new) pm(old_id, new_id) on pm.old_id = p.par_phone_code_id
    order by s.lvl;
-  select m.new_id into a_new_id from zpc_copy_map m where m.old_id = cpy_phone_code.phone_code_id;
+  select m.new_id into a_new_id from unnest(v_old, v_new) m(old_id, new_id) where m.old_id = cpy_phone_code.phone_code_id;
 end
 $$;
