@@ -340,3 +340,7 @@ private:
 // connection; any other mode asks for the class of the current connection, and as the Oracle
 // connection is the only class there is, every mode gets one.
 std::unique_ptr<TbuDBConnection> CreateDBConnection(const QString &Mode);
+// A connection of its own with Session's login (mode, database, user, password, parameters),
+// connected, without a prompt; refused when the server names another user than Session's.
+// The thread that uses it next owns it (its idle tick belongs to the thread that made it).
+std::unique_ptr<TbuDBConnection> OpenConnectionLike(const TbuDBConnection &Session);

@@ -31,6 +31,11 @@ TBillsProcessor::TBillsProcessor()
         return TDR::Instance()->LoadReportForm(Id);
     };
     SetupEngine = [](TrEngine &E) { E.SetQueryRunner(&TReportStore::RunQuery); };
+    SetupWorkerEngine = [](TrEngine &E, TbuDBConnection &C) {
+        E.SetQueryRunner([&C](const TrDataSetDef &Def, const QVariantMap &Params) {
+            return TReportStore::RunQueryOn(C, Def, Params);
+        });
+    };
 }
 
 TBillsProcessor::~TBillsProcessor() = default;
@@ -97,13 +102,6 @@ bool TBillsProcessor::ProcessBills(QWidget *AOwner, const QString &ACaption, con
         FProgress = nullptr;
     });
     return true;
-}
-
-void TBillsProcessor::ProcessBatches(const QList<qint64> &ABillIds, int AByCount)
-{
-    const int n = AByCount > 0 ? AByCount : int(ABillIds.size());
-    for (qsizetype at = 0; at < ABillIds.size(); at += n)
-        ProcessBatch(ABillIds.mid(at, n));
 }
 
 void TBillsProcessor::Check(int Position)
@@ -433,6 +431,18 @@ void TBillsExporter::BillPrepared(TBillStage &AData)
     if (AData.PagesCount == 0)
         throw EbvxException(QStringLiteral("Отчёт вернул 0 страниц"));
     const qint64 billId = AData.Row->BillId;
+    const QList<TBillPackData::TFile> files = AData.Files ? *AData.Files : MakeFiles(AData);
+    // All files of the document in one unit: a failure stores none of them.
+    if (!files.isEmpty())
+        TBillPackData::StoreFiles(DB, billId, files);
+    m_files += int(files.size());
+    m_exported << billId;
+    TBillsProcessor::BillPrepared(AData);
+}
+
+QList<TBillPackData::TFile> TBillsExporter::MakeFiles(const TBillStage &AData) const
+{
+    const qint64 billId = AData.Row->BillId;
     QList<TBillPackData::TFile> files;
     for (const TBillFileType &t : m_types) {
         const QString name = QStringLiteral("bill_%1.%2").arg(billId).arg(t.Ext);
@@ -457,12 +467,7 @@ void TBillsExporter::BillPrepared(TBillStage &AData)
             throw EbvxException(QStringLiteral("Фильтр экспорта не записал файл"));
         files << TBillPackData::TFile{t.Id, name, AData.PagesCount, f.readAll()};
     }
-    // All files of the document in one unit: a failure stores none of them.
-    if (!files.isEmpty())
-        TBillPackData::StoreFiles(DB, billId, files);
-    m_files += int(files.size());
-    m_exported << billId;
-    TBillsProcessor::BillPrepared(AData);
+    return files;
 }
 
 // ---- queued mailing ----

@@ -16,6 +16,7 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QWidget;
@@ -32,12 +33,16 @@ struct TBillStage
     TrEngine *Engine = nullptr;     // the document's run (cbeBeforePrepare on)
     const TrPreparedPages *Pages = nullptr; // the document's own pages (cbeAfterPrepare)
     int PagesCount = 0;
+    // The files a worker made of the pages (null: BillPrepared makes them itself).
+    const QList<TBillPackData::TFile> *Files = nullptr;
     QString Error; // the failure's message; empty while the stage goes well
 };
 
 class TBillsProcessor
 {
 public:
+    struct TWorkers;
+    struct TWorkerJob;
     TBillsProcessor();
     virtual ~TBillsProcessor();
 
@@ -59,6 +64,17 @@ public:
     // (TframeAskRepParams; tests answer themselves). False cancels the run.
     std::function<bool(QWidget *Owner, QList<TReportParam> &Params)> AskReportValues;
 
+    // Where the handler makes its files in workers (the export), the documents of a batch are
+    // prepared and made by this many workers, each on a connection of its own with the
+    // session's login; the results are still taken, stored and reported here in the order of
+    // the list. 0: the setting [billpacks] workers, else the machine's cores up to 8.
+    int Workers = 0;
+    // A worker's run gets its data here (SetupEngine serves this thread's runs only); by
+    // default the template's queries run on the worker's connection.
+    std::function<void(TrEngine &, TbuDBConnection &)> SetupWorkerEngine;
+    // The workers the last run had (1: this thread alone).
+    int WorkersUsed() const { return m_workersUsed; }
+
 protected:
     // False: the parameters were cancelled and nothing ran.
     bool ProcessBills(QWidget *AOwner, const QString &ACaption, const QList<qint64> &ABillIds, int AByCount);
@@ -68,6 +84,10 @@ protected:
     virtual void BeforePrepare(TBillStage &AData);
     virtual void PrepareBill(TBillStage &AData);
     virtual void BillPrepared(TBillStage &AData);
+    // True where MakeFiles may run in workers; it then touches nothing but its stage and what
+    // stays unchanged during the run. With workers, PrepareBill runs on them too.
+    virtual bool MakesFilesInWorkers() const { return false; }
+    virtual QList<TBillPackData::TFile> MakeFiles(const TBillStage &) const { return {}; }
 
     void ProcessBatches(const QList<qint64> &ABillIds, int AByCount);
     void ProcessBatch(const QList<qint64> &ABillIds);
@@ -89,8 +109,14 @@ private:
     // Runs a handler; false when it failed (reported). Aborts pass on after being reported.
     bool Handle(TBillStage &AData, void (TBillsProcessor::*AHandler)(TBillStage &));
     void Fail(TBillStage &AData, const QString &AMessage);
+    int WorkersWanted() const;
+    std::unique_ptr<TWorkers> StartWorkers(int ACount);
+    void ProcessBatchInWorkers(TWorkers &AWorkers, const QList<qint64> &ABillIds);
+    // A worker's part of a document: its preparation and its files, on the worker's connection.
+    void MakeInWorker(TWorkerJob &AJob, TbuDBConnection &ADB);
 
     int m_errors = 0;
+    int m_workersUsed = 1;
     int m_processed = 0;
 };
 
@@ -155,6 +181,8 @@ protected:
     void DoProcess() override;
     void BillError(const TBillStage &AData) override;
     void BillPrepared(TBillStage &AData) override;
+    bool MakesFilesInWorkers() const override { return true; }
+    QList<TBillPackData::TFile> MakeFiles(const TBillStage &AData) const override;
     // The caption of the progress window.
     virtual QString Caption() const { return QStringLiteral("Экспорт"); }
 
