@@ -1,7 +1,12 @@
 // Payment documents in packs: 2,500 one-page documents exported in batches of 1,000 (1,000,
 // 1,000 and 500; in the quick run 400 in batches of 160): the report rows of each batch, one
 // template load per batch, the preparation of every document, its PDF and its file stored in the
-// database. Reported as documents a second; the goal is at least 50. The rows live in a
+// database. Reported as documents a second; the goal is at least 50. The same export by the
+// machine's cores (up to 8) of workers is timed side by side with one worker's, in the same
+// iteration: W workers' time at most 2.5 times one worker's split W ways (at least 0.4 of W times
+// one worker's speed). The storing stays on the session's connection in the list's order, about
+// an eighth of one worker's time a document: with it, 8 workers can reach about 0.55 of 8 times
+// one; the rest is the margin of a machine shared with other work. The rows live in a
 // database of their own (bvx_bill_packs_bench, made from BROVIX_BENCH_DB); the stored files are
 // removed between iterations and at the end, outside the timing.
 #include <benchmark/benchmark.h>
@@ -20,9 +25,12 @@
 
 #include <QGuiApplication>
 
+#include <algorithm>
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 namespace {
 
@@ -116,6 +124,67 @@ QList<qint64> Ids(const QString &AHost)
     return ids;
 }
 
+// The parameters' store the run reads ("ask_print_parameters"), without a program's session.
+class TRules
+{
+public:
+    explicit TRules(TbvxOraConnection *ADb) : FRules(ADb)
+    {
+        for (const char *t : {"global_params", "parameter_types"}) {
+            TbuDataContainer *c = FRules.CreateContainer(QString::fromLatin1(t), QString::fromLatin1(t));
+            c->CreateField(QStringLiteral("param_code"), fkData, ftuString, ffuPrimaryKey, QStringLiteral("param_code"));
+            const QString value = QString::fromLatin1(t[0] == 'g' ? "value" : "def_value");
+            c->CreateField(value, fkData, ftuString, {}, value);
+        }
+        SetRulesDatabase(&FRules);
+    }
+    ~TRules() { SetRulesDatabase(nullptr); }
+
+private:
+    TbuDatabase FRules;
+};
+
+std::unique_ptr<TbvxOraConnection> Session(const QString &AHost)
+{
+    auto db = std::make_unique<TbvxOraConnection>();
+    db->SetDatabase(AHost + u'/' + QString::fromLatin1(kBenchDb));
+    db->SetLoginPrompt(lmNone);
+    db->Connect();
+    return db;
+}
+
+struct TRun
+{
+    double Seconds = 0;
+    int Processed = 0, Files = 0, Errors = 0, Workers = 0;
+    bool Whole() const { return Processed == kDocuments && Files == kDocuments && Errors == 0; }
+};
+
+// One export of every document by AWorkers workers; the files of the last run go first, untimed.
+TRun Export(const QString &AHost, TbvxOraConnection *ADb, const QList<qint64> &AIds, int AWorkers)
+{
+    DropFiles(AHost);
+    TBillsExporter e;
+    e.DB = ADb;
+    e.Workers = AWorkers;
+    e.ShowProgress = false;
+    e.ShowSummary = nullptr;
+    e.OpenLog = nullptr;
+    e.Loader = [](qint64) { return TrTemplate::FromXml(QByteArray(kTemplate)); };
+    e.SetupEngine = nullptr;
+    const auto t0 = std::chrono::steady_clock::now();
+    e.ExportBills(nullptr, AIds, kBatch);
+    TRun r;
+    r.Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    r.Processed = e.TotalProcessCount();
+    r.Files = e.ExportFilesCount();
+    r.Errors = e.TotalErrorsCount();
+    r.Workers = e.WorkersUsed();
+    return r;
+}
+
+int Cores() { return std::clamp(int(std::thread::hardware_concurrency()), 1, 8); }
+
 void BM_ExportBills_InBatches(benchmark::State &State)
 {
     QString host;
@@ -124,49 +193,67 @@ void BM_ExportBills_InBatches(benchmark::State &State)
         return;
     }
     GuiApp();
-    auto db = std::make_unique<TbvxOraConnection>();
-    db->SetDatabase(host + u'/' + QString::fromLatin1(kBenchDb));
-    db->SetLoginPrompt(lmNone);
-    db->Connect();
-    // The global parameters the run reads ("ask_print_parameters"), without a program's session.
-    TbuDatabase rules(db.get());
-    for (const char *t : {"global_params", "parameter_types"}) {
-        TbuDataContainer *c = rules.CreateContainer(QString::fromLatin1(t), QString::fromLatin1(t));
-        c->CreateField(QStringLiteral("param_code"), fkData, ftuString, ffuPrimaryKey, QStringLiteral("param_code"));
-        const QString value = QString::fromLatin1(t[0] == 'g' ? "value" : "def_value");
-        c->CreateField(value, fkData, ftuString, {}, value);
-    }
-    SetRulesDatabase(&rules);
+    std::unique_ptr<TbvxOraConnection> db = Session(host);
+    TRules rules(db.get());
     const QList<qint64> ids = Ids(host);
-    int processed = 0, files = 0, errors = 0;
+    TRun last;
+    double seconds = 0;
     for (auto _ : State) {
-        State.PauseTiming();
-        DropFiles(host);
-        TBillsExporter e;
-        e.DB = db.get();
-        e.ShowProgress = false;
-        e.ShowSummary = nullptr;
-        e.OpenLog = nullptr;
-        e.Loader = [](qint64) { return TrTemplate::FromXml(QByteArray(kTemplate)); };
-        e.SetupEngine = nullptr;
-        State.ResumeTiming();
-        e.ExportBills(nullptr, ids, kBatch);
-        processed = e.TotalProcessCount();
-        files = e.ExportFilesCount();
-        errors = e.TotalErrorsCount();
+        last = Export(host, db.get(), ids, 1);
+        seconds += last.Seconds;
+        State.SetIterationTime(last.Seconds);
     }
-    SetRulesDatabase(nullptr);
     // The database as it was found: the next run starts without the last one's files.
     DropFiles(host);
-    State.counters["documents"] = processed;
-    State.counters["docs_per_s"] = benchmark::Counter(double(processed), benchmark::Counter::kIsIterationInvariantRate);
-    if (processed != kDocuments || files != kDocuments || errors != 0)
+    State.counters["documents"] = last.Processed;
+    State.counters["docs_per_s"] = kDocuments * double(State.iterations()) / seconds;
+    if (!last.Whole())
         State.SkipWithError("not every document was exported");
+}
+
+// One worker and the machine's cores of workers, each iteration both, side by side.
+void BM_ExportBills_InWorkers(benchmark::State &State)
+{
+    QString host;
+    if (!Prepare(host)) {
+        State.SkipWithError("BROVIX_BENCH_PGHOST is not set");
+        return;
+    }
+    GuiApp();
+    std::unique_ptr<TbvxOraConnection> db = Session(host);
+    TRules rules(db.get());
+    const QList<qint64> ids = Ids(host);
+    const int cores = Cores();
+    double one = 0, many = 0;
+    TRun a, b;
+    for (auto _ : State) {
+        a = Export(host, db.get(), ids, 1);
+        b = Export(host, db.get(), ids, cores);
+        one += a.Seconds;
+        many += b.Seconds;
+        State.SetIterationTime(b.Seconds);
+    }
+    DropFiles(host);
+    const double n = double(State.iterations());
+    State.counters["workers"] = b.Workers;
+    State.counters["docs_per_s_1"] = kDocuments * n / one;
+    State.counters["docs_per_s_w"] = kDocuments * n / many;
+    State.counters["speedup"] = one / many;
+    // W workers' time against one worker's split W ways.
+    State.counters["ratio"] = many / (one / b.Workers);
+    if (!a.Whole() || !b.Whole())
+        State.SkipWithError("not every document was exported");
+    else if (b.Workers != cores)
+        State.SkipWithError("the export did not run in the machine's workers");
 }
 
 } // namespace
 
-BENCHMARK(BM_ExportBills_InBatches)->Unit(benchmark::kSecond)->Iterations(bvxbench::Sized(1, 2))->UseRealTime();
+BENCHMARK(BM_ExportBills_InBatches)->Unit(benchmark::kSecond)->Iterations(bvxbench::Sized(1, 2))->UseManualTime();
+BENCHMARK(BM_ExportBills_InWorkers)->Unit(benchmark::kSecond)->Iterations(bvxbench::Sized(1, 2))->UseManualTime();
 
 BVX_BENCH_LIMIT("documents exported in batches, 2,500 by 1,000 (400 by 160 quick)", "BM_ExportBills_InBatches",
                 "docs_per_s", "documents prepared, printed to PDF and stored a second", AtLeast, 50);
+BVX_BENCH_OWN_GOAL("documents exported by the machine's cores of workers (up to 8), 2,500 by 1,000 (400 by 160 quick)",
+                   "BM_ExportBills_InWorkers",
+                   "the same export by one worker in the same iteration, its time split among the workers", 2.5);
