@@ -11,6 +11,8 @@
 //  * the month's jobs (bvx_periodic.run_month against the bare insert of the journal rows it wrote);
 //  * the bill run of every client in the machine's sessions (against the bare insert of the
 //    documents and lines it made, in as many sessions);
+//  * the PDF pack of every bill by the export in the machine's workers (against the same rows
+//    read and a PDF of the same lines painted and inserted per document, in as many sessions);
 //  * the debtors' list (its recalculation against the bare insert of the rows it made: the
 //    debtors, their history rows and their details);
 //  * the month's grouped statistics by zone and day (against the hand-written GROUP BY).
@@ -23,6 +25,7 @@
 #include "bench_goals.h"
 #include "bench_libpq.h"
 #include "bench_target.h"
+#include "month_bill_pack.h"
 
 #include "statistics/data/grouped_stats.h"
 
@@ -476,6 +479,16 @@ void BM_OperatorMonth(benchmark::State &state)
                                                         {"event_log_bills", bills.c_str(), billClient.c_str()}});
         Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
 
+        // The PDF pack of every bill of the run.
+        {
+            steps.push_back({"bill pack", false, 3.0});
+            const bvxmonthpack::TResult pack =
+                bvxmonthpack::Run(host, run, "doc_type_id = 98301 and " + clients, n);
+            steps.back().Ours = pack.Ours;
+            steps.back().Reference = pack.Reference;
+            wrong += pack.Wrong;
+        }
+
         // The debtors' list on the bill date.
         steps[4].Ours = Timed([&] {
             Exec(c.get(), "begin");
@@ -617,6 +630,9 @@ const bool kMonthGoals = [] {
     limit("the month's jobs", "month_jobs_ratio", "the bare insert of the journal rows they wrote", 1.5);
     limit("the bill run of every client", "bill_run_ratio",
           "the bare insert of the documents and lines it made, in as many sessions", 2.0);
+    limit("the PDF pack of every bill", "bill_pack_ratio",
+          "the same documents' rows read and a PDF of the same lines painted and inserted per document, in as many "
+          "sessions", 3.0);
     limit("the debtors' list", "debtors_ratio", "the bare insert of the rows it made: debtors, their history and details", 3.0);
     limit("grouped statistics by zone and day", "grouped_statistics_ratio",
           "the hand-written GROUP BY of the same month, read the same way", 1.1);
