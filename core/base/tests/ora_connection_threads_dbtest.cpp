@@ -9,6 +9,7 @@
 #include "testdb.h"
 
 #include <QBuffer>
+#include <QThread>
 
 #include <chrono>
 #include <thread>
@@ -200,3 +201,41 @@ TEST_F(OraConnectionThreads, BreakButtonThroughTheManager)
 }
 
 } // namespace
+
+// A connection like the session's, made and used on a thread of its own: the same user in a
+// session of its own, gone from the server once it is closed.
+TEST_F(OraConnectionThreads, AConnectionLikeTheSessionsWorksOnAThreadOfItsOwn)
+{
+    const QString sessionUser = conn.SessionUser();
+    const qint64 sessionPid = conn.Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+    QString user, error;
+    qint64 pid = 0, sum = 0;
+    std::unique_ptr<QThread> t(QThread::create([&] {
+        try {
+            std::unique_ptr<TbuDBConnection> own = OpenConnectionLike(conn);
+            user = own->SessionUser();
+            pid = own->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toLongLong();
+            sum = own->Select(QStringLiteral("select sum(g) from generate_series(1, 100) g"), QVariantList{}).toLongLong();
+            own->Disconnect();
+        } catch (const std::exception &e) {
+            error = QString::fromUtf8(e.what());
+        }
+    }));
+    t->start();
+    t->wait();
+    ASSERT_TRUE(error.isEmpty()) << error.toStdString();
+    EXPECT_FALSE(user.isEmpty());
+    EXPECT_EQ(user, sessionUser);
+    EXPECT_NE(pid, 0);
+    EXPECT_NE(pid, sessionPid);
+    EXPECT_EQ(sum, 5050);
+    // The server ends the closed session on its own time: waited for, within a generous bound.
+    qint64 left = 1;
+    for (int i = 0; i < 200 && left > 0; ++i) {
+        left = conn.Select(QStringLiteral("select count(*) from pg_stat_activity where pid = :1"), QVariantList{pid})
+                   .toLongLong();
+        if (left > 0)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_EQ(left, 0);
+}
