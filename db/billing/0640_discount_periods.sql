@@ -157,30 +157,35 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 set plan_cache_mode = force_generic_plan
 as $$
 begin
-  return (
-    select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
-      from (select case when not a_by_day then
-                     coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
+  -- Two statements, not one of both roads: a plan that holds the records' partitions costs each
+  -- call of the journal's road their start-up too.
+  if not a_by_day then
+    return (
+      select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+        from (select coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
                                  from brovix.services ts
                                  join brovix.soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
                                                     and o.oper_dt < a_next
                                                     and (o.oper_kind = 'U' or (a_stat = 'S' and o.oper_kind = 'P'))
                                 where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
-                                  and ts.currency = a_currency), 0)
-                   else
-                     coalesce((select sum(o.amount)
+                                  and ts.currency = a_currency), 0) as val
+                from brovix.discount_service_types dt
+               where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t);
+  end if;
+  return (
+    select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+      from (select coalesce((select sum(o.amount)
+                               from brovix.services ts
+                               join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
+                                                  and o.oper_dt >= a_from and o.oper_dt < a_next
+                              where a_stat = 'S' and ts.service_group_id = a_group
+                                and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
+                   + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
                                  from brovix.services ts
-                                 join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
-                                                    and o.oper_dt >= a_from and o.oper_dt < a_next
-                                where a_stat = 'S' and ts.service_group_id = a_group
-                                  and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
-                     + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
-                                   from brovix.services ts
-                                   join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
-                                                              and c.call_dt < a_next
-                                  where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
-                                    and ts.currency = a_currency), 0)
-                   end as val
+                                 join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
+                                                            and c.call_dt < a_next
+                                where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
+                                  and ts.currency = a_currency), 0) as val
               from brovix.discount_service_types dt
              where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t);
 end
@@ -199,21 +204,26 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 set plan_cache_mode = force_generic_plan
 as $$
 begin
-  return (
-    select coalesce(array_agg(greatest(
-             case when not a_by_day then
+  -- Each road its own statement, as in discount_stat.
+  if not a_by_day then
+    return (
+      select coalesce(array_agg(greatest(
                coalesce((select sum(o.amount) from brovix.soper o
                           where o.service_id = u.sid and o.oper_dt >= a_from and o.oper_dt < a_next
                             and (o.oper_kind in ('P', 'U', 'B')
                                  or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
-                                     and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0)
-             else
-               coalesce((select sum(o.amount) from brovix.soper o
-                          where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
-                            and o.oper_dt < a_next), 0)
-               + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
-                            where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0)
-             end, 0) order by u.i), '{}')
+                                     and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0),
+               0) order by u.i), '{}')
+        from unnest(a_sids) with ordinality u(sid, i));
+  end if;
+  return (
+    select coalesce(array_agg(greatest(
+             coalesce((select sum(o.amount) from brovix.soper o
+                        where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
+                          and o.oper_dt < a_next), 0)
+             + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
+                          where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0),
+             0) order by u.i), '{}')
       from unnest(a_sids) with ordinality u(sid, i));
 end
 $$;
