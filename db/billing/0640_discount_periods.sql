@@ -513,6 +513,72 @@ begin
 end
 $$;
 
+-- group_minimums of the groups a_groups whose period has one minimum-payment service in its
+-- plainest form, all of them by one statement: not private to another group, not charged by job,
+-- over the whole period (neither by the day nor by the week), not counting resources, topping up
+-- the shortfall (charge type other than 'F'), its plan of the period with service types to
+-- cover. A group returned is computed here, with nothing due when osid is empty; the others are
+-- for group_minimums.
+create or replace function bvx_periodic.plain_minimums(a_groups bigint[], a_from timestamp, a_next timestamp,
+                                                       a_kind char)
+returns table (g bigint, osid bigint[], oamt numeric[], plans text)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with ps as (
+    select s.service_group_id as g, s.service_id, coalesce(s.qty, 1) * s.price_cft as k, coalesce(mg.currency, s.currency) as currency,
+           mg.minpaymt_plan_group_id, mg.private_sg_id, mg.is_auto, mg.period, mg.use_wires, mg.charge_type, src.plan_id,
+           count(*) over (partition by s.service_group_id) as n
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'MINPAYMT_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(
+             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
+                  else greatest(least(a_next - interval '1 day',
+                                      coalesce(date_trunc('day', s.end_dt), a_next - interval '1 day')),
+                                date_trunc('day', s.begin_dt))
+             end) src
+      join minpaymt_plan_groups mg on mg.minpaymt_plan_group_id = src.group_id
+     where s.service_group_id = any (a_groups) and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from)
+       and case a_kind when 'Q' then mg.period = 'Q' when 'Y' then mg.period = 'YYYY' else mg.period not in ('Q', 'YYYY') end),
+  plain as (
+    select ps.*, p.minpaymt_plan_id, p.qty_sum, p.group_func
+      from ps
+      left join lateral (
+        select pl.minpaymt_plan_id, pl.qty_sum, pl.group_func
+          from minpaymt_plans pl
+         where pl.minpaymt_plan_group_id = ps.minpaymt_plan_group_id
+           and (coalesce(ps.plan_id, 0) = 0 or pl.minpaymt_plan_id = ps.plan_id)
+           and pl.begin_dt < a_next and (pl.end_dt is null or pl.end_dt >= a_from)
+         order by pl.begin_dt desc, pl.minpaymt_plan_id desc
+         limit 1) p on true
+     where ps.n = 1 and (ps.private_sg_id is null or ps.private_sg_id = ps.g) and ps.is_auto = 0
+       and ps.period not in ('DD', 'W') and ps.use_wires is distinct from 1 and ps.charge_type is distinct from 'F'
+       and ps.k is not null
+       and (p.minpaymt_plan_id is null
+            or (p.qty_sum is not null
+                and exists (select 1 from minpaymt_service_types mst where mst.minpaymt_plan_id = p.minpaymt_plan_id)))),
+  -- What each group's covered types were charged, combined as the plan says, beside its minimum.
+  due as (
+    select x.g, x.service_id, x.minpaymt_plan_id, round(x.qty_sum * x.k, 2) as v_min,
+           (select case x.group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+              from (select coalesce((select sum(o.amount)
+                                       from services ts
+                                       join soper o on o.service_id = ts.service_id and o.oper_kind in ('P', 'U', 'D')
+                                                   and o.oper_dt >= a_from and o.oper_dt < a_next
+                                      where ts.service_group_id = x.g and ts.currency = x.currency
+                                        and ts.service_id <> x.service_id and ts.service_type_id = mst.service_type_id), 0) as val
+                      from minpaymt_service_types mst where mst.minpaymt_plan_id = x.minpaymt_plan_id) t) as v_x
+      from plain x)
+  select d.g,
+         case when d.v_x < d.v_min then array[d.service_id] else '{}' end,
+         case when d.v_x < d.v_min then array[d.v_min - d.v_x] else '{}' end,
+         case when d.v_x < d.v_min then d.minpaymt_plan_id::text end
+    from due d
+$$;
+
 revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.period_label(char, timestamp),
                            bvx_periodic.plan_services(bigint, varchar, timestamp, timestamp, char),
                            bvx_periodic.plan_groups(timestamp, timestamp, bigint, varchar, char),
@@ -520,5 +586,6 @@ revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.pe
                            bvx_periodic.discount_stat(bigint, varchar, bigint, char, char, timestamp, timestamp, boolean),
                            bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),
                            bvx_periodic.group_discounts(bigint, timestamp, timestamp, char),
-                           bvx_periodic.group_minimums(bigint, timestamp, timestamp, char)
+                           bvx_periodic.group_minimums(bigint, timestamp, timestamp, char),
+                           bvx_periodic.plain_minimums(bigint[], timestamp, timestamp, char)
   from public, brovix_staff;

@@ -368,6 +368,51 @@ TEST_F(DiscountMinimumCharges, MinimumTopsUpTheShortfallOnly)
     EXPECT_EQ(q("select count(*) from soper where oper_kind = 'N'"), "0");
 }
 
+// The minimum of a group of one plain minimum service is computed with all such groups at once,
+// the others group by group: either way the same money. A quantity or a price coefficient scales
+// the minimum (2 x 150 - 95.50 = 204.50, 1.5 x 150 - 95.50 = 129.50), a plan ended before the
+// month gives none; a second minimum service, or a plan group charged by job, goes group by group
+// (each of two services tops up the same 54.50: neither covers the other).
+TEST_F(DiscountMinimumCharges, AMinimumIsTheSameComputedWithOtherGroupsOrAlone)
+{
+    const struct {
+        const char *setup;
+        const char *expected;
+        bool together;
+    } cases[] = {
+        {"select 1", "95129:54.50", true},
+        {"update services set qty = 2 where service_id = 95129", "95129:204.50", true},
+        {"update services set price_cft = 1.5 where service_id = 95129", "95129:129.50", true},
+        {"update minpaymt_plans set end_dt = '2026-02-28'", "", true},
+        {"update minpaymt_plans set qty_sum = 95.50", "", true},
+        {"insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) values "
+         "(95128, 95102, 95104, '2026-01-01', 'RUB', 95101)",
+         "95128:54.50 95129:54.50", false},
+        {"update minpaymt_plan_groups set is_auto = 1", "95129:54.50", false},
+    };
+    const std::string alone = "select coalesce(string_agg(x.sid || ':' || x.amt, ' ' order by x.sid), '') || '/' || "
+                              "coalesce(d.plans, '-') from bvx_periodic.group_minimums(95102, '2026-03-01', '2026-04-01', "
+                              "'M') d left join lateral unnest(d.osid, d.oamt) x(sid, amt) on true group by d.plans";
+    // The groups computed together, one line each ("" when none is).
+    const std::string together = "select coalesce(string_agg(t.r, ' '), '') from (select coalesce(string_agg(x.sid || ':' "
+                                 "|| x.amt, ' ' order by x.sid), '') || '/' || coalesce(d.plans, '-') from "
+                                 "bvx_periodic.plain_minimums('{95101,95102}', '2026-03-01', '2026-04-01', 'M') d "
+                                 "left join lateral unnest(d.osid, d.oamt) x(sid, amt) on true group by d.g, d.plans) t(r)";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        if (c.together)
+            EXPECT_EQ(q(together), q(alone));
+        else
+            EXPECT_EQ(q(together), "");
+        minimums();
+        EXPECT_EQ(live("N"), c.expected);
+        EXPECT_EQ(minimums(), "0") << "a second run changes nothing";
+        exec(db.get(), "rollback to savepoint c");
+    }
+}
+
 TEST_F(DiscountMinimumCharges, ChangesAfterBillingAreStornoAndANewOperation)
 {
     ASSERT_EQ(discounts(), "2");
