@@ -513,6 +513,107 @@ begin
 end
 $$;
 
+-- What a plan's method makes of the statistics a_x, as group_discounts takes it: rounded to
+-- kopecks, never below nought; a method that cannot compute it gives the problem instead.
+create or replace function bvx_periodic.plan_discount_total(a_plan_id bigint, a_method_id bigint, a_x numeric,
+                                                            a_params varchar, out total numeric, out problem text)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  total := greatest(round(bvx_periodic.discount_value(a_method_id, a_x, a_params), 2), 0);
+exception when data_exception then
+  total := null;
+  problem := format('план %s: %s', a_plan_id, sqlerrm);
+end
+$$;
+
+-- group_discounts of the month a_from for the groups a_groups that have one discount service
+-- in its plainest form, all of them by one statement: of the charges' statistics, not private to
+-- another group, over the whole month (neither by the day nor by the week), its plan of the
+-- month (if any) collecting some service type. A group returned is computed here; the others
+-- are for group_discounts.
+create or replace function bvx_periodic.plain_discounts(a_groups bigint[], a_from timestamp, a_next timestamp,
+                                                        a_kind char)
+returns table (g bigint, sids bigint[], wants numeric[], plans text, problem text)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with ds as (
+    select s.service_group_id as g, s.service_id, coalesce(dg.currency, s.currency) as currency,
+           dg.discount_plan_group_id, dg.stat_type, dg.period, dg.private_sg_id, dg.is_auto, dg.calc_day, src.plan_id,
+           count(*) over (partition by s.service_group_id) as n
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'DISCOUNT_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type, s.table_id,
+                                                  s.subtable_id, greatest(a_from, date_trunc('day', s.begin_dt))) src
+      join discount_plan_groups dg on dg.discount_plan_group_id = src.group_id
+     where a_kind = 'M' and s.service_group_id = any (a_groups) and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from) and dg.period not in ('Q', 'YYYY')),
+  plain as (
+    select ds.*, p.discount_plan_id, p.discount_method_id, p.discount_method_params, p.group_func, p.sort_type
+      from ds
+      left join lateral (
+        select pl.discount_plan_id, pl.discount_method_id, pl.discount_method_params, pl.group_func, pl.sort_type
+          from discount_plans pl
+         where pl.discount_plan_group_id = ds.discount_plan_group_id
+           and (coalesce(ds.plan_id, 0) = 0 or pl.discount_plan_id = ds.plan_id)
+           and pl.begin_dt < a_next and (pl.end_dt is null or pl.end_dt >= a_from)
+         order by pl.begin_dt desc, pl.discount_plan_id desc
+         limit 1) p on true
+     where ds.n = 1 and coalesce(ds.stat_type, 'S') = 'S' and (ds.private_sg_id is null or ds.private_sg_id = ds.g)
+       and ds.period not in ('DD', 'W') and not (ds.is_auto = 1 and ds.calc_day = -2)
+       and (p.discount_plan_id is null
+            or exists (select 1 from discount_service_types dt
+                        where dt.discount_plan_id = p.discount_plan_id and dt.is_disc_srv_type = '0'))),
+  -- Each group by its keys: its charged services in order, the places of the discounted ones
+  -- and what each of those can take (its charges after bonuses, less the discounts of shorter
+  -- periods inside), the plan's statistics and the discount its method makes of them.
+  calc as (
+    select x.g, x.sort_type, x.discount_plan_id, coalesce(sv.sids, '{}') as sids, coalesce(sv.idx, '{}') as idx,
+           coalesce(sv.room, '{}') as room, t.total, t.problem
+      from plain x
+      cross join lateral (
+        select array_agg(v.service_id order by v.i) as sids, array_agg(v.i order by v.i) filter (where v.disc) as idx,
+               array_agg(v.cap order by v.i) filter (where v.disc) as room
+          from (select s.service_id, row_number() over (order by s.service_id) as i,
+                       s.currency = x.currency
+                       and s.service_type_id in (select dt.service_type_id from discount_service_types dt
+                                                  where dt.discount_plan_id = x.discount_plan_id
+                                                    and dt.is_disc_srv_type = '1') as disc,
+                       greatest(coalesce(sum(o.amount) filter (
+                                  where o.oper_kind in ('P', 'U', 'B')
+                                     or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
+                                         and (o.date_from > a_from or o.date_to < a_next - interval '1 day'))), 0), 0) as cap
+                  from services s
+                  join soper o on o.service_id = s.service_id and o.oper_dt >= a_from and o.oper_dt < a_next
+                 where s.service_group_id = x.g
+                 group by s.service_id, s.currency, s.service_type_id
+                having bool_or(o.oper_kind in ('P', 'U', 'B'))) v) sv
+      left join lateral (
+        select case x.group_func when 'M' then max(st.val) when 'N' then min(st.val) else sum(st.val) end as x
+          from (select coalesce((select sum(o.amount)
+                                   from services ts
+                                   join soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
+                                               and o.oper_dt < a_next and o.oper_kind in ('U', 'P')
+                                  where ts.service_group_id = x.g and ts.service_type_id = dt.service_type_id
+                                    and ts.currency = x.currency), 0) as val
+                  from discount_service_types dt
+                 where dt.discount_plan_id = x.discount_plan_id and dt.is_disc_srv_type = '0') st) st on true
+      left join lateral bvx_periodic.plan_discount_total(x.discount_plan_id, x.discount_method_id, st.x,
+                                                         x.discount_method_params) t on x.discount_plan_id is not null),
+  spread as (
+    select c.*, case when c.total > 0 then bvx_periodic.spread_discount(c.total, c.room, c.sort_type) end as parts
+      from calc c)
+  select x.g, x.sids,
+         array(select coalesce(x.parts[w.k], 0)
+                 from generate_subscripts(x.sids, 1) i left join unnest(x.idx) with ordinality w(pos, k) on w.pos = i
+                order by i),
+         case when x.problem is null and x.total > 0 then x.discount_plan_id::text end, x.problem
+    from spread x
+$$;
+
 -- group_minimums of the groups a_groups whose period has one minimum-payment service in its
 -- plainest form, all of them by one statement: not private to another group, not charged by job,
 -- over the whole period (neither by the day nor by the week), not counting resources, topping up
@@ -587,5 +688,7 @@ revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.pe
                            bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),
                            bvx_periodic.group_discounts(bigint, timestamp, timestamp, char),
                            bvx_periodic.group_minimums(bigint, timestamp, timestamp, char),
-                           bvx_periodic.plain_minimums(bigint[], timestamp, timestamp, char)
+                           bvx_periodic.plain_minimums(bigint[], timestamp, timestamp, char),
+                           bvx_periodic.plain_discounts(bigint[], timestamp, timestamp, char),
+                           bvx_periodic.plan_discount_total(bigint, bigint, numeric, varchar)
   from public, brovix_staff;
