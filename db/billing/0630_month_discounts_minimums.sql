@@ -67,10 +67,16 @@ begin
     -- A quarter's or a year's statistics are whole once it is over.
     continue when per.kind <> 'M' and per.n > localtimestamp(0);
     for r in
-      with res as materialized (
+      -- The groups of the plainest form by one statement, the others one by one.
+      with plain as materialized (select * from bvx_periodic.plain_discounts(v_groups, per.f, per.n, per.kind)),
+      res as materialized (
+        select u.i, u.g, x.sids, x.wants, x.plans, x.problem, false as waits
+          from unnest(v_groups) with ordinality u(g, i) join plain x on x.g = u.g
+        union all
         select u.i, u.g, d.sids, d.wants, d.plans, d.problem, d.waits
           from unnest(v_groups) with ordinality u(g, i)
-          cross join lateral bvx_periodic.group_discounts(u.g, per.f, per.n, per.kind) d),
+          cross join lateral bvx_periodic.group_discounts(u.g, per.f, per.n, per.kind) d
+         where not exists (select 1 from plain x where x.g = u.g)),
       ok as (select * from res where problem is null and not waits),
       want as (
         select x.i, x.g, x.plans, w.sid, max(w.want) as want
@@ -188,10 +194,16 @@ begin
   for per in select pp.*, row_number() over (order by pp.f desc) as k
                from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) order by pp.f desc loop
     for r in
-      with res as materialized (
+      -- The groups of the plainest form by one statement, the others one by one.
+      with plain as materialized (select * from bvx_periodic.plain_minimums(v_groups, per.f, per.n, per.kind)),
+      res as materialized (
+        select u.i, u.g, x.osid, x.oamt, x.plans, null::text as problem, false as waits
+          from unnest(v_groups) with ordinality u(g, i) join plain x on x.g = u.g
+        union all
         select u.i, u.g, d.osid, d.oamt, d.plans, d.problem, d.waits
           from unnest(v_groups) with ordinality u(g, i)
-          cross join lateral bvx_periodic.group_minimums(u.g, per.f, per.n, per.kind) d),
+          cross join lateral bvx_periodic.group_minimums(u.g, per.f, per.n, per.kind) d
+         where not exists (select 1 from plain x where x.g = u.g)),
       ok as (select * from res where problem is null and not waits),
       want as (
         select x.i, x.g, x.plans, w.sid, sum(w.amt) as amt

@@ -157,30 +157,35 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 set plan_cache_mode = force_generic_plan
 as $$
 begin
-  return (
-    select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
-      from (select case when not a_by_day then
-                     coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
+  -- Two statements, not one of both roads: a plan that holds the records' partitions costs each
+  -- call of the journal's road their start-up too.
+  if not a_by_day then
+    return (
+      select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+        from (select coalesce((select sum(case when a_stat = 'S' then o.amount else o.value_sum end)
                                  from brovix.services ts
                                  join brovix.soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
                                                     and o.oper_dt < a_next
                                                     and (o.oper_kind = 'U' or (a_stat = 'S' and o.oper_kind = 'P'))
                                 where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
-                                  and ts.currency = a_currency), 0)
-                   else
-                     coalesce((select sum(o.amount)
+                                  and ts.currency = a_currency), 0) as val
+                from brovix.discount_service_types dt
+               where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t);
+  end if;
+  return (
+    select case a_group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+      from (select coalesce((select sum(o.amount)
+                               from brovix.services ts
+                               join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
+                                                  and o.oper_dt >= a_from and o.oper_dt < a_next
+                              where a_stat = 'S' and ts.service_group_id = a_group
+                                and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
+                   + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
                                  from brovix.services ts
-                                 join brovix.soper o on o.service_id = ts.service_id and o.oper_kind = 'P'
-                                                    and o.oper_dt >= a_from and o.oper_dt < a_next
-                                where a_stat = 'S' and ts.service_group_id = a_group
-                                  and ts.service_type_id = dt.service_type_id and ts.currency = a_currency), 0)
-                     + coalesce((select case when a_stat = 'S' then round(sum(c.cost), 2) else sum(c.value) end
-                                   from brovix.services ts
-                                   join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
-                                                              and c.call_dt < a_next
-                                  where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
-                                    and ts.currency = a_currency), 0)
-                   end as val
+                                 join brovix.billing_calls c on c.service_id = ts.service_id and c.call_dt >= a_from
+                                                            and c.call_dt < a_next
+                                where ts.service_group_id = a_group and ts.service_type_id = dt.service_type_id
+                                  and ts.currency = a_currency), 0) as val
               from brovix.discount_service_types dt
              where dt.discount_plan_id = a_plan_id and dt.is_disc_srv_type = '0') t);
 end
@@ -199,21 +204,26 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 set plan_cache_mode = force_generic_plan
 as $$
 begin
-  return (
-    select coalesce(array_agg(greatest(
-             case when not a_by_day then
+  -- Each road its own statement, as in discount_stat.
+  if not a_by_day then
+    return (
+      select coalesce(array_agg(greatest(
                coalesce((select sum(o.amount) from brovix.soper o
                           where o.service_id = u.sid and o.oper_dt >= a_from and o.oper_dt < a_next
                             and (o.oper_kind in ('P', 'U', 'B')
                                  or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
-                                     and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0)
-             else
-               coalesce((select sum(o.amount) from brovix.soper o
-                          where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
-                            and o.oper_dt < a_next), 0)
-               + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
-                            where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0)
-             end, 0) order by u.i), '{}')
+                                     and (o.date_from > a_from or o.date_to < a_next - interval '1 day')))), 0),
+               0) order by u.i), '{}')
+        from unnest(a_sids) with ordinality u(sid, i));
+  end if;
+  return (
+    select coalesce(array_agg(greatest(
+             coalesce((select sum(o.amount) from brovix.soper o
+                        where o.service_id = u.sid and o.oper_kind = 'P' and o.oper_dt >= a_from
+                          and o.oper_dt < a_next), 0)
+             + coalesce((select round(sum(c.cost), 2) from brovix.billing_calls c
+                          where c.service_id = u.sid and c.call_dt >= a_from and c.call_dt < a_next), 0),
+             0) order by u.i), '{}')
       from unnest(a_sids) with ordinality u(sid, i));
 end
 $$;
@@ -503,6 +513,173 @@ begin
 end
 $$;
 
+-- What a plan's method makes of the statistics a_x, as group_discounts takes it: rounded to
+-- kopecks, never below nought; a method that cannot compute it gives the problem instead.
+create or replace function bvx_periodic.plan_discount_total(a_plan_id bigint, a_method_id bigint, a_x numeric,
+                                                            a_params varchar, out total numeric, out problem text)
+language plpgsql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+begin
+  total := greatest(round(bvx_periodic.discount_value(a_method_id, a_x, a_params), 2), 0);
+exception when data_exception then
+  total := null;
+  problem := format('план %s: %s', a_plan_id, sqlerrm);
+end
+$$;
+
+-- group_discounts of the month a_from for the groups a_groups that have one discount service
+-- in its plainest form, all of them by one statement: of the charges' statistics, not private to
+-- another group, over the whole month (neither by the day nor by the week), its plan of the
+-- month (if any) collecting some service type. A group returned is computed here; the others
+-- are for group_discounts.
+create or replace function bvx_periodic.plain_discounts(a_groups bigint[], a_from timestamp, a_next timestamp,
+                                                        a_kind char)
+returns table (g bigint, sids bigint[], wants numeric[], plans text, problem text)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with ds as (
+    select s.service_group_id as g, s.service_id, coalesce(dg.currency, s.currency) as currency,
+           dg.discount_plan_group_id, dg.stat_type, dg.period, dg.private_sg_id, dg.is_auto, dg.calc_day, src.plan_id,
+           count(*) over (partition by s.service_group_id) as n
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'DISCOUNT_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(s.service_group_id, s.service_type_id, st.accounting_type, s.table_id,
+                                                  s.subtable_id, greatest(a_from, date_trunc('day', s.begin_dt))) src
+      join discount_plan_groups dg on dg.discount_plan_group_id = src.group_id
+     where a_kind = 'M' and s.service_group_id = any (a_groups) and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from) and dg.period not in ('Q', 'YYYY')),
+  plain as (
+    select ds.*, p.discount_plan_id, p.discount_method_id, p.discount_method_params, p.group_func, p.sort_type
+      from ds
+      left join lateral (
+        select pl.discount_plan_id, pl.discount_method_id, pl.discount_method_params, pl.group_func, pl.sort_type
+          from discount_plans pl
+         where pl.discount_plan_group_id = ds.discount_plan_group_id
+           and (coalesce(ds.plan_id, 0) = 0 or pl.discount_plan_id = ds.plan_id)
+           and pl.begin_dt < a_next and (pl.end_dt is null or pl.end_dt >= a_from)
+         order by pl.begin_dt desc, pl.discount_plan_id desc
+         limit 1) p on true
+     where ds.n = 1 and coalesce(ds.stat_type, 'S') = 'S' and (ds.private_sg_id is null or ds.private_sg_id = ds.g)
+       and ds.period not in ('DD', 'W') and not (ds.is_auto = 1 and ds.calc_day = -2)
+       and (p.discount_plan_id is null
+            or exists (select 1 from discount_service_types dt
+                        where dt.discount_plan_id = p.discount_plan_id and dt.is_disc_srv_type = '0'))),
+  -- Each group by its keys: its charged services in order, the places of the discounted ones
+  -- and what each of those can take (its charges after bonuses, less the discounts of shorter
+  -- periods inside), the plan's statistics and the discount its method makes of them.
+  calc as (
+    select x.g, x.sort_type, x.discount_plan_id, coalesce(sv.sids, '{}') as sids, coalesce(sv.idx, '{}') as idx,
+           coalesce(sv.room, '{}') as room, t.total, t.problem
+      from plain x
+      cross join lateral (
+        select array_agg(v.service_id order by v.i) as sids, array_agg(v.i order by v.i) filter (where v.disc) as idx,
+               array_agg(v.cap order by v.i) filter (where v.disc) as room
+          from (select s.service_id, row_number() over (order by s.service_id) as i,
+                       s.currency = x.currency
+                       and s.service_type_id in (select dt.service_type_id from discount_service_types dt
+                                                  where dt.discount_plan_id = x.discount_plan_id
+                                                    and dt.is_disc_srv_type = '1') as disc,
+                       greatest(coalesce(sum(o.amount) filter (
+                                  where o.oper_kind in ('P', 'U', 'B')
+                                     or (o.oper_kind = 'D' and o.storno_of is null and o.storned_by is null
+                                         and (o.date_from > a_from or o.date_to < a_next - interval '1 day'))), 0), 0) as cap
+                  from services s
+                  join soper o on o.service_id = s.service_id and o.oper_dt >= a_from and o.oper_dt < a_next
+                 where s.service_group_id = x.g
+                 group by s.service_id, s.currency, s.service_type_id
+                having bool_or(o.oper_kind in ('P', 'U', 'B'))) v) sv
+      left join lateral (
+        select case x.group_func when 'M' then max(st.val) when 'N' then min(st.val) else sum(st.val) end as x
+          from (select coalesce((select sum(o.amount)
+                                   from services ts
+                                   join soper o on o.service_id = ts.service_id and o.oper_dt >= a_from
+                                               and o.oper_dt < a_next and o.oper_kind in ('U', 'P')
+                                  where ts.service_group_id = x.g and ts.service_type_id = dt.service_type_id
+                                    and ts.currency = x.currency), 0) as val
+                  from discount_service_types dt
+                 where dt.discount_plan_id = x.discount_plan_id and dt.is_disc_srv_type = '0') st) st on true
+      left join lateral bvx_periodic.plan_discount_total(x.discount_plan_id, x.discount_method_id, st.x,
+                                                         x.discount_method_params) t on x.discount_plan_id is not null),
+  spread as (
+    select c.*, case when c.total > 0 then bvx_periodic.spread_discount(c.total, c.room, c.sort_type) end as parts
+      from calc c)
+  select x.g, x.sids,
+         array(select coalesce(x.parts[w.k], 0)
+                 from generate_subscripts(x.sids, 1) i left join unnest(x.idx) with ordinality w(pos, k) on w.pos = i
+                order by i),
+         case when x.problem is null and x.total > 0 then x.discount_plan_id::text end, x.problem
+    from spread x
+$$;
+
+-- group_minimums of the groups a_groups whose period has one minimum-payment service in its
+-- plainest form, all of them by one statement: not private to another group, not charged by job,
+-- over the whole period (neither by the day nor by the week), not counting resources, topping up
+-- the shortfall (charge type other than 'F'), its plan of the period with service types to
+-- cover. A group returned is computed here, with nothing due when osid is empty; the others are
+-- for group_minimums.
+create or replace function bvx_periodic.plain_minimums(a_groups bigint[], a_from timestamp, a_next timestamp,
+                                                       a_kind char)
+returns table (g bigint, osid bigint[], oamt numeric[], plans text)
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  with ps as (
+    select s.service_group_id as g, s.service_id, coalesce(s.qty, 1) * s.price_cft as k, coalesce(mg.currency, s.currency) as currency,
+           mg.minpaymt_plan_group_id, mg.private_sg_id, mg.is_auto, mg.period, mg.use_wires, mg.charge_type, src.plan_id,
+           count(*) over (partition by s.service_group_id) as n
+      from services s
+      join service_types st on st.service_type_id = s.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'MINPAYMT_PLANS'
+      cross join lateral bvx_tar_pack.plan_source(
+             s.service_group_id, s.service_type_id, st.accounting_type, s.table_id, s.subtable_id,
+             case when a_kind = 'M' then greatest(a_from, date_trunc('day', s.begin_dt))
+                  else greatest(least(a_next - interval '1 day',
+                                      coalesce(date_trunc('day', s.end_dt), a_next - interval '1 day')),
+                                date_trunc('day', s.begin_dt))
+             end) src
+      join minpaymt_plan_groups mg on mg.minpaymt_plan_group_id = src.group_id
+     where s.service_group_id = any (a_groups) and s.is_active = 1 and s.begin_dt < a_next
+       and (s.end_dt is null or s.end_dt >= a_from)
+       and case a_kind when 'Q' then mg.period = 'Q' when 'Y' then mg.period = 'YYYY' else mg.period not in ('Q', 'YYYY') end),
+  plain as (
+    select ps.*, p.minpaymt_plan_id, p.qty_sum, p.group_func
+      from ps
+      left join lateral (
+        select pl.minpaymt_plan_id, pl.qty_sum, pl.group_func
+          from minpaymt_plans pl
+         where pl.minpaymt_plan_group_id = ps.minpaymt_plan_group_id
+           and (coalesce(ps.plan_id, 0) = 0 or pl.minpaymt_plan_id = ps.plan_id)
+           and pl.begin_dt < a_next and (pl.end_dt is null or pl.end_dt >= a_from)
+         order by pl.begin_dt desc, pl.minpaymt_plan_id desc
+         limit 1) p on true
+     where ps.n = 1 and (ps.private_sg_id is null or ps.private_sg_id = ps.g) and ps.is_auto = 0
+       and ps.period not in ('DD', 'W') and ps.use_wires is distinct from 1 and ps.charge_type is distinct from 'F'
+       and ps.k is not null
+       and (p.minpaymt_plan_id is null
+            or (p.qty_sum is not null
+                and exists (select 1 from minpaymt_service_types mst where mst.minpaymt_plan_id = p.minpaymt_plan_id)))),
+  -- What each group's covered types were charged, combined as the plan says, beside its minimum.
+  due as (
+    select x.g, x.service_id, x.minpaymt_plan_id, round(x.qty_sum * x.k, 2) as v_min,
+           (select case x.group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
+              from (select coalesce((select sum(o.amount)
+                                       from services ts
+                                       join soper o on o.service_id = ts.service_id and o.oper_kind in ('P', 'U', 'D')
+                                                   and o.oper_dt >= a_from and o.oper_dt < a_next
+                                      where ts.service_group_id = x.g and ts.currency = x.currency
+                                        and ts.service_id <> x.service_id and ts.service_type_id = mst.service_type_id), 0) as val
+                      from minpaymt_service_types mst where mst.minpaymt_plan_id = x.minpaymt_plan_id) t) as v_x
+      from plain x)
+  select d.g,
+         case when d.v_x < d.v_min then array[d.service_id] else '{}' end,
+         case when d.v_x < d.v_min then array[d.v_min - d.v_x] else '{}' end,
+         case when d.v_x < d.v_min then d.minpaymt_plan_id::text end
+    from due d
+$$;
+
 revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.period_label(char, timestamp),
                            bvx_periodic.plan_services(bigint, varchar, timestamp, timestamp, char),
                            bvx_periodic.plan_groups(timestamp, timestamp, bigint, varchar, char),
@@ -510,5 +687,8 @@ revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.pe
                            bvx_periodic.discount_stat(bigint, varchar, bigint, char, char, timestamp, timestamp, boolean),
                            bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),
                            bvx_periodic.group_discounts(bigint, timestamp, timestamp, char),
-                           bvx_periodic.group_minimums(bigint, timestamp, timestamp, char)
+                           bvx_periodic.group_minimums(bigint, timestamp, timestamp, char),
+                           bvx_periodic.plain_minimums(bigint[], timestamp, timestamp, char),
+                           bvx_periodic.plain_discounts(bigint[], timestamp, timestamp, char),
+                           bvx_periodic.plan_discount_total(bigint, bigint, numeric, varchar)
   from public, brovix_staff;

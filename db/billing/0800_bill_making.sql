@@ -61,6 +61,9 @@ begin
   if a_service_group_id is null and a_contract_id is null and a_client_id is null then
     perform raise_application_error(-20106, 'Не задан объект выставления документов');
   end if;
+  -- Every table of the session, as the document routines leave them: a caller of one client's
+  -- documents goes on to number and list them (make_bills opens only its own).
+  call brovix.bvx_create_temp_tables();
   v_groups := array(select sg.service_group_id
                       from service_groups sg join client_contracts cc on cc.contract_id = sg.contract_id
                      where (a_service_group_id is null or sg.service_group_id = a_service_group_id)
@@ -119,11 +122,15 @@ begin
   v_rl := dt.round_len::int;
   v_base := format('%s за период с %s по %s', dt.name, to_char(a_begin_date, 'DD.MM.YYYY'), to_char(a_end_date, 'DD.MM.YYYY'));
   -- The session's tables once per session: a run of many calls does not remake them each time.
-  if to_regclass('pg_temp.bills_tmp_r') is null or to_regclass('pg_temp.bills_log_tmp') is null
-     or to_regclass('pg_temp.bvx_make_groups') is null or to_regclass('pg_temp.bvx_make_charges') is null
-     or to_regclass('pg_temp.bvx_make_docs') is null or to_regclass('pg_temp.bvx_make_lines') is null
-     or coalesce(a_numerate, 0) = 1 then
+  -- Only the run's own: making every defined one cost a new session more than its first batch.
+  if coalesce(a_numerate, 0) = 1 then
     call brovix.bvx_create_temp_tables();
+  elsif to_regclass('pg_temp.bills_tmp_r') is null or to_regclass('pg_temp.bills_log_tmp') is null
+     or to_regclass('pg_temp.bvx_make_groups') is null or to_regclass('pg_temp.bvx_make_charges') is null
+     or to_regclass('pg_temp.bvx_make_docs') is null or to_regclass('pg_temp.bvx_make_lines') is null then
+    perform brovix.bvx_open_temp_table(t)
+       from unnest(array['bills_tmp_r', 'bills_log_tmp', 'bvx_make_groups', 'bvx_make_charges', 'bvx_make_docs',
+                         'bvx_make_lines']) t;
   end if;
   -- All the groups of one call are made together: one statement per step, not per group.
   delete from bvx_make_groups;

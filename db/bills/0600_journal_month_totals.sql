@@ -197,9 +197,9 @@ revoke execute on function bvx_balances.add_joper_months(bigint[], timestamp[], 
 -- statement added move here too, once its months are worked out and before they are written:
 -- the first balance update locks its account to the end of the transaction, so only the month
 -- rows follow it under the lock (the rows' removals and changes move their balances row by row
--- in joper_balance_t). Each new row moves its account once, in the order of the rows, as a row
--- trigger would: a watched account raises its alarms per change. A payment file's run may put
--- the move off to its end (bvx_balances.defer_balance, with the run's upkeep).
+-- in joper_balance_t). An account with several new rows moves once per row, in the order of the
+-- rows, as a row trigger would: a watched account raises its alarms per change. A payment file's
+-- run may put the move off to its end (bvx_balances.defer_balance, with the run's upkeep).
 create or replace function bvx_joper_months()
 returns trigger
 language plpgsql
@@ -271,11 +271,22 @@ begin
       if not bvx_balances.defer_balance(v_acc[1], v_pay[1] + v_chg[1]) then
         update accounts a set balance = a.balance + (v_pay[1] + v_chg[1]) where a.account_id = v_acc[1];
       end if;
-    else
+    elsif v_deferred then
       for r in select n.account_id, n.amount from joper_new n loop
-        if v_deferred then
-          continue when bvx_balances.defer_balance(r.account_id, r.amount);
-        end if;
+        continue when bvx_balances.defer_balance(r.account_id, r.amount);
+        update accounts a set balance = a.balance + r.amount where a.account_id = r.account_id;
+      end loop;
+    else
+      -- The accounts locked in key order, as the totals below lock them; those of one new row
+      -- each move by one statement (a bill run's), those of several row by row in the rows'
+      -- order, so that a watched account still raises its alarms per change.
+      perform 1 from accounts a where a.account_id = any (v_acc) order by a.account_id for no key update;
+      update accounts a set balance = a.balance + x.amount
+        from (select n.account_id, sum(n.amount) as amount from joper_new n
+               group by n.account_id having count(*) = 1) x
+       where a.account_id = x.account_id;
+      for r in select n.account_id, n.amount from joper_new n
+                where n.account_id in (select m.account_id from joper_new m group by m.account_id having count(*) > 1) loop
         update accounts a set balance = a.balance + r.amount where a.account_id = r.account_id;
       end loop;
     end if;

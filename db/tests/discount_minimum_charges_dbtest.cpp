@@ -368,6 +368,101 @@ TEST_F(DiscountMinimumCharges, MinimumTopsUpTheShortfallOnly)
     EXPECT_EQ(q("select count(*) from soper where oper_kind = 'N'"), "0");
 }
 
+// Likewise the discount of a group of one plain discount service: the charged services, what each
+// is to be discounted, the plans and the reason of a method that cannot compute it come out the
+// same computed with the other groups or alone (1480 at 15%: 222.00 in proportion, 190.29 and
+// 31.71). A second discount service goes group by group, first by its key: a tenth of the
+// periodic 350 to the largest (35.00 on 95111), then the first plan's 47.00 over what is left,
+// 265 and 50 (39.54 and 7.46); so do statistics of the volume.
+TEST_F(DiscountMinimumCharges, ADiscountIsTheSameComputedWithOtherGroupsOrAlone)
+{
+    const struct {
+        const char *setup;
+        const char *expected;
+        bool together;
+    } cases[] = {
+        {"select 1", "95111:-40.29 95113:-6.71", true},
+        {"update discount_plans set sort_type = 'A'", "95113:-47.00", true},
+        {"update soper set amount = 1130 where soper_id = 95100002", "95111:-190.29 95113:-31.71", true},
+        {"update discount_plans set end_dt = '2026-02-28'", "", true},
+        {"update discount_details set expression = 'x / (b - 0.1)', b_value = 0.1 where discount_method_id = 95101", "",
+         true},
+        {"insert into discount_plan_groups (discount_plan_group_id, name, currency, stat_type, period) values "
+         "(95102, 'Скидка 2', 'RUB', 'S', 'MM'); "
+         "insert into discount_plans (discount_plan_id, discount_plan_group_id, begin_dt, discount_method_id, group_func, "
+         "sort_type) values (95102, 95102, '2026-01-01', 95101, 'S', 'D'); "
+         "insert into discount_service_types (discount_plan_id, is_disc_srv_type, service_type_id) values "
+         "(95102, '0', 95101), (95102, '1', 95101); "
+         "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) values "
+         "(95118, 95101, 95103, '2026-01-01', 'RUB', 95102)",
+         "95111:-74.54 95113:-7.46", false},
+        {"update discount_plan_groups set stat_type = 'M'", "", false},
+    };
+    const std::string row = "select coalesce(string_agg(t.r, ' '), '') from (select d.sids::text || '/' || d.wants::text "
+                            "|| '/' || coalesce(d.plans, '-') || '/' || coalesce(d.problem, '-') from ";
+    const std::string alone = row + "bvx_periodic.group_discounts(95101, '2026-03-01', '2026-04-01', 'M') d) t(r)";
+    const std::string together =
+        row + "bvx_periodic.plain_discounts('{95101,95102}', '2026-03-01', '2026-04-01', 'M') d) t(r)";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        if (c.together)
+            EXPECT_EQ(q(together), q(alone));
+        else
+            EXPECT_EQ(q(together), "");
+        discounts();
+        EXPECT_EQ(live("D"), c.expected);
+        EXPECT_EQ(discounts(), "0") << "a second run changes nothing";
+        exec(db.get(), "rollback to savepoint c");
+    }
+}
+
+// The minimum of a group of one plain minimum service is computed with all such groups at once,
+// the others group by group: either way the same money. A quantity or a price coefficient scales
+// the minimum (2 x 150 - 95.50 = 204.50, 1.5 x 150 - 95.50 = 129.50), a plan ended before the
+// month gives none; a second minimum service, or a plan group charged by job, goes group by group
+// (each of two services tops up the same 54.50: neither covers the other).
+TEST_F(DiscountMinimumCharges, AMinimumIsTheSameComputedWithOtherGroupsOrAlone)
+{
+    const struct {
+        const char *setup;
+        const char *expected;
+        bool together;
+    } cases[] = {
+        {"select 1", "95129:54.50", true},
+        {"update services set qty = 2 where service_id = 95129", "95129:204.50", true},
+        {"update services set price_cft = 1.5 where service_id = 95129", "95129:129.50", true},
+        {"update minpaymt_plans set end_dt = '2026-02-28'", "", true},
+        {"update minpaymt_plans set qty_sum = 95.50", "", true},
+        {"insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) values "
+         "(95128, 95102, 95104, '2026-01-01', 'RUB', 95101)",
+         "95128:54.50 95129:54.50", false},
+        {"update minpaymt_plan_groups set is_auto = 1", "95129:54.50", false},
+    };
+    const std::string alone = "select coalesce(string_agg(x.sid || ':' || x.amt, ' ' order by x.sid), '') || '/' || "
+                              "coalesce(d.plans, '-') from bvx_periodic.group_minimums(95102, '2026-03-01', '2026-04-01', "
+                              "'M') d left join lateral unnest(d.osid, d.oamt) x(sid, amt) on true group by d.plans";
+    // The groups computed together, one line each ("" when none is).
+    const std::string together = "select coalesce(string_agg(t.r, ' '), '') from (select coalesce(string_agg(x.sid || ':' "
+                                 "|| x.amt, ' ' order by x.sid), '') || '/' || coalesce(d.plans, '-') from "
+                                 "bvx_periodic.plain_minimums('{95101,95102}', '2026-03-01', '2026-04-01', 'M') d "
+                                 "left join lateral unnest(d.osid, d.oamt) x(sid, amt) on true group by d.g, d.plans) t(r)";
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        if (c.together)
+            EXPECT_EQ(q(together), q(alone));
+        else
+            EXPECT_EQ(q(together), "");
+        minimums();
+        EXPECT_EQ(live("N"), c.expected);
+        EXPECT_EQ(minimums(), "0") << "a second run changes nothing";
+        exec(db.get(), "rollback to savepoint c");
+    }
+}
+
 TEST_F(DiscountMinimumCharges, ChangesAfterBillingAreStornoAndANewOperation)
 {
     ASSERT_EQ(discounts(), "2");

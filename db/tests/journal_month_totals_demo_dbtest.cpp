@@ -198,31 +198,35 @@ TEST(JournalMonthTotals, JoiningAccountsAndEmptyingTheJournalKeepTheTotals)
 }
 
 // One statement of several rows moves each row's balance on its own, in the rows' order: a
-// watched account raises an alarm for every change, and the balances are the journal's sums;
-// removing and changing rows moves them back.
+// watched account raises an alarm for every change (one of a single row among them, once), and
+// the balances are the journal's sums; removing and changing rows moves them back.
 TEST(JournalMonthTotals, AStatementOfSeveralRowsMovesTheBalancesRowByRow)
 {
     PGconnPtr su = connectTestDb();
-    const std::string a = newAccount(su.get()), w = newAccount(su.get());
-    exec(su.get(), "update accounts set chk_balance = 1 where account_id = " + w);
+    const std::string a = newAccount(su.get()), w = newAccount(su.get()), v = newAccount(su.get());
+    exec(su.get(), "update accounts set chk_balance = 1 where account_id in (" + w + ", " + v + ")");
     exec(su.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + w
                        + ", 'P', timestamp '2026-08-01', 10.00), (" + a + ", 'P', timestamp '2026-08-02', 5.55), (" + w
-                       + ", 'P', timestamp '2026-08-03', -15.01), (" + w + ", 'P', timestamp '2026-09-01', 0.02)");
+                       + ", 'P', timestamp '2026-08-03', -15.01), (" + v + ", 'P', timestamp '2026-08-04', -0.01), (" + w
+                       + ", 'P', timestamp '2026-09-01', 0.02)");
     const std::string alarms = "select string_agg(alarm_type || ' ' || info, '; ' order by system_alarm_id) from system_alarms"
                                " where object_id = " + w;
     // 0 -> 10.00 -> -5.01 (below zero) -> -4.99.
     EXPECT_EQ(scalar(su.get(), alarms), "CH_BAL_CHG Баланс 0 → 10.00; NO_MONEY Баланс -5.01; CH_BAL_CHG Баланс 10.00 → -5.01; "
                                         "CH_BAL_CHG Баланс -5.01 → -4.99");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(alarm_type || ' ' || info, '; ' order by system_alarm_id) from system_alarms"
+                               " where object_id = " + v),
+              "NO_MONEY Баланс -0.01; CH_BAL_CHG Баланс 0 → -0.01");
     EXPECT_EQ(scalar(su.get(), "select string_agg(balance::text, '/' order by account_id) from accounts where account_id in ("
-                                   + a + ", " + w + ")"),
-              "5.55/-4.99");
+                                   + a + ", " + w + ", " + v + ")"),
+              "5.55/-4.99/-0.01");
     exec(su.get(), "delete from joper where account_id = " + w + " and amount = -15.01");
     exec(su.get(), "update joper set qty_sum = 6.00 where account_id = " + a);
     EXPECT_EQ(scalar(su.get(), "select string_agg(balance::text, '/' order by account_id) from accounts where account_id in ("
                                    + a + ", " + w + ")"),
               "6.00/10.02");
     EXPECT_EQ(scalar(su.get(), "select count(*) from system_alarms where object_id = " + w), "6");
-    EXPECT_EQ(mismatches(su.get(), a + ", " + w), "");
+    EXPECT_EQ(mismatches(su.get(), a + ", " + w + ", " + v), "");
     EXPECT_EQ(totalsOff(su.get()), "");
 }
 
