@@ -797,8 +797,9 @@ revoke execute on procedure bvx_billing.move_counts(bigint[], text[], text[], bi
 -- that nobody deletes it or changes its key before the calls are committed; a key without its row
 -- fails with the error of the constraint. Returns false, having checked nothing, when the
 -- table's foreign keys are not the ones known here or it has triggers of its own beside the
--- guard of direct writes (the statement must then run with its triggers).
-create or replace function bvx_billing.hold_call_keys(a_batch_id bigint)
+-- guard of direct writes that the statement's event a_event ('INSERT' or 'UPDATE') fires (the
+-- statement must then run with its triggers): a delete's trigger does not see an insert.
+create or replace function bvx_billing.hold_call_keys(a_batch_id bigint, a_event text)
 returns boolean
 language plpgsql
 as $$
@@ -829,7 +830,8 @@ begin
                                      union all
                                      select i.inhrelid from pg_catalog.pg_inherits i
                                       where i.inhparent = 'brovix.billing_calls'::regclass)
-                   and not t.tgisinternal and t.tgname <> 'billing_calls_direct_write')
+                   and not t.tgisinternal and t.tgname <> 'billing_calls_direct_write'
+                   and t.tgtype & case a_event when 'INSERT' then 4 when 'UPDATE' then 16 else 255 end <> 0)
   then
     return false;
   end if;
@@ -880,7 +882,7 @@ begin
   return true;
 end
 $$;
-revoke execute on function bvx_billing.hold_call_keys(bigint) from public, brovix_staff;
+revoke execute on function bvx_billing.hold_call_keys(bigint, text) from public, brovix_staff;
 
 -- The priced records of a batch become rated calls, the others unknown records. a_from is the
 -- state the records leave (for the files' counts).
@@ -914,7 +916,7 @@ begin
   -- guard of direct writes lets such a session through anyway).
   v_set_checked := current_setting('session_replication_role') = 'origin'
                    and has_parameter_privilege('session_replication_role', 'SET')
-                   and bvx_billing.hold_call_keys(a_batch_id);
+                   and bvx_billing.hold_call_keys(a_batch_id, 'INSERT');
   if v_set_checked then
     perform set_config('session_replication_role', 'replica', true);
   end if;
