@@ -308,7 +308,7 @@ begin
   -- The new keys checked once per value, as the calls' insert does (bvx_billing.store_work).
   v_set_checked := current_setting('session_replication_role') = 'origin'
                    and has_parameter_privilege('session_replication_role', 'SET')
-                   and bvx_billing.hold_call_keys(v_new);
+                   and bvx_billing.hold_call_keys(v_new, 'UPDATE');
   if v_set_checked then
     perform set_config('session_replication_role', 'replica', true);
   end if;
