@@ -168,7 +168,8 @@ $$;
 create or replace procedure bvx_import_opc.set_file_options(
   a_file_id bigint, a_oper_code varchar, a_call_type varchar, a_currency varchar, a_pc_prefix varchar,
   a_pc_del_prefix varchar, a_phone_code_group_id bigint, a_phone_code_group_name varchar, a_zone_group_id bigint,
-  a_zone_group_name varchar, a_tariff_plan_group_id bigint, a_tariff_plan_group_name varchar, a_tariff_plan_id bigint,
+  a_zone_group_name varchar, a_tariff_plan_group_id bigint, a_tariff_plan_group_name varchar, a_tariff_plan_id
+    bigint,
   a_tariff_plan_name varchar, a_process_options varchar)
 language plpgsql
 security definer
@@ -208,7 +209,8 @@ $$;
 -- tables of the owner's, as a temporary one by name would be the caller's.
 create unlogged table if not exists bvx_import_opc.opc_l_work (
   xact xid8 not null default pg_current_xact_id(),
-  id bigint, zone_name varchar(256), area_name varchar(256), codes text, child_codes text, price numeric, begin_dt timestamp, zone_id bigint, err varchar(1000)
+  id bigint, zone_name varchar(256), area_name varchar(256), codes text, child_codes text, price numeric,
+    begin_dt timestamp, zone_id bigint, err varchar(1000)
 );
 create index if not exists opc_l_work_id on bvx_import_opc.opc_l_work (xact, id);
 create index if not exists opc_l_work_zone_name on bvx_import_opc.opc_l_work (xact, zone_name);
@@ -265,7 +267,10 @@ create index if not exists opc_t_work_open_id on bvx_import_opc.opc_t_work (xact
 create or replace view bvx_import_opc.opc_t as
   select w.zone_id, w.pc_id, w.begin_dt, w.price, w.open_id
     from bvx_import_opc.opc_t_work w where w.xact = pg_current_xact_id();
-revoke all on bvx_import_opc.opc_l_work, bvx_import_opc.opc_l, bvx_import_opc.opc_c_work, bvx_import_opc.opc_c, bvx_import_opc.opc_g_work, bvx_import_opc.opc_g, bvx_import_opc.opc_cz_work, bvx_import_opc.opc_cz, bvx_import_opc.opc_bad_work, bvx_import_opc.opc_bad, bvx_import_opc.opc_split_work, bvx_import_opc.opc_split, bvx_import_opc.opc_t_work, bvx_import_opc.opc_t from public, brovix_staff;
+revoke all on bvx_import_opc.opc_l_work, bvx_import_opc.opc_l, bvx_import_opc.opc_c_work,
+  bvx_import_opc.opc_c, bvx_import_opc.opc_g_work, bvx_import_opc.opc_g, bvx_import_opc.opc_cz_work,
+  bvx_import_opc.opc_cz, bvx_import_opc.opc_bad_work, bvx_import_opc.opc_bad, bvx_import_opc.opc_split_work,
+  bvx_import_opc.opc_split, bvx_import_opc.opc_t_work, bvx_import_opc.opc_t from public, brovix_staff;
 
 -- Processes a file by its options: the lines that still need it. A line's codes (and child
 -- codes) are lists with ranges; "- Префикс" is cut from and "+ Префикс" put before each code.
