@@ -30,11 +30,16 @@ select coalesce(string_agg(p.oid::regprocedure::text, '; ' order by p.oid::regpr
 
 } // namespace
 
+// One maker stays: the session tables through which the programs hand rows to the routines,
+// made from the owner's templates only, and refused when a table of the name is not the owner's
+// (the temp table escape tests).
+const char *kHandInTables = "'brovix.bvx_open_temp_table(character varying)'";
+
 TEST(DefinerTempTables, NoDefinerRoutineMakesATemporaryTable)
 {
     auto su = connectTestDb();
     ASSERT_TRUE(su);
-    EXPECT_EQ(scalar(su.get(), tempMakers()), "");
+    EXPECT_EQ(scalar(su.get(), tempMakers(std::string("p.oid <> ") + kHandInTables + "::regprocedure")), "");
 }
 
 // The check itself: a definer routine of each way of making one is found, a comment is not.
