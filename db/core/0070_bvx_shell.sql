@@ -20,7 +20,7 @@ create schema if not exists bvx_shell authorization brovix_owner;
 grant usage on schema bvx_shell to brovix_staff, brovix_shell_runner;
 grant usage on schema brovix to brovix_shell_runner; -- raise_application_error
 
--- The programs' output lines, kept in the runner's own tables (no staff grant): a temporary
+-- The programs' output lines, kept in tables only the runner reaches (no staff grant): a temporary
 -- table by name would be whatever the caller's session made of that name first. A backend's
 -- lines are its pid's; a pid a gone session left rows under is told by its start time.
 create unlogged table if not exists bvx_shell.program_lines (
@@ -33,9 +33,8 @@ create unlogged table if not exists bvx_shell.program_sessions (
   pid integer primary key,
   born timestamptz not null
 );
-alter table bvx_shell.program_lines owner to brovix_shell_runner;
-alter table bvx_shell.program_sessions owner to brovix_shell_runner;
-revoke all on bvx_shell.program_lines, bvx_shell.program_sessions from public;
+revoke all on bvx_shell.program_lines, bvx_shell.program_sessions from public, brovix_staff;
+grant select, insert, update, delete on bvx_shell.program_lines, bvx_shell.program_sessions to brovix_shell_runner;
 
 -- Before a program's run: this backend's lines go, and so do those of sessions that ended
 -- (skipping rows another run is clearing now).

@@ -361,7 +361,6 @@ declare
   v_i int := 0;
   t record;
   u record;
-  v_set text;
   v_table varchar;
   a_operation_id bigint;
 begin
@@ -416,13 +415,15 @@ begin
       perform raise_application_error(-20002, format('Связь записи %s %s с родителем нельзя разорвать',
                                              archiver.table_code(u.tbl), u.key));
     end if;
-    select string_agg(format('%I = null', a.attname), ', ') into v_set
-      from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
-     where k.oid = any (u.cons);
+    -- The columns cut come quoted from the catalogue, in the statement's own text.
     execute format('with w as (update %s c set %s where %s = $1 returning to_jsonb(c) a) '
                    'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data, after_data) '
                    'select $2, $3, ''U'', $1, r.row, w.a from w, archiver.arc_rows r where r.node_id = $4',
-                   u.tbl::regclass, v_set, archiver.key_expr(u.tbl, 'c'))
+                   u.tbl::regclass,
+                   (select string_agg(format('%I = null', a.attname), ', ')
+                      from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
+                     where k.oid = any (u.cons)),
+                   archiver.key_expr(u.tbl, 'c'))
       using u.key, a_operation_id, archiver.table_code(u.tbl), u.node_id;
   end loop;
 
