@@ -33,6 +33,8 @@ create unlogged table if not exists bvx_shell.program_sessions (
   pid integer primary key,
   born timestamptz not null
 );
+alter table bvx_shell.program_lines owner to brovix_owner;
+alter table bvx_shell.program_sessions owner to brovix_owner;
 revoke all on bvx_shell.program_lines, bvx_shell.program_sessions from public, brovix_staff;
 grant select, insert, update, delete on bvx_shell.program_lines, bvx_shell.program_sessions to brovix_shell_runner;
 

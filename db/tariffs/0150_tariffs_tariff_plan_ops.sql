@@ -100,6 +100,8 @@ begin
      set is_active = t.is_active
     from bvx_tariff.tt_copy c join tariff_tables t on t.tariff_table_id = c.old_id
    where c.has_extras and n.tariff_table_id = c.new_id and n.is_active <> t.is_active;
+  -- The list is done with once its copies are written.
+  delete from bvx_tariff.tt_copy;
   return v_n;
 end
 $$;
@@ -113,10 +115,11 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
   delete from bvx_tariff.tt_copy;
-  -- Rows a finished transaction left (none do on the programs' roads, which clear them).
+  -- Rows a finished transaction left (the writing of the copies clears its own).
   delete from bvx_tariff.tt_copy_rows r
    where r.ctid = any (array(select o.ctid from bvx_tariff.tt_copy_rows o
-                              where o.xact <> pg_current_xact_id() and pg_xact_status(o.xact) <> 'in progress'
+                              where o.xact <> pg_current_xact_id()
+                                and coalesce(pg_xact_status(o.xact), 'gone') <> 'in progress'
                                 for update skip locked));
 end
 $$;
