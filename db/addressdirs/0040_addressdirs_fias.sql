@@ -103,8 +103,9 @@ as $$
 begin
   truncate fias_search_rows;
   -- The chain of each actual object up to its region: levels 1 region, 2-6 areas, cities and
-  -- settlements, 7 and over streets.
-  create temp table fias_chain_tmp on commit drop as
+  -- settlements, 7 and over streets. The objects' rows then give the houses their chains.
+  insert into fias_search_rows (aoguid, aoids, regioncode, postalcode, okato, oktmo, region_name, city_name,
+                                street_name, display_name, search_name)
   with recursive up as (
     select a.aoguid as start_guid, a.parentguid, a.aolevel, a.formalname, a.shortname, a.aoid, 1 as depth
       from fias_addrobj a where a.actstatus = 1 and a.aolevel >= 4
@@ -122,21 +123,19 @@ begin
            -- A city that is a region of its own (Moscow) is its streets' city.
            min(u.shortname || ' ' || u.formalname) filter (where u.aolevel = 1 and u.shortname = 'г') as region_city
       from up u group by u.start_guid
+  ),
+  objs as (
+    select o.aoguid, o.regioncode, o.postalcode, o.okato, o.oktmo, ch.aoids, ch.region_name,
+           coalesce(ch.towns, ch.region_city) as city_name,
+           case when o.aolevel >= 7 then o.shortname || ' ' || o.formalname end as street_name
+      from fias_addrobj o join chain ch on ch.start_guid = o.aoguid
+     where o.actstatus = 1 and o.aolevel >= 4
   )
-  select o.aoguid, o.aoid, o.regioncode, o.postalcode, o.okato, o.oktmo, o.aolevel, ch.aoids, ch.region_name,
-         coalesce(ch.towns, ch.region_city) as city_name,
-         case when o.aolevel >= 7 then o.shortname || ' ' || o.formalname end as street_name
-    from fias_addrobj o join chain ch on ch.start_guid = o.aoguid
-   where o.actstatus = 1 and o.aolevel >= 4;
-  create index on fias_chain_tmp (aoguid);
-  analyze fias_chain_tmp;
-
-  insert into fias_search_rows (aoguid, aoids, regioncode, postalcode, okato, oktmo, region_name, city_name,
-                                street_name, display_name, search_name)
   select c.aoguid, c.aoids, c.regioncode, c.postalcode, c.okato, c.oktmo, c.region_name, c.city_name,
          c.street_name, concat_ws(', ', c.city_name, c.street_name),
          upper(concat_ws(' ', c.region_name, c.city_name, c.street_name))
-    from fias_chain_tmp c;
+    from objs c;
+  analyze fias_search_rows;
 
   insert into fias_search_rows (aoguid, aoids, houseguid, houseid, regioncode, postalcode, okato, oktmo,
                                 region_name, city_name, street_name, house_name, display_name, search_name,
@@ -148,7 +147,7 @@ begin
          p.ht1, p.hn1, p.ht2, p.hn2, p.ht3, p.hn3,
          nullif(substring(h.housenum from '^[0-9]{1,15}'), '')::bigint
     from fias_house h
-    join fias_chain_tmp c on c.aoguid = h.aoguid
+    join fias_search_rows c on c.aoguid = h.aoguid and c.houseguid is null
    cross join lateral (
      select concat_ws(' ', 'д. ' || nullif(h.housenum, ''), 'корп. ' || nullif(h.buildnum, ''),
                       'стр. ' || nullif(h.strucnum, '')) as house_name) x

@@ -66,6 +66,23 @@ create table if not exists agency_fees_opers (
   date_to   timestamp(0) not null
 );
 
+-- The calls a count rates, a transaction's rows seen through the view: a table of the owner's,
+-- as a temporary one by name would be the caller's.
+create unlogged table if not exists bvx_agent_fees.fee_call_rows (
+  xact xid8 not null default pg_current_xact_id(),
+  call_id bigint, call_dt timestamp(0), call_type char(1), side char(1), phone_code_id bigint, phone varchar(32),
+  wire varchar(25), value numeric, tr_service_id bigint, cost_in numeric, in_curr varchar(3), ext_service_id bigint,
+  wire_ext varchar(25), cost_ext numeric, curr_ext varchar(3), zone_id bigint,
+  service_id bigint, tariff_plan_id bigint, plan_curr varchar, srv_curr varchar
+);
+create index if not exists fee_call_rows_xact_call on bvx_agent_fees.fee_call_rows (xact, call_id);
+create or replace view bvx_agent_fees.fee_calls as
+  select r.call_id, r.call_dt, r.call_type, r.side, r.phone_code_id, r.phone, r.wire, r.value, r.tr_service_id,
+         r.cost_in, r.in_curr, r.ext_service_id, r.wire_ext, r.cost_ext, r.curr_ext, r.zone_id, r.service_id,
+         r.tariff_plan_id, r.plan_curr, r.srv_curr
+    from bvx_agent_fees.fee_call_rows r where r.xact = pg_current_xact_id();
+revoke all on bvx_agent_fees.fee_call_rows, bvx_agent_fees.fee_calls from public, brovix_staff;
+
 -- A queued count: the arguments of the next run of the job for the company.
 create sequence if not exists jt_count_agent_fees_seq;
 create table if not exists jt_count_agent_fees (
@@ -253,10 +270,10 @@ begin
   -- group for the code links bound to a service group.
   -- The plan is asked for once per stretch between the points where it may change (a call at
   -- such a point is a stretch of its own), at the first call of the stretch.
-  if to_regclass('pg_temp.agency_fee_calls') is not null then
-    drop table pg_temp.agency_fee_calls;
-  end if;
-  create temp table agency_fee_calls on commit drop as
+  delete from bvx_agent_fees.fee_calls;
+  insert into bvx_agent_fees.fee_calls (call_id, call_dt, call_type, side, phone_code_id, phone, wire, value,
+                                        tr_service_id, cost_in, in_curr, ext_service_id, wire_ext, cost_ext, curr_ext,
+                                        zone_id, service_id, tariff_plan_id, plan_curr, srv_curr)
   with breaks as materialized (
     select bvx_agent_fees.plan_breaks(a_tariff_sg) as b),
   -- The stretches from the calls' times alone: the calls' whole rows are read once, below.
@@ -289,9 +306,7 @@ begin
   insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
                                         service_id)
   select x.call_id, x.tariff_plan_id, x.phone, x.call_dt, x.value, 0, a_traffic_sg, x.service_id
-    from pg_temp.agency_fee_calls x;
-  -- Joined with the results by the call alone: its count and that column are all the plan needs.
-  analyze pg_temp.agency_fee_calls (call_id);
+    from bvx_agent_fees.fee_calls x;
   with rated as (
     select r.* from bvx_tariff.rate_recs() r)
   insert into agency_fees (call_dt, call_id, service_id, call_type, side, phone_code_id, phone, zone_id,
@@ -308,10 +323,10 @@ begin
                     else bvx_agent_fees.convert(r.cost, x.plan_curr, a_currency, x.call_dt) end, 4), a_currency,
          x.wire, x.tr_service_id, a_traffic_sg, x.cost_in, x.in_curr, x.ext_service_id, x.wire_ext,
          x.cost_ext, x.curr_ext
-    from pg_temp.agency_fee_calls x
+    from bvx_agent_fees.fee_calls x
     join rated r on r.rec_id = x.call_id
    where r.unknown_reason is null and r.cost is not null;
-  drop table pg_temp.agency_fee_calls;
+  delete from bvx_agent_fees.fee_calls;
 
   if coalesce(a_make_oper, 0) = 1 then
     for chg in select f.service_id, sum(f.cost) as amount

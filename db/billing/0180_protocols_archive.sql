@@ -1,5 +1,15 @@
 -- Writing a protocol with its fields, and the archive of rated calls.
 
+-- The fields of a protocol as the editor sends them: [{"field", "col", "start", "len"}, ...].
+create or replace function bvx_billing.protocol_field_rows(a_fields jsonb)
+returns table (field_code varchar, col_no integer, start_pos integer, len integer)
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+  select f ->> 'field', (f ->> 'col')::integer, (f ->> 'start')::integer, (f ->> 'len')::integer
+    from jsonb_array_elements(coalesce(a_fields, '[]')) f
+$$;
+
 -- Saves protocol a_protocol (new or changed) with the fields it reads, as one unit: a_fields is a
 -- JSON array of {"field": "wire", "col": 1} (delimited) or {"field": ..., "start": 1, "len": 10}
 -- (fixed width); the fields given replace the protocol's. A protocol offers at least one type of
@@ -36,15 +46,9 @@ begin
     perform raise_application_error(-20574, 'Укажите формат файла: разделитель или фиксированные позиции');
   end if;
 
-  create temp table if not exists bvx_protocol_fields (field_code varchar(16), col_no integer, start_pos integer,
-                                                       len integer) on commit drop;
-  truncate bvx_protocol_fields;
-  insert into bvx_protocol_fields
-  select f ->> 'field', (f ->> 'col')::integer, (f ->> 'start')::integer, (f ->> 'len')::integer
-    from jsonb_array_elements(coalesce(a_fields, '[]')) f;
   select string_agg(x, ', ') into v_bad
     from (select m.x from unnest(array['wire', 'call_dt', 'value']) m(x)
-           where not exists (select 1 from bvx_protocol_fields f
+           where not exists (select 1 from bvx_billing.protocol_field_rows(a_fields) f
                               where f.field_code = m.x
                                 and case when a_file_format = 'D' then f.col_no > 0
                                          else f.start_pos > 0 and f.len > 0 end)) y;
@@ -64,8 +68,7 @@ begin
          case when a_file_format = 'D' then f.col_no end,
          case when a_file_format = 'F' then f.start_pos end,
          case when a_file_format = 'F' then f.len end
-    from bvx_protocol_fields f;
-  truncate bvx_protocol_fields;
+    from bvx_billing.protocol_field_rows(a_fields) f;
   call write_event_log('bvx_billing', 2, 'PROTOCOL',
                        format('Протокол %s (%s): класс %s, ресурсы %s, формат %s, поля %s', a_protocol, a_name,
                               a_service_class, a_wire_types, a_file_format, coalesce(a_fields::text, '[]')));

@@ -173,11 +173,11 @@ begin
     'FILENAME', read_name,
     'REGEXP', coalesce(a_regexp, '')));
   status := bvx_host.run_words(words, null);
-  select count(*) into line_count from pg_temp.bvx_host_lines;
+  select count(*) into line_count from bvx_shell.my_lines();
   if status <> 0 then
     error_text := case when status < 0 then 'Сценарий не сообщил код завершения'
                        else 'Сценарий завершился с кодом ' || status end;
-    truncate pg_temp.bvx_host_lines;
+    perform bvx_shell.lines_clear();
     line_count := 0;
   end if;
   -- Each search runs a program on the server: it is in the event log with its file and filter.

@@ -1,3 +1,21 @@
+-- The entries a save sends, as rows (an id of 0 is a new entry, a service type of 0 none).
+create or replace function bvx_bill_edit.entry_rows(a_entries jsonb)
+returns table (id bigint, name varchar, entry_type_id bigint, total numeric, nds numeric, total_c numeric,
+               nds_c numeric, currency varchar, rate numeric, rate_dt timestamp, value_sum numeric,
+               value_name varchar, sort_order bigint, service_type_id bigint, is_modified smallint,
+               begin_dt timestamp, end_dt timestamp)
+language sql immutable
+set search_path = pg_catalog, pg_temp
+as $$
+  select nullif(e.id, 0), e.name, e.entry_type_id, e.total, e.nds, e.total_c, e.nds_c, e.currency, e.rate,
+         e.rate_dt, e.value_sum, e.value_name, e.sort_order, nullif(e.service_type_id, 0), e.is_modified,
+         e.begin_dt, e.end_dt
+    from jsonb_to_recordset(a_entries) as e(id bigint, name varchar, entry_type_id bigint, total numeric,
+           nds numeric, total_c numeric, nds_c numeric, currency varchar, rate numeric, rate_dt timestamp,
+           value_sum numeric, value_name varchar, sort_order bigint, service_type_id bigint, is_modified smallint,
+           begin_dt timestamp, end_dt timestamp)
+$$;
+
 -- Saves a document and its entries. a_bill_id null or 0 makes a new manual document; otherwise
 -- the document is changed: a document the billing run made keeps its parties, type, currency and
 -- account, and its entries keep their sums. a_entries is a json array of the entries the
@@ -107,35 +125,22 @@ begin
   v_corr := coalesce(v_code, '') = 'BILL_CORR';
 
   if a_entries is not null then
-    create temp table if not exists bvx_bill_entries_in (
-      id bigint, name varchar, entry_type_id bigint, total numeric, nds numeric, total_c numeric, nds_c numeric,
-      currency varchar, rate numeric, rate_dt timestamp, value_sum numeric, value_name varchar, sort_order bigint,
-      service_type_id bigint, is_modified smallint, begin_dt timestamp, end_dt timestamp) on commit drop;
-    delete from bvx_bill_entries_in;
-    insert into bvx_bill_entries_in
-    select nullif(e.id, 0), e.name, e.entry_type_id, e.total, e.nds, e.total_c, e.nds_c, e.currency, e.rate,
-           e.rate_dt, e.value_sum, e.value_name, e.sort_order, nullif(e.service_type_id, 0), e.is_modified,
-           e.begin_dt, e.end_dt
-      from jsonb_to_recordset(a_entries) as e(id bigint, name varchar, entry_type_id bigint, total numeric,
-             nds numeric, total_c numeric, nds_c numeric, currency varchar, rate numeric, rate_dt timestamp,
-             value_sum numeric, value_name varchar, sort_order bigint, service_type_id bigint, is_modified smallint,
-             begin_dt timestamp, end_dt timestamp);
-    if exists (select 1 from bvx_bill_entries_in where coalesce(trim(name), '') = '') then
+    if exists (select 1 from bvx_bill_edit.entry_rows(a_entries) where coalesce(trim(name), '') = '') then
       perform raise_application_error(-20716, 'Не задано наименование статьи документа');
     end if;
-    if exists (select 1 from bvx_bill_entries_in i where i.id is not null
+    if exists (select 1 from bvx_bill_edit.entry_rows(a_entries) i where i.id is not null
                   and not exists (select 1 from doc_entries e where e.doc_entry_id = i.id and e.bill_id = v_id)) then
       perform raise_application_error(-20717, 'Статья не принадлежит документу');
     end if;
-    if b.is_manual = 0 and exists (select 1 from bvx_bill_entries_in where id is null) then
+    if b.is_manual = 0 and exists (select 1 from bvx_bill_edit.entry_rows(a_entries) where id is null) then
       perform raise_application_error(-20718, 'В документ, выставленный по начислениям, статьи вручную не добавляются');
     end if;
     -- Deletes, then changes, then new entries.
     update soper set bill_entry_id = null, bill_id = null
      where bill_entry_id in (select e.doc_entry_id from doc_entries e where e.bill_id = v_id
-                                and e.doc_entry_id not in (select id from bvx_bill_entries_in where id is not null));
+                                and e.doc_entry_id not in (select id from bvx_bill_edit.entry_rows(a_entries) where id is not null));
     delete from doc_entries e
-     where e.bill_id = v_id and e.doc_entry_id not in (select id from bvx_bill_entries_in where id is not null);
+     where e.bill_id = v_id and e.doc_entry_id not in (select id from bvx_bill_edit.entry_rows(a_entries) where id is not null);
     -- An entry the run made keeps its sums (unless the document corrects them); one made by hand
     -- takes all it was given.
     update doc_entries e
@@ -152,9 +157,9 @@ begin
            rate_dt = case when e.is_manual = 1 then i.rate_dt else e.rate_dt end,
            begin_dt = case when e.is_manual = 1 then i.begin_dt else e.begin_dt end,
            end_dt = case when e.is_manual = 1 then i.end_dt else e.end_dt end
-      from bvx_bill_entries_in i
+      from bvx_bill_edit.entry_rows(a_entries) i
      where e.doc_entry_id = i.id and e.bill_id = v_id;
-    if exists (select 1 from bvx_bill_entries_in where id is null and total is null) then
+    if exists (select 1 from bvx_bill_edit.entry_rows(a_entries) where id is null and total is null) then
       perform raise_application_error(-20716, 'Не задана сумма статьи документа');
     end if;
     insert into doc_entries (service_group_id, doc_type_id, entry_dt, amount, nds_sum, name, bill_id, entry_type_id,
@@ -164,7 +169,7 @@ begin
            v_id, i.entry_type_id, i.sort_order, i.value_name, i.value_sum, 1, coalesce(i.currency, b.currency),
            coalesce(i.rate, 1), i.rate_dt, coalesce(i.total_c, i.total), coalesce(i.nds_c, i.nds, 0),
            i.service_type_id, i.begin_dt, i.end_dt
-      from bvx_bill_entries_in i where i.id is null;
+      from bvx_bill_edit.entry_rows(a_entries) i where i.id is null;
   end if;
 
   -- The totals are those of the entries in the document's currency; an advance without entries

@@ -13,14 +13,14 @@ declare
   v_code varchar := upper(coalesce(a_jt_code, ''));
   v_request bigint;
   v_n bigint;
+  v_files bigint[];
 begin
   perform bvx_rights.check('jt_codes', 'C');
   if a_from is null or a_to is null or a_from > a_to then
     perform raise_application_error(-20996, 'Неверный диапазон дат');
   end if;
-  create temp table if not exists bvx_file_job_files (file_id bigint primary key) on commit drop;
-  truncate bvx_file_job_files;
-  insert into bvx_file_job_files
+  -- The files' ids in an array: a period holds some thousands at most.
+  v_files := array(
   select f.file_id
     from file_sources f join sources s on s.source_id = f.source_id
    where f.state = 'loaded'
@@ -29,16 +29,16 @@ begin
      and (coalesce(a_source_id, 0) = 0 or f.source_id = a_source_id)
      and case when v_code <> 'FUNKNOWN' then true
               when a_load_type = 'i' then f.ignored + f.broken_rec > 0
-              else f.processed - f.success - f.ignored + f.staged_rec + f.unknown_rec > 0 end;
+              else f.processed - f.success - f.ignored + f.staged_rec + f.unknown_rec > 0 end);
   if v_code = 'FUNKNOWN' then
     if coalesce(a_load_type, '') not in ('u', 'i') then
       perform raise_application_error(-20996, 'Неверный вид обработки: ' || coalesce(a_load_type, ''));
     end if;
-    insert into jt_f_unknown (file_id, load_type) select file_id, a_load_type from bvx_file_job_files
+    insert into jt_f_unknown (file_id, load_type) select file_id, a_load_type from unnest(v_files) file_id
     on conflict do nothing;
   elsif v_code = 'FREBILL' then
     v_request := nextval('jt_f_rebill_request_seq');
-    insert into jt_f_rebill (file_id, request_id) select file_id, v_request from bvx_file_job_files
+    insert into jt_f_rebill (file_id, request_id) select file_id, v_request from unnest(v_files) file_id
     on conflict do nothing;
     get diagnostics v_n = row_count;
     -- The resources of earlier requests whose files are all done go; the newest request's stay
@@ -48,15 +48,13 @@ begin
     insert into jt_add_wires (request_id, wire_id)
     select distinct v_request, w from unnest(coalesce(a_wire_ids, '{}')) w
       join client_wires cw on cw.wire_id = w;
-    truncate bvx_file_job_files;
     return v_n;
   elsif v_code = 'RELOAD_STAT_NF' then
-    insert into jt_reload_stat_nf (file_id) select file_id from bvx_file_job_files on conflict do nothing;
+    insert into jt_reload_stat_nf (file_id) select file_id from unnest(v_files) file_id on conflict do nothing;
   else
     perform raise_application_error(-20996, 'Задание ' || a_jt_code || ' не обрабатывает файлы');
   end if;
   get diagnostics v_n = row_count;
-  truncate bvx_file_job_files;
   return v_n;
 end
 $$;

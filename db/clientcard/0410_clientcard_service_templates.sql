@@ -203,6 +203,8 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_id bigint;
+  v_old bigint[];
+  v_new bigint[];
 begin
   perform bvx_rights.check('service_templates', 'C');
   if coalesce(trim(a_name), '') = '' then
@@ -214,10 +216,11 @@ begin
   if v_id is null then
     perform raise_application_error(-20919, 'Шаблон не найден');
   end if;
-  create temporary table if not exists tmpl_copy_ids (old_id bigint primary key, new_id bigint) on commit drop;
-  delete from tmpl_copy_ids;
-  insert into tmpl_copy_ids
-  select tmpl_sg_name_id, nextval('tmpl_sg_names_seq') from tmpl_sg_names where tmpl_header_id = a_tmpl_header_id;
+  -- The group names' new ids beside the old ones (a template has tens of them).
+  select coalesce(array_agg(x.old_id order by x.old_id), '{}'), coalesce(array_agg(x.new_id order by x.old_id), '{}')
+    into v_old, v_new
+    from (select tmpl_sg_name_id as old_id, nextval('tmpl_sg_names_seq') as new_id
+            from tmpl_sg_names where tmpl_header_id = a_tmpl_header_id) x;
   -- Parents first, so that each row's parent is there when it is written.
   insert into tmpl_sg_names (tmpl_sg_name_id, tmpl_header_id, par_tmpl_sg_name_id, service_class, name,
                              service_group_type_id, zone_group_id, tariff_package_id, tp_begin_dt, tp_end_dt,
@@ -231,16 +234,15 @@ begin
   select m.new_id, v_id, p.new_id, s.service_class, s.name, s.service_group_type_id, s.zone_group_id,
          s.tariff_package_id, s.tp_begin_dt, s.tp_end_dt, s.is_active
     from t join tmpl_sg_names s on s.tmpl_sg_name_id = t.id
-    join tmpl_copy_ids m on m.old_id = s.tmpl_sg_name_id
-    left join tmpl_copy_ids p on p.old_id = s.par_tmpl_sg_name_id
+    join unnest(v_old, v_new) m(old_id, new_id) on m.old_id = s.tmpl_sg_name_id
+    left join unnest(v_old, v_new) p(old_id, new_id) on p.old_id = s.par_tmpl_sg_name_id
    order by t.lvl, s.tmpl_sg_name_id;
   insert into tmpl_details (tmpl_sg_name_id, service_type_id, plan_group_id, subtable_id, is_active,
                             discount_method_id, discount_method_params, round_len, qty_sum, do_copy)
   select m.new_id, d.service_type_id, d.plan_group_id, d.subtable_id, d.is_active,
          d.discount_method_id, d.discount_method_params, d.round_len, d.qty_sum, d.do_copy
-    from tmpl_details d join tmpl_copy_ids m on m.old_id = d.tmpl_sg_name_id
+    from tmpl_details d join unnest(v_old, v_new) m(old_id, new_id) on m.old_id = d.tmpl_sg_name_id
    order by d.tmpl_detail_id;
-  delete from tmpl_copy_ids;
   return v_id;
 end
 $$;

@@ -20,6 +20,66 @@ create schema if not exists bvx_shell authorization brovix_owner;
 grant usage on schema bvx_shell to brovix_staff, brovix_shell_runner;
 grant usage on schema brovix to brovix_shell_runner; -- raise_application_error
 
+-- The programs' output lines, kept in tables only the runner reaches (no staff grant): a temporary
+-- table by name would be whatever the caller's session made of that name first. A backend's
+-- lines are its pid's; a pid a gone session left rows under is told by its start time.
+create unlogged table if not exists bvx_shell.program_lines (
+  pid integer not null default pg_catalog.pg_backend_pid(),
+  n bigint generated always as identity,
+  line text,
+  primary key (pid, n)
+);
+create unlogged table if not exists bvx_shell.program_sessions (
+  pid integer primary key,
+  born timestamptz not null
+);
+alter table bvx_shell.program_lines owner to brovix_owner;
+alter table bvx_shell.program_sessions owner to brovix_owner;
+revoke all on bvx_shell.program_lines, bvx_shell.program_sessions from public, brovix_staff;
+grant select, insert, update, delete on bvx_shell.program_lines, bvx_shell.program_sessions to brovix_shell_runner;
+
+-- Before a program's run: this backend's lines go, and so do those of sessions that ended
+-- (skipping rows another run is clearing now).
+create or replace function bvx_shell.lines_reset()
+returns void
+language sql
+set search_path = pg_catalog, pg_temp
+as $$
+  with gone as (
+    select s.pid from bvx_shell.program_sessions s
+     where not exists (select 1 from pg_catalog.pg_stat_activity a where a.pid = s.pid and a.backend_start = s.born)
+       and s.pid <> pg_catalog.pg_backend_pid()
+       for update skip locked
+  ), gone_lines as (
+    delete from bvx_shell.program_lines l using gone g where l.pid = g.pid
+  )
+  delete from bvx_shell.program_sessions s using gone g where s.pid = g.pid;
+  delete from bvx_shell.program_lines l where l.pid = pg_catalog.pg_backend_pid();
+  insert into bvx_shell.program_sessions (pid, born)
+  select a.pid, a.backend_start from pg_catalog.pg_stat_activity a where a.pid = pg_catalog.pg_backend_pid()
+  on conflict (pid) do update set born = excluded.born;
+$$;
+
+-- This session's lines (none when the rows under its pid are a gone session's).
+create or replace function bvx_shell.my_lines()
+returns table (n bigint, line text)
+language sql stable
+set search_path = pg_catalog, pg_temp
+as $$
+  select l.n, l.line from bvx_shell.program_lines l
+   where l.pid = pg_catalog.pg_backend_pid()
+     and exists (select 1 from bvx_shell.program_sessions s join pg_catalog.pg_stat_activity a
+                     on a.pid = s.pid and a.backend_start = s.born
+                  where s.pid = pg_catalog.pg_backend_pid())
+$$;
+
+-- After a run whose lines were read in its own transaction.
+create or replace function bvx_shell.lines_clear()
+returns void
+language sql
+set search_path = pg_catalog, pg_temp
+as $$ delete from bvx_shell.program_lines l where l.pid = pg_catalog.pg_backend_pid() $$;
+
 -- Stops with the raise when the session's login role may not use the shell.
 create or replace function bvx_shell.check_right()
 returns void
@@ -85,12 +145,11 @@ begin
   program := bvx_shell.console_program('(' || command || E'\n) 2>&1') || ' 2>&1'
              || case when compress = 1 then ' | gzip -c' else '' end
              || ' | base64 -w 76';
-  create temp table if not exists bvx_shell_output (n bigserial, line text);
-  truncate pg_temp.bvx_shell_output;
-  execute format('copy pg_temp.bvx_shell_output (line) from program %L', program);
-  select decode(coalesce(string_agg(line, '' order by n), ''), 'base64')
-    into result from pg_temp.bvx_shell_output;
-  truncate pg_temp.bvx_shell_output;
+  perform bvx_shell.lines_reset();
+  execute format('copy bvx_shell.program_lines (line) from program %L', program);
+  select decode(coalesce(string_agg(l.line, '' order by l.n), ''), 'base64')
+    into result from bvx_shell.my_lines() l;
+  perform bvx_shell.lines_clear();
   return result;
 end
 $$;
@@ -110,13 +169,12 @@ begin
                                  where a.pid = sid and a.usename = session_user) then
     perform brovix.raise_application_error(-20903, 'Нет такого сеанса: ' || coalesce(sid::text, 'null'));
   end if;
-  create temp table if not exists bvx_shell_stop (line text);
   -- sid is a number: the program text holds nothing from outside.
-  execute format('copy pg_temp.bvx_shell_stop (line) from program %L',
+  execute format('copy bvx_shell.program_lines (line) from program %L',
                  bvx_shell.console_program(format(
                    'k() { for c in $(pgrep -P "$1"); do k "$c"; done; kill -TERM "$1" 2>/dev/null; }; '
                    || 'for c in $(pgrep -P %s); do k "$c"; done; true', sid)) || ' >/dev/null 2>&1; true');
-  truncate pg_temp.bvx_shell_stop;
+  perform bvx_shell.lines_clear();
   -- The statement ends with its program; a superuser's session cannot be signalled from here,
   -- and the client cancels its own statement as well.
   begin
@@ -128,6 +186,10 @@ end
 $$;
 
 alter function bvx_shell.check_right() owner to brovix_shell_runner;
+alter function bvx_shell.lines_reset() owner to brovix_shell_runner;
+alter function bvx_shell.my_lines() owner to brovix_shell_runner;
+alter function bvx_shell.lines_clear() owner to brovix_shell_runner;
+revoke execute on function bvx_shell.lines_reset(), bvx_shell.my_lines(), bvx_shell.lines_clear() from public;
 alter function bvx_shell.console_program(text) owner to brovix_shell_runner;
 alter function bvx_shell.run_command(text, bigint) owner to brovix_shell_runner;
 alter procedure bvx_shell.stop_command(bigint) owner to brovix_shell_runner;

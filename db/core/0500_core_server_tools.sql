@@ -61,16 +61,13 @@ as $$
 declare
   v_result bytea;
 begin
-  if to_regclass('pg_temp.bvx_server_output') is null then
-    create temp table bvx_server_output (n bigserial, line text);
-  end if;
-  truncate pg_temp.bvx_server_output;
-  execute format('copy pg_temp.bvx_server_output (line) from program %L',
+  perform bvx_shell.lines_reset();
+  execute format('copy bvx_shell.program_lines (line) from program %L',
                  '(' || a_program || E'\n) 2>&1'
                  || case when a_compress = 1 then ' | gzip -c' else '' end || ' | base64 -w 76');
-  select decode(coalesce(string_agg(line, '' order by n), ''), 'base64')
-    into v_result from pg_temp.bvx_server_output;
-  truncate pg_temp.bvx_server_output;
+  select decode(coalesce(string_agg(l.line, '' order by l.n), ''), 'base64')
+    into v_result from bvx_shell.my_lines() l;
+  perform bvx_shell.lines_clear();
   return v_result;
 end
 $$;

@@ -243,14 +243,11 @@ as $$
 declare
   v_result text;
 begin
-  if to_regclass('pg_temp.bvx_log_output') is null then
-    create temp table bvx_log_output (line text);
-  end if;
-  truncate pg_temp.bvx_log_output;
-  execute format('copy pg_temp.bvx_log_output (line) from program %L',
+  perform bvx_shell.lines_reset();
+  execute format('copy bvx_shell.program_lines (line) from program %L',
                  '(' || a_program || E'\n) 2>&1 | base64 -w 0; echo');
-  select coalesce(string_agg(line, ''), '') into v_result from pg_temp.bvx_log_output;
-  truncate pg_temp.bvx_log_output;
+  select coalesce(string_agg(l.line, '' order by l.n), '') into v_result from bvx_shell.my_lines() l;
+  perform bvx_shell.lines_clear();
   return v_result;
 end
 $$;

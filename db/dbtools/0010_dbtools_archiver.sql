@@ -149,10 +149,51 @@ as $$
      and c.relname = lower(a_table)
 $$;
 
+-- A run's rows, links and step, the transaction's own seen through the views: tables of the
+-- owner's (a temporary one by name would be the caller's). The runs clear theirs when done.
+create unlogged table if not exists archiver.arc_row_work (
+  xact xid8 not null default pg_current_xact_id(),
+  node_id bigint not null, tbl oid not null, key jsonb not null, row jsonb not null,
+  depth int not null, parent_node bigint, state smallint not null default 0, stay varchar,
+  money boolean not null default false,
+  primary key (xact, node_id),
+  unique (xact, tbl, key)
+);
+create index if not exists arc_row_work_depth_ix on archiver.arc_row_work (xact, depth, tbl);
+create unlogged table if not exists archiver.arc_link_work (
+  xact xid8 not null default pg_current_xact_id(),
+  child bigint not null, parent bigint not null, con oid not null
+);
+create index if not exists arc_link_work_ix on archiver.arc_link_work (xact, child);
+create unlogged table if not exists archiver.arc_step_work (
+  xact xid8 not null default pg_current_xact_id(),
+  parent bigint, key jsonb, row jsonb
+);
+create or replace view archiver.arc_rows as
+  select w.node_id, w.tbl, w.key, w.row, w.depth, w.parent_node, w.state, w.stay, w.money
+    from archiver.arc_row_work w where w.xact = pg_current_xact_id();
+create or replace view archiver.arc_links as
+  select w.child, w.parent, w.con from archiver.arc_link_work w where w.xact = pg_current_xact_id();
+create or replace view archiver.arc_step as
+  select w.parent, w.key, w.row from archiver.arc_step_work w where w.xact = pg_current_xact_id();
+revoke all on archiver.arc_row_work, archiver.arc_link_work, archiver.arc_step_work, archiver.arc_rows,
+              archiver.arc_links, archiver.arc_step from public, brovix_staff;
+
+-- Clears the transaction's rows of a run.
+create or replace procedure archiver.clear_rows()
+language sql
+set search_path = pg_catalog, pg_temp
+as $$
+  delete from archiver.arc_row_work w where w.xact = pg_current_xact_id();
+  delete from archiver.arc_link_work w where w.xact = pg_current_xact_id();
+  delete from archiver.arc_step_work w where w.xact = pg_current_xact_id();
+$$;
+revoke execute on procedure archiver.clear_rows() from public, brovix_staff;
+
 -- Collects the rows a_keys (a json array of key objects) of a_table and everything that depends
--- on them into the session's pg_temp.arc_rows (one row each, state 0) and pg_temp.arc_links (one
--- per reference). With a_lock the rows are locked for the run. The owner's: only the archive's
--- own routines call it, and the session's tables are the owner's.
+-- on them into the transaction's archiver.arc_rows (one row each, state 0) and archiver.arc_links
+-- (one per reference). With a_lock the rows are locked for the run. The owner's: only the
+-- archive's own routines call it.
 create or replace function archiver.collect(a_table varchar, a_keys jsonb, a_lock boolean)
 returns bigint
 language plpgsql
@@ -167,6 +208,7 @@ declare
   c record;
   m record;
   v_src regclass;
+  v_top bigint;
 begin
   if v_rel is null then
     perform raise_application_error(-20001, format('Таблица %s не найдена', a_table));
@@ -174,24 +216,12 @@ begin
   if cardinality(archiver.pk_columns(v_rel)) = 0 then
     perform raise_application_error(-20001, format('У таблицы %s нет первичного ключа', a_table));
   end if;
-  create temp table if not exists arc_rows (
-    node_id bigint primary key, tbl oid not null, key jsonb not null, row jsonb not null,
-    depth int not null, parent_node bigint, state smallint not null default 0, stay varchar,
-    money boolean not null default false
-  ) on commit drop;
-  create temp table if not exists arc_links (child bigint not null, parent bigint not null, con oid not null)
-    on commit drop;
-  create temp table if not exists arc_step (parent bigint, key jsonb, row jsonb) on commit drop;
-  create temp sequence if not exists arc_node_seq;
-  truncate arc_rows, arc_links, arc_step;
-  alter sequence pg_temp.arc_node_seq restart;
-  create unique index if not exists arc_rows_key_ix on arc_rows (tbl, key);
-  create index if not exists arc_rows_depth_ix on arc_rows (depth, tbl);
+  call archiver.clear_rows();
 
   -- The key's columns and types come from the catalogue, the key values only as the parameter.
-  execute format('insert into arc_rows (node_id, tbl, key, row, depth) '
-                 'select nextval(''pg_temp.arc_node_seq''), %s, %s, to_jsonb(c), 0 from %s c '
-                 'where (%s) in (select %s from jsonb_array_elements($1) e)%s',
+  execute format('insert into archiver.arc_rows (node_id, tbl, key, row, depth) '
+                 'select row_number() over (), %s, %s, to_jsonb(c), 0 from (select * from %s c '
+                 'where (%s) in (select %s from jsonb_array_elements($1) e)%s) c',
                  v_rel, archiver.key_expr(v_rel, 'c'), v_rel::regclass,
                  (select string_agg(format('c.%I', a.attname), ', ' order by k.n)
                     from unnest(archiver.pk_columns(v_rel)) with ordinality k(col, n)
@@ -204,50 +234,51 @@ begin
   get diagnostics v_n = row_count;
 
   loop
-    analyze arc_rows;
     -- Every foreign key that points at a table of this level.
-    for f in select distinct r.tbl from arc_rows r where r.depth = v_depth loop
+    for f in select distinct r.tbl from archiver.arc_rows r where r.depth = v_depth loop
       for c in select k.oid, k.conrelid, k.conkey, k.confkey from pg_constraint k
                 where k.contype = 'f' and k.confrelid = f.tbl order by k.conname loop
-        truncate arc_step;
-        execute format('insert into arc_step select p.node_id, %s, to_jsonb(c) from only %s c '
-                       'join arc_rows p on p.depth = %s and p.tbl = %s and %s%s',
+        delete from archiver.arc_step;
+        execute format('insert into archiver.arc_step select p.node_id, %s, to_jsonb(c) from only %s c '
+                       'join archiver.arc_rows p on p.depth = %s and p.tbl = %s and %s%s',
                        archiver.key_expr(c.conrelid, 'c'), c.conrelid::regclass, v_depth, f.tbl,
                        archiver.match_expr(c.conrelid, 'c', archiver.att_names(c.conrelid, c.conkey), 'p.row',
                                            archiver.att_names(f.tbl, c.confkey)),
                        case when a_lock then ' for update of c' else '' end);
-        insert into arc_rows (node_id, tbl, key, row, depth, parent_node)
-        select nextval('pg_temp.arc_node_seq'), c.conrelid, s.key, s.row,
+        -- Numbered on from the last node, as a run numbers its rows from 1.
+        v_top := (select coalesce(max(r.node_id), 0) from archiver.arc_rows r);
+        insert into archiver.arc_row_work (node_id, tbl, key, row, depth, parent_node)
+        select v_top + row_number() over (order by s.key, s.parent), c.conrelid, s.key, s.row,
                v_depth + 1, s.parent
-          from (select distinct on (key) * from arc_step order by key, parent) s
-        on conflict (tbl, key) do nothing;
+          from (select distinct on (key) * from archiver.arc_step order by key, parent) s
+        on conflict (xact, tbl, key) do nothing;
         get diagnostics v_n = row_count;
-        insert into arc_links (child, parent, con)
-        select r.node_id, s.parent, c.oid from arc_step s join arc_rows r on r.tbl = c.conrelid and r.key = s.key
+        insert into archiver.arc_links (child, parent, con)
+        select r.node_id, s.parent, c.oid from archiver.arc_step s join archiver.arc_rows r on r.tbl = c.conrelid and r.key = s.key
          where r.node_id <> s.parent;
       end loop;
     end loop;
     v_depth := v_depth + 1;
-    exit when not exists (select 1 from arc_rows where depth = v_depth);
+    exit when not exists (select 1 from archiver.arc_rows where depth = v_depth);
   end loop;
   -- Rows the archive never takes, whoever asks: money (the tables that only their routines
   -- write: charges, the journal, payments, bills, rated records) and accounts that hold money;
   -- and rows of tables the user may not delete from himself. They stay, and so do the rows they
   -- refer to and what hangs on money (a bill's states, files and references).
-  for f in select distinct r.tbl from arc_rows r loop
+  for f in select distinct r.tbl from archiver.arc_rows r loop
     if archiver.money_table(f.tbl) then
-      update arc_rows r set stay = format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl)),
+      update archiver.arc_rows r set stay = format('Деньги: записи таблицы %s не архивируются', archiver.table_code(f.tbl)),
                             money = true
        where r.tbl = f.tbl;
     elsif not bvx_rights.may_write(f.tbl, 'DELETE') then
-      update arc_rows r set stay = format('Нет права удалять записи таблицы %s', archiver.table_code(f.tbl))
+      update archiver.arc_rows r set stay = format('Нет права удалять записи таблицы %s', archiver.table_code(f.tbl))
        where r.tbl = f.tbl;
     end if;
   end loop;
   loop
-    update arc_rows x set stay = format('Принадлежит записи таблицы %s, которая остаётся', archiver.table_code(p.tbl)),
+    update archiver.arc_rows x set stay = format('Принадлежит записи таблицы %s, которая остаётся', archiver.table_code(p.tbl)),
                           money = true
-      from arc_links l join arc_rows p on p.node_id = l.parent
+      from archiver.arc_links l join archiver.arc_rows p on p.node_id = l.parent
      where x.node_id = l.child and not x.money and p.money;
     get diagnostics v_n = row_count;
     exit when v_n = 0;
@@ -259,17 +290,17 @@ begin
                           ('billing_calls', 'wire_id', 'client_wires'), ('billing_calls_arc', 'wire_id', 'client_wires'),
                           ('billing_calls_arc', 'service_id', 'services'), ('joper_months', 'client_id', 'clients')) v(src, col, dst)
             where archiver.table_oid(v.src) is not null loop
-    continue when not exists (select 1 from arc_rows r where r.tbl = m.dst);
+    continue when not exists (select 1 from archiver.arc_rows r where r.tbl = m.dst);
     v_src := archiver.table_oid(m.src)::regclass;
-    execute format('update arc_rows r set stay = $2 where r.tbl = $1 and r.stay is null '
+    execute format('update archiver.arc_rows r set stay = $2 where r.tbl = $1 and r.stay is null '
                    'and exists (select 1 from %s x where x.%I = (r.key->>%L)::bigint)',
                    v_src, m.col, (archiver.pk_columns(m.dst))[1])
       using m.dst, format('Деньги: на запись ссылаются записи таблицы %s', upper(m.src));
   end loop;
-  update arc_rows r set stay = 'Остаток на счёте не равен нулю'
+  update archiver.arc_rows r set stay = 'Остаток на счёте не равен нулю'
    where r.tbl = 'brovix.accounts'::regclass and r.stay is null
      and coalesce((r.row->>'balance')::numeric, 0) <> 0;
-  return (select count(*) from arc_rows);
+  return (select count(*) from archiver.arc_rows);
 end
 $$;
 revoke execute on function archiver.collect(varchar, jsonb, boolean) from public, brovix_staff;
@@ -295,8 +326,9 @@ begin
                     where k.oid = l.con), false)
          and bvx_rights.may_write(r.tbl, 'UPDATE'),
          r.stay
-    from arc_rows r left join arc_links l on l.child = r.node_id
+    from archiver.arc_rows r left join archiver.arc_links l on l.child = r.node_id
    order by r.node_id, l.parent;
+  call archiver.clear_rows();
 end
 $$;
 
@@ -307,7 +339,7 @@ language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  update arc_rows r set state = a_state
+  update archiver.arc_rows r set state = a_state
     from jsonb_array_elements(coalesce(a_list, '[]')) e
    where r.tbl = archiver.table_oid(e.value->>'table') and r.key = e.value->'key';
 end
@@ -329,7 +361,6 @@ declare
   v_i int := 0;
   t record;
   u record;
-  v_set text;
   v_table varchar;
   a_operation_id bigint;
 begin
@@ -337,24 +368,24 @@ begin
   perform archiver.collect(a_table, a_keys, true);
   perform archiver.mark(a_unlink, 1);
   perform archiver.mark(a_keep, 2);
-  update arc_rows set state = 0 where depth = 0 and state = 1;
-  update arc_rows set state = 2 where stay is not null;
+  update archiver.arc_rows set state = 0 where depth = 0 and state = 1;
+  update archiver.arc_rows set state = 2 where stay is not null;
   -- A row that stays, linked, needs its parents to stay.
   loop
-    update arc_rows p set state = 2
-      from arc_links l join arc_rows c on c.node_id = l.child
+    update archiver.arc_rows p set state = 2
+      from archiver.arc_links l join archiver.arc_rows c on c.node_id = l.child
      where p.node_id = l.parent and p.state = 0 and c.state = 2;
     get diagnostics v_n = row_count;
     exit when v_n = 0;
   end loop;
-  if not exists (select 1 from arc_rows where state = 0) then
+  if not exists (select 1 from archiver.arc_rows where state = 0) then
     perform raise_application_error(-20005, format('Архивировать нечего: %s',
-      coalesce((select r.stay from arc_rows r where r.stay is not null order by r.node_id limit 1),
+      coalesce((select r.stay from archiver.arc_rows r where r.stay is not null order by r.node_id limit 1),
                'все записи остаются')));
   end if;
   -- A link is cut only where the user may update the row himself (deletes were settled above).
   select archiver.table_code(r.tbl) into v_table
-    from arc_rows r
+    from archiver.arc_rows r
    where r.state = 1 and not bvx_rights.may_write(r.tbl, 'UPDATE')
    order by r.node_id limit 1;
   if found then
@@ -363,8 +394,8 @@ begin
   -- Children go before their parents: the longest path from the root orders the deletes.
   loop
     v_i := v_i + 1;
-    update arc_rows r set depth = x.d
-      from (select l.child, max(p.depth) + 1 as d from arc_links l join arc_rows p on p.node_id = l.parent
+    update archiver.arc_rows r set depth = x.d
+      from (select l.child, max(p.depth) + 1 as d from archiver.arc_links l join archiver.arc_rows p on p.node_id = l.parent
              group by l.child) x
      where r.node_id = x.child and r.depth < x.d;
     get diagnostics v_n = row_count;
@@ -376,7 +407,7 @@ begin
 
   -- Cut links: each unlinked row loses the columns of its keys to archived rows.
   for u in select r.node_id, r.tbl, r.key, array_agg(distinct l.con) as cons
-             from arc_rows r join arc_links l on l.child = r.node_id join arc_rows p on p.node_id = l.parent
+             from archiver.arc_rows r join archiver.arc_links l on l.child = r.node_id join archiver.arc_rows p on p.node_id = l.parent
             where r.state = 1 and p.state = 0
             group by r.node_id, r.tbl, r.key loop
     if exists (select 1 from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
@@ -384,26 +415,29 @@ begin
       perform raise_application_error(-20002, format('Связь записи %s %s с родителем нельзя разорвать',
                                              archiver.table_code(u.tbl), u.key));
     end if;
-    select string_agg(format('%I = null', a.attname), ', ') into v_set
-      from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
-     where k.oid = any (u.cons);
+    -- The columns cut come quoted from the catalogue, in the statement's own text.
     execute format('with w as (update %s c set %s where %s = $1 returning to_jsonb(c) a) '
                    'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data, after_data) '
-                   'select $2, $3, ''U'', $1, r.row, w.a from w, arc_rows r where r.node_id = $4',
-                   u.tbl::regclass, v_set, archiver.key_expr(u.tbl, 'c'))
+                   'select $2, $3, ''U'', $1, r.row, w.a from w, archiver.arc_rows r where r.node_id = $4',
+                   u.tbl::regclass,
+                   (select string_agg(format('%I = null', a.attname), ', ')
+                      from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
+                     where k.oid = any (u.cons)),
+                   archiver.key_expr(u.tbl, 'c'))
       using u.key, a_operation_id, archiver.table_code(u.tbl), u.node_id;
   end loop;
 
   -- Deletes, deepest first, a statement per level and table.
-  for t in select r.depth, r.tbl from arc_rows r where r.state = 0 group by r.depth, r.tbl
+  for t in select r.depth, r.tbl from archiver.arc_rows r where r.state = 0 group by r.depth, r.tbl
             order by r.depth desc, r.tbl loop
-    execute format('with d as (delete from %s c using arc_rows r where r.depth = $1 and r.tbl = $2 and r.state = 0 '
+    execute format('with d as (delete from %s c using archiver.arc_rows r where r.depth = $1 and r.tbl = $2 and r.state = 0 '
                    'and %s = r.key returning r.key k, to_jsonb(c) v) '
                    'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data) '
                    'select $3, $4, ''D'', k, v from d',
                    t.tbl::regclass, archiver.key_expr(t.tbl, 'c'))
       using t.depth, t.tbl, a_operation_id, archiver.table_code(t.tbl);
   end loop;
+  call archiver.clear_rows();
   return a_operation_id;
 end
 $$;

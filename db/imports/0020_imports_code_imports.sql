@@ -342,6 +342,84 @@ begin
 end
 $$;
 
+-- A code import works in these tables, the transaction's rows seen through the views: tables
+-- of the owner's, as a temporary one by name would be the caller's.
+create unlogged table if not exists bvx_imp.imp_cl_work (
+  xact xid8 not null default pg_current_xact_id(),
+  line_id bigint, file_id bigint, date_on timestamp, country_code varchar(16), new_codes varchar(4000),
+    old_codes varchar(4000), call_type varchar(16), phone_code varchar(256), zone varchar(256), par_phone_code
+    text, par_phone_code_name text, ct char(1), ct_country varchar(64), par_full text, par_chain text[], err
+    varchar(256)
+);
+create index if not exists imp_cl_work_line_id on bvx_imp.imp_cl_work (xact, line_id);
+create index if not exists imp_cl_work_file_id on bvx_imp.imp_cl_work (xact, file_id);
+create or replace view bvx_imp.imp_cl as
+  select w.line_id, w.file_id, w.date_on, w.country_code, w.new_codes, w.old_codes, w.call_type,
+      w.phone_code, w.zone, w.par_phone_code, w.par_phone_code_name, w.ct, w.ct_country, w.par_full,
+      w.par_chain, w.err
+    from bvx_imp.imp_cl_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_imp.imp_tl_work (
+  xact xid8 not null default pg_current_xact_id(),
+  line_id bigint, file_id bigint, date_on timestamp, zone varchar(256), tariff numeric, day_group_name
+    varchar(32), time_start varchar(4), time_end varchar(4), phone_code text, zone_id bigint, dg_id bigint, err
+    varchar(256)
+);
+create index if not exists imp_tl_work_line_id on bvx_imp.imp_tl_work (xact, line_id);
+create index if not exists imp_tl_work_file_id on bvx_imp.imp_tl_work (xact, file_id);
+create or replace view bvx_imp.imp_tl as
+  select w.line_id, w.file_id, w.date_on, w.zone, w.tariff, w.day_group_name, w.time_start, w.time_end,
+      w.phone_code, w.zone_id, w.dg_id, w.err
+    from bvx_imp.imp_tl_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_imp.imp_cc_work (
+  xact xid8 not null default pg_current_xact_id(),
+  line_id bigint, date_on timestamp, zone varchar(256), call_type char(1), phone_code varchar(256), kind text,
+    par_full text, full_code text, zone_id bigint, par_id bigint
+);
+create index if not exists imp_cc_work_line_id on bvx_imp.imp_cc_work (xact, line_id);
+create index if not exists imp_cc_work_full_code on bvx_imp.imp_cc_work (xact, full_code);
+create or replace view bvx_imp.imp_cc as
+  select w.line_id, w.date_on, w.zone, w.call_type, w.phone_code, w.kind, w.par_full, w.full_code,
+      w.zone_id, w.par_id
+    from bvx_imp.imp_cc_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_imp.imp_cv_work (
+  xact xid8 not null default pg_current_xact_id(),
+  line_id bigint, full_code text, cover_id bigint, same_zone boolean
+);
+create index if not exists imp_cv_work_line_id on bvx_imp.imp_cv_work (xact, line_id);
+create or replace view bvx_imp.imp_cv as
+  select w.line_id, w.full_code, w.cover_id, w.same_zone
+    from bvx_imp.imp_cv_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_imp.imp_cz_work (
+  xact xid8 not null default pg_current_xact_id(),
+  phone_code_id bigint, zone_id bigint, date_on timestamp, kind text
+);
+create index if not exists imp_cz_work_phone_code_id on bvx_imp.imp_cz_work (xact, phone_code_id);
+create or replace view bvx_imp.imp_cz as
+  select w.phone_code_id, w.zone_id, w.date_on, w.kind
+    from bvx_imp.imp_cz_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_imp.imp_tc_work (
+  xact xid8 not null default pg_current_xact_id(),
+  line_id bigint, code text, phone_code_id bigint, zone_id bigint
+);
+create index if not exists imp_tc_work_line_id on bvx_imp.imp_tc_work (xact, line_id);
+create or replace view bvx_imp.imp_tc as
+  select w.line_id, w.code, w.phone_code_id, w.zone_id
+    from bvx_imp.imp_tc_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_imp.imp_tn_work (
+  xact xid8 not null default pg_current_xact_id(),
+  line_id bigint, file_id bigint, date_on timestamp, zone varchar(256), tariff numeric, day_group_name
+    varchar(32), time_start varchar(4), time_end varchar(4), phone_code text, zone_id bigint, dg_id bigint, err
+    varchar(256), pc_id bigint, open_id bigint
+);
+create index if not exists imp_tn_work_line_id on bvx_imp.imp_tn_work (xact, line_id);
+create or replace view bvx_imp.imp_tn as
+  select w.line_id, w.file_id, w.date_on, w.zone, w.tariff, w.day_group_name, w.time_start, w.time_end,
+      w.phone_code, w.zone_id, w.dg_id, w.err, w.pc_id, w.open_id
+    from bvx_imp.imp_tn_work w where w.xact = pg_current_xact_id();
+revoke all on bvx_imp.imp_cl_work, bvx_imp.imp_cl, bvx_imp.imp_tl_work, bvx_imp.imp_tl, bvx_imp.imp_cc_work,
+  bvx_imp.imp_cc, bvx_imp.imp_cv_work, bvx_imp.imp_cv, bvx_imp.imp_cz_work, bvx_imp.imp_cz,
+  bvx_imp.imp_tc_work, bvx_imp.imp_tc, bvx_imp.imp_tn_work, bvx_imp.imp_tn from public, brovix_staff;
+
 -- Processes the staged lines not yet processed: those of a file, the lines listed (codes and
 -- tariffs), or without either the lines of the current files. Codes first: the scheme (made by
 -- the name given at import when it has none), its zones by name, the codes by full code, each
@@ -391,8 +469,9 @@ declare
 begin
   perform bvx_rights.check('tariff_codes_files', 'E');
   perform pg_advisory_xact_lock(hashtext('bvx_imp.imp_tariffs_f'));
-  drop table if exists imp_cl;
-  create temp table imp_cl on commit drop as
+  delete from bvx_imp.imp_cl;
+  insert into bvx_imp.imp_cl (line_id, file_id, date_on, country_code, new_codes, old_codes, call_type, phone_code,
+                              zone, par_phone_code, par_phone_code_name, ct, ct_country, par_full, par_chain, err)
   select l.line_id, l.tariff_codes_file_id file_id, coalesce(l.date_on, current_date)::timestamp date_on,
          l.country_code, l.new_codes, l.old_codes, l.call_type, l.phone_code, l.zone,
          nullif(trim(l.par_phone_code), '') par_phone_code, nullif(trim(l.par_phone_code_name), '') par_phone_code_name,
@@ -409,13 +488,12 @@ begin
               when a_file_id is not null then l.tariff_codes_file_id = a_file_id
               else fl.actual = 1 end;
   -- A parent's codes and names may be a hierarchy through "\": the line's codes go under its last code.
-  update imp_cl set par_chain = bvx_imp.code_chain(par_phone_code, coalesce(country_code, case when o1 then ct_country end),
+  update bvx_imp.imp_cl set par_chain = bvx_imp.code_chain(par_phone_code, coalesce(country_code, case when o1 then ct_country end),
                                                    country_code is not null, o4);
-  update imp_cl set par_full = par_chain[cardinality(par_chain)];
-  create index on imp_cl (line_id);
-  analyze imp_cl;
-  drop table if exists imp_tl;
-  create temp table imp_tl on commit drop as
+  update bvx_imp.imp_cl set par_full = par_chain[cardinality(par_chain)];
+  delete from bvx_imp.imp_tl;
+  insert into bvx_imp.imp_tl (line_id, file_id, date_on, zone, tariff, day_group_name, time_start, time_end,
+                              phone_code, zone_id, dg_id, err)
   select l.line_id, l.tariff_codes_file_id file_id, coalesce(l.date_on, current_date)::timestamp date_on,
          l.zone, l.tariff, l.day_group_name, l.time_start, l.time_end, nullif(trim(l.phone_code), '') phone_code,
          null::bigint zone_id, null::bigint dg_id, null::varchar(256) err
@@ -427,7 +505,7 @@ begin
               else fl.actual = 1 end;
 
   for f in select fl.* from tariff_codes_files fl
-            where fl.tariff_codes_file_id in (select file_id from imp_cl union select file_id from imp_tl)
+            where fl.tariff_codes_file_id in (select file_id from bvx_imp.imp_cl union select file_id from bvx_imp.imp_tl)
             order by fl.tariff_codes_file_id for update of fl loop
     -- The scheme: the chosen one, else one of the name given, else a new one of that name.
     v_zg := f.zone_group_id;
@@ -440,54 +518,52 @@ begin
       update tariff_codes_files set zone_group_id = v_zg where tariff_codes_file_id = f.tariff_codes_file_id;
     end if;
 
-    if exists (select 1 from imp_cl where file_id = f.tariff_codes_file_id) then
-      update imp_cl set err = 'Не указана схема зон' where file_id = f.tariff_codes_file_id and v_zg is null;
-      update imp_cl set err = 'Не указана зона' where file_id = f.tariff_codes_file_id and err is null and zone is null;
-      update imp_cl set err = 'Не указаны коды' where file_id = f.tariff_codes_file_id and err is null
+    if exists (select 1 from bvx_imp.imp_cl where file_id = f.tariff_codes_file_id) then
+      update bvx_imp.imp_cl set err = 'Не указана схема зон' where file_id = f.tariff_codes_file_id and v_zg is null;
+      update bvx_imp.imp_cl set err = 'Не указана зона' where file_id = f.tariff_codes_file_id and err is null and zone is null;
+      update bvx_imp.imp_cl set err = 'Не указаны коды' where file_id = f.tariff_codes_file_id and err is null
                                                  and new_codes is null and old_codes is null;
-      drop table if exists imp_cc;
-      create temp table imp_cc on commit drop as
+      delete from bvx_imp.imp_cc;
+      insert into bvx_imp.imp_cc (line_id, date_on, zone, call_type, phone_code, kind, par_full, full_code,
+                                  zone_id, par_id)
       select c.line_id, c.date_on, c.zone, c.ct call_type, c.phone_code, x.kind, c.par_full,
              bvx_imp.with_country(x.code, coalesce(c.country_code, case when o1 then c.ct_country end),
                                   c.country_code is not null, o4) full_code,
              null::bigint zone_id, null::bigint par_id
-        from imp_cl c
+        from bvx_imp.imp_cl c
        cross join lateral (select 'N' kind, e from bvx_imp.expand_codes(c.new_codes) e
                            union all select 'O', e from bvx_imp.expand_codes(c.old_codes) e) x(kind, code)
        where c.file_id = f.tariff_codes_file_id and c.err is null;
-      create index on imp_cc (line_id);
-      create index on imp_cc (full_code);
-      analyze imp_cc;
-      update imp_cl c set err = 'Неверный код направления'
+      update bvx_imp.imp_cl c set err = 'Неверный код направления'
        where c.err is null and exists (
-               select 1 from imp_cc x where x.line_id = c.line_id
+               select 1 from bvx_imp.imp_cc x where x.line_id = c.line_id
                   and (length(x.full_code) > 64
                        or (not bvx_imp.has_option(v_opt, 12) and x.full_code !~ '^[0-9]+$')));
-      update imp_cl c set err = 'Неверный родительский код'
+      update bvx_imp.imp_cl c set err = 'Неверный родительский код'
        where c.err is null and c.file_id = f.tariff_codes_file_id and c.par_phone_code is not null
          and (c.par_chain is null
               or exists (select 1 from unnest(c.par_chain) z
                           where length(z) > 64 or (not bvx_imp.has_option(v_opt, 12) and z !~ '^[0-9]+$')));
-      update imp_cl c set err = 'Код направления не входит в родительский код'
+      update bvx_imp.imp_cl c set err = 'Код направления не входит в родительский код'
        where c.err is null and c.par_full is not null
-         and exists (select 1 from imp_cc x where x.line_id = c.line_id and x.kind = 'N'
+         and exists (select 1 from bvx_imp.imp_cc x where x.line_id = c.line_id and x.kind = 'N'
                         and not starts_with(x.full_code, c.par_full));
-      update imp_cl c set err = 'Код направления указан в двух зонах'
-        from (select distinct x.line_id from imp_cc x
-                join (select full_code from imp_cc where kind = 'N' group by full_code
+      update bvx_imp.imp_cl c set err = 'Код направления указан в двух зонах'
+        from (select distinct x.line_id from bvx_imp.imp_cc x
+                join (select full_code from bvx_imp.imp_cc where kind = 'N' group by full_code
                       having count(distinct zone) > 1) d on d.full_code = x.full_code
                where x.kind = 'N') d
        where d.line_id = c.line_id and c.err is null;
-      delete from imp_cc x using imp_cl c where c.line_id = x.line_id and c.err is not null;
+      delete from bvx_imp.imp_cc x using bvx_imp.imp_cl c where c.line_id = x.line_id and c.err is not null;
 
       -- Zones of the scheme by name; with bit 8 a name not found is the zone the line's code is
       -- linked to on its date; the rest are made.
-      update imp_cc x set zone_id = z.zone_id from zones z
+      update bvx_imp.imp_cc x set zone_id = z.zone_id from zones z
        where z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N';
       if o8 then
-        update imp_cc x set zone_id = s.zone_id
+        update bvx_imp.imp_cc x set zone_id = s.zone_id
           from (select distinct on (y.line_id) y.line_id, zl.zone_id
-                  from imp_cc y
+                  from bvx_imp.imp_cc y
                   join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = y.full_code
                   join zones_phone_codes zl on zl.phone_code_id = p.phone_code_id and zl.zone_group_id = v_zg
                                            and zl.service_group_id = 0
@@ -499,14 +575,14 @@ begin
       end if;
       insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type)
       select nextval('zones_seq'), v_zg, z.zone, 'T', z.call_type
-        from (select x.zone, min(x.call_type) call_type from imp_cc x
+        from (select x.zone, min(x.call_type) call_type from bvx_imp.imp_cc x
                where x.kind = 'N' and x.zone_id is null group by x.zone) z;
-      update imp_cc x set zone_id = z.zone_id from zones z
+      update bvx_imp.imp_cc x set zone_id = z.zone_id from zones z
        where z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N' and x.zone_id is null;
 
       -- The lines' parent codes, made where missing: a hierarchy level by level from its root,
       -- each under the level before it, named by the names of the hierarchy counted from its end.
-      for v_level in 1 .. coalesce((select max(cardinality(c.par_chain)) from imp_cl c
+      for v_level in 1 .. coalesce((select max(cardinality(c.par_chain)) from bvx_imp.imp_cl c
                                      where c.file_id = f.tariff_codes_file_id and c.err is null), 0) loop
         insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, zone_group_id, service_class,
                                  call_type, begin_dt, par_phone_code_id)
@@ -518,7 +594,7 @@ begin
                          v_level + coalesce(cardinality(string_to_array(c.par_phone_code_name, '\')), 0)
                          - cardinality(c.par_chain)]), '') name,
                        c.ct, c.date_on
-                  from imp_cl c
+                  from bvx_imp.imp_cl c
                  where c.file_id = f.tariff_codes_file_id and c.err is null and cardinality(c.par_chain) >= v_level
                    and not exists (select 1 from phone_codes p
                                     where p.zone_group_id = v_zg and p.full_phone_code = c.par_chain[v_level])
@@ -527,16 +603,16 @@ begin
                               where p.zone_group_id = v_zg and p.full_phone_code = n.up_code
                               order by p.phone_code_id limit 1) up on true;
       end loop;
-      update imp_cc x set par_id = p.phone_code_id
+      update bvx_imp.imp_cc x set par_id = p.phone_code_id
         from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.par_full and x.full_code <> x.par_full;
 
       if o9 then
         -- A new code inside an existing shorter code of the scheme: linked to the same zone on
         -- the line's date it is there already; else it becomes that code's child.
-        drop table if exists imp_cv;
-        create temp table imp_cv on commit drop as
+        delete from bvx_imp.imp_cv;
+        insert into bvx_imp.imp_cv (line_id, full_code, cover_id, same_zone)
         select x.line_id, x.full_code, cv.phone_code_id cover_id, cv.same_zone
-          from imp_cc x
+          from bvx_imp.imp_cc x
          cross join lateral (
            select p.phone_code_id,
                   exists (select 1 from zones_phone_codes zl
@@ -550,9 +626,9 @@ begin
             order by length(p.full_phone_code) desc limit 1) cv
          where x.kind = 'N'
            and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.full_code);
-        delete from imp_cc x using imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and v.same_zone;
-        update imp_cc x set par_id = v.cover_id
-          from imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and not v.same_zone
+        delete from bvx_imp.imp_cc x using bvx_imp.imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and v.same_zone;
+        update bvx_imp.imp_cc x set par_id = v.cover_id
+          from bvx_imp.imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and not v.same_zone
            and (x.par_id is null or length(x.par_full) < length((select full_phone_code from phone_codes
                                                                   where phone_code_id = v.cover_id)));
       end if;
@@ -567,72 +643,70 @@ begin
         from (select distinct on (x.full_code) x.full_code,
                      coalesce(x.phone_code, case when bvx_imp.has_option(v_opt, 7) then x.zone end) name,
                      x.call_type, x.date_on, x.par_id
-                from imp_cc x
+                from bvx_imp.imp_cc x
                where x.kind = 'N'
                  and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.full_code)
                order by x.full_code, x.date_on) n;
       -- An existing code without a parent goes under the one its line names.
       update phone_codes p set par_phone_code_id = x.par_id,
                                phone_code = substr(p.full_phone_code, length(x.par_full) + 1)
-        from (select distinct on (full_code) full_code, par_id, par_full from imp_cc
+        from (select distinct on (full_code) full_code, par_id, par_full from bvx_imp.imp_cc
                where kind = 'N' and par_id is not null and par_full is not null order by full_code, date_on) x
        where p.zone_group_id = v_zg and p.full_phone_code = x.full_code and p.par_phone_code_id is null
          and p.phone_code_id <> x.par_id;
       if not bvx_imp.has_option(v_opt, 6) then
         update phone_codes p set phone_code_name = x.phone_code
-          from (select distinct on (full_code) full_code, phone_code from imp_cc
+          from (select distinct on (full_code) full_code, phone_code from bvx_imp.imp_cc
                  where kind = 'N' and phone_code is not null order by full_code, date_on desc) x
          where p.zone_group_id = v_zg and p.full_phone_code = x.full_code
            and p.phone_code_name is distinct from x.phone_code;
       end if;
 
-      drop table if exists imp_cz;
-      create temp table imp_cz on commit drop as
+      delete from bvx_imp.imp_cz;
+      insert into bvx_imp.imp_cz (phone_code_id, zone_id, date_on, kind)
       select distinct on (p.phone_code_id) p.phone_code_id, x.zone_id, x.date_on, x.kind
-        from imp_cc x
+        from bvx_imp.imp_cc x
         join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = x.full_code
        order by p.phone_code_id, (x.kind = 'N') desc, x.date_on, x.zone_id;
       if o13 then
         -- Existing longer codes of the same call type in force on the date inside a new code
         -- (and not named by the file) are closed with it: their links end the day before.
-        insert into imp_cz (phone_code_id, zone_id, date_on, kind)
+        insert into bvx_imp.imp_cz (phone_code_id, zone_id, date_on, kind)
         select distinct on (p.phone_code_id) p.phone_code_id, null, x.date_on, 'O'
-          from imp_cc x
+          from bvx_imp.imp_cc x
           join phone_codes p on p.zone_group_id = v_zg and starts_with(p.full_phone_code, x.full_code)
                             and p.full_phone_code <> x.full_code
          where x.kind = 'N'
            and p.call_type is not distinct from x.call_type
            and (p.begin_dt is null or p.begin_dt < x.date_on) and (p.end_dt is null or p.end_dt >= x.date_on)
-           and not exists (select 1 from imp_cc y where y.full_code = p.full_phone_code)
+           and not exists (select 1 from bvx_imp.imp_cc y where y.full_code = p.full_phone_code)
          order by p.phone_code_id, x.date_on;
         update phone_codes p set end_dt = c.date_on - interval '1 day'
-          from imp_cz c where c.phone_code_id = p.phone_code_id and c.zone_id is null and c.kind = 'O'
+          from bvx_imp.imp_cz c where c.phone_code_id = p.phone_code_id and c.zone_id is null and c.kind = 'O'
            and p.zone_group_id = v_zg and (p.begin_dt is null or p.begin_dt < c.date_on)
            and (p.end_dt is null or p.end_dt >= c.date_on)
-           and not exists (select 1 from imp_cc y where y.full_code = p.full_phone_code);
+           and not exists (select 1 from bvx_imp.imp_cc y where y.full_code = p.full_phone_code);
       end if;
-      create index on imp_cz (phone_code_id);
-      analyze imp_cz;
       -- A link to another zone (or of an old code) ends the day before; one that starts on
       -- that day or later goes.
-      delete from zones_phone_codes l using imp_cz c
+      delete from zones_phone_codes l using bvx_imp.imp_cz c
        where l.phone_code_id = c.phone_code_id and l.zone_group_id = v_zg and l.service_group_id = 0
          and l.zone_id is distinct from c.zone_id and l.begin_dt >= c.date_on;
       update zones_phone_codes l set end_dt = c.date_on - interval '1 day'
-        from imp_cz c
+        from bvx_imp.imp_cz c
        where l.phone_code_id = c.phone_code_id and l.zone_group_id = v_zg and l.service_group_id = 0
          and l.zone_id is distinct from c.zone_id
          and (l.end_dt is null or l.end_dt >= c.date_on);
       insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt)
       select c.phone_code_id, c.zone_id, 0, c.date_on
-        from imp_cz c
+        from bvx_imp.imp_cz c
        where c.kind = 'N' and c.zone_id is not null
          and not exists (select 1 from zones_phone_codes l
                           where l.phone_code_id = c.phone_code_id and l.zone_id = c.zone_id and l.service_group_id = 0
                             and (l.end_dt is null or l.end_dt >= c.date_on));
     end if;
 
-    if exists (select 1 from imp_tl where file_id = f.tariff_codes_file_id) then
+    if exists (select 1 from bvx_imp.imp_tl where file_id = f.tariff_codes_file_id) then
       -- The plan: the chosen one, else one of the name given, else a new one of that name.
       v_tp := f.tariff_plan_id;
       if v_tp is null and f.tariff_plan is not null then
@@ -648,10 +722,10 @@ begin
 
       -- A tariff for codes: each code of the line's list (a range only with bit 5) found by its
       -- full code in the plan's scheme, with bit 10 else the longest code it begins with.
-      drop table if exists imp_tc;
-      create temp table imp_tc on commit drop as
+      delete from bvx_imp.imp_tc;
+      insert into bvx_imp.imp_tc (line_id, code, phone_code_id, zone_id)
       select t.line_id, x.code, p.phone_code_id, zl.zone_id
-        from imp_tl t
+        from bvx_imp.imp_tl t
        cross join lateral (select e from bvx_imp.expand_codes(t.phone_code) e where o5
                            union all
                            select trim(e) from regexp_split_to_table(t.phone_code, '[,; ]+') e
@@ -669,26 +743,26 @@ begin
              and (l.begin_dt is null or l.begin_dt <= t.date_on) and (l.end_dt is null or l.end_dt >= t.date_on)
            limit 1) zl on true
        where t.file_id = f.tariff_codes_file_id and t.phone_code is not null;
-      update imp_tl t set zone_id = z.zone_id
+      update bvx_imp.imp_tl t set zone_id = z.zone_id
         from zones z where z.zone_group_id = v_tzg and z.zone_name = t.zone and t.file_id = f.tariff_codes_file_id;
       -- A line without a zone, or (bit 8) with one not found, takes its codes' zone.
-      update imp_tl t set zone_id = c.zone_id
-        from (select line_id, min(zone_id) zone_id from imp_tc group by line_id having count(distinct zone_id) = 1
+      update bvx_imp.imp_tl t set zone_id = c.zone_id
+        from (select line_id, min(zone_id) zone_id from bvx_imp.imp_tc group by line_id having count(distinct zone_id) = 1
                  and count(*) = count(zone_id)) c
        where c.line_id = t.line_id and t.file_id = f.tariff_codes_file_id and t.zone_id is null
          and (t.zone is null or o8);
-      update imp_tl t set dg_id = coalesce((select g.day_group_id from day_groups g where g.name = t.day_group_name
+      update bvx_imp.imp_tl t set dg_id = coalesce((select g.day_group_id from day_groups g where g.name = t.day_group_name
                                              order by g.day_group_id limit 1),
                                            case when t.day_group_name is null then v_dg end)
        where t.file_id = f.tariff_codes_file_id;
-      update imp_tl t
+      update bvx_imp.imp_tl t
          set err = case when v_tp is null then 'Не указан тарифный план'
                         when t.tariff is null and not o3 then 'Не указан тариф'
                         when t.tariff < 0 then 'Тариф не может быть меньше нуля'
-                        when exists (select 1 from imp_tc c where c.line_id = t.line_id and c.phone_code_id is null)
+                        when exists (select 1 from bvx_imp.imp_tc c where c.line_id = t.line_id and c.phone_code_id is null)
                           then 'Код направления не найден'
                         when t.zone_id is null then 'Зона не найдена'
-                        when exists (select 1 from imp_tc c where c.line_id = t.line_id
+                        when exists (select 1 from bvx_imp.imp_tc c where c.line_id = t.line_id
                                         and c.zone_id is distinct from t.zone_id)
                           then 'Код направления не связан с зоной тарифа'
                         when t.dg_id is null then 'Группа дней не найдена'
@@ -698,24 +772,24 @@ begin
                              >= bvx_tariff.band_minute(coalesce(t.time_end, '2400')) then 'Неверное время [hhmm]'
                    end
        where t.file_id = f.tariff_codes_file_id;
-      drop table if exists imp_tn;
-      create temp table imp_tn on commit drop as
+      delete from bvx_imp.imp_tn;
+      insert into bvx_imp.imp_tn (line_id, file_id, date_on, zone, tariff, day_group_name, time_start, time_end,
+                                  phone_code, zone_id, dg_id, err, pc_id)
       select t.*, c.phone_code_id pc_id
-        from imp_tl t
-        left join (select distinct line_id, phone_code_id from imp_tc) c on c.line_id = t.line_id
+        from bvx_imp.imp_tl t
+        left join (select distinct line_id, phone_code_id from bvx_imp.imp_tc) c on c.line_id = t.line_id
        where t.file_id = f.tariff_codes_file_id and t.err is null;
-      update imp_tl t set err = 'Тариф указан дважды'
-        from (select zone_id, dg_id, pc_id, coalesce(time_start, '0000') ts, coalesce(time_end, '2400') te from imp_tn
+      update bvx_imp.imp_tl t set err = 'Тариф указан дважды'
+        from (select zone_id, dg_id, pc_id, coalesce(time_start, '0000') ts, coalesce(time_end, '2400') te from bvx_imp.imp_tn
                group by 1, 2, 3, 4, 5 having count(distinct line_id) > 1) d,
-             imp_tn n
+             bvx_imp.imp_tn n
        where n.line_id = t.line_id and t.err is null and d.zone_id = n.zone_id and d.dg_id = n.dg_id
          and d.pc_id is not distinct from n.pc_id
          and d.ts = coalesce(n.time_start, '0000') and d.te = coalesce(n.time_end, '2400');
-      delete from imp_tn n using imp_tl t where t.line_id = n.line_id and t.err is not null;
+      delete from bvx_imp.imp_tn n using bvx_imp.imp_tl t where t.line_id = n.line_id and t.err is not null;
       -- The row each line continues: the one in force after its date, with bits 2 and 3 the last
       -- one even when it already ended.
-      alter table imp_tn add column open_id bigint;
-      update imp_tn n set open_id = (
+      update bvx_imp.imp_tn n set open_id = (
         select r.tariff_table_id from tariff_tables r
          where r.tariff_plan_id = v_tp and r.zone_id = n.zone_id and r.day_group_id = n.dg_id
            and coalesce(r.time_start, '0000') = coalesce(n.time_start, '0000')
@@ -727,27 +801,27 @@ begin
       if o3 then
         -- Only the last row's end moves to the new date; no price is written.
         update tariff_tables r set end_dt = n.date_on, changed = v_now, changer = v_me
-          from imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on
+          from bvx_imp.imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on
            and r.end_dt is distinct from n.date_on;
       else
         -- The same price already in force: nothing to write.
-        delete from imp_tn n using tariff_tables r
+        delete from bvx_imp.imp_tn n using tariff_tables r
          where r.tariff_table_id = n.open_id and r.qty_units = n.tariff and r.start_dt <= n.date_on
            and (r.end_dt is null or r.end_dt > n.date_on);
         update tariff_tables r set end_dt = n.date_on, changed = v_now, changer = v_me
-          from imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on;
-        delete from tariff_tables r using imp_tn n where r.tariff_table_id = n.open_id and r.start_dt >= n.date_on;
+          from bvx_imp.imp_tn n where r.tariff_table_id = n.open_id and r.start_dt < n.date_on;
+        delete from tariff_tables r using bvx_imp.imp_tn n where r.tariff_table_id = n.open_id and r.start_dt >= n.date_on;
         insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, phone_code_id, day_group_id, start_dt,
                                    time_start, time_end, qty_units, is_active, create_dt, owner)
         select nextval('tariff_tables_seq'), v_tp, n.zone_id, n.pc_id, n.dg_id, n.date_on, coalesce(n.time_start, '0000'),
                coalesce(n.time_end, '2400'), n.tariff, 1, v_now, v_me
-          from imp_tn n;
+          from bvx_imp.imp_tn n;
         if o11 then
           -- A zone whose every code linked on the date now has its own row: the common row ends.
           update tariff_tables r set end_dt = z.date_on, changed = v_now, changer = v_me
             from (select n.zone_id, n.dg_id, coalesce(n.time_start, '0000') ts, coalesce(n.time_end, '2400') te,
                          min(n.date_on) date_on
-                    from imp_tl n
+                    from bvx_imp.imp_tl n
                    where n.file_id = f.tariff_codes_file_id and n.err is null and n.phone_code is not null
                    group by 1, 2, 3, 4) z
            where r.tariff_plan_id = v_tp and r.zone_id = z.zone_id and r.day_group_id = z.dg_id
@@ -770,13 +844,13 @@ begin
 
   update tariff_codes_file_lines l
      set process_type = case when c.err is null then 1 else 0 end, error = c.err, process_dt = v_now, process_user = v_me
-    from imp_cl c where c.line_id = l.line_id;
+    from bvx_imp.imp_cl c where c.line_id = l.line_id;
   update tariffs_file_lines l
      set process_type = case when t.err is null then 1 else 0 end, error = t.err, process_dt = v_now, process_user = v_me
-    from imp_tl t where t.line_id = l.line_id;
+    from bvx_imp.imp_tl t where t.line_id = l.line_id;
   update tariff_codes_files fl
-     set processed_count = (select count(*) from imp_cl c where c.file_id = fl.tariff_codes_file_id)
-                         + (select count(*) from imp_tl t where t.file_id = fl.tariff_codes_file_id),
+     set processed_count = (select count(*) from bvx_imp.imp_cl c where c.file_id = fl.tariff_codes_file_id)
+                         + (select count(*) from bvx_imp.imp_tl t where t.file_id = fl.tariff_codes_file_id),
          ok_count = (select count(*) from tariff_codes_file_lines l where l.tariff_codes_file_id = fl.tariff_codes_file_id
                         and l.process_type = 1)
                   + (select count(*) from tariffs_file_lines l where l.tariff_codes_file_id = fl.tariff_codes_file_id
@@ -789,7 +863,15 @@ begin
                                              and l.process_type is distinct from 1)
                              then 0 else 1 end,
          process_dt = v_now, process_user = v_me
-   where fl.tariff_codes_file_id in (select file_id from imp_cl union select file_id from imp_tl);
+   where fl.tariff_codes_file_id in (select file_id from bvx_imp.imp_cl union select file_id from bvx_imp.imp_tl);
+  -- The run's work rows go with it.
+  delete from bvx_imp.imp_cl;
+  delete from bvx_imp.imp_tl;
+  delete from bvx_imp.imp_cc;
+  delete from bvx_imp.imp_cv;
+  delete from bvx_imp.imp_cz;
+  delete from bvx_imp.imp_tc;
+  delete from bvx_imp.imp_tn;
 end
 $$;
 

@@ -168,7 +168,8 @@ $$;
 create or replace procedure bvx_import_opc.set_file_options(
   a_file_id bigint, a_oper_code varchar, a_call_type varchar, a_currency varchar, a_pc_prefix varchar,
   a_pc_del_prefix varchar, a_phone_code_group_id bigint, a_phone_code_group_name varchar, a_zone_group_id bigint,
-  a_zone_group_name varchar, a_tariff_plan_group_id bigint, a_tariff_plan_group_name varchar, a_tariff_plan_id bigint,
+  a_zone_group_name varchar, a_tariff_plan_group_id bigint, a_tariff_plan_group_name varchar, a_tariff_plan_id
+    bigint,
   a_tariff_plan_name varchar, a_process_options varchar)
 language plpgsql
 security definer
@@ -203,6 +204,73 @@ begin
    where opc_file_id = a_file_id;
 end
 $$;
+
+-- A file's processing works in these tables, the transaction's rows seen through the views:
+-- tables of the owner's, as a temporary one by name would be the caller's.
+create unlogged table if not exists bvx_import_opc.opc_l_work (
+  xact xid8 not null default pg_current_xact_id(),
+  id bigint, zone_name varchar(256), area_name varchar(256), codes text, child_codes text, price numeric,
+    begin_dt timestamp, zone_id bigint, err varchar(1000)
+);
+create index if not exists opc_l_work_id on bvx_import_opc.opc_l_work (xact, id);
+create index if not exists opc_l_work_zone_name on bvx_import_opc.opc_l_work (xact, zone_name);
+create index if not exists opc_l_work_zone_id on bvx_import_opc.opc_l_work (xact, zone_id);
+create or replace view bvx_import_opc.opc_l as
+  select w.id, w.zone_name, w.area_name, w.codes, w.child_codes, w.price, w.begin_dt, w.zone_id, w.err
+    from bvx_import_opc.opc_l_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_import_opc.opc_c_work (
+  xact xid8 not null default pg_current_xact_id(),
+  id bigint, zone_name varchar(256), area_name varchar(256), begin_dt timestamp, code text
+);
+create index if not exists opc_c_work_id on bvx_import_opc.opc_c_work (xact, id);
+create index if not exists opc_c_work_code on bvx_import_opc.opc_c_work (xact, code);
+create or replace view bvx_import_opc.opc_c as
+  select w.id, w.zone_name, w.area_name, w.begin_dt, w.code
+    from bvx_import_opc.opc_c_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_import_opc.opc_g_work (
+  xact xid8 not null default pg_current_xact_id(),
+  id bigint, p text
+);
+create index if not exists opc_g_work_id on bvx_import_opc.opc_g_work (xact, id);
+create or replace view bvx_import_opc.opc_g as
+  select w.id, w.p
+    from bvx_import_opc.opc_g_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_import_opc.opc_cz_work (
+  xact xid8 not null default pg_current_xact_id(),
+  phone_code_id bigint, zone_id bigint, begin_dt timestamp
+);
+create index if not exists opc_cz_work_phone_code_id on bvx_import_opc.opc_cz_work (xact, phone_code_id);
+create or replace view bvx_import_opc.opc_cz as
+  select w.phone_code_id, w.zone_id, w.begin_dt
+    from bvx_import_opc.opc_cz_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_import_opc.opc_bad_work (
+  xact xid8 not null default pg_current_xact_id(),
+  phone_code_id bigint
+);
+create index if not exists opc_bad_work_phone_code_id on bvx_import_opc.opc_bad_work (xact, phone_code_id);
+create or replace view bvx_import_opc.opc_bad as
+  select w.phone_code_id
+    from bvx_import_opc.opc_bad_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_import_opc.opc_split_work (
+  xact xid8 not null default pg_current_xact_id(),
+  zone_id bigint, begin_dt timestamp
+);
+create index if not exists opc_split_work_zone_id on bvx_import_opc.opc_split_work (xact, zone_id);
+create or replace view bvx_import_opc.opc_split as
+  select w.zone_id, w.begin_dt
+    from bvx_import_opc.opc_split_work w where w.xact = pg_current_xact_id();
+create unlogged table if not exists bvx_import_opc.opc_t_work (
+  xact xid8 not null default pg_current_xact_id(),
+  zone_id bigint, pc_id bigint, begin_dt timestamp, price numeric, open_id bigint
+);
+create index if not exists opc_t_work_open_id on bvx_import_opc.opc_t_work (xact, open_id);
+create or replace view bvx_import_opc.opc_t as
+  select w.zone_id, w.pc_id, w.begin_dt, w.price, w.open_id
+    from bvx_import_opc.opc_t_work w where w.xact = pg_current_xact_id();
+revoke all on bvx_import_opc.opc_l_work, bvx_import_opc.opc_l, bvx_import_opc.opc_c_work,
+  bvx_import_opc.opc_c, bvx_import_opc.opc_g_work, bvx_import_opc.opc_g, bvx_import_opc.opc_cz_work,
+  bvx_import_opc.opc_cz, bvx_import_opc.opc_bad_work, bvx_import_opc.opc_bad, bvx_import_opc.opc_split_work,
+  bvx_import_opc.opc_split, bvx_import_opc.opc_t_work, bvx_import_opc.opc_t from public, brovix_staff;
 
 -- Processes a file by its options: the lines that still need it. A line's codes (and child
 -- codes) are lists with ranges; "- Префикс" is cut from and "+ Префикс" put before each code.
@@ -272,53 +340,47 @@ begin
   end if;
   update opc_files set phone_code_group_id = v_pcg, zone_group_id = v_zg where opc_file_id = f.opc_file_id;
 
-  drop table if exists opc_l;
-  create temp table opc_l on commit drop as
+  delete from bvx_import_opc.opc_l;
+  insert into bvx_import_opc.opc_l (id, zone_name, area_name, codes, child_codes, price, begin_dt, zone_id, err)
   select l.opc_file_line_id id, l.zone_name, l.area_name, l.codes, l.child_codes, l.price,
          coalesce(l.begin_dt, current_date)::timestamp begin_dt, null::bigint zone_id, null::varchar(1000) err
     from opc_file_lines l
    where l.opc_file_id = f.opc_file_id and bvx_import_opc.line_needs_process(l.process_state);
-  create index on opc_l (id);
-  create index on opc_l (zone_name);
-  analyze opc_l;
-  update opc_l set err = case when zone_name is null then 'Не указана зона'
+  update bvx_import_opc.opc_l set err = case when zone_name is null then 'Не указана зона'
                               when codes is null and child_codes is null then 'Не указаны коды'
                               when price is null then 'Не указана стоимость'
                               when price < 0 then 'Стоимость не может быть меньше нуля' end;
-  drop table if exists opc_c;
-  create temp table opc_c on commit drop as
+  delete from bvx_import_opc.opc_c;
+  insert into bvx_import_opc.opc_c (id, zone_name, area_name, begin_dt, code)
   select l.id, l.zone_name, l.area_name, l.begin_dt,
          coalesce(f.pc_prefix, '') || case when f.pc_del_prefix is not null and left(e, length(f.pc_del_prefix)) = f.pc_del_prefix
                                            then substr(e, length(f.pc_del_prefix) + 1) else e end code
-    from opc_l l
+    from bvx_import_opc.opc_l l
    cross join lateral (select bvx_imp.expand_codes(l.codes) union all select bvx_imp.expand_codes(l.child_codes)) x(e)
    where l.err is null;
-  create index on opc_c (id);
-  create index on opc_c (code);
-  analyze opc_c;
-  update opc_l l set err = 'Неверный код направления: ' || c.code
-    from (select distinct on (id) id, code from opc_c where code !~ '^[0-9]{1,64}$' order by id, code) c
+  update bvx_import_opc.opc_l l set err = 'Неверный код направления: ' || c.code
+    from (select distinct on (id) id, code from bvx_import_opc.opc_c where code !~ '^[0-9]{1,64}$' order by id, code) c
    where c.id = l.id and l.err is null;
-  update opc_l l set err = 'Код направления указан в другой зоне файла'
-    from (select distinct c.id from opc_c c
-            join (select code from opc_c group by code having count(distinct zone_name) > 1) d on d.code = c.code) x
+  update bvx_import_opc.opc_l l set err = 'Код направления указан в другой зоне файла'
+    from (select distinct c.id from bvx_import_opc.opc_c c
+            join (select code from bvx_import_opc.opc_c group by code having count(distinct zone_name) > 1) d on d.code = c.code) x
    where x.id = l.id and l.err is null;
-  delete from opc_c c using opc_l l where l.id = c.id and l.err is not null;
+  delete from bvx_import_opc.opc_c c using bvx_import_opc.opc_l l where l.id = c.id and l.err is not null;
   if bvx_import_opc.has_option(o, 'PCRM') then
     -- Fewer codes: the ten codes one digit below a code of a line stand for that code, again
     -- and again (7910-7919 is 791).
     loop
-      drop table if exists opc_g;
-      create temp table opc_g on commit drop as
-      select id, left(code, length(code) - 1) p from opc_c
+      delete from bvx_import_opc.opc_g;
+      insert into bvx_import_opc.opc_g (id, p)
+      select id, left(code, length(code) - 1) p from bvx_import_opc.opc_c
        where length(code) > 1
        group by 1, 2 having count(distinct right(code, 1)) = 10;
-      exit when not exists (select 1 from opc_g);
-      delete from opc_c c using opc_g g
+      exit when not exists (select 1 from bvx_import_opc.opc_g);
+      delete from bvx_import_opc.opc_c c using bvx_import_opc.opc_g g
        where c.id = g.id and length(c.code) = length(g.p) + 1 and left(c.code, length(g.p)) = g.p;
-      insert into opc_c (id, zone_name, area_name, begin_dt, code)
-      select g.id, l.zone_name, l.area_name, l.begin_dt, g.p from opc_g g join opc_l l on l.id = g.id
-       where not exists (select 1 from opc_c c where c.id = g.id and c.code = g.p);
+      insert into bvx_import_opc.opc_c (id, zone_name, area_name, begin_dt, code)
+      select g.id, l.zone_name, l.area_name, l.begin_dt, g.p from bvx_import_opc.opc_g g join bvx_import_opc.opc_l l on l.id = g.id
+       where not exists (select 1 from bvx_import_opc.opc_c c where c.id = g.id and c.code = g.p);
     end loop;
   end if;
 
@@ -327,24 +389,22 @@ begin
     with z as (
       insert into zones (zone_id, zone_group_id, zone_name, service_class, call_type)
       select nextval('zones_seq'), v_zg, x.zone_name, 'T', f.call_type
-        from (select distinct zone_name from opc_l where err is null) x
+        from (select distinct zone_name from bvx_import_opc.opc_l where err is null) x
        where not exists (select 1 from zones z where z.zone_group_id = v_zg and z.zone_name = x.zone_name)
       returning zone_id)
     insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'Z', zone_id from z;
   end if;
-  update opc_l l set zone_id = z.zone_id from zones z where z.zone_group_id = v_zg and z.zone_name = l.zone_name;
+  update bvx_import_opc.opc_l l set zone_id = z.zone_id from zones z where z.zone_group_id = v_zg and z.zone_name = l.zone_name;
   if not bvx_import_opc.has_option(o, 'ZFP') then
     -- A zone not found by name: the zone its first code is linked to now.
-    update opc_l l set zone_id = (select zl.zone_id from opc_c c
+    update bvx_import_opc.opc_l l set zone_id = (select zl.zone_id from bvx_import_opc.opc_c c
                                     join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
                                     join zones_phone_codes zl on zl.phone_code_id = p.phone_code_id and zl.end_dt is null
                                    where c.id = l.id order by c.code limit 1)
      where l.zone_id is null and l.err is null;
   end if;
-  update opc_l set err = 'Зона не найдена' where err is null and zone_id is null;
-  create index on opc_l (zone_id);
-  analyze opc_l;
-  delete from opc_c c using opc_l l where l.id = c.id and l.err is not null;
+  update bvx_import_opc.opc_l set err = 'Зона не найдена' where err is null and zone_id is null;
+  delete from bvx_import_opc.opc_c c using bvx_import_opc.opc_l l where l.id = c.id and l.err is not null;
 
   -- Codes of the scheme by full code.
   if bvx_import_opc.has_option(o, 'PC') then
@@ -352,59 +412,57 @@ begin
       insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, phone_code_group_id,
                                zone_group_id, service_class, call_type, begin_dt)
       select nextval('phone_codes_seq'), x.code, x.code, x.area_name, v_pcg, v_zg, 'T', f.call_type, x.begin_dt
-        from (select distinct on (code) code, area_name, begin_dt from opc_c order by code, begin_dt) x
+        from (select distinct on (code) code, area_name, begin_dt from bvx_import_opc.opc_c order by code, begin_dt) x
        where not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.code)
       returning phone_code_id)
     insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'C', phone_code_id from p;
   end if;
   if bvx_import_opc.has_option(o, 'PCN') then
     update phone_codes p set phone_code_name = x.area_name
-      from (select distinct on (code) code, area_name from opc_c where area_name is not null order by code) x
+      from (select distinct on (code) code, area_name from bvx_import_opc.opc_c where area_name is not null order by code) x
      where p.zone_group_id = v_zg and p.full_phone_code = x.code and p.phone_code_name is distinct from x.area_name;
   end if;
-  update opc_l l set err = 'Код направления не найден'
-   where l.err is null and exists (select 1 from opc_c c where c.id = l.id
+  update bvx_import_opc.opc_l l set err = 'Код направления не найден'
+   where l.err is null and exists (select 1 from bvx_import_opc.opc_c c where c.id = l.id
                                       and not exists (select 1 from phone_codes p
                                                        where p.zone_group_id = v_zg and p.full_phone_code = c.code));
-  delete from opc_c c using opc_l l where l.id = c.id and l.err is not null;
+  delete from bvx_import_opc.opc_c c using bvx_import_opc.opc_l l where l.id = c.id and l.err is not null;
 
   if bvx_import_opc.has_option(o, 'ZPC') then
-    drop table if exists opc_cz;
-    create temp table opc_cz on commit drop as
+    delete from bvx_import_opc.opc_cz;
+    insert into bvx_import_opc.opc_cz (phone_code_id, zone_id, begin_dt)
     select distinct on (p.phone_code_id) p.phone_code_id, l.zone_id, c.begin_dt
-      from opc_c c join opc_l l on l.id = c.id
+      from bvx_import_opc.opc_c c join bvx_import_opc.opc_l l on l.id = c.id
       join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
      order by p.phone_code_id, c.begin_dt;
-    create index on opc_cz (phone_code_id);
-    analyze opc_cz;
     insert into opc_file_objects (opc_file_id, kind, obj_id, old_end_dt)
     select f.opc_file_id, 'l', zl.zpc_id, zl.end_dt
-      from zones_phone_codes zl join opc_cz c on c.phone_code_id = zl.phone_code_id
+      from zones_phone_codes zl join bvx_import_opc.opc_cz c on c.phone_code_id = zl.phone_code_id
      where zl.zone_group_id = v_zg and zl.service_group_id = 0 and zl.zone_id <> c.zone_id
        and zl.begin_dt < c.begin_dt and (zl.end_dt is null or zl.end_dt >= c.begin_dt)
     on conflict do nothing;
     update zones_phone_codes zl set end_dt = c.begin_dt - interval '1 day'
-      from opc_cz c
+      from bvx_import_opc.opc_cz c
      where c.phone_code_id = zl.phone_code_id and zl.zone_group_id = v_zg and zl.service_group_id = 0
        and zl.zone_id <> c.zone_id and zl.begin_dt < c.begin_dt and (zl.end_dt is null or zl.end_dt >= c.begin_dt);
     -- A link to another zone that starts on the line's date or later: the line fails.
-    update opc_l l set err = 'Код направления уже связан с другой зоной с этой даты'
-      from (select distinct c.id from opc_c c
-              join opc_l x on x.id = c.id
+    update bvx_import_opc.opc_l l set err = 'Код направления уже связан с другой зоной с этой даты'
+      from (select distinct c.id from bvx_import_opc.opc_c c
+              join bvx_import_opc.opc_l x on x.id = c.id
               join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
               join zones_phone_codes zl on zl.phone_code_id = p.phone_code_id and zl.service_group_id = 0
                                         and zl.zone_group_id = v_zg and zl.zone_id <> x.zone_id
                                         and (zl.end_dt is null or zl.end_dt >= c.begin_dt)) b
      where b.id = l.id;
-    drop table if exists opc_bad;
-    create temp table opc_bad on commit drop as
-    select distinct p.phone_code_id from opc_l l join opc_c c on c.id = l.id
+    delete from bvx_import_opc.opc_bad;
+    insert into bvx_import_opc.opc_bad (phone_code_id)
+    select distinct p.phone_code_id from bvx_import_opc.opc_l l join bvx_import_opc.opc_c c on c.id = l.id
       join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
      where l.err is not null;
     with k as (
       insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt)
-      select c.phone_code_id, c.zone_id, 0, c.begin_dt from opc_cz c
-       where not exists (select 1 from opc_bad b where b.phone_code_id = c.phone_code_id)
+      select c.phone_code_id, c.zone_id, 0, c.begin_dt from bvx_import_opc.opc_cz c
+       where not exists (select 1 from bvx_import_opc.opc_bad b where b.phone_code_id = c.phone_code_id)
          and not exists (select 1 from zones_phone_codes zl
                           where zl.phone_code_id = c.phone_code_id and zl.zone_id = c.zone_id and zl.service_group_id = 0
                             and (zl.end_dt is null or zl.end_dt >= c.begin_dt))
@@ -431,8 +489,8 @@ begin
        where p.name = f.tariff_plan_name
        order by exists (select 1 from tariff_groups g where g.tariff_plan_id = p.tariff_plan_id
                            and g.tariff_plan_group_id = v_tpg
-                           and g.begin_dt <= (select min(begin_dt) from opc_l)
-                           and (g.end_dt is null or g.end_dt >= (select min(begin_dt) from opc_l))) desc,
+                           and g.begin_dt <= (select min(begin_dt) from bvx_import_opc.opc_l)
+                           and (g.end_dt is null or g.end_dt >= (select min(begin_dt) from bvx_import_opc.opc_l))) desc,
                 p.tariff_plan_id
        limit 1;
       if v_tp is null and bvx_import_opc.has_option(o, 'TP') then
@@ -440,33 +498,33 @@ begin
         values (nextval('tariff_plans_seq'), f.tariff_plan_name, v_zg, f.currency, 'T') returning tariff_plan_id into v_tp;
         if v_tpg is not null then
           insert into tariff_groups (tariff_plan_group_id, tariff_plan_id, begin_dt)
-          values (v_tpg, v_tp, (select min(begin_dt) from opc_l));
+          values (v_tpg, v_tp, (select min(begin_dt) from bvx_import_opc.opc_l));
         end if;
       end if;
     end if;
     if v_tp is null then
-      update opc_l set err = 'Тарифный план не найден' where err is null;
+      update bvx_import_opc.opc_l set err = 'Тарифный план не найден' where err is null;
     else
       update opc_files set tariff_plan_group_id = v_tpg, tariff_plan_id = v_tp where opc_file_id = f.opc_file_id;
       select day_group_id into v_dg from day_groups where weekdays = 127 order by day_group_id limit 1;
       -- Lines of one zone and date at different prices: by zones only (NOTTPC) that is an
       -- error; else each of those lines prices its own codes.
-      update opc_l l set err = 'Код направления указан дважды по разной стоимости'
-        from (select distinct c.id from opc_c c join opc_l x on x.id = c.id
-                join (select c2.code, x2.begin_dt from opc_c c2 join opc_l x2 on x2.id = c2.id where x2.err is null
+      update bvx_import_opc.opc_l l set err = 'Код направления указан дважды по разной стоимости'
+        from (select distinct c.id from bvx_import_opc.opc_c c join bvx_import_opc.opc_l x on x.id = c.id
+                join (select c2.code, x2.begin_dt from bvx_import_opc.opc_c c2 join bvx_import_opc.opc_l x2 on x2.id = c2.id where x2.err is null
                        group by 1, 2 having count(distinct x2.price) > 1) d on d.code = c.code and d.begin_dt = x.begin_dt
                where x.err is null) b
        where b.id = l.id;
-      drop table if exists opc_split;
-      create temp table opc_split on commit drop as
-      select zone_id, begin_dt from opc_l where err is null group by zone_id, begin_dt having count(distinct price) > 1;
+      delete from bvx_import_opc.opc_split;
+      insert into bvx_import_opc.opc_split (zone_id, begin_dt)
+      select zone_id, begin_dt from bvx_import_opc.opc_l where err is null group by zone_id, begin_dt having count(distinct price) > 1;
       if bvx_import_opc.has_option(o, 'NOTTPC') then
-        update opc_l l set err = 'Стоимость зоны указана по-разному'
-          from opc_split d where d.zone_id = l.zone_id and d.begin_dt = l.begin_dt and l.err is null;
-        delete from opc_split;
+        update bvx_import_opc.opc_l l set err = 'Стоимость зоны указана по-разному'
+          from bvx_import_opc.opc_split d where d.zone_id = l.zone_id and d.begin_dt = l.begin_dt and l.err is null;
+        delete from bvx_import_opc.opc_split;
       end if;
-      drop table if exists opc_t;
-      create temp table opc_t on commit drop as
+      delete from bvx_import_opc.opc_t;
+      insert into bvx_import_opc.opc_t (zone_id, pc_id, begin_dt, price, open_id)
       select y.*,
              (select r.tariff_table_id from tariff_tables r
                where r.tariff_plan_id = v_tp and r.zone_id = y.zone_id and r.day_group_id = v_dg
@@ -475,29 +533,29 @@ begin
                  and (r.end_dt is null or r.end_dt > y.begin_dt)
                order by r.start_dt desc nulls last limit 1) open_id
         from ((select distinct on (x.zone_id) x.zone_id, null::bigint pc_id, x.begin_dt, x.price
-                from opc_l x where x.err is null
-                 and not exists (select 1 from opc_split d where d.zone_id = x.zone_id and d.begin_dt = x.begin_dt)
+                from bvx_import_opc.opc_l x where x.err is null
+                 and not exists (select 1 from bvx_import_opc.opc_split d where d.zone_id = x.zone_id and d.begin_dt = x.begin_dt)
                order by x.zone_id, x.begin_dt desc)
               union all
               (select distinct on (x.zone_id, p.phone_code_id) x.zone_id, p.phone_code_id, x.begin_dt, x.price
-                from opc_l x
-                join opc_split d on d.zone_id = x.zone_id and d.begin_dt = x.begin_dt
-                join opc_c c on c.id = x.id
+                from bvx_import_opc.opc_l x
+                join bvx_import_opc.opc_split d on d.zone_id = x.zone_id and d.begin_dt = x.begin_dt
+                join bvx_import_opc.opc_c c on c.id = x.id
                 join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
                where x.err is null
                order by x.zone_id, p.phone_code_id, x.begin_dt desc)) y;
-      delete from opc_t t using tariff_tables r
+      delete from bvx_import_opc.opc_t t using tariff_tables r
        where r.tariff_table_id = t.open_id and r.qty_units = t.price and r.start_dt <= t.begin_dt;
       insert into opc_file_objects (opc_file_id, kind, obj_id, old_end_dt)
-      select f.opc_file_id, 't', r.tariff_table_id, r.end_dt from tariff_tables r join opc_t t on t.open_id = r.tariff_table_id
+      select f.opc_file_id, 't', r.tariff_table_id, r.end_dt from tariff_tables r join bvx_import_opc.opc_t t on t.open_id = r.tariff_table_id
       on conflict do nothing;
       update tariff_tables r set end_dt = t.begin_dt, changed = v_now, changer = v_me
-        from opc_t t where r.tariff_table_id = t.open_id;
+        from bvx_import_opc.opc_t t where r.tariff_table_id = t.open_id;
       with k as (
         insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, phone_code_id, day_group_id, start_dt, time_start, time_end,
                                    qty_units, is_active, create_dt, owner)
         select nextval('tariff_tables_seq'), v_tp, t.zone_id, t.pc_id, v_dg, t.begin_dt, '0000', '2400', t.price, 1, v_now, v_me
-          from opc_t t
+          from bvx_import_opc.opc_t t
         returning tariff_table_id)
       insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'T', tariff_table_id from k;
       if bvx_import_opc.has_option(o, 'TT') then
@@ -505,30 +563,38 @@ begin
         insert into opc_file_objects (opc_file_id, kind, obj_id, old_end_dt)
         select f.opc_file_id, 't', r.tariff_table_id, r.end_dt from tariff_tables r
          where r.tariff_plan_id = v_tp and r.end_dt is null and r.is_active = 1
-           and r.start_dt < (select min(begin_dt) from opc_l)
-           and not exists (select 1 from opc_l l where l.zone_id = r.zone_id)
+           and r.start_dt < (select min(begin_dt) from bvx_import_opc.opc_l)
+           and not exists (select 1 from bvx_import_opc.opc_l l where l.zone_id = r.zone_id)
         on conflict do nothing;
-        update tariff_tables r set end_dt = (select min(begin_dt) from opc_l), changed = v_now, changer = v_me
+        update tariff_tables r set end_dt = (select min(begin_dt) from bvx_import_opc.opc_l), changed = v_now, changer = v_me
          where r.tariff_plan_id = v_tp and r.end_dt is null and r.is_active = 1
-           and r.start_dt < (select min(begin_dt) from opc_l)
-           and not exists (select 1 from opc_l l where l.zone_id = r.zone_id);
+           and r.start_dt < (select min(begin_dt) from bvx_import_opc.opc_l)
+           and not exists (select 1 from bvx_import_opc.opc_l l where l.zone_id = r.zone_id);
       end if;
     end if;
   end if;
 
   update opc_file_lines fl set process_state = case when l.err is null then 'P' else 'E' end, process_msg = l.err
-    from opc_l l where l.id = fl.opc_file_line_id;
+    from bvx_import_opc.opc_l l where l.id = fl.opc_file_line_id;
   call bvx_import_opc.update_counts(f.opc_file_id);
-  select count(*) into n from opc_l where err is null;
+  select count(*) into n from bvx_import_opc.opc_l where err is null;
   v_msg := format('Обработано строк: %s', n);
-  if exists (select 1 from opc_l where err is not null) then
-    v_msg := v_msg || format(', с ошибками: %s', (select count(*) from opc_l where err is not null));
+  if exists (select 1 from bvx_import_opc.opc_l where err is not null) then
+    v_msg := v_msg || format(', с ошибками: %s', (select count(*) from bvx_import_opc.opc_l where err is not null));
   end if;
   update opc_files
      set process_state = case when exists (select 1 from opc_file_lines l where l.opc_file_id = f.opc_file_id
                                               and l.process_state = 'E') then 'E' else 'X' end,
          process_dt = v_now, process_msg = v_msg
    where opc_file_id = f.opc_file_id;
+  -- The run's work rows go with it.
+  delete from bvx_import_opc.opc_l;
+  delete from bvx_import_opc.opc_c;
+  delete from bvx_import_opc.opc_g;
+  delete from bvx_import_opc.opc_cz;
+  delete from bvx_import_opc.opc_bad;
+  delete from bvx_import_opc.opc_split;
+  delete from bvx_import_opc.opc_t;
 end
 $$;
 

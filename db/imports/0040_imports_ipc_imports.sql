@@ -209,6 +209,8 @@ declare
   f     ipc_files;
   par   phone_codes;
   v_new integer;
+  v_lines bigint[];
+  v_errs varchar[];
 begin
   perform bvx_rights.check('import_ipc', 'E');
   select * into f from ipc_files where ipc_file_id = a_ipc_file_id for update;
@@ -223,44 +225,49 @@ begin
     perform raise_application_error(-20937, 'Укажите родительский узел файла');
   end if;
 
-  drop table if exists ipc_todo;
-  create temp table ipc_todo on commit drop as
-  select l.ipc_file_line_id line_id, l.area_name, l.begin_dt, l.end_dt, bvx_import_ipc.line_codes(l.codes) codes,
-         case when bvx_import_ipc.line_codes(l.codes) is null then 'Неверный список кодов: ' || l.codes
-              when l.end_dt < l.begin_dt then 'Дата по раньше даты с' end err
-    from ipc_file_lines l
-   where l.ipc_file_id = a_ipc_file_id
-     and strpos(bvx_import_ipc.c_line_states_need_process(), l.process_state) > 0;
-
-  drop table if exists ipc_code;
-  create temp table ipc_code on commit drop as
-  select distinct on (c.code) t.line_id, c.code, t.area_name, t.begin_dt, t.end_dt,
-         (select p.phone_code_id from phone_codes p
-           where p.par_phone_code_id = par.phone_code_id and p.phone_code = c.code limit 1) phone_code_id,
-         false is_new
-    from ipc_todo t cross join lateral unnest(t.codes) c(code)
-   where t.err is null
-   order by c.code, t.line_id;
-
-  update ipc_code set is_new = true, phone_code_id = nextval('phone_codes_seq') where phone_code_id is null;
-  insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name,
-                           zone_group_id, service_class, call_type, begin_dt, end_dt)
-  select c.phone_code_id, par.phone_code_id, c.code, coalesce(par.full_phone_code, '') || c.code,
-         coalesce(c.area_name, c.code), par.zone_group_id, par.service_class, par.call_type, c.begin_dt, c.end_dt
-    from ipc_code c
-   where c.is_new;
-  get diagnostics v_new = row_count;
-
-  insert into ipc_file_codes (ipc_file_line_id, phone_code_id, created)
-  select c.line_id, c.phone_code_id, c.is_new from ipc_code c
-  on conflict do nothing;
+  -- The lines and their codes in one statement; each code once, at its first line. The lines'
+  -- errors are kept for their states below, which read the links written here.
+  with ipc_todo as materialized (
+    select l.ipc_file_line_id line_id, l.area_name, l.begin_dt, l.end_dt, bvx_import_ipc.line_codes(l.codes) codes,
+           case when bvx_import_ipc.line_codes(l.codes) is null then 'Неверный список кодов: ' || l.codes
+                when l.end_dt < l.begin_dt then 'Дата по раньше даты с' end::varchar err
+      from ipc_file_lines l
+     where l.ipc_file_id = a_ipc_file_id
+       and strpos(bvx_import_ipc.c_line_states_need_process(), l.process_state) > 0
+  ), found as (
+    select distinct on (c.code) t.line_id, c.code, t.area_name, t.begin_dt, t.end_dt,
+           (select p.phone_code_id from phone_codes p
+             where p.par_phone_code_id = par.phone_code_id and p.phone_code = c.code limit 1) phone_code_id
+      from ipc_todo t cross join lateral unnest(t.codes) c(code)
+     where t.err is null
+     order by c.code, t.line_id
+  ), ipc_code as materialized (
+    select d.line_id, d.code, d.area_name, d.begin_dt, d.end_dt, d.phone_code_id is null is_new,
+           coalesce(d.phone_code_id, nextval('phone_codes_seq')) phone_code_id
+      from found d
+  ), made as (
+    insert into phone_codes (phone_code_id, par_phone_code_id, phone_code, full_phone_code, phone_code_name,
+                             zone_group_id, service_class, call_type, begin_dt, end_dt)
+    select c.phone_code_id, par.phone_code_id, c.code, coalesce(par.full_phone_code, '') || c.code,
+           coalesce(c.area_name, c.code), par.zone_group_id, par.service_class, par.call_type, c.begin_dt, c.end_dt
+      from ipc_code c
+     where c.is_new
+    returning 1
+  ), linked as (
+    insert into ipc_file_codes (ipc_file_line_id, phone_code_id, created)
+    select c.line_id, c.phone_code_id, c.is_new from ipc_code c
+    on conflict do nothing
+  )
+  select (select count(*) from made), coalesce((select array_agg(t.line_id order by t.line_id) from ipc_todo t), '{}'),
+         coalesce((select array_agg(t.err order by t.line_id) from ipc_todo t), '{}')
+    into v_new, v_lines, v_errs;
 
   update ipc_file_lines l
      set process_state = case when t.err is not null then 'E'
                               when exists (select 1 from ipc_file_codes c where c.ipc_file_line_id = l.ipc_file_line_id and c.created) then 'X'
                               else '-' end,
          process_msg = t.err
-    from ipc_todo t where t.line_id = l.ipc_file_line_id;
+    from unnest(v_lines, v_errs) t(line_id, err) where t.line_id = l.ipc_file_line_id;
 
   update ipc_files fl
      set err_cnt = nullif(s.e, 0), skp_cnt = nullif(s.s, 0), process_dt = localtimestamp(0),

@@ -76,53 +76,52 @@ begin
             union select f.oper_code from opc_files f where f.oper_code is not null and f.tariff_plan_id is not null) x;
   end if;
 
-  drop table if exists opl_own;
-  create temp table opl_own on commit drop as
-  select * from bvx_opc.oper_prices(coalesce(v_opers, '{}'), l.price_list_dt, l.currency) where price is not null;
-  create index on opl_own (oper_code, full_phone_code);
-  analyze opl_own;
-
-  drop table if exists opl_a;
-  create temp table opl_a (full_phone_code varchar(64) primary key) on commit drop;
-  if v_pcg is null and v_zg is null and v_z is null then
-    insert into opl_a select distinct full_phone_code from opl_own;
-  else
-    insert into opl_a
-    select distinct p.full_phone_code from phone_codes p
-     where (p.phone_code_group_id = any (v_pcg) or p.zone_group_id = any (v_zg)
-            or exists (select 1 from zones_phone_codes zl where zl.phone_code_id = p.phone_code_id and zl.zone_id = any (v_z)))
-       and (p.begin_dt is null or p.begin_dt <= l.price_list_dt)
-       and (p.end_dt is null or p.end_dt >= l.price_list_dt)
-    on conflict do nothing;
-  end if;
-  if v_masks is not null then
-    delete from opl_a where not bvx_opc.mask_matches(full_phone_code, v_masks);
-  end if;
-  analyze opl_a;
-
   delete from opc_price_list_lines where opc_price_list_id = a_id;
-  -- Own prices.
+  -- One statement: the operators' prices, the codes of side A, then each code's own price, its
+  -- parent's or its dearest child's.
   insert into opc_price_list_lines (opc_price_list_id, full_phone_code, oper_code, price, flag)
-  select a_id, a.full_phone_code, o.oper_code, o.price, '0'
-    from opl_a a join opl_own o on o.full_phone_code = a.full_phone_code;
-  -- A parent's price: the longest shorter code the operator prices.
-  insert into opc_price_list_lines (opc_price_list_id, full_phone_code, oper_code, price, flag)
-  select distinct on (a.full_phone_code, op.o) a_id, a.full_phone_code, op.o, o.price, '1'
-    from opl_a a
-   cross join unnest(v_opers) op(o)
-   cross join lateral generate_series(length(a.full_phone_code) - 1, 1, -1) n
-    join opl_own o on o.oper_code = op.o and o.full_phone_code = left(a.full_phone_code, n)
-   where not exists (select 1 from opl_own x where x.oper_code = op.o and x.full_phone_code = a.full_phone_code)
-   order by a.full_phone_code, op.o, n desc;
-  -- The dearest child: the code itself is not priced nor any code above it.
-  insert into opc_price_list_lines (opc_price_list_id, full_phone_code, oper_code, price, flag)
-  select a_id, a.full_phone_code, o.oper_code, max(o.price), '2'
-    from opl_own o
-   cross join lateral generate_series(length(o.full_phone_code) - 1, 1, -1) n
-    join opl_a a on a.full_phone_code = left(o.full_phone_code, n)
-   where not exists (select 1 from opc_price_list_lines x where x.opc_price_list_id = a_id
-                        and x.full_phone_code = a.full_phone_code and x.oper_code = o.oper_code)
-   group by a.full_phone_code, o.oper_code;
+  with opl_own as materialized (
+    select * from bvx_opc.oper_prices(coalesce(v_opers, '{}'), l.price_list_dt, l.currency) where price is not null
+  ), opl_a as materialized (
+    select distinct x.full_phone_code
+      from (select o.full_phone_code from opl_own o
+             where v_pcg is null and v_zg is null and v_z is null
+            union all
+            select p.full_phone_code from phone_codes p
+             where not (v_pcg is null and v_zg is null and v_z is null)
+               and (p.phone_code_group_id = any (v_pcg) or p.zone_group_id = any (v_zg)
+                    or exists (select 1 from zones_phone_codes zl where zl.phone_code_id = p.phone_code_id and zl.zone_id = any (v_z)))
+               and (p.begin_dt is null or p.begin_dt <= l.price_list_dt)
+               and (p.end_dt is null or p.end_dt >= l.price_list_dt)) x
+     where v_masks is null or bvx_opc.mask_matches(x.full_phone_code, v_masks)
+  ), own as (
+    -- Own prices.
+    select a.full_phone_code, o.oper_code, o.price, '0' flag
+      from opl_a a join opl_own o on o.full_phone_code = a.full_phone_code
+  ), parent as (
+    -- A parent's price: the longest shorter code the operator prices.
+    select distinct on (a.full_phone_code, op.o) a.full_phone_code, op.o oper_code, o.price, '1' flag
+      from opl_a a
+     cross join unnest(v_opers) op(o)
+     cross join lateral generate_series(length(a.full_phone_code) - 1, 1, -1) n
+      join opl_own o on o.oper_code = op.o and o.full_phone_code = left(a.full_phone_code, n)
+     where not exists (select 1 from opl_own x where x.oper_code = op.o and x.full_phone_code = a.full_phone_code)
+     order by a.full_phone_code, op.o, n desc
+  ), child as (
+    -- The dearest child: the code itself is not priced nor any code above it.
+    select a.full_phone_code, o.oper_code, max(o.price) price, '2' flag
+      from opl_own o
+     cross join lateral generate_series(length(o.full_phone_code) - 1, 1, -1) n
+      join opl_a a on a.full_phone_code = left(o.full_phone_code, n)
+     where not exists (select 1 from own x where x.full_phone_code = a.full_phone_code and x.oper_code = o.oper_code)
+       and not exists (select 1 from parent x where x.full_phone_code = a.full_phone_code and x.oper_code = o.oper_code)
+     group by a.full_phone_code, o.oper_code
+  )
+  select a_id, full_phone_code, oper_code, price, flag from own
+  union all
+  select a_id, full_phone_code, oper_code, price, flag from parent
+  union all
+  select a_id, full_phone_code, oper_code, price, flag from child;
 
   update opc_price_list
      set process_dt = localtimestamp(0),
@@ -205,14 +204,11 @@ begin
   delete from lcr_table_lines where lcr_table_id = a_id;
   if t.child_rule = 'P' then
     -- The routes of the parent, priced anew.
-    drop table if exists lcr_px;
-    create temp table lcr_px on commit drop as
-    select * from bvx_opc.oper_prices(
-      coalesce((select array_agg(distinct oper_code) from lcr_table_lines where lcr_table_id = t.parent_lcr_table_id
-                   and oper_code is not null), '{}'), t.lcr_table_dt, t.currency) where price is not null;
-    create index on lcr_px (oper_code, full_phone_code);
-    analyze lcr_px;
     insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price, parent_price)
+    with lcr_px as materialized (
+      select * from bvx_opc.oper_prices(
+        coalesce((select array_agg(distinct oper_code) from lcr_table_lines where lcr_table_id = t.parent_lcr_table_id
+                     and oper_code is not null), '{}'), t.lcr_table_dt, t.currency) where price is not null)
     select a_id, p.owner_oper_code, p.full_phone_code, p.choice, p.oper_code,
            coalesce((select x.price from lcr_px x where x.oper_code = p.oper_code and x.full_phone_code = p.full_phone_code),
                     (select x.price from lcr_px x where x.oper_code = p.oper_code
@@ -247,14 +243,11 @@ begin
        where r.rn <= t.choice_cnt;
     else
       -- New choices after the parent's, of operators the line has not chosen yet.
-      drop table if exists lcr_have;
-      create temp table lcr_have on commit drop as
-      select e.full_phone_code, count(*) filter (where e.choice > 0) cnt, array_agg(e.oper_code) opers
-        from lcr_table_lines e where e.lcr_table_id = a_id and e.owner_oper_code is not distinct from t.oper_code
-       group by e.full_phone_code;
-      create index on lcr_have (full_phone_code);
-      analyze lcr_have;
       insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price)
+      with lcr_have as materialized (
+        select e.full_phone_code, count(*) filter (where e.choice > 0) cnt, array_agg(e.oper_code) opers
+          from lcr_table_lines e where e.lcr_table_id = a_id and e.owner_oper_code is not distinct from t.oper_code
+         group by e.full_phone_code)
       select a_id, t.oper_code, r.full_phone_code, r.base + r.rn, r.oper_code, r.price
         from (select l.full_phone_code, l.oper_code, l.price, coalesce(h.cnt, 0) base,
                      row_number() over (partition by l.full_phone_code order by l.price, l.oper_code) rn

@@ -27,21 +27,28 @@ begin
     values (f.create_dt::date, f.aot_code, f.file_name, f.currency, bvx_current_personal_id())
     returning aot_table_id into v_id;
   end if;
-  drop table if exists aot_fl;
-  create temp table aot_fl on commit drop as
-  select l.aot_file_line_id id, c code, l.price, l.duration, null::varchar err
-    from aot_file_lines l
-   cross join lateral (select bvx_imp.expand_codes(l.codes) union all select bvx_imp.expand_codes(l.child_codes)) x(c)
-   where l.aot_file_id = a_aot_file_id and l.process_state <> 'P';
-  update aot_fl set err = 'Неверный код направления: ' || code where code !~ '^[0-9]{1,64}$';
-  update aot_fl x set err = 'Код направления указан в файле дважды'
-   where err is null and exists (select 1 from aot_fl y where y.code = x.code and y.id <> x.id);
-  update aot_fl x set err = 'Не указана стоимость' where err is null and price is null;
-  update aot_fl x set err = e.err from (select id, min(err) err from aot_fl where err is not null group by id) e
-   where e.id = x.id and x.err is null;
-  insert into aot_table_lines (aot_table_id, full_phone_code, tariff, duration)
-  select distinct on (code) v_id, code, price, duration from aot_fl where err is null order by code
-  on conflict (aot_table_id, full_phone_code) do update set tariff = excluded.tariff, duration = excluded.duration;
+  -- The file's codes with their errors in one statement: a line takes the first error of its
+  -- codes, and only lines without one are written.
+  with fl as (
+    select l.aot_file_line_id id, c code, l.price, l.duration
+      from aot_file_lines l
+     cross join lateral (select bvx_imp.expand_codes(l.codes) union all select bvx_imp.expand_codes(l.child_codes)) x(c)
+     where l.aot_file_id = a_aot_file_id and l.process_state <> 'P'
+  ), checked as (
+    select fl.*,
+           case when fl.code !~ '^[0-9]{1,64}$' then 'Неверный код направления: ' || fl.code
+                when min(fl.id) over (partition by fl.code) <> max(fl.id) over (partition by fl.code)
+                  then 'Код направления указан в файле дважды'
+                when fl.price is null then 'Не указана стоимость' end::varchar as own_err
+      from fl
+  ), aot_fl as (
+    select c.id, c.code, c.price, c.duration, coalesce(c.own_err, min(c.own_err) over (partition by c.id)) err
+      from checked c
+  ), written as (
+    insert into aot_table_lines (aot_table_id, full_phone_code, tariff, duration)
+    select distinct on (code) v_id, code, price, duration from aot_fl where err is null order by code
+    on conflict (aot_table_id, full_phone_code) do update set tariff = excluded.tariff, duration = excluded.duration
+  )
   update aot_file_lines l set process_state = case when x.err is null then 'P' else 'E' end, process_msg = x.err
     from (select id, min(err) err from aot_fl group by id) x where x.id = l.aot_file_line_id;
   update aot_file_lines l set process_state = 'E', process_msg = 'Не указаны коды'

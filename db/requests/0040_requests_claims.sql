@@ -287,6 +287,10 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   v_ids bigint[];
+  v_clients bigint[];
+  v_contracts bigint[];
+  v_currencies varchar[];
+  v_accounts bigint[];
   v_missing bigint;
   v_personal bigint := bvx_current_personal_id();
 begin
@@ -301,10 +305,6 @@ begin
       perform raise_application_error(-20887, format('Балансовый счёт %s не найден', v_missing));
     end if;
   end if;
-  create temp table if not exists claims_new_tmp (
-    claim_id bigint, client_id bigint, contract_id bigint, currency varchar(3), account_id bigint, n bigint
-  ) on commit drop;
-  delete from claims_new_tmp;
   with src as (
     select case when a_mode = 1 then a.client_id else u.i end client_id,
            case when a_mode = 1 then u.i end account_id, u.n
@@ -340,12 +340,16 @@ begin
      order by g.n, cc.begin_dt, g.contract_id, g.currency
     returning claim_id, client_id, contract_id, contract_currency, account_id
   )
-  insert into claims_new_tmp (claim_id, client_id, contract_id, currency, account_id)
-  select claim_id, client_id, contract_id, contract_currency, account_id from ins;
+  -- The new claims, kept in arrays for the two statements after (a handful per call).
+  select coalesce(array_agg(claim_id order by claim_id), '{}'), array_agg(client_id order by claim_id),
+         array_agg(contract_id order by claim_id), array_agg(contract_currency order by claim_id),
+         array_agg(account_id order by claim_id)
+    into v_ids, v_clients, v_contracts, v_currencies, v_accounts
+    from ins;
 
   insert into claims_bills (claim_id, bill_id)
   select t.claim_id, b.bill_id
-    from claims_new_tmp t
+    from unnest(v_ids, v_clients, v_contracts, v_currencies, v_accounts) t(claim_id, client_id, contract_id, currency, account_id)
     join bills b on b.client_id = t.client_id and b.currency = t.currency
                 and (t.account_id is null or b.account_id = t.account_id)
                 and (t.contract_id is null or b.contract_id = t.contract_id)
@@ -355,9 +359,7 @@ begin
                       where st.bill_id = b.bill_id and ty.code = 'STORNED');
 
   insert into claims_history (claim_id, action_date, type, personal_id)
-  select t.claim_id, localtimestamp(0), 0, v_personal from claims_new_tmp t;
-
-  select coalesce(array_agg(claim_id order by claim_id), '{}') into v_ids from claims_new_tmp;
+  select t.claim_id, localtimestamp(0), 0, v_personal from unnest(v_ids) t(claim_id);
   return v_ids;
 end
 $$;

@@ -169,14 +169,12 @@ begin
   program := 'printf %s ''' || replace(encode(items, 'base64'), E'\n', '') || ''' | base64 -d'
              || ' | xargs -0 sh -c ''"$@" 2>&1 </dev/null; printf "\001exit %d\n" $?'' sh'
              || ' | base64 -w 76';
-  if to_regclass('pg_temp.bvx_hardware_output') is null then
-    create temp table bvx_hardware_output (n bigserial, line text);
-  end if;
-  truncate pg_temp.bvx_hardware_output;
+  perform bvx_shell.lines_reset();
   begin
-    execute format('copy pg_temp.bvx_hardware_output (line) from program %L', program);
-    select decode(coalesce(string_agg(line, '' order by n), ''), 'base64')
-      into output from pg_temp.bvx_hardware_output;
+    execute format('copy bvx_shell.program_lines (line) from program %L', program);
+    select decode(coalesce(string_agg(l.line, '' order by l.n), ''), 'base64')
+      into output from bvx_shell.my_lines() l;
+    perform bvx_shell.lines_clear();
     pos := length(output);
     while pos > 0 and get_byte(output, pos - 1) <> 1 loop
       pos := pos - 1;
@@ -200,7 +198,7 @@ begin
     call write_event_log('bvx_hardware', 0, 'HARDWARE_SCRIPT',
                          format('Ошибка сценария %s: %s', script.protocol_script_id, error_text));
   end;
-  truncate pg_temp.bvx_hardware_output;
+  perform bvx_shell.lines_clear();
 end
 $$;
 reset role;

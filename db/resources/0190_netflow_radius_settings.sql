@@ -48,7 +48,7 @@ create schema if not exists bvx_host authorization brovix_owner;
 grant usage on schema bvx_host to brovix_staff;
 
 -- Runs the program of words a_words (the first is the program) with a_stdin on its standard
--- input (null: none) and keeps its output lines in pg_temp.bvx_host_lines; the exit status is
+-- input (null: none) and keeps its output lines for bvx_shell.my_lines (bvx_host.fetch); the exit status is
 -- the result. The arguments travel NUL-separated to xargs in base64 text, so the only shell text
 -- here is fixed; the standard input goes through a file of mode 0600 that is removed at once.
 create or replace function bvx_host.run_words(a_words text[], a_stdin text)
@@ -68,10 +68,7 @@ begin
   for i in 1 .. coalesce(array_length(a_words, 1), 0) loop
     items := items || convert_to(a_words[i], 'UTF8') || '\x00'::bytea;
   end loop;
-  if to_regclass('pg_temp.bvx_host_lines') is null then
-    create temp table bvx_host_lines (n bigserial primary key, line text);
-  end if;
-  truncate pg_temp.bvx_host_lines;
+  perform bvx_shell.lines_reset();
   input_file := '/dev/null';
   if a_stdin is not null then
     input_file := format('/tmp/bvx_stdin_%s_%s', pg_backend_pid(), md5(random()::text || clock_timestamp()::text));
@@ -85,20 +82,20 @@ begin
     program := program || format('; rm -f %s', input_file);
   end if;
   begin
-    execute format('copy pg_temp.bvx_host_lines (line) from program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
+    execute format('copy bvx_shell.program_lines (line) from program %L with (format csv, delimiter E''\x02'', quote E''\x03'')',
                    program);
   exception when others then
     if a_stdin is not null then
-      execute format('copy pg_temp.bvx_host_lines (line) from program %L', format('rm -f %s', input_file));
+      execute format('copy bvx_shell.program_lines (line) from program %L', format('rm -f %s', input_file));
     end if;
     raise;
   end;
-  select max(n) into last_n from pg_temp.bvx_host_lines;
-  select substring(line from '^' || chr(1) || 'exit ([0-9]+)$') into status from pg_temp.bvx_host_lines where n = last_n;
+  select max(l.n) into last_n from bvx_shell.my_lines() l;
+  select substring(l.line from '^' || chr(1) || 'exit ([0-9]+)$') into status from bvx_shell.my_lines() l where l.n = last_n;
   if status is null then
     return -1;
   end if;
-  delete from pg_temp.bvx_host_lines where n = last_n;
+  delete from bvx_shell.program_lines l where l.pid = pg_backend_pid() and l.n = last_n;
   return status::integer;
 end
 $$;
@@ -113,10 +110,7 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  if to_regclass('pg_temp.bvx_host_lines') is null then
-    return;
-  end if;
-  return query select l.n, l.line from pg_temp.bvx_host_lines l
+  return query select l.n, l.line from bvx_shell.my_lines() l
                 where l.n > coalesce(a_after, 0) order by l.n limit least(greatest(coalesce(a_limit, 0), 0), 1000000);
 end
 $$;

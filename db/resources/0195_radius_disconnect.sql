@@ -136,8 +136,8 @@ begin
   call write_event_log('bvx_radius', 2, 'RADIUS_DISCONNECT',
                        format('Сессия %s: %s', a_rad_session_id, array_to_string(words, ' ')));
   status := bvx_host.run_words(words, key_text);
-  select coalesce(string_agg(l.line, E'\n' order by l.n), '') into output from pg_temp.bvx_host_lines l;
-  truncate pg_temp.bvx_host_lines;
+  select coalesce(string_agg(l.line, E'\n' order by l.n), '') into output from bvx_shell.my_lines() l;
+  perform bvx_shell.lines_clear();
   if status <> 0 then
     perform raise_application_error(-20879, 'Команда отключения завершилась с кодом ' || status
                                     || case when output <> '' then E'\r\n' || output else '' end);

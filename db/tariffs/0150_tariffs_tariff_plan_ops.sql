@@ -43,7 +43,21 @@ as $$
      and a.attname::text not like 'tt\_%'
 $$;
 
--- Writes the copies listed in the transaction's table _tt_copy (old_id, new_id and the new
+-- The copies a transaction writes (bvx_tariff.write_row_copies), its own rows seen through
+-- the view: a table of the owner's, as a temporary one by name would be the caller's.
+create table if not exists bvx_tariff.tt_copy_rows (
+  xact xid8 not null default pg_current_xact_id(),
+  old_id bigint not null, new_id bigint not null, tariff_plan_id bigint not null, zone_id bigint,
+  start_dt timestamp(0), end_dt timestamp(0), qty_units numeric, keep_codes boolean not null default true,
+  has_extras boolean not null default false,
+  primary key (xact, old_id)
+);
+create or replace view bvx_tariff.tt_copy as
+  select r.old_id, r.new_id, r.tariff_plan_id, r.zone_id, r.start_dt, r.end_dt, r.qty_units, r.keep_codes, r.has_extras
+    from bvx_tariff.tt_copy_rows r where r.xact = pg_current_xact_id();
+revoke all on bvx_tariff.tt_copy_rows, bvx_tariff.tt_copy from public, brovix_staff;
+
+-- Writes the copies listed in the transaction's list bvx_tariff.tt_copy (old_id, new_id and the new
 -- plan, zone, period and cost): the rows, then their codes (only where the zone stays, codes
 -- belong to a zone) and masks. A copy with codes or masks comes in inactive and takes the
 -- source's flag once they are in place, so the overlap rule sees it as it will price.
@@ -59,7 +73,7 @@ declare
   v_n bigint;
 begin
   -- Only the copies with codes or masks are touched (most rows have neither).
-  update _tt_copy c
+  update bvx_tariff.tt_copy c
      set has_extras = true
    where c.old_id in (select m.tariff_table_id from tariff_table_phone_masks m)
       or (c.keep_codes and c.old_id in (select l.tariff_table_id from tariff_tables_phone_codes l));
@@ -69,23 +83,25 @@ begin
     'select c.new_id, c.tariff_plan_id, c.zone_id, c.start_dt, c.end_dt, c.qty_units, '
     '       case when c.has_extras then 0 else t.is_active end, case when c.keep_codes then t.phone_code_id end, '
     '       localtimestamp(0), $1, %2$s '
-    '  from _tt_copy c join tariff_tables t on t.tariff_table_id = c.old_id',
+    '  from bvx_tariff.tt_copy c join tariff_tables t on t.tariff_table_id = c.old_id',
     v_cols, (select string_agg('t.' || x, ', ') from regexp_split_to_table(v_cols, ', ') x))
   using v_me;
   get diagnostics v_n = row_count;
 
   insert into tariff_tables_phone_codes (tariff_table_id, phone_code_id)
   select c.new_id, l.phone_code_id
-    from _tt_copy c join tariff_tables_phone_codes l on l.tariff_table_id = c.old_id
+    from bvx_tariff.tt_copy c join tariff_tables_phone_codes l on l.tariff_table_id = c.old_id
    where c.keep_codes and c.has_extras;
   insert into tariff_table_phone_masks (tariff_table_id, phone_mask)
   select c.new_id, m.phone_mask
-    from _tt_copy c join tariff_table_phone_masks m on m.tariff_table_id = c.old_id
+    from bvx_tariff.tt_copy c join tariff_table_phone_masks m on m.tariff_table_id = c.old_id
    where c.has_extras;
   update tariff_tables n
      set is_active = t.is_active
-    from _tt_copy c join tariff_tables t on t.tariff_table_id = c.old_id
+    from bvx_tariff.tt_copy c join tariff_tables t on t.tariff_table_id = c.old_id
    where c.has_extras and n.tariff_table_id = c.new_id and n.is_active <> t.is_active;
+  -- The list is done with once its copies are written.
+  delete from bvx_tariff.tt_copy;
   return v_n;
 end
 $$;
@@ -98,12 +114,13 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  create temp table if not exists _tt_copy (
-    old_id bigint primary key, new_id bigint not null, tariff_plan_id bigint not null, zone_id bigint,
-    start_dt timestamp(0), end_dt timestamp(0), qty_units numeric, keep_codes boolean not null default true,
-    has_extras boolean not null default false
-  ) on commit drop;
-  truncate _tt_copy;
+  delete from bvx_tariff.tt_copy;
+  -- Rows a finished transaction left (the writing of the copies clears its own).
+  delete from bvx_tariff.tt_copy_rows r
+   where r.ctid = any (array(select o.ctid from bvx_tariff.tt_copy_rows o
+                              where o.xact <> pg_current_xact_id()
+                                and coalesce(pg_xact_status(o.xact), 'gone') <> 'in progress'
+                                for update skip locked));
 end
 $$;
 revoke execute on function bvx_tariff.open_copy_list() from public, brovix_staff;
@@ -207,7 +224,7 @@ begin
   end if;
 
   perform bvx_tariff.open_copy_list();
-  insert into _tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units)
+  insert into bvx_tariff.tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units)
   select t.tariff_table_id, nextval('tariff_tables_seq'), v_new, t.zone_id, t.start_dt, t.end_dt,
          case when v_recalc then bvx_tariff.recalc_cost(t.qty_units, a_multiplier, a_add, v_prec) else t.qty_units end
     from tariff_tables t
@@ -252,7 +269,7 @@ begin
   insert into tariff_plans select src.*;
 
   perform bvx_tariff.open_copy_list();
-  insert into _tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units)
+  insert into bvx_tariff.tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units)
   select t.tariff_table_id, nextval('tariff_tables_seq'), v_new, t.zone_id, t.start_dt, t.end_dt,
          case when a_recalc then bvx_tariff.recalc_cost(t.qty_units, a_multiplier, a_add, a_precision)
               else t.qty_units end
@@ -343,7 +360,7 @@ begin
     union
     select z.zone_id from zones z join chosen_zones c on z.par_zone_id = c.zone_id
   )
-  insert into _tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units)
+  insert into bvx_tariff.tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units)
   select t.tariff_table_id, case when t.start_dt = v_date then t.tariff_table_id else nextval('tariff_tables_seq') end,
          t.tariff_plan_id, t.zone_id, v_date, t.end_dt,
          bvx_tariff.changed_cost(t.qty_units, a_percent, a_percent_sign, a_multiplier, a_add, a_certain_cost, v_prec)
@@ -357,14 +374,14 @@ begin
   -- Rows that start at the date change in place.
   update tariff_tables t
      set qty_units = c.qty_units, changed = localtimestamp(0), changer = bvx_current_personal_id()
-    from _tt_copy c
+    from bvx_tariff.tt_copy c
    where c.old_id = c.new_id and t.tariff_table_id = c.old_id and t.qty_units is distinct from c.qty_units;
   get diagnostics v_m = row_count;
-  delete from _tt_copy c where c.old_id = c.new_id;
+  delete from bvx_tariff.tt_copy c where c.old_id = c.new_id;
 
   update tariff_tables t
      set end_dt = v_date, changed = localtimestamp(0), changer = bvx_current_personal_id()
-    from _tt_copy c
+    from bvx_tariff.tt_copy c
    where t.tariff_table_id = c.old_id;
   v_n := bvx_tariff.write_row_copies();
   return v_n + v_m;
@@ -520,7 +537,7 @@ begin
     begin
       perform bvx_tariff.open_copy_list();
       v_new := nextval('tariff_tables_seq');
-      insert into _tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units, keep_codes)
+      insert into bvx_tariff.tt_copy (old_id, new_id, tariff_plan_id, zone_id, start_dt, end_dt, qty_units, keep_codes)
       select t.tariff_table_id, v_new, coalesce(a_target_plan_id, t.tariff_plan_id), v_zone, t.start_dt, t.end_dt,
              t.qty_units, v_zone = t.zone_id
         from tariff_tables t where t.tariff_table_id = v_id;

@@ -114,40 +114,51 @@ as $$
 declare
   v_now timestamp := localtimestamp(0);
   v_id  bigint;
+  v_files bigint[];
+  v_choices bigint[];
 begin
-  drop table if exists lcr_fl;
-  create temp table lcr_fl on commit drop as
-  select l.lcr_file_line_id id, l.lcr_file_id, f.oper_code owner, l.code, x.choice, x.oper, x.price, null::varchar err
-    from lcr_file_lines l join lcr_files f on f.lcr_file_id = l.lcr_file_id
-   cross join lateral (values (0, coalesce(l.o0, f.oper_code), l.p0), (1, l.o1, l.p1), (2, l.o2, l.p2), (3, l.o3, l.p3),
-                              (4, l.o4, l.p4), (5, l.o5, l.p5), (6, l.o6, l.p6), (7, l.o7, l.p7), (8, l.o8, l.p8),
-                              (9, l.o9, l.p9)) x(choice, oper, price)
-   where l.lcr_file_id = any (a_file_ids)
-     and (x.choice > 0 and (x.oper is not null or x.price is not null)
-          or x.choice = 0 and f.oper_code is not null and l.p0 is not null);
-  create index on lcr_fl (lcr_file_id, code);
-  create index on lcr_fl (id);
-  analyze lcr_fl;
-  update lcr_fl set err = 'Неверный код направления' where code is null or code !~ '^[0-9]{1,64}$';
-  update lcr_fl x set err = 'Неизвестный оператор: ' || x.oper
-   where err is null and (x.oper is null or not exists (select 1 from operators o where o.oper_code = x.oper));
-  update lcr_fl x set err = 'Код направления указан в файле дважды'
-   where err is null and exists (select 1 from lcr_fl y where y.lcr_file_id = x.lcr_file_id and y.code = x.code
-                                    and y.id <> x.id);
-  update lcr_fl x set err = 'Нет первого выбора'
-   where err is null and not exists (select 1 from lcr_fl y where y.id = x.id and y.choice = 1);
-  update lcr_fl x set err = e.err from (select id, min(err) err from lcr_fl where err is not null group by id) e
-   where e.id = x.id and x.err is null;
-  insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price)
-  select a_table_id, owner, code, choice, oper, price from lcr_fl where err is null
-  on conflict on constraint lcr_table_lines_uk do update set oper_code = excluded.oper_code, price = excluded.price;
-  update lcr_file_lines l set process_state = case when x.err is null then 'P' else 'E' end, process_msg = x.err
-    from (select distinct on (id) id, err from lcr_fl order by id, err nulls last) x where x.id = l.lcr_file_line_id;
-  update lcr_file_lines l set process_state = 'E', process_msg = 'Нет первого выбора'
-   where l.lcr_file_id = any (a_file_ids) and not exists (select 1 from lcr_fl x where x.id = l.lcr_file_line_id);
+  -- The files' prices with their errors in one statement (a line takes the first error of its
+  -- choices; only lines without one are written), the choices of each file kept for below.
+  with fl as (
+    select l.lcr_file_line_id id, l.lcr_file_id, f.oper_code owner, l.code, x.choice, x.oper, x.price
+      from lcr_file_lines l join lcr_files f on f.lcr_file_id = l.lcr_file_id
+     cross join lateral (values (0, coalesce(l.o0, f.oper_code), l.p0), (1, l.o1, l.p1), (2, l.o2, l.p2), (3, l.o3, l.p3),
+                                (4, l.o4, l.p4), (5, l.o5, l.p5), (6, l.o6, l.p6), (7, l.o7, l.p7), (8, l.o8, l.p8),
+                                (9, l.o9, l.p9)) x(choice, oper, price)
+     where l.lcr_file_id = any (a_file_ids)
+       and (x.choice > 0 and (x.oper is not null or x.price is not null)
+            or x.choice = 0 and f.oper_code is not null and l.p0 is not null)
+  ), checked as (
+    select fl.*,
+           case when fl.code is null or fl.code !~ '^[0-9]{1,64}$' then 'Неверный код направления'
+                when fl.oper is null or not exists (select 1 from operators o where o.oper_code = fl.oper)
+                  then 'Неизвестный оператор: ' || fl.oper
+                when min(fl.id) over (partition by fl.lcr_file_id, fl.code)
+                     <> max(fl.id) over (partition by fl.lcr_file_id, fl.code)
+                  then 'Код направления указан в файле дважды'
+                when not bool_or(fl.choice = 1) over (partition by fl.id) then 'Нет первого выбора' end::varchar own_err
+      from fl
+  ), lcr_fl as (
+    select c.id, c.lcr_file_id, c.owner, c.code, c.choice, c.oper, c.price,
+           coalesce(c.own_err, min(c.own_err) over (partition by c.id)) err
+      from checked c
+  ), written as (
+    insert into lcr_table_lines (lcr_table_id, owner_oper_code, full_phone_code, choice, oper_code, price)
+    select a_table_id, owner, code, choice, oper, price from lcr_fl where err is null
+    on conflict on constraint lcr_table_lines_uk do update set oper_code = excluded.oper_code, price = excluded.price
+  ), marked as (
+    update lcr_file_lines l set process_state = case when x.err is null then 'P' else 'E' end, process_msg = x.err
+      from (select id, min(err) err from lcr_fl group by id) x where x.id = l.lcr_file_line_id
+  ), unmatched as (
+    update lcr_file_lines l set process_state = 'E', process_msg = 'Нет первого выбора'
+     where l.lcr_file_id = any (a_file_ids) and not exists (select 1 from lcr_fl x where x.id = l.lcr_file_line_id)
+  )
+  select coalesce(array_agg(c.lcr_file_id), '{}'), coalesce(array_agg(c.top), '{}') into v_files, v_choices
+    from (select x.lcr_file_id, max(x.choice) top from lcr_fl x where x.err is null group by x.lcr_file_id) c;
   update lcr_files f
      set lcr_table_id = a_table_id, process_dt = v_now,
-         choice_cnt = (select max(choice) from lcr_fl x where x.lcr_file_id = f.lcr_file_id and x.err is null),
+         choice_cnt = (select c.top from unnest(v_files, v_choices) c(lcr_file_id, top)
+                        where c.lcr_file_id = f.lcr_file_id),
          process_state = case when exists (select 1 from lcr_file_lines l where l.lcr_file_id = f.lcr_file_id
                                               and l.process_state = 'E') then 'E' else 'X' end,
          process_msg = format('Загружено строк: %s', (select count(*) from lcr_file_lines l

@@ -299,7 +299,8 @@ TEST_F(PriceLists, RoutingFilesLoadIntoTablesOneByOneOrSeveralIntoOne)
     const qint64 common = F::ImportFile(db.get(), QStringLiteral("common.csv"), {}, QStringLiteral("RUB"),
                                         {LcrLine("49", nullptr, "MGTT", "2.9500")});
     const qint64 other = F::ImportFile(db.get(), QStringLiteral("tt.csv"), QStringLiteral("MGTT"), QStringLiteral("RUB"),
-                                       {LcrLine("33", "2.15", "MGRT", "2.05")});
+                                       {LcrLine("33", "2.15", "MGRT", "2.05"), LcrLine("55", "1", "MGRT", "1"),
+                                        LcrLine("55", "2", "MGRT", "2")});
     auto files = F::Files(db.get(), {}, {}, own);
     ASSERT_EQ(files.size(), 1);
     EXPECT_EQ(files[0].Cnt, 3);
@@ -325,6 +326,11 @@ TEST_F(PriceLists, RoutingFilesLoadIntoTablesOneByOneOrSeveralIntoOne)
     const qint64 joint = F::Files(db.get(), {}, {}, common).value(0).LcrTableId;
     EXPECT_EQ(F::Files(db.get(), {}, {}, other).value(0).LcrTableId, joint);
     EXPECT_EQ(Choices(joint), "-:49#1=MGTT 2.9500 MGTT:33#0=MGTT 2.15 MGTT:33#1=MGRT 2.05");
+    // A code given twice in a file fails on both of its lines.
+    const auto twice = F::Lines(db.get(), other);
+    ASSERT_EQ(twice.size(), 3);
+    EXPECT_EQ(twice[1].ProcessMsg, QStringLiteral("Код направления указан в файле дважды"));
+    EXPECT_EQ(twice[2].ProcessMsg, QStringLiteral("Код направления указан в файле дважды"));
     // Undone: the file's lines leave the table; the last file's undo removes the table.
     F::FileOperation(db.get(), QStringLiteral("cancel_process_file"), {other});
     EXPECT_EQ(Choices(joint), "-:49#1=MGTT 2.9500");
@@ -334,6 +340,38 @@ TEST_F(PriceLists, RoutingFilesLoadIntoTablesOneByOneOrSeveralIntoOne)
     EXPECT_EQ(Q("select count(*) from lcr_files where lcr_file_id in (" + std::to_string(common) + "," + std::to_string(own) + ")"),
               "0");
     EXPECT_FALSE(db->InTransaction());
+}
+
+// A file of targets: each line takes its first error, lines sharing a code both fail, and only
+// the good line reaches the table; a second run changes nothing.
+TEST_F(PriceLists, AnAnalysisFileKeepsEachLinesFirstErrorAndWritesTheRestOnce)
+{
+    using F = TAOTFiles;
+    auto line = [](const char *ACodes, const char *APrice) {
+        QVariantMap m{{QStringLiteral("codes"), QString::fromLatin1(ACodes)}};
+        if (APrice)
+            m.insert(QStringLiteral("price"), QString::fromLatin1(APrice));
+        return m;
+    };
+    const qint64 id = F::ImportFile(db.get(), QStringLiteral("aot.csv"), QStringLiteral("RUB"),
+                                    QString::fromStdString(Q("select min(aot_code) from aot_codes")),
+                                    {line("49", "1.25"), line("7x", "1"), line("33", "2"), line("33", "3"), line("81", nullptr)});
+    const std::string states = "select string_agg(codes || '=' || process_state || ':' || coalesce(process_msg, ''), ' | ' "
+                               "order by aot_file_line_id) from aot_file_lines where aot_file_id = " + std::to_string(id);
+    const std::string written = "select string_agg(l.full_phone_code || '=' || l.tariff, ' ' order by l.full_phone_code) "
+                                "from aot_table_lines l join aot_files f on f.aot_table_id = l.aot_table_id "
+                                "where f.aot_file_id = " + std::to_string(id);
+    const std::string expected = "49=P: | 7x=E:Неверный код направления: 7x | 33=E:Код направления указан в файле дважды"
+                                 " | 33=E:Код направления указан в файле дважды | 81=E:Не указана стоимость";
+    for (int run = 0; run < 2; ++run) {
+        F::Process(db.get(), id);
+        EXPECT_EQ(Q(states), expected) << run;
+        EXPECT_EQ(Q(written), "49=1.25") << run;
+        const auto files = F::Files(db.get(), {}, {}, id);
+        ASSERT_EQ(files.size(), 1);
+        EXPECT_EQ(files[0].State, u'E');
+        EXPECT_EQ(files[0].ErrCnt, 4);
+    }
 }
 
 TAOTTables::TLine Typed(const char *ACode, const char *ATariff, const char *ADuration = "")

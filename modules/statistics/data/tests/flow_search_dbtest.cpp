@@ -105,6 +105,29 @@ TEST(FlowSearch, AnAddressForAnHourOfTheDemoCollector)
     EXPECT_EQ(summed, shown);
 }
 
+// The lines a search leaves are its session's: rows left under this backend's pid by a gone
+// session are never read as this one's, and a search clears them and those of other gone pids.
+TEST(FlowSearch, LinesOfAGoneSessionAreNotReadAndASearchClearsThem)
+{
+    auto db = Operator();
+    const QString pid = db->Select(QStringLiteral("select pg_backend_pid()"), QVariantList{}).toString();
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "insert into bvx_shell.program_sessions (pid, born) values (" + pid.toStdString()
+                       + ", '2000-01-01'), (4194305, '2000-01-01') on conflict (pid) do update set born = excluded.born");
+    exec(su.get(), "insert into bvx_shell.program_lines (pid, line) values ("
+                       + pid.toStdString() + ", 'stale'), (4194305, 'stale')");
+    EXPECT_EQ(db->Select(QStringLiteral("select count(*) from bvx_host.fetch(0, 100)"), QVariantList{}).toString(),
+              QStringLiteral("0"));
+
+    TFlowSearchParams p = DemoHourParams(db.get());
+    p.Filters.SenderIPs = QStringLiteral("10.20.1.15");
+    TFlowSearchResult res;
+    TFlowSearch::Run(db.get(), p, res);
+    EXPECT_FALSE(res.Records.empty());
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_shell.program_lines where line = 'stale'"), "0");
+    EXPECT_EQ(scalar(su.get(), "select count(*) from bvx_shell.program_sessions where pid = 4194305"), "0");
+}
+
 TEST(FlowSearch, SourcesAndPickedFilesNarrowAndAStopKeepsWhatWasRead)
 {
     auto db = Operator();
