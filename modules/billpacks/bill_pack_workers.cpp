@@ -141,13 +141,7 @@ std::unique_ptr<TBillsProcessor::TWorkers> TBillsProcessor::StartWorkers(int ACo
     auto w = std::make_unique<TWorkers>();
     TWorkers *pool = w.get();
     // The signers chosen for this run, as the session's own templates see them.
-    {
-        std::unique_ptr<TbuDBRecords> r =
-            DB->Select(QStringLiteral("select signer_id from today_signers_tmp order by signer_id"), TbuDBQueryOptions(),
-                       QVariantList{});
-        for (; !r->Eof(); r->Next())
-            pool->Signers << r->GetAsInteger(0);
-    }
+    pool->Signers = TSignersData::ChosenSignerIds(DB);
     const TbuDBConnection *session = DB;
     for (int i = 0; i < ACount; ++i) {
         std::unique_ptr<QThread> t(QThread::create([this, pool, session] {

@@ -323,6 +323,17 @@ QList<TTodaySigner> TSignersData::TodaySigners(TbuDBConnection *ADB)
     });
 }
 
+QList<qint64> TSignersData::ChosenSignerIds(TbuDBConnection *ADB)
+{
+    QList<qint64> ids;
+    std::unique_ptr<TbuDBRecords> r =
+        ADB->Select(QStringLiteral("select signer_id from today_signers_tmp order by signer_id"), TbuDBQueryOptions(),
+                    QVariantList{});
+    for (; !r->Eof(); r->Next())
+        ids << r->GetAsInteger(0);
+    return ids;
+}
+
 void TSignersData::SetTodaySigners(TbuDBConnection *ADB, const QList<qint64> &AIds)
 {
     InUnit(ADB, [&] {

@@ -42,6 +42,8 @@ namespace TSignersData {
 // The signers of the documents now in bills_report_tmp, and the run's choice of them.
 QList<TTodaySigner> TodaySigners(TbuDBConnection *ADB);
 void SetTodaySigners(TbuDBConnection *ADB, const QList<qint64> &AIds);
+// The signers chosen for this session's documents today, by id.
+QList<qint64> ChosenSignerIds(TbuDBConnection *ADB);
 
 struct TChoice
 {
