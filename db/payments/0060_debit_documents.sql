@@ -143,23 +143,21 @@ security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
-  b bills%rowtype;
   v_account bigint;
 begin
-  select * into b from bills where bill_id = new.bill_id;
-  if not found or b.storno_bill_id is not null or b.total_sum = b.payed_sum then
-    return null;
-  end if;
-  v_account := coalesce(b.account_id, (select sg.account_id from service_groups sg
-                                        where sg.service_group_id = b.service_group_id));
-  if v_account is null then
-    return null;
-  end if;
-  if b.total_sum < b.payed_sum
-     or exists (select 1 from bills x where x.account_id = v_account and x.total_sum < x.payed_sum
-                                        and x.storno_bill_id is null)
-     or exists (select 1 from bills x where x.contract_id = b.contract_id and x.total_sum < x.payed_sum
-                                        and x.storno_bill_id is null) then
+  -- One statement per document: a bill run commits thousands of them at once.
+  select a.account_id into v_account
+    from brovix.bills b
+   cross join lateral (select coalesce(b.account_id, (select sg.account_id from brovix.service_groups sg
+                                                       where sg.service_group_id = b.service_group_id)) account_id) a
+   where b.bill_id = new.bill_id and b.storno_bill_id is null and b.total_sum <> b.payed_sum
+     and a.account_id is not null
+     and (b.total_sum < b.payed_sum
+          or exists (select 1 from brovix.bills x where x.account_id = a.account_id and x.total_sum < x.payed_sum
+                                                     and x.storno_bill_id is null)
+          or exists (select 1 from brovix.bills x where x.contract_id = b.contract_id and x.total_sum < x.payed_sum
+                                                     and x.storno_bill_id is null));
+  if v_account is not null then
     perform bvx_payments.settle_credits(v_account);
   end if;
   return null;

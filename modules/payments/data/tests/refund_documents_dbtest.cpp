@@ -244,6 +244,31 @@ TEST_F(RefundDocuments, ACreditNoteSettlesTheOpenDocumentsOfItsAccountOldestFirs
     EXPECT_EQ(Open(), "-25.00");
 }
 
+// A document without an account of its own is charged on its group's, and settles with that
+// account's credit note; one cancelled by a storno settles nothing.
+TEST_F(RefundDocuments, ADocumentOnItsGroupsAccountTakesTheCreditNote)
+{
+    exec(c.get(), "update service_groups set account_id = " + acc + " where service_group_id = " + std::to_string(group));
+    const qint64 credit = Doc("-50.00", "2026-12-01");
+    EXPECT_EQ(Paid(credit), "0.00|");
+    const auto groupDoc = [&](const std::string &total, const std::string &storno) {
+        return std::stoll(Q("insert into bills (client_id, contract_id, service_group_id, doc_type_id, begin_date, end_date, "
+                            "bill_date, total_sum, currency, storno_bill_id) values (" + std::to_string(client) + ", "
+                            + std::to_string(contract) + ", " + std::to_string(group) + ", 201, '2026-11-01', '2026-11-30', "
+                            "'2026-12-03', " + total + ", 'RUB', " + storno + ") returning bill_id"));
+    };
+    const qint64 cancelled = groupDoc("30.00", std::to_string(credit));
+    EXPECT_EQ(Paid(cancelled), "0.00|");
+    EXPECT_EQ(Paid(credit), "0.00|");
+    // 80.00 owed takes the 50.00 of the credit note, 30.00 still owed.
+    const qint64 doc = groupDoc("80.00", "null");
+    EXPECT_EQ(Paid(doc), "50.00|SOMEPAYED");
+    EXPECT_EQ(Paid(credit), "-50.00|PAYED");
+    const std::string settled = Money();
+    exec(c.get(), "update bills set total_sum = total_sum where bill_id = " + std::to_string(doc));
+    EXPECT_EQ(Money(), settled);
+}
+
 TEST_F(RefundDocuments, TheResourceCardsDebitTakesThePaymentsRestAndOwesTheRest)
 {
     // 30.00 paid, then 40.25 taken back by the resource card: the payment's 30.00 pays the debit,
