@@ -316,7 +316,7 @@ void ReportSides(benchmark::State &state, const char *Job, int n, const TSides &
     }
     std::fprintf(stderr, "%s%s\n", Wrong.empty() ? "" : "; WRONG:", Wrong.c_str());
     if (!Wrong.empty())
-        state.SkipWithError("a run rated records twice or not at all, or the costs do not add up");
+        bvxbench::Wrong(state, "a run rated records twice or not at all, or the costs do not add up:" + Wrong);
 }
 
 template <typename StageF, typename RateF, typename BareF>
