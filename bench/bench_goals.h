@@ -5,6 +5,10 @@
 #include <string>
 #include <vector>
 
+namespace benchmark {
+class State;
+}
+
 namespace bvxbench {
 
 // True when the run asks for the full sizes.
@@ -36,6 +40,11 @@ struct TGoal
 
 bool AddGoal(TGoal Goal);
 const std::vector<TGoal> &Goals();
+
+// A repetition whose result is wrong: shown with Why and kept out of the figures, as a skipped one.
+// For a case that may fail in one repetition only: the library's statistics of the repetitions
+// crash when the first of them was skipped by State::SkipWithError.
+void Wrong(benchmark::State &State, const std::string &Why);
 
 // The file name of a __FILE__, without its folders.
 std::string SourceName(const char *Path);

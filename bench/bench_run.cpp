@@ -20,6 +20,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <exception>
 #include <map>
 #include <string>
@@ -28,6 +29,9 @@
 namespace bvxbench {
 
 namespace {
+
+// The label of a repetition Wrong marked.
+const char *const kWrongMark = "WRONG: ";
 
 // The run's name without the run settings: "BM_X/updates:0/iterations:3" is "BM_X/updates:0".
 std::string Plain(std::string Name)
@@ -71,6 +75,10 @@ public:
                 C.Error = R.error_message;
                 continue;
             }
+            if (R.report_label.rfind(kWrongMark, 0) == 0) {
+                C.Error = R.report_label.substr(std::strlen(kWrongMark));
+                continue;
+            }
             if (R.iterations <= 0)
                 continue;
             C.Seconds.push_back(R.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(R.time_unit));
@@ -91,6 +99,17 @@ public:
 private:
     std::map<std::string, TCaseRuns> FRuns;
 };
+
+} // namespace
+
+void Wrong(benchmark::State &State, const std::string &Why)
+{
+    // Its figures would be the aggregates' too.
+    State.counters.clear();
+    State.SetLabel(kWrongMark + Why);
+}
+
+namespace {
 
 const char *KindName(TGoalKind K)
 {

@@ -78,6 +78,9 @@ set session_replication_role = origin;
 )") +
     kRatingPricesSql +
     std::string(R"(
+-- The prices' rows noted every service and zone for re-rating (500,000 spans) before there was a
+-- call: the first REBILL would walk them all before the marked calls it is timed on.
+delete from auto_rebill.spans where service_id between 9550001 and 9560000;
 call bvx_billing.ensure_months('billing_calls', '2026-01-01', '2026-03-31');
 call bvx_billing.ensure_months('unknown_calls', '2026-01-01', '2026-03-31');
 analyze;
@@ -316,7 +319,7 @@ void ReportSides(benchmark::State &state, const char *Job, int n, const TSides &
     }
     std::fprintf(stderr, "%s%s\n", Wrong.empty() ? "" : "; WRONG:", Wrong.c_str());
     if (!Wrong.empty())
-        state.SkipWithError("a run rated records twice or not at all, or the costs do not add up");
+        bvxbench::Wrong(state, "a run rated records twice or not at all, or the costs do not add up:" + Wrong);
 }
 
 template <typename StageF, typename RateF, typename BareF>
