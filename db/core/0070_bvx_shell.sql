@@ -156,8 +156,12 @@ $$;
 
 -- Stops the command that session sid runs: ends every program below that backend, then
 -- cancels its statement. Only sessions of the caller's own login role are reached. The
--- commands run as the console's account, so the walk runs as that account too; the server's
--- processes on the way (the shell of COPY, sudo) are not its own and stay.
+-- commands run as the console's account, so the signals are sent as that account too; the
+-- server's processes on the way (the shell of COPY, sudo) are not its own and stay.
+-- The backend leads a process group that its programs share: one signal to the group ends
+-- them at once, so no shell of the command sees its child end and starts its next step. The
+-- tree below the backend is listed first for the programs that left the group, which the
+-- end of their parents would hide from the walk.
 create or replace procedure bvx_shell.stop_command(sid bigint)
 language plpgsql
 security definer
@@ -172,8 +176,10 @@ begin
   -- sid is a number: the program text holds nothing from outside.
   execute format('copy bvx_shell.program_lines (line) from program %L',
                  bvx_shell.console_program(format(
-                   'k() { for c in $(pgrep -P "$1"); do k "$c"; done; kill -TERM "$1" 2>/dev/null; }; '
-                   || 'for c in $(pgrep -P %s); do k "$c"; done; true', sid)) || ' >/dev/null 2>&1; true');
+                   'k() { echo "$1"; for c in $(pgrep -P "$1"); do k "$c"; done; }; '
+                   || 't=$(for c in $(pgrep -P %1$s); do k "$c"; done); '
+                   || 'kill -TERM -%1$s 2>/dev/null; '
+                   || 'for p in $t; do kill -TERM "$p" 2>/dev/null; done; true', sid)) || ' >/dev/null 2>&1; true');
   perform bvx_shell.lines_clear();
   -- The statement ends with its program; a superuser's session cannot be signalled from here,
   -- and the client cancels its own statement as well.

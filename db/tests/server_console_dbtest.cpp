@@ -10,6 +10,8 @@
 #include <chrono>
 #include <thread>
 
+#include <poll.h>
+
 using namespace bvxtest;
 
 namespace {
@@ -105,34 +107,68 @@ TEST_F(ServerConsole, CommandsRunAsTheConsoleAccountThatReachesNoFileOrLoginOfTh
                                 "and application_id is null)");
 }
 
+// Polls what the console account sees until the answer is the one awaited; a sleep between
+// looks only spares the host, the bound only ends a wait that failed.
+std::string ShellUntil(PGconn *c, const std::string &command, const std::string &awaited)
+{
+    std::string seen;
+    for (int i = 0; i < 600 && (seen = Shell(c, command)) != awaited; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return seen;
+}
+
+// Waits for the statement sent on c to end; false when it still runs at the bound.
+bool StatementEnds(PGconn *c, std::chrono::seconds bound)
+{
+    const auto until = std::chrono::steady_clock::now() + bound;
+    while (PQconsumeInput(c) == 1 && PQisBusy(c)) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            return false;
+        pollfd p{PQsocket(c), POLLIN, 0};
+        poll(&p, 1, static_cast<int>(left.count()));
+    }
+    return true;
+}
+
 TEST_F(ServerConsole, ACommandIsStoppedFromASecondSessionOfTheSameLogin)
 {
     if (geteuid() != 0)
         GTEST_SKIP() << "no console without root: the refusal is checked above";
-    const std::string mark = "stop" + std::to_string(getpid());
+    // The sleep lasts far longer than the test may wait: a statement that ends proves it was
+    // stopped. Its length is this run's mark, as other runs on the host may sleep too.
+    const std::string run = std::to_string(getpid()), mark = "stop" + run;
+    const std::string sleep = "sleep 300." + run, pattern = "sleep 300\\." + run + "([^0-9]|$)";
     const std::string pid = std::to_string(PQbackendPID(c.get()));
-    ASSERT_EQ(PQsendQuery(c.get(), ("select convert_from(bvx_shell.run_command('sleep 60; echo " + mark + "'), 'UTF8')").c_str()), 1);
     PGconnPtr other = Console();
-    // Wait until the command runs under the session (its sleep is the account's).
-    std::string running = "0";
-    for (int i = 0; i < 100 && running == "0"; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        running = scalar(other.get(), "select count(*) from pg_stat_activity where pid = " + pid + " and state = 'active'");
+    // In the group of the backend, and a program that left it for a session of its own.
+    for (const std::string &start : {sleep, "setsid " + sleep}) {
+        SCOPED_TRACE(start);
+        const std::string command = start + "; echo " + mark;
+        ASSERT_EQ(PQsendQuery(c.get(), ("select convert_from(bvx_shell.run_command(" + lit(c.get(), command)
+                                        + "), 'UTF8')").c_str()),
+                  1);
+        // The sleep runs: the next step of its shell waits behind it.
+        ASSERT_EQ(ShellUntil(other.get(), "pgrep -fx '" + pattern + "' | wc -l", "1\n"), "1\n");
+        exec(other.get(), "call bvx_shell.stop_command(" + pid + ")");
+        const bool ended = StatementEnds(c.get(), std::chrono::seconds(120));
+        EXPECT_TRUE(ended) << "the command still runs after its stop";
+        if (!ended)
+            Shell(other.get(), "pkill -KILL -f '" + pattern + "'");
+        // The statement ends, cancelled or with the output so far: the rest of the command never ran.
+        std::string output;
+        while (PGresult *r = PQgetResult(c.get())) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+                output = PQgetvalue(r, 0, 0);
+            PQclear(r);
+        }
+        EXPECT_EQ(output.find(mark), std::string::npos) << output;
+        // Neither the shells nor the sleep run on, in the backend's session or out of it. An
+        // ended program whose parent ended first waits for the host's init as a zombie.
+        EXPECT_EQ(Shell(other.get(), "{ pgrep -f '" + pattern + "'; ps -o uid=,stat= -s " + pid
+                                         + " | awk -v me=\"$(id -u)\" '$1 == me && $2 !~ /Z/'; } | wc -l"),
+                  "0\n");
     }
-    ASSERT_EQ(running, "1");
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    const auto t0 = std::chrono::steady_clock::now();
-    exec(other.get(), "call bvx_shell.stop_command(" + pid + ")");
-    // The statement ends, cancelled or with the output so far: the rest of the command never ran.
-    std::string output;
-    while (PGresult *r = PQgetResult(c.get())) {
-        if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
-            output = PQgetvalue(r, 0, 0);
-        PQclear(r);
-    }
-    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count(), 10.0);
-    EXPECT_EQ(output.find(mark), std::string::npos) << output;
-    EXPECT_EQ(Shell(other.get(), "pgrep -f 'sleep 6[0]; echo " + mark + "' | wc -l"), "0\n");
     // Another login's session is not reached.
     PGconnPtr su = connectTestDb();
     EXPECT_EQ(failure(other.get(), "call bvx_shell.stop_command(" + std::to_string(PQbackendPID(su.get())) + ")")
