@@ -225,8 +225,10 @@ begin
   if not found then
     return null; -- gone since, or free
   end if;
+  -- One of 1,024 locks by the name's hash: a transaction writing any number of resources holds
+  -- at most that many till its commit, within the server's lock table.
   perform pg_advisory_xact_lock(hashtext('client_wires.name'),
-                                hashtext(w.source_id::text || '/' || w.wire_type || '/' || w.name));
+                                hashtext(w.source_id::text || '/' || w.wire_type || '/' || w.name) & 1023);
   select o.wire_id into v_other
     from client_wires o
     join service_groups og on og.service_group_id = o.service_group_id

@@ -83,6 +83,32 @@ TEST_F(WiresDb, ClashTestFindsListedNamesOverlappingThePeriod)
     }
 }
 
+// The names' check at the commit locks a name against a second session writing it; a transaction of
+// thousands of numbers must still fit the server's lock table (it ran out of shared memory).
+TEST_F(WiresDb, ATransactionOfThousandsOfNumbersHoldsABoundedNumberOfNameLocks)
+{
+    exec(c.get(), "begin");
+    exec(c.get(), "insert into client_wires (name, source_id, wire_type, state_id, begin_dt, service_group_id)"
+                  " select '49601' || lpad(g::text, 5, '0'), 201, 'P', 'A', '2026-01-01', " + group +
+                  " from generate_series(1, 3000) g");
+    exec(c.get(), "set constraints client_wires_name_check immediate");
+    const std::string locks = scalar(c.get(), "select count(*) from pg_locks where locktype = 'advisory'"
+                                              " and pid = pg_backend_pid() and objsubid = 2");
+    EXPECT_GT(std::stoi(locks), 0);
+    EXPECT_LE(std::stoi(locks), 1024);
+    // The same name of another client is still refused.
+    PGresult *r = PQexec(c.get(), ("insert into client_wires (name, source_id, wire_type, state_id, begin_dt, service_group_id)"
+                                   " values ('4960100001', 201, 'P', 'A', '2026-01-01', " + other + ")").c_str());
+    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK);
+    PQclear(r);
+    r = PQexec(c.get(), "set constraints client_wires_name_check immediate");
+    EXPECT_NE(PQresultStatus(r), PGRES_COMMAND_OK);
+    EXPECT_NE(std::string(PQresultErrorMessage(r)).find("уже действует у другого клиента"), std::string::npos)
+        << PQresultErrorMessage(r);
+    PQclear(r);
+    exec(c.get(), "rollback");
+}
+
 TEST_F(WiresDb, TakingAFreeResourceLocksItSoASecondTakerIsRefused)
 {
     const std::string parent = FreeWire("4950000021"), dep = scalar(c.get(),
