@@ -4,29 +4,85 @@
 -- call a row. The charges a document bills are marked by it, so a row queued again later bills
 -- only what is still unbilled. A row that makes no document says why in the event log and in the
 -- job's error text; only rows that made documents count as processed.
-create or replace procedure bvx_billing.job_make_bills(a_company_id bigint, a_aux_args varchar)
+-- In steps of the rows of at most bvx.make_bills_batch groups (50 unless set), each committed in
+-- the background, so that a staff member's bill of one of the job's groups waits at most a step;
+-- a run takes the rows queued before it began. The job's counts add up step by step; the last
+-- step logs the run's summary.
+create or replace function bvx_billing.make_bills_batch()
+returns bigint
+language sql stable
+as $$
+  select case when f ~ '^\d{1,6}$' and f::bigint > 0 then f::bigint else 50 end
+    from coalesce(current_setting('bvx.make_bills_batch', true), '') f
+$$;
+revoke execute on function bvx_billing.make_bills_batch() from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_make_bills_step(a_company_id bigint, a_aux_args varchar,
+                                                            a_step bigint, inout a_done bigint)
 language plpgsql
 as $$
 declare
   j record;
   v_ids varchar;
   v_rows bigint := 0;
-  v_done bigint := 0;
-  v_made bigint := 0;
   v_n bigint;
   v_why varchar;
   v_what varchar;
   v_errors text[] := '{}';
+  v_first bigint[];
   v_rows_held bigint[];
   v_made_ids bigint[] := '{}';
   v_set record;
-  -- What this run logs comes after it.
-  v_log_from bigint := coalesce((select max(l.event_log_bill_id) from brovix.event_log_bills l), 0);
+  v_upto bigint;
+  v_log_from bigint;
+  v_made bigint;
 begin
-  v_rows_held := array(select q.jt_make_bill_id from brovix.jt_make_bills q
-                  where q.company_id = coalesce(a_company_id, 0)
-                  order by q.jt_make_bill_id
-                    for update skip locked);
+  a_done := 0;
+  if a_step = 0 then
+    -- What this run logs comes after it; the rows it takes are those queued before it.
+    perform set_config('bvx.make_bills_upto',
+                       coalesce((select max(q.jt_make_bill_id) from brovix.jt_make_bills q
+                                  where q.company_id = coalesce(a_company_id, 0)), 0)::text, false);
+    perform set_config('bvx.make_bills_log_from',
+                       coalesce((select max(l.event_log_bill_id) from brovix.event_log_bills l), 0)::text, false);
+    perform set_config('bvx.make_bills_made', '0', false);
+    update brovix.jt_status set total_rec = 0, processed_rec = 0, err_rec = 0, proc_error = null,
+                                update_dt = localtimestamp(0)
+     where jt_code = 'BILL' and company_id = coalesce(a_company_id, 0);
+  end if;
+  v_upto := nullif(current_setting('bvx.make_bills_upto', true), '')::bigint;
+  if v_upto is null then
+    -- A session that did not begin the run has no run to work for.
+    a_done := null;
+    return;
+  end if;
+  v_log_from := coalesce(nullif(current_setting('bvx.make_bills_log_from', true), '')::bigint, 0);
+  -- A batch of rows, and with them every other row of their groups, so that a group is billed in
+  -- one step and its documents are counted for each of its rows.
+  v_first := array(select q.jt_make_bill_id from brovix.jt_make_bills q
+                    where q.company_id = coalesce(a_company_id, 0) and q.jt_make_bill_id <= v_upto
+                    order by q.jt_make_bill_id
+                    limit bvx_billing.make_bills_batch()
+                      for update skip locked);
+  v_rows_held := v_first
+                 || array(select q.jt_make_bill_id from brovix.jt_make_bills q
+                           where q.company_id = coalesce(a_company_id, 0) and q.jt_make_bill_id <= v_upto
+                             and q.jt_make_bill_id <> all (v_first)
+                             and q.service_group_id in (select f.service_group_id from brovix.jt_make_bills f
+                                                         where f.jt_make_bill_id = any (v_first))
+                           order by q.jt_make_bill_id
+                             for update skip locked);
+  if cardinality(v_rows_held) = 0 then
+    v_made := coalesce(nullif(current_setting('bvx.make_bills_made', true), '')::bigint, 0);
+    select s.total_rec, s.processed_rec, s.err_rec into j
+      from brovix.jt_status s where s.jt_code = 'BILL' and s.company_id = coalesce(a_company_id, 0);
+    call write_event_log('BILL', case when coalesce(j.err_rec, 0) > 0 then 1 else 2 end, 'BILL',
+                         format('Выставление счетов: строк задания %s, создано документов %s, строк без документов %s',
+                                coalesce(j.total_rec, 0), v_made, coalesce(j.err_rec, 0)));
+    perform set_config('bvx.make_bills_upto', '', false);
+    a_done := null;
+    return;
+  end if;
   -- The months and groups of every row in one ordered step: a bill of a group below one held
   -- would otherwise leave that group to another session that holds it.
   perform bvx_periodic.hold_month(
@@ -55,7 +111,7 @@ begin
                                   coalesce(v_set.numerate, 0), v_set.service_types, v_set.bill_group_id);
     v_made_ids := v_made_ids || coalesce(string_to_array(nullif(v_ids, ''), ',')::bigint[], '{}');
   end loop;
-  -- Each row with the documents this run made of its group, type and period.
+  -- Each row with the documents this step made of its group, type and period.
   for j in select q.*, coalesce(m.n, 0) as made_n
              from brovix.jt_make_bills q
              left join (select b.service_group_id, b.doc_type_id, b.begin_date, b.end_date, count(*) as n
@@ -66,10 +122,9 @@ begin
             where q.jt_make_bill_id = any (v_rows_held)
             order by q.jt_make_bill_id loop
     v_n := j.made_n;
-    v_made := v_made + v_n;
     v_rows := v_rows + 1;
     if v_n > 0 then
-      v_done := v_done + 1;
+      a_done := a_done + 1;
     else
       select format('%s "%s" за %s–%s', coalesce(t.name, '#' || j.doc_type_id), coalesce(g.name, '#' || j.service_group_id),
                     to_char(j.from_dt, 'DD.MM.YYYY'), to_char(j.to_dt, 'DD.MM.YYYY')),
@@ -122,15 +177,36 @@ begin
     end if;
     delete from brovix.jt_make_bills where jt_make_bill_id = j.jt_make_bill_id;
   end loop;
-  call write_event_log('BILL', case when v_done < v_rows then 1 else 2 end, 'BILL',
-                       format('Выставление счетов: строк задания %s, создано документов %s, строк без документов %s',
-                              v_rows, v_made, v_rows - v_done));
+  perform set_config('bvx.make_bills_made',
+                     (coalesce(nullif(current_setting('bvx.make_bills_made', true), '')::bigint, 0)
+                      + cardinality(v_made_ids))::text, false);
+  -- Processed rows are added by the caller of the step; the rest are added here.
   update brovix.jt_status
-     set total_rec = v_rows, processed_rec = v_done, err_rec = v_rows - v_done,
+     set total_rec = coalesce(total_rec, 0) + v_rows, err_rec = coalesce(err_rec, 0) + v_rows - a_done,
          proc_error = case when cardinality(v_errors) > 0
-                           then left('Документы не созданы: ' || array_to_string(v_errors, '; '), 4000) end,
+                           then left(coalesce(proc_error || '; ', 'Документы не созданы: ')
+                                     || array_to_string(v_errors, '; '), 4000)
+                           else proc_error end,
          update_dt = localtimestamp(0)
    where jt_code = 'BILL' and company_id = coalesce(a_company_id, 0);
+end
+$$;
+revoke execute on procedure bvx_billing.job_make_bills_step(bigint, varchar, bigint, bigint) from public, brovix_staff;
+
+create or replace procedure bvx_billing.job_make_bills(a_company_id bigint, a_aux_args varchar)
+language plpgsql
+as $$
+declare
+  v_step bigint := 0;
+  v_done bigint;
+begin
+  loop
+    call bvx_billing.job_make_bills_step(a_company_id, a_aux_args, v_step, v_done);
+    exit when v_done is null;
+    update brovix.jt_status set processed_rec = coalesce(processed_rec, 0) + v_done
+     where jt_code = 'BILL' and company_id = coalesce(a_company_id, 0);
+    v_step := v_step + 1;
+  end loop;
 end
 $$;
 

@@ -282,12 +282,14 @@ begin
   insert into brovix.jt_status (jt_code, company_id, state, start_login, start_asked_dt)
   values (a_jt_code, a_company_id, 'running', left(session_user::text, 63), localtimestamp(0))
   on conflict (jt_code, company_id) do nothing;
+  v_step_proc := bvx_jobs.step_procedure(v_routine);
+  -- A job in steps may count its records itself; else its total is what its steps processed.
   update brovix.jt_status
      set task_id = nextval('brovix.jt_status_task_seq'), state = 'running',
          start_dt = localtimestamp(0), update_dt = localtimestamp(0), stop_dt = null,
-         processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid()
+         processed_rec = 0, err_rec = 0, proc_error = null, backend_pid = pg_backend_pid(),
+         total_rec = case when v_step_proc is null then total_rec end
    where jt_code = a_jt_code and company_id = a_company_id;
-  v_step_proc := bvx_jobs.step_procedure(v_routine);
   if not a_in_background then
     if v_step_proc is null then
       execute format('call %s($1, $2)', v_proc::regproc) using a_company_id, a_aux_args;
@@ -300,7 +302,8 @@ begin
          where jt_code = a_jt_code and company_id = a_company_id;
         v_step := v_step + 1;
       end loop;
-      update brovix.jt_status set total_rec = processed_rec where jt_code = a_jt_code and company_id = a_company_id;
+      update brovix.jt_status set total_rec = coalesce(total_rec, processed_rec)
+       where jt_code = a_jt_code and company_id = a_company_id;
     end if;
     update brovix.jt_status set state = 'done', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
                                 backend_pid = null
@@ -325,7 +328,7 @@ begin
           using a_company_id, a_aux_args, v_step;
         update brovix.jt_status
            set processed_rec = coalesce(processed_rec, 0) + coalesce(v_done, 0), update_dt = localtimestamp(0),
-               total_rec = case when v_done is null then coalesce(processed_rec, 0) else total_rec end,
+               total_rec = case when v_done is null then coalesce(total_rec, processed_rec, 0) else total_rec end,
                -- A run scheduled again meanwhile (under a reserved task) waits to run.
                state = case when v_done is null and next_task_id is not null then 'scheduled'
                             when v_done is null then 'done' else state end,
@@ -335,7 +338,7 @@ begin
       exception
         when query_canceled then
           update brovix.jt_status set state = 'stopped', update_dt = localtimestamp(0), stop_dt = localtimestamp(0),
-                                      total_rec = processed_rec, backend_pid = null
+                                      total_rec = coalesce(total_rec, processed_rec), backend_pid = null
            where jt_code = a_jt_code and company_id = a_company_id;
           v_done := null;
         when deadlock_detected or serialization_failure then
@@ -430,8 +433,9 @@ begin
     commit;
     v_step := v_step + 1;
   end loop;
+  -- While the run is on its total is unset: its end counts what every session processed.
   update brovix.jt_status set processed_rec = coalesce(processed_rec, 0) + a_done,
-                              total_rec = coalesce(total_rec, 0) + a_done, update_dt = localtimestamp(0)
+                              total_rec = total_rec + a_done, update_dt = localtimestamp(0)
    where jt_code = a_jt_code and company_id = coalesce(a_company_id, 0) and a_done > 0;
   commit;
 end

@@ -47,10 +47,14 @@ create table if not exists jt_rperiodic_wires (
   oper_type        char(1) not null check (oper_type in ('C', 'D', 'R')),
   company_id       bigint not null default 0,
   queued_dt        timestamp(0) not null default localtimestamp(0),
+  -- A row queued again while a recount has the former one taken: the taken one may have read
+  -- its data before the change, and waiting for it would hold the caller for a whole step.
+  turn             integer not null default 0,
   check (date_to >= date_from)
 );
-create unique index if not exists jt_rperiodic_wires_work_ux
-  on jt_rperiodic_wires (date_from, date_to, service_group_id, wire_id, oper_type, company_id) nulls not distinct;
+create unique index if not exists jt_rperiodic_wires_turn_ux
+  on jt_rperiodic_wires (date_from, date_to, service_group_id, wire_id, oper_type, company_id, turn)
+  nulls not distinct;
 
 -- ---------------------------------------------------------------------------------------------
 -- Archiving: the dates before which the calls are to be archived.
