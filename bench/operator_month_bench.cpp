@@ -265,6 +265,10 @@ struct TRows
 double BareRewrite(const QString &Host, const std::string &Db, int N, const std::vector<TRows> &Tables)
 {
     PGPtr c = Session(Host, Db);
+    // The step has just written these rows: planned by the statistics of before it, the picking
+    // of its rows reads the whole table again for each row (quadratic at the full size).
+    for (const TRows &t : Tables)
+        Exec(c.get(), std::string("analyze brovix.") + t.Table);
     for (size_t k = 0; k < Tables.size(); ++k)
         Exec(c.get(), "drop table if exists bench_copy_" + std::to_string(k) + "; create unlogged table bench_copy_"
                           + std::to_string(k) + " as select x.*, (" + Tables[k].Share + ") % " + std::to_string(N)
