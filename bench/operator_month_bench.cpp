@@ -69,7 +69,7 @@ int Sessions() { return std::clamp(static_cast<int>(std::thread::hardware_concur
 // The clients of a session's batch in the bill run.
 constexpr long kBillBatch = 50;
 
-// The operator: its plans and kinds of money, then %G% clients, each with a contract, an account
+// The operator: its plans and kinds of money; then its clients, each with a contract, an account
 // and a service group with one number of the exchange source (201) and its services.
 const char *kOperatorSql = R"(
 insert into service_types (service_type_id, name, service_class, accounting_type) values
@@ -117,25 +117,28 @@ insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (98301, 98
 insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (98301, 98301, 1), (98301, 98302, 2);
 insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values
   (98301, 98301, 98301), (98301, 98302, 98302), (98301, 98302, 98304), (98301, 98301, 98305);
+)";
 
+// The groups %A% ... %B% of the operator.
+const char *kGroupsSql = R"(
 insert into clients (client_id, code, name, begin_dt)
-select 830000000 + i, 'ОП-' || i, 'Абонент ' || i, '2026-01-01' from generate_series(1, %G%) i;
+select 830000000 + i, 'ОП-' || i, 'Абонент ' || i, '2026-01-01' from generate_series(%A%, %B%) i;
 insert into client_contracts (contract_id, client_id, ident, begin_dt)
-select 830000000 + i, 830000000 + i, 'ОП-Д-' || i, '2026-01-01' from generate_series(1, %G%) i;
+select 830000000 + i, 830000000 + i, 'ОП-Д-' || i, '2026-01-01' from generate_series(%A%, %B%) i;
 insert into accounts (account_id, client_id, contract_id, currency)
-select 830000000 + i, 830000000 + i, 830000000 + i, 'RUB' from generate_series(1, %G%) i;
+select 830000000 + i, 830000000 + i, 830000000 + i, 'RUB' from generate_series(%A%, %B%) i;
 insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class)
-select 830000000 + i, 830000000 + i, 'Номер ' || i, '2026-01-01', 830000000 + i, 'T' from generate_series(1, %G%) i;
+select 830000000 + i, 830000000 + i, 'Номер ' || i, '2026-01-01', 830000000 + i, 'T' from generate_series(%A%, %B%) i;
 insert into client_wires (wire_id, name, source_id, service_group_id, wire_type, begin_dt, state_id)
 select 830000000 + i, '4958' || lpad(i::text, 6, '0'), 201, 830000000 + i, 'P', '2026-01-01', 'A'
-  from generate_series(1, %G%) i;
+  from generate_series(%A%, %B%) i;
 -- A fifth on the daily charge, a fifth on the quarterly one, the rest monthly: half of them
 -- by the plan of the group's package.
 insert into service_group_packages (service_group_id, tariff_package_id, begin_dt)
-select 830000000 + i, 98301, '2026-01-01' from generate_series(1, %G%) i where i % 5 >= 2 and i % 2 = 1;
+select 830000000 + i, 98301, '2026-01-01' from generate_series(%A%, %B%) i where i % 5 >= 2 and i % 2 = 1;
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active)
 select 8300000000 + i * 10 + k, 830000000 + i, t, '2026-01-01', 'RUB', tab, 1
-  from generate_series(1, %G%) i
+  from generate_series(%A%, %B%) i
  cross join lateral (values (1, 98301, 98301),
                             (2, 98302, case i % 5 when 0 then 98302 when 1 then 98303
                                                   else case when i % 2 = 1 then null else 98301 end end),
@@ -144,7 +147,7 @@ select 8300000000 + i * 10 + k, 830000000 + i, t, '2026-01-01', 'RUB', tab, 1
  where t is not null;
 insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, begin_dt, expire_dt)
 select 830000000 + i, 8300000000 + i * 10 + 2, 98301, 100, 100, '2026-11-05', null
-  from generate_series(1, %G%) i where i % 10 = 0;
+  from generate_series(%A%, %B%) i where i % 10 = 0;
 )";
 
 std::string OperatorDb(const TSize &S) { return "bvx_month_bench_" + std::to_string(S.Groups); }
@@ -165,12 +168,24 @@ bool Prepare(QString &Host, const TSize &S)
     if (bvxbench::Scalar(c.get(), "select count(*) from service_groups where service_group_id > 830000000")
         != std::to_string(S.Groups)) {
         std::fprintf(stderr, "operator_month_bench: generating an operator of %ld groups...\n", S.Groups);
-        std::string sql = kOperatorSql;
-        for (size_t at; (at = sql.find("%G%")) != std::string::npos;)
-            sql.replace(at, 3, std::to_string(S.Groups));
         Exec(c.get(), "begin");
-        Exec(c.get(), sql);
+        Exec(c.get(), kOperatorSql);
         Exec(c.get(), "commit");
+        // The groups in transactions of a chunk each: the numbers' name check locks each name
+        // to its transaction's end, and the server's lock table does not hold 100,000 of them.
+        constexpr long kChunk = 5000;
+        for (long from = 1; from <= S.Groups; from += kChunk) {
+            std::string sql = kGroupsSql;
+            const auto put = [&](const char *Key, long V) {
+                for (size_t at; (at = sql.find(Key)) != std::string::npos;)
+                    sql.replace(at, 3, std::to_string(V));
+            };
+            put("%A%", from);
+            put("%B%", std::min(S.Groups, from + kChunk - 1));
+            Exec(c.get(), "begin");
+            Exec(c.get(), sql);
+            Exec(c.get(), "commit");
+        }
         // The demo's own waiting records are not the operator's month.
         Exec(c.get(), "delete from staged_calls");
         Exec(c.get(), "vacuum analyze");
