@@ -379,6 +379,11 @@ void BM_OperatorMonth(benchmark::State &state)
         std::vector<TStep> steps = {{"load", true, 2.0}, {"rating", true, 1.5}, {"month jobs", false, 1.5},
                                     {"bill run", false, 2.0}, {"debtors", false, 3.0}, {"grouped statistics", true, 1.1}};
         std::string wrong;
+        // Each step as it ends: a long run cut short still tells how far it came.
+        const auto progress = [&](const TStep &S) {
+            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s\n", size.Groups,
+                         size.Calls, S.Name, S.Ours, S.Reference);
+        };
         ResetPeak();
         const auto month0 = std::chrono::steady_clock::now();
 
@@ -404,6 +409,7 @@ void BM_OperatorMonth(benchmark::State &state)
         }
         wrong += Expect(c.get(), "select count(*) from staged_calls", std::to_string(size.Calls), "staged");
         Exec(c.get(), "vacuum analyze staged_calls");
+        progress(steps[0]);
 
         // Rating in the machine's sessions.
         std::vector<std::string> done;
@@ -445,6 +451,10 @@ void BM_OperatorMonth(benchmark::State &state)
             steps[1].Reference = *std::max_element(each.begin(), each.end());
             Exec(c.get(), "drop table bench_rated");
         }
+        progress(steps[1]);
+        // The rated records leave staged_calls: its pages go back to the disk, as the rolled-back
+        // rows of the reference do from billing_calls.
+        Exec(c.get(), "vacuum staged_calls");
         Exec(c.get(), "vacuum analyze billing_calls, billing_stat");
 
         // The month's jobs.
@@ -462,6 +472,7 @@ void BM_OperatorMonth(benchmark::State &state)
                                                         {"month_group_marks", "x.month = '2026-11-01'",
                                                          "x.service_group_id"}});
         Exec(c.get(), "vacuum analyze soper");
+        progress(steps[2]);
 
         // The bill run of every client, in the machine's sessions: each session's clients in
         // batches of kBillBatch, each batch's groups by one call and committed, as a run of the
@@ -494,6 +505,7 @@ void BM_OperatorMonth(benchmark::State &state)
                                                         {"joper", bills.c_str(), billClient.c_str()},
                                                         {"event_log_bills", bills.c_str(), billClient.c_str()}});
         Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
+        progress(steps[3]);
 
         // The debtors' list on the bill date.
         steps[4].Ours = Timed([&] {
@@ -514,6 +526,7 @@ void BM_OperatorMonth(benchmark::State &state)
         steps[4].Reference = BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"},
                                                         {"jt_client_debts_history", ("x." + clients).c_str(), "x.client_id"},
                                                         {"jt_client_debts_details", debtors.c_str(), "x.jt_client_debts_id"}});
+        progress(steps[4]);
 
         // The month's grouped statistics by zone and day, read whole as the page reads them.
         {
@@ -549,6 +562,7 @@ void BM_OperatorMonth(benchmark::State &state)
             });
             if (rows == 0)
                 wrong += " no grouped rows;";
+            progress(steps[5]);
         }
         const double month = Since(month0);
         const double peak = PeakMb();
