@@ -72,7 +72,7 @@ int Sessions() { return std::clamp(static_cast<int>(std::thread::hardware_concur
 // The clients of a session's batch in the bill run.
 constexpr long kBillBatch = 50;
 
-// The operator: its plans and kinds of money, then %G% clients, each with a contract, an account
+// The operator: its plans and kinds of money; then its clients, each with a contract, an account
 // and a service group with one number of the exchange source (201) and its services.
 const char *kOperatorSql = R"(
 insert into service_types (service_type_id, name, service_class, accounting_type) values
@@ -120,25 +120,28 @@ insert into doc_entry_groups (doc_entry_group_id, doc_type_id) values (98301, 98
 insert into doc_entry_types (doc_entry_group_id, entry_type_id, sort_order) values (98301, 98301, 1), (98301, 98302, 2);
 insert into doc_entry_type_details (doc_entry_group_id, entry_type_id, service_type_id) values
   (98301, 98301, 98301), (98301, 98302, 98302), (98301, 98302, 98304), (98301, 98301, 98305);
+)";
 
+// The groups %A% ... %B% of the operator.
+const char *kGroupsSql = R"(
 insert into clients (client_id, code, name, begin_dt)
-select 830000000 + i, 'ОП-' || i, 'Абонент ' || i, '2026-01-01' from generate_series(1, %G%) i;
+select 830000000 + i, 'ОП-' || i, 'Абонент ' || i, '2026-01-01' from generate_series(%A%, %B%) i;
 insert into client_contracts (contract_id, client_id, ident, begin_dt)
-select 830000000 + i, 830000000 + i, 'ОП-Д-' || i, '2026-01-01' from generate_series(1, %G%) i;
+select 830000000 + i, 830000000 + i, 'ОП-Д-' || i, '2026-01-01' from generate_series(%A%, %B%) i;
 insert into accounts (account_id, client_id, contract_id, currency)
-select 830000000 + i, 830000000 + i, 830000000 + i, 'RUB' from generate_series(1, %G%) i;
+select 830000000 + i, 830000000 + i, 830000000 + i, 'RUB' from generate_series(%A%, %B%) i;
 insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class)
-select 830000000 + i, 830000000 + i, 'Номер ' || i, '2026-01-01', 830000000 + i, 'T' from generate_series(1, %G%) i;
+select 830000000 + i, 830000000 + i, 'Номер ' || i, '2026-01-01', 830000000 + i, 'T' from generate_series(%A%, %B%) i;
 insert into client_wires (wire_id, name, source_id, service_group_id, wire_type, begin_dt, state_id)
 select 830000000 + i, '4958' || lpad(i::text, 6, '0'), 201, 830000000 + i, 'P', '2026-01-01', 'A'
-  from generate_series(1, %G%) i;
+  from generate_series(%A%, %B%) i;
 -- A fifth on the daily charge, a fifth on the quarterly one, the rest monthly: half of them
 -- by the plan of the group's package.
 insert into service_group_packages (service_group_id, tariff_package_id, begin_dt)
-select 830000000 + i, 98301, '2026-01-01' from generate_series(1, %G%) i where i % 5 >= 2 and i % 2 = 1;
+select 830000000 + i, 98301, '2026-01-01' from generate_series(%A%, %B%) i where i % 5 >= 2 and i % 2 = 1;
 insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active)
 select 8300000000 + i * 10 + k, 830000000 + i, t, '2026-01-01', 'RUB', tab, 1
-  from generate_series(1, %G%) i
+  from generate_series(%A%, %B%) i
  cross join lateral (values (1, 98301, 98301),
                             (2, 98302, case i % 5 when 0 then 98302 when 1 then 98303
                                                   else case when i % 2 = 1 then null else 98301 end end),
@@ -147,7 +150,7 @@ select 8300000000 + i * 10 + k, 830000000 + i, t, '2026-01-01', 'RUB', tab, 1
  where t is not null;
 insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, begin_dt, expire_dt)
 select 830000000 + i, 8300000000 + i * 10 + 2, 98301, 100, 100, '2026-11-05', null
-  from generate_series(1, %G%) i where i % 10 = 0;
+  from generate_series(%A%, %B%) i where i % 10 = 0;
 )";
 
 std::string OperatorDb(const TSize &S) { return "bvx_month_bench_" + std::to_string(S.Groups); }
@@ -168,12 +171,24 @@ bool Prepare(QString &Host, const TSize &S)
     if (bvxbench::Scalar(c.get(), "select count(*) from service_groups where service_group_id > 830000000")
         != std::to_string(S.Groups)) {
         std::fprintf(stderr, "operator_month_bench: generating an operator of %ld groups...\n", S.Groups);
-        std::string sql = kOperatorSql;
-        for (size_t at; (at = sql.find("%G%")) != std::string::npos;)
-            sql.replace(at, 3, std::to_string(S.Groups));
         Exec(c.get(), "begin");
-        Exec(c.get(), sql);
+        Exec(c.get(), kOperatorSql);
         Exec(c.get(), "commit");
+        // The groups in transactions of a chunk each: the numbers' name check locks each name
+        // to its transaction's end, and the server's lock table does not hold 100,000 of them.
+        constexpr long kChunk = 5000;
+        for (long from = 1; from <= S.Groups; from += kChunk) {
+            std::string sql = kGroupsSql;
+            const auto put = [&](const char *Key, long V) {
+                for (size_t at; (at = sql.find(Key)) != std::string::npos;)
+                    sql.replace(at, 3, std::to_string(V));
+            };
+            put("%A%", from);
+            put("%B%", std::min(S.Groups, from + kChunk - 1));
+            Exec(c.get(), "begin");
+            Exec(c.get(), sql);
+            Exec(c.get(), "commit");
+        }
         // The demo's own waiting records are not the operator's month.
         Exec(c.get(), "delete from staged_calls");
         Exec(c.get(), "vacuum analyze");
@@ -268,6 +283,10 @@ struct TRows
 double BareRewrite(const QString &Host, const std::string &Db, int N, const std::vector<TRows> &Tables)
 {
     PGPtr c = Session(Host, Db);
+    // The step has just written these rows: planned by the statistics of before it, the picking
+    // of its rows reads the whole table again for each row (quadratic at the full size).
+    for (const TRows &t : Tables)
+        Exec(c.get(), std::string("analyze brovix.") + t.Table);
     for (size_t k = 0; k < Tables.size(); ++k)
         Exec(c.get(), "drop table if exists bench_copy_" + std::to_string(k) + "; create unlogged table bench_copy_"
                           + std::to_string(k) + " as select x.*, (" + Tables[k].Share + ") % " + std::to_string(N)
@@ -363,6 +382,11 @@ void BM_OperatorMonth(benchmark::State &state)
         std::vector<TStep> steps = {{"load", true, 2.0}, {"rating", true, 1.5}, {"month jobs", false, 1.5},
                                     {"bill run", false, 2.0}, {"debtors", false, 3.0}, {"grouped statistics", true, 1.1}};
         std::string wrong;
+        // Each step as it ends: a long run cut short still tells how far it came.
+        const auto progress = [&](const TStep &S) {
+            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s\n", size.Groups,
+                         size.Calls, S.Name, S.Ours, S.Reference);
+        };
         ResetPeak();
         const auto month0 = std::chrono::steady_clock::now();
 
@@ -388,6 +412,7 @@ void BM_OperatorMonth(benchmark::State &state)
         }
         wrong += Expect(c.get(), "select count(*) from staged_calls", std::to_string(size.Calls), "staged");
         Exec(c.get(), "vacuum analyze staged_calls");
+        progress(steps[0]);
 
         // Rating in the machine's sessions.
         std::vector<std::string> done;
@@ -429,6 +454,10 @@ void BM_OperatorMonth(benchmark::State &state)
             steps[1].Reference = *std::max_element(each.begin(), each.end());
             Exec(c.get(), "drop table bench_rated");
         }
+        progress(steps[1]);
+        // The rated records leave staged_calls: its pages go back to the disk, as the rolled-back
+        // rows of the reference do from billing_calls.
+        Exec(c.get(), "vacuum staged_calls");
         Exec(c.get(), "vacuum analyze billing_calls, billing_stat");
 
         // The month's jobs.
@@ -446,6 +475,7 @@ void BM_OperatorMonth(benchmark::State &state)
                                                         {"month_group_marks", "x.month = '2026-11-01'",
                                                          "x.service_group_id"}});
         Exec(c.get(), "vacuum analyze soper");
+        progress(steps[2]);
 
         // The bill run of every client, in the machine's sessions: each session's clients in
         // batches of kBillBatch, each batch's groups by one call and committed, as a run of the
@@ -478,6 +508,7 @@ void BM_OperatorMonth(benchmark::State &state)
                                                         {"joper", bills.c_str(), billClient.c_str()},
                                                         {"event_log_bills", bills.c_str(), billClient.c_str()}});
         Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
+        progress(steps[3]);
 
         // The PDF pack of every bill of the run.
         {
@@ -508,6 +539,7 @@ void BM_OperatorMonth(benchmark::State &state)
         steps[4].Reference = BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"},
                                                         {"jt_client_debts_history", ("x." + clients).c_str(), "x.client_id"},
                                                         {"jt_client_debts_details", debtors.c_str(), "x.jt_client_debts_id"}});
+        progress(steps[4]);
 
         // The month's grouped statistics by zone and day, read whole as the page reads them.
         {
@@ -543,6 +575,7 @@ void BM_OperatorMonth(benchmark::State &state)
             });
             if (rows == 0)
                 wrong += " no grouped rows;";
+            progress(steps[5]);
         }
         const double month = Since(month0);
         const double peak = PeakMb();

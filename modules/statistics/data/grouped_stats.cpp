@@ -227,6 +227,14 @@ QString VatFactor(TAccountType A, const QList<TVatPeriod> &APeriods, Binder &B)
     return QStringLiteral("case %1 %2 else 1 end").arg(cur, whens.join(u' '));
 }
 
+bool OneRatePerCurrency(const QList<TVatPeriod> &APeriods)
+{
+    for (int i = 1; i < APeriods.size(); ++i)
+        if (APeriods[i].Currency == APeriods[i - 1].Currency)
+            return false;
+    return true;
+}
+
 } // namespace
 
 QList<TVatPeriod> TGroupedStats::VatPeriods(TbuDBConnection *ADB, TAccountType AType, const QDateTime &AFrom,
@@ -290,8 +298,13 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
         }
         vat = vat || s.Vat;
         QString expr = s.Expr;
-        if (s.Vat)
-            expr.replace(QStringLiteral("%vat%"), AVat ? VatFactor(a, *AVat, b) : QStringLiteral("(1 + np.nds_rate / 100)"));
+        // The currency is a key of every grouping: with one rate for each currency over the
+        // period the factor is the group's, applied once to its exact sum instead of to each row.
+        if (s.Vat && AVat && OneRatePerCurrency(*AVat))
+            expr = QStringLiteral("round(sum(%1) * %2, 2)").arg(expr, VatFactor(a, *AVat, b));
+        else if (s.Vat)
+            expr = QStringLiteral("round(sum(%1 * %2), 2)")
+                       .arg(expr, AVat ? VatFactor(a, *AVat, b) : QStringLiteral("(1 + np.nds_rate / 100)"));
         sums << expr + u' ' + s.Name;
         outer << (s.Kind == TStatKind::Decimal ? QStringLiteral("cast(ttt.%1 as text) %1").arg(s.Name)
                                                : QStringLiteral("ttt.") + s.Name);
@@ -302,7 +315,10 @@ TCallQuery TGroupedStats::BuildQuery(const TGroupedParams &AParams, const QDateT
     for (const TGroupField *f : grouped)
         order << QStringLiteral("ttt.") + f->Name;
     TCallQuery out;
-    out.Sql = QStringLiteral("select %1 from (select %2, %3 from %4 %5 where %6 group by %7) ttt %8 order by %9")
+    // The grouping planned on its own: the planner takes a time unit's groups for as many as the
+    // records, and with the order of the page over it would sort every record to group them.
+    out.Sql = QStringLiteral("with ttt as materialized (select %2, %3 from %4 %5 where %6 group by %7) "
+                             "select %1 from ttt %8 order by %9")
                   .arg(outer.join(QStringLiteral(", ")), aliases.join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")),
                        MainTable(AParams), InnerJoins(a, needs) + (vat && !AVat ? u' ' + VatJoin(a) : QString()), where.join(QStringLiteral(" and ")),
                        keys.join(QStringLiteral(", ")), joins.join(u' '), order.join(QStringLiteral(", ")));

@@ -202,7 +202,7 @@ QList<TSum> SumsOf(TAccountType A, const QString &AClass)
         QList<TSum> l{
             {QStringLiteral("cost"), QStringLiteral("Стоимость"), QStringLiteral("sum(bc.cost)"), QString(), TStatKind::Decimal},
             {QStringLiteral("cost_with_nds"), QStringLiteral("Стоимость с ндс"),
-             QStringLiteral("round(sum(bc.cost * %vat%), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+             QStringLiteral("bc.cost"), QString(), TStatKind::Decimal, QChar(), true},
             {QStringLiteral("total_value"),
              t ? QStringLiteral("Общая длительность") : i ? QStringLiteral("Общий объём") : QStringLiteral("Общий объём услуг"),
              QStringLiteral("sum(bc.value)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},
@@ -240,7 +240,7 @@ QList<TSum> SumsOf(TAccountType A, const QString &AClass)
     QList<TSum> l{
         {QStringLiteral("qty_sum"), QStringLiteral("Стоимость"), QStringLiteral("sum(so.amount)"), QString(), TStatKind::Decimal},
         {QStringLiteral("qty_sum_with_nds"), QStringLiteral("Стоимость с ндс"),
-         QStringLiteral("round(sum(so.amount * %vat%), 2)"), QString(), TStatKind::Decimal, QChar(), true},
+         QStringLiteral("so.amount"), QString(), TStatKind::Decimal, QChar(), true},
         {QStringLiteral("value_sum"),
          t ? QStringLiteral("Общая длительность") : i ? QStringLiteral("Общий объём") : QStringLiteral("Общий объём услуг"),
          QStringLiteral("sum(so.value_sum)"), QString(), TStatKind::Decimal, t ? u'D' : i ? u'V' : QChar()},

@@ -43,7 +43,7 @@ struct TSum
     QString Name, Caption, Expr, Outer; // Outer: computed over the group's sums (empty: the sum itself)
     TStatKind Kind;
     QChar Format = QChar();             // 'D' a duration, 'V' a volume, shown by the program's formats
-    bool Vat = false;                   // needs the VAT periods joined
+    bool Vat = false;                   // Expr is the amount whose sum with VAT is shown
     QString Hint = QString();
 };
 

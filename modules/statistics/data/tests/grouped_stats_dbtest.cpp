@@ -99,8 +99,11 @@ TEST_F(GroupedStats, TheCostWithVatTakesEachRecordsRateOfItsOwnDate)
 {
     // From 15 June 2027 the rouble has a rate of its own, 10 %; before it the common 20 % holds.
     bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
-    bvxtest::exec(pg.get(), "insert into brovix.nds_rates (currency, begin_date, nds_rate) values ('RUB', '2027-06-15', 10)");
     TGroupedParams p = June({QStringLiteral("client_id")});
+    // One rate over the month: the groups' sums at 20 %, 0.8 * 1.2 and 2.00 * 1.2.
+    EXPECT_EQ(Rows(TGroupedStats::Load(s.DB(), p), {"client_code", "cost", "cost_with_nds"}),
+              (QStringList{"Северсталь-Связь|0.8|0.96", "Иванов С.П.|2.00|2.40"}));
+    bvxtest::exec(pg.get(), "insert into brovix.nds_rates (currency, begin_date, nds_rate) values ('RUB', '2027-06-15', 10)");
     QStringList got;
     try {
         got = Rows(TGroupedStats::Load(s.DB(), p), {"client_code", "cost", "cost_with_nds"});
