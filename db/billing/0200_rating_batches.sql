@@ -287,6 +287,30 @@ as $$
 $$;
 revoke execute on function bvx_billing.rebill_batch() from public, brovix_staff;
 
+-- The seconds a REBILL run works before it schedules the rest (bvx.rebill_run_seconds, 60).
+create or replace function bvx_billing.rebill_run_seconds()
+returns int
+language sql stable
+as $$
+  select case when t ~ '^\d{1,6}$' then t::int else 60 end
+    from coalesce(current_setting('bvx.rebill_run_seconds', true), '') t
+$$;
+revoke execute on function bvx_billing.rebill_run_seconds() from public, brovix_staff;
+
+-- The calls a REBILL step takes: the batch size, less after a step that took more than a quarter
+-- of the run's seconds, in proportion, so that on a loaded server a run still ends near its
+-- share instead of one long batch later (at least 500, or the batch size if smaller).
+create or replace function bvx_billing.rebill_step_limit(a_batch bigint, a_prev_limit bigint, a_prev_secs numeric,
+                                                         a_run_secs numeric)
+returns bigint
+language sql immutable
+as $$
+  select case when a_prev_limit is null or a_prev_secs is null or a_prev_secs <= 0 then a_batch
+              else greatest(least(a_batch, floor(a_prev_limit * (a_run_secs / 4) / a_prev_secs)::bigint),
+                            least(a_batch, 500)) end
+$$;
+revoke execute on function bvx_billing.rebill_step_limit(bigint, bigint, numeric, numeric) from public, brovix_staff;
+
 -- Whether a REBILL run has done its share: it has run longer than bvx.rebill_run_seconds (60
 -- unless set) or rated bvx.rebill_run_limit calls (no limit unless set). A catch-up is then
 -- many short runs, not one that works for minutes. Asked in the run's own session only: a
@@ -296,10 +320,9 @@ returns boolean
 language sql stable
 as $$
   select coalesce(clock_timestamp()::timestamp - s.start_dt
-                    > make_interval(secs => case when t ~ '^\d{1,6}$' then t::int else 60 end), false)
+                    > make_interval(secs => bvx_billing.rebill_run_seconds()), false)
          or coalesce(l ~ '^\d{1,12}$' and s.processed_rec >= l::bigint, false)
     from brovix.jt_status s,
-         coalesce(current_setting('bvx.rebill_run_seconds', true), '') t,
          coalesce(current_setting('bvx.rebill_run_limit', true), '') l
    where s.jt_code = a_jt_code and s.company_id = a_company_id and s.backend_pid = pg_backend_pid()
 $$;
@@ -307,7 +330,8 @@ revoke execute on function bvx_billing.rebill_run_spent(varchar, bigint) from pu
 
 -- REBILL in steps: step 0 also clears the calls without a source, counted as the run's errors.
 -- Each later step queues the calls of the noted spans first (auto_rebill.expand_spans), a batch
--- at most, then rates a batch (bvx_billing.rebill_batch). A run that has done its share ends;
+-- at most, then rates a batch (bvx_billing.rebill_batch, less after a slow step of the run:
+-- rebill_step_limit). A run that has done its share ends;
 -- with calls left it schedules the job again, which runs at once.
 create or replace procedure bvx_billing.rebill_step(a_jt_code varchar, a_class char, a_company_id bigint,
                                                     a_step bigint, inout a_done bigint)
@@ -315,8 +339,11 @@ language plpgsql
 as $$
 declare
   v_errors bigint;
-  v_limit bigint := bvx_billing.rebill_batch();
+  v_limit bigint;
   v_marked bigint;
+  v_now numeric := extract(epoch from clock_timestamp());
+  v_run text;
+  v_prev text[] := string_to_array(coalesce(current_setting('bvx.rebill_step_mark', true), ''), '|');
 begin
   if a_step = 0 then
     call bvx_billing.rating_step('rebill', a_class, a_company_id, a_step, a_done);
@@ -334,6 +361,18 @@ begin
     a_done := null;
     return;
   end if;
+  -- The last step of this run in this session (its start and calls) sizes this one.
+  v_run := coalesce((select s.start_dt::text from brovix.jt_status s
+                      where s.jt_code = a_jt_code and s.company_id = a_company_id
+                        and s.backend_pid = pg_backend_pid()), '-');
+  if coalesce(array_length(v_prev, 1), 0) = 3 and v_prev[1] = v_run and v_prev[2] ~ '^\d{1,12}(\.\d{1,9})?$'
+     and v_prev[3] ~ '^\d{1,12}$' then
+    v_limit := bvx_billing.rebill_step_limit(bvx_billing.rebill_batch(), v_prev[3]::bigint,
+                                             v_now - v_prev[2]::numeric, bvx_billing.rebill_run_seconds());
+  else
+    v_limit := bvx_billing.rebill_batch();
+  end if;
+  perform set_config('bvx.rebill_step_mark', v_run || '|' || round(v_now, 6)::text || '|' || v_limit::text, false);
   v_marked := auto_rebill.expand_spans(a_class, v_limit);
   -- The records waiting are counted again each step: the spans and the plan changes add to them
   -- while the run goes on, and a batch whose buckets were sized for the first count would take

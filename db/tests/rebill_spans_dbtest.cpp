@@ -251,6 +251,29 @@ TEST_F(RebillSpans, ACatchUpIsManyRunsOfBoundedBatches)
     EXPECT_EQ(runJob(job.get()), "done 0");
 }
 
+// A step after a slow one takes fewer calls, in proportion to a quarter of the run's seconds, so a
+// run on a loaded server ends near its share; never below 500 (or the batch size), and back to the
+// batch size after a quick step.
+TEST_F(RebillSpans, AStepAfterASlowOneTakesFewerCallsInProportion)
+{
+    struct Case
+    {
+        const char *prevLimit, *prevSecs, *expected, *why;
+    } cases[] = {
+        {"null", "null", "20000", "a run's first step"},
+        {"20000", "5", "20000", "a step within a quarter of the run"},
+        {"20000", "30", "10000", "half a run's seconds: half the calls"},
+        {"10000", "150", "1000", "far over"},
+        {"1000", "600", "500", "never below 500"},
+        {"2000", "1", "20000", "a quick step: the whole batch again"},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(q(std::string("select bvx_billing.rebill_step_limit(20000, ") + c.prevLimit + ", " + c.prevSecs + ", 60)"),
+                  c.expected)
+            << c.why;
+    EXPECT_EQ(q("select bvx_billing.rebill_step_limit(100, 100, 600, 60)"), "100") << "a batch under 500 stays whole";
+}
+
 // A batch takes only the buckets that have records waiting, marked or queued: one session rating
 // the one waiting call holds its bucket alone, and a call of another resource marked meanwhile is
 // a second session's at once (a batch that held every bucket it looked at left it nothing). The
