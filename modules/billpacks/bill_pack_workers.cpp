@@ -47,7 +47,7 @@ struct TBillsProcessor::TWorkers
     int InHand = 0; // rows taken and not done yet
     int Generation = 0;
     bool Stop = false;
-    int Opened = 0;
+    int Opened = 0, Connected = 0;
     QString OpenError;
     QList<qint64> Signers;
     std::vector<std::unique_ptr<QThread>> Threads;
@@ -131,7 +131,12 @@ void TBillsProcessor::ProcessBatches(const QList<qint64> &ABillIds, int AByCount
     }
     // The workers live for the whole run: their connections are opened once.
     std::unique_ptr<TWorkers> workers = StartWorkers(wanted);
-    m_workersUsed = wanted;
+    if (!workers) {
+        for (qsizetype at = 0; at < ABillIds.size(); at += n)
+            ProcessBatch(ABillIds.mid(at, n));
+        return;
+    }
+    m_workersUsed = workers->Connected;
     for (qsizetype at = 0; at < ABillIds.size(); at += n)
         ProcessBatchInWorkers(*workers, ABillIds.mid(at, n));
 }
@@ -158,7 +163,9 @@ std::unique_ptr<TBillsProcessor::TWorkers> TBillsProcessor::StartWorkers(int ACo
             {
                 std::lock_guard<std::mutex> l(pool->Lock);
                 ++pool->Opened;
-                if (!error.isEmpty() && pool->OpenError.isEmpty())
+                if (db)
+                    ++pool->Connected;
+                else if (pool->OpenError.isEmpty())
                     pool->OpenError = error;
             }
             pool->Result.notify_all();
@@ -229,9 +236,13 @@ std::unique_ptr<TBillsProcessor::TWorkers> TBillsProcessor::StartWorkers(int ACo
     } else {
         pool->Result.wait(l, opened);
     }
-    if (!pool->OpenError.isEmpty())
-        throw EbvxException(QStringLiteral("Не удалось открыть соединение для подготовки документов: %1")
-                                .arg(pool->OpenError));
+    // A login's connection limit (or a server's) leaves fewer workers: the run goes on with those
+    // that connected, and with none on the session's own connection.
+    if (pool->Connected == 0) {
+        l.unlock();
+        w.reset();
+        return nullptr;
+    }
     return w;
 }
 

@@ -596,7 +596,9 @@ TEST_F(OraConn, SchemaDescriptionRemembersEveryName)
         subs.clear();
         m->Describe(name, [&](const TDBRoutineDescription &, const QString &sub, int) { subs.append(sub); });
         EXPECT_EQ(subs, (QStringList{QStringLiteral("CHECK_RIGHT"), QStringLiteral("CONSOLE_PROGRAM"),
-                                     QStringLiteral("RUN_COMMAND"), QStringLiteral("STOP_COMMAND")}))
+                                     QStringLiteral("LINES_CLEAR"), QStringLiteral("LINES_RESET"),
+                                     QStringLiteral("MY_LINES"), QStringLiteral("RUN_COMMAND"),
+                                     QStringLiteral("STOP_COMMAND")}))
             << qPrintable(name);
     }
     m->Reset(QStringLiteral("oc_f"));

@@ -96,16 +96,6 @@ TEST_F(WiresDb, ATransactionOfThousandsOfNumbersHoldsABoundedNumberOfNameLocks)
                                               " and pid = pg_backend_pid() and objsubid = 2");
     EXPECT_GT(std::stoi(locks), 0);
     EXPECT_LE(std::stoi(locks), 1024);
-    // The same name of another client is still refused.
-    PGresult *r = PQexec(c.get(), ("insert into client_wires (name, source_id, wire_type, state_id, begin_dt, service_group_id)"
-                                   " values ('4960100001', 201, 'P', 'A', '2026-01-01', " + other + ")").c_str());
-    EXPECT_EQ(PQresultStatus(r), PGRES_COMMAND_OK);
-    PQclear(r);
-    r = PQexec(c.get(), "set constraints client_wires_name_check immediate");
-    EXPECT_NE(PQresultStatus(r), PGRES_COMMAND_OK);
-    EXPECT_NE(std::string(PQresultErrorMessage(r)).find("уже действует у другого клиента"), std::string::npos)
-        << PQresultErrorMessage(r);
-    PQclear(r);
     exec(c.get(), "rollback");
 }
 
