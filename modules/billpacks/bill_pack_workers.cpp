@@ -123,7 +123,15 @@ void TBillsProcessor::ProcessBatches(const QList<qint64> &ABillIds, int AByCount
 {
     const int n = AByCount > 0 ? AByCount : int(ABillIds.size());
     m_workersUsed = 1;
-    const int wanted = MakesFilesInWorkers() && DB ? qMin(WorkersWanted(), n) : 1;
+    int wanted = MakesFilesInWorkers() && DB ? qMin(WorkersWanted(), n) : 1;
+    // Unless chosen, the workers take at most half of what the login's connection limit leaves,
+    // so that its other programs still connect during an export.
+    if (wanted > 1 && Workers <= 0
+        && GlobalReadInteger(QStringLiteral("billpacks"), QStringLiteral("workers"), 0) <= 0) {
+        const int spare = TBillPackData::SpareConnections(DB);
+        if (spare >= 0)
+            wanted = qMax(1, qMin(wanted, spare / 2));
+    }
     if (wanted <= 1 || ABillIds.size() < 2) {
         for (qsizetype at = 0; at < ABillIds.size(); at += n)
             ProcessBatch(ABillIds.mid(at, n));

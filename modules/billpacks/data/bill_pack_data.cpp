@@ -140,6 +140,16 @@ QByteArray TBillPackData::StoredFile(TbuDBConnection *ADB, qint64 ABillId, qint6
     return QByteArray::fromHex(v.toString().toLatin1());
 }
 
+int TBillPackData::SpareConnections(TbuDBConnection *ADB)
+{
+    std::unique_ptr<TbuDBRecords> r = ADB->Select(
+        QStringLiteral("select case when r.rolconnlimit < 0 then -1 else greatest(r.rolconnlimit - "
+                       "(select count(*) from pg_catalog.pg_stat_activity a where a.usename = session_user), 0) end "
+                       "from pg_catalog.pg_roles r where r.rolname = session_user"),
+        TbuDBQueryOptions(), QVariantList{});
+    return r->Eof() ? -1 : int(r->GetAsInteger(0));
+}
+
 int TBillPackData::QueueMailing(TbuDBConnection *ADB, const QList<qint64> &ABillIds, const QString &ATestMail)
 {
     return InUnit(ADB, [&] {

@@ -56,6 +56,9 @@ QByteArray StoredFile(TbuDBConnection *ADB, qint64 ABillId, qint64 AFileTypeId);
 // Queues the mailing of documents whose files are stored, then runs the job "Рассылка счетов",
 // which puts the mails into the mail queue. One unit of work. The number of rows queued.
 int QueueMailing(TbuDBConnection *ADB, const QList<qint64> &ABillIds, const QString &ATestMail);
+// The connections the session's login may still open (its limit less those it holds), or -1 with
+// no limit.
+int SpareConnections(TbuDBConnection *ADB);
 
 // A mailing's documents, taken for this session until released: those another session is
 // mailing now ("busy") and those already marked sent ("sent") are left out, each with the line
