@@ -9,6 +9,7 @@ as $$
   select f ->> 'field', (f ->> 'col')::integer, (f ->> 'start')::integer, (f ->> 'len')::integer
     from jsonb_array_elements(coalesce(a_fields, '[]')) f
 $$;
+revoke execute on function bvx_billing.protocol_field_rows(jsonb) from public, brovix_staff;
 
 -- Saves protocol a_protocol (new or changed) with the fields it reads, as one unit: a_fields is a
 -- JSON array of {"field": "wire", "col": 1} (delimited) or {"field": ..., "start": 1, "len": 10}

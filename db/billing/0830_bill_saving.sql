@@ -15,6 +15,7 @@ as $$
            value_sum numeric, value_name varchar, sort_order bigint, service_type_id bigint, is_modified smallint,
            begin_dt timestamp, end_dt timestamp)
 $$;
+revoke execute on function bvx_bill_edit.entry_rows(jsonb) from public, brovix_staff;
 
 -- Saves a document and its entries. a_bill_id null or 0 makes a new manual document; otherwise
 -- the document is changed: a document the billing run made keeps its parties, type, currency and
