@@ -81,7 +81,9 @@ TOciConnectParams staffParams()
 {
     PGconnPtr admin = connectTestDb();
     exec(admin.get(), "do $$ begin if not exists (select from pg_roles where rolname = 'oci_side_staff') then "
-                      "create role oci_side_staff login password 'side' in role brovix_staff; end if; end $$");
+                      "create role oci_side_staff login password 'side' in role brovix_staff; end if; "
+                      // The file's other test may make it at the same moment.
+                      "exception when unique_violation or duplicate_object then null; end $$");
     TOciConnectParams p = ociTestParams(QStringLiteral("oci-side"));
     p.User = QStringLiteral("oci_side_staff");
     p.Password = QStringLiteral("side");
