@@ -1,6 +1,7 @@
 // A program's data module connected as the demo operator "ivanov", as the programs' walks log in.
 #pragma once
 
+#include "base/global_config.h"
 #include "session/session.h"
 #include "test_connection.h"
 
@@ -21,6 +22,10 @@ public:
     std::unique_ptr<TBrovix3Connection> NewConnection() override { return std::make_unique<TOperatorConnection>(); }
     bool ConnectToDatabase() override
     {
+        // Hundreds of the suite's tests log in as this operator at once, under one connection limit:
+        // their exports run in one worker, so that no test's workers keep another test from logging in.
+        if (TGlobalConfig *cfg = GlobalConfig())
+            cfg->WriteInteger(QStringLiteral("billpacks"), QStringLiteral("workers"), 1);
         auto c = makeIdleConn();
         c->SetUser(QStringLiteral("ivanov"));
         c->SetPassword(QStringLiteral("Ivanov2026"));
