@@ -177,6 +177,49 @@ begin
 end
 $$;
 
+-- The house text from its three parts, as the address form writes it: each number with its
+-- type's name before it, joined by commas. A type stays only beside a number; with no number
+-- the text is kept as it was typed. Empty strings are nulls, as Oracle's are.
+create or replace procedure bvx_address.sync_house_field(
+  inout a_house varchar, inout a_ht1 bigint, inout a_hn1 varchar, inout a_ht2 bigint, inout a_hn2 varchar,
+  inout a_ht3 bigint, inout a_hn3 varchar)
+language plpgsql
+as $$
+declare
+  v_name  varchar;
+  v_names varchar[] := array[null, null, null]::varchar[];
+  v_types bigint[];
+  v_nums  varchar[];
+begin
+  a_hn1 := nullif(btrim(a_hn1), '');
+  a_hn2 := nullif(btrim(a_hn2), '');
+  a_hn3 := nullif(btrim(a_hn3), '');
+  a_ht1 := case when a_hn1 is not null then nullif(a_ht1, 0) end;
+  a_ht2 := case when a_hn2 is not null then nullif(a_ht2, 0) end;
+  a_ht3 := case when a_hn3 is not null then nullif(a_ht3, 0) end;
+  if a_hn1 is null and a_hn2 is null and a_hn3 is null then
+    a_house := nullif(btrim(a_house), '');
+    return;
+  end if;
+  v_types := array[a_ht1, a_ht2, a_ht3];
+  v_nums := array[a_hn1, a_hn2, a_hn3];
+  for i in 1 .. 3 loop
+    if v_types[i] is not null then
+      -- The form offers each part the types of its own group only.
+      select t.name into v_name from house_types t where t.house_type_id = v_types[i] and t.group_id = i;
+      if not found then
+        perform raise_application_error(-20001, 'Тип части дома ' || i || ' не найден: ' || v_types[i]);
+      end if;
+      v_names[i] := v_name;
+    end if;
+  end loop;
+  a_house := concat_ws(', ',
+    case when a_hn1 is not null then concat_ws(' ', v_names[1], a_hn1) end,
+    case when a_hn2 is not null then concat_ws(' ', v_names[2], a_hn2) end,
+    case when a_hn3 is not null then concat_ws(' ', v_names[3], a_hn3) end);
+end
+$$;
+
 -- The global parameters the address screens read.
 insert into parameter_categories (category_type, name, code)
 select 'G', 'Адреса', 'ADDRESSES' where not exists (select 1 from parameter_categories where code = 'ADDRESSES');

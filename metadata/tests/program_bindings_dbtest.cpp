@@ -1,7 +1,8 @@
 // One program's typed bindings (BVX_PROGRAM; the suite BVX_SUITE is named by the program) against
 // the lists they must follow: the objects in the root's creation order, their classes, the members with their identifiers and accessor types,
 // and the containers that have no binding. Then the generated root binds the dictionary built from
-// the same documents, and every container of the program's own document loads from the database.
+// the same documents, every container of the program's own document loads from the database, and
+// every routine the documents bind exists with the arguments they give it.
 #include <gtest/gtest.h>
 
 #include "base/ora_connection.h"
@@ -19,6 +20,7 @@
 #include <QSet>
 #include <QStringList>
 
+#include <algorithm>
 #include <map>
 #include <span>
 #include <string_view>
@@ -256,4 +258,141 @@ TEST(BVX_SUITE, RootBindsTheDictionaryAndTheProgramsContainersLoad)
     }
     EXPECT_GT(loaded, 0);
     db.SetDBConnection(nullptr);
+}
+
+namespace {
+
+// A bound routine as the merged document declares it.
+struct TDeclaredRoutine
+{
+    QString name, refName;
+    bool function = false;
+    bool describesCount = false; // check_param_count: the routine may take fewer arguments
+    QString modes;               // one letter an argument, as pg_proc writes them: i, o, b
+};
+
+std::vector<TDeclaredRoutine> DeclaredRoutines(const TbuXMLDocument &doc)
+{
+    std::vector<TDeclaredRoutine> routines;
+    const TbuXMLNode *scheme = doc.RootElement()->FindElement("scheme", false);
+    for (int i = 0; scheme && i < scheme->ChildrenCount(); ++i) {
+        const TbuXMLNode *node = scheme->Children(i);
+        if (!node->IsElement("procedure") && !node->IsElement("function"))
+            continue;
+        TDeclaredRoutine r;
+        r.name = QString::fromUtf8(node->AttrByName("name", QByteArray()));
+        r.refName = QString::fromUtf8(node->AttrByName("refname", QByteArray()));
+        if (r.refName.isEmpty())
+            r.refName = r.name;
+        r.function = node->IsElement("function");
+        r.describesCount = node->AttrByName("options", QByteArray()).contains("check_param_count");
+        for (int k = 0; k < node->ChildrenCount(); ++k) {
+            const TbuXMLNode *param = node->Children(k);
+            if (!param->IsElement("param"))
+                continue;
+            const QByteArray mode = param->AttrByName("mode", QByteArrayLiteral("in"));
+            r.modes += mode == "out" ? u'o' : mode == "inout" ? u'b' : u'i';
+        }
+        routines.push_back(r);
+    }
+    return routines;
+}
+
+// Bound routines the database does not hold yet: the programs find them missing and leave them
+// unused. One made later fails here until it leaves the list.
+const QSet<QString> kNotYetInTheDatabase = {
+    // The time machine.
+    QStringLiteral("tm_asof"),
+    // The payment gateways and their state graph.
+    QStringLiteral("i147_add_gateway_type"), QStringLiteral("i147_chng_gateway_type"),
+    QStringLiteral("i147_del_gateway_type"), QStringLiteral("i147_add_gateway"), QStringLiteral("i147_chng_gateway"),
+    QStringLiteral("i147_del_gateway"), QStringLiteral("i147_add_gateway_param"),
+    QStringLiteral("i147_chng_gateway_param"), QStringLiteral("i147_del_gateway_param"),
+    QStringLiteral("i147_add_payment_state"), QStringLiteral("i147_chng_payment_state"),
+    QStringLiteral("i147_del_payment_state"), QStringLiteral("i147_add_graph_edge"),
+    QStringLiteral("i147_chng_graph_edge"), QStringLiteral("i147_del_graph_edge"),
+    QStringLiteral("i147_add_state_actions"), QStringLiteral("i147_chng_state_actions"),
+    QStringLiteral("i147_del_state_actions"), QStringLiteral("iz47_init_payment"),
+    // Bills: made under other names or kinds (functions of bvx_bill, bvx_make_bill's procedures).
+    QStringLiteral("make_ref_bills"), QStringLiteral("numerate_ref_bills"), QStringLiteral("replace_storno_bill"),
+    QStringLiteral("make_rebill"), QStringLiteral("remake_bill"), QStringLiteral("reg_debit_bill"),
+    // The operator wizard's routines are functions, not procedures.
+    QStringLiteral("zntrs_clnt_wzrd_create_oper_client"), QStringLiteral("zntrs_clnt_wzrd_create_oper_trunk"),
+    QStringLiteral("zntrs_delete_cgp_wire"), QStringLiteral("zntrs_mark_wbd"), QStringLiteral("zntrs_unmark_wbd"),
+    QStringLiteral("zntrs_mark_hbd"), QStringLiteral("zntrs_unmark_hbd"),
+    // Traffic statistics: calc_stats is missing, get_traffic_by_last_days takes one argument fewer.
+    QStringLiteral("bvx_trf_calc_calc_stats"), QStringLiteral("get_traffic_by_last_days"),
+    // Rebilling: the phone codes' check is a function.
+    QStringLiteral("auto_rebill_check_phone_codes"),
+};
+
+// An argument as declared fits one of the routine's: the same mode, or an OUT one the routine
+// also reads (the client binds it as a null).
+bool ModeFits(QChar declared, QChar actual)
+{
+    return declared == actual || (declared == u'o' && actual == u'b') || (declared == u'i' && actual == u'v');
+}
+
+} // namespace
+
+TEST(BVX_SUITE, EveryBoundRoutineExistsWithTheArgumentsItIsCalledWith)
+{
+    const std::vector<TDeclaredRoutine> routines = DeclaredRoutines(*Merged(BVX_PROGRAM_XML));
+    ASSERT_FALSE(routines.empty());
+    // The names resolve as in the programs' own sessions: their search path.
+    TbvxOraConnection conn;
+    conn.SetDatabase(QString::fromStdString(bvxtest::testHost()) + QLatin1Char('/')
+                     + QString::fromStdString(bvxtest::testDatabaseName()));
+    conn.SetLoginPrompt(lmNone);
+    conn.Connect();
+    const std::string path =
+        conn.Select(QStringLiteral("select array_to_string(current_schemas(false), ',') from dual"), QVariantList{})
+            .toString()
+            .toStdString();
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    for (const TDeclaredRoutine &r : routines) {
+        SCOPED_TRACE(r.name.toStdString() + " -> " + r.refName.toStdString());
+        // A payment file's type names the routine when the file is read.
+        if (r.refName == QLatin1String("*"))
+            continue;
+        const qsizetype dot = r.refName.lastIndexOf(u'.');
+        const std::string schema = dot < 0 ? std::string() : r.refName.left(dot).toLower().toStdString();
+        const std::string routine = r.refName.mid(dot + 1).toLower().toStdString();
+        // A function's OUT and TABLE columns are its result, not arguments.
+        const char *params[] = {routine.c_str(), schema.c_str(), path.c_str(), r.function ? "f" : "p"};
+        bvxtest::PGresultPtr found(PQexecParams(pg.get(), R"(
+            select coalesce(string_agg(m, '|' order by m), '')
+              from (select p.pronargdefaults || ':' || coalesce(string_agg(a.mode, '' order by a.ord), '') as m
+                      from pg_catalog.pg_proc p
+                      join pg_catalog.pg_namespace n on n.oid = p.pronamespace
+                      left join lateral unnest(coalesce(p.proargmodes::text[],
+                                                        array_fill('i'::text, array[p.pronargs])))
+                                with ordinality as a(mode, ord) on $4 = 'p' or a.mode in ('i', 'b', 'v')
+                     where p.proname = $1 and p.prokind = $4
+                       and case when $2 = '' then n.nspname = any (string_to_array($3, ','))
+                                else n.nspname = $2 end
+                     group by p.oid, p.pronargdefaults) q)",
+                                                4, nullptr, params, nullptr, nullptr, 0));
+        ASSERT_EQ(PQresultStatus(found.get()), PGRES_TUPLES_OK) << PQresultErrorMessage(found.get());
+        const QString overloads = QString::fromUtf8(PQgetvalue(found.get(), 0, 0));
+        // One overload must take the call: the modes in order, the arguments left out having
+        // defaults; under check_param_count the program passes only as many as the routine has.
+        bool fits = false;
+        for (const QString &o : overloads.split(u'|', Qt::SkipEmptyParts)) {
+            const int defaults = o.section(u':', 0, 0).toInt();
+            const QString modes = o.section(u':', 1);
+            const qsizetype given = r.describesCount ? std::min(r.modes.size(), modes.size()) : r.modes.size();
+            bool same = given <= modes.size() && modes.size() - given <= defaults;
+            for (qsizetype k = 0; same && k < given; ++k)
+                same = ModeFits(r.modes[k], modes[k]);
+            fits = fits || same;
+        }
+        if (kNotYetInTheDatabase.contains(r.name)) {
+            EXPECT_FALSE(fits) << "made now: take it off the list of routines not yet in the database";
+            continue;
+        }
+        EXPECT_TRUE(fits) << (overloads.isEmpty() ? std::string(r.function ? "no such function" : "no such procedure")
+                                                  : "declared " + r.modes.toStdString() + ", the database has "
+                                                        + overloads.toStdString());
+    }
 }
