@@ -3,6 +3,7 @@
 // runs in a transaction of its own that is rolled back at its end.
 #include <gtest/gtest.h>
 
+#include "backend_wait.h"
 #include "testdb.h"
 
 #include <string>
@@ -335,7 +336,9 @@ TEST(ClientObjectsSessions, TwoSessionsCannotCloseACycleOfInnerParents)
                   "(9801, 9801, 'X', '2026-01-01'), (9802, 9801, 'Y', '2026-01-01')");
     exec(a.get(), "begin; update service_groups set inner_par_service_group_id = 9802 where service_group_id = 9801");
     ASSERT_EQ(PQsendQuery(b.get(), "update service_groups set inner_par_service_group_id = 9801 where service_group_id = 9802"), 1);
-    exec(a.get(), "select pg_sleep(0.3); commit");
+    // Committed while the second waits for the row: it must check again what it found.
+    EXPECT_TRUE(WaitForBackend(PQbackendPID(b.get()), kWaitingForALock));
+    exec(a.get(), "commit");
     std::string error;
     while (PGresult *r = PQgetResult(b.get())) {
         if (PQresultStatus(r) == PGRES_FATAL_ERROR)

@@ -4,6 +4,7 @@
 // booking onto one account or one month must both be counted.
 #include <gtest/gtest.h>
 
+#include "backend_wait.h"
 #include "testdb.h"
 
 #include <chrono>
@@ -246,7 +247,7 @@ TEST(JournalMonthTotals, ConcurrentBookingsOntoOneAccountAndOneMonthAreAllCounte
                                         .c_str()),
               1);
     // The second session waits for the first one's lock on the account.
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitForBackend(PQbackendPID(s2.get()), kWaitingForALock));
     ASSERT_EQ(PQconsumeInput(s2.get()), 1);
     EXPECT_EQ(PQisBusy(s2.get()), 1);
     op(s1.get(), a, "2026-07-20 10:00:00", "-5.00");
@@ -284,7 +285,7 @@ TEST(JournalMonthTotals, TwoSessionsChangingOneAccountsEarlierAndLaterMonthsKeep
                                      + " and oper_dt = timestamp '2026-01-10 10:00:00'")
                                         .c_str()),
               1);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitForBackend(PQbackendPID(s2.get()), kWaitingForALock));
     ASSERT_EQ(PQconsumeInput(s2.get()), 1);
     EXPECT_EQ(PQisBusy(s2.get()), 1);
     exec(s1.get(), "commit");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "staff_fixture.h"
+#include "backend_wait.h"
 #include "testdb.h"
 #include "usage_lines.h"
 
@@ -273,7 +274,12 @@ TEST_F(ParallelRating, ASlowMakerOfMonthsIsWaitedFor)
     const Sessions s = runTogether(
         {{"begin", "select pg_advisory_xact_lock(hashtext('bvx_billing.ensure_months'))", "select pg_sleep(3)",
           "commit"},
-         {"select pg_sleep(0.5)", "call bvx_billing.prepare_months('T')"}});
+         // The second starts once the first holds the maker's lock.
+         {"do $$ begin for i in 1 .. 3000 loop if exists (select 1 from pg_locks where locktype = 'advisory' "
+          "and granted and objid::bigint = (hashtext('bvx_billing.ensure_months')::bigint & 4294967295) "
+          "and pid <> pg_backend_pid()) then return; end if; perform pg_sleep(0.01); end loop; "
+          "raise exception 'the maker''s lock was not taken'; end $$",
+          "call bvx_billing.prepare_months('T')"}});
     EXPECT_EQ(s.errors[0], "");
     EXPECT_EQ(s.errors[1], "");
     EXPECT_EQ(scalar(db.get(), "select count(*) from pg_class where relname in ('billing_calls_p203103', "

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "staff_fixture.h"
+#include "backend_wait.h"
 #include "testdb.h"
 
 #include <atomic>
@@ -220,8 +221,9 @@ TEST(Payments, AnAccountMovesOnlyWhileNothingPaidLiesOnIt)
     exec(desk.get(), "begin");
     exec(desk.get(), pay(acc, "10"));
     std::pair<std::string, std::string> moved;
+    const int moverPid = PQbackendPID(c.get());
     std::thread mover([&] { moved = failure(c.get(), "call bvx_acc.move_account(" + acc + ", " + payers().other + ")"); });
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_TRUE(WaitForBackend(moverPid, kWaitingForALock));
     exec(desk.get(), "commit");
     mover.join();
     EXPECT_NE(moved.second.find("перенос невозможен"), std::string::npos) << moved.second;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "staff_fixture.h"
+#include "backend_wait.h"
 #include "testdb.h"
 
 #include <chrono>
@@ -102,7 +103,7 @@ TEST(StaffLimits, AWaitForALockEndsAtTheLockWaitAndAnIdleTransactionEndsItsSessi
     // The login holds it in a transaction it leaves open.
     exec(c.get(), "begin");
     exec(c.get(), "select pg_advisory_xact_lock(" + key + ")");
-    std::this_thread::sleep_for(std::chrono::seconds(3));
+    EXPECT_TRUE(WaitForBackendGone(PQbackendPID(c.get())));
     PGresultPtr r(PQexec(c.get(), "select 1"));
     EXPECT_NE(PQresultStatus(r.get()), PGRES_TUPLES_OK);
     EXPECT_NE(PQstatus(c.get()), CONNECTION_OK);

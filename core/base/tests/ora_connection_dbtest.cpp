@@ -6,6 +6,7 @@
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "base/progress_manager.h"
+#include "backend_wait.h"
 #include "ora_connection_fixture.h"
 #include "error_text.h"
 #include "test_connection.h"
@@ -315,14 +316,19 @@ TEST_F(OraConn, AFailedOrCancelledFetchReachesTheCallerAndTheCursorStaysCut)
     auto s = t->Select(QStringLiteral("select g, case when g > 10 then pg_sleep(0.5) end from generate_series(1, 40) g"),
                        TbuDBQueryOptions(), QVariantList());
     std::atomic<bool> done{false};
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::atomic<int> read{0};
+    // Broken once the first batch is read and the server sleeps in the next one.
+    std::thread breaker([&, pid = t->SID()] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!done && read < 9 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(done || WaitForBackend(pid, kInPgSleep));
         while (!done && !t->Service()->Break())
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
     });
     bool canceled = false;
     try {
-        for (int i = 0; i < 40 && !s->Eof(); ++i)
+        for (int i = 0; i < 40 && !s->Eof(); ++i, ++read)
             s->Next();
     } catch (const EProgressCanceled &) {
         canceled = true;

@@ -6,6 +6,7 @@
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "base/progress_manager.h"
+#include "backend_wait.h"
 #include "ora_connection_fixture.h"
 #include "error_text.h"
 #include "test_connection.h"
@@ -20,6 +21,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <thread>
 
 TEST_F(OraConn, ServerErrorsAreMappedAndRewritten)
@@ -91,8 +93,8 @@ TEST_F(OraConn, SoftAndForceBreaks)
     };
     {
         TbvxOraProcedure action(c.get(), QStringLiteral("select pg_sleep(10)"), nullptr, false);
-        std::thread breaker([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::thread breaker([&, pid = c->SID()] {
+            EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
             action.DoBreak();
         });
         const double secs = timed([&] { EXPECT_THROW(action.Execute(), EProgressCanceled); });
@@ -111,8 +113,8 @@ TEST_F(OraConn, SoftAndForceBreaks)
     }
     {
         TbvxOraProcedure action(c.get(), QStringLiteral("select pg_sleep(10)"), nullptr, false);
-        std::thread breaker([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        std::thread breaker([&, pid = c->SID()] {
+            EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
             action.DoForceBreak();
         });
         const double secs = timed([&] { EXPECT_THROW(action.Execute(), EProgressCanceled); });
@@ -133,6 +135,16 @@ public:
     void SetWindowCaption(const QString &) override {}
     void SetStatusText(const QString &) override {}
 };
+
+// The user presses the window's button once it is enabled (the window refreshes it), unless
+// the call is over by then.
+void PressBreakWhenEnabled(const std::atomic<bool> &done)
+{
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!done && !PrgsMngr().RefreshWaitWindow().BreakEnabled && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    PrgsMngr().BreakPressed();
+}
 } // namespace
 
 TEST_F(OraConn, TheWaitWindowsBreakButtonCancelsTheStatement)
@@ -140,13 +152,7 @@ TEST_F(OraConn, TheWaitWindowsBreakButtonCancelsTheStatement)
     // The user's road: the window shows after 2000 ms, its button breaks the call.
     PrgsMngr().SetWaitWindowFactory([](TPrgsMngr &) { return std::make_unique<TSilentWindow>(); });
     std::atomic<bool> done{false};
-    std::thread user([&] {
-        while (!done && !PrgsMngr().WindowShown())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(600)); // the button is enabled after 500 ms
-        PrgsMngr().RefreshWaitWindow();
-        PrgsMngr().BreakPressed();
-    });
+    std::thread user([&] { PressBreakWhenEnabled(done); });
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_THROW(c->Execute(QStringLiteral("select pg_sleep(10)"), TbuDBQueryOptions(),
                             static_cast<TbuBindVariables *>(nullptr)),
@@ -169,13 +175,7 @@ TEST_F(OraConn, AWriteWaitingForAnotherSessionsLockShowsTheWaitWindowAndBreaksAl
     exec(other.get(), "begin; select * from oc_t where id = 1 for update");
     PrgsMngr().SetWaitWindowFactory([](TPrgsMngr &) { return std::make_unique<TSilentWindow>(); });
     std::atomic<bool> done{false};
-    std::thread user([&] {
-        while (!done && !PrgsMngr().WindowShown())
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        std::this_thread::sleep_for(std::chrono::milliseconds(600));
-        PrgsMngr().RefreshWaitWindow();
-        PrgsMngr().BreakPressed();
-    });
+    std::thread user([&] { PressBreakWhenEnabled(done); });
     const auto t0 = std::chrono::steady_clock::now();
     EXPECT_THROW(c->Execute(QStringLiteral("update oc_t set name = 'x' where id = 1"), TbuDBQueryOptions(),
                             static_cast<TbuBindVariables *>(nullptr)),
@@ -210,8 +210,12 @@ TEST_F(OraConn, ServerCommandsForHoldersOfTheRightOnly)
         // Marked with this run's pid: other runs on the same host may sleep too.
         const QString Late = QStringLiteral("late%1").arg(QCoreApplication::applicationPid());
         TbvxOraOSCommand action(c.get(), QStringLiteral("sleep 30; echo ") + Late, nullptr, true);
+        // Broken once the program runs on the host (the server's host is this one).
+        const std::string running = "pgrep -f 'sleep 3[0]; echo " + Late.toStdString() + "' >/dev/null";
         std::thread breaker([&] {
-            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            while (std::system(running.c_str()) != 0 && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
             action.DoBreak();
         });
         const auto t0 = std::chrono::steady_clock::now();
@@ -294,7 +298,7 @@ TEST_F(OraConn, LockWaitsAreBoundedAndATimeOutIsNoBreak)
                static_cast<TbuBindVariables *>(nullptr));
     const int pid = c->SID();
     std::thread canceller([pid] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
         auto side = connectTestDb();
         exec(side.get(), "select pg_cancel_backend(" + std::to_string(pid) + ")");
     });

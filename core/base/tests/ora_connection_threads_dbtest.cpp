@@ -6,11 +6,13 @@
 #include "base/ora_connection.h"
 #include "base/ora_cursor.h"
 #include "base/progress_manager.h"
+#include "backend_wait.h"
 #include "testdb.h"
 
 #include <QBuffer>
 #include <QThread>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
@@ -82,8 +84,8 @@ TEST_F(OraConnectionThreads, PartialCursorsDroppedThenOtherWork)
 
 TEST_F(OraConnectionThreads, SoftBreakFromAnotherThread)
 {
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread breaker([&, pid = conn.SID()] {
+        EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
         conn.Service()->Break();
     });
     // The cancelled call reaches the caller as the quiet cancel of the progress manager.
@@ -95,8 +97,8 @@ TEST_F(OraConnectionThreads, SoftBreakFromAnotherThread)
 
 TEST_F(OraConnectionThreads, ForceBreakFromAnotherThread)
 {
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    std::thread breaker([&, pid = conn.SID()] {
+        EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
         conn.Service()->ForceBreak();
     });
     EXPECT_ANY_THROW(conn.Execute(QStringLiteral("select pg_sleep(5)"), {}, QString()));
@@ -112,11 +114,16 @@ TEST_F(OraConnectionThreads, BreakDuringThreadFetch)
         QStringLiteral("select g, case when g in (1, 11) then pg_sleep(case g when 1 then 0.45 else 5 end)::text end "
                        "from generate_series(1, 95) g"),
         {}, QString());
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    std::atomic<int> n{0};
+    // The first batch is read up to its last row: the sleep the server is in now is the slow
+    // batch's, fetched ahead.
+    std::thread breaker([&, pid = conn.SID()] {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (n < 9 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
         conn.Service()->Break();
     });
-    int n = 0;
     bool cancelled = false;
     try {
         while (!r->Eof()) {
@@ -129,7 +136,7 @@ TEST_F(OraConnectionThreads, BreakDuringThreadFetch)
     breaker.join();
     // The batch asked for ahead was the slow one: the break cut it, and the cut list says so.
     EXPECT_TRUE(cancelled);
-    EXPECT_EQ(n, 9);
+    EXPECT_EQ(n.load(), 9);
     EXPECT_TRUE(r->Eof());
     EXPECT_FALSE(r->IsAllRows());
     r.reset();
@@ -167,27 +174,30 @@ public:
     void SetStatusText(const QString &) override {}
 };
 
-void PressWhenShown(int waitMs)
+// Presses the window's button once the window has enabled it: after the delay of the first
+// break, or of the forced one after a break.
+void PressWhenEnabled()
 {
-    for (int i = 0; i < 1000 && !PrgsMngr().WindowShown(); ++i)
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!PrgsMngr().RefreshWaitWindow().BreakEnabled && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    std::this_thread::sleep_for(std::chrono::milliseconds(waitMs));
-    PrgsMngr().RefreshWaitWindow();
     PrgsMngr().BreakPressed();
 }
 
 TEST_F(OraConnectionThreads, BreakButtonThroughTheManager)
 {
     PrgsMngr().SetWaitWindowFactory([](TPrgsMngr &) { return std::make_unique<TNullWindow>(); });
-    std::thread presser([] { PressWhenShown(700); });
+    std::thread presser([] { PressWhenEnabled(); });
     EXPECT_THROW(conn.Execute(QStringLiteral("select pg_sleep(8)"), {}, QString()), EProgressCanceled);
     presser.join();
     EXPECT_TRUE(conn.Connected());
     std::thread presser2([] {
-        PressWhenShown(700);
-        std::this_thread::sleep_for(std::chrono::milliseconds(5300));
-        PrgsMngr().RefreshWaitWindow();
-        PrgsMngr().BreakPressed();
+        PressWhenEnabled();
+        // The break is delivered, then the button offers the forced one.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (PrgsMngr().BreakCount() < 2 && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        PressWhenEnabled();
     });
     // A call that ignores the cancel: only the forced break ends it.
     EXPECT_ANY_THROW(conn.Execute(
