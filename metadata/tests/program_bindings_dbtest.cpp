@@ -300,30 +300,25 @@ std::vector<TDeclaredRoutine> DeclaredRoutines(const TbuXMLDocument &doc)
 
 // Bound routines the database does not hold yet: the programs find them missing and leave them
 // unused. One made later fails here until it leaves the list.
-const QSet<QString> kNotYetInTheDatabase = {
+const char *const kNotYetInTheDatabase[] = {
     // The time machine.
-    QStringLiteral("tm_asof"),
+    "tm_asof",
     // The payment gateways and their state graph.
-    QStringLiteral("i147_add_gateway_type"), QStringLiteral("i147_chng_gateway_type"),
-    QStringLiteral("i147_del_gateway_type"), QStringLiteral("i147_add_gateway"), QStringLiteral("i147_chng_gateway"),
-    QStringLiteral("i147_del_gateway"), QStringLiteral("i147_add_gateway_param"),
-    QStringLiteral("i147_chng_gateway_param"), QStringLiteral("i147_del_gateway_param"),
-    QStringLiteral("i147_add_payment_state"), QStringLiteral("i147_chng_payment_state"),
-    QStringLiteral("i147_del_payment_state"), QStringLiteral("i147_add_graph_edge"),
-    QStringLiteral("i147_chng_graph_edge"), QStringLiteral("i147_del_graph_edge"),
-    QStringLiteral("i147_add_state_actions"), QStringLiteral("i147_chng_state_actions"),
-    QStringLiteral("i147_del_state_actions"), QStringLiteral("iz47_init_payment"),
-    // Bills: made under other names or kinds (functions of bvx_bill, bvx_make_bill's procedures).
-    QStringLiteral("make_ref_bills"), QStringLiteral("numerate_ref_bills"), QStringLiteral("replace_storno_bill"),
-    QStringLiteral("make_rebill"), QStringLiteral("remake_bill"), QStringLiteral("reg_debit_bill"),
-    // The operator wizard's routines are functions, not procedures.
-    QStringLiteral("zntrs_clnt_wzrd_create_oper_client"), QStringLiteral("zntrs_clnt_wzrd_create_oper_trunk"),
-    QStringLiteral("zntrs_delete_cgp_wire"), QStringLiteral("zntrs_mark_wbd"), QStringLiteral("zntrs_unmark_wbd"),
-    QStringLiteral("zntrs_mark_hbd"), QStringLiteral("zntrs_unmark_hbd"),
+    "i147_add_gateway_type", "i147_chng_gateway_type", "i147_del_gateway_type", "i147_add_gateway",
+    "i147_chng_gateway", "i147_del_gateway", "i147_add_gateway_param", "i147_chng_gateway_param",
+    "i147_del_gateway_param", "i147_add_payment_state", "i147_chng_payment_state", "i147_del_payment_state",
+    "i147_add_graph_edge", "i147_chng_graph_edge", "i147_del_graph_edge", "i147_add_state_actions",
+    "i147_chng_state_actions", "i147_del_state_actions", "iz47_init_payment",
+    // Bills: functions of bvx_bill and bvx_payments, a procedure of bvx_make_bill, or not made.
+    "make_ref_bills", "numerate_ref_bills", "replace_storno_bill", "make_rebill", "remake_bill",
+    "reg_debit_bill",
+    // The operator wizard: its two creating routines are functions, the others are not made.
+    "zntrs_clnt_wzrd_create_oper_client", "zntrs_clnt_wzrd_create_oper_trunk", "zntrs_delete_cgp_wire",
+    "zntrs_mark_wbd", "zntrs_unmark_wbd", "zntrs_mark_hbd", "zntrs_unmark_hbd",
     // Traffic statistics: calc_stats is missing, get_traffic_by_last_days takes one argument fewer.
-    QStringLiteral("bvx_trf_calc_calc_stats"), QStringLiteral("get_traffic_by_last_days"),
+    "bvx_trf_calc_calc_stats", "get_traffic_by_last_days",
     // Rebilling: the phone codes' check is a function.
-    QStringLiteral("auto_rebill_check_phone_codes"),
+    "auto_rebill_check_phone_codes",
 };
 
 // An argument as declared fits one of the routine's: the same mode, or an OUT one the routine
@@ -387,7 +382,8 @@ TEST(BVX_SUITE, EveryBoundRoutineExistsWithTheArgumentsItIsCalledWith)
                 same = ModeFits(r.modes[k], modes[k]);
             fits = fits || same;
         }
-        if (kNotYetInTheDatabase.contains(r.name)) {
+        if (std::find(std::begin(kNotYetInTheDatabase), std::end(kNotYetInTheDatabase), r.name.toStdString())
+            != std::end(kNotYetInTheDatabase)) {
             EXPECT_FALSE(fits) << "made now: take it off the list of routines not yet in the database";
             continue;
         }
