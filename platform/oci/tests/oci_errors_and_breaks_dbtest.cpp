@@ -1,5 +1,6 @@
 // The OCI-like layer's server errors as Oracle codes, and the soft and forced breaks.
 #include "oci_service_fixture.h"
+#include "backend_wait.h"
 
 TEST_F(Oci, ServerErrorsMapToOracleCodes)
 {
@@ -123,8 +124,8 @@ TEST_F(Oci, BreakDuringAFetchCutsTheCursor)
 TEST_F(Oci, ForceBreakEndsABlockedCall)
 {
     const auto t0 = std::chrono::steady_clock::now();
-    std::thread breaker([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    std::thread breaker([&, pid = s->SID()] {
+        EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
         s->ForceBreak();
     });
     const EOciError e = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select pg_sleep(30)")); });

@@ -2,6 +2,7 @@
 // manager's thread does. The sanitizer build's leak check at exit sees what such a thread keeps.
 #include <gtest/gtest.h>
 
+#include "backend_wait.h"
 #include "error_text.h"
 #include "oci/oci_service.h"
 #include "oci/oci_side_thread.h"
@@ -96,8 +97,8 @@ TEST(OciSideThreads, ForceBreakFromTheLongLivedThreadEndsTheCall)
 {
     auto s = std::make_unique<TOciService>();
     s->Connect(staffParams());
-    g_breaker.Post([&] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    g_breaker.Post([&, pid = s->SID()] {
+        EXPECT_TRUE(WaitForBackend(pid, kInPgSleep));
         s->ForceBreak();
     });
     const EOciError e = ErrorOf<EOciError>([&] { s->Execute(QStringLiteral("select pg_sleep(30)")); });
