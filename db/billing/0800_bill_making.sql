@@ -85,14 +85,17 @@ create or replace procedure bvx_make_bill.make_bills(
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
+-- A run's session makes a few batches: custom plans would plan every statement again in each of
+-- them. Its statements join by keys, which a generic plan does as well.
+set plan_cache_mode = force_generic_plan
 as $$
 declare
   r record;
   dt record;
+  v_mode text;
   v_bill bigint;
   v_types bigint[];
   v_job bigint;
-  v_charges bigint[];
   v_base varchar;
   v_rl int;
   v_months timestamp[];
@@ -191,31 +194,35 @@ begin
             cross join lateral unnest(bvx_periodic.month_groups_due(m.m, array(select x.service_group_id
                                                                                  from bvx_make_groups x))) g(g)
             order by m.m, g.g loop
+    -- The month's steps plan as their own callers have them.
+    if v_mode is null then
+      v_mode := (select s.reset_val from pg_catalog.pg_settings s where s.name = 'plan_cache_mode');
+      perform set_config('plan_cache_mode', v_mode, true);
+    end if;
     perform bvx_periodic.run_month(r.m, r.service_group_id);
   end loop;
-  -- The charges of the period not billed yet, each under the entry type covering its service type.
+  if v_mode is not null then
+    perform set_config('plan_cache_mode', 'force_generic_plan', true);
+  end if;
+  -- The charges of the period not billed yet, each under the entry type covering its service type,
+  -- locked as they are read, in key order. A charge another run billed while this one waited for
+  -- its lock is read again as it stands now, and so left out.
   insert into bvx_make_charges
-  select g.service_group_id, o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name), t.sort_order,
-         coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt, coalesce(t.doc_no, 0)
-    from bvx_make_groups g
-    join services s on s.service_group_id = g.service_group_id
-    join soper o on o.service_id = s.service_id
-    join doc_entry_type_details d on d.doc_entry_group_id = g.entry_group_id and d.service_type_id = s.service_type_id
-    join doc_entry_types t on t.doc_entry_group_id = d.doc_entry_group_id and t.entry_type_id = d.entry_type_id
-    join bill_entry_types et on et.bill_entry_type_id = t.entry_type_id
-    left join value_types vt on vt.value_type = et.value_type
-   where o.bill_entry_id is null and o.bill_id is null
-     and o.oper_dt >= a_begin_date and o.oper_dt < a_end_date::date + 1
-     and (v_types is null or s.service_type_id = any (v_types));
-  -- The charges by their keys (the run's own tables have no statistics to plan with).
-  v_charges := array(select soper_id from bvx_make_charges);
-  perform 1 from soper o where o.soper_id = any (v_charges) for update;
-  -- A run that waited for the lock finds what the other one billed meanwhile. The charges are
-  -- found by their keys: the indexes of the marks would read every billed charge.
-  delete from bvx_make_charges c
-   using unnest(array(select o.soper_id from soper o where o.soper_id = any (v_charges)
-                         and coalesce(o.bill_id, o.bill_entry_id) is not null)) x(id)
-   where c.soper_id = x.id;
+  select x.* from (
+    select g.service_group_id, o.soper_id, t.entry_type_id, coalesce(nullif(t.entry_type_name, ''), et.name),
+           t.sort_order, coalesce(et.value_name, vt.short_name), o.amount, s.currency, o.oper_dt, coalesce(t.doc_no, 0)
+      from bvx_make_groups g
+      join services s on s.service_group_id = g.service_group_id
+      join soper o on o.service_id = s.service_id
+      join doc_entry_type_details d on d.doc_entry_group_id = g.entry_group_id and d.service_type_id = s.service_type_id
+      join doc_entry_types t on t.doc_entry_group_id = d.doc_entry_group_id and t.entry_type_id = d.entry_type_id
+      join bill_entry_types et on et.bill_entry_type_id = t.entry_type_id
+      left join value_types vt on vt.value_type = et.value_type
+     where o.bill_entry_id is null and o.bill_id is null
+       and o.oper_dt >= a_begin_date and o.oper_dt < a_end_date::date + 1
+       and (v_types is null or s.service_type_id = any (v_types))
+     order by o.soper_id
+       for update of o) x;
   insert into bvx_make_groups (service_group_id, doc_no, contract_id, client_id, account_id, entry_group_id)
   select distinct g.service_group_id, c.doc_no, g.contract_id, g.client_id, g.account_id, g.entry_group_id
     from bvx_make_groups g join bvx_make_charges c on c.service_group_id = g.service_group_id

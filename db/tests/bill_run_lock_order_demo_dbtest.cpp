@@ -216,3 +216,28 @@ TEST(BillRunLockOrder, ARecountBesideACorrectionLeavesTheChargeItReversed)
     // One reversal of the charge: the correction's.
     EXPECT_EQ(scalar(job.get(), "select count(*) from soper where storno_of = " + charge), "1");
 }
+
+// A charge re-priced in another session while a bill run waits for it: the run bills it as it
+// stands once the other commits, so that the document, the account and the charge say the same;
+// a second run finds nothing left.
+TEST(BillRunLockOrder, AChargeChangedWhileTheRunWaitsIsBilledAsItStandsThen)
+{
+    PGconnPtr run = connectTestDb(), staff = connectTestDb();
+    exec(run.get(), kFixture);
+    exec(run.get(), "select count(*) from bvx_periodic.run_month('2026-11-01', 97601)");
+    exec(staff.get(), "begin");
+    exec(staff.get(), "update soper set amount = 120.00 where service_id = 97611 and oper_kind = 'P' "
+                      "and oper_dt >= '2026-11-01' and oper_dt < '2026-12-01'");
+    ASSERT_EQ(PQsendQuery(run.get(), billOf("97601").c_str()), 1);
+    ASSERT_TRUE(waitsForALock(staff.get(), run.get())) << "the run did not wait for the charge";
+    exec(staff.get(), "commit");
+    EXPECT_EQ(finish(run.get()), "");
+    EXPECT_EQ(bills(run.get()), "97601 120.00");
+    EXPECT_EQ(scalar(run.get(), "select string_agg(e.amount::text, ', ') from doc_entries e join bills b using (bill_id) "
+                                "where b.doc_type_id = 97601"),
+              "120.00");
+    EXPECT_EQ(scalar(run.get(), "select balance from accounts where account_id = 97601"), "-120.00");
+    EXPECT_EQ(unbilled(run.get()), "0");
+    exec(run.get(), billOf("97601"));
+    EXPECT_EQ(bills(run.get()), "97601 120.00");
+}
