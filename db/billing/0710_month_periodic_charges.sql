@@ -128,13 +128,21 @@ begin
     offset 0),
   -- Daily charges: one per day in force and not locked, up to the job's day; a monthly plan's
   -- days are the differences of its running share, so that they add up to the month's.
+  -- A service never locked counts its days as they come; the others count those not locked.
   days as (
+    select v.*, d.d as day, d.nth
+      from srv v
+      cross join lateral generate_series(greatest(m, v.b), least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)),
+                                         interval '1 day') with ordinality d(d, nth)
+     where v.daily and not exists (select 1 from locked_services lk where lk.service_id = v.service_id)
+    union all
     select v.*, d as day,
            row_number() over (partition by v.service_id order by d) as nth
       from srv v
       cross join lateral generate_series(greatest(m, v.b), least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)),
                                          interval '1 day') d
-     where v.daily and not exists (select 1 from locked_services lk
+     where v.daily and exists (select 1 from locked_services lk where lk.service_id = v.service_id)
+       and not exists (select 1 from locked_services lk
                         where lk.service_id = v.service_id and lk.begin_dt <= d
                           and (lk.end_dt is null or lk.end_dt >= d + interval '1 day' - interval '1 second'))),
   -- A daily service whose plans give it one plan over all its days of the month (resources not

@@ -158,6 +158,12 @@ TEST_F(PeriodicChargeKinds, ADailyChargeTakesEachDaysPlan)
         {"insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, end_dt, qty_sum, currency, "
          "can_charge_partly) values (96021, 96004, '2026-11-04', '2026-11-04', 0.50, 'RUB', 1)",
          "5 40.50", "30 300.00"},
+        // Locked on the 2nd: the other days count on, a month of 100.00 by the running share of
+        // its 30 days taking 29 shares (96.67), never the 30th less the 2nd's (96.66).
+        {"update charge_plans set qty_sum = 100.00 where charge_plan_id = 96005; "
+         "insert into locked_services (service_id, begin_dt, end_dt) values "
+         "(96004, '2026-11-02', '2026-11-02 23:59:59'), (96005, '2026-11-02', '2026-11-02 23:59:59')",
+         "4 40.00", "29 96.67"},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setup);
