@@ -600,16 +600,42 @@ as $$
                                   where ts.service_group_id = x.g and ts.service_type_id = dt.service_type_id
                                     and ts.currency = x.currency), 0) as val
                   from discount_service_types dt
-                 where dt.discount_plan_id = x.discount_plan_id and dt.is_disc_srv_type = '0') st) st on true
-      left join lateral bvx_periodic.plan_discount_total(x.discount_plan_id, x.discount_method_id, st.x,
-                                                         x.discount_method_params) t on x.discount_plan_id is not null),
-  spread as (
+                 where dt.discount_plan_id = x.discount_plan_id and dt.is_disc_srv_type = '0'
+                -- Not flattened: each of the three aggregates would sum the journal again.
+                offset 0) st) st on true
+      -- A method of operators without parameters is worked here: the function's exception block
+      -- (a subtransaction each) is only for what may fail.
+      cross join lateral (
+        select (select case when m.discount_type = 'S' and nullif(btrim(m.ufunc_name), '') is null
+                                 and nullif(btrim(x.discount_method_params), '') is null
+                            then case when d.discount_detail_id is null then 0::numeric
+                                      when nullif(btrim(d.expression), '') is null and d.v is not null
+                                      then greatest(round(greatest(st.x - greatest(d.v, 0), 0), 2), 0) end end
+                  from discount_methods m
+                  left join lateral (
+                    select dd.discount_detail_id, dd.expression,
+                           bvx_tariff.operator_value(dd.discount_func, dd.b_value, st.x) as v
+                      from discount_details dd
+                     where dd.discount_method_id = m.discount_method_id
+                       and bvx_tariff.operator_holds(dd.value_from, dd.value_to, dd.is_vf_neq, dd.is_vt_neq, st.x)
+                     order by dd.priority desc, dd.discount_detail_id
+                     limit 1) d on true
+                 where m.discount_method_id = x.discount_method_id and x.discount_plan_id is not null) as total
+        offset 0) f0
+      left join lateral (
+        select f0.total, null::text as problem where f0.total is not null
+        union all
+        select t.total, t.problem
+          from bvx_periodic.plan_discount_total(x.discount_plan_id, x.discount_method_id, st.x,
+                                                x.discount_method_params) t
+         where f0.total is null and x.discount_plan_id is not null) t on true),
+  -- Materialized: inlined, the spread would be worked again for each service it is read for.
+  spread as materialized (
     select c.*, case when c.total > 0 then bvx_periodic.spread_discount(c.total, c.room, c.sort_type) end as parts
       from calc c)
   select x.g, x.sids,
-         array(select coalesce(x.parts[w.k], 0)
-                 from generate_subscripts(x.sids, 1) i left join unnest(x.idx) with ordinality w(pos, k) on w.pos = i
-                order by i),
+         array(select coalesce(x.parts[array_position(x.idx, i::bigint)], 0)
+                 from generate_subscripts(x.sids, 1) i order by i),
          case when x.problem is null and x.total > 0 then x.discount_plan_id::text end, x.problem
     from spread x
 $$;
@@ -661,8 +687,9 @@ as $$
        and (p.minpaymt_plan_id is null
             or (p.qty_sum is not null
                 and exists (select 1 from minpaymt_service_types mst where mst.minpaymt_plan_id = p.minpaymt_plan_id)))),
-  -- What each group's covered types were charged, combined as the plan says, beside its minimum.
-  due as (
+  -- What each group's covered types were charged, combined as the plan says, beside its minimum
+  -- (materialized: the outer select reads it three times).
+  due as materialized (
     select x.g, x.service_id, x.minpaymt_plan_id, round(x.qty_sum * x.k, 2) as v_min,
            (select case x.group_func when 'M' then max(t.val) when 'N' then min(t.val) else sum(t.val) end
               from (select coalesce((select sum(o.amount)
@@ -671,7 +698,9 @@ as $$
                                                    and o.oper_dt >= a_from and o.oper_dt < a_next
                                       where ts.service_group_id = x.g and ts.currency = x.currency
                                         and ts.service_id <> x.service_id and ts.service_type_id = mst.service_type_id), 0) as val
-                      from minpaymt_service_types mst where mst.minpaymt_plan_id = x.minpaymt_plan_id) t) as v_x
+                      from minpaymt_service_types mst where mst.minpaymt_plan_id = x.minpaymt_plan_id
+                    -- Not flattened: each of the three aggregates would sum the journal again.
+                    offset 0) t) as v_x
       from plain x)
   select d.g,
          case when d.v_x < d.v_min then array[d.service_id] else '{}' end,

@@ -210,7 +210,13 @@ begin
          coalesce(array_agg(x.o_seconds), '{}'), coalesce(array_agg(x.o_calls), '{}')
     into v_m_sid, v_m_amount, v_m_secs, v_m_cnt
     from (select distinct sv.service_group_id from brovix.services sv where sv.service_id = any (v_sids)) g
-    cross join lateral bvx_periodic.bonus_minutes(g.service_group_id, m) x;
+    cross join lateral bvx_periodic.bonus_minutes(g.service_group_id, m) x
+   -- Only the groups with free minutes: the others would each call it for nothing.
+   where exists (select 1
+                   from brovix.service_bonuses b
+                   join brovix.ads_actions a on a.ads_action_id = b.ads_action_id
+                   join brovix.services s on s.service_id = b.service_id
+                  where s.service_group_id = g.service_group_id and a.bonus_type = 'M');
 
   -- What each service is due, all of them at once: the month's periodic charge net of its
   -- stornos (which months without charge and a gift match), the money bonuses beginning in the

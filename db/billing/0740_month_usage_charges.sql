@@ -57,6 +57,11 @@ begin
   -- service's totals, the breakdown (of a service some of whose records name a tariff row) its
   -- rows. A row's amount is the rounded running total less the one before it: the rows add up to
   -- the operation's rounded amount to the kopeck, none more than a kopeck off its own cost.
+  -- Run as a statement of its own (not SELECT INTO, which the server never runs in parallel): the
+  -- month's records are read by the server's workers.
+  -- One pass in the order of the grouping: the running sums are the service's totals on its
+  -- last row, and its first row names a tariff row when any does (nulls sort last).
+  execute $q$
   select coalesce(array_agg(w.service_id) filter (where w.last), '{}'),
          coalesce(array_agg(round(w.cum, 2)) filter (where w.last), '{}'),
          coalesce(array_agg(w.s_v) filter (where w.last), '{}'), coalesce(array_agg(w.s_tv) filter (where w.last), '{}'),
@@ -66,20 +71,19 @@ begin
          coalesce(array_agg(round(w.cum, 2) - round(w.cum - w.cost, 2)) filter (where w.named), '{}'),
          coalesce(array_agg(w.v) filter (where w.named), '{}'), coalesce(array_agg(w.tv) filter (where w.named), '{}'),
          coalesce(array_agg(w.paid) filter (where w.named), '{}'), coalesce(array_agg(w.n) filter (where w.named), '{}')
-    into v_ids, v_amount, v_value, v_tvalue, v_paid, v_cnt,
-         v_b_sid, v_b_tt, v_b_amount, v_b_value, v_b_tvalue, v_b_paid, v_b_cnt
-    -- One pass in the order of the grouping: the running sums are the service's totals on its
-    -- last row, and its first row names a tariff row when any does (nulls sort last).
     from (select g.*, lead(1) over s is null as last, first_value(g.tariff_table_id) over s is not null as named,
                  sum(g.cost) over s as cum, sum(g.v) over s as s_v, sum(g.tv) over s as s_tv,
                  sum(g.paid) over s as s_paid, cast(sum(g.n) over s as bigint) as s_n
             from (select c.service_id, c.tariff_table_id, sum(c.cost) cost, sum(c.value) v, sum(c.rated_value) tv,
                          coalesce(sum(c.rated_value) filter (where c.cost <> 0), 0) paid, count(*) n
                     from brovix.billing_calls c
-                   where c.call_dt >= m and c.call_dt < m_next
-                     and (v_sids is null or c.service_id = any (v_sids))
+                   where c.call_dt >= $1 and c.call_dt < $2
+                     and ($3::bigint[] is null or c.service_id = any ($3::bigint[]))
                    group by c.service_id, c.tariff_table_id) g
-          window s as (partition by g.service_id order by g.tariff_table_id rows unbounded preceding)) w;
+          window s as (partition by g.service_id order by g.tariff_table_id rows unbounded preceding)) w$q$
+    into v_ids, v_amount, v_value, v_tvalue, v_paid, v_cnt,
+         v_b_sid, v_b_tt, v_b_amount, v_b_value, v_b_tvalue, v_b_paid, v_b_cnt
+    using m, m_next, v_sids;
 
   -- A billed operation that no longer says the month's usage: storno and a new one; the storno
   -- carries the reversed operation's breakdown negated, the new one the month's.

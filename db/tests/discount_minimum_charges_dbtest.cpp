@@ -280,6 +280,14 @@ TEST_F(DiscountMinimumCharges, AMethodThatCannotBeComputedWritesNothingAndSaysSo
         {"update discount_methods set ufunc_name = 'step_discount' where discount_method_id = 95101; "
          "update discount_plans set discount_method_params = '400;пять' where discount_plan_id = 95101",
          "план 95101: параметр 2 не является числом: \"пять\""},
+        // Operators alone, but a parameter that is no number, a function that gives no value, a
+        // method of another type: never a discount made of half a method.
+        {"update discount_plans set discount_method_params = '400;пять' where discount_plan_id = 95101",
+         "план 95101: параметр 2 не является числом: \"пять\""},
+        {"update discount_details set discount_func = 'F', b_value = null where discount_method_id = 95101",
+         "план 95101: оператор метода \"Доля начислений\" с функцией \"F\" не даёт значения"},
+        {"update discount_methods set discount_type = 'V' where discount_method_id = 95101",
+         "план 95101: метод расчёта #95101 не найден или не \"По статистике\""},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.setup);

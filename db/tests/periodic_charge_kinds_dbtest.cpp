@@ -133,6 +133,50 @@ TEST_F(PeriodicChargeKinds, APlanThatChangesInsideTheMonthChargesEachDayAtItsOwn
     EXPECT_EQ(charges(96006, "2026-12-01", "2027-01-01"), "1 193.55");
 }
 
+TEST_F(PeriodicChargeKinds, ADailyChargeTakesEachDaysPlan)
+{
+    // Daily 10.00 from 1 to 5 November (96004) and 300.00 a month charged day by day (96005),
+    // against plans that change, end or begin around their days.
+    const struct {
+        const char *setup;
+        const char *daily, *byDay; // "count sum" of November's charges of 96004 and 96005
+    } cases[] = {
+        // A plan only after the service's days changes none of them.
+        {"insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, can_charge_partly) "
+         "values (96021, 96004, '2026-11-06', 99.00, 'RUB', 1), (96022, 96005, '2026-12-01', 999.00, 'RUB', 1)",
+         "5 50.00", "30 300.00"},
+        // 20.00 a day from the 3rd: 2 x 10.00 + 3 x 20.00; 600.00 a month from the 21st: 20 days
+        // of the running share of 300.00 (200.00), then 10 of 600.00 (20.00 each).
+        {"insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, can_charge_partly) "
+         "values (96021, 96004, '2026-11-03', 20.00, 'RUB', 1), (96022, 96005, '2026-11-21', 600.00, 'RUB', 1)",
+         "5 80.00", "30 400.00"},
+        // Plans ending on the 2nd and on the 20th with none after: only the days they cover.
+        {"update charge_plans set end_dt = '2026-11-02' where charge_plan_id = 96004; "
+         "update charge_plans set end_dt = '2026-11-20' where charge_plan_id = 96005",
+         "2 20.00", "20 200.00"},
+        // A plan from the 4th that ends on the 4th, inside the one of the whole month: the newer one that day.
+        {"insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, end_dt, qty_sum, currency, "
+         "can_charge_partly) values (96021, 96004, '2026-11-04', '2026-11-04', 0.50, 'RUB', 1)",
+         "5 40.50", "30 300.00"},
+        // Locked on the 2nd: the other days count on, a month of 100.00 by the running share of
+        // its 30 days taking 29 shares (96.67), never the 30th less the 2nd's (96.66).
+        {"update charge_plans set qty_sum = 100.00 where charge_plan_id = 96005; "
+         "insert into locked_services (service_id, begin_dt, end_dt) values "
+         "(96004, '2026-11-02', '2026-11-02 23:59:59'), (96005, '2026-11-02', '2026-11-02 23:59:59')",
+         "4 40.00", "29 96.67"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.setup);
+        exec(db.get(), "savepoint c");
+        exec(db.get(), c.setup);
+        q("select bvx_periodic.create_month_charges('2026-11-01', 96001, null)");
+        EXPECT_EQ(charges(96004, "2026-11-01", "2026-12-01"), c.daily);
+        EXPECT_EQ(charges(96005, "2026-11-01", "2026-12-01"), c.byDay);
+        EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-11-01', 96001, null)"), "0") << "a second run";
+        exec(db.get(), "rollback to savepoint c");
+    }
+}
+
 TEST_F(PeriodicChargeKinds, AServiceWithoutAPlanTakesItFromItsGroupsPackageOrACombinedPackagesMember)
 {
     // The group is on combined package 96001, whose member 96002 has a detail for the type: its
