@@ -707,25 +707,8 @@ end
 $$;
 revoke execute on procedure bvx_billing.price_recs(bigint) from public, brovix_staff;
 
--- Prices the records already in batch a_batch_id of billing_rate_work (bvx_billing.price_recs).
-create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
-language plpgsql
-as $$
-begin
-  call bvx_billing.prepare_rate_recs();
-  with moved as (
-    delete from brovix.billing_rate_work w where w.batch_id = a_batch_id
-    returning w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
-              w.call_type, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration)
-  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
-  select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type,
-         m.ext_in, m.ext_out, m.hwa, m.flags, m.duration
-    from moved m;
-  call bvx_billing.price_recs(a_batch_id);
-end
-$$;
-revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
+-- The loaded file's records are rated as BILLING rates them (bvx_billing.store_priced).
+drop procedure if exists bvx_billing.rate_work(bigint);
 
 -- Adds what the priced records of a batch bring to the statistics (a_sign -1 takes it away).
 create or replace procedure bvx_billing.add_stat(a_batch_id bigint, a_sign bigint)

@@ -16,10 +16,11 @@ using namespace bvxtest;
 
 namespace {
 
-std::string loadStaged(PGconn *c, const std::string &name, const std::vector<std::string> &lines)
+// A file of source 201 loaded, its records left waiting or rated at once.
+std::string loadStaged(PGconn *c, const std::string &name, const std::vector<std::string> &lines, bool rate = false)
 {
     const std::string id = copyUsageLines(c, lines);
-    return scalar(c, "select bvx_billing.load_lines(" + id + ", 201, " + lit(c, name) + ", 0, 0)");
+    return scalar(c, "select bvx_billing.load_lines(" + id + ", 201, " + lit(c, name) + ", 0, " + (rate ? "1" : "0") + ")");
 }
 
 std::string states(PGconn *c, const std::string &file)
@@ -37,14 +38,16 @@ std::string monthStat(PGconn *c, const char *month)
                                  "s.service_group_id where w.source_id = 201 and w.name = '4957003002')");
 }
 
-// What a second run would change: the rows the jobs write, by their versions.
-std::string versions(PGconn *c, const std::string &file)
+// What a second run would change: the rows the jobs write for the file, by their versions, with
+// the statistics of its month.
+std::string versions(PGconn *c, const std::string &file, const char *month)
 {
     return scalar(c, "select concat_ws(';', (select string_agg(xmin::text, ',' order by call_id) from billing_calls "
                      "where file_id = " + file + "), (select string_agg(xmin::text, ',' order by unknown_id) "
                      "from unknown_calls where file_id = " + file + "), (select xmin::text from file_sources "
                      "where file_id = " + file + "), (select string_agg(xmin::text, ',' order by service_id, call_dt, "
-                     "wire_id) from billing_stat))");
+                     "wire_id) from billing_stat where call_dt = '" + month + "' and service_id in (select service_id from "
+                     "billing_calls where file_id = " + file + ")))");
 }
 
 struct RatingJobsStoring : ::testing::Test {
@@ -54,14 +57,14 @@ struct RatingJobsStoring : ::testing::Test {
 TEST_F(RatingJobsStoring, BillingThenUnknownPriceEachRecordOnceToTheKopeck)
 {
     PGconn *c = db.get();
-    const std::string statBefore = monthStat(c, "2027-05-01");
+    const std::string statBefore = monthStat(c, "2027-10-01");
     // 60 s: 1.50; 61 s: 1.525, so 1.53; 150 s: 3.75. The two last resources are not the source's.
     const std::string file = loadStaged(c, "one_pass.cdr",
-                                        {"h", "4957003002;74951000005;2027-05-03 10:00:00;60;L",
-                                         "4957003002;74951000005;2027-05-04 10:00:00;61;L",
-                                         "4957003002;74951000005;2027-05-05 10:00:00;150;L",
-                                         "4950000071;74951000005;2027-05-06 10:00:00;125;L",
-                                         "4950000072;74951000005;2027-05-07 10:00:00;60;L"});
+                                        {"h", "4957003002;74951000005;2027-10-03 10:00:00;60;L",
+                                         "4957003002;74951000005;2027-10-04 10:00:00;61;L",
+                                         "4957003002;74951000005;2027-10-05 10:00:00;150;L",
+                                         "4950000071;74951000005;2027-10-06 10:00:00;125;L",
+                                         "4950000072;74951000005;2027-10-07 10:00:00;60;L"});
     EXPECT_EQ(states(c, file), "5/5/0/0/0/0");
     exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
     EXPECT_EQ(states(c, file), "5/0/3/2/0/0");
@@ -73,15 +76,15 @@ TEST_F(RatingJobsStoring, BillingThenUnknownPriceEachRecordOnceToTheKopeck)
               "4950000071|Ресурс не найден у источника|0|1 4950000072|Ресурс не найден у источника|0|1");
     // What the month's statistics gained since before the file.
     const auto added = [&] {
-        const std::string now = monthStat(c, "2027-05-01");
+        const std::string now = monthStat(c, "2027-10-01");
         return scalar(c, "select (split_part(n, '|', 1)::bigint - split_part(b, '|', 1)::bigint) || '|' || "
                          "(split_part(n, '|', 2)::numeric - split_part(b, '|', 2)::numeric) from (values ("
                          + lit(c, now) + ", " + lit(c, statBefore) + ")) x(n, b)");
     };
     EXPECT_EQ(added(), "3|6.78") << "1.50 + 1.53 + 3.75";
-    const std::string once = versions(c, file);
+    const std::string once = versions(c, file, "2027-10-01");
     exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
-    EXPECT_EQ(versions(c, file), once);
+    EXPECT_EQ(versions(c, file, "2027-10-01"), once);
 
     // The first resource arrives in the group of 4957003002; both records are sent back.
     exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
@@ -97,7 +100,7 @@ TEST_F(RatingJobsStoring, BillingThenUnknownPriceEachRecordOnceToTheKopeck)
                         "where file_id = " + file),
               "4950000072|Ресурс не найден у источника|0|2");
     EXPECT_EQ(added(), "4|9.91") << "6.78 + 3.13";
-    const std::string again = versions(c, file);
+    const std::string again = versions(c, file, "2027-10-01");
     exec(c, "update unknown_calls set is_marked = 1 where file_id = " + file);
     exec(c, "call bvx_jobs.run('UNKNOWN', 0, null, false)");
     EXPECT_EQ(scalar(c, "select concat_ws('|', is_marked, tries) from unknown_calls where file_id = " + file), "0|3");
@@ -106,6 +109,30 @@ TEST_F(RatingJobsStoring, BillingThenUnknownPriceEachRecordOnceToTheKopeck)
     EXPECT_EQ(scalar(c, "select string_agg(xmin::text, ',' order by call_id) from billing_calls where file_id = " + file),
               again.substr(0, again.find(';')));
     exec(c, "delete from client_wires where source_id = 201 and name = '4950000071'");
+}
+
+// A file rated as it is loaded goes the same way.
+TEST_F(RatingJobsStoring, AFileRatedAtItsLoadIsPricedOnceToTheKopeck)
+{
+    PGconn *c = db.get();
+    const std::string statBefore = monthStat(c, "2027-09-01");
+    // 59 s: 1.475, so 1.48; 90 s: 2.25.
+    const std::string file = loadStaged(c, "one_pass_load.cdr",
+                                        {"h", "4957003002;74951000005;2027-09-01 10:00:00;59;L",
+                                         "4957003002;74951000005;2027-09-02 10:00:00;90;L",
+                                         "4950000073;74951000005;2027-09-03 10:00:00;60;L"},
+                                        true);
+    EXPECT_EQ(states(c, file), "3/0/2/1/0/0");
+    EXPECT_EQ(scalar(c, "select string_agg(cost || '@' || rated_value, ' ' order by line_no) from billing_calls "
+                        "where file_id = " + file),
+              "1.48@59 2.25@90");
+    EXPECT_EQ(scalar(c, "select (split_part(n, '|', 1)::bigint - split_part(b, '|', 1)::bigint) || '|' || "
+                        "(split_part(n, '|', 2)::numeric - split_part(b, '|', 2)::numeric) from (values ("
+                        + lit(c, monthStat(c, "2027-09-01")) + ", " + lit(c, statBefore) + ")) x(n, b)"),
+              "2|3.73");
+    const std::string once = versions(c, file, "2027-09-01");
+    exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(versions(c, file, "2027-09-01"), once);
 }
 
 // The calls go in before their keys are checked once per value (a session that may skip the
@@ -129,7 +156,7 @@ TEST_F(RatingJobsStoring, AKeyWithoutItsRowFailsTheBatchWithTheConstraintsError)
                 exec(c, role);
             exec(c, "call bvx_billing.prepare_rate_recs()");
             exec(c, "insert into pg_temp.billing_rate_recs (rec_id, source_id, service_class, wire, phone, call_dt, "
-                    "value, call_type) values (1, 201, 'T', '4957003002', '74951000005', '2027-05-03 10:00', 60, 'L')");
+                    "value, call_type) values (1, 201, 'T', '4957003002', '74951000005', '2027-10-03 10:00', 60, 'L')");
             exec(c, "call bvx_billing.find_recs()");
             ASSERT_EQ(scalar(c, "select count(*) from pg_temp.billing_rate_found where reason is null"), "1");
             exec(c, std::string("update pg_temp.billing_rate_found set ") + k.column + " = " + k.value);
