@@ -266,22 +266,30 @@ begin
            w.call_type, w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration, w.wire_id,
            w.tariff_plan_id, w.phone_code_id
       from w
-     where w.cost is null)
-  -- One row per statistics key, file, call key and switching group's period, priced or not.
-  insert into pg_temp.billing_rate_sums (kind, priced, service_id, month, wire_id, file_id, phone_code_id, zone_id,
-                                         currency, plan_group_id, stat_from_dt, qty, value_sum, cost_sum, plan_id)
-  select case when grouping(x.stat_wire) = 0 then 'stat' when grouping(x.file_id) = 0 then 'file'
-              when grouping(x.phone_code_id) = 0 then 'code' when grouping(x.zone_id) = 0 then 'zone'
-              when grouping(x.currency) = 0 then 'currency' else 'group' end,
-         x.priced, x.service_id, x.month, x.stat_wire, x.file_id, x.phone_code_id, x.zone_id, x.currency,
-         x.plan_group_id, x.stat_from_dt, count(*), sum(x.value), sum(x.cost), max(x.tariff_plan_id)
-    from (select w.cost is not null as priced, w.service_id, date_trunc('month', w.call_dt) as month,
-                 coalesce(w.wire_id, 0) as stat_wire, w.file_id, w.phone_code_id, w.zone_id, w.currency,
-                 w.plan_group_id, w.stat_from_dt, w.value, w.cost, w.tariff_plan_id
-            from w) x
-   group by grouping sets ((x.priced, x.service_id, x.month, x.stat_wire), (x.priced, x.file_id),
-                           (x.priced, x.phone_code_id), (x.priced, x.zone_id), (x.priced, x.currency),
-                           (x.priced, x.plan_group_id, x.service_id, x.stat_from_dt));
+     where w.cost is null),
+  -- Numeric sums only where they are read: each aggregate of a grouping runs for every set.
+  stat as (
+    insert into pg_temp.billing_rate_sums (kind, priced, service_id, month, wire_id, qty, value_sum, cost_sum)
+    select 'stat', x.priced, x.service_id, x.month, x.stat_wire, count(*), sum(x.value), sum(x.cost)
+      from (select w.cost is not null as priced, w.service_id, date_trunc('month', w.call_dt) as month,
+                   coalesce(w.wire_id, 0) as stat_wire, w.value, w.cost
+              from w) x
+     group by 1, 2, 3, 4, 5),
+  tg as (
+    insert into pg_temp.billing_rate_sums (kind, priced, plan_group_id, service_id, stat_from_dt, qty, value_sum,
+                                           plan_id)
+    select 'group', true, w.plan_group_id, w.service_id, w.stat_from_dt, count(*), sum(w.value), max(w.tariff_plan_id)
+      from w
+     where w.cost is not null and w.stat_from_dt is not null
+     group by 1, 2, 3, 4, 5)
+  -- The files' counts and the calls' keys, priced or not.
+  insert into pg_temp.billing_rate_sums (kind, priced, file_id, phone_code_id, zone_id, currency, qty)
+  select case when grouping(x.file_id) = 0 then 'file' when grouping(x.phone_code_id) = 0 then 'code'
+              when grouping(x.zone_id) = 0 then 'zone' else 'currency' end,
+         x.priced, x.file_id, x.phone_code_id, x.zone_id, x.currency, count(*)
+    from (select w.cost is not null as priced, w.file_id, w.phone_code_id, w.zone_id, w.currency from w) x
+   group by grouping sets ((x.priced, x.file_id), (x.priced, x.phone_code_id), (x.priced, x.zone_id),
+                           (x.priced, x.currency));
   if v_set_checked then
     perform set_config('session_replication_role', 'origin', true);
     select coalesce(array_agg(distinct x.service_id) filter (where x.kind = 'stat' and x.service_id is not null), '{}'),
