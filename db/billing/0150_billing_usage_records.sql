@@ -587,16 +587,18 @@ end
 $$;
 revoke execute on procedure bvx_billing.price_rest() from public, brovix_staff;
 
--- Prices the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by the
--- caller) into batch a_batch_id of billing_rate_work: the resource of the source at the
+-- Finds for the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by
+-- the caller) what prices them, into pg_temp.billing_rate_found and pg_temp.tariff_rate_recs
+-- (priced by bvx_tariff.rate_recs, read by bvx_billing.price_recs or bvx_billing.store_priced):
+-- the resource of the source at the
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
 -- service's plan group in force (a service without a plan group takes the group, and maybe the
 -- plan, from the detail of its group's package in force for its type), then the plan's rows
 -- (bvx_tariff.rate_recs). A group that switches plans by statistics (it has a statistics period)
 -- gives the plan whose value range holds the value its service group collected in the record's
 -- period so far, and that value goes to the rows' value ranges. A record without a price gets
--- the reason and no cost. Each work row is written once, whole, with its price.
-create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
+-- the reason and no cost.
+create or replace procedure bvx_billing.find_recs()
 language plpgsql
 -- Hash joins over whole batches: compiling the plan costs more than it saves, and the work
 -- table's statistics never know the batch's size, so that a nested loop would be quadratic.
@@ -672,7 +674,21 @@ begin
   if v_rest > 0 then
     call bvx_billing.price_rest();
   end if;
+end
+$$;
+revoke execute on procedure bvx_billing.find_recs() from public, brovix_staff;
 
+-- Prices the records of pg_temp.billing_rate_recs (bvx_billing.find_recs) into batch a_batch_id
+-- of billing_rate_work, each work row written once, whole, with its price.
+create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
+language plpgsql
+-- As bvx_billing.find_recs: hash joins over whole batches.
+set jit = off
+set enable_nestloop = off
+set work_mem = '256MB'
+as $$
+begin
+  call bvx_billing.find_recs();
   insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
                                         call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,
                                         plan_group_id, stat_from_dt, stat_value, rated_plan_id, tariff_table_id,
@@ -691,25 +707,8 @@ end
 $$;
 revoke execute on procedure bvx_billing.price_recs(bigint) from public, brovix_staff;
 
--- Prices the records already in batch a_batch_id of billing_rate_work (bvx_billing.price_recs).
-create or replace procedure bvx_billing.rate_work(a_batch_id bigint)
-language plpgsql
-as $$
-begin
-  call bvx_billing.prepare_rate_recs();
-  with moved as (
-    delete from brovix.billing_rate_work w where w.batch_id = a_batch_id
-    returning w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
-              w.call_type, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration)
-  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
-  select m.rec_id, m.file_id, m.line_no, m.source_id, m.service_class, m.wire, m.phone, m.call_dt, m.value, m.call_type,
-         m.ext_in, m.ext_out, m.hwa, m.flags, m.duration
-    from moved m;
-  call bvx_billing.price_recs(a_batch_id);
-end
-$$;
-revoke execute on procedure bvx_billing.rate_work(bigint) from public, brovix_staff;
+-- The loaded file's records are rated as BILLING rates them (bvx_billing.store_priced).
+drop procedure if exists bvx_billing.rate_work(bigint);
 
 -- Adds what the priced records of a batch bring to the statistics (a_sign -1 takes it away).
 create or replace procedure bvx_billing.add_stat(a_batch_id bigint, a_sign bigint)
@@ -729,10 +728,36 @@ as $$
 $$;
 revoke execute on procedure bvx_billing.add_stat(bigint, bigint) from public, brovix_staff;
 
--- Adds the values of a batch's priced records of switching plan groups to the statistics of their
--- service group and period (a row per group, service group and period, made at the period's
--- start when there is none), then lets each row choose its plan again: a row whose plan changes
--- is marked for re-rating.
+-- Adds a_value, priced records of switching plan group a_group_id in the statistics period from
+-- a_from_dt (a_period 'D', 'W' or a month), to the statistics of service group a_sgroup_id (a row
+-- made at the period's start when there is none, with the plan a_plan_id the records were priced
+-- by), then lets the rows choose their plan again: a row whose plan changes is marked for re-rating.
+create or replace procedure bvx_billing.add_tg_value(a_group_id bigint, a_sgroup_id bigint, a_from_dt timestamp,
+                                                     a_period varchar, a_value numeric, a_plan_id bigint)
+language plpgsql
+as $$
+begin
+  update brovix.tgroup_stats t set sum = coalesce(t.sum, 0) + a_value
+   where (t.tariff_plan_group_id, t.service_group_id, t.create_dt) =
+         (select x.tariff_plan_group_id, x.service_group_id, x.create_dt from brovix.tgroup_stats x
+           where x.tariff_plan_group_id = a_group_id and x.service_group_id = a_sgroup_id
+             and x.from_dt = a_from_dt and x.wire_id is null
+           order by x.create_dt desc limit 1);
+  if not found then
+    -- The plan the batch priced by: the recount marks the row only when the value moved past it.
+    insert into brovix.tgroup_stats (tariff_plan_group_id, service_group_id, create_dt, from_dt, to_dt, sum,
+                                     tariff_plan_id)
+    values (a_group_id, a_sgroup_id, a_from_dt, a_from_dt,
+            a_from_dt + case a_period when 'D' then interval '1 day' when 'W' then interval '7 days'
+                                      else interval '1 month' end - interval '1 second', a_value, a_plan_id);
+  end if;
+  call bvx_tg_stat.recount_tg_stat(a_from_dt, a_sgroup_id, null);
+end
+$$;
+revoke execute on procedure bvx_billing.add_tg_value(bigint, bigint, timestamp, varchar, numeric, bigint) from public, brovix_staff;
+
+-- The same for the priced records of batch a_batch_id of billing_rate_work, a row per group,
+-- service group and period.
 create or replace procedure bvx_billing.add_tg_stat(a_batch_id bigint)
 language plpgsql
 as $$
@@ -747,21 +772,7 @@ begin
             where w.batch_id = a_batch_id and w.cost is not null and w.stat_from_dt is not null
             group by 1, 2, 3, 4
             order by 1, 2, 3 loop
-    update brovix.tgroup_stats t set sum = coalesce(t.sum, 0) + a.v
-     where (t.tariff_plan_group_id, t.service_group_id, t.create_dt) =
-           (select x.tariff_plan_group_id, x.service_group_id, x.create_dt from brovix.tgroup_stats x
-             where x.tariff_plan_group_id = a.plan_group_id and x.service_group_id = a.service_group_id
-               and x.from_dt = a.stat_from_dt and x.wire_id is null
-             order by x.create_dt desc limit 1);
-    if not found then
-      -- The plan the batch priced by: the recount marks the row only when the value moved past it.
-      insert into brovix.tgroup_stats (tariff_plan_group_id, service_group_id, create_dt, from_dt, to_dt, sum,
-                                       tariff_plan_id)
-      values (a.plan_group_id, a.service_group_id, a.stat_from_dt, a.stat_from_dt,
-              a.stat_from_dt + case a.period when 'D' then interval '1 day' when 'W' then interval '7 days'
-                                              else interval '1 month' end - interval '1 second', a.v, a.plan_id);
-    end if;
-    call bvx_tg_stat.recount_tg_stat(a.stat_from_dt, a.service_group_id, null);
+    call bvx_billing.add_tg_value(a.plan_group_id, a.service_group_id, a.stat_from_dt, a.period, a.v, a.plan_id);
   end loop;
 end
 $$;
@@ -826,11 +837,10 @@ set jit = off
 set work_mem = '256MB'
 as $$
 declare
-  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
 begin
   call bvx_billing.prepare_rate_recs();
-  -- Straight into the session's records: the work rows are written once, priced. Planned for
+  -- Straight into the session's records, stored from there as they are priced. Planned for
   -- each batch's own buckets and limit: a plan kept for the session walked the whole table in
   -- the order of the ids for the few buckets of a small batch, where the buckets' index finds them.
   execute $q$
@@ -852,8 +862,8 @@ begin
   using a_class, a_buckets, a_src, a_file_ids, a_limit;
   get diagnostics v_n = row_count;
   if v_n > 0 then
-    call bvx_billing.price_recs(v_batch);
-    call bvx_billing.store_work(v_batch, 'staged');
+    call bvx_billing.find_recs();
+    call bvx_billing.store_priced('staged');
   end if;
   return v_n;
 end

@@ -462,23 +462,24 @@ returns bigint
 language plpgsql
 as $$
 declare
-  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
 begin
   -- The file's months, if the tables are free at once: the loading session may hold rows (the
   -- statistics an undone load gave back) that a rating in another session waits for.
   call bvx_billing.prepare_months(null, '0', array[a_file_id]);
+  -- Into the session's records, stored from there as they are priced (as BILLING takes them).
+  call bvx_billing.prepare_rate_recs();
   with taken as (
     delete from brovix.staged_calls s where s.file_id = a_file_id returning s.*)
-  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type, ext_in, ext_out, hwa, flags, duration)
-  select v_batch, t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt,
-         t.value, t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
+  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
+  select t.staged_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
+         t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
     from taken t;
   get diagnostics v_n = row_count;
   if v_n > 0 then
-    call bvx_billing.rate_work(v_batch);
-    call bvx_billing.store_work(v_batch, 'staged');
+    call bvx_billing.find_recs();
+    call bvx_billing.store_priced('staged');
   end if;
   return v_n;
 end

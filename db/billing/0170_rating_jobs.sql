@@ -68,7 +68,6 @@ set jit = off
 set work_mem = '256MB'
 as $$
 declare
-  v_batch bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
 begin
   call bvx_billing.prepare_rate_recs();
@@ -91,16 +90,8 @@ begin
   if v_n = 0 then
     return 0;
   end if;
-  call bvx_billing.price_recs(v_batch);
-  update brovix.unknown_calls u
-     set reason = w.reason, service_id = w.service_id, is_marked = 0, tries = u.tries + 1,
-         last_dt = localtimestamp(0)
-    from brovix.billing_rate_work w
-   where w.batch_id = v_batch and w.cost is null and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
-  delete from brovix.billing_rate_work where batch_id = v_batch and cost is null;
-  delete from brovix.unknown_calls u using brovix.billing_rate_work w
-   where w.batch_id = v_batch and u.unknown_id = w.rec_id and u.call_dt = w.call_dt;
-  call bvx_billing.store_work(v_batch, 'unknown');
+  call bvx_billing.find_recs();
+  call bvx_billing.store_priced('unknown');
   return v_n;
 end
 $$;
