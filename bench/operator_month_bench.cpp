@@ -284,10 +284,11 @@ struct TRows
 };
 
 // What the triggers of the checked inserts must do, seen in the first session before its
-// rollback: Value (a query over the schema) moved by Moved (a query over the copies, share 0).
+// rollback: Value (a query over the schema) moved by Moved (a query over the copies, share 0);
+// and Kept, a query over the schema that reads the same after the rollbacks as before.
 struct TFired
 {
-    std::string Value, Moved, What;
+    std::string Value, Moved, What, Kept;
 };
 
 struct TRewrite
@@ -299,6 +300,7 @@ TRewrite BareRewrite(const QString &Host, const std::string &Db, int N, const st
                      const TFired &Fired, std::string &Wrong)
 {
     PGPtr c = Session(Host, Db);
+    const std::string kept = Fired.Kept.empty() ? std::string() : Value(c.get(), Fired.Kept);
     // The step has just written these rows: planned by the statistics of before it, the picking
     // of its rows reads the whole table again for each row (quadratic at the full size).
     for (const TRows &t : Tables)
@@ -354,6 +356,9 @@ TRewrite BareRewrite(const QString &Host, const std::string &Db, int N, const st
     r.Unchecked = rewrite(false);
     for (size_t k = 0; k < Tables.size(); ++k)
         Exec(c.get(), "drop table bench_copy_" + std::to_string(k));
+    if (!Fired.Kept.empty())
+        if (const std::string now = Value(c.get(), Fired.Kept); now != kept)
+            Wrong += " the rewrite left " + Fired.What + " changed (" + now + ", were " + kept + ");";
     return r;
 }
 
@@ -535,7 +540,7 @@ void BM_OperatorMonth(benchmark::State &state)
                                  {"select count(*) from brovix.month_group_changes",
                                   "select count(distinct s.service_group_id) from brovix.services s where s.service_id in "
                                   "(select service_id from bench_copy_0 where bench_share = 0)",
-                                  "the month notes"},
+                                  "the month notes", "select count(*)::text from brovix.month_group_changes"},
                                  wrong));
         Exec(c.get(), "vacuum analyze soper");
         progress(steps[2]);
@@ -572,7 +577,9 @@ void BM_OperatorMonth(benchmark::State &state)
                                                 {"event_log_bills", bills.c_str(), billClient.c_str()}},
                                  {"select sum(a.balance) from brovix.accounts a where a.account_id in "
                                   "(select account_id from bench_copy_3 where bench_share = 0)",
-                                  "select sum(amount) from bench_copy_3 where bench_share = 0", "the accounts' balances"},
+                                  "select sum(amount) from bench_copy_3 where bench_share = 0", "the accounts' balances",
+                                  "select (select sum(balance) from brovix.accounts where " + clients + ") || ' ' || "
+                                  "(select sum(charges) || ' ' || sum(charges_n) from brovix.joper_months where " + clients + ")"},
                                  wrong));
         Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
         progress(steps[3]);
