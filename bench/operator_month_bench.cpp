@@ -8,13 +8,14 @@
 //  * loading the files (the loader against a COPY of the same files into staged_calls);
 //  * rating in the machine's sessions (BILLING against the bare insert of the same rated rows in
 //    as many sessions);
-//  * the month's jobs (bvx_periodic.run_month against the bare insert of the journal rows it wrote);
+//  * the month's jobs (bvx_periodic.run_month against the bare insert of the journal rows it wrote,
+//    with the schema's key checks and triggers on; the same insert with them off is shown beside);
 //  * the bill run of every client in the machine's sessions (against the bare insert of the
-//    documents and lines it made, in as many sessions);
+//    documents and lines it made, in as many sessions, checked and unchecked as above);
 //  * the PDF pack of every bill by the export in the machine's workers (against the same rows
 //    read and a PDF of the same lines painted and inserted per document, in as many sessions);
 //  * the debtors' list (its recalculation against the bare insert of the rows it made: the
-//    debtors, their history rows and their details);
+//    debtors, their history rows and their details; checked and unchecked as above);
 //  * the month's grouped statistics by zone and day (against the hand-written GROUP BY).
 // Goals: each step within its ratio goal, the month within 2 times the sum of its references, the
 // cost per call (per group for the steps that work groups) within 1.15 times of that of the run
@@ -273,16 +274,33 @@ std::string Columns(PGconn *C, const char *Table)
 
 // The bare reference of a step that wrote the rows of Tables (each with the condition that picks
 // them, and Share the expression that splits them over the sessions): in n sessions, each in a
-// transaction rolled back at its end, the rows of its share deleted, then, timed, inserted again
-// as they were, with the triggers off. The tables are copied first, outside the timing.
+// transaction rolled back at its end, the rows of its share deleted with the triggers off (the
+// guards refuse to delete billed rows), then, timed, inserted again as they were. Twice: with the
+// schema's key checks and triggers on, as every write of those rows must run them (the step's
+// goal), and with them off, shown beside it. The tables are copied first, outside the timing.
 struct TRows
 {
     const char *Table, *Where, *Share;
 };
 
-double BareRewrite(const QString &Host, const std::string &Db, int N, const std::vector<TRows> &Tables)
+// What the triggers of the checked inserts must do, seen in the first session before its
+// rollback: Value (a query over the schema) moved by Moved (a query over the copies, share 0);
+// and Kept, a query over the schema that reads the same after the rollbacks as before.
+struct TFired
+{
+    std::string Value, Moved, What, Kept;
+};
+
+struct TRewrite
+{
+    double Checked = 0, Unchecked = 0;
+};
+
+TRewrite BareRewrite(const QString &Host, const std::string &Db, int N, const std::vector<TRows> &Tables,
+                     const TFired &Fired, std::string &Wrong)
 {
     PGPtr c = Session(Host, Db);
+    const std::string kept = Fired.Kept.empty() ? std::string() : Value(c.get(), Fired.Kept);
     // The step has just written these rows: planned by the statistics of before it, the picking
     // of its rows reads the whole table again for each row (quadratic at the full size).
     for (const TRows &t : Tables)
@@ -294,26 +312,54 @@ double BareRewrite(const QString &Host, const std::string &Db, int N, const std:
     std::vector<std::string> cols;
     for (const TRows &t : Tables)
         cols.push_back(Columns(c.get(), t.Table));
-    std::vector<double> each(N);
-    Together(Host, Db, N, [&](PGconn *S, int i) {
-        Exec(S, "begin");
-        Exec(S, "set local session_replication_role = replica");
-        // The later tables' rows go first, as their keys point at the earlier ones.
-        for (size_t k = Tables.size(); k-- > 0;)
-            Exec(S, std::string("delete from brovix.") + Tables[k].Table + " x where " + Tables[k].Where + " and ("
-                        + Tables[k].Share + ") % " + std::to_string(N) + " = " + std::to_string(i));
-        each[i] = Timed([&] {
-            for (size_t k = 0; k < Tables.size(); ++k)
-                Exec(S, std::string("insert into brovix.") + Tables[k].Table + " (" + cols[k] + ") select " + cols[k]
-                            + " from bench_copy_" + std::to_string(k) + " where bench_share = " + std::to_string(i));
-        });
-        Exec(S, "rollback");
-        return std::string();
-    });
+    const auto rewrite = [&](bool Checked) {
+        std::vector<double> each(N);
+        std::vector<std::string> seen;
+        Together(Host, Db, N, [&](PGconn *S, int i) {
+            Exec(S, "begin");
+            Exec(S, "set local session_replication_role = replica");
+            // The later tables' rows go first, as their keys point at the earlier ones.
+            for (size_t k = Tables.size(); k-- > 0;)
+                Exec(S, std::string("delete from brovix.") + Tables[k].Table + " x where " + Tables[k].Where + " and ("
+                            + Tables[k].Share + ") % " + std::to_string(N) + " = " + std::to_string(i));
+            const bool watch = Checked && i == 0 && !Fired.Value.empty();
+            std::string before;
+            if (Checked)
+                Exec(S, "set local session_replication_role = origin");
+            if (watch)
+                before = Value(S, "select coalesce((" + Fired.Value + "), 0)::text");
+            each[i] = Timed([&] {
+                for (size_t k = 0; k < Tables.size(); ++k)
+                    Exec(S, std::string("insert into brovix.") + Tables[k].Table + " (" + cols[k] + ") select " + cols[k]
+                                + " from bench_copy_" + std::to_string(k) + " where bench_share = " + std::to_string(i));
+                // The deferred checks run now, as a commit would run them.
+                if (Checked)
+                    Exec(S, "set constraints all immediate");
+            });
+            std::string moved;
+            if (watch) {
+                const std::string delta = "coalesce((" + Fired.Value + "), 0) - '" + before + "'::numeric";
+                moved = Value(S, "select (" + delta + ")::text || ' (expected ' || coalesce((" + Fired.Moved
+                                     + ")::text, 'none') || ')' where " + delta + " is distinct from (" + Fired.Moved + ")");
+            }
+            Exec(S, "rollback");
+            return moved;
+        }, &seen);
+        if (!seen.empty() && !seen[0].empty())
+            Wrong += " the checked rewrite's triggers did not fire (" + Fired.What + " moved by " + seen[0] + ");";
+        // The sessions started together; the slowest is the reference's time.
+        return *std::max_element(each.begin(), each.end());
+    };
+    // The goal's one first: the other then meets the index entries the first left behind.
+    TRewrite r;
+    r.Checked = rewrite(true);
+    r.Unchecked = rewrite(false);
     for (size_t k = 0; k < Tables.size(); ++k)
         Exec(c.get(), "drop table bench_copy_" + std::to_string(k));
-    // The sessions started together; the slowest is the reference's time.
-    return *std::max_element(each.begin(), each.end());
+    if (!Fired.Kept.empty())
+        if (const std::string now = Value(c.get(), Fired.Kept); now != kept)
+            Wrong += " the rewrite left " + Fired.What + " changed (" + now + ", were " + kept + ");";
+    return r;
 }
 
 // The peak of this process's resident memory since the last reset, in MB; the reset.
@@ -338,6 +384,12 @@ struct TStep
     bool PerCall; // its work grows with the calls, else with the groups
     double Goal;
     double Ours = 0, Reference = 0;
+    double Unchecked = 0; // a bare rewrite's figure with the triggers and key checks off, shown beside
+    void Set(const TRewrite &R)
+    {
+        Reference = R.Checked;
+        Unchecked = R.Unchecked;
+    }
 };
 
 // The steps of the last run at the tenth of the size: cost per unit of work, peak memory.
@@ -350,6 +402,17 @@ double Median(std::vector<double> V)
         return 0;
     std::sort(V.begin(), V.end());
     return V.size() % 2 ? V[V.size() / 2] : (V[V.size() / 2 - 1] + V[V.size() / 2]) / 2;
+}
+
+// A bare rewrite's figure with its checks off, beside the checked one the goal takes.
+std::string Unchecked(const TStep &S)
+{
+    if (S.Unchecked <= 0)
+        return {};
+    char t[128];
+    std::snprintf(t, sizeof t, " (checked); unchecked, triggers and key checks off: %.2f s, %.2fx", S.Unchecked,
+                  S.Ours / S.Unchecked);
+    return t;
 }
 
 // What a step left wrong ("" when nothing).
@@ -384,8 +447,8 @@ void BM_OperatorMonth(benchmark::State &state)
         std::string wrong;
         // Each step as it ends: a long run cut short still tells how far it came.
         const auto progress = [&](const TStep &S) {
-            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s\n", size.Groups,
-                         size.Calls, S.Name, S.Ours, S.Reference);
+            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s%s\n", size.Groups,
+                         size.Calls, S.Name, S.Ours, S.Reference, Unchecked(S).c_str());
         };
         ResetPeak();
         const auto month0 = std::chrono::steady_clock::now();
@@ -470,10 +533,15 @@ void BM_OperatorMonth(benchmark::State &state)
         // the month's marks of the groups they brought up to date.
         const std::string journal = "service_id in (select service_id from brovix.services where " + groups + ")";
         const std::string breakdown = "x.soper_id in (select o.soper_id from brovix.soper o where o." + journal + ")";
-        steps[2].Reference = BareRewrite(host, run, 1, {{"soper", journal.c_str(), "x.soper_id"},
-                                                        {"soper_tariffs", breakdown.c_str(), "x.soper_id"},
-                                                        {"month_group_marks", "x.month = '2026-11-01'",
-                                                         "x.service_group_id"}});
+        // Written outside the month's jobs, the journal rows note their groups' months changed.
+        steps[2].Set(BareRewrite(host, run, 1, {{"soper", journal.c_str(), "x.soper_id"},
+                                                {"soper_tariffs", breakdown.c_str(), "x.soper_id"},
+                                                {"month_group_marks", "x.month = '2026-11-01'", "x.service_group_id"}},
+                                 {"select count(*) from brovix.month_group_changes",
+                                  "select count(distinct s.service_group_id) from brovix.services s where s.service_id in "
+                                  "(select service_id from bench_copy_0 where bench_share = 0)",
+                                  "the month notes", "select count(*)::text from brovix.month_group_changes"},
+                                 wrong));
         Exec(c.get(), "vacuum analyze soper");
         progress(steps[2]);
 
@@ -501,12 +569,18 @@ void BM_OperatorMonth(benchmark::State &state)
         const std::string billClient = "(select b.client_id from brovix.bills b where b.bill_id = x.bill_id)";
         // What the run wrote: the documents, their lines, the charges it marked billed (written
         // again as they are), the accounts' journal rows and the documents' protocol rows.
-        steps[3].Reference = BareRewrite(host, run, n, {{"bills", ("x.doc_type_id = 98301 and x." + clients).c_str(),
-                                                         "x.client_id"},
-                                                        {"doc_entries", bills.c_str(), billClient.c_str()},
-                                                        {"soper", bills.c_str(), billClient.c_str()},
-                                                        {"joper", bills.c_str(), billClient.c_str()},
-                                                        {"event_log_bills", bills.c_str(), billClient.c_str()}});
+        // The journal rows move their accounts' balances by their amounts.
+        steps[3].Set(BareRewrite(host, run, n, {{"bills", ("x.doc_type_id = 98301 and x." + clients).c_str(), "x.client_id"},
+                                                {"doc_entries", bills.c_str(), billClient.c_str()},
+                                                {"soper", bills.c_str(), billClient.c_str()},
+                                                {"joper", bills.c_str(), billClient.c_str()},
+                                                {"event_log_bills", bills.c_str(), billClient.c_str()}},
+                                 {"select sum(a.balance) from brovix.accounts a where a.account_id in "
+                                  "(select account_id from bench_copy_3 where bench_share = 0)",
+                                  "select sum(amount) from bench_copy_3 where bench_share = 0", "the accounts' balances",
+                                  "select (select sum(balance) from brovix.accounts where " + clients + ") || ' ' || "
+                                  "(select sum(charges) || ' ' || sum(charges_n) from brovix.joper_months where " + clients + ")"},
+                                 wrong));
         Exec(c.get(), "vacuum analyze bills, doc_entries, joper");
         progress(steps[3]);
 
@@ -536,9 +610,11 @@ void BM_OperatorMonth(benchmark::State &state)
         // The rows it made: the debtors, their history rows and their details.
         const std::string debtors = "x.jt_client_debts_id in (select d.jt_client_debts_id from brovix.jt_client_debts d where d."
                                     + clients + ")";
-        steps[4].Reference = BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"},
-                                                        {"jt_client_debts_history", ("x." + clients).c_str(), "x.client_id"},
-                                                        {"jt_client_debts_details", debtors.c_str(), "x.jt_client_debts_id"}});
+        // No triggers on these tables: their key checks only.
+        steps[4].Set(BareRewrite(host, run, 1, {{"jt_client_debts", ("x." + clients).c_str(), "x.client_id"},
+                                                {"jt_client_debts_history", ("x." + clients).c_str(), "x.client_id"},
+                                                {"jt_client_debts_details", debtors.c_str(), "x.jt_client_debts_id"}},
+                                 {}, wrong));
         progress(steps[4]);
 
         // The month's grouped statistics by zone and day, read whole as the page reads them.
@@ -605,9 +681,11 @@ void BM_OperatorMonth(benchmark::State &state)
                 double &g = s.PerCall ? growthCall : growthGroup;
                 g = std::max(g, unit / small);
             }
-            char line[256];
-            std::snprintf(line, sizeof line, "  %-20s %9.2f s against %9.2f s, %.2fx (goal <= %.1f)\n", s.Name, s.Ours,
-                          s.Reference, ratio, s.Goal);
+            if (s.Unchecked > 0)
+                state.counters[key + "_unchecked_ratio"] = s.Ours / s.Unchecked;
+            char line[384];
+            std::snprintf(line, sizeof line, "  %-20s %9.2f s against %9.2f s, %.2fx (goal <= %.1f)%s\n", s.Name, s.Ours,
+                          s.Reference, ratio, s.Goal, Unchecked(s).c_str());
             table += line;
         }
         state.SetIterationTime(month);
@@ -640,8 +718,9 @@ void BM_OperatorMonth(benchmark::State &state)
                     f.write((std::string(head) + table).c_str());
             }
         }
+        // Wrong, not skipped: the library's statistics crash when only a first repetition is skipped.
         if (!wrong.empty())
-            state.SkipWithError(("the month did not add up:" + wrong).c_str());
+            bvxbench::Wrong(state, "the month did not add up:" + wrong);
     }
 }
 BENCHMARK(BM_OperatorMonth)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
@@ -660,13 +739,20 @@ const bool kMonthGoals = [] {
     limit("loading", "load_ratio", "COPY of the same files into staged_calls", 2.0);
     limit("rating in the machine's sessions", "rating_ratio",
           "the bare insert of the same rated rows in as many sessions", 1.5);
-    limit("the month's jobs", "month_jobs_ratio", "the bare insert of the journal rows they wrote", 1.5);
+    limit("the month's jobs", "month_jobs_ratio",
+          "the bare insert of the journal rows they wrote, key checks and triggers on (month_jobs_unchecked_ratio: off)",
+          1.5);
     limit("the bill run of every client", "bill_run_ratio",
-          "the bare insert of the documents and lines it made, in as many sessions", 2.0);
+          "the bare insert of the documents and lines it made, in as many sessions, key checks and triggers on "
+          "(bill_run_unchecked_ratio: off)",
+          2.0);
     limit("the PDF pack of every bill", "bill_pack_ratio",
           "the same documents' rows read and a PDF of the same lines painted and inserted per document, in as many "
           "sessions", 3.0);
-    limit("the debtors' list", "debtors_ratio", "the bare insert of the rows it made: debtors, their history and details", 3.0);
+    limit("the debtors' list", "debtors_ratio",
+          "the bare insert of the rows it made: debtors, their history and details, key checks on "
+          "(debtors_unchecked_ratio: off)",
+          3.0);
     limit("grouped statistics by zone and day", "grouped_statistics_ratio",
           "the hand-written GROUP BY of the same month, read the same way", 1.1);
     limit("cost per call against the run at a tenth", "per_call_growth",
