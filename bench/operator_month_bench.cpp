@@ -200,7 +200,8 @@ bool Prepare(QString &Host, const TSize &S)
 }
 
 // File f of the month: its lines (after the heading) are the calls f * FileLines ... of the month,
-// spread over November, 9 in 10 to Moscow (1.50 a minute), the rest to St Petersburg (5.00).
+// in the order of their times over November as an exchange writes them (each file takes up where
+// the one before ended), 9 in 10 to Moscow (1.50 a minute), the rest to St Petersburg (5.00).
 std::string MonthFile(const TSize &S, long F)
 {
     std::string t = "wire;phone;call_dt;duration;type\n";
@@ -208,7 +209,7 @@ std::string MonthFile(const TSize &S, long F)
     t.reserve(size_t(to - from) * 52 + 64);
     char line[128];
     for (long g = from; g < to; ++g) {
-        const long s = (g * 104729) % 2592000;
+        const long s = g * 2592000 / S.Calls;
         std::snprintf(line, sizeof line, "4958%06ld;%s%07ld;2026-11-%02ld %02ld:%02ld:%02ld;%ld;L\n", 1 + g % S.Groups,
                       g % 10 == 9 ? "7812" : "7495", (g * 7919) % 10000000, 1 + s / 86400, s % 86400 / 3600,
                       s % 3600 / 60, s % 60, 1 + g % 300);

@@ -79,6 +79,8 @@ language plpgsql
 set jit = off
 set work_mem = '256MB'
 set default_statistics_target = 10
+-- Planned for each file: which files' staged records the search for repeats reads is known only then.
+set plan_cache_mode = force_custom_plan
 as $$
 declare
   src record;
@@ -88,6 +90,7 @@ declare
   v_lo timestamp(0);
   v_hi timestamp(0);
   v_dur text;
+  v_files bigint[];
 begin
   select s.source_id, coalesce(p.service_class, s.service_class) as service_class, p.protocol, p.file_format,
          p.delimiter, p.skip_lines,
@@ -242,8 +245,11 @@ begin
 
   -- A repeat of a record of this file (every line of a group but its first) or of one already
   -- held from the source is broken. Each kind is found over the whole file at once; the held
-  -- records are looked for only in the months the file covers.
+  -- records are looked for only in the months the file covers, the staged ones only among the
+  -- files whose span meets this file's (each file's span holds its staged records, see below):
+  -- the whole queue read again for every file made a file's load cost grow with the queue.
   select min(dt), max(dt) into v_lo, v_hi from pg_temp.bvx_read_lines where errmsg is null;
+  v_files := array(select f.file_id from brovix.file_sources f where f.beg_dt <= v_hi and f.end_dt >= v_lo);
   update pg_temp.bvx_read_lines r set errmsg = 'Повтор записи'
     from (select o.n
             from pg_temp.bvx_read_lines o
@@ -267,7 +273,8 @@ begin
           select o.n from pg_temp.bvx_read_lines o join brovix.staged_calls s
               on s.source_id = a_source_id and s.wire = o.wire and s.call_dt = o.dt and s.value = o.val
              and s.phone is not distinct from o.phone
-           where o.errmsg is null) d
+           where o.errmsg is null and s.call_dt between v_lo and v_hi
+             and (s.file_id = any (v_files) or s.file_id is null)) d
    where r.n = d.n and r.errmsg is null;
 
   call bvx_billing.ensure_months('broken_calls', localtimestamp(0), localtimestamp(0));
@@ -294,9 +301,16 @@ begin
   if v_keys_held then
     perform set_config('session_replication_role', 'origin', true);
   end if;
+  -- The span takes in what was staged: the search for repeats above relies on it. Returned
+  -- lines are few: their span is taken without the repeats just found.
+  if a_returned then
+    select min(dt), max(dt) into v_lo, v_hi from pg_temp.bvx_read_lines where errmsg is null;
+  end if;
   update brovix.file_sources
      set total_rec = total_rec + v_staged + v_broken, staged_rec = staged_rec + v_staged,
-         broken_rec = broken_rec + v_broken
+         broken_rec = broken_rec + v_broken,
+         beg_dt = case when v_staged > 0 then least(beg_dt, v_lo) else beg_dt end,
+         end_dt = case when v_staged > 0 then greatest(end_dt, v_hi) else end_dt end
    where file_id = a_file_id;
   truncate pg_temp.bvx_read_lines;
 end

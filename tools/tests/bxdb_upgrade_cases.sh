@@ -156,6 +156,8 @@ changed_on_purpose() {
     # A PIN kept in the clear by an earlier release becomes its digest (db/prepaid/0060_pin_cards.sql;
     # the other parameters are checked below).
     brovix.client_wire_params) return 0 ;;
+    # db/upgrade/after/0670: a file's span takes in the records it has waiting for the rating.
+    brovix.file_sources) return 0 ;;
   esac
   return 1
 }
