@@ -396,6 +396,8 @@ declare
   v_services bigint[];
   v_sgroups bigint[];
   v_j record;
+  v_slow boolean;
+  v_slow_ctes text := '';
 begin
   analyze pg_temp.tariff_rate_recs;
   -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
@@ -567,6 +569,67 @@ begin
                       where dd.discount_method_id = m.discount_method_id and nullif(btrim(dd.expression), '') is not null))
       into v_eval;
   end if;
+  -- Whether a record may need more than its slice's winner: a code of several links, a row of
+  -- the chains decided by more than the time, or a special day of a row's day group in the
+  -- batch's months. Without any, the row is the slice's winner and the records pass once.
+  with recursive c(plan_id) as (
+    select p from unnest(v_plans) p where p is not null
+    union
+    select tp.par_tariff_plan_id from c join brovix.tariff_plans tp on tp.tariff_plan_id = c.plan_id
+     where tp.par_tariff_plan_id is not null)
+  select v_mixed
+      or exists (
+           select 1 from brovix.tariff_tables tt
+            where tt.tariff_plan_id in (select plan_id from c)
+              and coalesce(tt.tt_masks is not null or tt.tt_codes is not null
+                           or not (lower_inf(tt.tt_val_range) and upper_inf(tt.tt_val_range))
+                           or not ((lower_inf(tt.tt_period) or lower_inc(tt.tt_period)) and not upper_inc(tt.tt_period)),
+                           true))
+      or exists (
+           select 1 from brovix.special_days sd
+            where date_trunc('month', sd.day_date::timestamp) = any(v_months)
+              and sd.day_group_id in (select tt.day_group_id from brovix.tariff_tables tt
+                                       where tt.tariff_plan_id in (select plan_id from c)))
+    into v_slow;
+  if v_slow then
+    v_slow_ctes := format($s$
+  -- The zone of a number whose longest code is not a plain one: the longest code of the plan's
+  -- scheme that begins the number (a link bound to the record's service group before a common one).
+  zg as materialized (
+    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id
+      from (select x.rec_id, x.call_dt, x.service_group_id, x.zone_group_id, substr(x.phone, 1, l.len) as prefix, l.len
+              from (select y.* from rp y where %1$s offset 0) x
+             cross join lateral unnest(%2$L::int[]) l(len)
+             where l.len <= length(x.phone) offset 0) r
+      join scheme_codes zc on zc.full_phone_code = r.prefix and zc.zone_group_id = r.zone_group_id
+     where (zc.begin_dt is null or zc.begin_dt <= r.call_dt)
+       and (zc.end_dt is null or zc.end_dt > r.call_dt)
+       and (zc.service_group_id = 0 or zc.service_group_id = r.service_group_id)
+     order by r.rec_id, r.len desc, zc.service_group_id desc, zc.zone_id),
+  -- The row of a record of a slice that the time alone does not decide: of the nearest plan of
+  -- the chain, the most specific one in force.
+  slow as materialized (
+    select distinct on (r.rec_id) r.rec_id, cr.tariff_table_id
+      from (select x.rec_id, x.tariff_plan_id, x.phone, x.call_dt, x.stat_value, x.week_minute, x.call_month,
+                   x.special_group, case when x.z_simple then x.zone_id else g.zone_id end as zone_id
+              from rp x left join zg g on g.rec_id = x.rec_id where x.slow offset 0) r
+      join kr cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
+     cross join lateral (
+       select case when cr.tt_masks is not null then
+                (select max(length(m)) from unnest(cr.tt_masks) m where starts_with(r.phone, m)) end as mask_len,
+              case when cr.tt_codes is not null then
+                (select max(length(cd)) from unnest(cr.tt_codes) cd where starts_with(r.phone, cd)) end as code_len) s
+     where (cr.p_begin is null or cr.p_begin <= r.call_dt) and (cr.p_end is null or cr.p_end > r.call_dt)
+       and cr.tt_period @> r.call_dt
+       and bvx_tariff.row_holds_minute(cr.tt_week_minutes, cr.day_group_id, cr.time_start, cr.time_end,
+                                       r.week_minute, r.special_group)
+       and cr.tt_val_range @> coalesce(r.stat_value, 0)
+       and (cr.tt_masks is null or s.mask_len is not null)
+       and (cr.tt_codes is null or s.code_len is not null)
+     order by r.rec_id, cr.depth, coalesce(cr.day_group_id = r.special_group, false) desc,
+              s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
+$s$, case when v_mixed then 'not y.z_simple' else 'false' end, coalesce(v_lens, '{}'::int[]));
+  end if;
   -- Planned for this batch, on the statistics just taken.
   return query execute format($q$
 
@@ -678,50 +741,15 @@ begin
       left join sinfo i on i.slice_id = s.slice_id
       left join sarr a on a.slice_id = s.slice_id),
   -- The records with their zone (the longest code that is a plain one) and the row their slice
-  -- gives them by their minute of the week.
-  rp as materialized (
+  -- gives them by their minute of the week; kept only for the row-by-row steps that read it too.
+  rp as %21$s (
     select z.*,
            coalesce(not z.z_simple or sl.complex or z.special_group = any(sl.day_groups), false) as slow,
            sl.winners[width_bucket(z.week_minute, sl.bounds)] as fast_id
       from rz z
       left join slc sl on sl.start_id = z.tariff_plan_id and sl.zone_id = case when z.z_simple then z.zone_id end
                       and sl.month = z.call_month and sl.t <= z.call_dt and sl.t_hi > z.call_dt),
-  -- The zone of a number whose longest code is not a plain one: the longest code of the plan's
-  -- scheme that begins the number (a link bound to the record's service group before a common one).
-  zg as materialized (
-    select distinct on (r.rec_id) r.rec_id, zc.zone_id, zc.phone_code_id
-      from (select x.rec_id, x.call_dt, x.service_group_id, x.zone_group_id, substr(x.phone, 1, l.len) as prefix, l.len
-              from (select y.* from rp y where %8$s offset 0) x
-             cross join lateral unnest(%6$L::int[]) l(len)
-             where l.len <= length(x.phone) offset 0) r
-      join scheme_codes zc on zc.full_phone_code = r.prefix and zc.zone_group_id = r.zone_group_id
-     where (zc.begin_dt is null or zc.begin_dt <= r.call_dt)
-       and (zc.end_dt is null or zc.end_dt > r.call_dt)
-       and (zc.service_group_id = 0 or zc.service_group_id = r.service_group_id)
-     order by r.rec_id, r.len desc, zc.service_group_id desc, zc.zone_id),
-  -- The row of a record of a slice that the time alone does not decide: of the nearest plan of
-  -- the chain, the most specific one in force.
-  slow as materialized (
-    select distinct on (r.rec_id) r.rec_id, cr.tariff_table_id
-      from (select x.rec_id, x.tariff_plan_id, x.phone, x.call_dt, x.stat_value, x.week_minute, x.call_month,
-                   x.special_group, case when x.z_simple then x.zone_id else g.zone_id end as zone_id
-              from rp x left join zg g on g.rec_id = x.rec_id where x.slow offset 0) r
-      join kr cr on cr.start_id = r.tariff_plan_id and cr.zone_id = r.zone_id and cr.month = r.call_month
-     cross join lateral (
-       select case when cr.tt_masks is not null then
-                (select max(length(m)) from unnest(cr.tt_masks) m where starts_with(r.phone, m)) end as mask_len,
-              case when cr.tt_codes is not null then
-                (select max(length(cd)) from unnest(cr.tt_codes) cd where starts_with(r.phone, cd)) end as code_len) s
-     where (cr.p_begin is null or cr.p_begin <= r.call_dt) and (cr.p_end is null or cr.p_end > r.call_dt)
-       and cr.tt_period @> r.call_dt
-       and bvx_tariff.row_holds_minute(cr.tt_week_minutes, cr.day_group_id, cr.time_start, cr.time_end,
-                                       r.week_minute, r.special_group)
-       and cr.tt_val_range @> coalesce(r.stat_value, 0)
-       and (cr.tt_masks is null or s.mask_len is not null)
-       and (cr.tt_codes is null or s.code_len is not null)
-     order by r.rec_id, cr.depth, coalesce(cr.day_group_id = r.special_group, false) desc,
-              s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
-  -- What a row prices with: its plan, the plan's units and the value method for its zone's call type.
+%22$s  -- What a row prices with: its plan, the plan's units and the value method for its zone's call type.
   ri as materialized (
     select tt.tariff_table_id, tt.tariff_plan_id as plan_id, tt.no_tariff, tt.qty_units, tt.q_discount_method_id,
            tt.round_len as k_round_len, kp.tariff_units_qty, kp.round_len as kp_round_len,
@@ -844,8 +872,7 @@ begin
                                           else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
                                      end as vj
                                 from rp r %12$s
-                                left join slow sw on sw.rec_id = r.rec_id
-                                left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end
+                                %23$s
                                 %20$s
                                 left join mseg vm on vm.method_id = %17$s
                                 %15$s
@@ -896,7 +923,11 @@ $q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coale
     case when v_eval then 'ev.y as ev_y, ev.err as ev_err' else 'null::numeric as ev_y, null::varchar as ev_err' end,
     case when v_eval then format('left join vev ev on ev.method_id = %s and ev.value = r.value', v_method) else '' end,
     case when v_conds then ' union select c.method_id from pg_temp.tariff_rate_conds c' else '' end,
-    v_method, v_round, v_rated, v_cond_joins);
+    v_method, v_round, v_rated, v_cond_joins,
+    case when v_slow then 'materialized' else 'not materialized' end, v_slow_ctes,
+    case when v_slow then 'left join slow sw on sw.rec_id = r.rec_id
+                          left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end'
+         else 'left join ri k on k.tariff_table_id = r.fast_id' end);
 end
 $f$;
 

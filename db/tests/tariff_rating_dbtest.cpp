@@ -341,6 +341,79 @@ TEST_F(TariffRating, StagedBatchOfEveryPlanNumberAndTimeMatchesRatingOneByOne)
     exec(db.get(), "rollback");
 }
 
+// Plans rated in batches of their own: a batch without special days, codes of several links or
+// rows with masks passes on the slices' winners only; a special day of a row's group, a mask or
+// a dated link sends its records to the row-by-row choice. Worked by hand: 61 s up to
+// 2 minutes by method 9401.
+TEST_F(TariffRating, BatchesOfAPlainPlanPriceSpecialDaysAndDatedLinks)
+{
+    exec(db.get(), "begin");
+    exec(db.get(), R"(
+      -- The dated link in a scheme of its own: every number of its scheme is looked up by all its prefixes.
+      insert into zone_groups (zone_group_id, name) values (9002, 'Схема с датами');
+      insert into zones (zone_id, zone_group_id, zone_name) values (9108, 9002, 'Курск'), (9109, 9002, 'Курск-2');
+      insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values (9210, '7471', 'Курск');
+      insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt, end_dt) values
+        (9210, 9108, 0, null, '2026-11-15'), (9210, 9109, 0, '2026-11-16', null);
+      insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty,
+                                round_len, discount_method_id, begin_dt, is_active) values
+        (9506, 'Простой', 'RUB', 'T', 9001, 60, 2, 9401, '2026-01-01', 1),
+        (9507, 'С датами', 'RUB', 'T', 9002, 60, 2, 9401, '2026-01-01', 1);
+      insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                                 qty_units) values
+        (9821, 9506, 9105, 9302, '2026-01-01', '0000', '2400', 1.10),
+        (9822, 9506, 9105, 9303, '2026-01-01', '0000', '2400', 0.50),
+        (9823, 9507, 9108, 9301, '2026-01-01', '0000', '2400', 2.00),
+        (9824, 9507, 9109, 9301, '2026-01-01', '0000', '2400', 3.00);
+      insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                                 qty_units, is_active)
+      values (9825, 9506, 9105, 9301, '2026-01-01', '0000', '2400', 0.20, 0);
+      insert into tariff_table_phone_masks (tariff_table_id, phone_mask) values (9825, '78125555');
+      update tariff_tables set is_active = 1 where tariff_table_id = 9825)");
+    const struct {
+        const char *what;
+        int batch;
+        const char *plan, *phone, *at, *expected;
+    } cases[] = {
+        {"a Monday of a month with special days", 81, "9506", "78121234567", "2026-12-21 12:00", "9821|2.20"},
+        {"a holiday on a Wednesday", 81, "9506", "78121234567", "2026-12-23 12:00", "9822|1.00"},
+        {"a Saturday", 81, "9506", "78121234567", "2026-12-26 12:00", "9822|1.00"},
+        {"a working Sunday", 81, "9506", "78121234567", "2026-12-27 12:00", "9821|2.20"},
+        {"a Wednesday of a month without special days", 82, "9506", "78121234567", "2026-11-25 12:00", "9821|2.20"},
+        {"a Sunday of a month without special days", 82, "9506", "78121234567", "2026-11-29 12:00", "9822|1.00"},
+        {"a mask in a month without special days", 82, "9506", "78125555123", "2026-11-25 12:00", "9825|0.40"},
+        {"a dated link before its change", 83, "9507", "74711234567", "2026-11-14 23:59", "9823|4.00"},
+        {"a dated link after its change", 83, "9507", "74711234567", "2026-11-16 00:00", "9824|6.00"},
+    };
+    exec(db.get(), "delete from tariff_rating_stage where batch_id between 81 and 84");
+    int id = 0;
+    for (const auto &c : cases) {
+        ++id;
+        // Each record in its batch and once more in a batch of all of them.
+        for (const int batch : {c.batch, 84})
+            exec(db.get(), "insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, "
+                           "stat_value) values (" + std::to_string(batch) + ", " + std::to_string(id) + ", " + c.plan + ", '"
+                               + c.phone + "', '" + c.at + "', 61, 0)");
+    }
+    EXPECT_EQ(scalar(db.get(), "select string_agg(bvx_tariff.rate_staged(b)::text, ',' order by b) "
+                               "from generate_series(81, 84) b"),
+              "4,3,2,9");
+    id = 0;
+    for (const auto &c : cases) {
+        ++id;
+        EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', coalesce(tariff_table_id::text, '-'), "
+                                   "coalesce(cost::text, '-'), unknown_reason), ';' order by batch_id) "
+                                   "from tariff_rating_stage where rec_id = " + std::to_string(id)
+                                   + " and batch_id in (" + std::to_string(c.batch) + ", 84)"),
+                  std::string(c.expected) + ";" + c.expected)
+            << c.what;
+    }
+    EXPECT_EQ(scalar(db.get(), "select string_agg(bvx_tariff.rate_staged(b)::text, ',' order by b) "
+                               "from generate_series(81, 84) b"),
+              "0,0,0,0");
+    exec(db.get(), "rollback");
+}
+
 // A method's formula or user function prices the record (worked by hand: 61 s, 1.00 a minute on
 // row 9601; 0.60 a minute less the cost method on 9606), or the record gets no cost and says
 // why. The set-based rating of the same records gives the same, and a second run changes nothing.
