@@ -344,6 +344,59 @@ TEST_F(GroupedStats, APeriodReadsOnlyItsMonthsAndItsLastHourWhole)
     EXPECT_EQ(Rows(r, {"zone_name", "all_count"}), (QStringList{"Москва|3", "Мобильные|1", "|1"}));
 }
 
+// A month of many records, each at a second of its own: the planner is to take a day's groups for
+// about as many as there are days, not seconds, or it sorts every record to group them.
+TEST_F(GroupedStats, AMonthByDayIsPlannedForItsDaysAndSumsToTheKopeck)
+{
+    bvxtest::PGconnPtr pg = bvxtest::connectTestDb();
+    PQclear(PQexec(pg.get(), "set search_path = brovix, oracle, pg_catalog"));
+    bvxtest::exec(pg.get(), "call bvx_billing.ensure_months('billing_calls', timestamp '2027-09-01', timestamp '2027-09-01')");
+    // 1,000 calls a day over September's 30 days, 0.01 and 30 seconds each.
+    bvxtest::exec(pg.get(),
+                  "insert into billing_calls (call_id, call_dt, service_id, wire, call_type, phone, zone_id, value,"
+                  " rated_value, cost, currency, service_class, source_id)"
+                  " select 973000 + i, timestamp '2027-09-01' + (i / 1000) * interval '1 day' + (i % 1000 * 86 + 59)"
+                  " * interval '1 second', 51, 'w51', 'L', '74950000001', 4301, 30, 60, 0.01, 'RUB', 'T', 211"
+                  " from generate_series(0, 29999) i");
+    bvxtest::exec(pg.get(), "analyze billing_calls");
+    TGroupedParams p;
+    p.PeriodFrom = QDateTime(QDate(2027, 9, 1), QTime(0, 0));
+    p.PeriodTo = QDateTime(QDate(2027, 9, 30), QTime(23, 0));
+    p.GroupFields = {QStringLiteral("zone_id"), QStringLiteral("call_dt_day")};
+    p.ServiceIds = {51};
+    const TCallQuery q = TGroupedStats::BuildQuery(p, p.PeriodFrom, p.PeriodTo);
+    QString sql = q.Sql;
+    sql.replace(QRegularExpression(QStringLiteral(":(\\d+)")), QStringLiteral("$\\1"));
+    std::vector<std::string> values;
+    for (const QVariant &v : q.Binds)
+        values.push_back(v.toString().toStdString());
+    std::vector<const char *> ptrs;
+    for (const std::string &v : values)
+        ptrs.push_back(v.c_str());
+    PGresult *res = PQexecParams(pg.get(), ("explain " + sql.toStdString()).c_str(), int(ptrs.size()), nullptr,
+                                 ptrs.data(), nullptr, nullptr, 0);
+    ASSERT_EQ(PQresultStatus(res), PGRES_TUPLES_OK) << PQerrorMessage(pg.get());
+    QString plan;
+    for (int i = 0; i < PQntuples(res); ++i)
+        plan += QString::fromUtf8(PQgetvalue(res, i, 0)) + u'\n';
+    PQclear(res);
+    const QRegularExpressionMatch m =
+        QRegularExpression(QStringLiteral("Aggregate\\s+\\(cost=\\S+ rows=(\\d+)")).match(plan);
+    ASSERT_TRUE(m.hasMatch()) << plan.toStdString();
+    // Taken by the seconds it would be some 30,000 groups.
+    EXPECT_LT(m.captured(1).toLongLong(), 3000) << plan.toStdString();
+
+    QStringList want;
+    for (int d = 1; d <= 30; ++d)
+        want << QStringLiteral("4301|2027-09-%1|10.00|12.00|30000|1000|1000").arg(d, 2, 10, QLatin1Char('0'));
+    const QStringList cols{"zone_id", "call_dt_day", "cost", "cost_with_nds", "total_value", "payed_count", "all_count"};
+    const QStringList first = Rows(TGroupedStats::Load(s.DB(), p), cols);
+    const QStringList second = Rows(TGroupedStats::Load(s.DB(), p), cols);
+    bvxtest::exec(pg.get(), "delete from billing_calls where call_id between 973000 and 1002999");
+    EXPECT_EQ(first, want);
+    EXPECT_EQ(second, want);
+}
+
 TEST_F(GroupedStats, ComparisonMatchesClientsAndKeepsTheOnesOfOnePeriod)
 {
     TGroupedParams p = June({QStringLiteral("client_id")});
