@@ -329,8 +329,8 @@ $$;
 revoke execute on function bvx_billing.rebill_run_spent(varchar, bigint) from public, brovix_staff;
 
 -- REBILL in steps: step 0 also clears the calls without a source, counted as the run's errors.
--- Each later step queues the calls of the noted spans first (auto_rebill.expand_spans), a batch
--- at most, then rates a batch (bvx_billing.rebill_batch, less after a slow step of the run:
+-- Each later step queues the calls of the noted spans first (auto_rebill.expand_span_parts), a
+-- batch at most, then rates a batch (bvx_billing.rebill_batch, less after a slow step of the run:
 -- rebill_step_limit). A run that has done its share ends;
 -- with calls left it schedules the job again, which runs at once.
 create or replace procedure bvx_billing.rebill_step(a_jt_code varchar, a_class char, a_company_id bigint,
@@ -341,6 +341,7 @@ declare
   v_errors bigint;
   v_limit bigint;
   v_marked bigint;
+  v_spans bigint;
   v_now numeric := extract(epoch from clock_timestamp());
   v_run text;
   v_prev text[] := string_to_array(coalesce(current_setting('bvx.rebill_step_mark', true), ''), '|');
@@ -373,13 +374,14 @@ begin
     v_limit := bvx_billing.rebill_batch();
   end if;
   perform set_config('bvx.rebill_step_mark', v_run || '|' || round(v_now, 6)::text || '|' || v_limit::text, false);
-  v_marked := auto_rebill.expand_spans(a_class, v_limit);
+  select e.queued, e.spans into v_marked, v_spans from auto_rebill.expand_span_parts(a_class, v_limit) e;
   -- The records waiting are counted again each step: the spans and the plan changes add to them
   -- while the run goes on, and a batch whose buckets were sized for the first count would take
   -- every bucket, so that each batch shared out the included traffic of every group again.
   a_done := bvx_billing.rate_in_buckets('rebill', a_class, a_company_id, null, v_limit, true);
-  -- Calls queued that another session's buckets hold: this run is not over.
-  if a_done is null and v_marked > 0 then
+  -- Calls queued that another session's buckets hold, or spans taken that had no call: this run
+  -- is not over.
+  if a_done is null and (v_marked > 0 or v_spans > 0) then
     a_done := 0;
   end if;
   -- Spans too recent to take yet: a later run takes them.

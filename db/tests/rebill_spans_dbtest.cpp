@@ -353,4 +353,60 @@ TEST_F(RebillSpans, ARunKilledInABatchLeavesTheRestToTheNextRun)
     EXPECT_EQ(runJob(again.get()), "done 0");
 }
 
+// A price list of plan A loaded at once: 1,500 zones beside the city, a long-distance call in the
+// first of them at 5.00 a minute. Its change notes a span per zone, nearly all without a call: a
+// step takes only a batch's worth of spans (each counts as one), the run still re-rates each call
+// once, and a zone left out of the change keeps its calls as they are. By hand, doubled: the city
+// calls 4.00 2.00 3.00, the long-distance minute 10.00.
+TEST_F(RebillSpans, APriceListOfManySpansIsTakenInBoundedStepsAndRatesEachCallOnce)
+{
+    struct Case
+    {
+        const char *zones, *done, *costs, *stat;
+    } cases[] = {
+        {"true", "done 4", "4.00 2.00 3.00 10.00", "4/19.00 = 4/19.00"},
+        {"zone_id <> 98201", "done 1", "2.00 1.00 1.50 10.00", "4/14.50 = 4/14.50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zones);
+        reset(false);
+        exec(db.get(), "begin");
+        exec(db.get(), R"(
+insert into zones (zone_id, zone_group_id, zone_name) select 985000 + n, 98201, 'Зона ' || n from generate_series(1, 1500) n;
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                           qty_units, is_active)
+select 985000 + n, 98201, 985000 + n, 98201, '2026-01-01', '0000', '2400', 5.00, 1 from generate_series(1, 1500) n;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values (98202, '7812', 'Петербург');
+insert into zones_phone_codes (phone_code_id, zone_id) values (98202, 985001);
+insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone, value, service_class, need_rebill) values
+  (982005, '2026-12-07 10:00', 98201, 98201, '4950000201', '78121110005', 60, 'T', 1);
+)");
+        ASSERT_EQ(q("select bvx_billing.rebill('T')"), "1");
+        exec(db.get(), "delete from auto_rebill.spans");
+        exec(db.get(), "delete from jt_status where jt_code = 'REBILL'");
+        exec(db.get(), "commit");
+        ASSERT_EQ(costs(), "2.00 1.00 1.50 5.00");
+        exec(db.get(), std::string("update tariff_tables set qty_units = qty_units * 2 where tariff_plan_id = 98201 and ")
+                           + c.zones);
+        const std::string noted = q("select count(*) from auto_rebill.spans");
+        ASSERT_GE(std::stoi(noted), 1500);
+
+        PGconnPtr job = connectTestDb();
+        exec(job.get(), "set bvx.rebill_span_grace = 0; set bvx.rebill_batch_size = 100; set bvx.rebill_span_chunk = 40; "
+                        "set bvx.rebill_run_seconds = 86400");
+        exec(job.get(), "begin");
+        scalar(job.get(), "select auto_rebill.expand_spans('T', 100)");
+        EXPECT_EQ(scalar(job.get(), "select count(*) from auto_rebill.spans"), std::to_string(std::stoi(noted) - 100))
+            << "one step takes a batch's worth of spans, not all of them";
+        exec(job.get(), "rollback");
+
+        EXPECT_EQ(runJob(job.get()), c.done) << "each changed call once";
+        EXPECT_EQ(costs(), c.costs);
+        EXPECT_EQ(stat(), c.stat);
+        EXPECT_EQ(q("select count(*) from auto_rebill.spans") + q("select count(*) from jt_rebill_calls"), "00");
+        EXPECT_EQ(runJob(job.get()), "done 0");
+        EXPECT_EQ(stat(), c.stat);
+    }
+}
+
 } // namespace
