@@ -345,15 +345,23 @@ declare
   v_now numeric := extract(epoch from clock_timestamp());
   v_run text;
   v_prev text[] := string_to_array(coalesce(current_setting('bvx.rebill_step_mark', true), ''), '|');
+  v_began text := coalesce(current_setting('bvx.rebill_run_began', true), '');
 begin
   if a_step = 0 then
+    -- The run's share is counted from here in its own session too: a run of the job started
+    -- meanwhile (the agent's beside a caller's) takes the job's row, and by that row alone this
+    -- run was a further session's, which works until nothing is left.
+    perform set_config('bvx.rebill_run_began', round(v_now, 6)::text, false);
     call bvx_billing.rating_step('rebill', a_class, a_company_id, a_step, a_done);
     v_errors := bvx_billing.drop_sourceless_rebills(a_class, a_company_id);
     update brovix.jt_status set err_rec = v_errors where jt_code = a_jt_code and company_id = a_company_id;
     a_done := v_errors;
     return;
   end if;
-  if a_step > 1 and coalesce(bvx_billing.rebill_run_spent(a_jt_code, a_company_id), false) then
+  if a_step > 1 and (coalesce(bvx_billing.rebill_run_spent(a_jt_code, a_company_id), false)
+                     or (v_began ~ '^\d{1,12}(\.\d{1,9})?$'
+                         and v_now - v_began::numeric > bvx_billing.rebill_run_seconds())) then
+    perform set_config('bvx.rebill_run_began', '', false);
     if exists (select 1 from auto_rebill.spans p where p.service_class = a_class)
        or exists (select 1 from brovix.billing_calls c where c.need_rebill = 1 and c.service_class = a_class)
        or exists (select 1 from brovix.jt_rebill_calls j) then
@@ -387,6 +395,9 @@ begin
   -- Spans too recent to take yet: a later run takes them.
   if a_done is null and exists (select 1 from auto_rebill.spans p where p.service_class = a_class) then
     perform auto_rebill.schedule_job(a_jt_code);
+  end if;
+  if a_done is null then
+    perform set_config('bvx.rebill_run_began', '', false);
   end if;
 end
 $$;

@@ -409,4 +409,40 @@ insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone,
     }
 }
 
+// Another run of the job started while this one waits in a batch takes the job's row (its session
+// and start): this run still ends after its own share and leaves the rest to the next, instead of
+// working on as a further session would. A batch of 100 held two seconds past a share of one.
+TEST_F(RebillSpans, ARunWhoseRowAnotherRunTookStillEndsAfterItsShare)
+{
+    reset(true);
+    exec(db.get(), kToPlanB);
+    PGconnPtr job = connectTestDb();
+    exec(job.get(), "set bvx.rebill_batch_size = 100; set bvx.rebill_run_seconds = 1; set bvx.rebill_span_grace = 0");
+    const std::string pid = scalar(job.get(), "select pg_backend_pid()");
+    PGconnPtr holder = connectTestDb();
+    exec(holder.get(), "begin");
+    exec(holder.get(), "select 1 from billing_stat where service_id = 98201 and call_dt = '2026-12-01' for update");
+    ASSERT_EQ(PQsendQuery(job.get(), "call bvx_jobs.run('REBILL', 0, null, true)"), 1);
+    bool waits = false;
+    for (int i = 0; i < 600 && !waits; ++i) {
+        waits = q("select count(*) from pg_stat_activity a where a.pid = " + pid
+                  + " and a.wait_event_type = 'Lock' and a.query like 'call bvx_jobs.run%'") == "1";
+        if (!waits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(waits) << "the second batch never waited";
+    exec(db.get(), "update jt_status set backend_pid = pg_backend_pid(), start_dt = localtimestamp(0) "
+                   "where jt_code = 'REBILL' and company_id = 0");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    exec(holder.get(), "rollback");
+    while (PGresult *r = PQgetResult(job.get())) {
+        EXPECT_NE(PQresultStatus(r), PGRES_FATAL_ERROR) << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_EQ(q("select count(*) from billing_calls where tariff_plan_id = 98202"), "200") << "two batches, then its share ended";
+    EXPECT_EQ(stat(), "253/456.00 = 253/456.00");
+    EXPECT_EQ(runJob(job.get()), "done 53") << "the next run rates the rest";
+    EXPECT_EQ(stat(), "253/509.00 = 253/509.00");
+}
+
 } // namespace
