@@ -175,12 +175,20 @@ begin
         where u.is_marked = 1 and u.service_class = a_class
           and (v_src is null or u.source_id = any (v_src)) and (a_file_ids is null or u.file_id = any (a_file_ids)))
     else
-      (select count(*) from brovix.billing_calls c
-        where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m where m.need_rebill = 1
-                                         union
-                                         select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
-          and c.service_class = a_class and c.source_id is not null
-          and (v_src is null or c.source_id = any (v_src)) and (a_file_ids is null or c.file_id = any (a_file_ids)))
+      -- The marked calls by their partial index, and the queue by itself: as a join of both with
+      -- the calls, the count was planned as a hash join over every call of every month, half a
+      -- minute a step once the month grew. It sizes the batches only: a queued call is looked up
+      -- by its key only when sources or files narrow the run; without them the queue counts
+      -- whole, as a bucket's look-up takes it.
+      (select count(*) from brovix.billing_calls m
+        where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null
+          and (v_src is null or m.source_id = any (v_src)) and (a_file_ids is null or m.file_id = any (a_file_ids)))
+      + (select count(*) from brovix.jt_rebill_calls j
+          where (v_src is null and a_file_ids is null)
+             or (select c.need_rebill = 0 and c.service_class = a_class and c.source_id is not null
+                        and (v_src is null or c.source_id = any (v_src)) and (a_file_ids is null or c.file_id = any (a_file_ids))
+                   from brovix.billing_calls c
+                  where c.call_id = j.call_id and c.call_dt = j.call_dt))
   end;
     perform set_config(v_cache, v_total::text, false);
   end if;

@@ -445,4 +445,31 @@ TEST_F(RebillSpans, ARunWhoseRowAnotherRunTookStillEndsAfterItsShare)
     EXPECT_EQ(stat(), "253/509.00 = 253/509.00");
 }
 
+// A step over a month of 20,000 rated calls with 3,000 of them queued, the statistics fresh: the
+// step finds its calls by their keys and indexes and reads no month of calls whole (counting what
+// waits was once a hash join over every call, half a minute a step in a busy month).
+TEST_F(RebillSpans, AStepReadsNoMonthOfCallsWhole)
+{
+    exec(db.get(), R"(
+set session_replication_role = replica;
+insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone, value, service_class, need_rebill, zone_id,
+                           tariff_plan_id, cost, full_cost, rated_dt)
+select 990000 + n, timestamp '2026-12-01' + make_interval(secs => n * 60), 98201, 98201, '4950000201',
+       '7495333' || lpad(n::text, 5, '0'), 60, 'T', 0, 98201, 98201, 1.00, 1.00, timestamp '2026-12-28'
+  from generate_series(1, 20000) n;
+set session_replication_role = origin;
+insert into jt_rebill_calls (company_id, call_id, call_dt, bucket)
+select 0, call_id, call_dt, hashtext(wire) & 63 from billing_calls where call_id between 990001 and 993000;
+analyze billing_calls;
+analyze jt_rebill_calls;
+)");
+    // Whole-table scans of a month partition: only those of the empty and the default ones.
+    const std::string whole = "select coalesce(sum(seq_tup_read), 0) from pg_stat_xact_user_tables "
+                              "where relname like 'billing_calls%'";
+    exec(db.get(), "begin");
+    EXPECT_EQ(q("select bvx_billing.rate_in_buckets('rebill', 'T', 0, null, 100, true)"), "100");
+    EXPECT_LT(std::stol(q(whole)), 1000) << "a month of 20,000 calls read whole";
+    exec(db.get(), "rollback");
+}
+
 } // namespace
