@@ -175,12 +175,20 @@ begin
         where u.is_marked = 1 and u.service_class = a_class
           and (v_src is null or u.source_id = any (v_src)) and (a_file_ids is null or u.file_id = any (a_file_ids)))
     else
-      (select count(*) from brovix.billing_calls c
-        where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m where m.need_rebill = 1
-                                         union
-                                         select j.call_id, j.call_dt from brovix.jt_rebill_calls j)
-          and c.service_class = a_class and c.source_id is not null
-          and (v_src is null or c.source_id = any (v_src)) and (a_file_ids is null or c.file_id = any (a_file_ids)))
+      -- The marked calls by their partial index, and the queue by itself: as a join of both with
+      -- the calls, the count was planned as a hash join over every call of every month, half a
+      -- minute a step once the month grew. It sizes the batches only: a queued call is looked up
+      -- by its key only when sources or files narrow the run; without them the queue counts
+      -- whole, as a bucket's look-up takes it.
+      (select count(*) from brovix.billing_calls m
+        where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null
+          and (v_src is null or m.source_id = any (v_src)) and (a_file_ids is null or m.file_id = any (a_file_ids)))
+      + (select count(*) from brovix.jt_rebill_calls j
+          where (v_src is null and a_file_ids is null)
+             or (select c.need_rebill = 0 and c.service_class = a_class and c.source_id is not null
+                        and (v_src is null or c.source_id = any (v_src)) and (a_file_ids is null or c.file_id = any (a_file_ids))
+                   from brovix.billing_calls c
+                  where c.call_id = j.call_id and c.call_dt = j.call_dt))
   end;
     perform set_config(v_cache, v_total::text, false);
   end if;
@@ -329,8 +337,8 @@ $$;
 revoke execute on function bvx_billing.rebill_run_spent(varchar, bigint) from public, brovix_staff;
 
 -- REBILL in steps: step 0 also clears the calls without a source, counted as the run's errors.
--- Each later step queues the calls of the noted spans first (auto_rebill.expand_spans), a batch
--- at most, then rates a batch (bvx_billing.rebill_batch, less after a slow step of the run:
+-- Each later step queues the calls of the noted spans first (auto_rebill.expand_span_parts), a
+-- batch at most, then rates a batch (bvx_billing.rebill_batch, less after a slow step of the run:
 -- rebill_step_limit). A run that has done its share ends;
 -- with calls left it schedules the job again, which runs at once.
 create or replace procedure bvx_billing.rebill_step(a_jt_code varchar, a_class char, a_company_id bigint,
@@ -341,18 +349,27 @@ declare
   v_errors bigint;
   v_limit bigint;
   v_marked bigint;
+  v_spans bigint;
   v_now numeric := extract(epoch from clock_timestamp());
   v_run text;
   v_prev text[] := string_to_array(coalesce(current_setting('bvx.rebill_step_mark', true), ''), '|');
+  v_began text := coalesce(current_setting('bvx.rebill_run_began', true), '');
 begin
   if a_step = 0 then
+    -- The run's share is counted from here in its own session too: a run of the job started
+    -- meanwhile (the agent's beside a caller's) takes the job's row, and by that row alone this
+    -- run was a further session's, which works until nothing is left.
+    perform set_config('bvx.rebill_run_began', round(v_now, 6)::text, false);
     call bvx_billing.rating_step('rebill', a_class, a_company_id, a_step, a_done);
     v_errors := bvx_billing.drop_sourceless_rebills(a_class, a_company_id);
     update brovix.jt_status set err_rec = v_errors where jt_code = a_jt_code and company_id = a_company_id;
     a_done := v_errors;
     return;
   end if;
-  if a_step > 1 and coalesce(bvx_billing.rebill_run_spent(a_jt_code, a_company_id), false) then
+  if a_step > 1 and (coalesce(bvx_billing.rebill_run_spent(a_jt_code, a_company_id), false)
+                     or (v_began ~ '^\d{1,12}(\.\d{1,9})?$'
+                         and v_now - v_began::numeric > bvx_billing.rebill_run_seconds())) then
+    perform set_config('bvx.rebill_run_began', '', false);
     if exists (select 1 from auto_rebill.spans p where p.service_class = a_class)
        or exists (select 1 from brovix.billing_calls c where c.need_rebill = 1 and c.service_class = a_class)
        or exists (select 1 from brovix.jt_rebill_calls j) then
@@ -373,18 +390,22 @@ begin
     v_limit := bvx_billing.rebill_batch();
   end if;
   perform set_config('bvx.rebill_step_mark', v_run || '|' || round(v_now, 6)::text || '|' || v_limit::text, false);
-  v_marked := auto_rebill.expand_spans(a_class, v_limit);
+  select e.queued, e.spans into v_marked, v_spans from auto_rebill.expand_span_parts(a_class, v_limit) e;
   -- The records waiting are counted again each step: the spans and the plan changes add to them
   -- while the run goes on, and a batch whose buckets were sized for the first count would take
   -- every bucket, so that each batch shared out the included traffic of every group again.
   a_done := bvx_billing.rate_in_buckets('rebill', a_class, a_company_id, null, v_limit, true);
-  -- Calls queued that another session's buckets hold: this run is not over.
-  if a_done is null and v_marked > 0 then
+  -- Calls queued that another session's buckets hold, or spans taken that had no call: this run
+  -- is not over.
+  if a_done is null and (v_marked > 0 or v_spans > 0) then
     a_done := 0;
   end if;
   -- Spans too recent to take yet: a later run takes them.
   if a_done is null and exists (select 1 from auto_rebill.spans p where p.service_class = a_class) then
     perform auto_rebill.schedule_job(a_jt_code);
+  end if;
+  if a_done is null then
+    perform set_config('bvx.rebill_run_began', '', false);
   end if;
 end
 $$;

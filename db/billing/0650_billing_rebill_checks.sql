@@ -72,19 +72,26 @@ end
 $$;
 revoke execute on function auto_rebill.note_services(jsonb) from public, brovix_staff;
 
--- Queues the calls of the committed spans of a class for the re-rating, in the order they were
--- noted, at most about a_limit calls looked at (all with null): a span cut short keeps the rest
--- of its period for the next call. Only calls priced before the change was committed are its
--- own: a pricing transaction that began after it saw the new prices (rated_dt is its start, to
--- the second, so a second more is taken). A span is taken bvx.rebill_span_grace seconds (10
--- unless set) after its commit, not before: a rating that priced calls by the old prices before
--- the commit has committed them by then, else the span would be gone before they were seen.
--- The transaction's own spans are taken at once. The calls are queued for the run (jt_rebill_calls),
--- none is locked or written; a span of a service another session is expanding is skipped. Called
--- by the re-rating run in its own transaction, so that what it queues is rated with the prices
--- committed by then. Returns the calls queued.
-create or replace function auto_rebill.expand_spans(a_class char, a_limit bigint default null)
-returns bigint
+-- Queues the calls of the committed spans of a class for the re-rating, the oldest spans first,
+-- at most about a_limit calls looked at (all with null), a span with none counting as one: a
+-- price list loaded at once notes hundreds of thousands of spans, most without a call, and a
+-- step that walked them one by one ran for minutes in one statement. The spans are taken a chunk
+-- at a time (bvx.rebill_span_chunk, 1000 unless set) and each chunk's calls are found and queued
+-- by a few statements, not a few a span. In a chunk, the spans of a service and zone become one,
+-- and the zones of a service over the same period one look at its calls, by the latest commit
+-- among them (a call priced before any is queued). A span cut short keeps the rest of its period
+-- for the next call. Only calls priced before the change was committed are its own: a pricing
+-- transaction that began after it saw the new prices (rated_dt is its start, to the second, so a
+-- second more is taken). A span is taken bvx.rebill_span_grace seconds (10 unless set) after its
+-- commit, not before: a rating that priced calls by the old prices before the commit has
+-- committed them by then, else the span would be gone before they were seen. The transaction's
+-- own spans are taken at once. The calls are queued for the run (jt_rebill_calls), none is locked
+-- or written; a span of a service another session is expanding is skipped. Called by the
+-- re-rating run in its own transaction, so that what it queues is rated with the prices committed
+-- by then. Returns the calls queued and the spans taken.
+create or replace function auto_rebill.expand_span_parts(a_class char, a_limit bigint, out queued bigint,
+                                                         out spans bigint)
+returns record
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -94,86 +101,164 @@ set jit = off
 set enable_seqscan = off
 as $$
 declare
-  s record;
-  n bigint := 0;
-  v_seen bigint := 0;
-  v_to timestamp;
-  k bigint;
-  q bigint;
   v_own xid8 := pg_current_xact_id_if_assigned();
   v_grace text := coalesce(current_setting('bvx.rebill_span_grace', true), '');
   v_ripe timestamp := clock_timestamp()::timestamp
                       - make_interval(secs => case when v_grace ~ '^\d{1,6}$' then v_grace::int else 10 end);
+  v_chunk_text text := coalesce(current_setting('bvx.rebill_span_chunk', true), '');
+  v_chunk int := case when v_chunk_text ~ '^[1-9]\d{0,5}$' then v_chunk_text::int else 1000 end;
+  v_after bigint := 0;
+  v_last bigint;
+  v_seen bigint := 0;
+  v_from bigint;
+  v_cap bigint;
+  v_ids bigint[];
+  v_pieces jsonb;
+  v_rest jsonb;
+  v_rem bigint;
+  v_to timestamp;
+  r record;
+  k bigint;
+  q bigint;
 begin
-  -- Spans of one service and zone, noted by changes one after another, become one: its calls are
-  -- looked at once, and by the latest commit among them (a call priced before any is marked).
-  with l as materialized (
-    select p.span_id, p.service_id, p.zone_id, p.lo, p.hi, p.xact, p.noted_dt from auto_rebill.spans p
-     where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
-       for update skip locked
-  ), g as materialized (
-    select l.service_id, l.zone_id, range_agg(tsrange(l.lo, l.hi)) as rs, max(l.xact::text::numeric) as xact,
-           max(l.noted_dt) as noted_dt
-      from l
-     group by l.service_id, l.zone_id
-    having count(*) > 1
-  ), gone as (
-    delete from auto_rebill.spans p using l, g
-     where p.span_id = l.span_id and g.service_id = l.service_id and g.zone_id is not distinct from l.zone_id
-  )
-  insert into auto_rebill.spans (service_id, service_class, zone_id, lo, hi, xact, settled, noted_dt)
-  select g.service_id, a_class, g.zone_id, lower(r), upper(r), g.xact::text::xid8, true, g.noted_dt
-    from g cross join lateral unnest(g.rs) r;
-  for s in select p.span_id, p.service_id, p.zone_id, p.lo, p.hi, p.noted_dt from auto_rebill.spans p
-            where p.service_class = a_class and (p.xact = v_own or p.noted_dt <= v_ripe)
-            order by p.span_id
-              for update skip locked loop
+  queued := 0;
+  spans := 0;
+  loop
+    exit when a_limit is not null and v_seen >= a_limit;
     -- One session at a time queues a service's calls: two spans of it taken by two sessions
-    -- queued the same calls, and the second waited on the first's queue rows to its commit.
-    continue when not pg_try_advisory_xact_lock(hashtext('auto_rebill.expand_spans'), hashtext(s.service_id::text));
-    v_to := s.hi;
+    -- queued the same calls, and the second waited on the first's queue rows to its commit. The
+    -- lock is asked of the chunk only, in the spans' order, never of every span.
+    with c as materialized (
+      select p.span_id, p.service_id from auto_rebill.spans p
+       where p.service_class = a_class and p.span_id > v_after and (p.xact = v_own or p.noted_dt <= v_ripe)
+       order by p.span_id
+       limit case when a_limit is null then v_chunk else least(v_chunk, a_limit - v_seen) end
+         for update skip locked
+    )
+    select max(c.span_id),
+           array_agg(c.span_id) filter (where pg_try_advisory_xact_lock(hashtext('auto_rebill.expand_spans'),
+                                                                        hashtext(c.service_id::text)))
+      into v_last, v_ids
+      from c;
+    exit when v_last is null;
+    v_after := v_last;
+    continue when v_ids is null;
+    spans := spans + cardinality(v_ids);
+    v_from := v_seen;
+    -- The chunk's periods: per service and zone merged, then the zones of a service over the
+    -- same period together (null: every zone).
+    select jsonb_agg(jsonb_build_object('s', z.service_id, 'lo', z.lo, 'hi', z.hi, 'f', z.first_id, 't', z.noted_dt,
+                                        'x', z.xact, 'z', z.zones) order by z.first_id, z.lo)
+      into v_pieces
+      from (select m.service_id, lower(pr) as lo, upper(pr) as hi, min(m.first_id) as first_id,
+                   max(m.noted_dt) as noted_dt, max(m.xact) as xact,
+                   case when bool_or(m.zone_id is null) then null else array_agg(distinct m.zone_id) end as zones
+              from (select p.service_id, p.zone_id, min(p.span_id) as first_id, max(p.noted_dt) as noted_dt,
+                           max(p.xact::text::numeric) as xact, range_agg(tsrange(p.lo, p.hi)) as rs
+                      from auto_rebill.spans p
+                     where p.span_id = any (v_ids)
+                     group by p.service_id, p.zone_id) m
+             cross join lateral unnest(m.rs) pr
+             group by m.service_id, lower(pr), upper(pr)) z;
+    -- Each period's calls counted up to a share of what the batch has left: those under it are
+    -- queued together; a period with more is cut where the batch ends, in the spans' order.
     if a_limit is not null then
-      -- The end of the part that holds the rest of the batch: the time of the first call after it.
-      select c.call_dt into v_to from brovix.billing_calls c
-       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < s.hi
-         and (s.zone_id is null or c.zone_id = s.zone_id)
-       order by c.call_dt
-      offset greatest(a_limit - v_seen, 1) limit 1;
-      -- None: the whole span; more calls in its first second than the batch holds: that second.
-      v_to := case when v_to is null then s.hi when v_to = s.lo then s.lo + interval '1 second' else v_to end;
+      v_cap := (a_limit - v_seen) / jsonb_array_length(v_pieces) + 1;
+      select jsonb_agg(u.e || jsonb_build_object('n', n.n) order by u.i)
+        into v_pieces
+        from jsonb_array_elements(v_pieces) with ordinality u (e, i)
+       cross join lateral (
+         select count(*) as n
+           from (select 1 from brovix.billing_calls c
+                  where c.service_id = (u.e ->> 's')::bigint and c.call_dt >= (u.e ->> 'lo')::timestamp
+                    and c.call_dt < (u.e ->> 'hi')::timestamp
+                  limit v_cap) y) n;
     end if;
-    -- The calls are queued, not marked: a mark is an update of the call (a new version in each
-    -- of its indexes, and a row lock), and under a busy rating those versions piled up faster
-    -- than a vacuum could take them, so that each span's scan read every version of every call.
-    -- The queue row carries the call's bucket, so that a batch finds its own by the index.
-    -- Each part of the statement finds the calls by the service's index: a join with the
-    -- partitioned table by the calls' keys could read every partition whole, once a span.
-    with part as materialized (
-      select c.call_id, c.call_dt, c.need_rebill, c.rated_dt, c.wire from brovix.billing_calls c
-       where c.service_id = s.service_id and c.call_dt >= s.lo and c.call_dt < v_to
-         and (s.zone_id is null or c.zone_id = s.zone_id)
+    with u as materialized (
+      select * from jsonb_to_recordset(v_pieces) as u (s bigint, lo timestamp, hi timestamp, t timestamp, z bigint[], n bigint)
+       where v_cap is null or u.n < v_cap
+    ), part as materialized (
+      select distinct c.call_id, c.call_dt, c.wire
+        from u
+       cross join lateral (select c.call_id, c.call_dt, c.wire, c.need_rebill, c.rated_dt, c.zone_id
+                             from brovix.billing_calls c
+                            where c.service_id = u.s and c.call_dt >= u.lo and c.call_dt < u.hi) c
+       where c.need_rebill = 0 and (u.z is null or c.zone_id = any (u.z))
+         and (c.rated_dt is null or c.rated_dt <= u.t + interval '1 second')
     ), queued as (
+      -- The queue row carries the call's bucket, so that a batch finds its own by the index;
+      -- each call is asked of the queue by its key (an anti-join was planned for a queue of one row).
       insert into brovix.jt_rebill_calls (company_id, call_id, call_dt, bucket)
       select 0, c.call_id, c.call_dt, hashtext(c.wire::text) & 63 from part c
-       where c.need_rebill = 0 and (c.rated_dt is null or c.rated_dt <= s.noted_dt + interval '1 second')
-         -- Asked of each call by the queue's key: as an anti-join, planned for the one row a
-         -- cached plan expects of the service, the queue was read whole for every call.
-         and (select j.call_id from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt) is null
+       where (select j.call_id from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt) is null
       on conflict do nothing
       returning 1
     )
-    select (select count(*) from part), (select count(*) from queued) into k, q;
-    v_seen := v_seen + k;
-    n := n + q;
-    if v_to >= s.hi then
-      delete from auto_rebill.spans p where p.span_id = s.span_id;
-    else
-      update auto_rebill.spans p set lo = v_to where p.span_id = s.span_id;
+    select count(*) into q from queued;
+    queued := queued + q;
+    v_rest := '[]';
+    if v_cap is not null then
+      select v_seen + coalesce(sum(greatest((e ->> 'n')::bigint, 1)), 0) into v_seen
+        from jsonb_array_elements(v_pieces) e
+       where (e ->> 'n')::bigint < v_cap;
+      for r in select u.s, u.lo, u.hi, u.t, u.x, u.z, u.n
+                 from jsonb_array_elements(v_pieces) with ordinality e (v, i)
+                cross join lateral jsonb_to_record(e.v)
+                  as u (s bigint, lo timestamp, hi timestamp, t timestamp, x numeric, z bigint[], n bigint)
+                where u.n >= v_cap
+                order by e.i loop
+        v_rem := a_limit - v_seen;
+        if v_rem <= 0 then
+          v_rest := v_rest || jsonb_build_object('s', r.s, 'lo', r.lo, 'hi', r.hi, 't', r.t, 'x', r.x, 'z', r.z);
+          continue;
+        end if;
+        -- The end of the part that holds the rest of the batch: the time of the first call after
+        -- it; none: the whole period; more calls in its first second than the batch holds: that second.
+        v_to := null;
+        select c.call_dt into v_to from brovix.billing_calls c
+         where c.service_id = r.s and c.call_dt >= r.lo and c.call_dt < r.hi
+         order by c.call_dt
+        offset v_rem limit 1;
+        v_to := case when v_to is null then r.hi when v_to = r.lo then r.lo + interval '1 second' else v_to end;
+        with part as materialized (
+          select c.call_id, c.call_dt, c.need_rebill, c.rated_dt, c.wire, c.zone_id from brovix.billing_calls c
+           where c.service_id = r.s and c.call_dt >= r.lo and c.call_dt < v_to
+        ), queued as (
+          insert into brovix.jt_rebill_calls (company_id, call_id, call_dt, bucket)
+          select 0, c.call_id, c.call_dt, hashtext(c.wire::text) & 63 from part c
+           where c.need_rebill = 0 and (r.z is null or c.zone_id = any (r.z))
+             and (c.rated_dt is null or c.rated_dt <= r.t + interval '1 second')
+             and (select j.call_id from brovix.jt_rebill_calls j
+                   where j.call_id = c.call_id and j.call_dt = c.call_dt) is null
+          on conflict do nothing
+          returning 1
+        )
+        select (select count(*) from part), (select count(*) from queued) into k, q;
+        v_seen := v_seen + greatest(k, 1);
+        queued := queued + q;
+        if v_to < r.hi then
+          v_rest := v_rest || jsonb_build_object('s', r.s, 'lo', v_to, 'hi', r.hi, 't', r.t, 'x', r.x, 'z', r.z);
+        end if;
+      end loop;
     end if;
-    exit when a_limit is not null and v_seen >= a_limit;
+    v_seen := greatest(v_seen, v_from + cardinality(v_ids));
+    -- The chunk's spans are done; what is left of their periods is noted again, for the next call.
+    delete from auto_rebill.spans p where p.span_id = any (v_ids);
+    insert into auto_rebill.spans (service_id, service_class, zone_id, lo, hi, xact, settled, noted_dt)
+    select u.s, a_class, z.zone_id, u.lo, u.hi, u.x::text::xid8, true, u.t
+      from jsonb_to_recordset(v_rest) as u (s bigint, lo timestamp, hi timestamp, t timestamp, x numeric, z bigint[])
+     cross join lateral unnest(coalesce(u.z, array[null::bigint])) z (zone_id);
   end loop;
-  return n;
 end
+$$;
+revoke execute on function auto_rebill.expand_span_parts(char, bigint) from public, brovix_staff;
+
+-- The calls expand_span_parts queued.
+create or replace function auto_rebill.expand_spans(a_class char, a_limit bigint default null)
+returns bigint
+language sql
+as $$
+  select e.queued from auto_rebill.expand_span_parts(a_class, a_limit) e
 $$;
 revoke execute on function auto_rebill.expand_spans(char, bigint) from public, brovix_staff;
 

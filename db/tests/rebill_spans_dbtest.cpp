@@ -353,4 +353,123 @@ TEST_F(RebillSpans, ARunKilledInABatchLeavesTheRestToTheNextRun)
     EXPECT_EQ(runJob(again.get()), "done 0");
 }
 
+// A price list of plan A loaded at once: 1,500 zones beside the city, a long-distance call in the
+// first of them at 5.00 a minute. Its change notes a span per zone, nearly all without a call: a
+// step takes only a batch's worth of spans (each counts as one), the run still re-rates each call
+// once, and a zone left out of the change keeps its calls as they are. By hand, doubled: the city
+// calls 4.00 2.00 3.00, the long-distance minute 10.00.
+TEST_F(RebillSpans, APriceListOfManySpansIsTakenInBoundedStepsAndRatesEachCallOnce)
+{
+    struct Case
+    {
+        const char *zones, *done, *costs, *stat;
+    } cases[] = {
+        {"true", "done 4", "4.00 2.00 3.00 10.00", "4/19.00 = 4/19.00"},
+        {"zone_id <> 98201", "done 1", "2.00 1.00 1.50 10.00", "4/14.50 = 4/14.50"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.zones);
+        reset(false);
+        exec(db.get(), "begin");
+        exec(db.get(), R"(
+insert into zones (zone_id, zone_group_id, zone_name) select 985000 + n, 98201, 'Зона ' || n from generate_series(1, 1500) n;
+insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                           qty_units, is_active)
+select 985000 + n, 98201, 985000 + n, 98201, '2026-01-01', '0000', '2400', 5.00, 1 from generate_series(1, 1500) n;
+insert into phone_codes (phone_code_id, full_phone_code, phone_code_name) values (98202, '7812', 'Петербург');
+insert into zones_phone_codes (phone_code_id, zone_id) values (98202, 985001);
+insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone, value, service_class, need_rebill) values
+  (982005, '2026-12-07 10:00', 98201, 98201, '4950000201', '78121110005', 60, 'T', 1);
+)");
+        ASSERT_EQ(q("select bvx_billing.rebill('T')"), "1");
+        exec(db.get(), "delete from auto_rebill.spans");
+        exec(db.get(), "delete from jt_status where jt_code = 'REBILL'");
+        exec(db.get(), "commit");
+        ASSERT_EQ(costs(), "2.00 1.00 1.50 5.00");
+        exec(db.get(), std::string("update tariff_tables set qty_units = qty_units * 2 where tariff_plan_id = 98201 and ")
+                           + c.zones);
+        const std::string noted = q("select count(*) from auto_rebill.spans");
+        ASSERT_GE(std::stoi(noted), 1500);
+
+        PGconnPtr job = connectTestDb();
+        exec(job.get(), "set bvx.rebill_span_grace = 0; set bvx.rebill_batch_size = 100; set bvx.rebill_span_chunk = 40; "
+                        "set bvx.rebill_run_seconds = 86400");
+        exec(job.get(), "begin");
+        scalar(job.get(), "select auto_rebill.expand_spans('T', 100)");
+        EXPECT_EQ(scalar(job.get(), "select count(*) from auto_rebill.spans"), std::to_string(std::stoi(noted) - 100))
+            << "one step takes a batch's worth of spans, not all of them";
+        exec(job.get(), "rollback");
+
+        EXPECT_EQ(runJob(job.get()), c.done) << "each changed call once";
+        EXPECT_EQ(costs(), c.costs);
+        EXPECT_EQ(stat(), c.stat);
+        EXPECT_EQ(q("select count(*) from auto_rebill.spans") + q("select count(*) from jt_rebill_calls"), "00");
+        EXPECT_EQ(runJob(job.get()), "done 0");
+        EXPECT_EQ(stat(), c.stat);
+    }
+}
+
+// Another run of the job started while this one waits in a batch takes the job's row (its session
+// and start): this run still ends after its own share and leaves the rest to the next, instead of
+// working on as a further session would. A batch of 100 held two seconds past a share of one.
+TEST_F(RebillSpans, ARunWhoseRowAnotherRunTookStillEndsAfterItsShare)
+{
+    reset(true);
+    exec(db.get(), kToPlanB);
+    PGconnPtr job = connectTestDb();
+    exec(job.get(), "set bvx.rebill_batch_size = 100; set bvx.rebill_run_seconds = 1; set bvx.rebill_span_grace = 0");
+    const std::string pid = scalar(job.get(), "select pg_backend_pid()");
+    PGconnPtr holder = connectTestDb();
+    exec(holder.get(), "begin");
+    exec(holder.get(), "select 1 from billing_stat where service_id = 98201 and call_dt = '2026-12-01' for update");
+    ASSERT_EQ(PQsendQuery(job.get(), "call bvx_jobs.run('REBILL', 0, null, true)"), 1);
+    bool waits = false;
+    for (int i = 0; i < 600 && !waits; ++i) {
+        waits = q("select count(*) from pg_stat_activity a where a.pid = " + pid
+                  + " and a.wait_event_type = 'Lock' and a.query like 'call bvx_jobs.run%'") == "1";
+        if (!waits)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    ASSERT_TRUE(waits) << "the second batch never waited";
+    exec(db.get(), "update jt_status set backend_pid = pg_backend_pid(), start_dt = localtimestamp(0) "
+                   "where jt_code = 'REBILL' and company_id = 0");
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    exec(holder.get(), "rollback");
+    while (PGresult *r = PQgetResult(job.get())) {
+        EXPECT_NE(PQresultStatus(r), PGRES_FATAL_ERROR) << PQresultErrorMessage(r);
+        PQclear(r);
+    }
+    EXPECT_EQ(q("select count(*) from billing_calls where tariff_plan_id = 98202"), "200") << "two batches, then its share ended";
+    EXPECT_EQ(stat(), "253/456.00 = 253/456.00");
+    EXPECT_EQ(runJob(job.get()), "done 53") << "the next run rates the rest";
+    EXPECT_EQ(stat(), "253/509.00 = 253/509.00");
+}
+
+// A step over a month of 20,000 rated calls with 3,000 of them queued, the statistics fresh: the
+// step finds its calls by their keys and indexes and reads no month of calls whole (counting what
+// waits was once a hash join over every call, half a minute a step in a busy month).
+TEST_F(RebillSpans, AStepReadsNoMonthOfCallsWhole)
+{
+    exec(db.get(), R"(
+set session_replication_role = replica;
+insert into billing_calls (call_id, call_dt, service_id, source_id, wire, phone, value, service_class, need_rebill, zone_id,
+                           tariff_plan_id, cost, full_cost, rated_dt)
+select 990000 + n, timestamp '2026-12-01' + make_interval(secs => n * 60), 98201, 98201, '4950000201',
+       '7495333' || lpad(n::text, 5, '0'), 60, 'T', 0, 98201, 98201, 1.00, 1.00, timestamp '2026-12-28'
+  from generate_series(1, 20000) n;
+set session_replication_role = origin;
+insert into jt_rebill_calls (company_id, call_id, call_dt, bucket)
+select 0, call_id, call_dt, hashtext(wire) & 63 from billing_calls where call_id between 990001 and 993000;
+analyze billing_calls;
+analyze jt_rebill_calls;
+)");
+    // Whole-table scans of a month partition: only those of the empty and the default ones.
+    const std::string whole = "select coalesce(sum(seq_tup_read), 0) from pg_stat_xact_user_tables "
+                              "where relname like 'billing_calls%'";
+    exec(db.get(), "begin");
+    EXPECT_EQ(q("select bvx_billing.rate_in_buckets('rebill', 'T', 0, null, 100, true)"), "100");
+    EXPECT_LT(std::stol(q(whole)), 1000) << "a month of 20,000 calls read whole";
+    exec(db.get(), "rollback");
+}
+
 } // namespace
