@@ -149,30 +149,48 @@ returns numeric[]
 language plpgsql immutable
 set search_path = pg_catalog, pg_temp
 as $$
+-- Worked on the arrays alone: a query here would start an executor for each group of the month.
 declare
   n int := coalesce(cardinality(a_caps), 0);
+  lo int := coalesce(array_lower(a_caps, 1), 1);
   v_caps numeric[];
   v_parts numeric[];
   v_order int[];
-  v_sum numeric;
+  v_left numeric[];
+  v_sum numeric := 0;
   v_rest numeric;
   v_share numeric;
+  v_key numeric;
   i int;
+  j int;
   k int;
+  t int;
 begin
   if n = 0 then
     return '{}';
   end if;
-  v_caps := array(select greatest(trunc(coalesce(u.c, 0), 2), 0) from unnest(a_caps) with ordinality u(c, pos) order by u.pos);
-  v_parts := array_fill(0::numeric, array[n]);
-  v_sum := (select sum(u.c) from unnest(v_caps) u(c));
+  v_caps := array_fill(0::numeric, array[n]);
+  v_parts := v_caps;
+  for i in 1 .. n loop
+    v_caps[i] := greatest(trunc(coalesce(a_caps[lo + i - 1], 0), 2), 0);
+    v_sum := v_sum + v_caps[i];
+  end loop;
   v_rest := least(greatest(round(coalesce(a_total, 0), 2), 0), v_sum);
   if v_rest = 0 then
     return v_parts;
   end if;
   if a_sort in ('A', 'D', 'Y') then
-    v_order := array(select u.pos from unnest(v_caps) with ordinality u(c, pos)
-                      order by case when a_sort = 'D' then -u.c else u.c end, u.pos);
+    -- By charge ('D': the largest first), equal charges in the services' order: a stable sort.
+    v_order := array_fill(0, array[n]);
+    for i in 1 .. n loop
+      v_key := case when a_sort = 'D' then -v_caps[i] else v_caps[i] end;
+      j := i - 1;
+      while j >= 1 and (case when a_sort = 'D' then -v_caps[v_order[j]] else v_caps[v_order[j]] end) > v_key loop
+        v_order[j + 1] := v_order[j];
+        j := j - 1;
+      end loop;
+      v_order[j + 1] := i;
+    end loop;
     for k in 1 .. n loop
       i := v_order[k];
       v_share := case when a_sort = 'Y' and k < n then trunc(v_rest / (n - k + 1), 2) else v_rest end;
@@ -188,12 +206,24 @@ begin
       v_rest := v_rest - v_share;
     end loop;
   else
-    v_parts := array(select trunc(v_rest * u.c / v_sum, 2) from unnest(v_caps) with ordinality u(c, pos) order by u.pos);
-    k := ((v_rest - (select sum(u.p) from unnest(v_parts) u(p))) * 100)::int;
-    for i in select u.pos from unnest(v_caps) with ordinality u(c, pos)
-              order by v_rest * u.c / v_sum - trunc(v_rest * u.c / v_sum, 2) desc, u.pos
-              limit k loop
-      v_parts[i] := v_parts[i] + 0.01;
+    v_left := v_caps;
+    v_share := 0;
+    for i in 1 .. n loop
+      v_parts[i] := trunc(v_rest * v_caps[i] / v_sum, 2);
+      v_left[i] := v_rest * v_caps[i] / v_sum - v_parts[i];
+      v_share := v_share + v_parts[i];
+    end loop;
+    -- The kopecks left go one each to the largest remainders, equal ones in the services' order.
+    k := ((v_rest - v_share) * 100)::int;
+    for t in 1 .. least(k, n) loop
+      j := null;
+      for i in 1 .. n loop
+        if v_left[i] is not null and (j is null or v_left[i] > v_left[j]) then
+          j := i;
+        end if;
+      end loop;
+      v_parts[j] := v_parts[j] + 0.01;
+      v_left[j] := null;
     end loop;
   end if;
   return v_parts;

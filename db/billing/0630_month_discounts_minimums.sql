@@ -69,15 +69,18 @@ begin
     for r in
       -- The groups of the plainest form by one statement, the others one by one.
       with plain as materialized (select * from bvx_periodic.plain_discounts(v_groups, per.f, per.n, per.kind)),
+      -- Whether a group is worked now (good) is a column of its own: the planner takes a column
+      -- as true for half the rows, a test of two for a few, and then loops over every group for
+      -- each operation there is.
       res as materialized (
-        select u.i, u.g, x.sids, x.wants, x.plans, x.problem, false as waits
+        select u.i, u.g, x.sids, x.wants, x.plans, x.problem, false as waits, x.problem is null as good
           from unnest(v_groups) with ordinality u(g, i) join plain x on x.g = u.g
         union all
-        select u.i, u.g, d.sids, d.wants, d.plans, d.problem, d.waits
+        select u.i, u.g, d.sids, d.wants, d.plans, d.problem, d.waits, d.problem is null and not d.waits
           from unnest(v_groups) with ordinality u(g, i)
           cross join lateral bvx_periodic.group_discounts(u.g, per.f, per.n, per.kind) d
          where not exists (select 1 from plain x where x.g = u.g)),
-      ok as (select * from res where problem is null and not waits),
+      ok as (select * from res where good),
       want as (
         select x.i, x.g, x.plans, w.sid, max(w.want) as want
           from ok x cross join lateral unnest(x.sids, x.wants) w(sid, want)
@@ -196,15 +199,18 @@ begin
     for r in
       -- The groups of the plainest form by one statement, the others one by one.
       with plain as materialized (select * from bvx_periodic.plain_minimums(v_groups, per.f, per.n, per.kind)),
+      -- Whether a group is worked now (good) is a column of its own: the planner takes a column
+      -- as true for half the rows, a test of two for a few, and then loops over every group for
+      -- each operation there is.
       res as materialized (
-        select u.i, u.g, x.osid, x.oamt, x.plans, null::text as problem, false as waits
+        select u.i, u.g, x.osid, x.oamt, x.plans, null::text as problem, false as waits, true as good
           from unnest(v_groups) with ordinality u(g, i) join plain x on x.g = u.g
         union all
-        select u.i, u.g, d.osid, d.oamt, d.plans, d.problem, d.waits
+        select u.i, u.g, d.osid, d.oamt, d.plans, d.problem, d.waits, d.problem is null and not d.waits
           from unnest(v_groups) with ordinality u(g, i)
           cross join lateral bvx_periodic.group_minimums(u.g, per.f, per.n, per.kind) d
          where not exists (select 1 from plain x where x.g = u.g)),
-      ok as (select * from res where problem is null and not waits),
+      ok as (select * from res where good),
       want as (
         select x.i, x.g, x.plans, w.sid, sum(w.amt) as amt
           from ok x cross join lateral unnest(x.osid, x.oamt) w(sid, amt)

@@ -131,6 +131,39 @@ TEST_F(DiscountMinimumCharges, PercentageDiscountIsSpreadByTheSortOrder)
     EXPECT_EQ(live("D"), "95111:-40.29 95113:-6.71");
 }
 
+TEST_F(DiscountMinimumCharges, TheSpreadTakesEveryKopeckOnceAndNoMoreThanACharge)
+{
+    // Worked by hand: charges are cut to kopecks first, the total rounded and capped by their sum.
+    // In proportion, 10.00 over 5, 5, 5 is 3.333 each: the kopeck left goes to the first of the
+    // equal remainders; 0.05 over seven equal charges gives the first five a kopeck each. By the
+    // sort, equal charges keep the services' order, and what a small charge cannot take moves on.
+    const struct {
+        const char *total, *caps, *sort, *want;
+    } cases[] = {
+        {"10", "'{5,5,5}'", "null", "{3.34,3.33,3.33}"},
+        {"0.05", "'{1,1,1,1,1,1,1}'", "null", "{0.01,0.01,0.01,0.01,0.01,0.00,0.00}"},
+        {"47", "'{300,50}'", "null", "{40.29,6.71}"},
+        {"1", "'{0.3,0.3,0.4}'", "null", "{0.30,0.30,0.40}"},
+        {"10", "'{5,5,5}'", "'Y'", "{3.33,3.33,3.34}"},
+        {"10", "'{1,20,3}'", "'Y'", "{1.00,6.00,3.00}"},
+        {"10", "'{1,2,30}'", "'A'", "{1.00,2.00,7.00}"},
+        {"10", "'{4,9,4}'", "'A'", "{4.00,2.00,4.00}"},
+        {"10", "'{4,9,9}'", "'D'", "{0.00,9.00,1.00}"},
+        {"100", "'{3,3,3}'", "'D'", "{3.00,3.00,3.00}"},
+        {"10.005", "'{2.999,20}'", "null", "{1.30,8.71}"},
+        {"10", "'[0:2]={1,2,30}'", "'A'", "{1.00,2.00,7.00}"},
+        {"10", "'{null,0,-4}'", "null", "{0,0,0}"},
+        {"-5", "'{5}'", "'A'", "{0}"},
+        {"10", "'{}'", "null", "{}"},
+        {"10", "null", "'A'", "{}"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(q(std::string("select bvx_periodic.spread_discount(") + c.total + ", " + c.caps + "::numeric[], "
+                    + c.sort + ")::text"),
+                  c.want)
+            << c.total << " over " << c.caps << " by " << c.sort;
+}
+
 TEST_F(DiscountMinimumCharges, DiscountNeverExceedsTheChargesItLandsOn)
 {
     // 150 per cent off 470 leaves less than nothing to pay, so nothing: a discount of 470, more
