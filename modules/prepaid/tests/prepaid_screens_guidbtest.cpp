@@ -476,6 +476,12 @@ TEST_F(PrepaidScreens, ListsAskForTheChoiceBeforeThemAndAFailedDeleteTakesNoCard
 
 TEST_F(PrepaidScreens, TheCardShowsItsSessionsAndJournalAndOnlyEditorsMayEditItShot)
 {
+    // The demo's calls are dated from the day of its load, which may be the day before the test's;
+    // the card's filters start at the test's day.
+    Q("with d as (select pg_catalog.date_trunc('day', localtimestamp) - pg_catalog.date_trunc('day', max(auth_dt)) n "
+      "from rad_sessions_done where user_name = '100001'), "
+      "u as (update rad_sessions_done s set auth_dt = s.auth_dt + d.n, stop_dt = s.stop_dt + d.n from d "
+      "where d.n <> interval '0' and s.user_name in ('100001', '100002') returning 1) select count(*) from u");
     Q("insert into joper (account_id, ref_id, oper_dt, oper_type, oper_subtype, qty_sum, remark) select account_id, 0, "
       "current_date + time '10:00', 'I', 'r', 250.50, 'Пополнение в кассе' from client_wires where name = '100001' "
       "and wire_type = 'K' returning 1");
@@ -630,8 +636,13 @@ TEST_F(PrepaidScreens, TheLastTabShowsTheCardsCallStatisticsAndItsEarlierPeriods
 
     info.edCardKey->setText(u"100001"_qs);
     ASSERT_TRUE(info.Find());
-    const QString today = QDate::currentDate().toString(u"dd.MM.yyyy"_qs);
-    const QString monthStart = QDate(QDate::currentDate().year(), QDate::currentDate().month(), 1).toString(u"dd.MM.yyyy"_qs);
+    // The demo's dates are those of its load, which may be the day before the test's.
+    const QString today = QString::fromStdString(
+        Q("select to_char(r.last_call_dt, 'DD.MM.YYYY') from client_wire_rs_info r join client_wires w on w.wire_id = "
+          "r.wire_id where w.name = '100001' and w.wire_type = 'K'"));
+    const QString monthStart = QString::fromStdString(
+        Q("select to_char(date_trunc('month', r.last_call_dt), 'DD.MM.YYYY') from client_wire_rs_info r join client_wires "
+          "w on w.wire_id = r.wire_id where w.name = '100001' and w.wire_type = 'K'"));
     const QStringList shown{today + u" 08:40:00"_qs, u"74951234567"_qs, u"74953334455"_qs, u"1.50"_qs, u"18600"_qs,
                             u"600"_qs, u"2087"_qs, u"52.18"_qs, monthStart + u" 00:00:00"_qs, QString(), u"4"_qs};
     for (int i = 0; i < shown.size(); ++i)
