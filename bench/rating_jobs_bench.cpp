@@ -3,8 +3,8 @@
 // over 5,000 destination codes. Each case measures the job and its reference side by side, in
 // the job's real form (sessions at the top level, each batch committed), and leaves the database
 // as generated:
-// The sizes are those of the full run; the quick run rates 120,000 records (UNKNOWN 60,000:
-// several batches for each of 8 sessions) and loads a file of 50,000 lines.
+// The sizes are those of the full run; the quick run rates 120,000 records (UNKNOWN 60,000: a
+// batch at least for each of 8 sessions) and loads a file of 50,000 lines.
 //  * BILLING of 1,000,000 staged records, REBILL of as many calls after a change of every plan's
 //    prices and UNKNOWN of 300,000 records whose resources arrived, each in N sessions (1, 2, 4
 //    and the machine's cores up to 8) against the bare write of the same rows (an INSERT ...
@@ -43,7 +43,7 @@ namespace {
 
 const char *kBenchDb = "bvx_rating_bench";
 
-// The quick size holds several batches for each of 8 sessions (bvx_billing.batch_size).
+// The quick size holds a batch at least for each of 8 sessions (bvx_billing.batch_size).
 long Records() { return bvxbench::Sized(120000L, 1000000L); }
 long UnknownRecords() { return bvxbench::Sized(60000L, 300000L); }
 

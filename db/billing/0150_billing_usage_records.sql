@@ -459,6 +459,9 @@ begin
   if not brovix.bvx_open_temp_table('billing_rate_found') then
     truncate pg_temp.billing_rate_found;
   end if;
+  if not brovix.bvx_open_temp_table('billing_rate_names') then
+    truncate pg_temp.billing_rate_names;
+  end if;
   if not brovix.bvx_open_temp_table('billing_rate_rest') then
     truncate pg_temp.billing_rate_rest;
   end if;
@@ -588,8 +591,10 @@ $$;
 revoke execute on procedure bvx_billing.price_rest() from public, brovix_staff;
 
 -- Finds for the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by
--- the caller) what prices them, into pg_temp.billing_rate_found and pg_temp.tariff_rate_recs
--- (priced by bvx_tariff.rate_recs, read by bvx_billing.price_recs or bvx_billing.store_priced):
+-- the caller) what prices them, into pg_temp.billing_rate_names (by resource name, for the
+-- records found by their name alone), pg_temp.billing_rate_found (by record, for the others) and
+-- pg_temp.tariff_rate_recs (priced by bvx_tariff.rate_recs, read by bvx_billing.price_recs or
+-- bvx_billing.store_priced):
 -- the resource of the source at the
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
 -- service's plan group in force (a service without a plan group takes the group, and maybe the
@@ -611,7 +616,8 @@ declare
   v_hi timestamp;
   v_rest bigint;
 begin
-  analyze pg_temp.billing_rate_recs;
+  -- Only the columns the joins are planned on: the others' statistics cost as much again.
+  analyze pg_temp.billing_rate_recs (rec_id, source_id, wire, service_class);
   -- The session's own records of the tariff rating: each record found goes into them in the
   -- statement that finds it.
   call bvx_tariff.prepare_rate_recs();
@@ -653,16 +659,21 @@ begin
        and tg.begin_dt <= v_hi and (tg.end_dt is null or tg.end_dt > v_lo)
      group by 1, 2, 3, 4, 5, 6
     having count(*) = 1 and bool_and(tg.begin_dt <= v_lo and (tg.end_dt is null or tg.end_dt > v_hi))),
-  -- One pass over the records: those found go to both tables of found records, the others are
-  -- listed for the way below.
+  -- The names found are kept once each, not once per record: the storing joins them to the
+  -- records by hash.
+  found_names as (
+    insert into pg_temp.billing_rate_names (source_id, wire, service_class, wire_id, service_id, service_group_id,
+                                            currency, tariff_plan_id)
+    select p.source_id, p.wire, p.service_class, p.wire_id, p.service_id, p.service_group_id, p.currency,
+           p.tariff_plan_id
+      from np p),
+  -- One pass over the records: those found go to the tariff rating, the others are listed for
+  -- the way below.
   hit as materialized (
-    select r.rec_id, r.phone, r.call_dt, r.value, p.source_id is not null as found, p.wire_id, p.service_id,
-           p.service_group_id, p.currency, p.tariff_plan_id
+    select r.rec_id, r.phone, r.call_dt, r.value, p.source_id is not null as found, p.service_id,
+           p.service_group_id, p.tariff_plan_id
       from pg_temp.billing_rate_recs r
       left join np p on p.source_id = r.source_id and p.wire = r.wire and p.service_class = r.service_class),
-  found as (
-    insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, currency, tariff_plan_id)
-    select h.rec_id, h.wire_id, h.service_id, h.service_group_id, h.currency, h.tariff_plan_id from hit h where h.found),
   rated as (
     insert into pg_temp.tariff_rate_recs (rec_id, tariff_plan_id, phone, call_dt, value, stat_value, service_group_id,
                                           service_id)
@@ -671,8 +682,10 @@ begin
   insert into pg_temp.billing_rate_rest (rec_id)
   select h.rec_id from hit h where not h.found;
   get diagnostics v_rest = row_count;
+  analyze pg_temp.billing_rate_names;
   if v_rest > 0 then
     call bvx_billing.price_rest();
+    analyze pg_temp.billing_rate_found (rec_id);
   end if;
 end
 $$;
@@ -695,14 +708,19 @@ begin
                                         zone_id, phone_code_id, rated_value, cost, ext_in, ext_out, hwa, flags,
                                         duration, reason)
   select a_batch_id, w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt,
-         w.value, w.call_type, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, f.plan_group_id,
+         w.value, w.call_type, coalesce(n.wire_id, f.wire_id), coalesce(n.service_id, f.service_id),
+         coalesce(n.currency, f.currency), coalesce(n.tariff_plan_id, f.tariff_plan_id), f.plan_group_id,
          f.stat_from_dt, f.stat_value, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
          r.rated_value, r.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration,
          coalesce(f.reason, case when r.rec_id is not null and r.cost is null
                                  then coalesce(r.unknown_reason, 'Нет цены') end)
     from pg_temp.billing_rate_recs w
-    join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
-    left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id;
+    left join pg_temp.billing_rate_names n
+           on n.source_id = w.source_id and n.wire = w.wire and n.service_class = w.service_class
+    left join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
+    left join bvx_tariff.rate_recs() r on r.rec_id = w.rec_id
+   -- A record is found by its name or listed with what the look-ups found of it, never both.
+   where n.source_id is not null or f.rec_id is not null;
 end
 $$;
 revoke execute on procedure bvx_billing.price_recs(bigint) from public, brovix_staff;
@@ -843,16 +861,18 @@ begin
   -- Straight into the session's records, stored from there as they are priced. Planned for
   -- each batch's own buckets and limit: a plan kept for the session walked the whole table in
   -- the order of the ids for the few buckets of a small batch, where the buckets' index finds them.
+  -- The rows locked are deleted where they lie (a staged row is never updated, and a locked one
+  -- cannot move): a join back by id scanned and hashed the table once more.
   execute $q$
   with taken as (
     delete from brovix.staged_calls s
-     where s.staged_id in (select x.staged_id from brovix.staged_calls x
-                            where ($1 is null or x.service_class = $1)
-                              and ($2 is null or (hashtext(x.wire::text) & 63) = any ($2))
-                              and ($3 is null or x.source_id = any ($3))
-                              and ($4 is null or x.file_id = any ($4))
-                            order by x.staged_id limit $5
-                              for update skip locked)
+     where s.ctid = any (array(select x.ctid from brovix.staged_calls x
+                                where ($1 is null or x.service_class = $1)
+                                  and ($2 is null or (hashtext(x.wire::text) & 63) = any ($2))
+                                  and ($3 is null or x.source_id = any ($3))
+                                  and ($4 is null or x.file_id = any ($4))
+                                order by x.staged_id limit $5
+                                  for update skip locked))
     returning s.*)
   insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
                                          value, call_type, ext_in, ext_out, hwa, flags, duration)

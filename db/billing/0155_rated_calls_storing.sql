@@ -225,8 +225,6 @@ begin
   if not brovix.bvx_open_temp_table('billing_rate_unpriced') then
     truncate pg_temp.billing_rate_unpriced;
   end if;
-  -- Both sides of the records' join known: a join planned for an empty table loops over the batch.
-  analyze pg_temp.billing_rate_found;
   -- The keys are checked set-based after the insert, in its transaction (bvx_billing.hold_keys):
   -- a key without its row then fails the batch as the row-level check would. Only this statement
   -- goes without its row-level checks (bvx_billing.store_work).
@@ -238,14 +236,20 @@ begin
   end if;
   with w as materialized (
     select w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
-           w.call_type, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, f.plan_group_id, f.stat_from_dt,
+           w.call_type, coalesce(n.wire_id, f.wire_id) as wire_id, coalesce(n.service_id, f.service_id) as service_id,
+           coalesce(n.currency, f.currency) as currency, coalesce(n.tariff_plan_id, f.tariff_plan_id) as tariff_plan_id,
+           f.plan_group_id, f.stat_from_dt,
            r.tariff_plan_id as rated_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id, r.rated_value, r.cost,
            w.ext_in, w.ext_out, w.hwa, w.flags, w.duration,
            coalesce(f.reason, case when r.rec_id is not null and r.cost is null
                                    then coalesce(r.unknown_reason, 'Нет цены') end) as reason
       from pg_temp.billing_rate_recs w
-      join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
-      left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id),
+      -- Found by the resource's name (most records), else by the record (bvx_billing.find_recs).
+      left join pg_temp.billing_rate_names n
+             on n.source_id = w.source_id and n.wire = w.wire and n.service_class = w.service_class
+      left join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
+      left join bvx_tariff.rate_recs() r on r.rec_id = w.rec_id
+     where n.source_id is not null or f.rec_id is not null),
   calls as (
     insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id,
                                       value, cost, currency, service_class, source_id, file_id, line_no,

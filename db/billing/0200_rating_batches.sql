@@ -6,22 +6,26 @@
 -- longer than a batch.
 
 -- Records per batch for a run of a_total waiting records: a batch's fixed work (the plans' rows
--- cut into slices, the codes of their schemes) is small beside half a million records, so one
--- session takes them in batches of up to 500,000; sessions working together (bvx.rating_sessions
--- of the session, else the setting job_sessions) take about a third of their share each, so that
--- they end together, however small the run: at least 1,000, below which the fixed work of a
--- batch would outweigh its records. A session may fix its own size (bvx.rating_batch_size, at
--- least 100).
+-- cut into slices, the codes of their schemes, its statements planned) is small beside half a
+-- million records, so one session takes them in batches of up to 500,000; sessions working
+-- together (bvx.rating_sessions of the session, else the setting job_sessions) take a third of
+-- their share each, so that they end together, or, where that would make batches of fewer than
+-- 20,000 records (whose fixed work costs them half as much again per record), the same number of
+-- batches for each session, down to one: a small run still spreads over every session. Never
+-- fewer than 1,000, below which the fixed work would outweigh the records. A session may fix its
+-- own size (bvx.rating_batch_size, at least 100).
 create or replace function bvx_billing.batch_size(a_total bigint)
 returns bigint
 language sql stable
 as $$
   select case when f ~ '^\d{3,9}$' then f::bigint
               when n <= 1 then 500000
-              else least(500000, greatest(1000, ceil(coalesce(a_total, 0) / (3.0 * n))::bigint)) end
+              else least(500000, greatest(1000, ceil(t / (n * greatest(1, least(3, floor(t / (20000.0 * n))))))::bigint))
+         end
     from coalesce(current_setting('bvx.rating_batch_size', true), '') f,
          coalesce(brovix.bvx_to_int(nullif(current_setting('bvx.rating_sessions', true), ''), null),
-                  brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1)) n
+                  brovix.bvx_to_int(brovix.get_global_param('job_sessions'), 1)) n,
+         coalesce(a_total, 0) t
 $$;
 revoke execute on function bvx_billing.batch_size(bigint) from public, brovix_staff;
 

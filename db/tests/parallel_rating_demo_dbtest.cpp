@@ -239,9 +239,9 @@ TEST_F(ParallelRating, SeveralSessionsRateAFileAsOneDoes)
                                "'billing_calls_p203104', 'unknown_calls_p203103', 'unknown_calls_p203104')"), "4");
 }
 
-// A run too small for large batches is still cut for the sessions that share it: each batch
-// takes about a third of a session's share, so that four sessions over 8,000 records each find
-// some left (with batches of 50,000 the first took the whole file and the others stopped at once).
+// A run too small for large batches is still cut for the sessions that share it: four sessions
+// over 8,000 records each find some left (with batches of 50,000 the first took the whole file
+// and the others stopped at once).
 // The batches together rate the file as one run does.
 TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
 {
@@ -250,8 +250,9 @@ TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
     exec(db.get(), "set bvx.rating_sessions = 4");
     const std::string ids = "array[" + file + "]::bigint[]";
     const long first = std::stol(scalar(db.get(), "select bvx_billing.rate_in_buckets('staged', null, 0, " + ids + ", null)"));
+    // Each of the 4 sessions gets a batch of its own.
     EXPECT_GT(first, 0);
-    EXPECT_LE(first, 1000);
+    EXPECT_LE(first, kLines / 4);
     EXPECT_EQ(scalar(db.get(), "select staged_rec from file_sources where file_id = " + file),
               std::to_string(kLines - first));
     exec(db.get(), "reset bvx.rating_sessions");

@@ -135,9 +135,45 @@ TEST_F(RatingJobsStoring, AFileRatedAtItsLoadIsPricedOnceToTheKopeck)
     EXPECT_EQ(versions(c, file, "2027-09-01"), once);
 }
 
+// One batch takes both roads of the look-ups: 4957003002 is found once by its name for all its
+// records; 4950000081, which joins its group inside the batch's time, is found record by record
+// (before its start it is not the source's). Both at plan 4701's 1.50 a minute by the second.
+TEST_F(RatingJobsStoring, ABatchFoundByNameAndByRecordPricesEachRecordOnce)
+{
+    PGconn *c = db.get();
+    exec(c, "insert into client_wires (service_group_id, name, source_id, wire_type, begin_dt, state_id) "
+            "select w.service_group_id, '4950000081', 201, 'P', '2027-11-05', 'A' from client_wires w "
+            "where w.source_id = 201 and w.name = '4957003002'");
+    const std::string statBefore = monthStat(c, "2027-11-01");
+    // 60 s: 1.50; 61 s: 1.525, so 1.53; 150 s: 3.75; 59 s: 1.475, so 1.48.
+    const std::string file = loadStaged(c, "two_roads.cdr",
+                                        {"h", "4957003002;74951000005;2027-11-03 10:00:00;60;L",
+                                         "4950000081;74951000005;2027-11-04 10:00:00;61;L",
+                                         "4950000081;74951000005;2027-11-06 10:00:00;150;L",
+                                         "4957003002;74951000005;2027-11-07 10:00:00;59;L"});
+    exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(states(c, file), "4/0/3/1/0/0");
+    EXPECT_EQ(scalar(c, "select string_agg(concat_ws('@', b.line_no, w.name, b.cost, b.full_cost, b.tariff_plan_id), ' ' "
+                        "order by b.line_no) from billing_calls b join client_wires w using (wire_id) "
+                        "where b.file_id = " + file),
+              "2@4957003002@1.50@1.50@4701 4@4950000081@3.75@3.75@4701 5@4957003002@1.48@1.48@4701");
+    EXPECT_EQ(scalar(c, "select string_agg(concat_ws('|', line_no, reason), ' ') from unknown_calls where file_id = "
+                        + file),
+              "3|Ресурс не найден у источника");
+    EXPECT_EQ(scalar(c, "select (split_part(n, '|', 1)::bigint - split_part(b, '|', 1)::bigint) || '|' || "
+                        "(split_part(n, '|', 2)::numeric - split_part(b, '|', 2)::numeric) from (values ("
+                        + lit(c, monthStat(c, "2027-11-01")) + ", " + lit(c, statBefore) + ")) x(n, b)"),
+              "3|6.73") << "1.50 + 3.75 + 1.48";
+    const std::string once = versions(c, file, "2027-11-01");
+    exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
+    EXPECT_EQ(versions(c, file, "2027-11-01"), once);
+    exec(c, "delete from client_wires where source_id = 201 and name = '4950000081'");
+}
+
 // The calls go in before their keys are checked once per value (a session that may skip the
 // row-level checks) or with their row-level checks (the routines' owner): a key without its row
-// fails the batch either way, with the constraint's error.
+// fails the batch either way, with the constraint's error, whether the record was found by its
+// resource's name or record by record.
 TEST_F(RatingJobsStoring, AKeyWithoutItsRowFailsTheBatchWithTheConstraintsError)
 {
     PGconn *c = db.get();
@@ -150,21 +186,32 @@ TEST_F(RatingJobsStoring, AKeyWithoutItsRowFailsTheBatchWithTheConstraintsError)
     };
     const std::string before = scalar(c, "select count(*) from billing_calls");
     for (const char *role : {"", "set local role brovix_owner"}) {
-        for (const Case &k : cases) {
-            exec(c, "begin");
-            if (*role)
-                exec(c, role);
-            exec(c, "call bvx_billing.prepare_rate_recs()");
-            exec(c, "insert into pg_temp.billing_rate_recs (rec_id, source_id, service_class, wire, phone, call_dt, "
-                    "value, call_type) values (1, 201, 'T', '4957003002', '74951000005', '2027-10-03 10:00', 60, 'L')");
-            exec(c, "call bvx_billing.find_recs()");
-            ASSERT_EQ(scalar(c, "select count(*) from pg_temp.billing_rate_found where reason is null"), "1");
-            exec(c, std::string("update pg_temp.billing_rate_found set ") + k.column + " = " + k.value);
-            PGresultPtr r(PQexec(c, "call bvx_billing.store_priced('staged')"));
-            EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "23503") << k.column << ' ' << role;
-            const char *msg = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-            EXPECT_NE(std::string(msg ? msg : "").find(k.constraint), std::string::npos) << (msg ? msg : "") << ' ' << role;
-            exec(c, "rollback");
+        for (const bool byRecord : {false, true}) {
+            for (const Case &k : cases) {
+                exec(c, "begin");
+                if (*role)
+                    exec(c, role);
+                exec(c, "call bvx_billing.prepare_rate_recs()");
+                exec(c, "insert into pg_temp.billing_rate_recs (rec_id, source_id, service_class, wire, phone, call_dt, "
+                        "value, call_type) values (1, 201, 'T', '4957003002', '74951000005', '2027-10-03 10:00', 60, 'L')");
+                exec(c, "call bvx_billing.find_recs()");
+                ASSERT_EQ(scalar(c, "select count(*) from pg_temp.billing_rate_names"), "1");
+                ASSERT_EQ(scalar(c, "select count(*) from pg_temp.billing_rate_found"), "0");
+                // The same look-up as the way record by record leaves it.
+                if (byRecord)
+                    exec(c, "with n as (delete from pg_temp.billing_rate_names returning *) "
+                            "insert into pg_temp.billing_rate_found (rec_id, wire_id, service_id, service_group_id, "
+                            "currency, tariff_plan_id) select 1, wire_id, service_id, service_group_id, currency, "
+                            "tariff_plan_id from n");
+                exec(c, std::string("update pg_temp.") + (byRecord ? "billing_rate_found" : "billing_rate_names")
+                            + " set " + k.column + " = " + k.value);
+                PGresultPtr r(PQexec(c, "call bvx_billing.store_priced('staged')"));
+                EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "23503") << k.column << ' ' << role << byRecord;
+                const char *msg = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+                EXPECT_NE(std::string(msg ? msg : "").find(k.constraint), std::string::npos)
+                    << (msg ? msg : "") << ' ' << role << byRecord;
+                exec(c, "rollback");
+            }
         }
     }
     EXPECT_EQ(scalar(c, "select count(*) from billing_calls"), before);
