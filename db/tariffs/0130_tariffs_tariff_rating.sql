@@ -387,6 +387,7 @@ declare
   v_n int := 0;
   v_conds boolean := false;
   v_any_cond boolean;
+  v_named boolean;
   v_cls_needed boolean := false;
   v_cond_joins text := '';
   v_sg_method text := '';
@@ -409,27 +410,28 @@ begin
   -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
   -- slices of these months before any record is looked at.
   v_any_cond := exists (select 1 from brovix.service_tariff_methods);
-  select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null)
-    into v_plans, v_months
-    from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month
-            from pg_temp.tariff_rate_recs s group by 1, 2) x;
-  -- Of the batch's services and groups only those a condition names, by itself or by its group:
-  -- the conditions below are looked up for these alone.
-  if v_any_cond and exists (select 1 from brovix.service_tariff_methods m
-                             where m.service_id is not null or m.service_group_id is not null) then
-    select array_agg(distinct s.service_id) filter (where s.service_id is not null),
-           array_agg(distinct s.service_group_id) filter (where s.service_id is null)
-      into v_services, v_sgroups
-      from pg_temp.tariff_rate_recs s
-     where s.service_id in (select m.service_id from brovix.service_tariff_methods m where m.service_id is not null
-                            union all
-                            select sv.service_id from brovix.services sv
-                              join brovix.service_tariff_methods m on m.service_group_id = sv.service_group_id
-                             where m.service_id is null)
-        or (s.service_id is null
-            and s.service_group_id in (select m.service_group_id from brovix.service_tariff_methods m
-                                        where m.service_id is null and m.service_group_id is not null));
-  end if;
+  v_named := v_any_cond and exists (select 1 from brovix.service_tariff_methods m
+                                     where m.service_id is not null or m.service_group_id is not null);
+  -- The same pass lists, of the batch's services and groups, those a condition names by itself or
+  -- by its group: the conditions below are looked up for these alone.
+  select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null),
+         array_agg(distinct x.service_id) filter (where x.service_id is not null),
+         array_agg(distinct x.service_group_id) filter (where x.service_group_id is not null)
+    into v_plans, v_months, v_services, v_sgroups
+    from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month,
+                 case when v_named
+                       and s.service_id in (select m.service_id from brovix.service_tariff_methods m
+                                             where m.service_id is not null
+                                            union all
+                                            select sv.service_id from brovix.services sv
+                                              join brovix.service_tariff_methods m on m.service_group_id = sv.service_group_id
+                                             where m.service_id is null)
+                      then s.service_id end as service_id,
+                 case when v_named and s.service_id is null
+                       and s.service_group_id in (select m.service_group_id from brovix.service_tariff_methods m
+                                                   where m.service_id is null and m.service_group_id is not null)
+                      then s.service_group_id end as service_group_id
+            from pg_temp.tariff_rate_recs s group by 1, 2, 3, 4) x;
   -- The schemes of the plans (a plan not found looks in the main scheme, as one without a
   -- scheme does), and the lengths their codes have, longest first: one join per length.
   select array_agg(distinct coalesce(sp.zone_group_id, -1)) into v_groups
