@@ -18,7 +18,15 @@ language plpgsql
 -- each call, which cost a bill run a millisecond a group over the month partitions.
 set plan_cache_mode = force_generic_plan
 as $$
+declare
+  v_covered boolean;
 begin
+  -- Whether any call of these months was covered before: where none was (one probe of the covered
+  -- calls' index), the keys are not each looked up among them.
+  select exists (select 1 from billing_calls c
+                  where c.prepaid_value <> 0 and c.call_dt >= x.lo and c.call_dt < x.hi + interval '1 month')
+    into v_covered
+    from (select date_trunc('month', min(m)) as lo, date_trunc('month', max(m)) as hi from unnest(a_months) m) x;
   -- Only the group-months with included traffic, or with calls it covered before, are shared out.
   select array_agg(k.g order by k.g, k.m), array_agg(k.m order by k.g, k.m) into a_g, a_m
     from (select distinct x.g, date_trunc('month', x.m) as m
@@ -31,11 +39,11 @@ begin
                                           and upper(a.table_name) = 'CHARGE_PLANS'
                    join charge_plans cp on cp.charge_plan_group_id = cs.table_id
                   where exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
-      or exists (select 1
+      or (v_covered and exists (select 1
                    from services ts
                    join billing_calls c on c.service_id = ts.service_id and c.prepaid_value <> 0
                                        and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
-                  where ts.service_group_id = k.g);
+                  where ts.service_group_id = k.g));
   if a_g is null then
     return;
   end if;

@@ -367,6 +367,9 @@ set enable_mergejoin = off
 -- results stay in memory rather than in temporary files.
 set jit = off
 set work_mem = '512MB'
+-- The batch's tables are analysed for their sizes and the hash joins' sides: a small sample tells
+-- those as well, and the default one cost a tenth of the rating.
+set default_statistics_target = 10
 as $f$
 declare
   v_plans bigint[];
@@ -384,6 +387,7 @@ declare
   v_n int := 0;
   v_conds boolean := false;
   v_any_cond boolean;
+  v_named boolean;
   v_cls_needed boolean := false;
   v_cond_joins text := '';
   v_sg_method text := '';
@@ -398,25 +402,36 @@ declare
   v_j record;
   v_slow boolean;
   v_slow_ctes text := '';
+  v_cost_methods boolean;
+  v_inner text;
+  v_tail text;
 begin
   analyze pg_temp.tariff_rate_recs;
   -- The batch's plans and months, in one pass: the rows of the plans' chains are cut into the
-  -- slices of these months before any record is looked at. Where tariffing conditions exist, the
-  -- same pass lists the services and groups of the batch.
+  -- slices of these months before any record is looked at.
   v_any_cond := exists (select 1 from brovix.service_tariff_methods);
-  if v_any_cond then
-    select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null),
-           array_agg(distinct x.service_id) filter (where x.service_id is not null),
-           array_agg(distinct x.service_group_id) filter (where x.service_group_id is not null and x.service_id is null)
-      into v_plans, v_months, v_services, v_sgroups
-      from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month, s.service_id, s.service_group_id
-              from pg_temp.tariff_rate_recs s group by 1, 2, 3, 4) x;
-  else
-    select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null)
-      into v_plans, v_months
-      from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month
-              from pg_temp.tariff_rate_recs s group by 1, 2) x;
-  end if;
+  v_named := v_any_cond and exists (select 1 from brovix.service_tariff_methods m
+                                     where m.service_id is not null or m.service_group_id is not null);
+  -- The same pass lists, of the batch's services and groups, those a condition names by itself or
+  -- by its group: the conditions below are looked up for these alone.
+  select array_agg(distinct x.tariff_plan_id), array_agg(distinct x.month) filter (where x.month is not null),
+         array_agg(distinct x.service_id) filter (where x.service_id is not null),
+         array_agg(distinct x.service_group_id) filter (where x.service_group_id is not null)
+    into v_plans, v_months, v_services, v_sgroups
+    from (select s.tariff_plan_id, date_trunc('month', s.call_dt) as month,
+                 case when v_named
+                       and s.service_id in (select m.service_id from brovix.service_tariff_methods m
+                                             where m.service_id is not null
+                                            union all
+                                            select sv.service_id from brovix.services sv
+                                              join brovix.service_tariff_methods m on m.service_group_id = sv.service_group_id
+                                             where m.service_id is null)
+                      then s.service_id end as service_id,
+                 case when v_named and s.service_id is null
+                       and s.service_group_id in (select m.service_group_id from brovix.service_tariff_methods m
+                                                   where m.service_id is null and m.service_group_id is not null)
+                      then s.service_group_id end as service_group_id
+            from pg_temp.tariff_rate_recs s group by 1, 2, 3, 4) x;
   -- The schemes of the plans (a plan not found looks in the main scheme, as one without a
   -- scheme does), and the lengths their codes have, longest first: one join per length.
   select array_agg(distinct coalesce(sp.zone_group_id, -1)) into v_groups
@@ -558,8 +573,10 @@ begin
       join brovix.discount_methods m on m.discount_method_id = u.mid
      where nullif(btrim(m.ufunc_name), '') is not null
         or exists (select 1 from brovix.discount_details dd
-                    where dd.discount_method_id = m.discount_method_id and nullif(btrim(dd.expression), '') is not null))
-    into v_eval;
+                    where dd.discount_method_id = m.discount_method_id and nullif(btrim(dd.expression), '') is not null)),
+         exists (select 1 from brovix.tariff_tables tt
+                  where tt.tariff_plan_id in (select plan_id from c) and tt.q_discount_method_id is not null)
+    into v_eval, v_cost_methods;
   if v_conds and not v_eval then
     select exists (
       select 1 from pg_temp.tariff_rate_conds c
@@ -630,6 +647,129 @@ begin
               s.mask_len desc nulls last, s.code_len desc nulls last, cr.tariff_table_id),
 $s$, case when v_mixed then 'not y.z_simple' else 'false' end, coalesce(v_lens, '{}'::int[]));
   end if;
+  -- The records with their row, the row's method and the conditions' (the tails below read them).
+  v_inner := format($i$
+                              select r.rec_id, r.value, r.pre_reason, %1$s,
+                                     k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
+                                     k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv,
+                                     %5$s as v_method_id, %6$s as c_round_len,
+                                     vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs,
+                                     coalesce(vm.needs_eval, false) as v_eval, %3$s,
+                                     case when vm.thr is null then 1
+                                          else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
+                                     end as vj
+                                from rp r %2$s
+                                %9$s
+                                %8$s
+                                left join mseg vm on vm.method_id = %5$s
+                                %4$s
+$i$,
+    case when v_mixed then
+      'case when r.z_simple then r.zone_id else g.zone_id end as zone_id,
+       case when r.z_simple then r.phone_code_id else g.phone_code_id end as phone_code_id,
+       coalesce(r.z_simple, false) or g.rec_id is not null as has_zone'
+    else
+      -- Every code plain: the zone is the one of the longest hit.
+      'r.zone_id, r.phone_code_id, coalesce(r.z_simple, false) as has_zone' end,
+    case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end,
+    case when v_eval then 'ev.y as ev_y, ev.err as ev_err' else 'null::numeric as ev_y, null::varchar as ev_err' end,
+    case when v_eval then format('left join vev ev on ev.method_id = %s and ev.value = r.value', v_method) else '' end,
+    v_method, v_round, null, v_cond_joins,
+    case when v_slow then 'left join slow sw on sw.rec_id = r.rec_id
+                          left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end'
+         else 'left join ri k on k.tariff_table_id = r.fast_id' end);
+  -- The records' last steps: the cost method's layers only where a row of the chains has one.
+  v_tail := format(case when v_cost_methods then $t$
+  select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
+         case when q.reason is null then q.rated end,
+         case when q.reason is null then q.cost end,
+         q.reason::varchar
+    from (
+      select q.*,
+             case when q.raw is not null and q.kp_round_len >= 0 then round(q.raw, q.kp_round_len) else q.raw end as cost,
+             case when q.pre_reason is not null then q.pre_reason
+                  when not q.has_zone then 'Направление не найдено в схеме зон плана'
+                  when q.tariff_table_id is null then 'Нет строки тарифа'
+                  when q.no_tariff = 1 then 'Нет тарифа'
+                  when q.value is null then 'Не указано значение'
+                  when q.qty_units is null then 'Не указана стоимость'
+                  when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
+                  when q.rated is null then left('Метод округления значения не вычисляется'
+                                                 || coalesce(': ' || q.v_err, ''), 256)
+                  when q.raw is null then left('Метод расчёта скидки не вычисляется' || coalesce(': ' || q.q_err, ''), 256)
+             end as reason
+        from (
+          select q.*, case when q.q_hit then (q.q_res).value else q.raw0 end as raw,
+                 (q.q_res).error as q_err
+            from (
+              -- The cost method's operator for the base; a formula or user function per record.
+              select q.rated, q.v_err, q.base, q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
+                     q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.tariff_units_qty, q.kp_round_len,
+                     case when q.q_discount_method_id is null then q.base
+                          when q.base is null or not q.q_usable or q.q_eval then null
+                          when q.q_funcs[q.qj] is null then q.base
+                          else bvx_tariff.operator_value(q.q_funcs[q.qj], q.q_bs[q.qj], q.base) end as raw0,
+                     q.q_eval and q.base is not null and q.q_usable as q_hit,
+                     case when q.q_eval and q.base is not null and q.q_usable then
+                            bvx_tariff.segment_result(q.q_ufunc, q.q_fn, q.q_rpns[q.qj], q.q_ferrs[q.qj], q.q_funcs[q.qj],
+                                                      q.q_bs[q.qj], q.base, '{}') end as q_res
+                from (
+                  select q.*, qm.usable as q_usable, qm.funcs as q_funcs, qm.bs as q_bs,
+                         coalesce(qm.needs_eval, false) as q_eval, qm.ufunc as q_ufunc, qm.fn as q_fn,
+                         qm.rpns as q_rpns, qm.ferrs as q_ferrs,
+                         -- Segment 2i at the bound i itself, 2i + 1 after it.
+                         case when qm.thr is null then 1
+                              else 2 * width_bucket(q.base, qm.thr) + case when q.base = any(qm.thr) then 0 else 1 end
+                         end as qj
+                    from (
+                      select q.*, q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
+                        from (
+                          -- The value method's operator for the value; a formula or user function
+                          -- from the values evaluated once each (vev).
+                          select q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
+                                 q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.q_discount_method_id,
+                                 q.tariff_units_qty, q.kp_round_len, q.conv,
+                                 %2$s as rated,
+                                 case when q.v_eval then coalesce(q.ev_err, case when q.ev_y is null then 'не вычислен' end)
+                                 end as v_err
+                            from (
+%1$s                              offset 0) q
+                          offset 0) q
+                      offset 0) q
+                    left join mseg qm on qm.method_id = q.q_discount_method_id
+                  offset 0) q
+              offset 0) q
+          offset 0) q
+      offset 0) q
+$t$ else $t$
+  -- No row of the chains has a cost method: the cost is the base itself, and the records pass
+  -- three narrow layers instead of a wide one per step.
+  select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
+         case when q.reason0 is null then q.rated end,
+         case when q.reason0 is null then
+           case when q.kp_round_len >= 0
+                then round(q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)), q.kp_round_len)
+                else q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) end end,
+         -- With a rated value and the reasons above none, the base is never null.
+         coalesce(q.reason0, case when q.rated is null then left('Метод округления значения не вычисляется'
+                                                                 || coalesce(': ' || q.v_err, ''), 256) end)::varchar
+    from (
+      select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id, q.qty_units, q.tariff_units_qty,
+             q.kp_round_len, q.conv,
+             %2$s as rated,
+             case when q.v_eval then coalesce(q.ev_err, case when q.ev_y is null then 'не вычислен' end) end as v_err,
+             case when q.pre_reason is not null then q.pre_reason
+                  when not q.has_zone then 'Направление не найдено в схеме зон плана'
+                  when q.tariff_table_id is null then 'Нет строки тарифа'
+                  when q.no_tariff = 1 then 'Нет тарифа'
+                  when q.value is null then 'Не указано значение'
+                  when q.qty_units is null then 'Не указана стоимость'
+                  when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
+             end as reason0
+        from (
+%1$s                              offset 0) q
+      offset 0) q
+$t$ end, v_inner, v_rated);
   -- Planned for this batch, on the statistics just taken.
   return query execute format($q$
 
@@ -657,7 +797,7 @@ $s$, case when v_mixed then 'not y.z_simple' else 'false' end, coalesce(v_lens, 
                s.service_id, coalesce(sp.zone_group_id, -1) as zone_group_id,
                -- Minutes since the epoch, a Thursday: one cheap read of the time instead of three.
                (((floor(date_part('epoch', s.call_dt) / 60)::bigint + 4 * 1440) %% 10080 + 10080) %% 10080)::int as week_minute,
-               date_trunc('month', s.call_dt) as call_month, sd.day_group_id::bigint as special_group,
+               date_trunc('month', s.call_dt) as call_month, %4$s as special_group,
                -- What the plan or the record itself lacks, before any code or row is looked at.
                case when sp.tariff_plan_id is null then 'Тарифный план не найден'
                     when sp.is_active <> 1 or (sp.begin_dt is not null and sp.begin_dt > s.call_dt)
@@ -666,7 +806,7 @@ $s$, case when v_mixed then 'not y.z_simple' else 'false' end, coalesce(v_lens, 
                case %1$s end as z_simple, case %2$s end as zone_id, case %3$s end as phone_code_id
           from pg_temp.tariff_rate_recs s
           left join brovix.tariff_plans sp on sp.tariff_plan_id = s.tariff_plan_id
-          left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date
+          %9$s
           %5$s),
   -- The start plans, months and zones the batch's records meet; a record whose longest code is
   -- not a plain one may meet any zone of its plan and month. Only their rows are cut into slices:
@@ -809,92 +949,15 @@ $s$, case when v_mixed then 'not y.z_simple' else 'false' end, coalesce(v_lens, 
          order by dd.priority desc, dd.discount_detail_id
          limit 1) w on true
      group by m.method_id, m.usable, m.ufunc, t.thr)%13$s
-  select q.rec_id, q.plan_id, q.tariff_table_id, q.zone_id, q.phone_code_id,
-         case when q.reason is null then q.rated end,
-         case when q.reason is null then q.cost end,
-         q.reason::varchar
-    from (
-      select q.*,
-             case when q.raw is not null and q.kp_round_len >= 0 then round(q.raw, q.kp_round_len) else q.raw end as cost,
-             case when q.pre_reason is not null then q.pre_reason
-                  when not q.has_zone then 'Направление не найдено в схеме зон плана'
-                  when q.tariff_table_id is null then 'Нет строки тарифа'
-                  when q.no_tariff = 1 then 'Нет тарифа'
-                  when q.value is null then 'Не указано значение'
-                  when q.qty_units is null then 'Не указана стоимость'
-                  when coalesce(q.tariff_units_qty, 0) = 0 then 'Не указано количество единиц тарифа'
-                  when q.rated is null then left('Метод округления значения не вычисляется'
-                                                 || coalesce(': ' || q.v_err, ''), 256)
-                  when q.raw is null then left('Метод расчёта скидки не вычисляется' || coalesce(': ' || q.q_err, ''), 256)
-             end as reason
-        from (
-          select q.*, case when q.q_hit then (q.q_res).value else q.raw0 end as raw,
-                 (q.q_res).error as q_err
-            from (
-              -- The cost method's operator for the base; a formula or user function per record.
-              select q.rated, q.v_err, q.base, q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
-                     q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.tariff_units_qty, q.kp_round_len,
-                     case when q.q_discount_method_id is null then q.base
-                          when q.base is null or not q.q_usable or q.q_eval then null
-                          when q.q_funcs[q.qj] is null then q.base
-                          else bvx_tariff.operator_value(q.q_funcs[q.qj], q.q_bs[q.qj], q.base) end as raw0,
-                     q.q_eval and q.base is not null and q.q_usable as q_hit,
-                     case when q.q_eval and q.base is not null and q.q_usable then
-                            bvx_tariff.segment_result(q.q_ufunc, q.q_fn, q.q_rpns[q.qj], q.q_ferrs[q.qj], q.q_funcs[q.qj],
-                                                      q.q_bs[q.qj], q.base, '{}') end as q_res
-                from (
-                  select q.*, qm.usable as q_usable, qm.funcs as q_funcs, qm.bs as q_bs,
-                         coalesce(qm.needs_eval, false) as q_eval, qm.ufunc as q_ufunc, qm.fn as q_fn,
-                         qm.rpns as q_rpns, qm.ferrs as q_ferrs,
-                         -- Segment 2i at the bound i itself, 2i + 1 after it.
-                         case when qm.thr is null then 1
-                              else 2 * width_bucket(q.base, qm.thr) + case when q.base = any(qm.thr) then 0 else 1 end
-                         end as qj
-                    from (
-                      select q.*, q.rated * q.qty_units / (q.conv * nullif(q.tariff_units_qty, 0)) as base
-                        from (
-                          -- The value method's operator for the value; a formula or user function
-                          -- from the values evaluated once each (vev).
-                          select q.rec_id, q.value, q.pre_reason, q.has_zone, q.zone_id, q.phone_code_id,
-                                 q.tariff_table_id, q.plan_id, q.no_tariff, q.qty_units, q.q_discount_method_id,
-                                 q.tariff_units_qty, q.kp_round_len, q.conv,
-                                 %19$s as rated,
-                                 case when q.v_eval then coalesce(q.ev_err, case when q.ev_y is null then 'не вычислен' end)
-                                 end as v_err
-                            from (
-                              select r.rec_id, r.value, r.pre_reason, %9$s,
-                                     k.tariff_table_id, k.plan_id, k.no_tariff, k.qty_units, k.q_discount_method_id,
-                                     k.k_round_len, k.tariff_units_qty, k.kp_round_len, k.conv,
-                                     %17$s as v_method_id, %18$s as c_round_len,
-                                     vm.usable as v_usable, vm.funcs as v_funcs, vm.bs as v_bs,
-                                     coalesce(vm.needs_eval, false) as v_eval, %14$s,
-                                     case when vm.thr is null then 1
-                                          else 2 * width_bucket(r.value, vm.thr) + case when r.value = any(vm.thr) then 0 else 1 end
-                                     end as vj
-                                from rp r %12$s
-                                %23$s
-                                %20$s
-                                left join mseg vm on vm.method_id = %17$s
-                                %15$s
-                              offset 0) q
-                          offset 0) q
-                      offset 0) q
-                    left join mseg qm on qm.method_id = q.q_discount_method_id
-                  offset 0) q
-              offset 0) q
-          offset 0) q
-      offset 0) q
-$q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coalesce(v_groups, '{}'::bigint[]),
-    case when v_mixed then 'not y.z_simple' else 'false' end,
-    case when v_mixed then
-      'case when r.z_simple then r.zone_id else g.zone_id end as zone_id,
-       case when r.z_simple then r.phone_code_id else g.phone_code_id end as phone_code_id,
-       coalesce(r.z_simple, false) or g.rec_id is not null as has_zone'
-    else
-      -- Every code plain: the zone is the one of the longest hit.
-      'r.zone_id, r.phone_code_id, coalesce(r.z_simple, false) as has_zone' end,
-    v_plans, v_months,
-    case when v_mixed then 'left join zg g on g.rec_id = r.rec_id' else '' end,
+%24$s$q$, v_simple, v_zone, v_pc,
+    -- A special day matters only to a batch that goes row by row (v_slow): without one of its rows'
+    -- day groups in its months, no record looks at its day.
+    case when v_slow then 'sd.day_group_id::bigint' else 'null::bigint' end,
+    v_joins, coalesce(v_lens, '{}'::int[]), coalesce(v_groups, '{}'::bigint[]),
+    -- 8, 12, 14, 15, 17 to 20 and 23: the tail's (v_tail).
+    null,
+    case when v_slow then 'left join brovix.special_days sd on sd.day_date = s.call_dt::pg_catalog.date' end,
+    v_plans, v_months, null,
     -- The value methods with a formula or a user function: each at each value of the batch, once.
     case when v_eval then $v$,
   -- Each segment's program as an array, once.
@@ -920,14 +983,10 @@ $q$, v_simple, v_zone, v_pc, null, v_joins, coalesce(v_lens, '{}'::int[]), coale
                                                                      d.value, '{}') end as res
        offset 0) e
      )$v$ else '' end,
-    case when v_eval then 'ev.y as ev_y, ev.err as ev_err' else 'null::numeric as ev_y, null::varchar as ev_err' end,
-    case when v_eval then format('left join vev ev on ev.method_id = %s and ev.value = r.value', v_method) else '' end,
+    null, null,
     case when v_conds then ' union select c.method_id from pg_temp.tariff_rate_conds c' else '' end,
-    v_method, v_round, v_rated, v_cond_joins,
-    case when v_slow then 'materialized' else 'not materialized' end, v_slow_ctes,
-    case when v_slow then 'left join slow sw on sw.rec_id = r.rec_id
-                          left join ri k on k.tariff_table_id = case when r.slow then sw.tariff_table_id else r.fast_id end'
-         else 'left join ri k on k.tariff_table_id = r.fast_id' end);
+    null, null, null, null,
+    case when v_slow then 'materialized' else 'not materialized' end, v_slow_ctes, null, v_tail);
 end
 $f$;
 

@@ -504,6 +504,73 @@ TEST_F(TariffRating, FormulasAndUserFunctionsOfMethodsPriceTheRecordOrSayWhyNot)
     exec(db.get(), "rollback");
 }
 
+// Plans whose chains have no cost method are priced by the base alone; the same records give the
+// same in a batch with a plan that has one (worked by hand: 60-second steps, a price a minute).
+TEST_F(TariffRating, ABatchWithoutCostMethodsPricesAndSaysWhyNotAsOneWithThem)
+{
+    exec(db.get(), "begin");
+    exec(db.get(), R"(
+      insert into discount_methods (discount_method_id, name, discount_type) values (9404, 'Ошибочный', 'V');
+      insert into discount_details (discount_detail_id, discount_method_id, discount_func, value_from, value_to, b_value,
+                                    expression)
+      values (9413, 9404, 'C', 0, -1, 60, 'x / (b - 60)');
+      insert into tariff_plans (tariff_plan_id, name, currency, service_class, zone_group_id, tariff_units_qty,
+                                round_len, discount_method_id, begin_dt, is_active) values
+        (9508, 'Без скидки', 'RUB', 'T', 9001, 60, 2, 9401, '2026-01-01', 1),
+        (9509, 'Без единиц', 'RUB', 'T', 9001, 0, 2, 9401, '2026-01-01', 1),
+        (9510, 'С ошибкой', 'RUB', 'T', 9001, 60, 2, 9404, '2026-01-01', 1);
+      insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, time_start, time_end,
+                                 qty_units, no_tariff) values
+        (9831, 9508, 9101, 9301, '2026-01-01', '0000', '2400', 1.00, 0),
+        (9832, 9508, 9102, 9301, '2026-01-01', '0000', '2400', 5.00, 1),
+        (9833, 9508, 9105, 9301, '2026-01-01', '0000', '2400', 1.333, 0),
+        (9834, 9509, 9101, 9301, '2026-01-01', '0000', '2400', 1.00, 0),
+        (9835, 9510, 9101, 9301, '2026-01-01', '0000', '2400', 1.00, 0))");
+    const struct {
+        const char *what, *plan, *phone, *value, *expected;
+    } cases[] = {
+        {"61 s are two minutes", "9508", "74959999999", "61", "9831|2.00|"},
+        {"300 s are five", "9508", "74959999999", "300", "9831|5.00|"},
+        {"one second is a minute", "9508", "74959999999", "1", "9831|1.00|"},
+        // Two minutes at 1.333: 2.666 to kopecks.
+        {"rounded to kopecks", "9508", "78121234567", "61", "9833|2.67|"},
+        {"no tariff", "9508", "79031234567", "61", "9832|-|Нет тарифа"},
+        {"no value", "9508", "74959999999", "null", "9831|-|Не указано значение"},
+        {"no code in the scheme", "9508", "88001234567", "61", "-|-|Направление не найдено в схеме зон плана"},
+        {"no units of the plan", "9509", "74959999999", "61", "9834|-|Не указано количество единиц тарифа"},
+        {"the value method fails", "9510", "74959999999", "61",
+         "9835|-|Метод округления значения не вычисляется: деление на ноль"},
+    };
+    // Batch 85 alone, batch 86 with a record of a plan with a cost method (row 9606: 1.08).
+    exec(db.get(), "delete from tariff_rating_stage where batch_id in (85, 86)");
+    int id = 0;
+    for (const auto &c : cases) {
+        ++id;
+        for (const char *batch : {"85", "86"})
+            exec(db.get(), std::string("insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, "
+                                       "value, stat_value) values (") + batch + ", " + std::to_string(id) + ", " + c.plan
+                               + ", '" + c.phone + "', '2026-12-21 12:00', " + c.value + ", 0)");
+    }
+    exec(db.get(), "insert into tariff_rating_stage (batch_id, rec_id, tariff_plan_id, phone, call_dt, value, stat_value) "
+                   "values (86, 100, 9502, '74951234567', '2026-12-21 12:00', 61, 6000)");
+    EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(85) || ',' || bvx_tariff.rate_staged(86)"), "9,10");
+    id = 0;
+    for (const auto &c : cases) {
+        ++id;
+        EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', coalesce(tariff_table_id::text, '-'), "
+                                   "coalesce(cost::text, '-'), coalesce(unknown_reason, '')), ';' order by batch_id) "
+                                   "from tariff_rating_stage where rec_id = " + std::to_string(id)
+                                   + " and batch_id in (85, 86)"),
+                  std::string(c.expected) + ";" + c.expected)
+            << c.what;
+    }
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('|', tariff_table_id, cost) from tariff_rating_stage "
+                               "where batch_id = 86 and rec_id = 100"),
+              "9606|1.08");
+    EXPECT_EQ(scalar(db.get(), "select bvx_tariff.rate_staged(85) || ',' || bvx_tariff.rate_staged(86)"), "0,0");
+    exec(db.get(), "rollback");
+}
+
 TEST_F(TariffRating, APlanChainWithACycleIsRefused)
 {
     const auto f = failure(db.get(), "update tariff_plans set par_tariff_plan_id = 9502 where tariff_plan_id = 9501");
