@@ -197,7 +197,9 @@ insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) val
                          'old_service_id bigint, old_wire_id bigint, old_cost numeric, wire_id bigint, service_id bigint, '
                          'currency varchar(3), tariff_plan_id bigint, rated_plan_id bigint, tariff_table_id bigint, '
                          'zone_id bigint, phone_code_id bigint, rated_value numeric, cost numeric, reason varchar(256)',
-                         'drop')
+                         'drop'),
+  ('billing_rebill_sums', 'service_id bigint not null, month timestamp(0) not null, wire_id bigint not null, '
+                          'qty bigint not null, value_sum numeric not null, cost_sum numeric not null', 'drop')
 on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
   where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
 
@@ -232,6 +234,9 @@ begin
   end if;
   if not brovix.bvx_open_temp_table('billing_rebill_new') then
     truncate pg_temp.billing_rebill_new;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rebill_sums') then
+    truncate pg_temp.billing_rebill_sums;
   end if;
   -- The locked calls go straight into the session's records to price and, with their price of
   -- before, into its own table. Planned for each batch's own buckets and limit (as the staged
@@ -320,29 +325,39 @@ begin
   if not exists (select 1 from pg_temp.billing_rebill_new) then
     return v_n;
   end if;
-  analyze pg_temp.billing_rebill_new;
+  -- What the changed calls take out of the statistics and bring in, per key, in one pass: a call
+  -- that stays in its key gives one row of the difference, and a key both sides share is written once.
+  insert into pg_temp.billing_rebill_sums (service_id, month, wire_id, qty, value_sum, cost_sum)
+  select x.service_id, date_trunc('month', n.call_dt), coalesce(x.wire_id, 0), sum(x.qty), sum(x.value), sum(x.cost)
+    from pg_temp.billing_rebill_new n
+    cross join lateral (select n.service_id, n.wire_id, 0, 0, n.cost - n.old_cost
+                         where n.cost is not null and n.old_cost is not null
+                           and (n.service_id, n.wire_id) is not distinct from (n.old_service_id, n.old_wire_id)
+                        union all
+                        select n.old_service_id, n.old_wire_id, -1, -n.value, -n.old_cost
+                         where n.old_cost is not null
+                           and (n.cost is null or (n.service_id, n.wire_id) is distinct from (n.old_service_id, n.old_wire_id))
+                        union all
+                        select n.service_id, n.wire_id, 1, n.value, n.cost
+                         where n.cost is not null
+                           and (n.old_cost is null or (n.service_id, n.wire_id) is distinct from (n.old_service_id, n.old_wire_id))
+                       ) x(service_id, wire_id, qty, value, cost)
+   where x.service_id is not null
+   group by 1, 2, 3;
   -- The service groups whose included traffic is shared out below, of the changed calls' services
   -- of before and of now, held before any statistics row, as the rating holds them
   -- (bvx_billing.store_work); the same keys are shared out below.
   select array_agg(k.g), array_agg(k.m) into v_groups, v_months
-    from (select distinct s.service_group_id as g, d.m
-            from (select distinct x.service_id, date_trunc('month', n.call_dt) as m
-                    from pg_temp.billing_rebill_new n
-                    cross join lateral (values (n.old_service_id), (n.service_id)) x(service_id)
-                   where x.service_id is not null offset 0) d
+    from (select distinct s.service_group_id as g, d.month as m
+            from (select distinct x.service_id, x.month from pg_temp.billing_rebill_sums x offset 0) d
             join brovix.services s on s.service_id = d.service_id) k;
   perform bvx_periodic.hold_prepaid_keys(v_groups, v_months);
-  -- The old costs out of the statistics and the new ones in, in one pass: a key both sides share
-  -- is written once.
+  -- The old costs out of the statistics and the new ones in; a key whose sums did not move is
+  -- left as it is.
   insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
-  select x.service_id, date_trunc('month', x.call_dt), coalesce(x.wire_id, 0), sum(x.qty), sum(x.value), sum(x.cost)
-    from (select n.old_service_id as service_id, n.call_dt, n.old_wire_id as wire_id, -1 as qty, -n.value as value,
-                 -n.old_cost as cost
-            from pg_temp.billing_rebill_new n where n.old_cost is not null
-          union all
-          select n.service_id, n.call_dt, n.wire_id, 1, n.value, n.cost
-            from pg_temp.billing_rebill_new n where n.cost is not null) x
-   group by 1, 2, 3
+  select x.service_id, x.month, x.wire_id, x.qty, x.value_sum, x.cost_sum
+    from pg_temp.billing_rebill_sums x
+   where (x.qty, x.value_sum, x.cost_sum) <> (0, 0, 0)
    order by 1, 2, 3
   on conflict (service_id, call_dt, wire_id) do update
      set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
