@@ -186,19 +186,35 @@ as $$
 $$;
 revoke execute on function bvx_billing.unqueue_rebill(bigint[], timestamp[]) from public, brovix_staff;
 
+-- The calls of a REBILL batch with their price of before, and those whose price changed with both
+-- prices: the session's own, written once each, where the shared work table logged and indexed
+-- every row twice.
+insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) values
+  ('billing_rebill_old', 'rec_id bigint not null, call_dt timestamp(0) not null, wire_id bigint, service_id bigint, '
+                         'currency varchar(3), rated_plan_id bigint, tariff_table_id bigint, zone_id bigint, '
+                         'phone_code_id bigint, rated_value numeric, cost numeric, full_cost numeric', 'drop'),
+  ('billing_rebill_new', 'rec_id bigint not null, call_dt timestamp(0) not null, file_id bigint, value numeric, '
+                         'old_service_id bigint, old_wire_id bigint, old_cost numeric, wire_id bigint, service_id bigint, '
+                         'currency varchar(3), tariff_plan_id bigint, rated_plan_id bigint, tariff_table_id bigint, '
+                         'zone_id bigint, phone_code_id bigint, rated_value numeric, cost numeric, reason varchar(256)',
+                         'drop'),
+  ('billing_rebill_sums', 'service_id bigint not null, month timestamp(0) not null, wire_id bigint not null, '
+                          'qty bigint not null, value_sum numeric not null, cost_sum numeric not null', 'drop')
+on conflict (table_name) do update set columns = excluded.columns, on_commit = excluded.on_commit
+  where (d.columns, d.on_commit) is distinct from (excluded.columns, excluded.on_commit);
+
 -- The same for the sources a_src (all with null), of the buckets a_buckets only
 -- (bvx_billing.rate_in_buckets) and at most a_limit calls when given.
 create or replace function bvx_billing.rebill_rows(a_class char, a_file_ids bigint[], a_src bigint[],
                                                    a_buckets integer[], a_limit bigint)
 returns bigint
 language plpgsql
--- The groupings and sorts of a whole batch stay in memory.
+-- The groupings and sorts of a whole batch stay in memory; hash joins over whole batches, whose
+-- session tables are analysed only once filled.
 set jit = off
 set work_mem = '256MB'
 as $$
 declare
-  v_old bigint := nextval('brovix.billing_rate_batch_seq');
-  v_new bigint := nextval('brovix.billing_rate_batch_seq');
   v_n bigint;
   v_groups bigint[];
   v_months timestamp[];
@@ -207,35 +223,59 @@ declare
   v_set_checked boolean;
   v_ids bigint[];
   v_dts timestamp[];
+  v_srv bigint[];
+  v_pc bigint[];
+  v_zone bigint[];
+  v_cur varchar[];
 begin
-  -- Planned for each batch's own buckets and limit (as the staged records are taken).
+  call bvx_billing.prepare_rate_recs();
+  if not brovix.bvx_open_temp_table('billing_rebill_old') then
+    truncate pg_temp.billing_rebill_old;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rebill_new') then
+    truncate pg_temp.billing_rebill_new;
+  end if;
+  if not brovix.bvx_open_temp_table('billing_rebill_sums') then
+    truncate pg_temp.billing_rebill_sums;
+  end if;
+  -- The locked calls go straight into the session's records to price and, with their price of
+  -- before, into its own table. Planned for each batch's own buckets and limit (as the staged
+  -- records are taken).
   execute $q$
-  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type, wire_id, service_id, currency, rated_plan_id,
-                                        tariff_table_id, zone_id, phone_code_id, rated_value, cost, full_cost,
-                                        ext_in, ext_out, hwa, flags, duration)
-  select $1, c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt,
-         c.value, c.call_type, c.wire_id, c.service_id, c.currency, c.tariff_plan_id, c.tariff_table_id, c.zone_id,
-         c.phone_code_id, c.rated_value, c.cost, coalesce(c.full_cost, c.cost), c.ext_in, c.ext_out, c.hwa, c.flags,
-         c.duration
-    from brovix.billing_calls c
-   -- The marked calls by their partial index and the queued ones by the queue: a large table is
-   -- not read whole for a few calls. The condition is asked again of the locked row.
-   where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m
-                                     where m.need_rebill = 1
-                                       and ($2 is null or (hashtext(m.wire::text) & 63) = any ($2))
-                                    union
-                                    select j.call_id, j.call_dt from brovix.jt_rebill_calls j
-                                     where $2 is null or j.bucket is null or j.bucket = any ($2))
-     and c.service_class = $3 and c.source_id is not null
-     and ($2 is null or (hashtext(c.wire::text) & 63) = any ($2))
-     and ($4 is null or c.file_id = any ($4))
-     and ($5 is null or c.source_id = any ($5))
-     and (c.need_rebill = 1
-          or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
-   limit $6
-     for update of c skip locked$q$
-  using v_old, a_buckets, a_class, a_file_ids, a_src, a_limit;
+  with taken as materialized (
+    select c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt, c.value,
+           c.call_type, c.ext_in, c.ext_out, c.hwa, c.flags, c.duration, c.wire_id, c.service_id, c.currency,
+           c.tariff_plan_id, c.tariff_table_id, c.zone_id, c.phone_code_id, c.rated_value, c.cost,
+           coalesce(c.full_cost, c.cost) as full_cost
+      from brovix.billing_calls c
+     -- The marked calls by their partial index and the queued ones by the queue: a large table is
+     -- not read whole for a few calls. The condition is asked again of the locked row.
+     where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m
+                                       where m.need_rebill = 1
+                                         and ($1 is null or (hashtext(m.wire::text) & 63) = any ($1))
+                                      union
+                                      select j.call_id, j.call_dt from brovix.jt_rebill_calls j
+                                       where $1 is null or j.bucket is null or j.bucket = any ($1))
+       and c.service_class = $2 and c.source_id is not null
+       and ($1 is null or (hashtext(c.wire::text) & 63) = any ($1))
+       and ($3 is null or c.file_id = any ($3))
+       and ($4 is null or c.source_id = any ($4))
+       and (c.need_rebill = 1
+            or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
+     limit $5
+       for update of c skip locked),
+  recs as (
+    insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
+                                           value, call_type, ext_in, ext_out, hwa, flags, duration)
+    select t.call_id, t.file_id, t.line_no, t.source_id, t.service_class, t.wire, t.phone, t.call_dt, t.value,
+           t.call_type, t.ext_in, t.ext_out, t.hwa, t.flags, t.duration
+      from taken t)
+  insert into pg_temp.billing_rebill_old (rec_id, call_dt, wire_id, service_id, currency, rated_plan_id, tariff_table_id,
+                                          zone_id, phone_code_id, rated_value, cost, full_cost)
+  select t.call_id, t.call_dt, t.wire_id, t.service_id, t.currency, t.tariff_plan_id, t.tariff_table_id, t.zone_id,
+         t.phone_code_id, t.rated_value, t.cost, t.full_cost
+    from taken t$q$
+  using a_buckets, a_class, a_file_ids, a_src, a_limit;
   get diagnostics v_n = row_count;
   if v_n = 0 then
     return 0;
@@ -243,64 +283,99 @@ begin
   -- The queue rows are taken before the pricing, which then sees the change that queued each of
   -- them; a row queued after this statement stays for the next run. Taken after the pricing, a
   -- row queued in between went with the old price.
-  select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts
-    from brovix.billing_rate_work o where o.batch_id = v_old;
+  select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts from pg_temp.billing_rebill_old o;
   perform bvx_billing.unqueue_rebill(v_ids, v_dts);
-  call bvx_billing.prepare_rate_recs();
-  insert into pg_temp.billing_rate_recs (rec_id, file_id, line_no, source_id, service_class, wire, phone, call_dt,
-                                         value, call_type, ext_in, ext_out, hwa, flags, duration)
-  select o.rec_id, o.file_id, o.line_no, o.source_id, o.service_class, o.wire, o.phone, o.call_dt, o.value,
-         o.call_type, o.ext_in, o.ext_out, o.hwa, o.flags, o.duration
-    from brovix.billing_rate_work o where o.batch_id = v_old;
-  call bvx_billing.price_recs(v_new);
+  call bvx_billing.find_recs();
+  analyze pg_temp.billing_rebill_old;
+  analyze pg_temp.billing_rate_found;
 
-  -- The unchanged calls are done: the rating's price is compared, not what included traffic left of it.
-  -- Each row finds its pair by the whole key in a subquery of its own: the work table's statistics
-  -- never know a batch, and as a join of the two batches the planner compared every pair of rows.
-  -- Only they are cleared of their mark here; a changed call is cleared with its new price, so that
-  -- no call is written twice.
-  with same as (
-    delete from brovix.billing_rate_work o
-     where o.batch_id = v_old
-       and (select n.cost is not null
-                   and (n.wire_id, n.service_id, n.currency, n.rated_plan_id, n.tariff_table_id, n.zone_id, n.phone_code_id,
-                        n.rated_value, n.cost)
-                       is not distinct from
-                       (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id,
-                        o.rated_value, o.full_cost)
-              from brovix.billing_rate_work n
-             where n.batch_id = v_new and n.rec_id = o.rec_id)
-    returning o.rec_id, o.call_dt)
+  -- Priced once, in one pass: an unchanged call is done and only loses its mark (the rating's
+  -- price is compared, not what included traffic left of it); a changed one, or one without a
+  -- price now, is kept with both prices for the steps below, which write it once.
+  with priced as materialized (
+    select w.rec_id, w.call_dt, w.file_id, w.value, o.service_id as old_service_id, o.wire_id as old_wire_id,
+           o.cost as old_cost, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, r.tariff_plan_id as rated_plan_id,
+           r.tariff_table_id, r.zone_id, r.phone_code_id, r.rated_value, r.cost,
+           coalesce(f.reason, case when r.rec_id is not null and r.cost is null
+                                   then coalesce(r.unknown_reason, 'Нет цены') end) as reason,
+           r.cost is not null
+             and (f.wire_id, f.service_id, f.currency, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
+                  r.rated_value, r.cost)
+                 is not distinct from
+                 (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id,
+                  o.rated_value, o.full_cost) as same
+      from pg_temp.billing_rate_recs w
+      join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
+      join pg_temp.billing_rebill_old o on o.rec_id = w.rec_id
+      left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id),
+  changed as (
+    insert into pg_temp.billing_rebill_new (rec_id, call_dt, file_id, value, old_service_id, old_wire_id, old_cost,
+                                            wire_id, service_id, currency, tariff_plan_id, rated_plan_id,
+                                            tariff_table_id, zone_id, phone_code_id, rated_value, cost, reason)
+    select p.rec_id, p.call_dt, p.file_id, p.value, p.old_service_id, p.old_wire_id, p.old_cost, p.wire_id,
+           p.service_id, p.currency, p.tariff_plan_id, p.rated_plan_id, p.tariff_table_id, p.zone_id, p.phone_code_id,
+           p.rated_value, p.cost, p.reason
+      from priced p
+     where not p.same)
+  -- Only the unchanged calls are cleared of their mark here; a changed call is cleared with its
+  -- new price, so that no call is written twice.
   update brovix.billing_calls c set need_rebill = 0
-    from same s
-   where c.call_id = s.rec_id and c.call_dt = s.call_dt and c.need_rebill = 1;
-  delete from brovix.billing_rate_work n
-   where n.batch_id = v_new
-     and (select true from brovix.billing_rate_work o where o.batch_id = v_old and o.rec_id = n.rec_id) is null;
-  -- The service groups whose included traffic is shared out below are held before any statistics
-  -- row, as the rating holds them (bvx_billing.store_work); the same keys are shared out below
-  -- (the work rows do not change in between).
-  select k.group_ids, k.months into v_groups, v_months from bvx_periodic.batch_keys(array[v_old, v_new]) k;
+    from priced p
+   where p.same and c.call_id = p.rec_id and c.call_dt = p.call_dt and c.need_rebill = 1;
+  if not exists (select 1 from pg_temp.billing_rebill_new) then
+    return v_n;
+  end if;
+  -- What the changed calls take out of the statistics and bring in, per key, in one pass: a call
+  -- that stays in its key gives one row of the difference, and a key both sides share is written once.
+  insert into pg_temp.billing_rebill_sums (service_id, month, wire_id, qty, value_sum, cost_sum)
+  select x.service_id, date_trunc('month', n.call_dt), coalesce(x.wire_id, 0), sum(x.qty), sum(x.value), sum(x.cost)
+    from pg_temp.billing_rebill_new n
+    cross join lateral (select n.service_id, n.wire_id, 0, 0, n.cost - n.old_cost
+                         where n.cost is not null and n.old_cost is not null
+                           and (n.service_id, n.wire_id) is not distinct from (n.old_service_id, n.old_wire_id)
+                        union all
+                        select n.old_service_id, n.old_wire_id, -1, -n.value, -n.old_cost
+                         where n.old_cost is not null
+                           and (n.cost is null or (n.service_id, n.wire_id) is distinct from (n.old_service_id, n.old_wire_id))
+                        union all
+                        select n.service_id, n.wire_id, 1, n.value, n.cost
+                         where n.cost is not null
+                           and (n.old_cost is null or (n.service_id, n.wire_id) is distinct from (n.old_service_id, n.old_wire_id))
+                       ) x(service_id, wire_id, qty, value, cost)
+   where x.service_id is not null
+   group by 1, 2, 3;
+  -- The service groups whose included traffic is shared out below, of the changed calls' services
+  -- of before and of now, held before any statistics row, as the rating holds them
+  -- (bvx_billing.store_work); the same keys are shared out below.
+  select array_agg(k.g), array_agg(k.m) into v_groups, v_months
+    from (select distinct s.service_group_id as g, d.month as m
+            from (select distinct x.service_id, x.month from pg_temp.billing_rebill_sums x offset 0) d
+            join brovix.services s on s.service_id = d.service_id) k;
   perform bvx_periodic.hold_prepaid_keys(v_groups, v_months);
-  -- The old costs out of the statistics and the new ones in, in one pass: a key both batches
-  -- share is written once.
+  -- The old costs out of the statistics and the new ones in; a key whose sums did not move is
+  -- left as it is.
   insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
-  select w.service_id, date_trunc('month', w.call_dt), coalesce(w.wire_id, 0),
-         sum(case when w.batch_id = v_new then 1 else -1 end),
-         sum(case when w.batch_id = v_new then w.value else -w.value end),
-         sum(case when w.batch_id = v_new then w.cost else -w.cost end)
-    from brovix.billing_rate_work w
-   where w.batch_id in (v_old, v_new) and w.cost is not null
-   group by 1, 2, 3
+  select x.service_id, x.month, x.wire_id, x.qty, x.value_sum, x.cost_sum
+    from pg_temp.billing_rebill_sums x
+   where (x.qty, x.value_sum, x.cost_sum) <> (0, 0, 0)
    order by 1, 2, 3
   on conflict (service_id, call_dt, wire_id) do update
      set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
          cost_sum = b.cost_sum + excluded.cost_sum;
-  -- The new keys checked once per value, as the calls' insert does (bvx_billing.store_work).
+  -- The new keys checked once per value where the update may go without its row-level checks
+  -- (bvx_billing.hold_call_keys).
   v_set_checked := current_setting('session_replication_role') = 'origin'
                    and has_parameter_privilege('session_replication_role', 'SET')
-                   and bvx_billing.hold_call_keys(v_new, 'UPDATE');
+                   and bvx_billing.call_keys_checkable('UPDATE');
   if v_set_checked then
+    select coalesce(array_agg(distinct n.service_id) filter (where n.service_id is not null), '{}'),
+           coalesce(array_agg(distinct n.phone_code_id) filter (where n.phone_code_id is not null), '{}'),
+           coalesce(array_agg(distinct n.zone_id) filter (where n.zone_id is not null), '{}'),
+           coalesce(array_agg(distinct n.currency) filter (where n.currency is not null), '{}')
+      into v_srv, v_pc, v_zone, v_cur
+      from pg_temp.billing_rebill_new n
+     where n.cost is not null;
+    call bvx_billing.hold_keys(v_srv, v_pc, v_zone, v_cur);
     perform set_config('session_replication_role', 'replica', true);
   end if;
   update brovix.billing_calls c
@@ -309,32 +384,32 @@ begin
          rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
          rated_dt = localtimestamp(0), need_rebill = 0
     -- In the order of the calls' ids, the order in which they were stored: each probe lands near the last.
-    from (select x.* from brovix.billing_rate_work x
-           where x.batch_id = v_new and x.cost is not null order by x.rec_id offset 0) n
+    from (select x.* from pg_temp.billing_rebill_new x where x.cost is not null order by x.rec_id offset 0) n
    where c.call_id = n.rec_id and c.call_dt = n.call_dt;
   if v_set_checked then
     perform set_config('session_replication_role', 'origin', true);
   end if;
-  -- Calls without a price now leave the rated ones.
-  delete from brovix.billing_calls c using brovix.billing_rate_work n
-   where n.batch_id = v_new and n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  -- Calls without a price now leave the rated ones for the unknown records.
+  delete from brovix.billing_calls c using pg_temp.billing_rebill_new n
+   where n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
   -- No partition is made here (bvx_billing.store_work): a month without one waits in the default partition.
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
                                     call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
                                     tariff_plan_id, phone_code_id)
-  select n.call_dt, n.file_id, n.line_no, n.source_id, n.service_class, n.wire, n.phone, n.value, n.call_type,
-         n.service_id, n.reason, n.ext_in, n.ext_out, n.hwa, n.flags, n.duration, n.wire_id, n.tariff_plan_id,
+  select n.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
+         n.service_id, n.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration, n.wire_id, n.tariff_plan_id,
          n.phone_code_id
-    from brovix.billing_rate_work n where n.batch_id = v_new and n.cost is null;
+    from pg_temp.billing_rebill_new n
+    join pg_temp.billing_rate_recs w on w.rec_id = n.rec_id
+   where n.cost is null;
   -- The included traffic is shared out again where calls changed, came or went: once over the
-  -- group-months of both batches (a share-out is recounted whole, so twice gave the same).
+  -- group-months of both sides (a share-out is recounted whole, so twice gave the same).
   perform bvx_periodic.apply_prepaid(v_groups, v_months);
   select array_agg(x.file_id), array_agg(x.n) into f, q
-    from (select n.file_id, count(*) as n from brovix.billing_rate_work n
-           where n.batch_id = v_new and n.cost is null and n.file_id is not null group by 1) x;
+    from (select n.file_id, count(*) as n from pg_temp.billing_rebill_new n
+           where n.cost is null and n.file_id is not null group by 1) x;
   call bvx_billing.move_counts(f, array_fill('rated'::text, array[coalesce(array_length(f, 1), 0)]),
                                array_fill('unknown'::text, array[coalesce(array_length(f, 1), 0)]), q);
-  delete from brovix.billing_rate_work where batch_id in (v_old, v_new);
   return v_n;
 end
 $$;

@@ -287,14 +287,15 @@ create or replace procedure bvx_billing.job_iunknown_step(a_company_id bigint, a
 language plpgsql
 as $$ begin call bvx_billing.unknown_step('IUNKNOWN', 'I', a_company_id, a_step, a_done); end $$;
 
--- The calls a REBILL step rates at most (bvx.rebill_batch_size, at least 100; 20,000 unless set):
+-- The calls a REBILL step rates at most (bvx.rebill_batch_size, at least 100; 200,000 unless set):
 -- each step is a transaction of its own in the background, and none holds its calls and the
--- statistics rows they add to for longer than such a batch takes.
+-- statistics rows they add to for longer than such a batch takes. Within it a step takes a batch
+-- of the work waiting (bvx_billing.batch_size), so that sessions working together share a run.
 create or replace function bvx_billing.rebill_batch()
 returns bigint
 language sql stable
 as $$
-  select case when f ~ '^\d{3,9}$' then f::bigint else 20000 end
+  select case when f ~ '^\d{3,9}$' then f::bigint else 200000 end
     from coalesce(current_setting('bvx.rebill_batch_size', true), '') f
 $$;
 revoke execute on function bvx_billing.rebill_batch() from public, brovix_staff;
@@ -352,6 +353,7 @@ as $$
 declare
   v_errors bigint;
   v_limit bigint;
+  v_total bigint;
   v_marked bigint;
   v_spans bigint;
   v_now numeric := extract(epoch from clock_timestamp());
@@ -386,14 +388,29 @@ begin
   v_run := coalesce((select s.start_dt::text from brovix.jt_status s
                       where s.jt_code = a_jt_code and s.company_id = a_company_id
                         and s.backend_pid = pg_backend_pid()), '-');
-  if coalesce(array_length(v_prev, 1), 0) = 3 and v_prev[1] = v_run and v_prev[2] ~ '^\d{1,12}(\.\d{1,9})?$'
-     and v_prev[3] ~ '^\d{1,12}$' then
+  if coalesce(array_length(v_prev, 1), 0) = 4 and v_prev[1] = v_run and v_prev[2] ~ '^\d{1,12}(\.\d{1,9})?$'
+     and v_prev[3] ~ '^\d{1,12}$' and v_prev[4] ~ '^\d{1,12}$' then
     v_limit := bvx_billing.rebill_step_limit(bvx_billing.rebill_batch(), v_prev[3]::bigint,
                                              v_now - v_prev[2]::numeric, bvx_billing.rebill_run_seconds());
+    -- A count of a step long ago is of another run of this session's.
+    if v_now - v_prev[2]::numeric < bvx_billing.rebill_run_seconds() then
+      v_total := nullif(v_prev[4]::bigint, 0);
+    end if;
   else
     v_limit := bvx_billing.rebill_batch();
   end if;
-  perform set_config('bvx.rebill_step_mark', v_run || '|' || round(v_now, 6)::text || '|' || v_limit::text, false);
+  -- Within it, a share of the calls waiting when the session's run began, so that sessions
+  -- working together end together and a run's last batches are not ever smaller.
+  if v_total is null then
+    v_total := (select count(*) from brovix.billing_calls m
+                 where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null)
+               + (select count(*) from brovix.jt_rebill_calls);
+  end if;
+  if v_total > 0 then
+    v_limit := least(v_limit, bvx_billing.batch_size(v_total));
+  end if;
+  perform set_config('bvx.rebill_step_mark',
+                     v_run || '|' || round(v_now, 6)::text || '|' || v_limit::text || '|' || v_total::text, false);
   select e.queued, e.spans into v_marked, v_spans from auto_rebill.expand_span_parts(a_class, v_limit) e;
   -- The records waiting are counted again each step: the spans and the plan changes add to them
   -- while the run goes on, and a batch whose buckets were sized for the first count would take

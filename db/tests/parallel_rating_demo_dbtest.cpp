@@ -263,6 +263,64 @@ TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
     exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
 }
 
+// REBILL in steps over a run too small for its largest batch is cut for the sessions that share
+// it too: each step takes at most a third of a session's share of the calls waiting when the run
+// began (8,000 calls, two sessions: 1,334), where one step of 20,000 took the whole run. The steps
+// price every call once, by hand: the plan of the odd lines (1.20, 2.40 a line) costs 1.50 a minute
+// now (1.50, 3.00: 9,000.00), the even lines of the first zone keep 0.60 (1,200.00) and lose only
+// their mark, those of the third zone lose their price and become unknown records (2,000).
+TEST_F(ParallelRating, RebillStepsTakeASessionsShareAndPriceEachCallOnce)
+{
+    const std::string file = loadFile(db.get(), "rebill-steps.cdr");
+    const std::string ids = "array[" + file + "]::bigint[]";
+    exec(db.get(), "call bvx_billing.prepare_months('T')");
+    EXPECT_EQ(scalar(db.get(), "call bvx_billing.rate_files_worker(" + ids + ", null)"), std::to_string(kLines));
+    exec(db.get(), "update tariff_tables set qty_units = 1.50 where tariff_plan_id = 96101");
+    exec(db.get(), "update tariff_tables set no_tariff = 1 where tariff_plan_id = 96102 and zone_id = 96103");
+    // Every call is marked: the spans the changes noted would only queue the same calls again.
+    exec(db.get(), "delete from auto_rebill.spans where service_id between 9610001 and 9610400");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where source_id = 96101");
+    const long waiting = std::stol(scalar(db.get(), "select (select count(*) from billing_calls where need_rebill = 1 "
+                                                    "and service_class = 'T' and source_id is not null) "
+                                                    "+ (select count(*) from jt_rebill_calls)"));
+    exec(db.get(), "set bvx.rating_sessions = 2; set bvx.rebill_run_seconds = 86400");
+    const long share = (waiting + 5) / 6;
+    scalar(db.get(), "call bvx_billing.rebill_step('REBILL', 'T', 0, 0, null)");
+    long total = 0;
+    int steps = 0;
+    for (int step = 1; step < 100; ++step) {
+        const std::string done = scalar(db.get(), "call bvx_billing.rebill_step('REBILL', 'T', 0, " + std::to_string(step)
+                                                      + ", null)");
+        if (done.empty())
+            break;
+        EXPECT_LE(std::stol(done), share) << "step " << step;
+        total += std::stol(done);
+        ++steps;
+    }
+    exec(db.get(), "reset bvx.rating_sessions; reset bvx.rebill_run_seconds");
+    EXPECT_EQ(total, waiting);
+    EXPECT_GE(steps, 6);
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec) "
+                               "from file_sources where file_id = " + file),
+              "8000/0/6000/2000/0");
+    EXPECT_EQ(scalar(db.get(), "select count(*) || '/' || sum(cost) || '/' || count(*) filter (where need_rebill = 1) "
+                               "|| '/' || sum(cost) filter (where line_no % 4 = 1) "
+                               "from billing_calls where file_id = " + file),
+              "6000/10200.00/0/1200.00");
+    EXPECT_EQ(scalar(db.get(), "select count(*) || '/' || min(reason) || '/' || max(reason) from unknown_calls "
+                               "where file_id = " + file), "2000/Нет тарифа/Нет тарифа");
+    EXPECT_EQ(statMismatch(db.get()), "");
+    // A second run finds nothing to do and changes nothing.
+    const std::string before = scalar(db.get(), "select md5(string_agg(call_id || ':' || xmin::text, ',' order by call_id)) "
+                                                "from billing_calls where file_id = " + file);
+    EXPECT_EQ(scalar(db.get(), "call bvx_jobs.run_worker('REBILL', 0, null, null)"), "0");
+    EXPECT_EQ(scalar(db.get(), "select md5(string_agg(call_id || ':' || xmin::text, ',' order by call_id)) "
+                               "from billing_calls where file_id = " + file), before);
+    exec(db.get(), "update tariff_tables set no_tariff = 0 where tariff_plan_id = 96102 and zone_id = 96103");
+    exec(db.get(), "update tariff_tables set qty_units = 1.20 where tariff_plan_id = 96101");
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
+}
+
 // A session that finds another making months waits for it to end, however long that takes,
 // and then makes what is still missing: had it given up, it would rate by the partitions of
 // before while the others are being attached.
