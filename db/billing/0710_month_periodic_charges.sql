@@ -128,49 +128,60 @@ begin
     offset 0),
   -- Daily charges: one per day in force and not locked, up to the job's day; a monthly plan's
   -- days are the differences of its running share, so that they add up to the month's.
-  -- A service never locked counts its days as they come; the others count those not locked.
-  days as (
-    select v.*, d.d as day, d.nth
+  -- Only the columns the days need: each service's days are many rows.
+  dsrv as materialized (
+    select v.service_id, v.service_group_id, v.k, v.plan_id, v.charge_plan_group_id, v.period, v.use_wires,
+           v.wire_type_list, v.wire_subtype_list, greatest(m, v.b) as d0,
+           least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)) as d1,
+           exists (select 1 from locked_services lk where lk.service_id = v.service_id) as locked
       from srv v
-      cross join lateral generate_series(greatest(m, v.b), least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)),
-                                         interval '1 day') with ordinality d(d, nth)
-     where v.daily and not exists (select 1 from locked_services lk where lk.service_id = v.service_id)
-    union all
-    select v.*, d as day,
-           row_number() over (partition by v.service_id order by d) as nth
-      from srv v
-      cross join lateral generate_series(greatest(m, v.b), least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end)),
-                                         interval '1 day') d
-     where v.daily and exists (select 1 from locked_services lk where lk.service_id = v.service_id)
-       and not exists (select 1 from locked_services lk
-                        where lk.service_id = v.service_id and lk.begin_dt <= d
-                          and (lk.end_dt is null or lk.end_dt >= d + interval '1 day' - interval '1 second'))),
+     where v.daily),
   -- A daily service whose plans give it one plan over all its days of the month (resources not
   -- counted) takes that plan for each of them; the others look each day's up.
   whole as materialized (
     select v.service_id, min(p.charge_plan_id) as charge_plan_id
-      from srv v
+      from dsrv v
       join charge_plans p
         on p.charge_plan_group_id = v.charge_plan_group_id
        and (coalesce(v.plan_id, 0) = 0 or p.charge_plan_id = v.plan_id)
-       and p.begin_dt <= least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end))
-       and (p.end_dt is null or p.end_dt >= greatest(m, v.b))
-     where v.daily and v.use_wires = 0
+       and p.begin_dt <= v.d1 and (p.end_dt is null or p.end_dt >= v.d0)
+     where v.use_wires = 0
      group by v.service_id
-    having count(*) = 1
-       and bool_and(p.begin_dt <= greatest(m, v.b)
-                    and (p.end_dt is null or p.end_dt >= least(m_end, coalesce(v.e, m_end), coalesce(a_upto, m_end))))),
+    having count(*) = 1 and bool_and(p.begin_dt <= v.d0 and (p.end_dt is null or p.end_dt >= v.d1))),
+  -- The days of the others: a service never locked counts its days as they come, the others
+  -- count those not locked.
+  days as (
+    select v.*, d.d as day, d.nth
+      from dsrv v
+      cross join lateral generate_series(v.d0, v.d1, interval '1 day') with ordinality d(d, nth)
+     where not v.locked and v.service_id not in (select w.service_id from whole w)
+    union all
+    select v.*, d as day, row_number() over (partition by v.service_id order by d) as nth
+      from dsrv v
+      cross join lateral generate_series(v.d0, v.d1, interval '1 day') d
+     where v.locked
+       and not exists (select 1 from locked_services lk
+                        where lk.service_id = v.service_id and lk.begin_dt <= d
+                          and (lk.end_dt is null or lk.end_dt >= d + interval '1 day' - interval '1 second'))),
   dpriced as (
-    select d.service_id, d.day, d.period, d.nth, p.qty_sum * d.k as price, p.can_charge_partly as partly
+    -- One plan all month and never locked: priced once, its days made from the price.
+    select v.service_id, d.d as day, v.period, d.nth, p.qty_sum * v.k as price
+      from dsrv v
+      join whole w on w.service_id = v.service_id
+      join charge_plans p on p.charge_plan_id = w.charge_plan_id
+      cross join lateral generate_series(v.d0, v.d1, interval '1 day') with ordinality d(d, nth)
+     where not v.locked and p.qty_sum is not null
+    union all
+    select d.service_id, d.day, d.period, d.nth, p.qty_sum * d.k as price
       from days d
       join whole w on w.service_id = d.service_id
       join charge_plans p on p.charge_plan_id = w.charge_plan_id
      where p.qty_sum is not null
     union all
-    select d.service_id, d.day, d.period, d.nth, p.qty_sum * d.k as price, p.can_charge_partly as partly
+    select d.service_id, d.day, d.period, d.nth, p.qty_sum * d.k as price
       from days d
       cross join lateral (
-             select p.qty_sum, p.can_charge_partly
+             select p.qty_sum
                from charge_plans p
               where p.charge_plan_group_id = d.charge_plan_group_id
                 and (coalesce(d.plan_id, 0) = 0 or p.charge_plan_id = d.plan_id)

@@ -115,6 +115,34 @@ TEST_F(PeriodicChargeKinds, GroupsChargedByJobWaitForTheirCalculationDay)
     EXPECT_EQ(charges(96005, "2026-11-01", "2026-12-01"), "30 300.00");
 }
 
+TEST_F(PeriodicChargeKinds, ADailyGroupChargedByJobHasItsDaysUpToTheJobsDayEachOnce)
+{
+    // 10.00 a day by job from 1 November, one plan all month; the same with a lock on the 5th.
+    exec(db.get(), "insert into charge_plan_groups (charge_plan_group_id, name, currency, accounting_type, period, is_auto, "
+                   "calc_day, auto_date_calc_type) values (96008, 'День по заданию', 'RUB', 'C', 'DD', 1, 1, 0); "
+                   "insert into charge_plans (charge_plan_id, charge_plan_group_id, begin_dt, qty_sum, currency, "
+                   "can_charge_partly) values (96008, 96008, '2026-01-01', 10.00, 'RUB', 1); "
+                   "insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id) values "
+                   "(96008, 96001, 96001, '2026-11-01', 'RUB', 96008), (96009, 96001, 96001, '2026-11-01', 'RUB', 96008); "
+                   "insert into locked_services (service_id, begin_dt, end_dt) values (96009, '2026-11-05', '2026-11-05 23:59:59')");
+    q("select bvx_periodic.run_auto_charges('2026-11-10')");
+    EXPECT_EQ(charges(96008, "2026-11-01", "2026-12-01"), "10 100.00");
+    EXPECT_EQ(charges(96009, "2026-11-01", "2026-12-01"), "9 90.00");
+    EXPECT_EQ(q("select bvx_periodic.run_auto_charges('2026-11-10')"), "0") << "a second run the same day";
+    // Two days on: only the two new days of each.
+    EXPECT_EQ(q("select bvx_periodic.run_auto_charges('2026-11-12')"), "4");
+    EXPECT_EQ(charges(96008, "2026-11-01", "2026-12-01"), "12 120.00");
+    EXPECT_EQ(charges(96009, "2026-11-01", "2026-12-01"), "11 110.00");
+    // Billing the month makes the rest of its days, never one twice.
+    q("select bvx_periodic.create_month_charges('2026-11-01', 96001, null)");
+    EXPECT_EQ(charges(96008, "2026-11-01", "2026-12-01"), "30 300.00");
+    EXPECT_EQ(charges(96009, "2026-11-01", "2026-12-01"), "29 290.00");
+    EXPECT_EQ(q("select count(*) from (select service_id, date_from from soper where oper_kind = 'P' and service_id in "
+                "(96008, 96009) group by 1, 2 having count(*) > 1) d"),
+              "0");
+    EXPECT_EQ(q("select bvx_periodic.create_month_charges('2026-11-01', 96001, null)"), "0") << "a second run";
+}
+
 TEST_F(PeriodicChargeKinds, APlanThatChangesInsideTheMonthChargesEachDayAtItsOwnPlan)
 {
     // 300.00 until 15 November, 600.00 from the 16th: 15 days of each, 150.00 + 300.00. A plan
