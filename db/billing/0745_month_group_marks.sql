@@ -294,18 +294,20 @@ begin
             except
             select k.service_group_id
               from month_group_marks k
-              cross join lateral (select (k.horizon::text::numeric % 4294967296)::text::xid as h) h
-              -- The free minutes of a bonus take the records in order from its first day: once
-              -- a group, not again for each service and partition of its records.
-              cross join lateral (select least(v_from, min(b.f)) as f
-                                    from services bs
-                                    cross join lateral (select min(x.begin_dt) as f from service_bonuses x
-                                                         where x.service_id = bs.service_id) b
-                                   where bs.service_group_id = k.service_group_id) bf
+              -- The mark's age once a mark, not again for each record compared with it.
+              cross join lateral (select (k.horizon::text::numeric % 4294967296) as n,
+                                         age((k.horizon::text::numeric % 4294967296)::text::xid) as age
+                                  offset 0) h
+              -- The free minutes of a bonus take the records in order from its first day: the
+              -- first days of the groups' bonuses in one pass over them, not one a service.
+              left join (select bs.service_group_id, min(b.begin_dt) as f
+                           from services bs join service_bonuses b on b.service_id = bs.service_id
+                          where bs.service_group_id = any (a_groups)
+                          group by 1) bf on bf.service_group_id = k.service_group_id
              where k.service_group_id = any (a_groups) and k.month = m and k.phase = v_phase
                -- 32-bit ages compare within a billion transactions; an older mark is not trusted.
                and v_now - k.horizon::text::numeric < 1000000000
-               and h.h::text::numeric >= 3
+               and h.n >= 3
                and not exists (select 1 from month_group_changes c
                                 where c.service_group_id is null and c.xact >= k.horizon
                                   and (c.month is null or c.month < m))
@@ -314,10 +316,10 @@ begin
                                   and (c.month is null or c.month < m))
                and not exists (select 1 from services s join billing_calls c on c.service_id = s.service_id
                                 where s.service_group_id = k.service_group_id
-                                  and c.call_dt >= bf.f and c.call_dt < m_next and age(c.xmin) <= age(h.h))
+                                  and c.call_dt >= least(v_from, bf.f) and c.call_dt < m_next and age(c.xmin) <= h.age)
                and not exists (select 1 from services s join billing_stat b on b.service_id = s.service_id
                                 where s.service_group_id = k.service_group_id and b.call_dt >= v_from
-                                  and b.call_dt < m_next and age(b.xmin) <= age(h.h))) x
+                                  and b.call_dt < m_next and age(b.xmin) <= h.age)) x
      order by 1);
 end
 $$;

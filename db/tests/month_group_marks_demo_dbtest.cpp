@@ -221,6 +221,29 @@ TEST_F(MonthGroupMarks, EveryRoadThatChangesWhatIsDueTakesTheMarkAway)
     }
 }
 
+// A record of before the month is looked at from the first day of the group's bonuses, whose free
+// minutes take the records in order from it: one of September is nothing to November's mark
+// without a bonus and takes it away once a bonus began before it.
+TEST_F(MonthGroupMarks, ARecordOfBeforeTheMonthCountsFromTheFirstDayOfABonus)
+{
+    ASSERT_EQ(runMonth(), "periodic:1 usage:1 bonuses:0 discounts:1 minimums:0");
+    load({"4957009781;74951234567;2026-09-20 10:00:00;60;L"}, "marks-sep-1.cdr");
+    ASSERT_EQ(q("select count(*) from billing_calls where service_id = 97811 and call_dt = '2026-09-20 10:00:00'"), "1");
+    EXPECT_EQ(due(), "");
+    exec(db.get(), "insert into ads_actions (ads_action_id, name, begin_dt, end_dt, bonus_type, bonus_qty_units, "
+                   "bonus_currency) values (97801, 'Минуты (метка)', '2026-09-01', '2026-12-31', 'C', 100, 'RUB')");
+    exec(db.get(), "insert into service_bonuses (service_bonus_id, service_id, ads_action_id, qty_units, rest_units, "
+                   "begin_dt, expire_dt) values (97801, 97812, 97801, 100, 100, '2026-09-10', null)");
+    EXPECT_EQ(due(), "97801");
+    runMonth();
+    ASSERT_EQ(due(), "");
+    load({"4957009781;74951234567;2026-09-25 10:00:00;60;L"}, "marks-sep-2.cdr");
+    EXPECT_EQ(due(), "97801");
+    runMonth();
+    EXPECT_EQ(due(), "");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+}
+
 // A change committed while the steps run, which they did not see, or made after them in their own
 // transaction: their mark does not hide it.
 TEST_F(MonthGroupMarks, AChangeTheStepsDidNotSeeIsNotHiddenByTheirMark)
