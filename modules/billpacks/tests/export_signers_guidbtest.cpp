@@ -99,6 +99,9 @@ long StatusKb(const char *AKey)
 // it must not grow with the documents (a run of the whole month is 100,000 of them).
 TEST_F(ExportSigners, TheChoiceOverALongRunHoldsNoRowPerDocument)
 {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back: the peak would be its own";
+#endif
     const QString demo = QString::fromStdString(bvxtest::scalar(
         c.get(), "select string_agg(bill_id::text, ',' order by bill_id) from bills where doc_type_id = 201"));
     QList<qint64> some;
