@@ -21,6 +21,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <string>
 #include <thread>
 #include <vector>
@@ -91,10 +92,22 @@ inline TResult Run(const QString &Host, const std::string &Db, const std::string
                             "where not exists (select 1 from bill_file_types where ext = 'pdf')");
     const std::string pdfType = bvxbench::Scalar(c.get(), "select min(bill_file_type_id) from bill_file_types where ext = 'pdf'");
     bvxbench::Exec(c.get(), "reset role");
+    // The ids parsed from their text in place: a string for each of 100,000 would be this
+    // program's own memory, not the export's.
     QList<qint64> ids;
-    const std::string all = bvxbench::Scalar(c.get(), "select string_agg(bill_id::text, ',' order by bill_id) from bills where " + Bills);
-    for (const QString &s : QString::fromStdString(all).split(u',', Qt::SkipEmptyParts))
-        ids << s.toLongLong();
+    {
+        const std::string all =
+            bvxbench::Scalar(c.get(), "select string_agg(bill_id::text, ',' order by bill_id) from bills where " + Bills);
+        ids.reserve(qsizetype(std::count(all.begin(), all.end(), ',') + 1));
+        for (const char *at = all.c_str(); *at;) {
+            char *end = nullptr;
+            const qint64 id = std::strtoll(at, &end, 10);
+            if (end == at)
+                break;
+            ids << id;
+            at = *end == ',' ? end + 1 : end;
+        }
+    }
     const std::string files = "select count(*) from bill_files where bill_id in (select bill_id from bills where " + Bills + ")";
 
     // The reference, in as many sessions: each its share of the documents, in their order.

@@ -36,6 +36,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <chrono>
@@ -43,6 +44,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -202,20 +204,49 @@ bool Prepare(QString &Host, const TSize &S)
 // File f of the month: its lines (after the heading) are the calls f * FileLines ... of the month,
 // in the order of their times over November as an exchange writes them (each file takes up where
 // the one before ended), 9 in 10 to Moscow (1.50 a minute), the rest to St Petersburg (5.00).
-std::string MonthFile(const TSize &S, long F)
+// Written to Path as an exchange leaves it on the disk: held in memory, its 50 MB would be this
+// program's peak at every size and hide how the programs' own memory grows.
+void WriteMonthFile(const TSize &S, long F, const std::string &Path)
 {
-    std::string t = "wire;phone;call_dt;duration;type\n";
+    std::unique_ptr<FILE, int (*)(FILE *)> out(std::fopen(Path.c_str(), "wb"), &std::fclose);
+    if (!out)
+        throw std::runtime_error("cannot write " + Path);
+    std::fputs("wire;phone;call_dt;duration;type\n", out.get());
     const long from = F * S.FileLines, to = std::min(S.Calls, from + S.FileLines);
-    t.reserve(size_t(to - from) * 52 + 64);
-    char line[128];
     for (long g = from; g < to; ++g) {
         const long s = g * 2592000 / S.Calls;
-        std::snprintf(line, sizeof line, "4958%06ld;%s%07ld;2026-11-%02ld %02ld:%02ld:%02ld;%ld;L\n", 1 + g % S.Groups,
-                      g % 10 == 9 ? "7812" : "7495", (g * 7919) % 10000000, 1 + s / 86400, s % 86400 / 3600,
-                      s % 3600 / 60, s % 60, 1 + g % 300);
-        t += line;
+        std::fprintf(out.get(), "4958%06ld;%s%07ld;2026-11-%02ld %02ld:%02ld:%02ld;%ld;L\n", 1 + g % S.Groups,
+                     g % 10 == 9 ? "7812" : "7495", (g * 7919) % 10000000, 1 + s / 86400, s % 86400 / 3600,
+                     s % 3600 / 60, s % 60, 1 + g % 300);
     }
-    return t;
+    if (std::fflush(out.get()) != 0 || std::ferror(out.get()))
+        throw std::runtime_error("cannot write " + Path);
+}
+
+// COPY ... FROM STDIN of a file, sent in pieces of a megabyte as the loader sends its files.
+void CopyInFile(PGconn *C, const std::string &Sql, const std::string &Path)
+{
+    std::unique_ptr<FILE, int (*)(FILE *)> in(std::fopen(Path.c_str(), "rb"), &std::fclose);
+    if (!in)
+        throw std::runtime_error("cannot read " + Path);
+    PGresult *r = PQexec(C, Sql.c_str());
+    const bool started = PQresultStatus(r) == PGRES_COPY_IN;
+    PQclear(r);
+    if (!started)
+        throw std::runtime_error(PQerrorMessage(C));
+    std::vector<char> piece(1 << 20);
+    bool sent = true;
+    for (size_t n; sent && (n = std::fread(piece.data(), 1, piece.size(), in.get())) > 0;)
+        sent = PQputCopyData(C, piece.data(), static_cast<int>(n)) == 1;
+    const bool read = !std::ferror(in.get());
+    PQputCopyEnd(C, sent && read ? nullptr : "the file was not sent whole");
+    r = PQgetResult(C);
+    const bool ok = PQresultStatus(r) == PGRES_COMMAND_OK;
+    PQclear(r);
+    while (PGresult *x = PQgetResult(C))
+        PQclear(x);
+    if (!ok || !sent || !read)
+        throw std::runtime_error(std::string("copy of ") + Path + ": " + PQerrorMessage(C));
 }
 
 double Since(std::chrono::steady_clock::time_point T0)
@@ -446,33 +477,40 @@ void BM_OperatorMonth(benchmark::State &state)
         std::vector<TStep> steps = {{"load", true, 2.0}, {"rating", true, 1.5}, {"month jobs", false, 1.5},
                                     {"bill run", false, 2.0}, {"debtors", false, 3.0}, {"grouped statistics", true, 1.1}};
         std::string wrong;
-        // Each step as it ends: a long run cut short still tells how far it came.
+        // Each step as it ends: a long run cut short still tells how far it came; the peak so far
+        // tells which step raised it.
         const auto progress = [&](const TStep &S) {
-            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s%s\n", size.Groups,
-                         size.Calls, S.Name, S.Ours, S.Reference, Unchecked(S).c_str());
+            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s%s; peak memory so far %.0f MB\n",
+                         size.Groups, size.Calls, S.Name, S.Ours, S.Reference, Unchecked(S).c_str(), PeakMb());
         };
         ResetPeak();
         const auto month0 = std::chrono::steady_clock::now();
 
         // Loading: each file by the loader, its COPY into staged_calls beside it.
         const long files = (size.Calls + size.FileLines - 1) / size.FileLines;
+        QTemporaryDir fileDir;
+        if (!fileDir.isValid())
+            throw std::runtime_error("no folder for the month's files");
         for (long f = 0; f < files; ++f) {
-            const std::string text = MonthFile(size, f);
+            // Read back from the disk's cache by both, inside their timings alike.
+            const std::string text = fileDir.filePath(QStringLiteral("month-%1.cdr").arg(f)).toStdString();
+            WriteMonthFile(size, f, text);
             steps[0].Reference += Timed([&] {
                 Exec(c.get(), "begin");
                 Exec(c.get(), "alter table staged_calls alter column source_id set default 201, "
                               "alter column service_class set default 'T'");
-                bvxbench::CopyIn(c.get(), "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin "
+                CopyInFile(c.get(), "copy staged_calls (wire, phone, call_dt, value, call_type) from stdin "
                                           "with (format csv, delimiter ';', header)", text);
                 Exec(c.get(), "rollback");
             });
             steps[0].Ours += Timed([&] {
                 const std::string id = Value(c.get(), "select bvx_billing.begin_load()");
-                bvxbench::CopyIn(c.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, "
+                CopyInFile(c.get(), "copy bvx_billing.file_lines (raw) from stdin with (format csv, "
                                           "delimiter E'\\x01', quote E'\\x02')", text);
                 Value(c.get(), "select bvx_billing.load_lines(" + id + ", 201, 'month-" + std::to_string(f)
                                    + ".cdr', 0, 0)");
             });
+            std::remove(text.c_str());
         }
         wrong += Expect(c.get(), "select count(*) from staged_calls", std::to_string(size.Calls), "staged");
         Exec(c.get(), "vacuum analyze staged_calls");
@@ -593,6 +631,7 @@ void BM_OperatorMonth(benchmark::State &state)
             steps.back().Ours = pack.Ours;
             steps.back().Reference = pack.Reference;
             wrong += pack.Wrong;
+            progress(steps.back());
         }
 
         // The debtors' list on the bill date.

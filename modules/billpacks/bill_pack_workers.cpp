@@ -193,7 +193,7 @@ std::unique_ptr<TBillsProcessor::TWorkers> TBillsProcessor::StartWorkers(int ACo
                 }
                 QString fill;
                 try {
-                    TBillPackData::FillReportTmp(db.get(), ids);
+                    TBillPackData::PutReportTmp(db.get(), ids);
                 } catch (const std::exception &e) {
                     fill = TextOf(e);
                 }

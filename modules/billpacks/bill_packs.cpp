@@ -76,7 +76,7 @@ bool TBillsProcessor::ProcessBills(QWidget *AOwner, const QString &ACaption, con
     if (!AskParams() || !AskReportParams())
         return false;
     if (FAskSigners) {
-        TBillPackData::FillReportTmp(DB, FAllBills);
+        TBillPackData::PutReportTmp(DB, FAllBills);
         if (!AskBillSigners(AOwner, DB))
             return false;
     }

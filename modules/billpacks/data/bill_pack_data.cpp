@@ -13,12 +13,28 @@
 
 namespace {
 
+// Written straight into one string: a list of a string per id takes several times the text.
 QString IdArray(const QList<qint64> &AIds)
 {
-    QStringList parts;
-    for (qint64 id : AIds)
-        parts << QString::number(id);
-    return QLatin1Char('{') + parts.join(QLatin1Char(',')) + QLatin1Char('}');
+    QString out;
+    out.reserve(AIds.size() * 12 + 2);
+    out += QLatin1Char('{');
+    for (qsizetype i = 0; i < AIds.size(); ++i) {
+        if (i)
+            out += QLatin1Char(',');
+        out += QString::number(AIds[i]);
+    }
+    out += QLatin1Char('}');
+    return out;
+}
+
+void FillReportTmpIn(TbuDBConnection *ADB, const QList<qint64> &ABillIds)
+{
+    ADB->Execute(QStringLiteral("delete from bills_report_tmp"), QVariantList{}, TbuDBQueryOptions());
+    ADB->Execute(QStringLiteral("insert into bills_report_tmp (bill_id, report_id, seq) "
+                                "select u.id, get_template_id_vsw(u.id), u.n - 1 "
+                                "  from unnest(:1::bigint[]) with ordinality u(id, n)"),
+                 QVariantList{IdArray(ABillIds)}, TbuDBQueryOptions());
 }
 
 // A writing call is one unit of work on a connection that holds nothing of the caller's.
@@ -47,11 +63,7 @@ QList<TBillPackRow> TBillPackData::FillReportTmp(TbuDBConnection *ADB, const QLi
 {
     // The temporary table is the session's own: filling it touches nobody else's rows.
     return InUnit(ADB, [&] {
-    ADB->Execute(QStringLiteral("delete from bills_report_tmp"), QVariantList{}, TbuDBQueryOptions());
-    ADB->Execute(QStringLiteral("insert into bills_report_tmp (bill_id, report_id, seq) "
-                                "select u.id, get_template_id_vsw(u.id), u.n - 1 "
-                                "  from unnest(:1::bigint[]) with ordinality u(id, n)"),
-                 QVariantList{IdArray(ABillIds)}, TbuDBQueryOptions());
+    FillReportTmpIn(ADB, ABillIds);
     QList<TBillPackRow> out;
     std::unique_ptr<TbuDBRecords> r = ADB->Select(
         QStringLiteral("select coalesce(t.report_id, 0), t.bill_id, t.seq, coalesce(b.doc_type_id, 0), "
@@ -66,6 +78,14 @@ QList<TBillPackRow> TBillPackData::FillReportTmp(TbuDBConnection *ADB, const QLi
         out << TBillPackRow{r->GetAsInteger(0), r->GetAsInteger(1), int(r->GetAsInteger(2)), r->GetAsInteger(3),
                             r->GetAsWString(4), r->GetAsWString(5), r->GetAsWString(6)};
     return out;
+    });
+}
+
+void TBillPackData::PutReportTmp(TbuDBConnection *ADB, const QList<qint64> &ABillIds)
+{
+    InUnit(ADB, [&] {
+        FillReportTmpIn(ADB, ABillIds);
+        return 0;
     });
 }
 

@@ -37,6 +37,9 @@ namespace TBillPackData {
 // Empties bills_report_tmp, fills it with the batch (seq = position) and returns its rows in
 // that order, with the template the database chooses for each document.
 QList<TBillPackRow> FillReportTmp(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
+// The same filling without reading the rows back: where only the table is read (the signers of
+// a whole run, a worker's copy of its batch), memory does not grow with the documents.
+void PutReportTmp(TbuDBConnection *ADB, const QList<qint64> &ABillIds);
 // Copies per row of bills_report_tmp by seq (the copies dialog's answer).
 void SetCopies(TbuDBConnection *ADB, const QList<QPair<int, int>> &ASeqQty);
 

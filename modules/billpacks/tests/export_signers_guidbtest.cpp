@@ -10,9 +10,16 @@
 #include "staff_fixture.h"
 #include "testdb.h"
 
+#include "base/db_connection.h"
+#include "base/db_records.h"
+#include "session/session.h"
+
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QTemporaryDir>
+
+#include <malloc.h>
 
 namespace {
 
@@ -70,4 +77,68 @@ TEST_F(ExportSigners, TheChoiceIsAskedAndItsCancelExportsNothing)
     EXPECT_EQ(asked, 1);
     EXPECT_EQ(e.TotalProcessCount(), 0);
     EXPECT_EQ(files(), before);
+}
+
+namespace {
+
+// This process's resident memory now and its peak since the last reset, in KB.
+long StatusKb(const char *AKey)
+{
+    QFile f(QStringLiteral("/proc/self/status"));
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(AKey))
+            return line.mid(qstrlen(AKey)).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+} // namespace
+
+// The signers are chosen over every document of the run at once; what this program holds for
+// it must not grow with the documents (a run of the whole month is 100,000 of them).
+TEST_F(ExportSigners, TheChoiceOverALongRunHoldsNoRowPerDocument)
+{
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the sanitizer's allocator holds freed blocks back: the peak would be its own";
+#endif
+    const QString demo = QString::fromStdString(bvxtest::scalar(
+        c.get(), "select string_agg(bill_id::text, ',' order by bill_id) from bills where doc_type_id = 201"));
+    QList<qint64> some;
+    for (const QString &s : demo.split(u',', Qt::SkipEmptyParts))
+        some << s.toLongLong();
+    ASSERT_FALSE(some.isEmpty());
+    constexpr qsizetype kRun = 100000;
+    QList<qint64> run;
+    run.reserve(kRun);
+    while (run.size() < kRun)
+        run << some[run.size() % some.size()];
+    // The choice is asked over the whole run: the session's report rows hold every document.
+    qint64 listed = -1;
+    SignersChoice() = [&](QWidget *, QList<TTodaySigner> &) {
+        std::unique_ptr<TbuDBRecords> r = CurrentDBConnection()->Select(
+            QStringLiteral("select count(*) from bills_report_tmp"), TbuDBQueryOptions(), QVariantList{});
+        listed = r->GetAsInteger(0);
+        return false;
+    };
+    TBillsExporter e;
+    e.ShowProgress = false;
+    e.ShowSummary = [](QWidget *, const QString &) {};
+    e.OpenLog = [](const QString &) {};
+    // What the earlier work freed goes back first, so that the peak shows what this run takes.
+    malloc_trim(0);
+    {
+        QFile reset(QStringLiteral("/proc/self/clear_refs"));
+        ASSERT_TRUE(reset.open(QIODevice::WriteOnly));
+        ASSERT_EQ(reset.write("5"), 1);
+    }
+    const long before = StatusKb("VmRSS:");
+    ASSERT_GT(before, 0);
+    EXPECT_FALSE(e.ExportBills(nullptr, run));
+    const long grown = StatusKb("VmHWM:") - before;
+    ASSERT_EQ(listed, kRun);
+    // The ids and their text for the server: some 30 bytes a document. A row read back for
+    // each, with its names, and a string per id take some 400.
+    EXPECT_LT(grown, kRun * 80 / 1024) << "KB taken over a run of " << kRun << " documents";
+    EXPECT_EQ(e.TotalProcessCount(), 0);
 }
