@@ -102,8 +102,12 @@ TEST_F(SecretColumns, APinIsKeptAsADigestAndStillFindsItsCard)
                    "insert into client_wire_params (wire_id, param_code, value, begin_date) "
                    "values (-9, 'RAD_USER_PASSWORD_WR', '0042', '2026-01-01')");
     const std::string stored = q("select value from client_wire_params where wire_id = -9 and param_code = 'RAD_USER_PASSWORD_WR'");
-    EXPECT_EQ(stored.rfind("pin$", 0), 0u) << stored;
-    EXPECT_EQ(stored.find("0042"), std::string::npos);
+    // Only the digest is kept: the prefix and 64 hex digits, nothing of the clear PIN beside it (the digest
+    // itself may hold any four digits now and then).
+    EXPECT_EQ(q("select value ~ '^pin\\$[0-9a-f]{64}$' from client_wire_params where wire_id = -9 "
+                "and param_code = 'RAD_USER_PASSWORD_WR'"),
+              "t")
+        << stored;
     // What the operator reads of the parameters is the digest only.
     EXPECT_EQ(scalar(op.get(), "select value from client_wire_params where wire_id = -9 and param_code = 'RAD_USER_PASSWORD_WR'"),
               stored);
