@@ -137,7 +137,8 @@ TEST_F(RatingJobsStoring, AFileRatedAtItsLoadIsPricedOnceToTheKopeck)
 
 // One batch takes both roads of the look-ups: 4957003002 is found once by its name for all its
 // records; 4950000081, which joins its group inside the batch's time, is found record by record
-// (before its start it is not the source's). Both at plan 4701's 1.50 a minute by the second.
+// (before its start it is not the source's). Both at plan 4701's 1.50 a minute by the second,
+// then, rated again, at 2.00 a minute for the month.
 TEST_F(RatingJobsStoring, ABatchFoundByNameAndByRecordPricesEachRecordOnce)
 {
     PGconn *c = db.get();
@@ -167,6 +168,34 @@ TEST_F(RatingJobsStoring, ABatchFoundByNameAndByRecordPricesEachRecordOnce)
     const std::string once = versions(c, file, "2027-11-01");
     exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
     EXPECT_EQ(versions(c, file, "2027-11-01"), once);
+
+    // Moscow at 2.00 a minute in November: 60 s 2.00, 150 s 5.00, 59 s 1.9666..., so 1.97.
+    exec(c, "update tariff_tables set start_dt = '2027-12-01' where tariff_table_id = 4701");
+    exec(c, "insert into tariff_tables (tariff_table_id, tariff_plan_id, zone_id, day_group_id, start_dt, end_dt, "
+            "time_start, time_end, qty_units, is_active) values (5592, 4701, 4301, 4701, '2027-11-01', "
+            "'2027-12-01', '0000', '2400', 2.00, 1)");
+    const auto rebill = [&] {
+        exec(c, "call bvx_billing.queue_calls('REBILL', '"
+                    + scalar(c, "select array(select call_id from billing_calls where file_id = " + file + ")::text")
+                    + "')");
+        exec(c, "call bvx_jobs.run('REBILL', 0, null, false)");
+    };
+    rebill();
+    EXPECT_EQ(states(c, file), "4/0/3/1/0/0");
+    EXPECT_EQ(scalar(c, "select string_agg(concat_ws('@', b.line_no, w.name, b.cost, b.tariff_table_id), ' ' "
+                        "order by b.line_no) from billing_calls b join client_wires w using (wire_id) "
+                        "where b.file_id = " + file),
+              "2@4957003002@2.00@5592 4@4950000081@5.00@5592 5@4957003002@1.97@5592");
+    EXPECT_EQ(scalar(c, "select (split_part(n, '|', 1)::bigint - split_part(b, '|', 1)::bigint) || '|' || "
+                        "(split_part(n, '|', 2)::numeric - split_part(b, '|', 2)::numeric) from (values ("
+                        + lit(c, monthStat(c, "2027-11-01")) + ", " + lit(c, statBefore) + ")) x(n, b)"),
+              "3|8.97") << "2.00 + 5.00 + 1.97";
+    const std::string rebilled = versions(c, file, "2027-11-01");
+    rebill();
+    EXPECT_EQ(versions(c, file, "2027-11-01"), rebilled);
+    exec(c, "delete from tariff_tables_phone_codes where tariff_table_id = 5592");
+    exec(c, "delete from tariff_tables where tariff_table_id = 5592");
+    exec(c, "update tariff_tables set start_dt = '2026-01-01' where tariff_table_id = 4701");
     exec(c, "delete from client_wires where source_id = 201 and name = '4950000081'");
 }
 
