@@ -28,17 +28,21 @@ begin
     into v_covered
     from (select date_trunc('month', min(m)) as lo, date_trunc('month', max(m)) as hi from unnest(a_months) m) x;
   -- Only the group-months with included traffic, or with calls it covered before, are shared out.
+  with prepaid as (
+    -- The groups with a charge plan that includes traffic, found once for the whole set (hashed).
+    select cs.service_group_id
+      from services cs
+      join service_types st on st.service_type_id = cs.service_type_id
+      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+      join charge_plans cp on cp.charge_plan_group_id = cs.table_id
+     where exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
   select array_agg(k.g order by k.g, k.m), array_agg(k.m order by k.g, k.m) into a_g, a_m
     from (select distinct x.g, date_trunc('month', x.m) as m
-            from unnest(a_group_ids, a_months) x(g, m) where x.g is not null and x.m is not null) k
-   -- The groups with a charge plan that includes traffic, found once for the whole set (hashed).
-   where k.g in (select cs.service_group_id
-                   from services cs
-                   join service_types st on st.service_type_id = cs.service_type_id
-                   join accounting_types a on a.accounting_type = st.accounting_type
-                                          and upper(a.table_name) = 'CHARGE_PLANS'
-                   join charge_plans cp on cp.charge_plan_group_id = cs.table_id
-                  where exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
+            from unnest(a_group_ids, a_months) x(g, m)
+           where x.g is not null and x.m is not null
+             -- Without covered calls only those groups stay: the rest goes before the distinct.
+             and (v_covered or x.g in (select p.service_group_id from prepaid p))) k
+   where k.g in (select p.service_group_id from prepaid p)
       or (v_covered and exists (select 1
                    from services ts
                    join billing_calls c on c.service_id = ts.service_id and c.prepaid_value <> 0
