@@ -227,6 +227,8 @@ declare
   v_pc bigint[];
   v_zone bigint[];
   v_cur varchar[];
+  v_take text;
+  v_queued bigint;
 begin
   call bvx_billing.prepare_rate_recs();
   if not brovix.bvx_open_temp_table('billing_rebill_old') then
@@ -239,29 +241,22 @@ begin
     truncate pg_temp.billing_rebill_sums;
   end if;
   -- The locked calls go straight into the session's records to price and, with their price of
-  -- before, into its own table. Planned for each batch's own buckets and limit (as the staged
-  -- records are taken).
-  execute $q$
+  -- before, into its own table: the marked calls by their partial index, then the queued ones not
+  -- marked by the queue, so that neither is joined to the other nor a large table read whole for
+  -- a few calls. The condition is asked again of the locked row. Planned for each batch's own
+  -- buckets and limit (as the staged records are taken).
+  v_take := $q$
   with taken as materialized (
     select c.call_id, c.file_id, c.line_no, c.source_id, c.service_class, c.wire, c.phone, c.call_dt, c.value,
            c.call_type, c.ext_in, c.ext_out, c.hwa, c.flags, c.duration, c.wire_id, c.service_id, c.currency,
            c.tariff_plan_id, c.tariff_table_id, c.zone_id, c.phone_code_id, c.rated_value, c.cost,
            coalesce(c.full_cost, c.cost) as full_cost
       from brovix.billing_calls c
-     -- The marked calls by their partial index and the queued ones by the queue: a large table is
-     -- not read whole for a few calls. The condition is asked again of the locked row.
-     where (c.call_id, c.call_dt) in (select m.call_id, m.call_dt from brovix.billing_calls m
-                                       where m.need_rebill = 1
-                                         and ($1 is null or (hashtext(m.wire::text) & 63) = any ($1))
-                                      union
-                                      select j.call_id, j.call_dt from brovix.jt_rebill_calls j
-                                       where $1 is null or j.bucket is null or j.bucket = any ($1))
+     where %s
        and c.service_class = $2 and c.source_id is not null
        and ($1 is null or (hashtext(c.wire::text) & 63) = any ($1))
        and ($3 is null or c.file_id = any ($3))
        and ($4 is null or c.source_id = any ($4))
-       and (c.need_rebill = 1
-            or exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt))
      limit $5
        for update of c skip locked),
   recs as (
@@ -274,9 +269,19 @@ begin
                                           zone_id, phone_code_id, rated_value, cost, full_cost)
   select t.call_id, t.call_dt, t.wire_id, t.service_id, t.currency, t.tariff_plan_id, t.tariff_table_id, t.zone_id,
          t.phone_code_id, t.rated_value, t.cost, t.full_cost
-    from taken t$q$
-  using a_buckets, a_class, a_file_ids, a_src, a_limit;
+    from taken t$q$;
+  execute format(v_take, 'c.need_rebill = 1') using a_buckets, a_class, a_file_ids, a_src, a_limit;
   get diagnostics v_n = row_count;
+  -- A marked call that is queued too was taken above, or is another session's.
+  if (a_limit is null or v_n < a_limit) and exists (select 1 from brovix.jt_rebill_calls) then
+    execute format(v_take, $w$(c.call_id, c.call_dt) in (select j.call_id, j.call_dt from brovix.jt_rebill_calls j
+                                                          where $1 is null or j.bucket is null or j.bucket = any ($1))
+       and c.need_rebill = 0
+       and exists (select 1 from brovix.jt_rebill_calls j where j.call_id = c.call_id and j.call_dt = c.call_dt)$w$)
+      using a_buckets, a_class, a_file_ids, a_src, a_limit - v_n;
+    get diagnostics v_queued = row_count;
+    v_n := v_n + v_queued;
+  end if;
   if v_n = 0 then
     return 0;
   end if;
