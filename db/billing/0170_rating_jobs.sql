@@ -292,27 +292,33 @@ begin
   perform bvx_billing.unqueue_rebill(v_ids, v_dts);
   call bvx_billing.find_recs();
   analyze pg_temp.billing_rebill_old;
-  analyze pg_temp.billing_rate_found;
 
   -- Priced once, in one pass: an unchanged call is done and only loses its mark (the rating's
   -- price is compared, not what included traffic left of it); a changed one, or one without a
   -- price now, is kept with both prices for the steps below, which write it once.
   with priced as materialized (
     select w.rec_id, w.call_dt, w.file_id, w.value, o.service_id as old_service_id, o.wire_id as old_wire_id,
-           o.cost as old_cost, f.wire_id, f.service_id, f.currency, f.tariff_plan_id, r.tariff_plan_id as rated_plan_id,
+           o.cost as old_cost, coalesce(n.wire_id, f.wire_id) as wire_id,
+           coalesce(n.service_id, f.service_id) as service_id, coalesce(n.currency, f.currency) as currency,
+           coalesce(n.tariff_plan_id, f.tariff_plan_id) as tariff_plan_id, r.tariff_plan_id as rated_plan_id,
            r.tariff_table_id, r.zone_id, r.phone_code_id, r.rated_value, r.cost,
            coalesce(f.reason, case when r.rec_id is not null and r.cost is null
                                    then coalesce(r.unknown_reason, 'Нет цены') end) as reason,
            r.cost is not null
-             and (f.wire_id, f.service_id, f.currency, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
+             and (coalesce(n.wire_id, f.wire_id), coalesce(n.service_id, f.service_id),
+                  coalesce(n.currency, f.currency), r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
                   r.rated_value, r.cost)
                  is not distinct from
                  (o.wire_id, o.service_id, o.currency, o.rated_plan_id, o.tariff_table_id, o.zone_id, o.phone_code_id,
                   o.rated_value, o.full_cost) as same
       from pg_temp.billing_rate_recs w
-      join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
+      -- Found by the resource's name (most calls), else by the record (bvx_billing.find_recs).
+      left join pg_temp.billing_rate_names n
+             on n.source_id = w.source_id and n.wire = w.wire and n.service_class = w.service_class
+      left join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
       join pg_temp.billing_rebill_old o on o.rec_id = w.rec_id
-      left join bvx_tariff.rate_recs() r on r.rec_id = f.rec_id),
+      left join bvx_tariff.rate_recs() r on r.rec_id = w.rec_id
+     where n.source_id is not null or f.rec_id is not null),
   changed as (
     insert into pg_temp.billing_rebill_new (rec_id, call_dt, file_id, value, old_service_id, old_wire_id, old_cost,
                                             wire_id, service_id, currency, tariff_plan_id, rated_plan_id,

@@ -264,8 +264,9 @@ TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
 }
 
 // REBILL in steps over a run too small for its largest batch is cut for the sessions that share
-// it too: each step takes at most a third of a session's share of the calls waiting when the run
-// began (8,000 calls, two sessions: 1,334), where one step of 20,000 took the whole run. The steps
+// it too: each step takes at most a session's share of the calls waiting when the run began
+// (8,000 calls, two sessions: 4,000; a run this small is not cut further, batches under 20,000
+// cost twice as much a call), where one step of 20,000 took the whole run. The steps
 // price every call once, by hand: the plan of the odd lines (1.20, 2.40 a line) costs 1.50 a minute
 // now (1.50, 3.00: 9,000.00), the even lines of the first zone keep 0.60 (1,200.00) and lose only
 // their mark, those of the third zone lose their price and become unknown records (2,000).
@@ -284,7 +285,7 @@ TEST_F(ParallelRating, RebillStepsTakeASessionsShareAndPriceEachCallOnce)
                                                     "and service_class = 'T' and source_id is not null) "
                                                     "+ (select count(*) from jt_rebill_calls)"));
     exec(db.get(), "set bvx.rating_sessions = 2; set bvx.rebill_run_seconds = 86400");
-    const long share = (waiting + 5) / 6;
+    const long share = (waiting + 1) / 2;
     scalar(db.get(), "call bvx_billing.rebill_step('REBILL', 'T', 0, 0, null)");
     long total = 0;
     int steps = 0;
@@ -299,7 +300,7 @@ TEST_F(ParallelRating, RebillStepsTakeASessionsShareAndPriceEachCallOnce)
     }
     exec(db.get(), "reset bvx.rating_sessions; reset bvx.rebill_run_seconds");
     EXPECT_EQ(total, waiting);
-    EXPECT_GE(steps, 6);
+    EXPECT_GE(steps, 2);
     EXPECT_EQ(scalar(db.get(), "select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec) "
                                "from file_sources where file_id = " + file),
               "8000/0/6000/2000/0");
