@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "backend_wait.h"
 #include "staff_fixture.h"
 #include "testdb.h"
 #include "usage_lines.h"
@@ -197,6 +198,76 @@ TEST_F(RatingJobsStoring, ABatchFoundByNameAndByRecordPricesEachRecordOnce)
     exec(c, "delete from tariff_tables where tariff_table_id = 5592");
     exec(c, "update tariff_tables set start_dt = '2026-01-01' where tariff_table_id = 4701");
     exec(c, "delete from client_wires where source_id = 201 and name = '4950000081'");
+}
+
+// Two files of one resource rated in two sessions at once add to the same row of the month's
+// statistics, made by the first session or there before: the second waits for the first and both
+// amounts stay, with no error. 30 s: 0.75 (the row made before); 60 s: 1.50, 90 s: 2.25; 61 s:
+// 1.525, so 1.53; 150 s: 3.75.
+TEST_F(RatingJobsStoring, TwoSessionsRatingOntoOneStatisticsRowAddUpBoth)
+{
+    PGconn *c = db.get();
+    PGconnPtr other = connectTestDb();
+    PGconn *o = other.get();
+    struct Case {
+        const char *month;
+        bool rowBefore;
+        const char *added;
+    };
+    const Case cases[] = {{"2027-12", true, "5|9.78"}, {"2028-01", false, "4|9.03"}};
+    for (const Case &k : cases) {
+        SCOPED_TRACE(k.month);
+        const std::string m = k.month, month = m + "-01";
+        const auto rec = [&](const char *day, const char *secs) {
+            return "4957003002;74951000005;" + m + "-" + day + " 10:00:00;" + secs + ";L";
+        };
+        // The month's partition first: its rows would move there from the default one later.
+        exec(c, "call bvx_billing.ensure_months('billing_calls', '" + month + "', '" + m + "-28')");
+        const std::string statBefore = monthStat(c, month.c_str());
+        if (k.rowBefore) {
+            ASSERT_EQ(states(c, loadStaged(c, "same_key_0_" + m, {"h", rec("02", "30")}, true)), "1/0/1/0/0/0");
+        }
+        const std::string fileA = loadStaged(c, "same_key_a_" + m, {"h", rec("03", "60"), rec("04", "90")});
+        const std::string fileB = loadStaged(c, "same_key_b_" + m, {"h", rec("05", "61"), rec("06", "150")});
+        const auto rate = [](const std::string &file) {
+            return "select bvx_billing.rate_staged_rows('T', array[201::bigint], array[" + file + "::bigint], null, 100)";
+        };
+        exec(c, "begin");
+        ASSERT_EQ(scalar(c, rate(fileA)), "2");
+        exec(o, "begin");
+        ASSERT_EQ(PQsendQuery(o, rate(fileB).c_str()), 1);
+        // Waiting for the first session's transaction: the statistics row it wrote.
+        const bool waited = WaitForBackend(PQbackendPID(o), std::string(kWaitingForALock) + " and "
+                                           + std::to_string(PQbackendPID(c)) + " = any (pg_catalog.pg_blocking_pids(pid))");
+        exec(c, "commit");
+        std::string taken, error;
+        while (PGresult *r = PQgetResult(o)) {
+            if (PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1)
+                taken = PQgetvalue(r, 0, 0);
+            else if (PQresultStatus(r) != PGRES_TUPLES_OK)
+                error += PQresultErrorMessage(r);
+            PQclear(r);
+        }
+        exec(o, error.empty() ? "commit" : "rollback");
+        ASSERT_TRUE(waited) << "the second session never waited for the first";
+        ASSERT_EQ(error, "");
+        EXPECT_EQ(taken, "2");
+        EXPECT_EQ(states(c, fileA), "2/0/2/0/0/0");
+        EXPECT_EQ(states(c, fileB), "2/0/2/0/0/0");
+        EXPECT_EQ(scalar(c, "select string_agg(cost::text, ' ' order by call_dt) from billing_calls where file_id in ("
+                            + fileA + ", " + fileB + ")"),
+                  "1.50 2.25 1.53 3.75");
+        const auto added = [&] {
+            return scalar(c, "select (split_part(n, '|', 1)::bigint - split_part(b, '|', 1)::bigint) || '|' || "
+                             "(split_part(n, '|', 2)::numeric - split_part(b, '|', 2)::numeric) from (values ("
+                             + lit(c, monthStat(c, month.c_str())) + ", " + lit(c, statBefore) + ")) x(n, b)");
+        };
+        EXPECT_EQ(added(), k.added) << "(0.75 +) 1.50 + 2.25 + 1.53 + 3.75";
+        const std::string once = versions(c, fileA, month.c_str()) + versions(c, fileB, month.c_str());
+        exec(c, "call bvx_jobs.run('BILLING', 0, null, false)");
+        EXPECT_EQ(versions(c, fileA, month.c_str()) + versions(c, fileB, month.c_str()), once);
+        EXPECT_EQ(added(), k.added);
+    }
 }
 
 // The calls go in before their keys are checked once per value (a session that may skip the
