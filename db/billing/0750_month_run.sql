@@ -14,6 +14,8 @@ declare
   -- Before anything the steps read: what changes after it may not be seen (month_group_marks).
   v_horizon xid8 := bvx_periodic.month_horizon();
   v_n bigint;
+  -- The first day the discounts and minimums read, as they take it.
+  v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(m) pp);
 begin
   if a_month is null then
     perform raise_application_error(-20994, 'Не задан месяц начислений');
@@ -31,9 +33,20 @@ begin
   v_n := v_n + changed;
   step := 'bonuses'; changed := bvx_periodic.apply_bonuses(m, a_service_group_id, null); return next;
   v_n := v_n + changed;
-  step := 'discounts'; changed := bvx_periodic.apply_discounts(m, a_service_group_id, null); return next;
+  -- A group's run asks first whether the group has a plan or an operation of the kind at all, as
+  -- the step itself does: a bill run asks for each group it bills, and the step's statements
+  -- cost their planning even over no group.
+  step := 'discounts';
+  changed := case when a_service_group_id is null
+                    or cardinality(bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'DISCOUNT_PLANS', 'D')) > 0
+                  then bvx_periodic.apply_discounts(m, a_service_group_id, null) else 0 end;
+  return next;
   v_n := v_n + changed;
-  step := 'minimums'; changed := bvx_periodic.apply_minimums(m, a_service_group_id); return next;
+  step := 'minimums';
+  changed := case when a_service_group_id is null
+                    or cardinality(bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'MINPAYMT_PLANS', 'N')) > 0
+                  then bvx_periodic.apply_minimums(m, a_service_group_id) else 0 end;
+  return next;
   v_n := v_n + changed;
   -- The steps' own writes are not noted one by one: what they changed changes the later months.
   if v_n > 0 then

@@ -489,6 +489,27 @@ TEST_F(BillingMonth, TheBillRunMakesTheDiscountsAndTopUpsDueItself)
     EXPECT_EQ(balance(), "-720.00/-720.00");
 }
 
+// A discount and a top-up booked by the night job whose services are then switched off: the bill
+// run's own steps for the group take both back, though the group has no plan of either kind any
+// more (only their operations): the document bills 11.25 and 300.00 + 500.00 - 100.00 = 700.00
+// (VAT 1.88 and 116.67), the account -711.25; the night job and the bill run again add nothing.
+TEST_F(BillingMonth, TheBillRunTakesBackADiscountAndATopUpWhosePlansAreGone)
+{
+    exec(db.get(), kEveryKindOfMoney);
+    load();
+    EXPECT_EQ(runMonth(), "periodic:2 usage:1 bonuses:1 discounts:1 minimums:1");
+    exec(db.get(), "update services set is_active = 0 where service_id in (97015, 97016)");
+    EXPECT_NE(bill(), "");
+    EXPECT_EQ(lines(), "1 Связь 11.25 1.88, 1 Абонентская плата 700.00 116.67");
+    EXPECT_EQ(q("select coalesce(sum(amount), 0) from soper where service_id between 97011 and 97019 "
+                "and oper_kind in ('D', 'N')"),
+              "0");
+    EXPECT_EQ(balance(), "-711.25/-711.25");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(balance(), "-711.25/-711.25");
+}
+
 // A re-rating that cancels out: St Petersburg dearer (90 s: 7.50 -> 9.00) puts the calls up by
 // 1.50 (12.75) and the minimum top-up down by 1.50 (50.00 - 12.75 = 37.25); their "Связь" line
 // would be -11.25 + 12.75 - 38.75 + 37.25 = 0.00, so no document is made, the account stays at
