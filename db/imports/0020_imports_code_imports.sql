@@ -420,6 +420,15 @@ revoke all on bvx_imp.imp_cl_work, bvx_imp.imp_cl, bvx_imp.imp_tl_work, bvx_imp.
   bvx_imp.imp_cc, bvx_imp.imp_cv_work, bvx_imp.imp_cv, bvx_imp.imp_cz_work, bvx_imp.imp_cz,
   bvx_imp.imp_tc_work, bvx_imp.imp_tc, bvx_imp.imp_tn_work, bvx_imp.imp_tn from public, brovix_staff;
 
+-- Rows a statement wrote that the planner's statistics of the table do not know of yet, past
+-- the share at which autovacuum would analyse it: it cannot see them before the commit, and a
+-- join planned for a table it takes for empty loops over every row.
+create or replace function bvx_imp.stats_stale(a_rel regclass, a_rows bigint)
+returns boolean
+language sql stable
+set search_path = pg_catalog, pg_temp
+as $$ select a_rows > 50 + 0.1 * greatest((select c.reltuples from pg_catalog.pg_class c where c.oid = a_rel), 0) $$;
+
 -- Processes the staged lines not yet processed: those of a file, the lines listed (codes and
 -- tariffs), or without either the lines of the current files. Codes first: the scheme (made by
 -- the name given at import when it has none), its zones by name, the codes by full code, each
@@ -456,6 +465,7 @@ declare
   v_tp   bigint;
   v_dg   bigint;
   v_level bigint;
+  v_rows bigint;
   o1 boolean := bvx_imp.has_option(v_opt, 1);
   o2 boolean := bvx_imp.has_option(v_opt, 2);
   o3 boolean := bvx_imp.has_option(v_opt, 3);
@@ -491,6 +501,8 @@ begin
   update bvx_imp.imp_cl set par_chain = bvx_imp.code_chain(par_phone_code, coalesce(country_code, case when o1 then ct_country end),
                                                    country_code is not null, o4);
   update bvx_imp.imp_cl set par_full = par_chain[cardinality(par_chain)];
+  -- The work tables are analysed once filled: the later joins are planned on their sizes.
+  analyze bvx_imp.imp_cl_work;
   delete from bvx_imp.imp_tl;
   insert into bvx_imp.imp_tl (line_id, file_id, date_on, zone, tariff, day_group_name, time_start, time_end,
                               phone_code, zone_id, dg_id, err)
@@ -503,6 +515,7 @@ begin
                 then l.line_id = any (coalesce(a_tariff_line_ids, '{}'))
               when a_file_id is not null then l.tariff_codes_file_id = a_file_id
               else fl.actual = 1 end;
+  analyze bvx_imp.imp_tl_work;
 
   for f in select fl.* from tariff_codes_files fl
             where fl.tariff_codes_file_id in (select file_id from bvx_imp.imp_cl union select file_id from bvx_imp.imp_tl)
@@ -555,6 +568,7 @@ begin
                where x.kind = 'N') d
        where d.line_id = c.line_id and c.err is null;
       delete from bvx_imp.imp_cc x using bvx_imp.imp_cl c where c.line_id = x.line_id and c.err is not null;
+      analyze bvx_imp.imp_cc_work;
 
       -- Zones of the scheme by name; with bit 8 a name not found is the zone the line's code is
       -- linked to on its date; the rest are made.
@@ -577,6 +591,10 @@ begin
       select nextval('zones_seq'), v_zg, z.zone, 'T', z.call_type
         from (select x.zone, min(x.call_type) call_type from bvx_imp.imp_cc x
                where x.kind = 'N' and x.zone_id is null group by x.zone) z;
+      get diagnostics v_rows = row_count;
+      if bvx_imp.stats_stale('brovix.zones', v_rows) then
+        analyze brovix.zones;
+      end if;
       update bvx_imp.imp_cc x set zone_id = z.zone_id from zones z
        where z.zone_group_id = v_zg and z.zone_name = x.zone and x.kind = 'N' and x.zone_id is null;
 
@@ -626,6 +644,7 @@ begin
             order by length(p.full_phone_code) desc limit 1) cv
          where x.kind = 'N'
            and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.full_code);
+        analyze bvx_imp.imp_cv_work;
         delete from bvx_imp.imp_cc x using bvx_imp.imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and v.same_zone;
         update bvx_imp.imp_cc x set par_id = v.cover_id
           from bvx_imp.imp_cv v where v.line_id = x.line_id and v.full_code = x.full_code and not v.same_zone
@@ -647,6 +666,10 @@ begin
                where x.kind = 'N'
                  and not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.full_code)
                order by x.full_code, x.date_on) n;
+      get diagnostics v_rows = row_count;
+      if bvx_imp.stats_stale('brovix.phone_codes', v_rows) then
+        analyze brovix.phone_codes;
+      end if;
       -- An existing code without a parent goes under the one its line names.
       update phone_codes p set par_phone_code_id = x.par_id,
                                phone_code = substr(p.full_phone_code, length(x.par_full) + 1)
@@ -668,6 +691,7 @@ begin
         from bvx_imp.imp_cc x
         join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = x.full_code
        order by p.phone_code_id, (x.kind = 'N') desc, x.date_on, x.zone_id;
+      analyze bvx_imp.imp_cz_work;
       if o13 then
         -- Existing longer codes of the same call type in force on the date inside a new code
         -- (and not named by the file) are closed with it: their links end the day before.
@@ -681,6 +705,7 @@ begin
            and (p.begin_dt is null or p.begin_dt < x.date_on) and (p.end_dt is null or p.end_dt >= x.date_on)
            and not exists (select 1 from bvx_imp.imp_cc y where y.full_code = p.full_phone_code)
          order by p.phone_code_id, x.date_on;
+        analyze bvx_imp.imp_cz_work;
         update phone_codes p set end_dt = c.date_on - interval '1 day'
           from bvx_imp.imp_cz c where c.phone_code_id = p.phone_code_id and c.zone_id is null and c.kind = 'O'
            and p.zone_group_id = v_zg and (p.begin_dt is null or p.begin_dt < c.date_on)
@@ -704,6 +729,10 @@ begin
          and not exists (select 1 from zones_phone_codes l
                           where l.phone_code_id = c.phone_code_id and l.zone_id = c.zone_id and l.service_group_id = 0
                             and (l.end_dt is null or l.end_dt >= c.date_on));
+      get diagnostics v_rows = row_count;
+      if bvx_imp.stats_stale('brovix.zones_phone_codes', v_rows) then
+        analyze brovix.zones_phone_codes;
+      end if;
     end if;
 
     if exists (select 1 from bvx_imp.imp_tl where file_id = f.tariff_codes_file_id) then
@@ -743,6 +772,7 @@ begin
              and (l.begin_dt is null or l.begin_dt <= t.date_on) and (l.end_dt is null or l.end_dt >= t.date_on)
            limit 1) zl on true
        where t.file_id = f.tariff_codes_file_id and t.phone_code is not null;
+      analyze bvx_imp.imp_tc_work;
       update bvx_imp.imp_tl t set zone_id = z.zone_id
         from zones z where z.zone_group_id = v_tzg and z.zone_name = t.zone and t.file_id = f.tariff_codes_file_id;
       -- A line without a zone, or (bit 8) with one not found, takes its codes' zone.
@@ -779,6 +809,7 @@ begin
         from bvx_imp.imp_tl t
         left join (select distinct line_id, phone_code_id from bvx_imp.imp_tc) c on c.line_id = t.line_id
        where t.file_id = f.tariff_codes_file_id and t.err is null;
+      analyze bvx_imp.imp_tn_work;
       update bvx_imp.imp_tl t set err = 'Тариф указан дважды'
         from (select zone_id, dg_id, pc_id, coalesce(time_start, '0000') ts, coalesce(time_end, '2400') te from bvx_imp.imp_tn
                group by 1, 2, 3, 4, 5 having count(distinct line_id) > 1) d,

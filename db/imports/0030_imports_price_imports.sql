@@ -300,6 +300,7 @@ declare
   v_now timestamp := localtimestamp(0);
   v_msg varchar;
   n     bigint;
+  v_rows bigint;
 begin
   perform bvx_rights.check('import_opc', 'E');
   select * into f from opc_files where opc_file_id = a_opc_file_id for update;
@@ -350,6 +351,8 @@ begin
                               when codes is null and child_codes is null then 'Не указаны коды'
                               when price is null then 'Не указана стоимость'
                               when price < 0 then 'Стоимость не может быть меньше нуля' end;
+  -- The work tables are analysed once filled: the later joins are planned on their sizes.
+  analyze bvx_import_opc.opc_l_work;
   delete from bvx_import_opc.opc_c;
   insert into bvx_import_opc.opc_c (id, zone_name, area_name, begin_dt, code)
   select l.id, l.zone_name, l.area_name, l.begin_dt,
@@ -366,6 +369,7 @@ begin
             join (select code from bvx_import_opc.opc_c group by code having count(distinct zone_name) > 1) d on d.code = c.code) x
    where x.id = l.id and l.err is null;
   delete from bvx_import_opc.opc_c c using bvx_import_opc.opc_l l where l.id = c.id and l.err is not null;
+  analyze bvx_import_opc.opc_c_work;
   if bvx_import_opc.has_option(o, 'PCRM') then
     -- Fewer codes: the ten codes one digit below a code of a line stand for that code, again
     -- and again (7910-7919 is 791).
@@ -393,6 +397,10 @@ begin
        where not exists (select 1 from zones z where z.zone_group_id = v_zg and z.zone_name = x.zone_name)
       returning zone_id)
     insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'Z', zone_id from z;
+    get diagnostics v_rows = row_count;
+    if bvx_imp.stats_stale('brovix.zones', v_rows) then
+      analyze brovix.zones;
+    end if;
   end if;
   update bvx_import_opc.opc_l l set zone_id = z.zone_id from zones z where z.zone_group_id = v_zg and z.zone_name = l.zone_name;
   if not bvx_import_opc.has_option(o, 'ZFP') then
@@ -416,6 +424,10 @@ begin
        where not exists (select 1 from phone_codes p where p.zone_group_id = v_zg and p.full_phone_code = x.code)
       returning phone_code_id)
     insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'C', phone_code_id from p;
+    get diagnostics v_rows = row_count;
+    if bvx_imp.stats_stale('brovix.phone_codes', v_rows) then
+      analyze brovix.phone_codes;
+    end if;
   end if;
   if bvx_import_opc.has_option(o, 'PCN') then
     update phone_codes p set phone_code_name = x.area_name
@@ -435,6 +447,7 @@ begin
       from bvx_import_opc.opc_c c join bvx_import_opc.opc_l l on l.id = c.id
       join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
      order by p.phone_code_id, c.begin_dt;
+    analyze bvx_import_opc.opc_cz_work;
     insert into opc_file_objects (opc_file_id, kind, obj_id, old_end_dt)
     select f.opc_file_id, 'l', zl.zpc_id, zl.end_dt
       from zones_phone_codes zl join bvx_import_opc.opc_cz c on c.phone_code_id = zl.phone_code_id
@@ -468,6 +481,10 @@ begin
                             and (zl.end_dt is null or zl.end_dt >= c.begin_dt))
       returning zpc_id)
     insert into opc_file_objects (opc_file_id, kind, obj_id) select f.opc_file_id, 'L', zpc_id from k;
+    get diagnostics v_rows = row_count;
+    if bvx_imp.stats_stale('brovix.zones_phone_codes', v_rows) then
+      analyze brovix.zones_phone_codes;
+    end if;
   end if;
 
   -- Tariffs: one row per zone and date at the zone's price.
@@ -544,6 +561,7 @@ begin
                 join phone_codes p on p.zone_group_id = v_zg and p.full_phone_code = c.code
                where x.err is null
                order by x.zone_id, p.phone_code_id, x.begin_dt desc)) y;
+      analyze bvx_import_opc.opc_t_work;
       delete from bvx_import_opc.opc_t t using tariff_tables r
        where r.tariff_table_id = t.open_id and r.qty_units = t.price and r.start_dt <= t.begin_dt;
       insert into opc_file_objects (opc_file_id, kind, obj_id, old_end_dt)

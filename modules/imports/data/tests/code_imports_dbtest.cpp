@@ -296,8 +296,6 @@ TEST_F(CodeImports, OptionFlagsRoundTripAndADisabledBoxKeepsItsStoredBit)
     EXPECT_EQ(R::OptionsFromBoxes(0, checked, enabled), 1);
 }
 
-} // namespace
-
 // The parent code of a line holds its codes in the tree; the country code comes from the call
 // type's code only with its option, and never twice.
 TEST_F(CodeImports, ALinesParentCodeHoldsItsCodesAndTheCallTypeGivesTheCountryCode)
@@ -487,3 +485,46 @@ TEST_F(CodeImports, TariffsForCodesAndTheLastRowClosedAgain)
         EXPECT_EQ(Rows(k.Plan), k.Rows);
     }
 }
+
+// A file larger than the codes the statistics know of (as autovacuum left them): the routine's
+// later joins are planned on the rows it wrote, and the results are those of any file.
+TEST_F(CodeImports, AFileLargerThanTheKnownCodesIsProcessedWholeOnFreshStatistics)
+{
+    exec(c.get(), "insert into zone_groups (zone_group_id, name, service_class) values (990001, 'Схема агента', 'T')");
+    exec(c.get(), "insert into tariff_codes_files (tariff_codes_file_id, name, zone_group_id, actual) "
+                  "values (990001, 'big.csv', 990001, 0)");
+    exec(c.get(), "insert into tariff_codes_file_lines (tariff_codes_file_id, file_line_no, date_on, new_codes, phone_code, zone) "
+                  "select 990001, g, date '2026-12-01', (8000000 + g)::text, 'Направление ' || g, 'Зона ' || (g % 20) "
+                  "from generate_series(1, 2000) g");
+    exec(c.get(), "vacuum analyze phone_codes, zones_phone_codes, zones, bvx_imp.imp_cl_work, bvx_imp.imp_cc_work, "
+                  "bvx_imp.imp_cz_work");
+    const std::string known = Q("select reltuples::bigint from pg_class where oid = 'brovix.phone_codes'::regclass");
+    ASSERT_EQ(known, Q("select count(*) from phone_codes"));
+
+    exec(c.get(), "begin");
+    exec(c.get(), "call bvx_imp.imp_tariffs_f(990001)");
+    for (const char *table : {"phone_codes", "zones_phone_codes"})
+        EXPECT_EQ(Q(std::string("select reltuples::bigint from pg_class where oid = 'brovix.") + table + "'::regclass"),
+                  Q(std::string("select count(*) from ") + table))
+            << table;
+    // 2000 codes in 20 zones of 100, each code linked to the zone of its line from the file's date.
+    EXPECT_EQ(Q("select count(*) from zones where zone_group_id = 990001"), "20");
+    EXPECT_EQ(Q("select count(*) || '/' || count(distinct p.full_phone_code) || '/' || "
+                "count(*) filter (where z.zone_name = 'Зона ' || ((p.full_phone_code::int - 8000000) % 20) "
+                "and l.begin_dt = '2026-12-01' and l.end_dt is null) "
+                "from zones_phone_codes l join phone_codes p using (phone_code_id) join zones z using (zone_id) "
+                "where p.zone_group_id = 990001"),
+              "2000/2000/2000");
+    EXPECT_EQ(Q("select process_type || '/' || ok_count from tariff_codes_files where tariff_codes_file_id = 990001"), "1/2000");
+
+    const std::string counters =
+        "select sum(n_tup_ins + n_tup_upd + n_tup_del) from pg_stat_xact_user_tables where relname in "
+        "('zones', 'phone_codes', 'zones_phone_codes', 'tariff_tables', 'tariff_codes_file_lines', 'tariff_codes_files', "
+        "'lg_history', 'billing_calls')";
+    const std::string before = Q(counters);
+    exec(c.get(), "call bvx_imp.imp_tariffs_f(990001)");
+    EXPECT_EQ(Q(counters), before);
+    exec(c.get(), "rollback");
+}
+
+} // namespace

@@ -213,6 +213,52 @@ TEST_F(PriceImports, OptionsOfAProcessedFileCannotChange)
     EXPECT_EQ(Q("select zone_group_name from opc_files where opc_file_id = " + std::to_string(id)), "ТТК: тест");
 }
 
+// A file larger than the codes the statistics know of (as autovacuum left them): the later joins
+// are planned on the rows written, and the results are those of any file, to the kopeck.
+TEST_F(PriceImports, AFileLargerThanTheKnownCodesIsProcessedWholeOnFreshStatistics)
+{
+    exec(c.get(), "insert into zone_groups (zone_group_id, name, service_class) values (990002, 'Схема оператора', 'T')");
+    exec(c.get(), "insert into tariff_plans (tariff_plan_id, name, zone_group_id, service_class) "
+                  "values (990002, 'План оператора', 990002, 'T')");
+    exec(c.get(), "insert into opc_files (opc_file_id, file_name, call_type, currency, zone_group_id, tariff_plan_id, "
+                  "process_options) values (990001, 'big.csv', 'W', 'RUB', 990002, 990002, 'PC,Z,ZPC,TP')");
+    // Line g: codes 9g0 and 9g1, zone g % 50, the zone's price its number in kopecks.
+    exec(c.get(), "insert into opc_file_lines (opc_file_id, file_line_no, zone_name, area_name, codes, price, begin_dt) "
+                  "select 990001, g, 'Зона ' || (g % 50), 'Направление ' || g, "
+                  "(9000000 + g) * 10 || ',' || (9000000 + g) * 10 + 1, (g % 50) / 100.0, date '2026-12-01' "
+                  "from generate_series(1, 1000) g");
+    exec(c.get(), "vacuum analyze phone_codes, zones_phone_codes, zones, tariff_tables, bvx_import_opc.opc_l_work, "
+                  "bvx_import_opc.opc_c_work, bvx_import_opc.opc_cz_work, bvx_import_opc.opc_t_work");
+    ASSERT_EQ(Q("select reltuples::bigint from pg_class where oid = 'brovix.phone_codes'::regclass"),
+              Q("select count(*) from phone_codes"));
+
+    exec(c.get(), "begin");
+    exec(c.get(), "call bvx_import_opc.process_file(990001)");
+    for (const char *table : {"phone_codes", "zones_phone_codes"})
+        EXPECT_EQ(Q(std::string("select reltuples::bigint from pg_class where oid = 'brovix.") + table + "'::regclass"),
+                  Q(std::string("select count(*) from ") + table))
+            << table;
+    EXPECT_EQ(Q("select count(*) || '/' || count(*) filter (where z.zone_name = 'Зона ' || "
+                "((p.full_phone_code::bigint / 10 - 9000000) % 50) and l.begin_dt = '2026-12-01' and l.end_dt is null) "
+                "from zones_phone_codes l join phone_codes p using (phone_code_id) join zones z using (zone_id) "
+                "where p.zone_group_id = 990002"),
+              "2000/2000");
+    // One row a zone: 0.00 + 0.01 + ... + 0.49 = 12.25.
+    EXPECT_EQ(Q("select count(*) || '/' || (sum(qty_units) = 12.25) || '/' || count(*) filter (where r.qty_units * 100 = "
+                "substr(z.zone_name, 6)::int) from tariff_tables r join zones z using (zone_id) "
+                "where r.tariff_plan_id = 990002"),
+              "50/true/50");
+
+    const std::string counters =
+        "select sum(n_tup_ins + n_tup_upd + n_tup_del) from pg_stat_xact_user_tables where relname in "
+        "('zones', 'phone_codes', 'zones_phone_codes', 'tariff_tables', 'opc_files', 'opc_file_lines', "
+        "'opc_file_objects', 'billing_calls')";
+    const std::string before = Q(counters);
+    exec(c.get(), "call bvx_import_opc.process_file(990001)");
+    EXPECT_EQ(Q(counters), before);
+    exec(c.get(), "rollback");
+}
+
 } // namespace
 
 // PCRM folds full runs of ten codes into the shorter code; two destinations of one zone at
