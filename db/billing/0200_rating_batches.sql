@@ -160,6 +160,7 @@ declare
   v_claimed integer[];
   v_from integer;
   v_n bigint;
+  v_empty bigint;
   b integer;
 begin
   if a_kind not in ('staged', 'unknown', 'rebill') then
@@ -207,6 +208,12 @@ begin
   if not a_first then
     v_start := v_start + coalesce(bvx_to_int(current_setting(v_cache || '_at', true), 0), 0);
   end if;
+  -- The buckets found empty earlier in the run (a bit each) are not looked into again: the look
+  -- walks every record the run took from the bucket until a vacuum, and in several sessions it
+  -- did so for each batch. Records staged there meanwhile, or given back by a session that
+  -- failed, wait for the next run.
+  v_empty := case when not a_first then nullif(current_setting(v_cache || '_empty', true), '')::bigint end;
+  v_empty := coalesce(v_empty, 0);
   while v_pos < 64 loop
     v_claimed := '{}';
     v_from := v_pos;
@@ -214,7 +221,11 @@ begin
       b := (v_start + v_pos) & 63;
       v_pos := v_pos + 1;
       -- A bucket this session already holds is taken again; one with nothing waiting is not taken.
-      if bvx_billing.bucket_waits(a_kind, a_class, b) and pg_try_advisory_xact_lock(v_key, b) then
+      if v_empty & (1::bigint << b) <> 0 then
+        continue;
+      elsif not bvx_billing.bucket_waits(a_kind, a_class, b) then
+        v_empty := v_empty | (1::bigint << b);
+      elsif pg_try_advisory_xact_lock(v_key, b) then
         v_claimed := v_claimed || b;
       end if;
     end loop;
@@ -225,6 +236,7 @@ begin
       else bvx_billing.rebill_rows(a_class, a_file_ids, v_src, v_claimed, v_limit)
     end;
     if v_n > 0 then
+      perform set_config(v_cache || '_empty', v_empty::text, false);
       -- A full batch may have left records in its buckets: the next one begins with them.
       perform set_config(v_cache || '_at',
                          ((v_start - (pg_backend_pid() & 63) + case when v_n >= v_limit then v_from else v_pos end) & 63)::text,
@@ -232,6 +244,7 @@ begin
       return v_n;
     end if;
   end loop;
+  perform set_config(v_cache || '_empty', v_empty::text, false);
   return null;
 end
 $$;

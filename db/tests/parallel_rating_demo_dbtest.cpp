@@ -263,6 +263,41 @@ TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
     exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
 }
 
+// A bucket found empty is not looked into again in the same run (the look walked every record
+// taken from it until a vacuum, for each batch of every session): a record staged there
+// meanwhile waits for the next run, which rates it once, at 1.20 for its minute.
+TEST_F(ParallelRating, ABucketFoundEmptyWaitsForTheNextRun)
+{
+    const std::string first = loadFile(db.get(), "empty-buckets.cdr");
+    exec(db.get(), "call bvx_billing.prepare_months('T')");
+    const auto rate = [&](const std::string &ids, bool runStart) {
+        return scalar(db.get(), "select bvx_billing.rate_in_buckets('staged', 'T', 0, array[" + ids
+                                    + "]::bigint[], 100000, " + (runStart ? "true" : "false") + ")");
+    };
+    EXPECT_EQ(rate(first, true), std::to_string(kLines));
+    // Every bucket looked into and found empty.
+    EXPECT_EQ(rate(first, false), "");
+    // A resource whose bucket holds no other waiting record.
+    const std::string wire = scalar(db.get(), "select w from (select '49661' || lpad(i::text, 5, '0') w "
+                                              "from generate_series(1, 400) i) x where not exists (select 1 "
+                                              "from staged_calls s where (hashtext(s.wire::text) & 63) = "
+                                              "(hashtext(x.w) & 63)) order by w limit 1");
+    ASSERT_FALSE(wire.empty());
+    const std::string id = copyUsageLines(db.get(), {wire + ";87001999999;2031-03-02 10:00:00;60;L"});
+    const std::string second = scalar(db.get(), "select bvx_billing.load_lines(" + id + ", 96101, 'empty-buckets-2.cdr', 1, 0)");
+    const std::string both = first + ", " + second;
+    ASSERT_EQ(scalar(db.get(), "select staged_rec from file_sources where file_id = " + second), "1");
+    EXPECT_EQ(rate(both, false), "");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from staged_calls where file_id = " + second), "1");
+    EXPECT_EQ(rate(both, true), "1");
+    EXPECT_EQ(rate(both, true), "");
+    EXPECT_EQ(scalar(db.get(), "select count(*) || ' ' || sum(cost) from billing_calls where file_id = " + second),
+              "1 1.20");
+    EXPECT_EQ(statMismatch(db.get()), "");
+    exec(db.get(), "call bvx_billing.undo_file(" + second + ")");
+    exec(db.get(), "call bvx_billing.undo_file(" + first + ")");
+}
+
 // REBILL in steps over a run too small for its largest batch is cut for the sessions that share
 // it too: each step takes at most a session's share of the calls waiting when the run began
 // (8,000 calls, two sessions: 4,000; a run this small is not cut further, batches under 20,000
