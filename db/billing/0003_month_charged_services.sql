@@ -1,10 +1,10 @@
--- The charge services of a month with their plan group's settings (the group from the service or
+-- The charge services of a month (of the service groups a_groups, null: all) with their plan group's settings (the group from the service or
 -- its group's package, bvx_tar_pack.plan_source): active, in force in the month (or in a longer
 -- period that touches it), of plans charged by their sum; for the job's run (a_by_job) only the
 -- groups charged by job, for the months their period calculation type names (a_rel: the month
 -- against the job's, -1, 0 or 1).
-create or replace function bvx_periodic.charge_services(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
-                                                        a_by_job boolean, a_rel bigint)
+create or replace function bvx_periodic.charge_services_of(a_month timestamp, a_groups bigint[], a_service_id bigint,
+                                                           a_by_job boolean, a_rel bigint)
 returns table (service_id bigint, service_group_id bigint, b timestamp, e timestamp, k numeric, plan_id bigint,
                charge_plan_group_id bigint, period varchar, calc_day bigint, use_wires smallint,
                wire_type_list varchar, wire_subtype_list varchar, daily boolean)
@@ -27,7 +27,7 @@ begin
         join service_types st on st.service_type_id = s.service_type_id
         join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
        where s.is_active = 1 and s.begin_dt < m_end + interval '1 day'
-         and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+         and (a_groups is null or s.service_group_id = any (a_groups))
          and (a_service_id is null or s.service_id = a_service_id)),
     -- Each with its service's columns: no second join of the services by their ids.
     src as (
@@ -52,4 +52,16 @@ begin
                                                             when 1 then a_rel in (0, 1) when 2 then a_rel = 1
                                                             else a_rel = 0 end));
 end
+$$;
+
+create or replace function bvx_periodic.charge_services(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
+                                                        a_by_job boolean, a_rel bigint)
+returns table (service_id bigint, service_group_id bigint, b timestamp, e timestamp, k numeric, plan_id bigint,
+               charge_plan_group_id bigint, period varchar, calc_day bigint, use_wires smallint,
+               wire_type_list varchar, wire_subtype_list varchar, daily boolean)
+language sql stable
+as $$
+  select * from bvx_periodic.charge_services_of(a_month, case when a_service_group_id is not null
+                                                              then array[a_service_group_id] end,
+                                                a_service_id, a_by_job, a_rel)
 $$;

@@ -75,8 +75,8 @@ $$;
 -- The service groups (all, or a_group) a month's run of kind a_oper_kind ('D' discounts, 'N'
 -- minimum top-ups) looks at: those with plan services of a_table in force in [a_first, the
 -- month's end], and those with live operations of the month or of a period that ends with it.
-create or replace function bvx_periodic.plan_groups(a_month timestamp, a_first timestamp, a_group bigint,
-                                                    a_table varchar, a_oper_kind char)
+create or replace function bvx_periodic.plan_groups_of(a_month timestamp, a_first timestamp, a_groups bigint[],
+                                                       a_table varchar, a_oper_kind char)
 returns bigint[]
 language plpgsql stable
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -87,19 +87,19 @@ as $$
 declare
   m timestamp := date_trunc('month', a_month);
 begin
-  if a_group is not null then
+  if a_groups is not null then
     return array(
       select s.service_group_id
         from brovix.services s
         join brovix.service_types st on st.service_type_id = s.service_type_id
         join brovix.accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = a_table
-       where s.service_group_id = a_group and s.is_active = 1 and s.begin_dt < m + interval '1 month'
+       where s.service_group_id = any (a_groups) and s.is_active = 1 and s.begin_dt < m + interval '1 month'
          and (s.end_dt is null or s.end_dt >= a_first)
       union
       select s.service_group_id
         from brovix.services s
         join brovix.soper o on o.service_id = s.service_id
-       where s.service_group_id = a_group and o.oper_kind = a_oper_kind and o.storno_of is null and o.storned_by is null
+       where s.service_group_id = any (a_groups) and o.oper_kind = a_oper_kind and o.storno_of is null and o.storned_by is null
          and ((o.oper_subtype is null and o.date_from = m)
               or (o.oper_subtype in ('Q', 'Y') and o.date_to = m + interval '1 month' - interval '1 day'))
        order by 1);
@@ -120,6 +120,15 @@ begin
             or (o.oper_subtype in ('Q', 'Y') and o.date_to = m + interval '1 month' - interval '1 day'))
      order by 1);
 end
+$$;
+
+create or replace function bvx_periodic.plan_groups(a_month timestamp, a_first timestamp, a_group bigint,
+                                                    a_table varchar, a_oper_kind char)
+returns bigint[]
+language sql stable
+as $$
+  select bvx_periodic.plan_groups_of(a_month, a_first, case when a_group is not null then array[a_group] end,
+                                     a_table, a_oper_kind)
 $$;
 
 -- The parts of the period [a_from, a_next) that a plan computes on their own: its days
@@ -712,6 +721,7 @@ $$;
 revoke execute on function bvx_periodic.plan_periods(timestamp), bvx_periodic.period_label(char, timestamp),
                            bvx_periodic.plan_services(bigint, varchar, timestamp, timestamp, char),
                            bvx_periodic.plan_groups(timestamp, timestamp, bigint, varchar, char),
+                           bvx_periodic.plan_groups_of(timestamp, timestamp, bigint[], varchar, char),
                            bvx_periodic.plan_parts(timestamp, timestamp, boolean, boolean),
                            bvx_periodic.discount_stat(bigint, varchar, bigint, char, char, timestamp, timestamp, boolean),
                            bvx_periodic.discount_caps(bigint[], timestamp, timestamp, boolean),

@@ -136,8 +136,8 @@ $$;
 -- month's job after its periodic charges and usage operations and before its discounts and bills.
 -- Bonuses that no longer give anything take their operations away. Returns the number of journal
 -- operations written, changed, removed or reversed: 0 when the journal already says it.
-create or replace function bvx_periodic.apply_bonuses(a_month timestamp, a_service_group_id bigint,
-                                                      a_service_id bigint)
+create or replace function bvx_periodic.apply_bonuses_of(a_month timestamp, a_groups bigint[],
+                                                         a_service_id bigint)
 returns bigint
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -191,7 +191,7 @@ begin
             from brovix.soper o
            where o.oper_kind = 'B' and o.date_from = m and o.storno_of is null and o.storned_by is null) x
     join brovix.services sv on sv.service_id = x.service_id
-   where (a_service_group_id is null or sv.service_group_id = a_service_group_id)
+   where (a_groups is null or sv.service_group_id = any (a_groups))
      and (a_service_id is null or sv.service_id = a_service_id);
   if cardinality(v_sids) = 0 then
     return 0;
@@ -200,7 +200,7 @@ begin
   -- Two runs over one service group would both write its operations and the rest of its bonuses
   -- (which span months and share the group's records): a run over every group of the month holds
   -- the month and then, as any other, the keys of its groups.
-  if a_service_group_id is null and a_service_id is null then
+  if a_groups is null and a_service_id is null then
     perform bvx_periodic.hold_month(array[m], null);
   end if;
   perform bvx_periodic.hold_month(array[m], array(select distinct sv.service_group_id from brovix.services sv
@@ -341,5 +341,15 @@ begin
 end
 $$;
 
+create or replace function bvx_periodic.apply_bonuses(a_month timestamp, a_service_group_id bigint,
+                                                      a_service_id bigint)
+returns bigint
+language sql
+as $$
+  select bvx_periodic.apply_bonuses_of(a_month, case when a_service_group_id is not null
+                                                     then array[a_service_group_id] end, a_service_id)
+$$;
+
 revoke execute on function bvx_periodic.bonus_minutes(bigint, timestamp),
-                           bvx_periodic.apply_bonuses(timestamp, bigint, bigint) from public, brovix_staff;
+                           bvx_periodic.apply_bonuses(timestamp, bigint, bigint),
+                           bvx_periodic.apply_bonuses_of(timestamp, bigint[], bigint) from public, brovix_staff;

@@ -1,4 +1,4 @@
--- The periodic charges that fall in a month (all services, a service group's or one service),
+-- The periodic charges that fall in a month (all services, some service groups' or one service),
 -- each once, for the active charge services whose plan comes from their plan group or their
 -- group's package. A charge is made for each period of the group's kind (month, week, quarter,
 -- year; "ANY" once, from the service's first day) in the month that holds the period's first day
@@ -13,8 +13,8 @@
 -- charges up to the day. Conditional and bandwidth plans are priced by their statistics once the
 -- month is over (create_stat_charges). Unbilled charges are kept as they should be (made, brought
 -- up to date or taken away); billed ones are left to the recount. Returns the charges changed.
-create or replace function bvx_periodic.make_charges(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
-                                                     a_upto timestamp default null)
+create or replace function bvx_periodic.make_charges_of(a_month timestamp, a_groups bigint[], a_service_id bigint,
+                                                        a_upto timestamp default null)
 returns bigint
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -36,12 +36,12 @@ begin
     return 0;
   end if;
   -- Runs of one month over the same groups wait for each other, so that each charge is made once.
-  perform bvx_periodic.hold_month(array[m], case when a_service_group_id is not null then array[a_service_group_id]
+  perform bvx_periodic.hold_month(array[m], case when a_groups is not null then a_groups
                                                  when a_service_id is not null
                                                    then array(select x.service_group_id from services x
                                                                where x.service_id = a_service_id) end);
   with srv as materialized (
-    select * from bvx_periodic.charge_services(m, a_service_group_id, a_service_id, a_upto is not null, v_rel)),
+    select * from bvx_periodic.charge_services_of(m, a_groups, a_service_id, a_upto is not null, v_rel)),
   -- The groups with more than one plan, the only ones whose plan may change inside a period.
   moving as materialized (
     select cp.charge_plan_group_id from charge_plans cp group by cp.charge_plan_group_id having count(*) > 1),
@@ -222,8 +222,8 @@ begin
              where o.oper_kind = 'P' and o.storno_of is null and o.storned_by is null
                and o.oper_dt >= m and o.oper_dt < m_end + interval '1 day'
                and (a_service_id is null or o.service_id = a_service_id)
-               and (a_service_group_id is null
-                    or o.service_id in (select x.service_id from services x where x.service_group_id = a_service_group_id))) l
+               and (a_groups is null
+                    or o.service_id in (select x.service_id from services x where x.service_group_id = any (a_groups)))) l
       full join charges d on d.service_id = l.service_id and d.date_from = l.date_from),
   ins as (
     insert into soper (service_id, oper_dt, oper_kind, date_from, date_to, amount)
@@ -255,7 +255,7 @@ begin
   if a_upto is not null then
     return v_n;
   end if;
-  v_n := v_n + bvx_periodic.create_stat_charges(a_month, a_service_group_id, a_service_id);
+  v_n := v_n + bvx_periodic.create_stat_charges_of(a_month, a_groups, a_service_id);
   -- The traffic the plans include is shared out again over the month's records: also where a
   -- plan no longer includes any, so that those records get their full price back.
   perform bvx_periodic.apply_prepaid(array_agg(k.g), array_agg(m))
@@ -265,18 +265,27 @@ begin
              join services s on s.table_id = pg.charge_plan_group_id
              join service_types st on st.service_type_id = s.service_type_id
              join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-            where (a_service_group_id is null or s.service_group_id = a_service_group_id)
+            where (a_groups is null or s.service_group_id = any (a_groups))
               and (a_service_id is null or s.service_id = a_service_id)
            union
            select ts.service_group_id
              from billing_calls c
              join services ts on ts.service_id = c.service_id
             where c.prepaid_value <> 0 and c.call_dt >= m and c.call_dt < m + interval '1 month'
-              and (a_service_group_id is null or ts.service_group_id = a_service_group_id)
+              and (a_groups is null or ts.service_group_id = any (a_groups))
               and (a_service_id is null
                    or ts.service_group_id = (select x.service_group_id from services x where x.service_id = a_service_id))) k;
   return v_n;
 end
+$$;
+
+create or replace function bvx_periodic.make_charges(a_month timestamp, a_service_group_id bigint, a_service_id bigint,
+                                                     a_upto timestamp default null)
+returns bigint
+language sql
+as $$
+  select bvx_periodic.make_charges_of(a_month, case when a_service_group_id is not null then array[a_service_group_id] end,
+                                      a_service_id, a_upto)
 $$;
 
 -- The charges of a month as billing makes them: every kind, whole month.
@@ -291,4 +300,6 @@ $$;
 revoke execute on function bvx_periodic.create_month_charges(timestamp, bigint, bigint) from public, brovix_staff;
 
 revoke execute on function bvx_periodic.make_charges(timestamp, bigint, bigint, timestamp),
-  bvx_periodic.charge_services(timestamp, bigint, bigint, boolean, bigint) from public, brovix_staff;
+  bvx_periodic.make_charges_of(timestamp, bigint[], bigint, timestamp),
+  bvx_periodic.charge_services(timestamp, bigint, bigint, boolean, bigint),
+  bvx_periodic.charge_services_of(timestamp, bigint[], bigint, boolean, bigint) from public, brovix_staff;

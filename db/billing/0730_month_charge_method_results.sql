@@ -29,8 +29,8 @@ begin
 end
 $$;
 
-create or replace function bvx_periodic.create_stat_charges(a_month timestamp, a_service_group_id bigint,
-                                                            a_service_id bigint)
+create or replace function bvx_periodic.create_stat_charges_of(a_month timestamp, a_groups bigint[],
+                                                               a_service_id bigint)
 returns bigint
 language plpgsql
 as $$
@@ -53,7 +53,7 @@ begin
                    join services s on s.table_id = g.charge_plan_group_id
                   where g.period = 'MM' and (g.stat_type is not null or g.accounting_type = 'S')
                     and s.begin_dt < m_next and (s.end_dt is null or s.end_dt >= m)
-                    and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+                    and (a_groups is null or s.service_group_id = any (a_groups))
                     and (a_service_id is null or s.service_id = a_service_id)) then
     return 0;
   end if;
@@ -69,7 +69,7 @@ begin
               join service_types st on st.service_type_id = s.service_type_id
               join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
              where s.begin_dt < m_next and (s.end_dt is null or s.end_dt >= m)
-               and (a_service_group_id is null or s.service_group_id = a_service_group_id)
+               and (a_groups is null or s.service_group_id = any (a_groups))
                and (a_service_id is null or s.service_id = a_service_id)
                and g.period = 'MM' and (g.stat_type is not null or g.accounting_type = 'S')) x
       join charge_plans p on p.charge_plan_id = x.plan_id),
@@ -163,4 +163,14 @@ begin
 end
 $$;
 
-revoke execute on function bvx_periodic.charge_method_result(bigint, numeric, varchar) from public, brovix_staff;
+create or replace function bvx_periodic.create_stat_charges(a_month timestamp, a_service_group_id bigint,
+                                                            a_service_id bigint)
+returns bigint
+language sql
+as $$
+  select bvx_periodic.create_stat_charges_of(a_month, case when a_service_group_id is not null
+                                                           then array[a_service_group_id] end, a_service_id)
+$$;
+
+revoke execute on function bvx_periodic.charge_method_result(bigint, numeric, varchar),
+  bvx_periodic.create_stat_charges_of(timestamp, bigint[], bigint) from public, brovix_staff;

@@ -17,7 +17,7 @@ create table if not exists soper_tariffs (
   constraint soper_tariffs_uk unique nulls not distinct (soper_id, tariff_table_id)
 );
 grant select on soper_tariffs to brovix_staff;
-create or replace function bvx_periodic.post_usage(a_month timestamp, a_service_group_id bigint, a_service_id bigint)
+create or replace function bvx_periodic.post_usage_of(a_month timestamp, a_groups bigint[], a_service_id bigint)
 returns bigint
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
@@ -48,9 +48,9 @@ begin
   if a_month is null then
     perform raise_application_error(-20993, 'Не задан месяц начислений за услуги связи');
   end if;
-  if a_service_group_id is not null or a_service_id is not null then
+  if a_groups is not null or a_service_id is not null then
     v_sids := array(select s.service_id from brovix.services s
-                     where (a_service_group_id is null or s.service_group_id = a_service_group_id)
+                     where (a_groups is null or s.service_group_id = any (a_groups))
                        and (a_service_id is null or s.service_id = a_service_id));
   end if;
   -- The month's records are read once, by service and tariff row; the operations take each
@@ -196,4 +196,13 @@ begin
   return v_n + v_k;
 end
 $$;
-revoke execute on function bvx_periodic.post_usage(timestamp, bigint, bigint) from public, brovix_staff;
+create or replace function bvx_periodic.post_usage(a_month timestamp, a_service_group_id bigint, a_service_id bigint)
+returns bigint
+language sql
+as $$
+  select bvx_periodic.post_usage_of(a_month, case when a_service_group_id is not null then array[a_service_group_id] end,
+                                    a_service_id)
+$$;
+
+revoke execute on function bvx_periodic.post_usage(timestamp, bigint, bigint),
+  bvx_periodic.post_usage_of(timestamp, bigint[], bigint) from public, brovix_staff;

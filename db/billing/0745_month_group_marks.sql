@@ -163,20 +163,18 @@ begin
       if bvx_periodic.in_month_steps() then
         return null;
       end if;
+      -- The rows changed before and after, by set difference: the transition tables have no
+      -- statistics, and a join of them planned for one row each compares every pair.
       insert into brovix.month_group_changes (service_group_id)
       select distinct s.service_group_id
         from brovix.services s
-       where s.service_id in (select x.service_id from o x join n y on y.soper_id = x.soper_id
-                               where (%s) is distinct from (%s)
+       where s.service_id in (select d.service_id from (select %1$s from o except select %1$s from n) d
                               union all
-                              select y.service_id from o x join n y on y.soper_id = x.soper_id
-                               where y.service_id <> x.service_id)
+                              select d.service_id from (select %1$s from n except select %1$s from o) d)
        order by 1;
       return null;
     end
-    $b$$f$,
-    (select string_agg('x.' || c, ', ') from unnest(string_to_array(v_cols, ', ')) c),
-    (select string_agg('y.' || c, ', ') from unnest(string_to_array(v_cols, ', ')) c));
+    $b$$f$, v_cols);
 end
 $do$;
 revoke execute on function bvx_periodic.note_month_soper_both() from public;

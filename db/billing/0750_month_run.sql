@@ -57,6 +57,60 @@ begin
 end
 $$;
 
+-- One month's steps for the service groups a_groups whose month is due, each step once over all
+-- of them (a bill run's groups): as run_month over each, without planning every step per group.
+create or replace function bvx_periodic.run_month_of(a_month timestamp, a_groups bigint[])
+returns table (step varchar, changed bigint)
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+declare
+  m timestamp := date_trunc('month', a_month);
+  v_horizon xid8 := bvx_periodic.month_horizon();
+  v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(m) pp);
+  v_due bigint[];
+  v_g bigint;
+  v_n bigint;
+  v_disc bigint := 0;
+  v_min bigint := 0;
+begin
+  if a_month is null then
+    perform raise_application_error(-20994, 'Не задан месяц начислений');
+  end if;
+  v_due := bvx_periodic.month_groups_due(m, coalesce(a_groups, '{}'));
+  if cardinality(v_due) = 0 then
+    return query select x.s::varchar, 0::bigint
+                   from unnest(array['periodic', 'usage', 'bonuses', 'discounts', 'minimums']) with ordinality x(s, n)
+                  order by x.n;
+    return;
+  end if;
+  -- Every group's keys first, in their order, as the steps would take them group by group.
+  perform bvx_periodic.hold_month(array[m], v_due);
+  step := 'periodic'; changed := bvx_periodic.make_charges_of(m, v_due, null, null); return next;
+  v_n := changed;
+  step := 'usage'; changed := bvx_periodic.post_usage_of(m, v_due, null); return next;
+  v_n := v_n + changed;
+  step := 'bonuses'; changed := bvx_periodic.apply_bonuses_of(m, v_due, null); return next;
+  v_n := v_n + changed;
+  -- Only the groups with a plan or an operation of the kind: the step costs its planning per group.
+  foreach v_g in array bvx_periodic.plan_groups_of(m, v_first, v_due, 'DISCOUNT_PLANS', 'D') loop
+    v_disc := v_disc + bvx_periodic.apply_discounts(m, v_g, null);
+  end loop;
+  step := 'discounts'; changed := v_disc; return next;
+  v_n := v_n + changed;
+  foreach v_g in array bvx_periodic.plan_groups_of(m, v_first, v_due, 'MINPAYMT_PLANS', 'N') loop
+    v_min := v_min + bvx_periodic.apply_minimums(m, v_g);
+  end loop;
+  step := 'minimums'; changed := v_min; return next;
+  v_n := v_n + changed;
+  -- The steps' own writes are not noted one by one: what they changed changes the later months.
+  if v_n > 0 then
+    insert into month_group_changes (service_group_id, month) select g, m from unnest(v_due) g order by 1;
+  end if;
+  perform bvx_periodic.mark_month(m, v_due, v_horizon);
+end
+$$;
+
 -- The server job of the month's charges: the month before and the running month, every day.
 create or replace procedure bvx_periodic.job_month_charges(a_company_id bigint, a_aux_args varchar)
 language plpgsql
@@ -123,7 +177,8 @@ begin
 end
 $$;
 
-revoke execute on function bvx_periodic.run_month(timestamp, bigint), bvx_periodic.run_auto_charges(timestamp)
+revoke execute on function bvx_periodic.run_month(timestamp, bigint), bvx_periodic.run_month_of(timestamp, bigint[]),
+  bvx_periodic.run_auto_charges(timestamp)
   from public, brovix_staff;
 
 revoke execute on procedure bvx_periodic.job_month_charges(bigint, varchar), bvx_periodic.job_auto_charges(bigint, varchar)

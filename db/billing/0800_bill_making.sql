@@ -99,6 +99,7 @@ declare
   v_base varchar;
   v_rl int;
   v_months timestamp[];
+  v_m timestamp;
   v_held bigint[];
 begin
   perform bvx_rights.check('bills', 'C');
@@ -188,18 +189,14 @@ begin
   -- What is due by now is in the journal before it is billed: the month's steps of the night job
   -- (idempotent) for the groups billed and each month of the period, so that calls rated since
   -- and the charges made at billing reach this document, not the next one.
-  -- Only the groups whose month is not marked up to date since (bvx_periodic.month_groups_due).
-  for r in select g.g as service_group_id, m.m
-             from unnest(v_months) m(m)
-            cross join lateral unnest(bvx_periodic.month_groups_due(m.m, array(select x.service_group_id
-                                                                                 from bvx_make_groups x))) g(g)
-            order by m.m, g.g loop
+  -- Each month's steps once over those of its groups not marked up to date since (run_month_of).
+  foreach v_m in array array(select m.m from unnest(v_months) m(m) order by m.m) loop
     -- The month's steps plan as their own callers have them.
     if v_mode is null then
       v_mode := (select s.reset_val from pg_catalog.pg_settings s where s.name = 'plan_cache_mode');
       perform set_config('plan_cache_mode', v_mode, true);
     end if;
-    perform bvx_periodic.run_month(r.m, r.service_group_id);
+    perform bvx_periodic.run_month_of(v_m, array(select x.service_group_id from bvx_make_groups x order by 1));
   end loop;
   if v_mode is not null then
     perform set_config('plan_cache_mode', 'force_generic_plan', true);

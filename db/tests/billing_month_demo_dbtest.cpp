@@ -489,6 +489,56 @@ TEST_F(BillingMonth, TheBillRunMakesTheDiscountsAndTopUpsDueItself)
     EXPECT_EQ(balance(), "-720.00/-720.00");
 }
 
+// One bill run over five groups of the client, each month's steps once over those due: the
+// office as above (50.00 + 670.00), the agent with nothing due, a warehouse with the monthly
+// 300.00, a cottage with 300.00 less its tenth (270.00), a kiosk with a minimum of 50.00 and no
+// calls (the whole 50.00 topped up), and a shop whose month the night job worked already
+// (300.00): the run bills it without working it again. The account -1640.00; the steps again
+// and the bill run again change nothing.
+TEST_F(BillingMonth, OneBillRunBringsTheMonthsOfItsGroupsUpToDateTogether)
+{
+    exec(db.get(), kEveryKindOfMoney);
+    exec(db.get(), R"(
+insert into service_groups (service_group_id, contract_id, name, begin_dt, account_id, service_class) values
+  (97003, 97001, 'Склад', '2026-01-01', 97001, 'T'), (97004, 97001, 'Дача', '2026-01-01', 97001, 'T'),
+  (97005, 97001, 'Киоск', '2026-01-01', 97001, 'T'), (97006, 97001, 'Магазин', '2026-01-01', 97001, 'T');
+insert into services (service_id, service_group_id, service_type_id, begin_dt, currency, table_id, is_active) values
+  (97031, 97003, 97002, '2026-01-01', 'RUB', 97001, 1),
+  (97041, 97004, 97002, '2026-01-01', 'RUB', 97001, 1), (97042, 97004, 97004, '2026-01-01', 'RUB', 97001, 1),
+  (97051, 97005, 97005, '2026-01-01', 'RUB', 97001, 1),
+  (97061, 97006, 97002, '2026-01-01', 'RUB', 97001, 1);
+)");
+    load();
+    EXPECT_EQ(q("select string_agg(step || ':' || changed, ' ') from bvx_periodic.run_month('2026-11-01', 97006)"),
+              "periodic:1 usage:0 bonuses:0 discounts:0 minimums:0");
+    const std::string shopMark = q("select horizon from month_group_marks where service_group_id = 97006");
+    ASSERT_NE(shopMark, "");
+
+    EXPECT_NE(bill(), "");
+    const std::string totals = "select string_agg(service_group_id || ' ' || total_sum, ', ' order by service_group_id) "
+                               "from bills where client_id = 97001";
+    EXPECT_EQ(q(totals), "97001 720.00, 97003 300.00, 97004 270.00, 97005 50.00, 97006 300.00");
+    EXPECT_EQ(q("select string_agg(service_id || ' ' || oper_kind || ' ' || amount, ', ' order by service_id, oper_kind) "
+                "from soper where service_id between 97031 and 97061"),
+              "97031 P 300.00, 97041 D -30.00, 97041 P 300.00, 97051 N 50.00, 97061 P 300.00");
+    EXPECT_EQ(q("select count(*) from soper where service_id between 97011 and 97061 and bill_id is null"), "0");
+    EXPECT_EQ(balance(), "-1640.00/-1640.00");
+    // Marked: the groups worked, with the shop's mark as the night job left it.
+    EXPECT_EQ(q("select string_agg(service_group_id::text, ' ' order by service_group_id) from month_group_marks "
+                "where service_group_id between 97001 and 97006 and month = '2026-11-01'"),
+              "97001 97002 97003 97004 97005 97006");
+    EXPECT_EQ(q("select horizon from month_group_marks where service_group_id = 97006"), shopMark);
+
+    EXPECT_EQ(bill(), "");
+    exec(db.get(), "delete from month_group_marks where service_group_id between 97001 and 97006");
+    EXPECT_EQ(q("select string_agg(step || ':' || changed, ' ') from bvx_periodic.run_month_of('2026-11-01', "
+                "array[97001, 97002, 97003, 97004, 97005, 97006])"),
+              "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(q(totals), "97001 720.00, 97003 300.00, 97004 270.00, 97005 50.00, 97006 300.00");
+    EXPECT_EQ(balance(), "-1640.00/-1640.00");
+}
+
 // A discount and a top-up booked by the night job whose services are then switched off: the bill
 // run's own steps for the group take both back, though the group has no plan of either kind any
 // more (only their operations): the document bills 11.25 and 300.00 + 500.00 - 100.00 = 700.00

@@ -203,6 +203,11 @@ TEST_F(MonthGroupMarks, EveryRoadThatChangesWhatIsDueTakesTheMarkAway)
          {"update billing_calls set call_dt = '2026-12-01 09:00:00' where service_id = 97811 "
           "and call_dt = '2026-11-02 09:00:00'"},
          "D -66.00, P 330.00"},
+        // The monthly charge changed by hand: made right again.
+        {"journal row changed",
+         {"update soper o set amount = 1.00 from services v "
+          "where v.service_id = o.service_id and v.service_group_id = 97801 and o.oper_kind = 'P'"},
+         "D -66.00, P 330.00"},
     };
     ASSERT_EQ(runMonth(), "periodic:1 usage:1 bonuses:0 discounts:1 minimums:0");
     for (const TRoad &road : roads) {
@@ -219,6 +224,17 @@ TEST_F(MonthGroupMarks, EveryRoadThatChangesWhatIsDueTakesTheMarkAway)
         EXPECT_EQ(due(), "");
         EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
     }
+    // A journal row written again as it was, or only stamped, changes nothing due; one moved to a
+    // service of another group changes both groups.
+    exec(db.get(), "update soper o set amount = o.amount, update_dt = localtimestamp(0) - interval '1 day' "
+                   "from services v where v.service_id = o.service_id and v.service_group_id = 97801");
+    EXPECT_EQ(due(), "");
+    exec(db.get(), "select * from bvx_periodic.run_month('2026-11-01', 97802)");
+    EXPECT_EQ(q("select array_to_string(bvx_periodic.month_groups_due('2026-11-01', '{97801, 97802}'), ',')"), "");
+    exec(db.get(), "update soper o set service_id = 97813 from services v "
+                   "where v.service_id = o.service_id and v.service_group_id = 97801 and o.oper_kind = 'D'");
+    EXPECT_EQ(q("select array_to_string(bvx_periodic.month_groups_due('2026-11-01', '{97801, 97802}'), ',')"),
+              "97801,97802");
 }
 
 // A record of before the month is looked at from the first day of the group's bonuses, whose free
