@@ -73,7 +73,7 @@ analyze;
 
 std::string SourceRoot()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).absoluteDir().absoluteFilePath(QStringLiteral("..")).toStdString();
+    return BROVIX_SOURCE_DIR;
 }
 
 std::string Folder()
