@@ -3,7 +3,8 @@
 -- minimum-payment top-ups), each step idempotent, so that a run as often as the schedule likes
 -- changes only what changed. Documents are made from the journal by the bill runs.
 
--- One month's steps, for all service groups or one. Returns what each step changed.
+-- One month's steps, for all service groups or one (as run_month_of over it). Returns what each
+-- step changed.
 create or replace function bvx_periodic.run_month(a_month timestamp, a_service_group_id bigint default null)
 returns table (step varchar, changed bigint)
 language plpgsql
@@ -11,49 +12,33 @@ set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 declare
   m timestamp := date_trunc('month', a_month);
-  -- Before anything the steps read: what changes after it may not be seen (month_group_marks).
-  v_horizon xid8 := bvx_periodic.month_horizon();
+  v_horizon xid8;
   v_n bigint;
-  -- The first day the discounts and minimums read, as they take it.
-  v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(m) pp);
 begin
   if a_month is null then
     perform raise_application_error(-20994, 'Не задан месяц начислений');
   end if;
-  if a_service_group_id is not null
-     and cardinality(bvx_periodic.month_groups_due(m, array[a_service_group_id])) = 0 then
-    return query select x.s::varchar, 0::bigint
-                   from unnest(array['periodic', 'usage', 'bonuses', 'discounts', 'minimums']) with ordinality x(s, n)
-                  order by x.n;
+  if a_service_group_id is not null then
+    return query select * from bvx_periodic.run_month_of(m, array[a_service_group_id]);
     return;
   end if;
-  step := 'periodic'; changed := bvx_periodic.create_month_charges(m, a_service_group_id, null); return next;
+  -- Before anything the steps read: what changes after it may not be seen (month_group_marks).
+  v_horizon := bvx_periodic.month_horizon();
+  step := 'periodic'; changed := bvx_periodic.create_month_charges(m, null, null); return next;
   v_n := changed;
-  step := 'usage'; changed := bvx_periodic.post_usage(m, a_service_group_id, null); return next;
+  step := 'usage'; changed := bvx_periodic.post_usage(m, null, null); return next;
   v_n := v_n + changed;
-  step := 'bonuses'; changed := bvx_periodic.apply_bonuses(m, a_service_group_id, null); return next;
+  step := 'bonuses'; changed := bvx_periodic.apply_bonuses(m, null, null); return next;
   v_n := v_n + changed;
-  -- A group's run asks first whether the group has a plan or an operation of the kind at all, as
-  -- the step itself does: a bill run asks for each group it bills, and the step's statements
-  -- cost their planning even over no group.
-  step := 'discounts';
-  changed := case when a_service_group_id is null
-                    or cardinality(bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'DISCOUNT_PLANS', 'D')) > 0
-                  then bvx_periodic.apply_discounts(m, a_service_group_id, null) else 0 end;
-  return next;
+  step := 'discounts'; changed := bvx_periodic.apply_discounts(m, null, null); return next;
   v_n := v_n + changed;
-  step := 'minimums';
-  changed := case when a_service_group_id is null
-                    or cardinality(bvx_periodic.plan_groups(m, v_first, a_service_group_id, 'MINPAYMT_PLANS', 'N')) > 0
-                  then bvx_periodic.apply_minimums(m, a_service_group_id) else 0 end;
-  return next;
+  step := 'minimums'; changed := bvx_periodic.apply_minimums(m, null); return next;
   v_n := v_n + changed;
   -- The steps' own writes are not noted one by one: what they changed changes the later months.
   if v_n > 0 then
-    insert into month_group_changes (service_group_id, month) values (a_service_group_id, m);
+    insert into month_group_changes (service_group_id, month) values (null, m);
   end if;
-  perform bvx_periodic.mark_month(m, case when a_service_group_id is not null then array[a_service_group_id] end,
-                                  v_horizon);
+  perform bvx_periodic.mark_month(m, null, v_horizon);
 end
 $$;
 
