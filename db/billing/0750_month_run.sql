@@ -52,7 +52,7 @@ as $$
 declare
   m timestamp := date_trunc('month', a_month);
   v_horizon xid8 := bvx_periodic.month_horizon();
-  v_first timestamp := (select min(pp.f) from bvx_periodic.plan_periods(m) pp);
+  v_first timestamp;
   v_due bigint[];
   v_g bigint;
   v_n bigint;
@@ -69,6 +69,7 @@ begin
                   order by x.n;
     return;
   end if;
+  v_first := (select min(pp.f) from bvx_periodic.plan_periods(m) pp);
   -- Every group's keys first, in their order, as the steps would take them group by group.
   perform bvx_periodic.hold_month(array[m], v_due);
   step := 'periodic'; changed := bvx_periodic.make_charges_of(m, v_due, null, null); return next;

@@ -168,7 +168,9 @@ begin
                      when g.client_group_id is not null then 5 else 6 end,
                 g.service_class nulls last, g.doc_entry_group_id
        limit 1) eg on true
-   where sg.service_group_id = any (a_service_group_ids)
+   -- Driven by the list, each group found by its key: a search of the list for every group read
+   -- cost a small client's run more than its documents' lines.
+   where sg.service_group_id in (select unnest(a_service_group_ids))
      -- An empty operator code stands for the contracts without an operator.
      and (coalesce(a_oper_code, 'all') = 'all' or cc.oper_code = a_oper_code
           or (a_oper_code = '' and nullif(cc.oper_code, '') is null))
@@ -191,10 +193,12 @@ begin
   -- and the charges made at billing reach this document, not the next one.
   -- Each month's steps once over those of its groups not marked up to date since (run_month_of).
   foreach v_m in array array(select m.m from unnest(v_months) m(m) order by m.m) loop
-    -- The month's steps plan as their own callers have them.
+    -- The month's steps plan as their own callers have them: the session's setting, taken back by
+    -- a reset (undone with the routine's own setting when it returns), not read from pg_settings,
+    -- which lists every setting to find one.
     if v_mode is null then
-      v_mode := (select s.reset_val from pg_catalog.pg_settings s where s.name = 'plan_cache_mode');
-      perform set_config('plan_cache_mode', v_mode, true);
+      v_mode := 'session';
+      reset plan_cache_mode;
     end if;
     perform bvx_periodic.run_month_of(v_m, array(select x.service_group_id from bvx_make_groups x order by 1));
   end loop;
