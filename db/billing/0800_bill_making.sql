@@ -193,12 +193,12 @@ begin
   -- and the charges made at billing reach this document, not the next one.
   -- Each month's steps once over those of its groups not marked up to date since (run_month_of).
   foreach v_m in array array(select m.m from unnest(v_months) m(m) order by m.m) loop
-    -- The month's steps plan as their own callers have them: the session's setting, taken back by
-    -- a reset (undone with the routine's own setting when it returns), not read from pg_settings,
-    -- which lists every setting to find one.
+    -- The month's steps plan as their own callers have them: the setting's default, set locally
+    -- (undone with the routine's own setting when it returns; a plain reset would outlive it), not
+    -- read from pg_settings, which lists every setting to find one.
     if v_mode is null then
-      v_mode := 'session';
-      reset plan_cache_mode;
+      v_mode := 'default';
+      set local plan_cache_mode to default;
     end if;
     perform bvx_periodic.run_month_of(v_m, array(select x.service_group_id from bvx_make_groups x order by 1));
   end loop;

@@ -120,6 +120,21 @@ TEST_F(BillsMaking, BillsExactlyTheUnbilledChargesOfThePeriodOnce)
     EXPECT_EQ(Q("select count(*) from bills where client_id = 9501"), "2");
 }
 
+// The run plans the month's steps with the server's default setting and its own statements with
+// generic plans; neither outlives it: the caller's own setting is as it was, in a transaction
+// and after a commit.
+TEST_F(BillsMaking, TheCallersPlanSettingOutlivesTheRun)
+{
+    exec(c.get(), "set plan_cache_mode = force_custom_plan");
+    exec(c.get(), "begin");
+    EXPECT_NE(Make(9501), "");
+    EXPECT_EQ(Q("show plan_cache_mode"), "force_custom_plan");
+    exec(c.get(), "rollback");
+    EXPECT_NE(Make(9502), "");
+    EXPECT_EQ(Q("show plan_cache_mode"), "force_custom_plan");
+    exec(c.get(), "reset plan_cache_mode");
+}
+
 // Entries whose template gives another grouping index go into a document of their own, which
 // carries that index; its re-issue remakes it alone, with its index.
 // A second client (inside the test's transaction): group 9601 with a March charge of 33.33.
