@@ -657,25 +657,39 @@ void BM_OperatorMonth(benchmark::State &state)
                                  {}, wrong));
         progress(steps[4]);
 
-        // The month's grouped statistics by zone and day, read whole as the page reads them.
+        // The month's grouped statistics by zone and day, read whole as the page reads them. Each
+        // read is the first of a session of its own: the first statement of a session pays for
+        // reading the catalogue (5 to 8 ms of the 60 at the quick size), which in one session fell
+        // on whichever ran first; and a select run before comes whole in one statement, not
+        // through a cursor as the first does.
         {
             bvxbench::App();
-            TbvxOraConnection page;
-            page.SetDatabase(host + QLatin1Char('/') + QString::fromStdString(run));
-            page.SetLoginPrompt(lmNone);
-            page.SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
-            page.Connect();
+            const auto session = [&](TbvxOraConnection &Db) {
+                Db.SetDatabase(host + QLatin1Char('/') + QString::fromStdString(run));
+                Db.SetLoginPrompt(lmNone);
+                Db.SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
+                Db.Connect();
+            };
+            TbvxOraConnection page, bare;
+            session(page);
+            session(bare);
             TGroupedParams p;
             p.PeriodFrom = QDateTime(QDate(2026, 11, 1), QTime(0, 0));
             p.PeriodTo = QDateTime(QDate(2026, 11, 30), QTime(23, 0));
             p.GroupFields = {QStringLiteral("zone_id"), QStringLiteral("call_dt_day")};
             p.Columns = TGroupedStats::ShownAtFirst(p);
             size_t rows = 0;
-            steps[5].Ours = Timed([&] { rows = TGroupedStats::Load(&page, p).Table.Rows.size(); });
-            steps[5].Reference = Timed([&] {
-                std::unique_ptr<TbuDBRecords> r = page.Select(
+            const auto ours = [&] { rows = TGroupedStats::Load(&page, p).Table.Rows.size(); };
+            // The sums the page adds up over every record, the outgoing cost in the group's
+            // currency among them; what the page adds per group (the zones' names, the cost with
+            // VAT of each sum) is left to it.
+            const auto reference = [&] {
+                std::unique_ptr<TbuDBRecords> r = bare.Select(
                     QStringLiteral("select zone_id, currency, to_char(date_trunc('day', call_dt), 'YYYY-MM-DD'), "
                                    "cast(sum(cost) as text), cast(sum(value) as text), cast(sum(rated_value) as text), "
+                                   "cast(case when count(*) filter (where cost_ext is not null "
+                                   "and coalesce(curr_ext, currency) is distinct from currency) = 0 "
+                                   "then sum(cost_ext) filter (where cost_ext is not null) end as text), "
                                    "count(*) filter (where cost <> 0), count(*) from billing_calls "
                                    "where call_dt >= timestamp '2026-11-01' and call_dt < timestamp '2026-12-01' "
                                    "and service_class = 'T' group by zone_id, currency, date_trunc('day', call_dt)"),
@@ -688,7 +702,9 @@ void BM_OperatorMonth(benchmark::State &state)
                     out.push_back(std::move(row));
                 }
                 benchmark::DoNotOptimize(out.data());
-            });
+            };
+            steps[5].Ours = Timed(ours);
+            steps[5].Reference = Timed(reference);
             if (rows == 0)
                 wrong += " no grouped rows;";
             progress(steps[5]);
@@ -794,7 +810,7 @@ const bool kMonthGoals = [] {
           "(debtors_unchecked_ratio: off)",
           3.0);
     limit("grouped statistics by zone and day", "grouped_statistics_ratio",
-          "the hand-written GROUP BY of the same month, read the same way", 1.1);
+          "the hand-written GROUP BY of the same month and sums over its records, read the same way", 1.1);
     limit("cost per call against the run at a tenth", "per_call_growth",
           "the worst step by calls: its time per call over that of the run at a tenth of the size", 1.15);
     limit("cost per group against the run at a tenth", "per_group_growth",

@@ -159,10 +159,12 @@ begin
 end
 $$;
 
--- The path of a log file (a_file as checked_file_name takes it) with every symbolic link
--- resolved, refused unless it lies inside the resolved folder: a link planted in the folder
--- that points out of it reads nothing. The server resolves both with realpath; the path read
--- is the resolved one.
+-- The path of a log file (a_file as checked_file_name takes it), refused unless it lies inside
+-- the folder with every symbolic link resolved: a link planted in the folder that points out of
+-- it reads nothing. A plain file whose folders resolve inside the folder is told by the shell's
+-- own words alone (cd -P, test), one program and no pipe: the pipe of realpath and base64 costs
+-- more than reading megabytes of the file. Anything else (a link, a missing file or folder) is
+-- resolved with realpath, the path read then the resolved one.
 create or replace function bvx_log.file_path(a_file varchar)
 returns text
 language plpgsql
@@ -171,8 +173,23 @@ as $$
 declare
   v_folder text := bvx_log.logger_path();
   v_file text := bvx_log.checked_file_name(a_file);
+  v_dir text := substring(v_file from '^(.*)/[^/]*$');
+  v_name text := substring(v_file from '([^/]*)$');
   v_lines text[];
 begin
+  -- Both words are checked: nothing in them is more than a word to the shell. The program's
+  -- answer is its exit status alone; it prints nothing.
+  begin
+    execute format('copy bvx_shell.program_lines (line) from program %L',
+                   format('exec 2>/dev/null; cd -P -- %s && r=$PWD && cd -P -- %s && '
+                          'case $PWD/ in "$r"/*) test -f %s && ! test -h %s;; *) false;; esac',
+                          bvx_server.shell_word(v_folder),
+                          bvx_server.shell_word(v_folder || coalesce('/' || v_dir, '')),
+                          bvx_server.shell_word(v_name), bvx_server.shell_word(v_name)));
+    return v_folder || '/' || v_file;
+  exception when others then
+    null; -- not a plain file inside: resolved below, with its error if it has one
+  end;
   -- Both words are checked above: no newline in either, so the answer is two lines.
   v_lines := string_to_array(rtrim(convert_from(decode(bvx_log.run_base64(format(
                'realpath -e -- %s %s', bvx_server.shell_word(v_folder), bvx_server.shell_word(v_folder || '/' || v_file))),

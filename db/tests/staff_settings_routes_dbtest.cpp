@@ -258,6 +258,46 @@ TEST_F(StaffLogFolder, AFileOutsideTheFolderIsRefusedWithItsName)
     exec(su.get(), "update global_params set value = " + lit(su.get(), dir.string()) + " where param_code = 'logger_path'");
 }
 
+// The folder reached through a link whose name the shell would split or end at a quote: its
+// plain files read, and so do a folder link and a file link that stay inside; the links out of
+// it are still refused.
+TEST_F(StaffLogFolder, AFolderReachedByALinkReadsWhatLiesInsideIt)
+{
+    const fs::path link = fs::path("/tmp") / ("bvx_ss it's $HOME `id` " + std::to_string(getpid()));
+    fs::remove(link);
+    fs::create_symlink(dir, link);
+    fs::create_symlink(".", dir / "here");
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "update global_params set value = " + lit(su.get(), link.string()) + " where param_code = 'logger_path'");
+    PGconnPtr op = Login(TheLogins().logs);
+    ASSERT_TRUE(op);
+    const struct {
+        const char *file, *text;
+    } reads[] = {
+        {"bill.log", "[11_22] первая\n[11_23] вторая\n"},
+        {"sub/radius.log", "radius\n"},
+        {"here/bill.log", "[11_22] первая\n[11_23] вторая\n"},
+        {"here/sub/radius.log", "radius\n"},
+        {"sub/inner.log", "[11_22] первая\n[11_23] вторая\n"},
+    };
+    for (const auto &r : reads) {
+        EXPECT_EQ(scalar(op.get(), "select convert_from(bvx_log.read_tail(" + lit(op.get(), r.file) + ", 100), 'UTF8')"),
+                  r.text)
+            << r.file;
+        EXPECT_EQ(scalar(op.get(), "select convert_from(bvx_log.read_log(" + lit(op.get(), r.file) + ", 500, '', ''), 'UTF8')"),
+                  r.text)
+            << r.file;
+    }
+    for (const char *out : {"out.log", "up/hostname", "here/out.log", "here/up/hostname"}) {
+        const auto f = failure(op.get(), "select bvx_log.read_tail(" + lit(op.get(), out) + ", 100)");
+        EXPECT_NE(f.second.find("ведёт за пределы каталога протоколов"), std::string::npos) << out << ": " << f.second;
+    }
+    EXPECT_NE(failure(op.get(), "select bvx_log.read_tail('here/none.log', 100)").second.find("не найден"), std::string::npos);
+    exec(su.get(), "update global_params set value = " + lit(su.get(), dir.string()) + " where param_code = 'logger_path'");
+    fs::remove(dir / "here");
+    fs::remove(link);
+}
+
 // The rule over the catalogue: the tables that the rights check, the readers of the global
 // parameters' defaults and the log readers read are written by no staff login (a table of the
 // screens, one without a guard, or one whose guard opens to a right other than the staff

@@ -225,11 +225,13 @@ QList<TSum> SumsOf(TAccountType A, const QString &AClass)
                       TStatKind::Decimal, u'V'};
         // The outgoing line's cost is summed in the group's currency only: a group whose outgoing
         // costs are of another currency gets no sum rather than one that adds up two currencies.
+        // Most records have none, and sum's step over numeric is called for a null too: the
+        // filter passes it only the records that have one.
         if (t)
             l << TSum{QStringLiteral("cost_out"), QStringLiteral("Исходящая стоимость"),
                       QStringLiteral("case when count(*) filter (where bc.cost_ext is not null"
                                      " and coalesce(bc.curr_ext, bc.currency) is distinct from bc.currency) = 0"
-                                     " then sum(bc.cost_ext) end"),
+                                     " then sum(bc.cost_ext) filter (where bc.cost_ext is not null) end"),
                       QString(), TStatKind::Decimal};
         l << TSum{QStringLiteral("payed_count"), QStringLiteral("Оплачиваемых записей/звонков"),
                   QStringLiteral("count(*) filter (where bc.cost <> 0)"), QString(), TStatKind::Integer}

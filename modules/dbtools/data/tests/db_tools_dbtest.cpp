@@ -14,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 
 #include <chrono>
 #include <thread>
@@ -177,6 +178,60 @@ TEST_F(ServerLog, TailOfAFileInTheFolderOnly)
     EXPECT_NE(Refusal(o.get(), "select bvx_log.read_log('', 500, '', '')").find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(Refusal(o.get(), "select bvx_log.grep_ref('12')").find("Недостаточно прав"), std::string::npos);
     EXPECT_NE(Refusal(o.get(), "select * from bvx_log.read_tail('bill.log', 1000)").find("Недостаточно прав"), std::string::npos);
+}
+
+// The tail the program shows is tail's own, byte for byte, whatever the file's last line, line
+// ends or characters: in the long lines' files the first block of the end read (lines * 128 +
+// 4096 bytes) and its double both begin inside a two-byte character.
+TEST_F(ServerLog, TheTailIsTailsOwnBytes)
+{
+    const qint64 block = 500 * 128 + 4096;
+    // ALast, the file's end, lengthened a byte at a time until both cuts fall inside a character
+    const auto cutInside = [&](QByteArray AText, const QByteArray &ALast) {
+        QByteArray pad;
+        const auto inside = [](const QByteArray &T, qint64 AFromEnd) { return (uchar(T[T.size() - AFromEnd]) & 0xC0) == 0x80; };
+        for (int i = 0; i < 400 && !(inside(AText + pad + ALast, block) && inside(AText + pad + ALast, 2 * block)); ++i)
+            pad += '.';
+        AText += pad + ALast;
+        return AText;
+    };
+    QByteArray cyrillic;
+    for (int i = 0; i < 700; ++i)
+        cyrillic += "[" + QByteArray::number(i) + "] " + QByteArray("расчёт звонка ").repeated(7 + i % 5) + "x\n";
+    QByteArray crlf;
+    for (int i = 1; i <= 800; ++i)
+        crlf += "строка " + QByteArray::number(i) + "\r\n";
+    const struct {
+        const char *name;
+        QByteArray text;
+        bool cut; // both cuts inside a character
+    } files[] = {
+        {"unended.log", "первая\nвторая\nтретья без конца", false},
+        {"few.log", "одна\nдве\n", false},
+        {"empty.log", "", false},
+        {"blank.log", "\n\n\n", false},
+        {"crlf.log", crlf, false},
+        {"cyrillic.log", cutInside(cyrillic, "конец\n"), true},
+        {"cyrillic_unended.log", cutInside(cyrillic, "хвост без перевода строки"), true},
+    };
+    auto c = makeConn();
+    for (const auto &f : files) {
+        if (f.cut) {
+            ASSERT_GT(f.text.size(), 2 * block) << f.name;
+            for (qint64 at : {block, 2 * block})
+                ASSERT_EQ(uchar(f.text[f.text.size() - at]) & 0xC0, 0x80) << f.name << ": no character cut " << at << " bytes from the end";
+        }
+        Write(QString::fromLatin1(f.name), f.text);
+        for (int lines : {500, 1000}) {
+            QProcess tail;
+            tail.start(QStringLiteral("tail"), {QStringLiteral("-n"), QString::number(lines), dir + u'/' + QString::fromLatin1(f.name)});
+            ASSERT_TRUE(tail.waitForFinished(30000));
+            ASSERT_EQ(tail.exitCode(), 0);
+            const QByteArray want = tail.readAllStandardOutput();
+            EXPECT_EQ(ReadServerLog(c.get(), QString::fromLatin1(f.name), lines, QString(), QString()), want)
+                << f.name << ", " << lines << " lines";
+        }
+    }
 }
 
 TEST(ServerLogPath, UnsetFolderIsNamed)
