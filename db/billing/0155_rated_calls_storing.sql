@@ -28,7 +28,8 @@ as $$
                                    union all
                                    select i.inhrelid from pg_catalog.pg_inherits i
                                     where i.inhparent = 'brovix.billing_calls'::regclass)
-                 -- The month marks' note of the inserted: the storing notes its months itself.
+                 -- The month marks' note of the inserted: the storing writes the statistics row
+                 -- of each record it stores, which the marks read instead (bvx_periodic.month_groups_due).
                  and not t.tgisinternal and t.tgname not in ('billing_calls_direct_write', 'billing_calls_month_insert')
                  and t.tgtype & case a_event when 'INSERT' then 4 when 'UPDATE' then 16 else 255 end <> 0))
 $$;
@@ -168,10 +169,6 @@ begin
    order by date_trunc('month', w.call_dt), w.service_id, w.call_dt;
   if v_set_checked then
     perform set_config('session_replication_role', 'origin', true);
-    perform bvx_periodic.note_month_calls(array_agg(s.service_group_id), array_agg(x.m))
-       from (select distinct w.service_id, date_trunc('month', w.call_dt) as m from brovix.billing_rate_work w
-              where w.batch_id = a_batch_id and w.cost is not null) x
-       join brovix.services s on s.service_id = x.service_id;
   end if;
   if v_unpriced > 0 then
     insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
@@ -336,10 +333,6 @@ begin
             join brovix.services s on s.service_id = x.service_id
            where x.kind = 'stat') k;
   perform bvx_periodic.apply_prepaid(v_g, v_m);
-  -- The insert went without the table's triggers: the month marks learn its months here.
-  if v_set_checked then
-    perform bvx_periodic.note_month_calls(v_g, v_m);
-  end if;
   insert into brovix.billing_stat as b (service_id, call_dt, wire_id, call_qty, value_sum, cost_sum)
   select x.service_id, x.month, x.wire_id, x.qty, x.value_sum, x.cost_sum
     from pg_temp.billing_rate_sums x

@@ -10,11 +10,13 @@
 --    note once the month they changed, which changes the group's later months only (a quarter's
 --    discount reads the months before it); a journal row only billed changes nothing due;
 --  * the plans, methods, packages and types of every group note a change of all groups;
---  * the usage records note each statement's groups and the months of its records (calls_month;
---    the rating's storing, which goes without the table's triggers, notes them itself): a month
---    reads its own records and those from the first day of its longest period or of its bonuses;
---  * the statistics, one row a service, month and resource, are looked at instead: the rows of
---    the group's services written after the horizon (those gone are noted);
+--  * the usage records note each statement's groups and the months of its records (calls_month):
+--    a month reads its own records and those from the first day of its longest period or of its
+--    bonuses;
+--  * the statistics, one row a service, month and resource, are looked at instead of noted: the
+--    rows of the group's services of those months written after the horizon (those gone are
+--    noted). The rating's storing writes the statistics row of every record it stores in its
+--    transaction and goes without the records' triggers: its records are found by those rows;
 --  * the day: what the steps make depends on the month being over and on the calculation days of
 --    the month after it, so a mark holds for the day of those it was made on (phase).
 create table if not exists month_group_changes (
@@ -202,22 +204,6 @@ end
 $$;
 revoke execute on function bvx_periodic.note_month_call_gone() from public;
 
--- The groups a_groups of usage records (with the month of each, a_months), noted as
--- changed: the writers of the records that go without the table's triggers call it themselves
--- (the rating's storing, in the jobs' rights).
-create or replace function bvx_periodic.note_month_calls(a_groups bigint[], a_months timestamp[])
-returns void
-language sql
-set search_path = brovix, pg_catalog, pg_temp
-as $$
-  insert into brovix.month_group_changes (service_group_id, calls_month)
-  select distinct x.g, date_trunc('month', x.m)
-    from unnest(a_groups, a_months) x(g, m)
-   where x.g is not null and x.m is not null
-   order by 1, 2;
-$$;
-revoke execute on function bvx_periodic.note_month_calls(bigint[], timestamp[]) from public, brovix_staff;
-
 -- The groups and months of the usage records a statement inserted or updated (their new rows; a
 -- record moved away is noted by note_month_call_gone).
 create or replace function bvx_periodic.note_month_calls_new()
@@ -289,7 +275,7 @@ begin
           'or date_trunc(''month'', old.call_dt) <> date_trunc(''month'', new.call_dt)) '
           'execute function bvx_periodic.note_month_call_gone()';
   -- The records written, a statement at a time (bvx_billing.call_keys_checkable lets the storing
-  -- of the rated calls go without the insert's: the storing notes its months itself).
+  -- of the rated calls go without the insert's: its statistics rows tell of its records).
   execute 'create or replace trigger billing_calls_month_insert after insert on brovix.billing_calls '
           'referencing new table as n for each statement execute function bvx_periodic.note_month_calls_new()';
   execute 'create or replace trigger billing_calls_month_rewrite after update on brovix.billing_calls '
@@ -362,7 +348,8 @@ begin
                                        or (c.calls_month < m_next
                                            and c.calls_month >= date_trunc('month', least(v_from, bf.f)))))
                and not exists (select 1 from services s join billing_stat b on b.service_id = s.service_id
-                                where s.service_group_id = k.service_group_id and b.call_dt >= v_from
+                                where s.service_group_id = k.service_group_id
+                                  and b.call_dt >= date_trunc('month', least(v_from, bf.f))
                                   and b.call_dt < m_next and age(b.xmin) <= h.age)) x
      order by 1);
 end
