@@ -28,7 +28,9 @@ as $$
                                    union all
                                    select i.inhrelid from pg_catalog.pg_inherits i
                                     where i.inhparent = 'brovix.billing_calls'::regclass)
-                 and not t.tgisinternal and t.tgname <> 'billing_calls_direct_write'
+                 -- The month marks' note of the inserted: the storing writes the statistics row
+                 -- of each record it stores, which the marks read instead (bvx_periodic.month_groups_due).
+                 and not t.tgisinternal and t.tgname not in ('billing_calls_direct_write', 'billing_calls_month_insert')
                  and t.tgtype & case a_event when 'INSERT' then 4 when 'UPDATE' then 16 else 255 end <> 0))
 $$;
 revoke execute on function bvx_billing.call_keys_checkable(text) from public, brovix_staff;

@@ -10,15 +10,20 @@
 --    note once the month they changed, which changes the group's later months only (a quarter's
 --    discount reads the months before it); a journal row only billed changes nothing due;
 --  * the plans, methods, packages and types of every group note a change of all groups;
---  * the usage records and their statistics are written too often to note: the rows of the
---    group's services read by the month (from the first day of its longest period or of its
---    bonuses) written after the horizon are looked for instead (those gone are noted);
+--  * the usage records note each statement's groups and the months of its records (calls_month):
+--    a month reads its own records and those from the first day of its longest period or of its
+--    bonuses;
+--  * the statistics, one row a service, month and resource, are looked at instead of noted: the
+--    rows of the group's services of those months written after the horizon (those gone are
+--    noted). The rating's storing writes the statistics row of every record it stores in its
+--    transaction and goes without the records' triggers: its records are found by those rows;
 --  * the day: what the steps make depends on the month being over and on the calculation days of
 --    the month after it, so a mark holds for the day of those it was made on (phase).
 create table if not exists month_group_changes (
   service_group_id bigint,            -- null: every group
   month            timestamp,         -- the month whose own steps changed the group; null: another road
-  xact             xid8 not null default pg_current_xact_id()
+  xact             xid8 not null default pg_current_xact_id(),
+  calls_month      timestamp          -- the month of the usage records changed; null: not records
 );
 create index if not exists month_group_changes_ix on month_group_changes (service_group_id, xact);
 
@@ -179,7 +184,7 @@ end
 $do$;
 revoke execute on function bvx_periodic.note_month_soper_both() from public;
 
--- The group of a usage record gone from its service's month, once a transaction.
+-- The group and month of a usage record gone from its service's month, once a transaction.
 create or replace function bvx_periodic.note_month_call_gone()
 returns trigger
 language plpgsql
@@ -187,16 +192,37 @@ security definer
 set search_path = brovix, pg_catalog, pg_temp
 as $$
 begin
-  insert into brovix.month_group_changes (service_group_id)
-  select s.service_group_id
+  insert into brovix.month_group_changes (service_group_id, calls_month)
+  select s.service_group_id, date_trunc('month', old.call_dt)
     from brovix.services s
    where s.service_id = old.service_id
      and not exists (select 1 from brovix.month_group_changes c
-                      where c.service_group_id = s.service_group_id and c.xact = pg_current_xact_id());
+                      where c.service_group_id = s.service_group_id and c.xact = pg_current_xact_id()
+                        and c.month is null and c.calls_month = date_trunc('month', old.call_dt));
   return null;
 end
 $$;
 revoke execute on function bvx_periodic.note_month_call_gone() from public;
+
+-- The groups and months of the usage records a statement inserted or updated (their new rows; a
+-- record moved away is noted by note_month_call_gone).
+create or replace function bvx_periodic.note_month_calls_new()
+returns trigger
+language plpgsql
+security definer
+set search_path = brovix, pg_catalog, pg_temp
+as $$
+begin
+  insert into brovix.month_group_changes (service_group_id, calls_month)
+  select s.service_group_id, x.m
+    from (select distinct n.service_id, date_trunc('month', n.call_dt) as m from n) x
+    join brovix.services s on s.service_id = x.service_id
+   group by 1, 2
+   order by 1, 2;
+  return null;
+end
+$$;
+revoke execute on function bvx_periodic.note_month_calls_new() from public;
 
 -- A change of every group's months (the plans and their kinds, or a table emptied).
 create or replace function bvx_periodic.note_month_change_of_all()
@@ -248,6 +274,12 @@ begin
           'on brovix.billing_calls for each row when (old.service_id is distinct from new.service_id '
           'or date_trunc(''month'', old.call_dt) <> date_trunc(''month'', new.call_dt)) '
           'execute function bvx_periodic.note_month_call_gone()';
+  -- The records written, a statement at a time (bvx_billing.call_keys_checkable lets the storing
+  -- of the rated calls go without the insert's: its statistics rows tell of its records).
+  execute 'create or replace trigger billing_calls_month_insert after insert on brovix.billing_calls '
+          'referencing new table as n for each statement execute function bvx_periodic.note_month_calls_new()';
+  execute 'create or replace trigger billing_calls_month_rewrite after update on brovix.billing_calls '
+          'referencing new table as n for each statement execute function bvx_periodic.note_month_calls_new()';
   execute 'create or replace trigger billing_calls_month_truncate after truncate on brovix.billing_calls '
           'for each statement execute function bvx_periodic.note_month_change_of_all()';
   -- What every group's months read.
@@ -311,12 +343,13 @@ begin
                                   and (c.month is null or c.month < m))
                and not exists (select 1 from month_group_changes c
                                 where c.service_group_id = k.service_group_id and c.xact >= k.horizon
-                                  and (c.month is null or c.month < m))
-               and not exists (select 1 from services s join billing_calls c on c.service_id = s.service_id
-                                where s.service_group_id = k.service_group_id
-                                  and c.call_dt >= least(v_from, bf.f) and c.call_dt < m_next and age(c.xmin) <= h.age)
+                                  and (c.month is null or c.month < m)
+                                  and (c.calls_month is null
+                                       or (c.calls_month < m_next
+                                           and c.calls_month >= date_trunc('month', least(v_from, bf.f)))))
                and not exists (select 1 from services s join billing_stat b on b.service_id = s.service_id
-                                where s.service_group_id = k.service_group_id and b.call_dt >= v_from
+                                where s.service_group_id = k.service_group_id
+                                  and b.call_dt >= date_trunc('month', least(v_from, bf.f))
                                   and b.call_dt < m_next and age(b.xmin) <= h.age)) x
      order by 1);
 end

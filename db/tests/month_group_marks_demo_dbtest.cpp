@@ -260,6 +260,75 @@ TEST_F(MonthGroupMarks, ARecordOfBeforeTheMonthCountsFromTheFirstDayOfABonus)
     EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
 }
 
+// Each writer of the usage records takes away the mark of the months whose records it changed,
+// and only theirs: a record of the next month leaves November's mark. The bill after them is
+// right by hand and a second bill run changes nothing.
+TEST_F(MonthGroupMarks, EachWriterOfTheRecordsTakesAwayTheMarkOfItsMonthsOnly)
+{
+    // 60 s local (1.50) from a resource not yet the group's: an unknown record, then the resource.
+    load({"4957009782;74951234567;2026-11-06 10:00:00;60;L"}, "marks-unknown.cdr");
+    ASSERT_EQ(q("select count(*) from unknown_calls where wire = '4957009782'"), "1");
+    exec(db.get(), "insert into client_wires (wire_id, name, source_id, service_group_id, wire_type, begin_dt, state_id) "
+                   "values (97802, '4957009782', 201, 97801, 'P', '2026-01-01', 'A')");
+    exec(db.get(), "select * from bvx_periodic.run_month('2026-11-01', null)");
+    ASSERT_EQ(journal(), "D -30.00, P 300.00, U 8.00");
+    struct TWriter {
+        const char *Name;
+        std::vector<std::string> Sql;
+        const char *Journal; // null: November is not due
+    };
+    const std::string handWritten = "insert into billing_calls (call_dt, service_id, wire, value, cost, currency) values "
+                                    "('2026-11-10 10:00:00', 97811, '4957009781', 60, 1.25, 'RUB')";
+    const std::vector<TWriter> writers = {
+        // 60 s on 3 December (rated as it is loaded).
+        {"next month's record", {"load december"}, nullptr},
+        // The unknown record rated once its resource is known: 1.50 more.
+        {"unknown record rated",
+         {"update unknown_calls set is_marked = 1 where wire = '4957009782'", "call bvx_jobs.run('UNKNOWN', 0, null, false)"},
+         "D -30.00, P 300.00, U 9.50"},
+        // Its price corrected to 2.00 by hand.
+        {"price corrected", {"update billing_calls set cost = 2.00 where wire = '4957009782'"}, "D -30.00, P 300.00, U 10.00"},
+        // A record written by hand: 1.25 more.
+        {"record written", {handWritten}, "D -30.00, P 300.00, U 11.25"},
+        // In one transaction a record of December written, then the hand-written one deleted.
+        {"deleted beside the next month's",
+         {"insert into billing_calls (call_dt, service_id, wire, value, cost, currency) values "
+          "('2026-12-05 10:00:00', 97811, '4957009781', 60, 0.50, 'RUB'); "
+          "delete from billing_calls where service_id = 97811 and call_dt = '2026-11-10 10:00:00'"},
+         "D -30.00, P 300.00, U 10.00"},
+    };
+    for (const TWriter &writer : writers) {
+        SCOPED_TRACE(writer.Name);
+        ASSERT_EQ(due(), "");
+        for (const std::string &sql : writer.Sql)
+            if (sql == "load december")
+                load({"4957009781;74951234567;2026-12-03 10:00:00;60;L"}, "marks-dec.cdr");
+            else
+                exec(db.get(), sql);
+        if (!writer.Journal) {
+            EXPECT_EQ(due(), "");
+            EXPECT_EQ(q("select array_to_string(bvx_periodic.month_groups_due('2026-12-01', '{97801}'), ',')"), "97801");
+            continue;
+        }
+        EXPECT_EQ(due(), "97801");
+        runMonth();
+        EXPECT_EQ(journal(), writer.Journal);
+        EXPECT_EQ(due(), "");
+        EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    }
+    // The price corrected again after the last run: the bill has 3.00 + 5.00 + 1.75.
+    exec(db.get(), "update billing_calls set cost = 1.75 where wire = '4957009782'");
+    EXPECT_NE(bill(), "");
+    // 9.75 with 1.63 of VAT; 300.00 - 30.00 = 270.00 with 45.00.
+    EXPECT_EQ(q("select string_agg(e.name || ' ' || e.amount || ' ' || e.nds_sum, ', ' order by e.sort_order) "
+                "from bills b join doc_entries e on e.bill_id = b.bill_id where b.client_id = 97801"),
+              "Связь 9.75 1.63, Абонентская плата 270.00 45.00");
+    EXPECT_EQ(balance(), "-279.75/-279.75");
+    EXPECT_EQ(bill(), "");
+    EXPECT_EQ(runMonth(), "periodic:0 usage:0 bonuses:0 discounts:0 minimums:0");
+    EXPECT_EQ(balance(), "-279.75/-279.75");
+}
+
 // A change committed while the steps run, which they did not see, or made after them in their own
 // transaction: their mark does not hide it.
 TEST_F(MonthGroupMarks, AChangeTheStepsDidNotSeeIsNotHiddenByTheirMark)
