@@ -294,9 +294,11 @@ begin
                                    ext_in, ext_out, hwa, flags, duration)
   select a_file_id, r.n, a_source_id, src.service_class, r.wire, r.phone, r.dt, r.val, r.ctype, r.ext_in, r.ext_out,
          r.hwa, r.flags, r.dur
-    -- In line order without a sort: the table holds them as read, and the repeats moved by the
-    -- update above are not among them.
-    from pg_temp.bvx_read_lines r where r.errmsg is null;
+    -- By the rating's bucket (bvx_billing.rate_in_buckets), in line order within it: a batch
+    -- takes a few buckets and finds their records on pages of their own, where in line order
+    -- every page held records of every bucket and each batch read the whole table.
+    from pg_temp.bvx_read_lines r where r.errmsg is null
+   order by hashtext(r.wire::text) & 63, r.n;
   get diagnostics v_staged = row_count;
   if v_keys_held then
     perform set_config('session_replication_role', 'origin', true);

@@ -122,9 +122,16 @@ stable
 as $$
 begin
   if a_kind = 'staged' then
-    return a_class is null
-           or exists (select 1 from brovix.staged_calls x
-                       where x.service_class = a_class and (hashtext(x.wire::text) & 63) = a_bucket);
+    if a_class is null then
+      return true;
+    end if;
+    -- From the newest record back: the batches take a bucket's oldest first, and the index keeps
+    -- their entries until a vacuum, so a look from the oldest walked every record taken before
+    -- it found one waiting.
+    perform 1 from brovix.staged_calls x
+      where x.service_class = a_class and (hashtext(x.wire::text) & 63) = a_bucket
+      order by x.staged_id desc limit 1;
+    return found;
   elsif a_kind = 'unknown' then
     return exists (select 1 from brovix.unknown_calls u
                     where u.is_marked = 1 and u.service_class = a_class and (hashtext(u.wire::text) & 63) = a_bucket);

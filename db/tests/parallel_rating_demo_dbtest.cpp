@@ -263,6 +263,55 @@ TEST_F(ParallelRating, ASmallRunIsCutIntoBatchesForEverySession)
     exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
 }
 
+// A file's records are staged by their bucket, in line order within it, so that a batch of a few
+// buckets finds them on pages of their own: each bucket's records hold a run of staged ids of
+// their own and few pages (in line order every bucket had records on nearly every page of the
+// file). The look whether a bucket has records waiting finds one wherever it lies in the bucket.
+TEST_F(ParallelRating, AFilesRecordsAreStagedByBucket)
+{
+    const std::string file = loadFile(db.get(), "by-bucket.cdr");
+    const std::string of = "from staged_calls s where s.file_id = " + file;
+    ASSERT_EQ(scalar(db.get(), "select count(*) " + of), std::to_string(kLines));
+    // Buckets whose ids are not one run, or not in line order; the most pages a bucket's ~125
+    // records lie on, against the file's pages.
+    EXPECT_EQ(scalar(db.get(), "select count(*) from (select b, max(staged_id) - min(staged_id) + 1 = count(*) as run, "
+                               "bool_and(prev_line is null or prev_line < line_no) as ordered from (select "
+                               "(hashtext(s.wire::text) & 63) b, s.staged_id, s.line_no, lag(s.line_no) over (partition "
+                               "by hashtext(s.wire::text) & 63 order by s.staged_id) prev_line " + of + ") x group by b) y "
+                               "where not (run and ordered)"), "0");
+    const int pages = std::stoi(scalar(db.get(), "select count(distinct (s.ctid::text::point)[0]) " + of));
+    const int most = std::stoi(scalar(db.get(), "select max(n) from (select count(distinct (s.ctid::text::point)[0]) n "
+                                                + of + " group by hashtext(s.wire::text) & 63) x"));
+    EXPECT_LE(most, pages / 8) << most << " of " << pages << " pages";
+
+    // The bucket with the most records, with all of them but one taken (in a transaction undone
+    // after each case): it waits whichever one is left, and not once all are gone or for the
+    // other class.
+    const std::string bucket = scalar(db.get(), "select hashtext(s.wire::text) & 63 " + of
+                                                    + " group by 1 order by count(*) desc, 1 limit 1");
+    const std::string in = of + " and (hashtext(s.wire::text) & 63) = " + bucket;
+    const struct {
+        const char *kept, *cls, *waits;
+    } cases[] = {{"min(s.staged_id)", "T", "t"},
+                 {"max(s.staged_id)", "T", "t"},
+                 {"percentile_disc(0.5) within group (order by s.staged_id)", "T", "t"},
+                 {nullptr, "T", "f"},
+                 {"min(s.staged_id)", "I", "f"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.kept ? c.kept : "none") + " kept, class " + c.cls);
+        exec(db.get(), "begin");
+        exec(db.get(), "delete from staged_calls where staged_id in (select s.staged_id " + in + ")"
+                           + (c.kept ? std::string(" and staged_id <> (select ") + c.kept + " " + in + ")" : ""));
+        EXPECT_EQ(scalar(db.get(), "select count(*) " + in), c.kept ? "1" : "0");
+        EXPECT_EQ(scalar(db.get(), std::string("select bvx_billing.bucket_waits('staged', '") + c.cls + "', " + bucket + ")"),
+                  c.waits);
+        exec(db.get(), "rollback");
+    }
+    // The records taken and given back wait again.
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.bucket_waits('staged', 'T', " + bucket + ")"), "t");
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
+}
+
 // A bucket found empty is not looked into again in the same run (the look walked every record
 // taken from it until a vacuum, for each batch of every session): a record staged there
 // meanwhile waits for the next run, which rates it once, at 1.20 for its minute.
