@@ -195,8 +195,8 @@ insert into brovix.bvx_temp_table_defs as d (table_name, columns, on_commit) val
                          'phone_code_id bigint, rated_value numeric, cost numeric, full_cost numeric', 'drop'),
   ('billing_rebill_new', 'rec_id bigint not null, call_dt timestamp(0) not null, file_id bigint, value numeric, '
                          'old_service_id bigint, old_wire_id bigint, old_cost numeric, wire_id bigint, service_id bigint, '
-                         'currency varchar(3), tariff_plan_id bigint, zone_id bigint, phone_code_id bigint, '
-                         'cost numeric, reason varchar(256)',
+                         'currency varchar(3), tariff_plan_id bigint, rated_plan_id bigint, tariff_table_id bigint, '
+                         'zone_id bigint, phone_code_id bigint, rated_value numeric, cost numeric, reason varchar(256)',
                          'drop'),
   ('billing_rebill_sums', 'service_id bigint not null, month timestamp(0) not null, wire_id bigint not null, '
                           'qty bigint not null, value_sum numeric not null, cost_sum numeric not null', 'drop')
@@ -298,19 +298,9 @@ begin
   call bvx_billing.find_recs();
   analyze pg_temp.billing_rebill_old;
 
-  -- The calls' keys go without their row-level checks in the write below and are checked
-  -- set-based after it, in its transaction, as the storing does (bvx_billing.store_priced).
-  v_set_checked := current_setting('session_replication_role') = 'origin'
-                   and has_parameter_privilege('session_replication_role', 'SET')
-                   and bvx_billing.call_keys_checkable('UPDATE');
-  if v_set_checked then
-    perform set_config('session_replication_role', 'replica', true);
-  end if;
-  -- Priced once, in one pass, and each call that keeps a price written once: an unchanged call
-  -- only loses its mark (the rating's price is compared, not what included traffic left of it), a
-  -- changed one takes its new price. A changed one, or one without a price now, is kept with both
-  -- prices for the steps below; one without a price is not written here.
-  execute format($s$
+  -- Priced once, in one pass: an unchanged call is done and only loses its mark (the rating's
+  -- price is compared, not what included traffic left of it); a changed one, or one without a
+  -- price now, is kept with both prices for the steps below, which write it once.
   with priced as materialized (
     select w.rec_id, w.call_dt, w.file_id, w.value, o.service_id as old_service_id, o.wire_id as old_wire_id,
            o.cost as old_cost, coalesce(n.wire_id, f.wire_id) as wire_id,
@@ -336,36 +326,18 @@ begin
      where n.source_id is not null or f.rec_id is not null),
   changed as (
     insert into pg_temp.billing_rebill_new (rec_id, call_dt, file_id, value, old_service_id, old_wire_id, old_cost,
-                                            wire_id, service_id, currency, tariff_plan_id, zone_id, phone_code_id,
-                                            cost, reason)
+                                            wire_id, service_id, currency, tariff_plan_id, rated_plan_id,
+                                            tariff_table_id, zone_id, phone_code_id, rated_value, cost, reason)
     select p.rec_id, p.call_dt, p.file_id, p.value, p.old_service_id, p.old_wire_id, p.old_cost, p.wire_id,
-           p.service_id, p.currency, p.tariff_plan_id, p.zone_id, p.phone_code_id, p.cost, p.reason
+           p.service_id, p.currency, p.tariff_plan_id, p.rated_plan_id, p.tariff_table_id, p.zone_id, p.phone_code_id,
+           p.rated_value, p.cost, p.reason
       from priced p
      where not p.same)
-  update brovix.billing_calls c
-     set wire_id = case when p.same then c.wire_id else p.wire_id end,
-         service_id = case when p.same then c.service_id else p.service_id end,
-         currency = case when p.same then c.currency else p.currency end,
-         tariff_plan_id = case when p.same then c.tariff_plan_id else p.rated_plan_id end,
-         tariff_table_id = case when p.same then c.tariff_table_id else p.tariff_table_id end,
-         zone_id = case when p.same then c.zone_id else p.zone_id end,
-         phone_code_id = case when p.same then c.phone_code_id else p.phone_code_id end,
-         rated_value = case when p.same then c.rated_value else p.rated_value end,
-         cost = case when p.same then c.cost else p.cost end,
-         full_cost = case when p.same then c.full_cost else p.cost end,
-         prepaid_value = case when p.same then c.prepaid_value else 0 end,
-         rated_dt = case when p.same then c.rated_dt else localtimestamp(0) end,
-         need_rebill = 0
-    -- The limit is the batch's size and holds every call priced: it gives the planner their
-    -- number, which it cannot know from the pricing's result, so that a small batch looks its
-    -- calls up by their keys instead of reading every month of calls.
-    from (select x.* from priced x limit %s) p
-   where c.call_id = p.rec_id and c.call_dt = p.call_dt and p.cost is not null
-     -- A queued call whose price is unchanged has no mark to lose.
-     and (not p.same or c.need_rebill = 1)$s$, v_n);
-  if v_set_checked then
-    perform set_config('session_replication_role', 'origin', true);
-  end if;
+  -- Only the unchanged calls are cleared of their mark here; a changed call is cleared with its
+  -- new price, so that no call is written twice.
+  update brovix.billing_calls c set need_rebill = 0
+    from priced p
+   where p.same and c.call_id = p.rec_id and c.call_dt = p.call_dt and c.need_rebill = 1;
   if not exists (select 1 from pg_temp.billing_rebill_new) then
     return v_n;
   end if;
@@ -406,7 +378,11 @@ begin
   on conflict (service_id, call_dt, wire_id) do update
      set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
          cost_sum = b.cost_sum + excluded.cost_sum;
-  -- The new keys checked once per value (bvx_billing.hold_keys), held to the commit.
+  -- The new keys checked once per value where the update may go without its row-level checks
+  -- (bvx_billing.hold_call_keys).
+  v_set_checked := current_setting('session_replication_role') = 'origin'
+                   and has_parameter_privilege('session_replication_role', 'SET')
+                   and bvx_billing.call_keys_checkable('UPDATE');
   if v_set_checked then
     select coalesce(array_agg(distinct n.service_id) filter (where n.service_id is not null), '{}'),
            coalesce(array_agg(distinct n.phone_code_id) filter (where n.phone_code_id is not null), '{}'),
@@ -416,6 +392,18 @@ begin
       from pg_temp.billing_rebill_new n
      where n.cost is not null;
     call bvx_billing.hold_keys(v_srv, v_pc, v_zone, v_cur);
+    perform set_config('session_replication_role', 'replica', true);
+  end if;
+  update brovix.billing_calls c
+     set wire_id = n.wire_id, service_id = n.service_id, currency = n.currency, tariff_plan_id = n.rated_plan_id,
+         tariff_table_id = n.tariff_table_id, zone_id = n.zone_id, phone_code_id = n.phone_code_id,
+         rated_value = n.rated_value, cost = n.cost, full_cost = n.cost, prepaid_value = 0,
+         rated_dt = localtimestamp(0), need_rebill = 0
+    -- In the order of the calls' ids, the order in which they were stored: each probe lands near the last.
+    from (select x.* from pg_temp.billing_rebill_new x where x.cost is not null order by x.rec_id offset 0) n
+   where c.call_id = n.rec_id and c.call_dt = n.call_dt;
+  if v_set_checked then
+    perform set_config('session_replication_role', 'origin', true);
   end if;
   -- Calls without a price now leave the rated ones for the unknown records.
   delete from brovix.billing_calls c using pg_temp.billing_rebill_new n
