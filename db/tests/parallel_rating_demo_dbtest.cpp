@@ -357,12 +357,12 @@ TEST_F(ParallelRating, RebillStepsTakeASessionsShareAndPriceEachCallOnce)
     exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
 }
 
-// REBILL writes a changed call once with its new price and leaves an unchanged one as it was,
-// but for its mark: a call whose included traffic took part of its cost keeps that cost, its
-// covered seconds and the time it was rated. The odd lines are on plan 96101 (2,000 of 60 s and
+// REBILL re-prices a changed call and leaves an unchanged one as it was, but for its mark: a
+// call whose included traffic took part of its cost keeps that cost, its covered seconds and the
+// time it was rated. The odd lines are on plan 96101 (2,000 of 60 s and
 // 2,000 of 120 s: 7,200.00 at 1.20 a minute, 9,000.00 at 1.50), the even ones on 96102 (4,800.00),
 // of which the 2,000 of 30 s are set by hand to 0.10 each, 25 seconds covered.
-TEST_F(ParallelRating, ARebillWritesAChangedCallOnceAndLeavesAnUnchangedOneAsItWas)
+TEST_F(ParallelRating, ARebillLeavesAnUnchangedCallAsItWasAndRepricesAChangedOne)
 {
     const std::string file = loadFile(db.get(), "rebill-kept.cdr");
     const std::string ids = "array[" + file + "]::bigint[]";
