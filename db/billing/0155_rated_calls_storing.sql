@@ -316,15 +316,20 @@ begin
            p.phone_code_id
       from pg_temp.billing_rate_unpriced p;
   else
+    -- Planned for the records left without a price, often most of a batch.
+    analyze pg_temp.billing_rate_unpriced;
     update brovix.unknown_calls u
        set reason = p.reason, service_id = p.service_id, is_marked = 0, tries = u.tries + 1,
            last_dt = localtimestamp(0)
       from pg_temp.billing_rate_unpriced p
      where u.unknown_id = p.rec_id and u.call_dt = p.call_dt;
+    -- The records priced are found among the session's own first: joined to unknown_calls before,
+    -- the join was estimated at a row and the records without a price walked once for each.
     delete from brovix.unknown_calls u
-     using pg_temp.billing_rate_recs r
-     where u.unknown_id = r.rec_id and u.call_dt = r.call_dt
-       and not exists (select 1 from pg_temp.billing_rate_unpriced p where p.rec_id = r.rec_id);
+     using (select r.rec_id, r.call_dt from pg_temp.billing_rate_recs r
+             where not exists (select 1 from pg_temp.billing_rate_unpriced p where p.rec_id = r.rec_id)
+            offset 0) r
+     where u.unknown_id = r.rec_id and u.call_dt = r.call_dt;
   end if;
   -- The included traffic first, then the statistics (bvx_billing.store_work).
   select array_agg(k.g), array_agg(k.m) into v_g, v_m

@@ -229,6 +229,7 @@ declare
   v_cur varchar[];
   v_take text;
   v_queued bigint;
+  v_queue boolean;
 begin
   call bvx_billing.prepare_rate_recs();
   if not brovix.bvx_open_temp_table('billing_rebill_old') then
@@ -272,8 +273,10 @@ begin
     from taken t$q$;
   execute format(v_take, 'c.need_rebill = 1') using a_buckets, a_class, a_file_ids, a_src, a_limit;
   get diagnostics v_n = row_count;
-  -- A marked call that is queued too was taken above, or is another session's.
-  if (a_limit is null or v_n < a_limit) and exists (select 1 from brovix.jt_rebill_calls) then
+  -- A marked call that is queued too was taken above, or is another session's. With the queue
+  -- empty now, none of the calls taken is queued: a row queued later stays for the next run.
+  v_queue := exists (select 1 from brovix.jt_rebill_calls);
+  if (a_limit is null or v_n < a_limit) and v_queue then
     execute format(v_take, $w$(c.call_id, c.call_dt) in (select j.call_id, j.call_dt from brovix.jt_rebill_calls j
                                                           where $1 is null or j.bucket is null or j.bucket = any ($1))
        and c.need_rebill = 0
@@ -288,8 +291,10 @@ begin
   -- The queue rows are taken before the pricing, which then sees the change that queued each of
   -- them; a row queued after this statement stays for the next run. Taken after the pricing, a
   -- row queued in between went with the old price.
-  select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts from pg_temp.billing_rebill_old o;
-  perform bvx_billing.unqueue_rebill(v_ids, v_dts);
+  if v_queue then
+    select array_agg(o.rec_id), array_agg(o.call_dt) into v_ids, v_dts from pg_temp.billing_rebill_old o;
+    perform bvx_billing.unqueue_rebill(v_ids, v_dts);
+  end if;
   call bvx_billing.find_recs();
   analyze pg_temp.billing_rebill_old;
 

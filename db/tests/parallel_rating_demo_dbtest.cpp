@@ -406,6 +406,98 @@ TEST_F(ParallelRating, RebillStepsTakeASessionsShareAndPriceEachCallOnce)
     exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
 }
 
+// REBILL re-prices a changed call and leaves an unchanged one as it was, but for its mark: a
+// call whose included traffic took part of its cost keeps that cost, its covered seconds and the
+// time it was rated. The odd lines are on plan 96101 (2,000 of 60 s and
+// 2,000 of 120 s: 7,200.00 at 1.20 a minute, 9,000.00 at 1.50), the even ones on 96102 (4,800.00),
+// of which the 2,000 of 30 s are set by hand to 0.10 each, 25 seconds covered.
+TEST_F(ParallelRating, ARebillLeavesAnUnchangedCallAsItWasAndRepricesAChangedOne)
+{
+    const std::string file = loadFile(db.get(), "rebill-kept.cdr");
+    const std::string ids = "array[" + file + "]::bigint[]";
+    exec(db.get(), "call bvx_billing.prepare_months('T')");
+    EXPECT_EQ(scalar(db.get(), "call bvx_billing.rate_files_worker(" + ids + ", null)"), std::to_string(kLines));
+    exec(db.get(), "set session_replication_role = replica; "
+                   "update billing_calls set cost = 0.10, prepaid_value = 25, rated_dt = '2031-04-30 12:00:00' "
+                   " where file_id = " + file + " and tariff_plan_id = 96102 and value = 30; "
+                   "set session_replication_role = origin");
+    const std::string stat = scalar(db.get(), "select sum(cost_sum) from billing_stat "
+                                              "where service_id between 9610001 and 9610400");
+    exec(db.get(), "update tariff_tables set qty_units = 1.50 where tariff_plan_id = 96101");
+    exec(db.get(), "delete from auto_rebill.spans where service_id between 9610001 and 9610400");
+    exec(db.get(), "update billing_calls set need_rebill = 1 where source_id = 96101");
+    const std::string kept = "select md5(string_agg(concat_ws(':', call_id, cost, full_cost, prepaid_value, rated_dt, "
+                             "tariff_table_id, rated_value), ',' order by call_id)) from billing_calls "
+                             "where file_id = " + file + " and tariff_plan_id = 96102";
+    const std::string before = scalar(db.get(), kept);
+    EXPECT_EQ(scalar(db.get(), "call bvx_jobs.run_worker('REBILL', 0, null, null)"), std::to_string(kLines));
+    EXPECT_EQ(scalar(db.get(), kept), before);
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('/', tariff_plan_id, count(*), sum(cost), sum(full_cost), "
+                               "sum(prepaid_value), count(*) filter (where rated_dt = '2031-04-30 12:00:00'), "
+                               "count(*) filter (where need_rebill = 1)) from billing_calls where file_id = " + file
+                               + " group by tariff_plan_id order by tariff_plan_id"),
+              "96101/4000/9000.00/9000.00/0/0/0");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('/', count(*), sum(cost), sum(full_cost), sum(prepaid_value), "
+                               "count(*) filter (where rated_dt = '2031-04-30 12:00:00'), "
+                               "count(*) filter (where need_rebill = 1)) from billing_calls where file_id = " + file
+                               + " and tariff_plan_id = 96102"),
+              "4000/3800.00/4800.00/50000/2000/0");
+    // The statistics moved by the changed calls alone: 9,000.00 - 7,200.00.
+    EXPECT_EQ(scalar(db.get(), "select sum(cost_sum) - " + stat + " from billing_stat "
+                               "where service_id between 9610001 and 9610400"), "1800.00");
+    // A second run finds nothing and changes no row.
+    const std::string rows = "select md5(string_agg(call_id || ':' || xmin::text, ',' order by call_id)) "
+                             "from billing_calls where file_id = " + file;
+    const std::string again = scalar(db.get(), rows);
+    EXPECT_EQ(scalar(db.get(), "call bvx_jobs.run_worker('REBILL', 0, null, null)"), "0");
+    EXPECT_EQ(scalar(db.get(), rows), again);
+    exec(db.get(), "update tariff_tables set qty_units = 1.20 where tariff_plan_id = 96101");
+    exec(db.get(), "delete from auto_rebill.spans where service_id between 9610001 and 9610400");
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
+}
+
+// UNKNOWN where half the records still find no resource: the resources 201-400 (20 lines each,
+// 4,000 in all) are closed before the rating, 201-300 open again before UNKNOWN. Their 2,000
+// lines are priced once (500 each of 30, 60, 90 and 120 s at 1.20 a minute: 3,000.00, beside the
+// 6,000.00 BILLING priced) and leave the unknown records; the other 2,000 stay, each tried once
+// more and no longer marked.
+TEST_F(ParallelRating, UnknownPricesTheRecordsThatFoundTheirResourceAndKeepsTheRest)
+{
+    const std::string closed = "source_id = 96101 and name between '4966100201' and '4966100400'";
+    exec(db.get(), "update client_wires set end_dt = '2021-01-01' where " + closed);
+    const std::string file = loadFile(db.get(), "unknown-half.cdr");
+    const std::string ids = "array[" + file + "]::bigint[]";
+    exec(db.get(), "call bvx_billing.prepare_months('T')");
+    EXPECT_EQ(scalar(db.get(), "call bvx_billing.rate_files_worker(" + ids + ", null)"), std::to_string(kLines));
+    EXPECT_EQ(scalar(db.get(), "select count(*) || '/' || sum(cost) from billing_calls where file_id = " + file),
+              "4000/6000.00");
+    exec(db.get(), "update client_wires set end_dt = null "
+                   "where source_id = 96101 and name between '4966100201' and '4966100300'");
+    exec(db.get(), "update unknown_calls set is_marked = 1 where file_id = " + file);
+    ASSERT_EQ(scalar(db.get(), "select count(*) filter (where tries = 1) from unknown_calls where file_id = " + file),
+              "4000");
+    EXPECT_EQ(scalar(db.get(), "select bvx_billing.rate_unknown('T', " + ids + ")"), "4000");
+    EXPECT_EQ(scalar(db.get(), "select count(*) || '/' || sum(cost) || '/' || count(distinct line_no) "
+                               "from billing_calls where file_id = " + file),
+              "6000/9000.00/6000");
+    EXPECT_EQ(scalar(db.get(), "select count(*) || '/' || count(*) filter (where is_marked = 1) || '/' "
+                               "|| count(*) filter (where tries = 2) || '/' || count(*) filter (where wire > '4966100300') "
+                               "from unknown_calls where file_id = " + file),
+              "2000/0/2000/2000");
+    EXPECT_EQ(scalar(db.get(), "select concat_ws('/', total_rec, staged_rec, rated_rec, unknown_rec, broken_rec) "
+                               "from file_sources where file_id = " + file),
+              "8000/0/6000/2000/0");
+    EXPECT_EQ(statMismatch(db.get()), "");
+    // Nothing is marked now: a second run rates nothing and changes no call.
+    const std::string rows = "select md5(string_agg(call_id || ':' || xmin::text, ',' order by call_id)) "
+                             "from billing_calls where file_id = " + file;
+    const std::string before = scalar(db.get(), rows);
+    EXPECT_EQ(scalar(db.get(), "call bvx_jobs.run_worker('UNKNOWN', 0, null, null)"), "0");
+    EXPECT_EQ(scalar(db.get(), rows), before);
+    exec(db.get(), "update client_wires set end_dt = null where " + closed);
+    exec(db.get(), "call bvx_billing.undo_file(" + file + ")");
+}
+
 // A session that finds another making months waits for it to end, however long that takes,
 // and then makes what is still missing: had it given up, it would rate by the partitions of
 // before while the others are being attached.
