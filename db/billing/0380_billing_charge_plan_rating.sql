@@ -106,6 +106,17 @@ begin
   -- The months' bounds as values of their own: the statement is planned over their partitions of
   -- the records only, not over every one.
   select min(x), max(x) + interval '1 month' into v_lo, v_hi from unnest(v_m) x;
+  -- Without priced records in those months there is nothing to share out or give back: one
+  -- probe instead of planning the statement.
+  if not exists (select 1
+                   from unnest(v_g, v_m) k(g, m)
+                   join services ts on ts.service_group_id = k.g
+                   join billing_calls c on c.service_id = ts.service_id
+                                       and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
+                                       and c.call_dt >= v_lo and c.call_dt < v_hi
+                  where c.cost is not null) then
+    return 0;
+  end if;
   with keys as materialized (
     select x.g, x.m from unnest(v_g, v_m) x(g, m)),
   plans as materialized (
