@@ -28,26 +28,41 @@ begin
     into v_covered
     from (select date_trunc('month', min(m)) as lo, date_trunc('month', max(m)) as hi from unnest(a_months) m) x;
   -- Only the group-months with included traffic, or with calls it covered before, are shared out.
-  with prepaid as (
-    -- The groups with a charge plan that includes traffic, found once for the whole set (hashed).
-    select cs.service_group_id
-      from services cs
-      join service_types st on st.service_type_id = cs.service_type_id
-      join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
-      join charge_plans cp on cp.charge_plan_group_id = cs.table_id
-     where exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
-  select array_agg(k.g order by k.g, k.m), array_agg(k.m order by k.g, k.m) into a_g, a_m
-    from (select distinct x.g, date_trunc('month', x.m) as m
-            from unnest(a_group_ids, a_months) x(g, m)
-           where x.g is not null and x.m is not null
-             -- Without covered calls only those groups stay: the rest goes before the distinct.
-             and (v_covered or x.g in (select p.service_group_id from prepaid p))) k
-   where k.g in (select p.service_group_id from prepaid p)
-      or (v_covered and exists (select 1
-                   from services ts
-                   join billing_calls c on c.service_id = ts.service_id and c.prepaid_value <> 0
-                                       and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
-                  where ts.service_group_id = k.g));
+  -- Without covered calls the statement does not name the records: planning it over their
+  -- partitions cost more than the rest of the call.
+  if not v_covered then
+    with prepaid as (
+      -- The groups with a charge plan that includes traffic, found once for the whole set (hashed).
+      select cs.service_group_id
+        from services cs
+        join service_types st on st.service_type_id = cs.service_type_id
+        join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+        join charge_plans cp on cp.charge_plan_group_id = cs.table_id
+       where exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
+    select array_agg(k.g order by k.g, k.m), array_agg(k.m order by k.g, k.m) into a_g, a_m
+      from (select distinct x.g, date_trunc('month', x.m) as m
+              from unnest(a_group_ids, a_months) x(g, m)
+             where x.g is not null and x.m is not null and x.g in (select p.service_group_id from prepaid p)) k;
+  else
+    with prepaid as (
+      -- The groups with a charge plan that includes traffic, found once for the whole set (hashed).
+      select cs.service_group_id
+        from services cs
+        join service_types st on st.service_type_id = cs.service_type_id
+        join accounting_types a on a.accounting_type = st.accounting_type and upper(a.table_name) = 'CHARGE_PLANS'
+        join charge_plans cp on cp.charge_plan_group_id = cs.table_id
+       where exists (select 1 from prepaid_service_types t where t.charge_plan_id = cp.charge_plan_id))
+    select array_agg(k.g order by k.g, k.m), array_agg(k.m order by k.g, k.m) into a_g, a_m
+      from (select distinct x.g, date_trunc('month', x.m) as m
+              from unnest(a_group_ids, a_months) x(g, m)
+             where x.g is not null and x.m is not null) k
+     where k.g in (select p.service_group_id from prepaid p)
+        or exists (select 1
+                     from services ts
+                     join billing_calls c on c.service_id = ts.service_id and c.prepaid_value <> 0
+                                         and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
+                    where ts.service_group_id = k.g);
+  end if;
   if a_g is null then
     return;
   end if;
@@ -81,9 +96,25 @@ declare
   v_n bigint;
   v_g bigint[];
   v_m timestamp[];
+  v_lo timestamp;
+  v_hi timestamp;
 begin
   select h.a_g, h.a_m into v_g, v_m from bvx_periodic.hold_prepaid_keys(a_group_ids, a_months) h;
   if v_g is null then
+    return 0;
+  end if;
+  -- The months' bounds as values of their own: the statement is planned over their partitions of
+  -- the records only, not over every one.
+  select min(x), max(x) + interval '1 month' into v_lo, v_hi from unnest(v_m) x;
+  -- Without priced records in those months there is nothing to share out or give back: one
+  -- probe instead of planning the statement.
+  if not exists (select 1
+                   from unnest(v_g, v_m) k(g, m)
+                   join services ts on ts.service_group_id = k.g
+                   join billing_calls c on c.service_id = ts.service_id
+                                       and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
+                                       and c.call_dt >= v_lo and c.call_dt < v_hi
+                  where c.cost is not null) then
     return 0;
   end if;
   with keys as materialized (
@@ -116,6 +147,7 @@ begin
       join services ts on ts.service_group_id = k.g
       join billing_calls c on c.service_id = ts.service_id
                           and c.call_dt >= k.m and c.call_dt < k.m + interval '1 month'
+                          and c.call_dt >= v_lo and c.call_dt < v_hi
       left join pools o on o.g = k.g and o.m = k.m and o.service_type_id = ts.service_type_id
       left join tariff_plans tp on tp.tariff_plan_id = c.tariff_plan_id
      where c.cost is not null),
@@ -147,7 +179,7 @@ begin
     update billing_calls b
        set cost = x.new_cost, full_cost = x.full_cost, prepaid_value = x.covered
       from priced x
-     where b.call_id = x.call_id and b.call_dt = x.call_dt
+     where b.call_id = x.call_id and b.call_dt = x.call_dt and b.call_dt >= v_lo and b.call_dt < v_hi
        and (b.cost, b.prepaid_value) is distinct from (x.new_cost, x.covered)
     returning x.service_id, x.wire_id, x.call_dt, x.new_cost - x.cost as delta),
   stat as (

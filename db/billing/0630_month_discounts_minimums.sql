@@ -54,6 +54,7 @@ declare
   v_rem text[] := '{}';
   v_k bigint;
   v_n bigint := 0;
+  v_label text;
 begin
   if a_month is null then
     perform raise_application_error(-20995, 'Не задан месяц скидок');
@@ -66,6 +67,8 @@ begin
                from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) order by pp.f desc loop
     -- A quarter's or a year's statistics are whole once it is over.
     continue when per.kind <> 'M' and per.n > localtimestamp(0);
+    -- Once a period, not once an operation.
+    v_label := bvx_periodic.period_label(per.kind, per.f);
     for r in
       -- The groups of the plainest form by one statement, the others one by one.
       with plain as materialized (select * from bvx_periodic.plain_discounts(v_groups, per.f, per.n, per.kind)),
@@ -111,20 +114,19 @@ begin
     loop
       if r.problem is not null then
         v_pi := v_pi || (r.i * 10 + per.k);
-        v_pt := v_pt || format('группа услуг %s%s (%s)', r.g, bvx_periodic.period_label(per.kind, per.f), r.problem);
+        v_pt := v_pt || format('группа услуг %s%s (%s)', r.g, v_label, r.problem);
         continue;
       end if;
       -- A new operation is written with the others below; one there is goes through set_oper.
       if r.fresh then
         v_sid := v_sid || r.sid;
         v_amt := v_amt || -r.want;
-        v_rem := v_rem || left('Скидка' || bvx_periodic.period_label(per.kind, per.f) || ' по плану ' || r.plans, 256);
+        v_rem := v_rem || left('Скидка' || v_label || ' по плану ' || r.plans, 256);
         continue;
       end if;
       v_n := v_n + bvx_money.set_oper(r.sid, 'D', per.subtype, per.f, per.n - interval '1 day', m,
                                       case when r.want > 0 then -r.want end, null, null, null, null,
-                                      left('Скидка' || bvx_periodic.period_label(per.kind, per.f)
-                                           || ' по плану ' || r.plans, 256));
+                                      left('Скидка' || v_label || ' по плану ' || r.plans, 256));
     end loop;
     insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, remark)
     select x.sid, m, 'D', per.subtype, per.f, per.n - interval '1 day', x.amt, x.rem
@@ -183,6 +185,7 @@ declare
   v_rem text[] := '{}';
   v_k bigint;
   v_n bigint := 0;
+  v_label text;
 begin
   if a_month is null then
     perform raise_application_error(-20995, 'Не задан месяц минимальных платежей');
@@ -196,6 +199,7 @@ begin
 
   for per in select pp.*, row_number() over (order by pp.f desc) as k
                from bvx_periodic.plan_periods(m) pp where pp.kind = any (a_kinds) order by pp.f desc loop
+    v_label := bvx_periodic.period_label(per.kind, per.f);
     for r in
       -- The groups of the plainest form by one statement, the others one by one.
       with plain as materialized (select * from bvx_periodic.plain_minimums(v_groups, per.f, per.n, per.kind)),
@@ -239,20 +243,18 @@ begin
     loop
       if r.problem is not null then
         v_pi := v_pi || (r.i * 10 + per.k);
-        v_pt := v_pt || format('группа услуг %s%s (%s)', r.g, bvx_periodic.period_label(per.kind, per.f), r.problem);
+        v_pt := v_pt || format('группа услуг %s%s (%s)', r.g, v_label, r.problem);
         continue;
       end if;
       if r.fresh then
         v_sid := v_sid || r.sid;
         v_amt := v_amt || r.amt;
-        v_rem := v_rem || left('Минимальный платёж' || bvx_periodic.period_label(per.kind, per.f) || ' по плану '
-                               || r.plans, 256);
+        v_rem := v_rem || left('Минимальный платёж' || v_label || ' по плану ' || r.plans, 256);
         continue;
       end if;
       v_n := v_n + bvx_money.set_oper(r.sid, 'N', per.subtype, per.f, per.n - interval '1 day', m, nullif(r.amt, 0),
                                       null, null, null, null,
-                                      left('Минимальный платёж' || bvx_periodic.period_label(per.kind, per.f)
-                                           || ' по плану ' || r.plans, 256));
+                                      left('Минимальный платёж' || v_label || ' по плану ' || r.plans, 256));
     end loop;
     insert into soper (service_id, oper_dt, oper_kind, oper_subtype, date_from, date_to, amount, remark)
     select x.sid, m, 'N', per.subtype, per.f, per.n - interval '1 day', x.amt, x.rem
