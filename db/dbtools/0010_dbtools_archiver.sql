@@ -273,6 +273,12 @@ begin
           using c.conrelid, c.oid;
       end loop;
     end loop;
+    -- The rows and links as filled so far, for the plans of the next level and of the steps after
+    -- the collection: recorded as empty, the tables were joined by loops of every row against
+    -- every row. The analyse holds its lock to the commit: another archive waits at this point
+    -- for this one, nothing else does.
+    analyze archiver.arc_row_work (xact, tbl, depth, node_id, parent_node, state, money);
+    analyze archiver.arc_link_work (xact, child, parent);
     v_depth := v_depth + 1;
     exit when not exists (select 1 from archiver.arc_rows where depth = v_depth);
   end loop;

@@ -523,10 +523,11 @@ TEST_F(ArchiveRun, CompositeKeysAreFollowedWholeLoopsEndAndMissingParentsAreRepo
 
 // A client with two contracts, three groups, five services (one of them charged), three
 // resources and two accounts (one holding 150.25 by its journal), for the archive of each list.
-// A client with 30 groups and 2,970 services, the archive's work tables last recorded as empty:
-// the tree and the archive find each row's node by its key, reading no work table whole for
-// each row (the links were once a loop of every row against every row: 4.6 million rows read
-// here, minutes at 100,000), and the log and the restore are what they were.
+// A client with 30 groups and 2,970 services, the archive's work tables recorded as holding none
+// of its transaction's rows:
+// the tree and the archive find each row's node by its key and join the work tables as sets,
+// reading no work table for each row (the links were once a loop of every row against every
+// row: 4.6 million rows read here, minutes at 100,000), and the log and the restore are as before.
 TEST_F(ArchiveRun, AClientOfThousandsOfRowsIsNotReadWholeForEachRow)
 {
     Sql("insert into clients (client_id, name) values (8170001, 'Большой');"
@@ -535,18 +536,27 @@ TEST_F(ArchiveRun, AClientOfThousandsOfRowsIsNotReadWholeForEachRow)
         "  from generate_series(1, 30) g;"
         "insert into services (service_id, service_group_id, service_type_id, currency, qty) select 8171000 + n, "
         "  8170000 + (n - 1) / 99 + 1, " + typeT + ", '" + currency + "', n / 8.0 from generate_series(1, 2970) n");
-    Sql("vacuum analyze archiver.arc_row_work, archiver.arc_link_work, archiver.arc_step_work");
+    // The work tables' statistics as a finished run leaves them: its rows, of another transaction,
+    // recorded and then cleared, so none of this transaction's rows are believed to be there.
+    Sql("vacuum analyze archiver.arc_step_work");
+    Sql("insert into archiver.arc_row_work (xact, node_id, tbl, key, row, depth) select '5'::xid8, n, 0, "
+        "  jsonb_build_object('n', n), '{}', n % 4 from generate_series(1, 20000) n;"
+        "insert into archiver.arc_link_work (xact, child, parent, con) select '5'::xid8, n, n - 1, 0 "
+        "  from generate_series(1, 20000) n;"
+        "analyze archiver.arc_row_work; analyze archiver.arc_link_work;"
+        "delete from archiver.arc_row_work where xact = '5'; delete from archiver.arc_link_work where xact = '5'");
     const std::string rows = "select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) || '/' || count(*) "
                              "from services s where service_id between 8171001 and 8173970";
     const std::string before = Q(rows);
     {
-        // Rows of the work tables read by whole-table scans, counted inside one transaction (the
-        // counts reach the shared statistics only between transactions): a scan for each foreign
-        // key followed is fine (about 40 times the 3,002 rows here), one for each row is not.
+        // Rows of the work tables read, by whole-table scans or through an index, counted inside
+        // one transaction (the counts reach the shared statistics only between transactions): a
+        // pass for each foreign key followed is fine (about 30 times the 3,002 rows here), one for
+        // each row is not.
         auto su = bvxtest::connectTestDb();
         auto whole = [&] {
-            return std::stoll(bvxtest::scalar(su.get(), "select coalesce(sum(seq_tup_read), 0) from "
-                                                        "pg_stat_xact_all_tables where schemaname = 'archiver'"));
+            return std::stoll(bvxtest::scalar(su.get(), "select coalesce(sum(seq_tup_read + coalesce(idx_tup_fetch, 0)), 0) "
+                                                        "from pg_stat_xact_all_tables where schemaname = 'archiver'"));
         };
         const long long bound = 100 * 3002;
         bvxtest::exec(su.get(), "begin");
@@ -555,10 +565,10 @@ TEST_F(ArchiveRun, AClientOfThousandsOfRowsIsNotReadWholeForEachRow)
                                             "'[{\"client_id\": 8170001}]')"),
                   "3002");
         const long long afterTree = whole();
-        EXPECT_LT(afterTree - start, bound) << "the tree read the work tables whole for each row";
+        EXPECT_LT(afterTree - start, bound) << "the tree read the work tables for each row";
         EXPECT_NE(bvxtest::scalar(su.get(), "select archiver.archive('clients', '[{\"client_id\": 8170001}]', null, null, null)"),
                   "");
-        EXPECT_LT(whole() - afterTree, bound) << "the archive read the work tables whole for each row";
+        EXPECT_LT(whole() - afterTree, bound) << "the archive read the work tables for each row";
         bvxtest::exec(su.get(), "rollback");
     }
     auto db = Login(op);
