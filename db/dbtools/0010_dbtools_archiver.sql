@@ -95,6 +95,17 @@ as $$
     from unnest(a_cols) with ordinality as c(col, n)
 $$;
 
+-- The row a_alias of a_rel whose key (key_expr) is the json a_json: by the primary key's columns,
+-- which its index serves whatever the plan; the whole row when the table has no key.
+create or replace function archiver.key_match(a_rel oid, a_alias text, a_json text)
+returns text
+language sql stable
+set search_path = brovix, oracle, pg_catalog, pg_temp
+as $$
+  select coalesce(archiver.match_expr(a_rel, a_alias, archiver.pk_columns(a_rel), a_json, archiver.pk_columns(a_rel)),
+                  format('to_jsonb(%I) = %s', a_alias, a_json))
+$$;
+
 create or replace function archiver.att_names(a_rel oid, a_nums int2[])
 returns text[]
 language sql stable
@@ -253,11 +264,21 @@ begin
           from (select distinct on (key) * from archiver.arc_step order by key, parent) s
         on conflict (xact, tbl, key) do nothing;
         get diagnostics v_n = row_count;
-        insert into archiver.arc_links (child, parent, con)
-        select r.node_id, s.parent, c.oid from archiver.arc_step s join archiver.arc_rows r on r.tbl = c.conrelid and r.key = s.key
-         where r.node_id <> s.parent;
+        -- Each step row finds its node by the unique key, an index probe a row, planned anew as
+        -- the rows grow: a plan kept from the first, small level ran a loop of every step row
+        -- against every row collected.
+        execute 'insert into archiver.arc_links (child, parent, con) '
+                'select x.node_id, x.parent, $2 from (select s.parent, (select r.node_id from archiver.arc_rows r '
+                'where r.tbl = $1 and r.key = s.key) as node_id from archiver.arc_step s) x where x.node_id <> x.parent'
+          using c.conrelid, c.oid;
       end loop;
     end loop;
+    -- The rows and links as filled so far, for the plans of the next level and of the steps after
+    -- the collection: recorded as empty, the tables were joined by loops of every row against
+    -- every row. The analyse holds its lock to the commit: another archive waits at this point
+    -- for this one, nothing else does.
+    analyze archiver.arc_row_work (xact, tbl, depth, node_id, parent_node, state, money);
+    analyze archiver.arc_link_work (xact, child, parent);
     v_depth := v_depth + 1;
     exit when not exists (select 1 from archiver.arc_rows where depth = v_depth);
   end loop;
@@ -416,14 +437,14 @@ begin
                                              archiver.table_code(u.tbl), u.key));
     end if;
     -- The columns cut come quoted from the catalogue, in the statement's own text.
-    execute format('with w as (update %s c set %s where %s = $1 returning to_jsonb(c) a) '
+    execute format('with w as (update %s c set %s where %s returning to_jsonb(c) a) '
                    'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data, after_data) '
                    'select $2, $3, ''U'', $1, r.row, w.a from w, archiver.arc_rows r where r.node_id = $4',
                    u.tbl::regclass,
                    (select string_agg(format('%I = null', a.attname), ', ')
                       from pg_constraint k join pg_attribute a on a.attrelid = k.conrelid and a.attnum = any (k.conkey)
                      where k.oid = any (u.cons)),
-                   archiver.key_expr(u.tbl, 'c'))
+                   archiver.key_match(u.tbl, 'c', '$1'))
       using u.key, a_operation_id, archiver.table_code(u.tbl), u.node_id;
   end loop;
 
@@ -431,10 +452,10 @@ begin
   for t in select r.depth, r.tbl from archiver.arc_rows r where r.state = 0 group by r.depth, r.tbl
             order by r.depth desc, r.tbl loop
     execute format('with d as (delete from %s c using archiver.arc_rows r where r.depth = $1 and r.tbl = $2 and r.state = 0 '
-                   'and %s = r.key returning r.key k, to_jsonb(c) v) '
+                   'and %s returning r.key k, to_jsonb(c) v) '
                    'insert into arc_actions (arc_operation_id, table_name, action_type, row_key, row_data) '
                    'select $3, $4, ''D'', k, v from d',
-                   t.tbl::regclass, archiver.key_expr(t.tbl, 'c'))
+                   t.tbl::regclass, archiver.key_match(t.tbl, 'c', 'r.key'))
       using t.depth, t.tbl, a_operation_id, archiver.table_code(t.tbl);
   end loop;
   call archiver.clear_rows();
@@ -490,7 +511,7 @@ begin
       return next;
       continue;
     end if;
-    execute format('select to_jsonb(c) from %s c where %s = $1', v_rel::regclass, archiver.key_expr(v_rel, 'c'))
+    execute format('select to_jsonb(c) from %s c where %s', v_rel::regclass, archiver.key_match(v_rel, 'c', '$1'))
       into v_cur using a.row_key;
     if a.action_type = 'D' then
       if v_cur is not null then
@@ -526,9 +547,9 @@ begin
            and a.row_data ? t.attname and a.after_data->t.attname is distinct from a.row_data->t.attname;
         if v_set is not null then
           begin
-            execute format('update %s c set %s from jsonb_populate_record(null::%s, $1) x where %s = $2',
+            execute format('update %s c set %s from jsonb_populate_record(null::%s, $1) x where %s',
                            v_rel::regclass, (select string_agg(format('%I = x.%I', k, k), ', ') from unnest(v_set) k),
-                           v_rel::regclass, archiver.key_expr(v_rel, 'c'))
+                           v_rel::regclass, archiver.key_match(v_rel, 'c', '$2'))
               using a.row_data, a.row_key;
             state := 'restored';
           exception when foreign_key_violation then

@@ -523,6 +523,99 @@ TEST_F(ArchiveRun, CompositeKeysAreFollowedWholeLoopsEndAndMissingParentsAreRepo
 
 // A client with two contracts, three groups, five services (one of them charged), three
 // resources and two accounts (one holding 150.25 by its journal), for the archive of each list.
+// A client with 30 groups and 2,970 services, the archive's work tables recorded as holding none
+// of its transaction's rows:
+// the tree and the archive find each row's node by its key and join the work tables as sets,
+// reading no work table for each row (the links were once a loop of every row against every
+// row: 4.6 million rows read here, minutes at 100,000), and the log and the restore are as before.
+TEST_F(ArchiveRun, AClientOfThousandsOfRowsIsNotReadWholeForEachRow)
+{
+    Sql("insert into clients (client_id, name) values (8170001, 'Большой');"
+        "insert into client_contracts (contract_id, client_id, ident) values (8170001, 8170001, 'Б-1');"
+        "insert into service_groups (service_group_id, contract_id, name) select 8170000 + g, 8170001, 'Б ' || g "
+        "  from generate_series(1, 30) g;"
+        "insert into services (service_id, service_group_id, service_type_id, currency, qty) select 8171000 + n, "
+        "  8170000 + (n - 1) / 99 + 1, " + typeT + ", '" + currency + "', n / 8.0 from generate_series(1, 2970) n");
+    // The work tables' statistics as a finished run leaves them: its rows, of another transaction,
+    // recorded and then cleared, so none of this transaction's rows are believed to be there.
+    Sql("vacuum analyze archiver.arc_step_work");
+    Sql("insert into archiver.arc_row_work (xact, node_id, tbl, key, row, depth) select '5'::xid8, n, 0, "
+        "  jsonb_build_object('n', n), '{}', n % 4 from generate_series(1, 20000) n;"
+        "insert into archiver.arc_link_work (xact, child, parent, con) select '5'::xid8, n, n - 1, 0 "
+        "  from generate_series(1, 20000) n;"
+        "analyze archiver.arc_row_work; analyze archiver.arc_link_work;"
+        "delete from archiver.arc_row_work where xact = '5'; delete from archiver.arc_link_work where xact = '5'");
+    const std::string rows = "select md5(string_agg(to_jsonb(s)::text, ',' order by service_id)) || '/' || count(*) "
+                             "from services s where service_id between 8171001 and 8173970";
+    const std::string before = Q(rows);
+    {
+        // Rows of the work tables read, by whole-table scans or through an index, counted inside
+        // one transaction (the counts reach the shared statistics only between transactions): a
+        // pass for each foreign key followed is fine (about 30 times the 3,002 rows here), one for
+        // each row is not.
+        auto su = bvxtest::connectTestDb();
+        auto whole = [&] {
+            return std::stoll(bvxtest::scalar(su.get(), "select coalesce(sum(seq_tup_read + coalesce(idx_tup_fetch, 0)), 0) "
+                                                        "from pg_stat_xact_all_tables where schemaname = 'archiver'"));
+        };
+        const long long bound = 100 * 3002;
+        bvxtest::exec(su.get(), "begin");
+        const long long start = whole();
+        EXPECT_EQ(bvxtest::scalar(su.get(), "select count(*) from archiver.dependency_tree('clients', "
+                                            "'[{\"client_id\": 8170001}]')"),
+                  "3002");
+        const long long afterTree = whole();
+        EXPECT_LT(afterTree - start, bound) << "the tree read the work tables for each row";
+        EXPECT_NE(bvxtest::scalar(su.get(), "select archiver.archive('clients', '[{\"client_id\": 8170001}]', null, null, null)"),
+                  "");
+        EXPECT_LT(whole() - afterTree, bound) << "the archive read the work tables for each row";
+        bvxtest::exec(su.get(), "rollback");
+    }
+    auto db = Login(op);
+    const QStringList key{KeyOf(QStringLiteral("client_id"), 8170001)};
+
+    const QList<TArcNode> tree = DependencyTree(db.get(), QStringLiteral("clients"), key);
+    db->Rollback();
+    // Every service once, under its own group's node.
+    QMap<qint64, TArcNode> nodes;
+    for (const TArcNode &n : tree)
+        nodes.insert(n.NodeId, n);
+    ASSERT_EQ(tree.size(), 3002);
+    ASSERT_EQ(nodes.size(), 3002);
+    int misplaced = 0;
+    for (const TArcNode &n : tree)
+        if (n.TableName == QStringLiteral("SERVICES")) {
+            const qint64 id = n.Key.section(u':', 1).remove(u'}').trimmed().toLongLong();
+            const TArcNode &g = nodes.value(n.ParentNodeId);
+            if (g.TableName != QStringLiteral("SERVICE_GROUPS") || g.Depth != 2
+                || g.Key != QStringLiteral("{\"service_group_id\": %1}").arg(8170000 + (id - 8171001) / 99 + 1))
+                ++misplaced;
+        }
+    EXPECT_EQ(misplaced, 0);
+
+    const qint64 opId = Archive(db.get(), QStringLiteral("clients"), key, {}, QString());
+    db->Commit();
+    // The services first, then their groups, the contract and the client.
+    EXPECT_EQ(Q("select string_agg(t || ' ' || n, ',' order by f) from (select table_name t, count(*) n, min(arc_action_id) f "
+                "from arc_actions where arc_operation_id = " + std::to_string(opId) + " group by table_name) x"),
+              "SERVICES 2970,SERVICE_GROUPS 30,CLIENT_CONTRACTS 1,CLIENTS 1");
+    EXPECT_EQ(Q("select count(*) from services where service_id between 8171001 and 8173970"), "0");
+    EXPECT_EQ(Q("select sum((row_data->>'qty')::numeric)::numeric(20, 3) from arc_actions where table_name = 'SERVICES' "
+                "and arc_operation_id = " + std::to_string(opId)),
+              "551491.875") << "n / 8 over n = 1..2970: 2970 * 2971 / 16";
+
+    int restored = 0;
+    for (const TRestoreResult &r : Restore(db.get(), opId, false))
+        restored += r.State == QStringLiteral("restored");
+    db->Commit();
+    EXPECT_EQ(restored, 3002);
+    EXPECT_EQ(Q(rows), before);
+    EXPECT_EQ(Q("select count(*) from arc_operations where arc_operation_id = " + std::to_string(opId)), "0");
+    Sql("delete from services where service_id between 8171001 and 8173970;"
+        "delete from service_groups where contract_id = 8170001; delete from client_contracts where client_id = 8170001;"
+        "delete from clients where client_id = 8170001");
+}
+
 class ArchiveLists : public GroupOps
 {
 protected:
