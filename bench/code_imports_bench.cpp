@@ -179,6 +179,9 @@ const char *kCodesBare =
     "insert into phone_codes (phone_code_id, full_phone_code, phone_code, phone_code_name, zone_group_id, service_class, begin_dt) "
     "select nextval('phone_codes_seq'), new_codes, new_codes, phone_code, 990001, 'T', date_on from tariff_codes_file_lines "
     "where tariff_codes_file_id = 990001;"
+    // As in the price file's reference (and in the routine): without fresh statistics of the
+    // new codes the join below can loop over them for hours.
+    "analyze phone_codes;"
     "insert into zones_phone_codes (phone_code_id, zone_id, service_group_id, begin_dt) "
     "select p.phone_code_id, z.zone_id, 0, l.date_on from tariff_codes_file_lines l "
     "join phone_codes p on p.zone_group_id = 990001 and p.full_phone_code = l.new_codes "
