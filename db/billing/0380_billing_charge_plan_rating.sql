@@ -20,13 +20,17 @@ set plan_cache_mode = force_generic_plan
 as $$
 declare
   v_covered boolean;
+  v_lo timestamp;
+  v_hi timestamp;
 begin
   -- Whether any call of these months was covered before: where none was (one probe of the covered
-  -- calls' index), the keys are not each looked up among them.
-  select exists (select 1 from billing_calls c
-                  where c.prepaid_value <> 0 and c.call_dt >= x.lo and c.call_dt < x.hi + interval '1 month')
-    into v_covered
-    from (select date_trunc('month', min(m)) as lo, date_trunc('month', max(m)) as hi from unnest(a_months) m) x;
+  -- calls' index), the keys are not each looked up among them. The months' bounds as values, the
+  -- probe planned for them: a generic plan opens every partition of the records and each of their
+  -- indexes, a session's first call paying milliseconds for it.
+  select date_trunc('month', min(m)), date_trunc('month', max(m)) + interval '1 month' into v_lo, v_hi
+    from unnest(a_months) m;
+  execute 'select exists (select 1 from billing_calls c where c.prepaid_value <> 0 and c.call_dt >= $1 and c.call_dt < $2)'
+    into v_covered using v_lo, v_hi;
   -- Only the group-months with included traffic, or with calls it covered before, are shared out.
   -- Without covered calls the statement does not name the records: planning it over their
   -- partitions cost more than the rest of the call.

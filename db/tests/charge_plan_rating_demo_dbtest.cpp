@@ -141,6 +141,24 @@ TEST_F(ChargePlanRating, IncludedTrafficIsTakenOffTheMonthsRecordsInTimeOrder)
     EXPECT_EQ(statDrift(), "");
 }
 
+// Once the plan includes no traffic, its group is found only by the records covered before: in
+// any month of the call, whatever the months' order.
+TEST_F(ChargePlanRating, RecordsCoveredInAnyMonthOfTheCallGetTheirFullPriceBack)
+{
+    exec(db.get(), "insert into prepaid_service_types (charge_plan_id, service_type_id, prepaid_value) "
+                   "values (67111, 67102, 100), (67111, 67103, 20)");
+    EXPECT_EQ(apply(), "4");
+    EXPECT_EQ(costs(), "0.00 0.00 2.00 1.00 3.00");
+    exec(db.get(), "delete from prepaid_service_types where charge_plan_id = 67111");
+    const std::string both = "select bvx_periodic.apply_prepaid(array[67101, 67101], "
+                             "array[timestamp '2026-07-01', timestamp '2026-06-01'])";
+    EXPECT_EQ(q(both), "4");
+    EXPECT_EQ(costs(), "4.00 4.00 4.00 3.00 3.00");
+    EXPECT_EQ(q("select sum(prepaid_value) from billing_calls where service_id in (67102, 67103)"), "0");
+    EXPECT_EQ(statDrift(), "");
+    EXPECT_EQ(q(both), "0") << "a second run changes nothing";
+}
+
 TEST_F(ChargePlanRating, ConditionalPlanChargesWhatItsMethodMakesOfTheMonth)
 {
     // A 120 and B 60 of July: the sum 180 is under 1000 (fixed 100); with more traffic above
