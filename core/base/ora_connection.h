@@ -115,6 +115,7 @@ protected:
     QByteArray DoRunOSCommand(const QString &ACommand) override;
     TDBArrayResult DoExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params, QList<QVariantList> &Rows,
                                   bool CollectErrors, bool AutoCommit) override;
+    qint64 DoCopyFromStdin(const QString &ACopySql, const std::function<QByteArray()> &ANext) override;
     quint32 DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream) override;
     int DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery, const QString &UpdateQuery,
                        TbuBindVariables *BindVariables, bool AutoCommit) override;
