@@ -179,7 +179,9 @@ begin
   if not exists (select 1 from pg_catalog.pg_trigger t
                   where t.tgrelid = a_tab and t.tgname = 'import_insert_right' and t.tgenabled = 'O'
                     and t.tgfoid = 'bvx_import.insert_right()'::regprocedure) then
-    execute format('drop trigger if exists import_insert_right on %s', a_tab);
+    if exists (select 1 from pg_catalog.pg_trigger t where t.tgrelid = a_tab and t.tgname = 'import_insert_right') then
+      execute format('drop trigger import_insert_right on %s', a_tab);
+    end if;
     execute format('create trigger import_insert_right before insert on %s for each statement '
                    'execute function bvx_import.insert_right()', a_tab);
   end if;

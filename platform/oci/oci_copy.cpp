@@ -148,11 +148,13 @@ qint64 TOciService::CopyIn(const QString &sql, const std::function<QByteArray()>
             throw e;
         }
         PQclear(first);
-        // The rows go in pieces, so that the server works on one while the next is sent.
+        // The rows go in pieces, so that the server works on one while the next is sent. After a
+        // break the rest is not sent: the server would only read it to throw it away.
         constexpr qsizetype kPiece = 1 << 20;
+        const int breaks = m_breakCount.load();
         bool sent = true;
         try {
-            for (QByteArray chunk = next(); !chunk.isEmpty() && sent; chunk = next())
+            for (QByteArray chunk = next(); !chunk.isEmpty() && sent && m_breakCount.load() == breaks; chunk = next())
                 for (qsizetype at = 0; at < chunk.size() && sent; at += kPiece)
                     sent = PQputCopyData(m_conn, chunk.constData() + at, int(std::min(kPiece, chunk.size() - at))) == 1;
         } catch (...) {
@@ -161,7 +163,10 @@ qint64 TOciService::CopyIn(const QString &sql, const std::function<QByteArray()>
         if (!sent)
             throw broken();
         // A feeder that failed ends the copy as failed: none of its rows are kept.
-        if (PQputCopyEnd(m_conn, feedError ? "the program stopped sending the rows" : nullptr) != 1)
+        const char *failed = feedError                          ? "the program stopped sending the rows"
+                             : m_breakCount.load() != breaks ? "cancelled by the user"
+                                                             : nullptr;
+        if (PQputCopyEnd(m_conn, failed) != 1)
             throw broken();
         Res last = finalResult();
         if (PQstatus(m_conn) != CONNECTION_OK) {

@@ -117,3 +117,22 @@ TEST_F(Oci, AFailedCopyKeepsNoneOfItsRows)
     EXPECT_FALSE(s->InTransaction());
     EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_copy")), QStringLiteral("2"));
 }
+
+// A break while the rows are being sent cancels the copy: the rest is not sent, none of the rows
+// is kept, and the session goes on.
+TEST_F(Oci, ABreakCancelsTheCopy)
+{
+    exec(admin.get(), "drop table if exists oci_copy; create table oci_copy (n int, amount numeric)");
+    int calls = 0;
+    const auto feeder = [&]() -> QByteArray {
+        if (++calls == 2) {
+            EXPECT_TRUE(s->Break());
+        }
+        return calls > 100 ? QByteArray() : QByteArray("1\t1\n");
+    };
+    const EOciError e = ErrorOf<EOciError>([&] { s->CopyIn(QStringLiteral("copy oci_copy from stdin"), feeder); });
+    EXPECT_EQ(e.Kind(), TOciErrorKind::Canceled) << e.Message().toStdString();
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(s->InTransaction());
+    EXPECT_EQ(scalarOf(*s, QStringLiteral("select count(*) from oci_copy")), QStringLiteral("0"));
+}
