@@ -152,41 +152,23 @@ begin
                       when 'C' then 'char(1)' else 'timestamp(0)' end);
   end loop;
   execute format(E'create table brovix.%I (\n  %s\n)', v_name, array_to_string(v_defs, E',\n  '));
-  perform bvx_import.open_table(format('brovix.%I', v_name)::regclass);
+  perform bvx_import.open_table(v_name);
 end
 $$;
 
--- The import tables' statement guard: a row goes in only for whom the import's right allows,
--- whichever road it takes (the dialog's COPY, a staff member's own statement).
-create or replace function bvx_import.insert_right()
-returns trigger
-language plpgsql
-set search_path = brovix, oracle, pg_catalog, pg_temp
-as $$
-begin
-  perform bvx_rights.check('$import_tables', 'C');
-  return null;
-end
-$$;
-
--- Readable and insertable by staff, behind the guard; never changed or deleted by them.
-create or replace function bvx_import.open_table(a_tab regclass)
+-- An import table as staff reach it: they read it and add rows, each statement of theirs passing
+-- the direct-write guard (db/core/0590_direct_write_refusals.sql) with the import's right, the
+-- one copy_target checks, whichever road it takes (the dialog's COPY, a staff member's own
+-- statement); they never change, delete or truncate its rows.
+create or replace function bvx_import.open_table(a_table name)
 returns void
 language plpgsql
 set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
 begin
-  if not exists (select 1 from pg_catalog.pg_trigger t
-                  where t.tgrelid = a_tab and t.tgname = 'import_insert_right' and t.tgenabled = 'O'
-                    and t.tgfoid = 'bvx_import.insert_right()'::regprocedure) then
-    if exists (select 1 from pg_catalog.pg_trigger t where t.tgrelid = a_tab and t.tgname = 'import_insert_right') then
-      execute format('drop trigger import_insert_right on %s', a_tab);
-    end if;
-    execute format('create trigger import_insert_right before insert on %s for each statement '
-                   'execute function bvx_import.insert_right()', a_tab);
-  end if;
-  execute format('revoke update, delete, truncate on %s from brovix_staff', a_tab);
-  execute format('grant select, insert on %s to brovix_staff', a_tab);
+  perform bvx_rights.guard_writes(a_table, null, '$import_tables');
+  execute format('revoke update, delete, truncate on brovix.%I from brovix_staff', a_table);
+  execute format('grant select, insert on brovix.%I to brovix_staff', a_table);
 end
 $$;
 
@@ -194,8 +176,8 @@ drop function if exists bvx_import.load(varchar, varchar[], text, bigint, bigint
 -- The start of an import's rows: the right checked, the table emptied first when asked
 -- (a_delete_first 1), and what the rows then go into, as COPY names it: the table and a_columns
 -- quoted as the catalogue names them. The rows follow by COPY ... FROM STDIN in the caller's
--- transaction, as the caller, through the table's guard; COPY casts them to the columns' types
--- and names the line of a value it refuses.
+-- transaction, as the caller, through the table's guard (open_table); COPY casts them to the
+-- columns' types and names the line of a value it refuses.
 create or replace function bvx_import.copy_target(a_table varchar, a_columns varchar[], a_delete_first bigint default 0)
 returns text
 language plpgsql
@@ -245,7 +227,7 @@ create table if not exists tmp_mgr_clients (
   import_client_id bigint, brovix_client_id bigint, code varchar(4000), name varchar(4000), inn varchar(4000),
   is_active char(1), balance numeric, created timestamp(0)
 );
-select bvx_import.open_table(t) from unnest(array['tmp_mgr_zones', 'tmp_mgr_zones_phone_codes', 'tmp_mgr_clients']::regclass[]) t;
+-- Opened to staff by db/core/final/0090_import_tables_rights.sql, after the guard exists.
 
 revoke execute on all functions in schema bvx_import from public;
 grant execute on function bvx_import.create_table(varchar, varchar[], varchar[]),
