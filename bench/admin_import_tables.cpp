@@ -1,9 +1,11 @@
 // bxAdmin's table import against COPY: 1,000,000 rows (200,000 quick) of four columns (an integer id, two
 // texts, an exact number) read from a file into an import table. Ours: the rows as the dialog
-// holds them, encoded and loaded in batches by bvx_import.load in one transaction, as the
-// dialog's import does; the rows counted in the table afterwards. Reference: COPY ... FROM STDIN
-// of the same rows in COPY's text form. Goal: within 3x of COPY. The table is emptied between
-// runs, outside the timing.
+// holds them, through the dialog's own import in one transaction (the right, the emptying and
+// the target from bvx_import.copy_target, the rows encoded in batches and sent by the
+// connection's COPY into the guarded table); the rows counted in the table afterwards.
+// Reference: COPY ... FROM STDIN of the same rows, already in COPY's text form, into a table of
+// the same columns without a guard. Goal: within 3x of COPY. The table is emptied between runs,
+// outside the timing.
 #include "ground/time_zone.h"
 #include <benchmark/benchmark.h>
 

@@ -11,6 +11,7 @@
 
 #include <QFileInfo>
 
+#include <deque>
 #include <future>
 #include <iconv.h>
 #include <stdexcept>
@@ -283,64 +284,6 @@ QString MatchImportTable(const QStringList &ATables, const QString &AFileName)
 QString ImportSourceName(const QString &AColumn)
 {
     return AColumn.startsWith(QLatin1String("import_"), Qt::CaseInsensitive) ? AColumn.mid(7) : AColumn;
-}
-
-QString EncodeImportRows(const QList<QStringList> &ARows, QString *AForms)
-{
-    return EncodeImportRows(ARows, 0, ARows.size(), AForms);
-}
-
-QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, QString *AForms)
-{
-    const qsizetype end = qMin(ARows.size(), AFrom + ACount);
-    qsizetype size = 0, columns = 0;
-    for (qsizetype r = AFrom; r < end; ++r) {
-        columns = qMax(columns, ARows[r].size());
-        for (const QString &v : ARows[r])
-            size += v.size() + 1;
-    }
-    QString forms(columns, u'-');
-    QString out;
-    out.reserve(size + 16);
-    for (qsizetype r = AFrom; r < end; ++r) {
-        if (r > AFrom)
-            out += u'\n';
-        const QStringList &row = ARows[r];
-        for (qsizetype c = 0; c < row.size(); ++c) {
-            if (c)
-                out += u'\t';
-            const QString &v = row[c];
-            if (v.isNull()) {
-                out += QLatin1String("\\N");
-                if (forms[c] == u'-')
-                    forms[c] = u'N';
-                continue;
-            }
-            bool plain = true;
-            for (QChar ch : v)
-                if (ch == u'\\' || ch == u'\t' || ch == u'\n' || ch == u'\r') {
-                    plain = false;
-                    break;
-                }
-            if (plain) {
-                out += v;
-                continue;
-            }
-            forms[c] = u'E';
-            for (QChar ch : v) {
-                switch (ch.unicode()) {
-                case u'\\': out += QLatin1String("\\\\"); break;
-                case u'\t': out += QLatin1String("\\t"); break;
-                case u'\n': out += QLatin1String("\\n"); break;
-                case u'\r': out += QLatin1String("\\r"); break;
-                default: out += ch;
-                }
-            }
-        }
-    }
-    if (AForms)
-        *AForms = forms;
-    return out;
 }
 
 bool ParseCsv(const QString &AText, QStringList &AHeader, QList<QStringList> &ARows, QString *AError)
@@ -617,45 +560,38 @@ qint64 TServerTools::ImportRows(TbuDBConnection *ADB, const QString &ATable, con
             ADB->Select(QStringLiteral("select bvx_import.create_table(:1, cast(:2 as varchar[]), cast(:3 as varchar[]))"),
                         QVariantList{ATable, TextArray(names), TextArray(types)});
         }
-        const QString cols = TextArray(AData.Columns);
-        const qsizetype batch = qMax(1, ABatch), rows = AData.Rows.size();
-        const qsizetype batches = qMax<qsizetype>(1, (rows + batch - 1) / batch);
-        // One batch's call: its rows as UTF-8 bytes, which the connection passes on untouched.
+        // The server checks the right, empties the table when asked and names what COPY fills:
+        // no name of the program's goes into the statement.
+        const QString target =
+            ADB->Select(QStringLiteral("select bvx_import.copy_target(:1, cast(:2 as varchar[]), :3)"),
+                        QVariantList{ATable, TextArray(AData.Columns), qint64(ADeleteFirst ? 1 : 0)})
+                .toString();
+        const qsizetype batch = qMax(1, ABatch), rows = AData.Rows.size(), columns = AData.Columns.size();
+        if (rows == 0)
+            return qint64(0);
+        const qsizetype batches = (rows + batch - 1) / batch;
         auto encode = [&](qsizetype AIndex) {
-            QString forms;
-            const QByteArray text = EncodeImportRows(AData.Rows, AIndex * batch, batch, &forms).toUtf8();
-            // Columns no row reaches are empty; values past the columns are not read.
-            forms = forms.leftJustified(AData.Columns.size(), u'-', true);
-            return QVariantList{ATable, cols, text, qint64(AIndex == 0 && ADeleteFirst ? 1 : 0), forms};
+            QByteArray text;
+            const qsizetype from = AIndex * batch, to = qMin(rows, from + batch);
+            text.reserve((to - from) * (columns * 12 + 1));
+            for (qsizetype r = from; r < to; ++r)
+                OciCopyAppendRow(text, AData.Rows[r], columns);
+            return text;
         };
-        // The batches of a group are encoded side by side and go to the server back to back, so
-        // that it never waits for the program between them; the next group is encoded while the
-        // server loads this one. A group bounds the memory the encoded rows take.
-        constexpr qsizetype kGroup = 16;
-        auto encodeGroup = [&](qsizetype AFirst) {
-            std::vector<std::future<QVariantList>> parts;
-            for (qsizetype k = AFirst; k < qMin(batches, AFirst + kGroup); ++k)
-                parts.push_back(std::async(std::launch::async, encode, k));
-            QList<QVariantList> out;
-            for (auto &p : parts)
-                out.append(p.get());
-            return out;
+        // The batches are encoded a few ahead on threads of their own while the server takes the
+        // ones before; that bounds the memory the encoded rows take.
+        constexpr qsizetype kAhead = 4;
+        std::deque<std::future<QByteArray>> ahead;
+        qsizetype queued = 0;
+        auto next = [&]() {
+            while (queued < batches && qsizetype(ahead.size()) < kAhead)
+                ahead.push_back(std::async(std::launch::async, encode, queued++));
+            if (ahead.empty())
+                return QByteArray();
+            QByteArray text = ahead.front().get();
+            ahead.pop_front();
+            return text;
         };
-        const QList<TDBArrayParam> params{{QStringLiteral("1"), TDBParamDirection::In, TDBValueType::Text},
-                                          {QStringLiteral("2"), TDBParamDirection::In, TDBValueType::Text},
-                                          {QStringLiteral("3"), TDBParamDirection::In, TDBValueType::Bytes},
-                                          {QStringLiteral("4"), TDBParamDirection::In, TDBValueType::Int64},
-                                          {QStringLiteral("5"), TDBParamDirection::In, TDBValueType::Text}};
-        std::future<QList<QVariantList>> next = std::async(std::launch::deferred, encodeGroup, qsizetype(0));
-        for (qsizetype g = 0; g < batches; g += kGroup) {
-            QList<QVariantList> group = next.get();
-            if (g + kGroup < batches)
-                next = std::async(std::launch::async, encodeGroup, g + kGroup);
-            ADB->ExecuteArray(QStringLiteral("begin bvx_import.load(:1, cast(:2 as varchar[]), convert_from(:3, 'UTF8'), "
-                                             ":4, :5); end;"),
-                              params, group, false, false);
-        }
-        // A batch's call adds each of its rows or fails.
-        return qint64(rows);
+        return ADB->CopyFromStdin(QStringLiteral("copy ") + target + QStringLiteral(" from stdin"), next);
     });
 }

@@ -118,12 +118,6 @@ struct TTableImportColumn
     QChar Type; // S text, N number, I integer, C one character, D date and time
 };
 
-// Rows as the import routine reads them: tab-separated, \N for null, backslash escapes.
-// AForms (when given) gets a letter a column, what its values hold: '-' neither null nor an
-// escape, 'N' a null, 'E' an escape (and maybe a null).
-QString EncodeImportRows(const QList<QStringList> &ARows, QString *AForms = nullptr);
-QString EncodeImportRows(const QList<QStringList> &ARows, qsizetype AFrom, qsizetype ACount, QString *AForms);
-
 // One of the rows' values parsed from the file: empty text is null.
 struct TImportData
 {
@@ -159,7 +153,8 @@ public:
     static qint64 AlignSequence(TbuDBConnection *ADB, const TSequencePair &APair);
 
     // The import in one transaction: the table created first when asked (ACreate non-empty),
-    // emptied first when asked, the rows loaded in batches. The rows added.
+    // emptied first when asked, the rows added by COPY, encoded ABatch rows at a time. The rows
+    // the server added; a refused value fails the whole import, its error naming the row.
     static qint64 ImportRows(TbuDBConnection *ADB, const QString &ATable, const QList<TTableImportColumn> &ACreate,
                              bool ADeleteFirst, const TImportData &AData, int ABatch = 50000);
 };

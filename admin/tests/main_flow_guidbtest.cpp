@@ -552,9 +552,10 @@ void FreshImportTable(PGconn *ASu, const std::string &AName, const std::string &
 
 } // namespace
 
-// A table import of more rows than a batch: every row once, in the file's order, the old rows
-// deleted by the first batch only; a value with a tab and a backslash, a null and a text that
-// reads "\N" kept as they were, each in a batch of its own; no rows at all empty the table.
+// A table import of more rows than a batch: every row once, the old rows deleted first; a value
+// with a tab and a backslash, a null and a text that reads "\N" kept as they were, each in a
+// batch of its own; the same file again is added unless the table is emptied first, as the
+// dialog's check box offers; no rows at all empty the table.
 TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
 {
     auto c = makeIdleConn();
@@ -577,6 +578,13 @@ TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
     EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_mf_rows where n = 3 and name is null"), "1");
     EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 18"), "\\N");
     EXPECT_EQ(scalar(su.get(), "select name from brovix.tmp_mgr_mf_rows where n = 21"), "row 21");
+    // The same file again: added beside the rows there unless the table is emptied first.
+    EXPECT_EQ(TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_rows"), {}, false, data, 8), 21);
+    EXPECT_EQ(scalar(su.get(), "select count(*) || ' ' || count(distinct n) || ' ' || count(*) filter (where name = 'a\tb\\c') "
+                               "from brovix.tmp_mgr_mf_rows"),
+              "42 21 2");
+    EXPECT_EQ(TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_rows"), {}, true, data, 8), 21);
+    EXPECT_EQ(scalar(su.get(), "select count(*) || ' ' || count(distinct n) from brovix.tmp_mgr_mf_rows"), "21 21");
     // A file without rows still empties the table when asked.
     data.Rows.clear();
     EXPECT_EQ(TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_rows"), {}, true, data, 8), 0);
@@ -584,8 +592,8 @@ TEST(AdminMainFlow, ImportOfSeveralBatchesLoadsEveryRowOnce)
     exec(su.get(), "drop table brovix.tmp_mgr_mf_rows");
 }
 
-// A value the column cannot take in a later batch: the error names it and the import keeps
-// nothing, the old rows that the first batch deleted included; the connection works on. A table
+// A value the column cannot take in a later batch: the error names it and its line, and the
+// import keeps nothing, the old rows deleted first included; the connection works on. A table
 // that is no import table is refused before anything is written.
 TEST(AdminMainFlow, ImportWithABadValueKeepsNothing)
 {
@@ -611,6 +619,7 @@ TEST(AdminMainFlow, ImportWithABadValueKeepsNothing)
         const QString msg = bvxtest::MessageOf(
             [&] { TServerTools::ImportRows(c.get(), QStringLiteral("tmp_mgr_mf_bad"), {}, true, data, 4); });
         EXPECT_TRUE(msg.contains(QLatin1String(t.message))) << t.what << ": " << msg.toStdString();
+        EXPECT_TRUE(msg.contains(QStringLiteral("line %1,").arg(t.row))) << t.what << ": " << msg.toStdString();
         EXPECT_EQ(scalar(su.get(), "select string_agg(n || code, ',') from brovix.tmp_mgr_mf_bad"), "-1o") << t.what;
     }
     EXPECT_EQ(c->Select(QStringLiteral("select count(*) from tmp_mgr_mf_bad"), QVariantList{}).toLongLong(), 1);

@@ -120,18 +120,8 @@ TEST(ImportTablesText, AFileNameChoosesTheLongestContainedTable)
     EXPECT_EQ(ImportSourceName(QStringLiteral("name")), QStringLiteral("name"));
 }
 
-TEST(ImportTablesText, RowsAreEncodedForTheLoadAndCsvIsRead)
+TEST(ImportTablesText, CsvIsRead)
 {
-    // A letter a column tells the server what to decode: escapes, nulls or nothing.
-    QString forms;
-    EXPECT_EQ(EncodeImportRows({{QStringLiteral("a\tb"), QString(), QStringLiteral(""), QStringLiteral("y")},
-                                {QStringLiteral("c\\d\ne"), QStringLiteral("x")},
-                                {QStringLiteral("\\N"), QString(), QStringLiteral("z"), QStringLiteral("\r")}},
-                               &forms),
-              QStringLiteral("a\\tb\t\\N\t\ty\nc\\\\d\\ne\tx\n\\\\N\t\\N\tz\t\\r"));
-    EXPECT_EQ(forms, QStringLiteral("EN-E"));
-    EXPECT_EQ(EncodeImportRows({{QStringLiteral("1"), QStringLiteral("x")}}, 1, 5, &forms), QString());
-    EXPECT_EQ(forms, QString());
     QStringList header;
     QList<QStringList> rows;
     ASSERT_TRUE(ParseCsv(QStringLiteral("zone_id;name;cost\r\n1;\"Москва; центр\";1,5\n2;;\"\"\n3\n"), header, rows));

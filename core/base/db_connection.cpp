@@ -595,6 +595,16 @@ TDBArrayResult TbuDBConnection::DoExecuteArray(const QString &, const QList<TDBA
     throw Exception(kNotSupported);
 }
 
+qint64 TbuDBConnection::CopyFromStdin(const QString &ACopySql, const std::function<QByteArray()> &ANext)
+{
+    return DoCopyFromStdin(ACopySql, ANext);
+}
+
+qint64 TbuDBConnection::DoCopyFromStdin(const QString &, const std::function<QByteArray()> &)
+{
+    throw Exception(kNotSupported);
+}
+
 quint32 TbuDBConnection::DoBLOBToStream(const QString &, TbuBindVariables *, QIODevice &)
 {
     throw Exception(kNotSupported);

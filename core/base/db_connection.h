@@ -219,6 +219,10 @@ public:
     // array execution.
     TDBArrayResult ExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params, QList<QVariantList> &Rows,
                                 bool CollectErrors, bool AutoCommit);
+    // COPY ... FROM STDIN (ACopySql) of the rows ANext gives a chunk at a time in COPY's text
+    // form, until an empty chunk; in the transaction, a failure keeping none of them. The rows
+    // the server took. Raises for a connection that has no copy.
+    qint64 CopyFromStdin(const QString &ACopySql, const std::function<QByteArray()> &ANext);
     // Rows per array execution the connection prefers; 0: all in one.
     virtual int PostCount() const { return 0; }
     void CallProcedure(const QString &AProcNameWithoutParams, TbuDBQueryOptions Options);
@@ -308,6 +312,7 @@ protected:
     virtual QByteArray DoRunOSCommand(const QString &ACommand);
     virtual TDBArrayResult DoExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params,
                                           QList<QVariantList> &Rows, bool CollectErrors, bool AutoCommit);
+    virtual qint64 DoCopyFromStdin(const QString &ACopySql, const std::function<QByteArray()> &ANext);
     virtual quint32 DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream);
     virtual int DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery,
                                const QString &UpdateQuery, TbuBindVariables *BindVariables, bool AutoCommit);

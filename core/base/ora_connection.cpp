@@ -569,6 +569,41 @@ TDBArrayResult TbvxOraConnection::DoExecuteArray(const QString &Sql, const QList
     return result;
 }
 
+namespace {
+
+// A copy on the progress manager's worker thread, as an array execution: a long one shows the
+// wait window and can be broken.
+class TbvxOraCopyAction : public TbvxOraAction
+{
+public:
+    TbvxOraCopyAction(TbvxOraConnection *AConnection, const QString &ASql, const std::function<QByteArray()> &ANext)
+        : TbvxOraAction(AConnection), FSql(ASql), FNext(ANext)
+    {
+    }
+    void DoAction() override
+    {
+        PrgsMngr().SetStatusText(QStringLiteral("Выполняется запрос"));
+        PrgsMngr().Check(true);
+        Result = FConnection->Service()->CopyIn(FSql, FNext);
+    }
+    qint64 Result = 0;
+
+private:
+    QString FSql;
+    const std::function<QByteArray()> &FNext;
+};
+
+} // namespace
+
+qint64 TbvxOraConnection::DoCopyFromStdin(const QString &ACopySql, const std::function<QByteArray()> &ANext)
+{
+    TbvxOraCopyAction action(this, ACopySql, ANext);
+    action.Execute();
+    if (m_service->InTransaction())
+        m_inTransaction = true;
+    return action.Result;
+}
+
 QByteArray TbvxOraConnection::DoRunOSCommand(const QString &ACommand)
 {
     TbvxOraOSCommand action(this, ACommand, nullptr, true);

@@ -3,8 +3,8 @@
 // (platform/oci), which speaks to PostgreSQL. Every server call runs as an action through the
 // progress manager, so that the user can break it: statements and selects on the calling thread,
 // their waits for the server past a short window on a worker (the wait window shows meanwhile),
-// fetches of slow cursors, array executions, large objects and server commands wholly on a
-// worker; connect, disconnect, commit, rollback, ping and the password change run on the
+// fetches of slow cursors, array executions, copies, large objects and server commands wholly on
+// a worker; connect, disconnect, commit, rollback, ping and the password change run on the
 // calling thread.
 
 #include "base/db_connection.h"
@@ -115,6 +115,7 @@ protected:
     QByteArray DoRunOSCommand(const QString &ACommand) override;
     TDBArrayResult DoExecuteArray(const QString &Sql, const QList<TDBArrayParam> &Params, QList<QVariantList> &Rows,
                                   bool CollectErrors, bool AutoCommit) override;
+    qint64 DoCopyFromStdin(const QString &ACopySql, const std::function<QByteArray()> &ANext) override;
     quint32 DoBLOBToStream(const QString &Query, TbuBindVariables *BindVariables, QIODevice &Stream) override;
     int DoStreamToBLOB(QIODevice &Stream, qint64 Size, const QString &DescribeQuery, const QString &UpdateQuery,
                        TbuBindVariables *BindVariables, bool AutoCommit) override;

@@ -151,66 +151,43 @@ begin
       case a_types[i] when 'S' then 'varchar(4000)' when 'N' then 'numeric' when 'I' then 'bigint'
                       when 'C' then 'char(1)' else 'timestamp(0)' end);
   end loop;
-  execute format(E'create table %I (\n  %s\n)', v_name, array_to_string(v_defs, E',\n  '));
-  execute format('grant select on %I to brovix_staff', v_name);
+  execute format(E'create table brovix.%I (\n  %s\n)', v_name, array_to_string(v_defs, E',\n  '));
+  perform bvx_import.open_table(v_name);
 end
 $$;
 
--- One value of the rows' text: \\ \t \n \r stand for the backslash and the control characters.
-create or replace function bvx_import.unescape(a_text text)
-returns text
-language plpgsql immutable strict
+-- An import table as staff reach it: they read it and add rows, each statement of theirs passing
+-- the direct-write guard (db/core/0590_direct_write_refusals.sql) with the import's right, the
+-- one copy_target checks, whichever road it takes (the dialog's COPY, a staff member's own
+-- statement); they never change, delete or truncate its rows.
+create or replace function bvx_import.open_table(a_table name)
+returns void
+language plpgsql
+set search_path = brovix, oracle, pg_catalog, pg_temp
 as $$
-declare
-  v_out text := '';
-  i integer := 1;
-  n integer := length(a_text);
-  c text;
 begin
-  -- Most values of a column that has escapes have none.
-  if strpos(a_text, E'\\') = 0 then
-    return a_text;
-  end if;
-  while i <= n loop
-    c := substr(a_text, i, 1);
-    if c = E'\\' and i < n then
-      i := i + 1;
-      c := substr(a_text, i, 1);
-      v_out := v_out || case c when 't' then E'\t' when 'n' then E'\n' when 'r' then E'\r' else c end;
-    else
-      v_out := v_out || c;
-    end if;
-    i := i + 1;
-  end loop;
-  return v_out;
+  perform bvx_rights.guard_writes(a_table, null, '$import_tables');
+  execute format('revoke update, delete, truncate on brovix.%I from brovix_staff', a_table);
+  execute format('grant select, insert on brovix.%I to brovix_staff', a_table);
 end
 $$;
 
 drop function if exists bvx_import.load(varchar, varchar[], text, bigint, bigint);
--- Adds rows to an import table: a_data holds one row a line, the values of a_columns separated
--- by tabs, \N for null (as COPY's text form). With a_delete_first the table is emptied first.
--- a_forms tells, a letter a column, what the column's values of this batch may hold: '-' neither
--- \N nor escapes, 'N' \N, 'E' both; null: every column both. A column without them is taken as
--- it stands, without a comparison or a decoding a value. The values are cast to the columns' own
--- types; the row count added is returned.
-create or replace function bvx_import.load(a_table varchar, a_columns varchar[], a_data text, a_delete_first bigint default 0,
-                                a_forms varchar default null)
-returns bigint
+-- The start of an import's rows: the right checked, the table emptied first when asked
+-- (a_delete_first 1), and what the rows then go into, as COPY names it: the table and a_columns
+-- quoted as the catalogue names them. The rows follow by COPY ... FROM STDIN in the caller's
+-- transaction, as the caller, through the table's guard (open_table); COPY casts them to the
+-- columns' types and names the line of a value it refuses.
+create or replace function bvx_import.copy_target(a_table varchar, a_columns varchar[], a_delete_first bigint default 0)
+returns text
 language plpgsql
 security definer
 set search_path = brovix, oracle, pg_catalog, pg_temp
--- The lines of a batch are held in memory, not spilled to a temporary file.
-set work_mem = '64MB'
 as $$
 declare
   v_tab regclass := bvx_sequences.table_of(bvx_import.check_name(a_table));
   v_cols text[] := '{}';
-  v_vals text[] := '{}';
-  v_type text;
-  v_text boolean;
-  v_form text;
-  v_value text;
-  v_count bigint;
+  v_col name;
   i integer;
 begin
   perform bvx_rights.check('$import_tables', 'C');
@@ -220,39 +197,20 @@ begin
   if coalesce(cardinality(a_columns), 0) = 0 then
     perform raise_application_error(-20971, 'Не заданы поля таблицы импорта');
   end if;
-  if a_forms is not null and (length(a_forms) <> cardinality(a_columns) or a_forms !~ '^[-NE]+$') then
-    perform raise_application_error(-20975, format('Неверный вид значений полей "%s"', a_forms));
-  end if;
   for i in 1 .. cardinality(a_columns) loop
-    select format_type(a.atttypid, a.atttypmod), t.typcategory = 'S' into v_type, v_text
-      from pg_attribute a join pg_type t on t.oid = a.atttypid
+    select a.attname into v_col from pg_catalog.pg_attribute a
      where a.attrelid = v_tab and a.attname = lower(a_columns[i]) and a.attnum > 0 and not a.attisdropped;
-    if v_type is null then
+    if v_col is null then
       perform raise_application_error(-20974, format('Нет поля %s.%s', a_table, a_columns[i]));
     end if;
-    v_cols := v_cols || format('%I', lower(a_columns[i]));
-    v_form := coalesce(substr(a_forms, i, 1), 'E');
-    v_value := format('split_part(l, E''\t'', %s)', i);
-    if v_form <> '-' then
-      v_value := format('nullif(%s, ''\N'')', v_value);
-    end if;
-    if v_form = 'E' then
-      v_value := format('bvx_import.unescape(%s)', v_value);
-    end if;
-    -- Texts go in by assignment, which refuses a value too long instead of cutting it.
-    v_vals := v_vals || case when v_text then v_value else format('(%s)::%s', v_value, v_type) end;
+    v_cols := v_cols || quote_ident(v_col);
   end loop;
   if a_delete_first = 1 then
     execute format('delete from %s', v_tab);
   end if;
-  if a_data is null or a_data = '' then
-    return 0;
-  end if;
-  execute format('insert into %s (%s) select %s from string_to_table($1, E''\n'') l',
-                 v_tab, array_to_string(v_cols, ', '), array_to_string(v_vals, ', '))
-    using a_data;
-  get diagnostics v_count = row_count;
-  return v_count;
+  return (select format('%I.%I (%s)', n.nspname, c.relname, array_to_string(v_cols, ', '))
+            from pg_catalog.pg_class c join pg_catalog.pg_namespace n on n.oid = c.relnamespace
+           where c.oid = v_tab);
 end
 $$;
 -- The import tables of bxAdmin's metadata that the server knows from the start; others are
@@ -269,11 +227,11 @@ create table if not exists tmp_mgr_clients (
   import_client_id bigint, brovix_client_id bigint, code varchar(4000), name varchar(4000), inn varchar(4000),
   is_active char(1), balance numeric, created timestamp(0)
 );
-revoke insert, update, delete on tmp_mgr_zones, tmp_mgr_zones_phone_codes, tmp_mgr_clients from brovix_staff;
+-- Opened to staff by db/core/final/0090_import_tables_rights.sql, after the guard exists.
 
 revoke execute on all functions in schema bvx_import from public;
 grant execute on function bvx_import.create_table(varchar, varchar[], varchar[]),
-  bvx_import.load(varchar, varchar[], text, bigint, varchar), bvx_import.unescape(text) to brovix_staff;
+  bvx_import.copy_target(varchar, varchar[], bigint) to brovix_staff;
 
 -- List types hold SQL that every session runs (the lookup of a parameter's values): only who
 -- holds their right writes them (no right decided: nobody), and every stored row is checked

@@ -253,16 +253,49 @@ TEST(Sequences, StateReadsWithoutTakingAValueAndAlignMovesPastTheLargestKey)
               "Недостаточно прав: $sequences (E)");
 }
 
+namespace {
+
+// COPY ... FROM STDIN of the data over a plain connection, as psql sends it: the server's
+// primary message of a refusal, its context in AContext; empty when the rows went in.
+std::string CopyIn(PGconn *AConn, const std::string &ASql, const std::string &AData, std::string *AContext = nullptr)
+{
+    std::string message;
+    PGresultPtr start(PQexec(AConn, ASql.c_str()));
+    if (PQresultStatus(start.get()) == PGRES_COPY_IN) {
+        PQputCopyData(AConn, AData.data(), int(AData.size()));
+        PQputCopyEnd(AConn, nullptr);
+        while (PGresult *r = PQgetResult(AConn)) {
+            if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+                const char *m = PQresultErrorField(r, PG_DIAG_MESSAGE_PRIMARY);
+                const char *c = PQresultErrorField(r, PG_DIAG_CONTEXT);
+                message = m ? m : "?";
+                if (AContext)
+                    *AContext = c ? c : "";
+            }
+            PQclear(r);
+        }
+        return message;
+    }
+    const char *m = PQresultErrorField(start.get(), PG_DIAG_MESSAGE_PRIMARY);
+    return m ? m : "not a copy";
+}
+
+} // namespace
+
 TEST(ImportTables, CreatedAndFilledInTheCallersTransactionWithValuesAsData)
 {
     PGconnPtr admin = Admin();
     exec(admin.get(), "begin");
     exec(admin.get(), "select bvx_import.create_table('tmp_mgr_st_zones', array['import_zone_id', 'name', 'cost', "
                       "'flag', 'created'], array['I', 'S', 'N', 'C', 'D'])");
-    EXPECT_EQ(scalar(admin.get(), "select bvx_import.load('tmp_mgr_st_zones', array['import_zone_id', 'name', 'cost', "
-                                  "'flag', 'created'], E'1\\tЗона\\\\tодин\\t0.10\\t1\\t2026-01-31 10:00:00\\n"
-                                  "2\\t\\\\N\\t\\\\N\\t\\\\N\\t\\\\N\\n3\\t''); drop table x; --\\t12345678901234567890.01\\tY\\t\\\\N', 0)"),
-              "3");
+    // The target as the catalogue names it, whatever case the metadata used.
+    const std::string target = scalar(admin.get(), "select bvx_import.copy_target('TMP_MGR_ST_ZONES', array['import_zone_id', "
+                                                   "'NAME', 'cost', 'flag', 'created'], 0)");
+    EXPECT_EQ(target, "brovix.tmp_mgr_st_zones (import_zone_id, name, cost, flag, created)");
+    EXPECT_EQ(CopyIn(admin.get(), "copy " + target + " from stdin",
+                     "1\tЗона\\tодин\t0.10\t1\t2026-01-31 10:00:00\n2\t\\N\t\\N\t\\N\t\\N\n"
+                     "3\t'); drop table x; --\t12345678901234567890.01\tY\t\\N\n"),
+              "");
     PGresultPtr r = exec(admin.get(), "select import_zone_id, name, cost, flag, created, name is null from "
                                       "tmp_mgr_st_zones order by 1");
     ASSERT_EQ(PQntuples(r.get()), 3);
@@ -272,24 +305,22 @@ TEST(ImportTables, CreatedAndFilledInTheCallersTransactionWithValuesAsData)
     EXPECT_STREQ(PQgetvalue(r.get(), 1, 5), "t");
     EXPECT_STREQ(PQgetvalue(r.get(), 2, 1), "'); drop table x; --");
     EXPECT_STREQ(PQgetvalue(r.get(), 2, 2), "12345678901234567890.01"); // exact, not float
-    // Emptied first, then one row.
-    EXPECT_EQ(scalar(admin.get(), "select bvx_import.load('tmp_mgr_st_zones', array['name'], 'x', 1)"), "1");
-    EXPECT_EQ(scalar(admin.get(), "select count(*) from tmp_mgr_st_zones"), "1");
+    // Emptied first when asked.
+    exec(admin.get(), "select bvx_import.copy_target('tmp_mgr_st_zones', array['name'], 1)");
+    EXPECT_EQ(scalar(admin.get(), "select count(*) from tmp_mgr_st_zones"), "0");
     exec(admin.get(), "rollback");
     // The table came and went with the transaction.
     EXPECT_EQ(scalar(admin.get(), "select count(*) from pg_class where relname = 'tmp_mgr_st_zones'"), "0");
 
     EXPECT_EQ(failure(admin.get(), "select bvx_import.create_table('zones', array['a'], array['S'])").second,
               "Таблица \"zones\" не является таблицей импорта");
-    EXPECT_EQ(failure(admin.get(), "select bvx_import.load('personal', array['last_name'], 'x', 1)").second,
-              "Таблица \"personal\" не является таблицей импорта");
     EXPECT_EQ(failure(admin.get(), "select bvx_import.create_table('tmp_mgr_st_x', array['a'], array['B'])").second,
               "wrong field type");
     EXPECT_EQ(failure(admin.get(), "select bvx_import.create_table('tmp_mgr_st_x', array['a\"; drop'], array['S'])").second,
               "Недопустимое имя поля \"a\"; drop\"");
     EXPECT_EQ(failure(Oper().get(), "select bvx_import.create_table('tmp_mgr_st_x', array['a'], array['S'])").second,
               "Недостаточно прав: $import_tables (C)");
-    // The load's refusals write nothing, the first batch's emptying included.
+    // The refusals before the rows write nothing, the emptying asked for included.
     PGconnPtr su = connectTestDb();
     exec(su.get(), "insert into brovix.tmp_mgr_zones (name) values ('kept')");
     const struct {
@@ -297,19 +328,55 @@ TEST(ImportTables, CreatedAndFilledInTheCallersTransactionWithValuesAsData)
         const char *sql;
         const char *message;
     } refused[] = {
-        {Oper(), "select bvx_import.load('tmp_mgr_zones', array['name'], 'x', 1)", "Недостаточно прав: $import_tables (C)"},
-        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['name', 'code'], 'x', 1, 'N')",
-         "Неверный вид значений полей \"N\""},
-        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['name'], 'x', 1, 'n')",
-         "Неверный вид значений полей \"n\""},
-        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['nope'], 'x', 1, '-')", "Нет поля tmp_mgr_zones.nope"},
-        {Admin(), "select bvx_import.load('tmp_mgr_zones', array['cost'], E'1\\n1,5', 1, '-')",
-         "invalid input syntax for type numeric: \"1,5\""},
+        {Oper(), "select bvx_import.copy_target('tmp_mgr_zones', array['name'], 1)", "Недостаточно прав: $import_tables (C)"},
+        {Admin(), "select bvx_import.copy_target('personal', array['last_name'], 1)",
+         "Таблица \"personal\" не является таблицей импорта"},
+        {Admin(), "select bvx_import.copy_target('tmp_mgr_nope', array['name'], 1)", "Нет таблицы tmp_mgr_nope"},
+        {Admin(), "select bvx_import.copy_target('tmp_mgr_zones', array['name', 'nope'], 1)", "Нет поля tmp_mgr_zones.nope"},
+        {Admin(), "select bvx_import.copy_target('tmp_mgr_zones', array['name', 'name\"); drop table x; --'], 1)",
+         "Нет поля tmp_mgr_zones.name\"); drop table x; --"},
+        {Admin(), "select bvx_import.copy_target('tmp_mgr_zones', array[]::varchar[], 1)", "Не заданы поля таблицы импорта"},
     };
     for (const auto &r : refused)
         EXPECT_EQ(failure(r.conn.get(), r.sql).second, r.message) << r.sql;
     EXPECT_EQ(scalar(su.get(), "select string_agg(name, ',') from brovix.tmp_mgr_zones"), "kept");
     exec(su.get(), "delete from brovix.tmp_mgr_zones");
+}
+
+// The rights hold in the database for a staff member's own connection: COPY or INSERT into an
+// import table goes in only with the import's right, and no staff member changes, deletes or
+// truncates its rows, with the right or without it. A table an import made later is guarded
+// the same way.
+TEST(ImportTables, AStaffMembersOwnCopyIsCheckedByTheDatabase)
+{
+    PGconnPtr su = connectTestDb();
+    exec(su.get(), "drop table if exists brovix.tmp_mgr_st_made; delete from brovix.tmp_mgr_zones; "
+                   "insert into brovix.tmp_mgr_zones (code, name) values ('K', 'kept')");
+    exec(Admin().get(), "select bvx_import.create_table('tmp_mgr_st_made', array['code', 'name'], array['S', 'S'])");
+    for (const char *table : {"brovix.tmp_mgr_zones", "brovix.tmp_mgr_st_made"}) {
+        const std::string t = table;
+        PGconnPtr oper = Oper();
+        EXPECT_EQ(CopyIn(oper.get(), "copy " + t + " (code, name) from stdin", "O\toper\n"),
+                  "Недостаточно прав: $import_tables (C)") << t;
+        EXPECT_EQ(failure(oper.get(), "insert into " + t + " (code, name) values ('O', 'oper')").second,
+                  "Недостаточно прав: $import_tables (C)") << t;
+        PGconnPtr admin = Admin();
+        EXPECT_EQ(CopyIn(admin.get(), "copy " + t + " (code, name) from stdin", "A\tadmin\nB\t\\N\n"), "") << t;
+        for (PGconn *c : {oper.get(), admin.get()})
+            for (const std::string &sql : {"update " + t + " set name = 'x'", "delete from " + t, "truncate " + t})
+                EXPECT_EQ(failure(c, sql).first, "42501") << sql;
+    }
+    EXPECT_EQ(scalar(su.get(), "select string_agg(code || coalesce(name, '-'), ',' order by code) from brovix.tmp_mgr_zones"),
+              "Aadmin,B-,Kkept");
+    EXPECT_EQ(scalar(su.get(), "select string_agg(code || coalesce(name, '-'), ',' order by code) from brovix.tmp_mgr_st_made"),
+              "Aadmin,B-");
+    // A value the column cannot take: the server names its line, and the copy keeps none of its rows.
+    std::string context;
+    EXPECT_EQ(CopyIn(Admin().get(), "copy brovix.tmp_mgr_zones (code, cost) from stdin", "C\t1.5\nD\t1,5\nE\t2\n", &context),
+              "invalid input syntax for type numeric: \"1,5\"");
+    EXPECT_NE(context.find("line 2"), std::string::npos) << context;
+    EXPECT_EQ(scalar(su.get(), "select count(*) from brovix.tmp_mgr_zones"), "3");
+    exec(su.get(), "delete from brovix.tmp_mgr_zones; drop table brovix.tmp_mgr_st_made");
 }
 
 TEST(ListTypes, ALookupIsCheckedAgainstTheCatalogueBeforeItIsStored)

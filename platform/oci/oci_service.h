@@ -41,6 +41,12 @@
 #include <string_view>
 #include <vector>
 
+// Appends one row in COPY's text form: values separated by tabs, ended by a newline, in UTF-8;
+// a null QString as \N, and the backslash, tab, newline and carriage return of a value escaped,
+// so that no value reads as a null, a separator, a line's end or the end of the data. Missing
+// values up to columns are nulls; values past it are left out.
+void OciCopyAppendRow(QByteArray &out, const QStringList &row, qsizetype columns);
+
 struct TOciConnectParams {
     // A socket folder ("/var/lib/brovix/run"), a host name or address, or "host:port".
     QString Host;
@@ -289,6 +295,12 @@ public:
     // written into each row's x (a typed null there says which type to read).
     TOciArrayResult ExecuteArray(const QString &sql, TOciParamArray &rows,
                                  bool collectErrors = false, bool autoCommit = false);
+    // COPY ... FROM STDIN: sql is one COPY statement of that form; its rows, in COPY's text form
+    // (OciCopyAppendRow), come from next() a chunk at a time until it gives an empty one. It works
+    // in the caller's transaction like any statement (one is begun when none is open): a failure
+    // undoes the whole copy and raises, a bad row's error with RowIndex() the row (from 0) the
+    // server names. Returns the rows the server took.
+    qint64 CopyIn(const QString &sql, const std::function<QByteArray()> &next, bool autoCommit = false);
     // A round trip to the server.
     void Ping();
 

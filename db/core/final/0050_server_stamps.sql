@@ -94,7 +94,8 @@ insert into brovix.not_author_columns (table_name, column_name, reason) values
   ('www_users', 'login', 'the subscriber''s web login'),
   ('www_remind_requests', 'www_user_id', 'the subscriber asking for a reminder'),
   ('www_users', 'www_user_id', 'the key of the web login itself'),
-  ('bill_states', 'create_dt', 'the day the state took effect, chosen by the user (sent, returned on ...)')
+  ('bill_states', 'create_dt', 'the day the state took effect, chosen by the user (sent, returned on ...)'),
+  ('tmp_mgr_clients', 'created', 'a value of the imported file, kept as the file has it')
 on conflict (table_name, column_name) do update set reason = excluded.reason;
 -- Columns that the routines move along with the rows of other tables: an update of these alone
 -- is no edit of the row and leaves its stamps as they were. An account's balance moves with
