@@ -116,20 +116,28 @@ revoke execute on procedure bvx_billing.prepare_months(char, interval, bigint[])
 -- with the calls, the count was planned as a hash join over every call of every month, half a
 -- minute a step once the month grew. It sizes the batches only: a queued call is looked up by
 -- its key only when sources or files narrow the count; without them the queue counts whole, as
--- a bucket's look-up takes it.
+-- a bucket's look-up takes it. In PL/pgSQL, each count planned for its own case: as one SQL
+-- function of sub-selects, which the planner cannot inline, REBILL in four sessions of a test
+-- took 75 s instead of 3 and worked 9,820 calls of 8,000.
 create or replace function bvx_billing.rebill_waiting(a_class char, a_src bigint[], a_file_ids bigint[])
 returns bigint
-language sql stable
+language plpgsql stable
 as $$
-  select (select count(*) from brovix.billing_calls m
+begin
+  if a_src is null and a_file_ids is null then
+    return (select count(*) from brovix.billing_calls m
+             where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null)
+           + (select count(*) from brovix.jt_rebill_calls);
+  end if;
+  return (select count(*) from brovix.billing_calls m
            where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null
              and (a_src is null or m.source_id = any (a_src)) and (a_file_ids is null or m.file_id = any (a_file_ids)))
          + (select count(*) from brovix.jt_rebill_calls j
-             where (a_src is null and a_file_ids is null)
-                or (select c.need_rebill = 0 and c.service_class = a_class and c.source_id is not null
+             where (select c.need_rebill = 0 and c.service_class = a_class and c.source_id is not null
                            and (a_src is null or c.source_id = any (a_src)) and (a_file_ids is null or c.file_id = any (a_file_ids))
                       from brovix.billing_calls c
-                     where c.call_id = j.call_id and c.call_dt = j.call_dt))
+                     where c.call_id = j.call_id and c.call_dt = j.call_dt));
+end
 $$;
 revoke execute on function bvx_billing.rebill_waiting(char, bigint[], bigint[]) from public, brovix_staff;
 
