@@ -15,6 +15,8 @@
 #include <stdexcept>
 #include <string>
 
+#include <unistd.h>
+
 namespace bvxbench {
 
 struct PGDeleter
@@ -81,13 +83,28 @@ inline bool ReadWholeFile(const std::string &Path, std::string &Text)
     return true;
 }
 
+// A benchmark's source file by its __FILE__, which is relative to the build folder where the
+// compiler ran when the compiler cache rewrites the paths (ccache's base_dir): the programs live
+// in that folder's bench/, and the run's own folder is anywhere.
+inline std::string SourcePath(const std::string &Source)
+{
+    if (Source.empty() || Source[0] == '/')
+        return Source;
+    char exe[4096];
+    const ssize_t n = readlink("/proc/self/exe", exe, sizeof exe - 1);
+    if (n <= 0)
+        return Source;
+    const std::string program(exe, size_t(n));
+    return program.substr(0, program.find_last_of('/') + 1) + "../" + Source;
+}
+
 // The stamp of a benchmark's generated data: its source file (the generator is in it), the
 // shared generators beside it (bench_fixtures.h) and the sizes of the run. Unreadable source: a
 // stamp of its own each run, so the data is made again.
 inline std::string GeneratorStamp(const char *Source)
 {
     std::string text;
-    const std::string source(Source);
+    const std::string source = SourcePath(Source);
     const size_t slash = source.find_last_of('/');
     const std::string fixtures = (slash == std::string::npos ? std::string() : source.substr(0, slash + 1)) + "bench_fixtures.h";
     if (!ReadWholeFile(source, text) || !ReadWholeFile(fixtures, text))

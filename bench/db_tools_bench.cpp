@@ -3,8 +3,8 @@
 // column's changes over 5,000,000 history rows (500,000 quick, from a later first day), and the last 20,000 lines of a
 // 1 GB server log (128 MB quick) read through the database against `tail` itself. The goal is
 // 1.5x of the reference at most. The rows live in a database of their own (bvx_db_tools_bench,
-// made from BROVIX_BENCH_DB); the log file is written under the run's temporary folder and
-// removed when the run ends.
+// made from BROVIX_BENCH_DB and kept between runs), each run working on a copy of it made afresh;
+// the log file is written under the run's temporary folder and removed when the run ends.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -29,6 +29,10 @@
 namespace {
 
 const char *kBenchDb = "bvx_db_tools_bench";
+// The run's copy of the generated database: what a run writes (the log folder's parameter and
+// its row in the change history searched below) goes with it, and the next run starts from the
+// data as generated.
+const char *kRunDb = "bvx_db_tools_bench_run";
 const int kEvents = bvxbench::Sized(200000, 1000000), kHistory = bvxbench::Sized(500000, 5000000);
 // The history's first day: the quick run's rows still cover the week searched.
 const char *const kHistoryFrom = bvxbench::Sized("2026-06-21", "2026-06-01");
@@ -46,6 +50,21 @@ QString LogDir()
 }
 
 void RemoveLog() { QDir(LogDir()).removeRecursively(); }
+
+std::string &RunHost()
+{
+    static std::string host;
+    return host;
+}
+
+// At the process's end, when no session of the run is left: its copy takes no room until the next.
+void DropRunCopy()
+{
+    PGconn *c = PQconnectdb(("host=" + RunHost() + " dbname=postgres").c_str());
+    if (PQstatus(c) == CONNECTION_OK)
+        PQclear(PQexec(c, (std::string("drop database if exists ") + kRunDb + " with (force)").c_str()));
+    PQfinish(c);
+}
 
 bool Prepare(QString &Host)
 {
@@ -79,6 +98,16 @@ select (g % 100000)::text, 'BENCH_T' || (g % 10) || '.COL' || (g % 5), timestamp
         Exec(c.get(), "analyze lg_history");
     }
     bvxbench::MarkGenerated(Host, kBenchDb);
+    c.reset();
+    {
+        PGPtr admin = Connect(Host, "postgres");
+        Exec(admin.get(), std::string("drop database if exists ") + kRunDb + " with (force)");
+        Exec(admin.get(), std::string("create database ") + kRunDb + " template " + kBenchDb);
+        RunHost() = Host.toStdString();
+        std::atexit(DropRunCopy);
+    }
+    c = Connect(Host, kRunDb);
+    Exec(c.get(), "set search_path = brovix, oracle, pg_catalog, public");
     // a billing log of 100-byte lines
     const QString dir = LogDir();
     const QString file = dir + QStringLiteral("/bench.log");
@@ -117,7 +146,7 @@ std::unique_ptr<TbvxOraConnection> Open(const QString &AHost)
 {
     bvxbench::App();
     auto db = std::make_unique<TbvxOraConnection>();
-    db->SetDatabase(AHost + u'/' + QString::fromLatin1(kBenchDb));
+    db->SetDatabase(AHost + u'/' + QString::fromLatin1(kRunDb));
     db->SetLoginPrompt(lmNone);
     db->SetParamValue(QStringLiteral("fetchrows"), QStringLiteral("1000"));
     db->Connect();

@@ -101,6 +101,9 @@ bool Prepare(QString &Host)
         Exec(c.get(), "begin");
         Exec(c.get(), kGenerate);
         Exec(c.get(), "commit");
+        // As autovacuum leaves an operator's database: the spans deleted above no longer in the
+        // indexes, which the first REBILL steps walked until they were marked dead.
+        Exec(c.get(), "vacuum analyze");
     }
     MarkGenerated(Host, kBenchDb);
     state = 1;

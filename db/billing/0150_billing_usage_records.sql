@@ -364,7 +364,7 @@ create unlogged table if not exists billing_rate_work (
   duration        numeric,
   primary key (batch_id, rec_id)
 );
--- Each work row is written once, whole (bvx_billing.price_recs): full pages.
+-- Each work row is written once, whole: full pages.
 alter table billing_rate_work reset (fillfactor);
 create sequence if not exists billing_rate_batch_seq;
 
@@ -470,11 +470,11 @@ $$;
 revoke execute on procedure bvx_billing.prepare_rate_recs() from public, brovix_staff;
 
 -- The records of pg_temp.billing_rate_recs listed in pg_temp.billing_rate_rest, which
--- bvx_billing.price_recs did not find by their resource's name alone, each step over them as a set, into pg_temp.billing_rate_found and
+-- bvx_billing.find_recs did not find by their resource's name alone, each step over them as a set, into pg_temp.billing_rate_found and
 -- pg_temp.tariff_rate_recs.
 create or replace procedure bvx_billing.price_rest()
 language plpgsql
--- As bvx_billing.price_recs: hash joins over whole sets, planned without compiling.
+-- As bvx_billing.find_recs: hash joins over whole sets, planned without compiling.
 set jit = off
 set enable_nestloop = off
 set work_mem = '256MB'
@@ -593,8 +593,8 @@ revoke execute on procedure bvx_billing.price_rest() from public, brovix_staff;
 -- Finds for the records of pg_temp.billing_rate_recs (bvx_billing.prepare_rate_recs, filled by
 -- the caller) what prices them, into pg_temp.billing_rate_names (by resource name, for the
 -- records found by their name alone), pg_temp.billing_rate_found (by record, for the others) and
--- pg_temp.tariff_rate_recs (priced by bvx_tariff.rate_recs, read by bvx_billing.price_recs or
--- bvx_billing.store_priced):
+-- pg_temp.tariff_rate_recs (priced by bvx_tariff.rate_recs, read by bvx_billing.store_priced and
+-- the REBILL's re-pricing):
 -- the resource of the source at the
 -- record's time, its group's service of the class accounted by tariff plans, the plan of the
 -- service's plan group in force (a service without a plan group takes the group, and maybe the
@@ -691,40 +691,6 @@ end
 $$;
 revoke execute on procedure bvx_billing.find_recs() from public, brovix_staff;
 
--- Prices the records of pg_temp.billing_rate_recs (bvx_billing.find_recs) into batch a_batch_id
--- of billing_rate_work, each work row written once, whole, with its price.
-create or replace procedure bvx_billing.price_recs(a_batch_id bigint)
-language plpgsql
--- As bvx_billing.find_recs: hash joins over whole batches.
-set jit = off
-set enable_nestloop = off
-set work_mem = '256MB'
-as $$
-begin
-  call bvx_billing.find_recs();
-  insert into brovix.billing_rate_work (batch_id, rec_id, file_id, line_no, source_id, service_class, wire, phone,
-                                        call_dt, value, call_type, wire_id, service_id, currency, tariff_plan_id,
-                                        plan_group_id, stat_from_dt, stat_value, rated_plan_id, tariff_table_id,
-                                        zone_id, phone_code_id, rated_value, cost, ext_in, ext_out, hwa, flags,
-                                        duration, reason)
-  select a_batch_id, w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt,
-         w.value, w.call_type, coalesce(n.wire_id, f.wire_id), coalesce(n.service_id, f.service_id),
-         coalesce(n.currency, f.currency), coalesce(n.tariff_plan_id, f.tariff_plan_id), f.plan_group_id,
-         f.stat_from_dt, f.stat_value, r.tariff_plan_id, r.tariff_table_id, r.zone_id, r.phone_code_id,
-         r.rated_value, r.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration,
-         coalesce(f.reason, case when r.rec_id is not null and r.cost is null
-                                 then coalesce(r.unknown_reason, 'Нет цены') end)
-    from pg_temp.billing_rate_recs w
-    left join pg_temp.billing_rate_names n
-           on n.source_id = w.source_id and n.wire = w.wire and n.service_class = w.service_class
-    left join pg_temp.billing_rate_found f on f.rec_id = w.rec_id
-    left join bvx_tariff.rate_recs() r on r.rec_id = w.rec_id
-   -- A record is found by its name or listed with what the look-ups found of it, never both.
-   where n.source_id is not null or f.rec_id is not null;
-end
-$$;
-revoke execute on procedure bvx_billing.price_recs(bigint) from public, brovix_staff;
-
 -- The loaded file's records are rated as BILLING rates them (bvx_billing.store_priced).
 drop procedure if exists bvx_billing.rate_work(bigint);
 
@@ -773,28 +739,6 @@ begin
 end
 $$;
 revoke execute on procedure bvx_billing.add_tg_value(bigint, bigint, timestamp, varchar, numeric, bigint) from public, brovix_staff;
-
--- The same for the priced records of batch a_batch_id of billing_rate_work, a row per group,
--- service group and period.
-create or replace procedure bvx_billing.add_tg_stat(a_batch_id bigint)
-language plpgsql
-as $$
-declare
-  a record;
-begin
-  for a in select w.plan_group_id, s.service_group_id, w.stat_from_dt, g.period, sum(w.value) as v,
-                  max(w.tariff_plan_id) as plan_id
-             from brovix.billing_rate_work w
-             join brovix.services s on s.service_id = w.service_id
-             join brovix.tariff_plan_groups g on g.tariff_plan_group_id = w.plan_group_id
-            where w.batch_id = a_batch_id and w.cost is not null and w.stat_from_dt is not null
-            group by 1, 2, 3, 4
-            order by 1, 2, 3 loop
-    call bvx_billing.add_tg_value(a.plan_group_id, a.service_group_id, a.stat_from_dt, a.period, a.v, a.plan_id);
-  end loop;
-end
-$$;
-revoke execute on procedure bvx_billing.add_tg_stat(bigint) from public, brovix_staff;
 
 -- Moves the counts of files from one state to another, given as parallel arrays of (file, from,
 -- to, quantity), so that each file's counters change in one statement and keep adding up.

@@ -84,114 +84,6 @@ end
 $$;
 revoke execute on procedure bvx_billing.hold_keys(bigint[], bigint[], bigint[], varchar[]) from public, brovix_staff;
 
--- The keys of batch a_batch_id of billing_rate_work checked and held (bvx_billing.hold_keys) for
--- a statement of event a_event; false, having checked nothing, where the statement must keep its
--- row-level checks (bvx_billing.call_keys_checkable).
-create or replace function bvx_billing.hold_call_keys(a_batch_id bigint, a_event text)
-returns boolean
-language plpgsql
-as $$
-declare
-  v_srv bigint[];
-  v_pc bigint[];
-  v_zone bigint[];
-  v_cur varchar[];
-begin
-  if not bvx_billing.call_keys_checkable(a_event) then
-    return false;
-  end if;
-  -- The four sets of values in one pass over the batch, each hashed (a distinct aggregate sorted
-  -- the batch four times).
-  select coalesce(array_agg(x.service_id) filter (where x.g = 7 and x.service_id is not null), '{}'),
-         coalesce(array_agg(x.phone_code_id) filter (where x.g = 11 and x.phone_code_id is not null), '{}'),
-         coalesce(array_agg(x.zone_id) filter (where x.g = 13 and x.zone_id is not null), '{}'),
-         coalesce(array_agg(x.currency) filter (where x.g = 14 and x.currency is not null), '{}')
-    into v_srv, v_pc, v_zone, v_cur
-    from (select w.service_id, w.phone_code_id, w.zone_id, w.currency,
-                 grouping(w.service_id, w.phone_code_id, w.zone_id, w.currency) as g
-            from brovix.billing_rate_work w
-           where w.batch_id = a_batch_id and w.cost is not null
-           group by grouping sets ((w.service_id), (w.phone_code_id), (w.zone_id), (w.currency))) x;
-  call bvx_billing.hold_keys(v_srv, v_pc, v_zone, v_cur);
-  return true;
-end
-$$;
-revoke execute on function bvx_billing.hold_call_keys(bigint, text) from public, brovix_staff;
-
--- The priced records of a batch become rated calls, the others unknown records. a_from is the
--- state the records leave (for the files' counts).
-create or replace procedure bvx_billing.store_work(a_batch_id bigint, a_from text)
-language plpgsql
--- The sort of the insert and the statistics' grouping of a whole batch stay in memory.
-set jit = off
-set work_mem = '256MB'
-as $$
-declare
-  f bigint[];
-  t text[];
-  q bigint[];
-  v_set_checked boolean;
-  v_unpriced bigint;
-begin
-  -- The batch's unpriced records and the files' counts in one pass: they do not change below.
-  select coalesce(sum(x.n) filter (where x.unpriced), 0),
-         array_agg(x.file_id) filter (where x.file_id is not null),
-         array_agg(case when x.unpriced then 'unknown' else 'rated' end) filter (where x.file_id is not null),
-         array_agg(x.n) filter (where x.file_id is not null)
-    into v_unpriced, f, t, q
-    from (select w.file_id, w.cost is null as unpriced, count(*) as n
-            from brovix.billing_rate_work w where w.batch_id = a_batch_id
-           group by 1, 2) x;
-  -- No partition is made here: that takes the default partition's exclusive lock inside a
-  -- transaction that holds statistics rows other sessions wait for. The months are made ahead
-  -- (bvx_billing.prepare_months); a record of a month without one waits in the default partition.
-  -- The keys checked set-based (above) make the row-level checks of the insert redundant; they
-  -- are left out only where the session may switch them off, and only for this statement (the
-  -- guard of direct writes lets such a session through anyway).
-  v_set_checked := current_setting('session_replication_role') = 'origin'
-                   and has_parameter_privilege('session_replication_role', 'SET')
-                   and bvx_billing.hold_call_keys(a_batch_id, 'INSERT');
-  if v_set_checked then
-    perform set_config('session_replication_role', 'replica', true);
-  end if;
-  insert into brovix.billing_calls (call_dt, service_id, wire_id, wire, call_type, phone, phone_code_id, zone_id, value, cost,
-                                    currency, service_class, source_id, file_id, line_no, tariff_plan_id,
-                                    tariff_table_id, rated_value, rated_dt, full_cost, ext_in, ext_out, hwa, flags,
-                                    duration)
-  select w.call_dt, w.service_id, w.wire_id, w.wire, w.call_type, w.phone, w.phone_code_id, w.zone_id, w.value, w.cost,
-         w.currency, w.service_class, w.source_id, w.file_id, w.line_no, w.rated_plan_id, w.tariff_table_id,
-         w.rated_value, localtimestamp(0), w.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration
-    from brovix.billing_rate_work w
-   where w.batch_id = a_batch_id and w.cost is not null
-   -- A month's partition at a time, so that only its indexes need to stay in memory; in it by
-   -- service, then time: the service's and the resource's indexes take the rows in runs (the
-   -- phone's cannot), where time order gave only the time index runs.
-   order by date_trunc('month', w.call_dt), w.service_id, w.call_dt;
-  if v_set_checked then
-    perform set_config('session_replication_role', 'origin', true);
-  end if;
-  if v_unpriced > 0 then
-    insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
-                                      call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
-                                      tariff_plan_id, phone_code_id)
-    select w.call_dt, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.value, w.call_type,
-           w.service_id, w.reason, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration, w.wire_id, w.tariff_plan_id,
-           w.phone_code_id
-      from brovix.billing_rate_work w
-     where w.batch_id = a_batch_id and w.cost is null;
-  end if;
-  -- The included traffic first: it holds its service groups before any statistics row is
-  -- written, so that a session rating another resource of such a group waits before it holds
-  -- one too. The costs it changes and the batch's own add up in either order.
-  perform bvx_periodic.apply_prepaid_batch(a_batch_id);
-  call bvx_billing.add_stat(a_batch_id, 1);
-  call bvx_billing.add_tg_stat(a_batch_id);
-  call bvx_billing.move_counts(f, array_fill(a_from, array[coalesce(array_length(f, 1), 0)]), t, q);
-  delete from brovix.billing_rate_work where batch_id = a_batch_id;
-end
-$$;
-revoke execute on procedure bvx_billing.store_work(bigint, text) from public, brovix_staff;
-
 -- The records of pg_temp.billing_rate_recs found by bvx_billing.find_recs, stored as they are
 -- priced: the rated calls go straight from the records, their look-ups and prices into
 -- billing_calls, with no work rows between; what the later steps need is summed in the same pass
@@ -228,14 +120,18 @@ begin
     truncate pg_temp.billing_rate_unpriced;
   end if;
   -- The keys are checked set-based after the insert, in its transaction (bvx_billing.hold_keys):
-  -- a key without its row then fails the batch as the row-level check would. Only this statement
-  -- goes without its row-level checks (bvx_billing.store_work).
+  -- a key without its row then fails the batch as the row-level check would. They are left out
+  -- only where the session may switch them off, and only for this statement (the guard of direct
+  -- writes lets such a session through anyway).
   v_set_checked := current_setting('session_replication_role') = 'origin'
                    and has_parameter_privilege('session_replication_role', 'SET')
                    and bvx_billing.call_keys_checkable('INSERT');
   if v_set_checked then
     perform set_config('session_replication_role', 'replica', true);
   end if;
+  -- No partition is made here: that takes the default partition's exclusive lock inside a
+  -- transaction that holds statistics rows other sessions wait for. The months are made ahead
+  -- (bvx_billing.prepare_months); a record of a month without one waits in the default partition.
   with w as materialized (
     select w.rec_id, w.file_id, w.line_no, w.source_id, w.service_class, w.wire, w.phone, w.call_dt, w.value,
            w.call_type, coalesce(n.wire_id, f.wire_id) as wire_id, coalesce(n.service_id, f.service_id) as service_id,
@@ -262,7 +158,9 @@ begin
            w.rated_value, localtimestamp(0), w.cost, w.ext_in, w.ext_out, w.hwa, w.flags, w.duration
       from w
      where w.cost is not null
-     -- As bvx_billing.store_work: a month's partition at a time, in it by service, then time.
+     -- A month's partition at a time, so that only its indexes need to stay in memory; in it by
+     -- service, then time: the service's and the resource's indexes take the rows in runs (the
+     -- phone's cannot), where time order gave only the time index runs.
      order by date_trunc('month', w.call_dt), w.service_id, w.call_dt),
   unpriced as (
     insert into pg_temp.billing_rate_unpriced (rec_id, file_id, line_no, source_id, service_class, wire, phone,
@@ -331,7 +229,9 @@ begin
             offset 0) r
      where u.unknown_id = r.rec_id and u.call_dt = r.call_dt;
   end if;
-  -- The included traffic first, then the statistics (bvx_billing.store_work).
+  -- The included traffic first: it holds its service groups before any statistics row is
+  -- written, so that a session rating another resource of such a group waits before it holds
+  -- one too. The costs it changes and the batch's own add up in either order.
   select array_agg(k.g), array_agg(k.m) into v_g, v_m
     from (select distinct s.service_group_id as g, x.month as m
             from pg_temp.billing_rate_sums x

@@ -362,7 +362,7 @@ begin
    group by 1, 2, 3;
   -- The service groups whose included traffic is shared out below, of the changed calls' services
   -- of before and of now, held before any statistics row, as the rating holds them
-  -- (bvx_billing.store_work); the same keys are shared out below.
+  -- (bvx_billing.store_priced); the same keys are shared out below.
   select array_agg(k.g), array_agg(k.m) into v_groups, v_months
     from (select distinct s.service_group_id as g, d.month as m
             from (select distinct x.service_id, x.month from pg_temp.billing_rebill_sums x offset 0) d
@@ -379,7 +379,7 @@ begin
      set call_qty = b.call_qty + excluded.call_qty, value_sum = b.value_sum + excluded.value_sum,
          cost_sum = b.cost_sum + excluded.cost_sum;
   -- The new keys checked once per value where the update may go without its row-level checks
-  -- (bvx_billing.hold_call_keys).
+  -- (bvx_billing.call_keys_checkable, bvx_billing.hold_keys).
   v_set_checked := current_setting('session_replication_role') = 'origin'
                    and has_parameter_privilege('session_replication_role', 'SET')
                    and bvx_billing.call_keys_checkable('UPDATE');
@@ -408,7 +408,7 @@ begin
   -- Calls without a price now leave the rated ones for the unknown records.
   delete from brovix.billing_calls c using pg_temp.billing_rebill_new n
    where n.cost is null and c.call_id = n.rec_id and c.call_dt = n.call_dt;
-  -- No partition is made here (bvx_billing.store_work): a month without one waits in the default partition.
+  -- No partition is made here (bvx_billing.store_priced): a month without one waits in the default partition.
   insert into brovix.unknown_calls (call_dt, file_id, line_no, source_id, service_class, wire, phone, value,
                                     call_type, service_id, reason, ext_in, ext_out, hwa, flags, duration, wire_id,
                                     tariff_plan_id, phone_code_id)

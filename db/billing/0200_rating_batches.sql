@@ -111,6 +111,36 @@ end
 $$;
 revoke execute on procedure bvx_billing.prepare_months(char, interval, bigint[]) from public, brovix_staff;
 
+-- The calls of a class waiting for REBILL (of the sources a_src and the files a_file_ids, when
+-- given): the marked calls by their partial index, and the queue by itself: as a join of both
+-- with the calls, the count was planned as a hash join over every call of every month, half a
+-- minute a step once the month grew. It sizes the batches only: a queued call is looked up by
+-- its key only when sources or files narrow the count; without them the queue counts whole, as
+-- a bucket's look-up takes it. In PL/pgSQL, each count planned for its own case: as one SQL
+-- function of sub-selects, which the planner cannot inline, REBILL in four sessions of a test
+-- took 75 s instead of 3 and worked 9,820 calls of 8,000.
+create or replace function bvx_billing.rebill_waiting(a_class char, a_src bigint[], a_file_ids bigint[])
+returns bigint
+language plpgsql stable
+as $$
+begin
+  if a_src is null and a_file_ids is null then
+    return (select count(*) from brovix.billing_calls m
+             where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null)
+           + (select count(*) from brovix.jt_rebill_calls);
+  end if;
+  return (select count(*) from brovix.billing_calls m
+           where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null
+             and (a_src is null or m.source_id = any (a_src)) and (a_file_ids is null or m.file_id = any (a_file_ids)))
+         + (select count(*) from brovix.jt_rebill_calls j
+             where (select c.need_rebill = 0 and c.service_class = a_class and c.source_id is not null
+                           and (a_src is null or c.source_id = any (a_src)) and (a_file_ids is null or c.file_id = any (a_file_ids))
+                      from brovix.billing_calls c
+                     where c.call_id = j.call_id and c.call_dt = j.call_dt));
+end
+$$;
+revoke execute on function bvx_billing.rebill_waiting(char, bigint[], bigint[]) from public, brovix_staff;
+
 -- Whether bucket a_bucket has records waiting of a rating kind (of the class when given), by the
 -- indexes of the waiting records: asked before the bucket is taken, as a bucket taken is held to
 -- the end of the transaction, and a batch that took the empty buckets too held every bucket and
@@ -186,21 +216,7 @@ begin
       (select count(*) from brovix.unknown_calls u
         where u.is_marked = 1 and u.service_class = a_class
           and (v_src is null or u.source_id = any (v_src)) and (a_file_ids is null or u.file_id = any (a_file_ids)))
-    else
-      -- The marked calls by their partial index, and the queue by itself: as a join of both with
-      -- the calls, the count was planned as a hash join over every call of every month, half a
-      -- minute a step once the month grew. It sizes the batches only: a queued call is looked up
-      -- by its key only when sources or files narrow the run; without them the queue counts
-      -- whole, as a bucket's look-up takes it.
-      (select count(*) from brovix.billing_calls m
-        where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null
-          and (v_src is null or m.source_id = any (v_src)) and (a_file_ids is null or m.file_id = any (a_file_ids)))
-      + (select count(*) from brovix.jt_rebill_calls j
-          where (v_src is null and a_file_ids is null)
-             or (select c.need_rebill = 0 and c.service_class = a_class and c.source_id is not null
-                        and (v_src is null or c.source_id = any (v_src)) and (a_file_ids is null or c.file_id = any (a_file_ids))
-                   from brovix.billing_calls c
-                  where c.call_id = j.call_id and c.call_dt = j.call_dt))
+    else bvx_billing.rebill_waiting(a_class, v_src, a_file_ids)
   end;
     perform set_config(v_cache, v_total::text, false);
   end if;
@@ -422,9 +438,7 @@ begin
   -- Within it, a share of the calls waiting when the session's run began, so that sessions
   -- working together end together and a run's last batches are not ever smaller.
   if v_total is null then
-    v_total := (select count(*) from brovix.billing_calls m
-                 where m.need_rebill = 1 and m.service_class = a_class and m.source_id is not null)
-               + (select count(*) from brovix.jt_rebill_calls);
+    v_total := bvx_billing.rebill_waiting(a_class, null, null);
   end if;
   if v_total > 0 then
     v_limit := least(v_limit, bvx_billing.batch_size(v_total));

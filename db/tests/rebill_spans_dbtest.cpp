@@ -472,4 +472,37 @@ analyze jt_rebill_calls;
     exec(db.get(), "rollback");
 }
 
+// What waits for REBILL, which sizes its batches: the class's marked calls that have a source,
+// of the run's sources and files when it is narrowed to them, and the queued calls; without
+// sources or files the queue counts whole, a queued call that is marked too counting twice.
+TEST_F(RebillSpans, TheWaitingCountIsTheClasssMarkedAndQueuedCallsOfTheRunsSourcesAndFiles)
+{
+    exec(db.get(), "begin");
+    exec(db.get(), R"(
+set local session_replication_role = replica;
+insert into billing_calls (call_id, call_dt, service_id, source_id, file_id, wire, phone, value, service_class, need_rebill)
+values (985001, '2026-12-10 10:00', 98201, 98201, 9851, '4950000201', '74951110001', 30, 'T', 1),
+       (985002, '2026-12-10 10:00', 98201, 98202, 9852, '4950000201', '74951110002', 30, 'T', 1),
+       (985003, '2026-12-10 10:00', 98201, 98201, 9851, '4950000201', '74951110003', 30, 'I', 1),
+       (985004, '2026-12-10 10:00', 98201, null, 9851, '4950000201', '74951110004', 30, 'T', 1),
+       (985005, '2026-12-10 10:00', 98201, 98201, 9851, '4950000201', '74951110005', 30, 'T', 0),
+       (985006, '2026-12-10 10:00', 98201, 98202, 9852, '4950000201', '74951110006', 30, 'T', 0),
+       (985007, '2026-12-10 10:00', 98201, 98201, 9851, '4950000201', '74951110007', 30, 'T', 1);
+insert into jt_rebill_calls (company_id, call_id, call_dt, bucket)
+select 0, call_id, call_dt, hashtext(wire) & 63 from billing_calls where call_id in (985005, 985006, 985007);
+)");
+    const struct {
+        const char *args, *expected;
+    } cases[] = {
+        {"'T', null, null", "6"},
+        {"'T', array[98201::bigint], null", "3"},
+        {"'T', null, array[9852::bigint]", "2"},
+        {"'T', array[98201::bigint], array[9852::bigint]", "0"},
+        {"'I', array[98201::bigint], null", "1"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(q(std::string("select bvx_billing.rebill_waiting(") + c.args + ")"), c.expected) << c.args;
+    exec(db.get(), "rollback");
+}
+
 } // namespace

@@ -234,10 +234,14 @@ TEST_F(TariffConditions, TheUsageLoaderRatesWithTheConditionsOfTheRecordsService
     exec(db.get(), R"(insert into pg_temp.billing_rate_recs (rec_id, source_id, service_class, wire, phone, call_dt, value)
       values (1, 97101, 'T', '4950000001', '74951234567', '2026-12-21 12:00', 61),
              (2, 97101, 'T', '4950000015', '74951234567', '2026-12-21 12:00', 61))");
-    exec(db.get(), "call bvx_billing.price_recs(97971)");
-    EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', rec_id, service_id, trim_scale(rated_value), cost, reason), ';' "
-                               "order by rec_id) from billing_rate_work where batch_id = 97971"),
-              "1|97101|61|1.22;2|97103|70|1.40");
+    exec(db.get(), "call bvx_billing.find_recs()");
+    exec(db.get(), "call bvx_billing.store_priced('staged')");
+    EXPECT_EQ(scalar(db.get(), "select string_agg(concat_ws('|', wire, service_id, trim_scale(rated_value), cost), ';' "
+                               "order by wire) from billing_calls where source_id = 97101 "
+                               "and call_dt = '2026-12-21 12:00'"),
+              "4950000001|97101|61|1.22;4950000015|97103|70|1.40");
+    EXPECT_EQ(scalar(db.get(), "select count(*) from unknown_calls where source_id = 97101 and call_dt = '2026-12-21 12:00'"),
+              "0");
     exec(db.get(), "rollback");
 }
 

@@ -261,8 +261,7 @@ TEST_F(UsageRecords, BillingRatesStagedOnceAndMakesMonthPartitions)
 
 // A batch's keys are checked once per value, not per call, and the rows they name are held as
 // the row-level checks hold them: the service of a call stored by a job not yet committed cannot
-// be deleted under it, and a key without its row fails the batch with the constraint's error,
-// whether the session may skip the row-level checks (a superuser) or not (the routines' owner).
+// be deleted under it, and a key without its row fails with the constraint's error.
 TEST_F(UsageRecords, ABatchsKeysAreCheckedAndHeldAsItsForeignKeysHoldThem)
 {
     const std::string file = load(db.get(), "201", "held.cdr",
@@ -281,37 +280,33 @@ TEST_F(UsageRecords, ABatchsKeysAreCheckedAndHeldAsItsForeignKeysHoldThem)
     }
     exec(db.get(), "rollback");
 
-    struct Case {
-        const char *column, *value, *constraint;
+    // The set-based check that the storing of a batch and REBILL's update run (the storing's own
+    // road: RatingJobsStoring): the keys of the call above pass, each key that names no row fails
+    // with its constraint's error.
+    const auto hold = [&](const std::string &s, const std::string &p, const std::string &z, const std::string &k) {
+        return "do $$ declare v text := " + lit(db.get(), call) + "; begin call bvx_billing.hold_keys(array[" + s
+               + "], array[" + p + "], array[" + z + "], array[" + k + "]::varchar[]); end $$";
     };
-    const Case cases[] = {
-        {"service_id", "-1", "billing_calls_service_id_fkey"},
-        {"phone_code_id", "-1", "billing_calls_phone_code_id_fkey"},
-        {"zone_id", "-1", "billing_calls_zone_id_fkey"},
-        {"currency", "'ZZZ'", "billing_calls_currency_fkey"},
+    const std::string srvOk = "split_part(v, ',', 1)::bigint", pcOk = "split_part(v, ',', 2)::bigint",
+                      zoneOk = "split_part(v, ',', 3)::bigint", curOk = "split_part(v, ',', 4)";
+    exec(db.get(), hold(srvOk, pcOk, zoneOk, curOk));
+    const struct {
+        std::string sql;
+        const char *constraint, *detail;
+    } bad[] = {
+        {hold(srvOk + ", -1", pcOk, zoneOk, curOk), "billing_calls_service_id_fkey", "Key (service_id)=(-1)"},
+        {hold(srvOk, pcOk + ", -1", zoneOk, curOk), "billing_calls_phone_code_id_fkey", "Key (phone_code_id)=(-1)"},
+        {hold(srvOk, pcOk, "-1, " + zoneOk, curOk), "billing_calls_zone_id_fkey", "Key (zone_id)=(-1)"},
+        {hold(srvOk, pcOk, zoneOk, curOk + ", 'ZZZ'"), "billing_calls_currency_fkey", "Key (currency)=(ZZZ)"},
     };
-    const std::string before = scalar(db.get(), "select count(*) from billing_calls");
-    for (const char *role : {"", "set local role brovix_owner"}) {
-        for (const Case &k : cases) {
-            exec(db.get(), "begin");
-            if (*role)
-                exec(db.get(), role);
-            const std::string batch = scalar(db.get(), "select nextval('billing_rate_batch_seq')");
-            // A priced record like the one above, with one key that names no row.
-            exec(db.get(), "insert into billing_rate_work (batch_id, rec_id, source_id, service_class, wire, phone, call_dt, "
-                           "value, call_type, service_id, phone_code_id, zone_id, currency, cost, rated_value) "
-                           "select " + batch + ", 1, 201, 'T', '4957003002', '74951000008', '2027-04-02 10:00', 60, 'L', "
-                           + std::string("split_part(v, ',', 1)::bigint, split_part(v, ',', 2)::bigint, split_part(v, ',', 3)::bigint, ")
-                           + "split_part(v, ',', 4), 1.5, 60 from (values (" + lit(db.get(), call) + ")) x(v)");
-            exec(db.get(), std::string("update billing_rate_work set ") + k.column + " = " + k.value + " where batch_id = " + batch);
-            PGresultPtr r(PQexec(db.get(), ("call bvx_billing.store_work(" + batch + ", 'staged')").c_str()));
-            EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "23503") << k.column << ' ' << role;
-            const char *msg = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
-            EXPECT_NE(std::string(msg ? msg : "").find(k.constraint), std::string::npos) << (msg ? msg : "") << ' ' << role;
-            exec(db.get(), "rollback");
-        }
+    for (const auto &k : bad) {
+        PGresultPtr r(PQexec(db.get(), k.sql.c_str()));
+        EXPECT_STREQ(PQresultErrorField(r.get(), PG_DIAG_SQLSTATE), "23503") << k.constraint;
+        const char *msg = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_PRIMARY);
+        const char *detail = PQresultErrorField(r.get(), PG_DIAG_MESSAGE_DETAIL);
+        EXPECT_NE(std::string(msg ? msg : "").find(k.constraint), std::string::npos) << (msg ? msg : "");
+        EXPECT_NE(std::string(detail ? detail : "").find(k.detail), std::string::npos) << (detail ? detail : "");
     }
-    EXPECT_EQ(scalar(db.get(), "select count(*) from billing_calls"), before);
 }
 
 // The share-out of included traffic after a rating batch locks its group-months; a batch of more
