@@ -354,9 +354,9 @@ $$;
 revoke execute on procedure import_payments.process_line(bigint, payment_files, payment_codes, accounts, boolean)
   from public, brovix_staff;
 
--- Books lines of a file's run that nothing can refuse, set-based: the same payment documents and
--- journal rows as reg_payment makes one line at a time, for lines whose accounts have no open bill
--- to link, no promise to settle. The accounts are locked, in key order, before anything is
+-- Books lines of a file's run that nothing can refuse, set-based: the same payment documents,
+-- journal rows and links to open bills as reg_payment makes one line at a time, for lines whose
+-- accounts have no promise to settle. The accounts are locked, in key order, before anything is
 -- written, and their client and currency read under the lock; a line settled or changed meanwhile
 -- is left to the line's own road. Any error takes the whole batch back (the caller's savepoint).
 -- Called by process_file only, under its rights and search path.
@@ -371,6 +371,7 @@ declare
   v_docs    bigint[];
   v_clients bigint[];
   v_accs    bigint[];
+  v_owing   bigint[];
 begin
   perform set_config('lock_timeout', '5s', true);
   perform 1 from payment_file_lines l where l.payment_file_line_id = any (a_line_ids)
@@ -414,6 +415,20 @@ begin
        set process_type = 'x', err_msg = null, client_id = v_clients[i], account_id = v_accs[i], payment_doc_id = v_docs[i]
      where payment_file_line_id = v_lines[i];
   end loop;
+  -- The payments of clients with open bills are linked to them as reg_payment links each, in
+  -- the lines' order: a payment's links depend on the bills left open by those before it only.
+  select array_agg(x.client_id) into v_owing
+    from (select distinct u.client_id from unnest(v_clients) u(client_id)) x
+   where exists (select 1 from bills b where b.client_id = x.client_id and b.total_sum > b.payed_sum)
+      or exists (select 1 from client_contracts cc join bills b on b.contract_id = cc.contract_id and b.client_id is null
+                  where cc.client_id = x.client_id and b.total_sum > b.payed_sum);
+  if v_owing is not null then
+    for i in 1 .. cardinality(v_docs) loop
+      if v_clients[i] = any (v_owing) then
+        perform bvx_payments.auto_link(v_docs[i], true);
+      end if;
+    end loop;
+  end if;
   if v_last is not null then
     perform set_config('bvx.last_payment_doc_id', v_last::text, false);
   end if;
@@ -470,8 +485,8 @@ begin
     v_batch := false;
   end if;
   -- The lines found by their account's number and free of what only the line's own road does
-  -- (a bill to link, a promise to settle, a possible duplicate) are booked in batches, in the
-  -- lines' order; a batch that fails leaves its lines open for that road.
+  -- (a promise to settle, a possible duplicate) are booked in batches, in the lines' order; a
+  -- batch that fails leaves its lines open for that road.
   if v_batch then
     for v_ids, v_accs in
       with l as materialized (
@@ -485,12 +500,8 @@ begin
                 and l.summ > 0 and l.summ < 'Infinity' and (v_file.currency is null or a.currency = v_file.currency)),
            own as materialized (
              select x.account_id
-               from (select distinct l.account_id, l.client_id from l) x
-              where exists (select 1 from account_promises p where p.account_id = x.account_id)
-                 or exists (select 1 from bills b where b.client_id = x.client_id and b.total_sum > b.payed_sum)
-                 or exists (select 1 from client_contracts cc
-                              join bills b on b.contract_id = cc.contract_id and b.client_id is null
-                             where cc.client_id = x.client_id and b.total_sum > b.payed_sum)),
+               from (select distinct l.account_id from l) x
+              where exists (select 1 from account_promises p where p.account_id = x.account_id)),
            c as (
              select l.payment_file_line_id, l.account_id,
                     (row_number() over (order by l.file_line_no, l.payment_file_line_id) - 1) / 2000 chunk

@@ -455,8 +455,8 @@ TEST_F(PaymentFiles, UnidentifiedPaymentsGoOntoAnAccountOfTheirCurrencyOnce)
 }
 
 
-// Lines whose accounts have no open bill are booked in batches; a batch that fails goes line by
-// line. One file mixes both roads with every refusal the run makes: an unknown account, a zero
+// Lines whose accounts have no promise to settle are booked in batches; a batch that fails goes
+// line by line. One file mixes both roads with every refusal the run makes: an unknown account, a zero
 // and a negative sum, a duplicate of a line of the same file; a second file has a line the
 // journal refuses (a trigger of the test's own) in a batch with a good one. Amounts worked out by
 // hand: 20% VAT taken out of the sum, rounded to the kopeck.
@@ -474,7 +474,7 @@ TEST_F(PaymentFiles, AMixedFileBooksEveryGoodLineOnceByBothRoadsAndReportsEachRe
     };
     const std::string balances = "select string_agg(name || '=' || balance, ' ' order by name) from accounts "
                                  "where name in ('ЛС-102001', 'ЛС-102014', 'ЛС-102025', 'ЛС-102026')";
-    // ЛС-102001 has open bills (its payment is linked to them, line by line); the others none.
+    // ЛС-102001 has open bills (its payment is linked to them in its batch); the others none.
     ASSERT_EQ(Count(balances), "ЛС-102001=2250 ЛС-102014=3600 ЛС-102025=3600 ЛС-102026=3600");
     const QDate dec(2026, 12, 20);
     const qint64 id = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("mixed.txt"), QString(), "mixed",
