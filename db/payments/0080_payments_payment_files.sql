@@ -1,6 +1,7 @@
 -- Payment files of banks and payment agents: a file's header and its lines arrive in one piece of
--- work; processing books every line through reg_payment, each line in a savepoint of its own, so
--- that one bad line neither stops the file nor books twice. Procedures that a payment system
+-- work; processing books the lines nothing can refuse in batches (book_lines) and every other line,
+-- and every line of a batch that failed, through reg_payment in a savepoint of its own, so that
+-- one bad line neither stops the file nor books twice. Procedures that a payment system
 -- names for uploading or analysing a file are looked up in the catalogue, never pasted into SQL.
 
 create schema if not exists import_payments;
@@ -440,8 +441,9 @@ revoke execute on procedure import_payments.book_lines(bigint[], bigint[], varch
 -- Processes every open line of a file; the file's count of open lines follows. The lines'
 -- accounts are found by their numbers in one statement before any is booked (each line's own
 -- look-up read through the versions its run's bookings left on the account), the VAT rate is
--- read once for all the lines, and the journal's month totals and the accounts' balances are
--- added up once when the last line is booked.
+-- read once for all the lines, the lines that nothing can refuse are booked in batches before
+-- the others one by one, and the journal's month totals and the accounts' balances are added up
+-- once when the last line is booked.
 create or replace procedure import_payments.process_file(a_file_id bigint)
 language plpgsql
 security definer
