@@ -1,8 +1,8 @@
 // Payment files and the bank's registry. A 50,000-line payment file (2,000 quick) imported
-// through the routines (header and lines in one piece of work) and processed (each line found,
-// booked by reg_payment in its own savepoint), against the same file row, COPY of the same lines
-// into the lines table and set-based inserts of the payments and their journal rows with the
-// lines marked booked; the goal is 3x. After each run every line must be booked (no line lost,
+// through the routines (header and lines in one piece of work) and processed (the lines found,
+// booked in batches, a line of a failed batch by reg_payment in its own savepoint), against the
+// same file row, COPY of the same lines into the lines table and set-based inserts of the
+// payments and their journal rows with the lines marked booked; the goal is 3x. After each run every line must be booked (no line lost,
 // none twice); the run's file, lines, payments and journal rows are then taken back, untimed. And
 // registry 4.1 over 200,000 accounts (10,000 quick) selected and made into the bank's file,
 // against the same query by plain libpq and the same file made from its rows by hand; the goal

@@ -1,6 +1,7 @@
 -- Payment files of banks and payment agents: a file's header and its lines arrive in one piece of
--- work; processing books every line through reg_payment, each line in a savepoint of its own, so
--- that one bad line neither stops the file nor books twice. Procedures that a payment system
+-- work; processing books the lines nothing can refuse in batches (book_lines) and every other line,
+-- and every line of a batch that failed, through reg_payment in a savepoint of its own, so that
+-- one bad line neither stops the file nor books twice. Procedures that a payment system
 -- names for uploading or analysing a file are looked up in the catalogue, never pasted into SQL.
 
 create schema if not exists import_payments;
@@ -354,11 +355,95 @@ $$;
 revoke execute on procedure import_payments.process_line(bigint, payment_files, payment_codes, accounts, boolean)
   from public, brovix_staff;
 
+-- Books lines of a file's run that nothing can refuse, set-based: the same payment documents,
+-- journal rows and links to open bills as reg_payment makes one line at a time, for lines whose
+-- accounts have no promise to settle. The accounts are locked, in key order, before anything is
+-- written, and their client and currency read under the lock; a line settled or changed meanwhile
+-- is left to the line's own road. Any error takes the whole batch back (the caller's savepoint).
+-- Called by process_file only, under its rights and search path.
+create or replace procedure import_payments.book_lines(a_line_ids bigint[], a_account_ids bigint[], a_file_name varchar,
+                                                       a_payment_code varchar, a_currency varchar, a_rate numeric)
+language plpgsql
+as $$
+declare
+  v_owner   bigint := bvx_current_personal_id();
+  v_last    bigint;
+  v_lines   bigint[];
+  v_docs    bigint[];
+  v_clients bigint[];
+  v_accs    bigint[];
+  v_owing   bigint[];
+begin
+  perform set_config('lock_timeout', '5s', true);
+  perform 1 from payment_file_lines l where l.payment_file_line_id = any (a_line_ids)
+   order by l.payment_file_line_id for update;
+  perform 1 from accounts a where a.account_id = any (a_account_ids) order by a.account_id for no key update;
+  with b as materialized (
+    select s.*, nextval('payment_docs_seq') doc_id
+      from (select l.payment_file_line_id line_id, a.account_id, a.client_id, a.currency,
+                   coalesce(l.create_dt, l.oper_dt, localtimestamp(0)) dt, l.summ,
+                   round(l.summ * a_rate / (100 + a_rate), coalesce(cu.minor_unit, 2)) nds,
+                   nullif(trim(left(coalesce(nullif(trim(l.payment_info), ''), 'Платёж из файла ' || a_file_name), 1000)), '') nm,
+                   nullif(trim(l.reestr_num), '') tno
+              from unnest(a_line_ids, a_account_ids) c(line_id, account_id)
+              -- Each line and account by its key, whatever the statistics of the lines a run
+              -- has just imported and another taken back say of the table's size.
+              cross join lateral (select l.* from payment_file_lines l where l.payment_file_line_id = c.line_id offset 0) l
+              cross join lateral (select a.* from accounts a where a.account_id = c.account_id offset 0) a
+              join currencies cu on cu.currency = a.currency
+             where l.payment_doc_id is null and import_payments.line_is_open(l.process_type)
+               and l.process_type is distinct from 'R' and l.summ > 0 and l.summ < 'Infinity'
+               and a.name = trim(l.account_no) and (a_currency is null or a.currency = a_currency)
+             order by l.file_line_no, l.payment_file_line_id) s
+  ), d as (
+    insert into payment_docs (payment_doc_id, account_id, client_id, payment_dt, payment_sum, nds_sum, currency, payment_type,
+                              payment_code, name, is_advance, is_auto_reg, transaction_no, owner)
+    select b.doc_id, b.account_id, b.client_id, b.dt, b.summ - b.nds, b.nds, b.currency, '2', nullif(trim(a_payment_code), ''),
+           b.nm, 0, 1, b.tno, v_owner
+      from b order by b.doc_id
+  ), j as (
+    insert into joper (account_id, oper_type, ref_id, oper_dt, qty_sum, remark, payment_doc_id, owner)
+    select b.account_id, 'I', 0, b.dt, b.summ, b.nm, b.doc_id, v_owner from b order by b.doc_id
+  )
+  select array_agg(b.line_id order by b.doc_id), array_agg(b.doc_id order by b.doc_id),
+         array_agg(b.client_id order by b.doc_id), array_agg(b.account_id order by b.doc_id), max(b.doc_id)
+    into v_lines, v_docs, v_clients, v_accs, v_last
+    from b;
+  -- Line by line by its key: a join of the lines to the batch's rows was planned from statistics
+  -- that took the table for empty, as a scan of every line for each booked one.
+  for i in 1 .. coalesce(cardinality(v_lines), 0) loop
+    update payment_file_lines
+       set process_type = 'x', err_msg = null, client_id = v_clients[i], account_id = v_accs[i], payment_doc_id = v_docs[i]
+     where payment_file_line_id = v_lines[i];
+  end loop;
+  -- The payments of clients with open bills are linked to them as reg_payment links each, in
+  -- the lines' order: a payment's links depend on the bills left open by those before it only.
+  select array_agg(x.client_id) into v_owing
+    from (select distinct u.client_id from unnest(v_clients) u(client_id)) x
+   where exists (select 1 from bills b where b.client_id = x.client_id and b.total_sum > b.payed_sum)
+      or exists (select 1 from client_contracts cc join bills b on b.contract_id = cc.contract_id and b.client_id is null
+                  where cc.client_id = x.client_id and b.total_sum > b.payed_sum);
+  if v_owing is not null then
+    for i in 1 .. cardinality(v_docs) loop
+      if v_clients[i] = any (v_owing) then
+        perform bvx_payments.auto_link(v_docs[i], true);
+      end if;
+    end loop;
+  end if;
+  if v_last is not null then
+    perform set_config('bvx.last_payment_doc_id', v_last::text, false);
+  end if;
+end
+$$;
+revoke execute on procedure import_payments.book_lines(bigint[], bigint[], varchar, varchar, varchar, numeric)
+  from public, brovix_staff;
+
 -- Processes every open line of a file; the file's count of open lines follows. The lines'
 -- accounts are found by their numbers in one statement before any is booked (each line's own
 -- look-up read through the versions its run's bookings left on the account), the VAT rate is
--- read once for all the lines, and the journal's month totals and the accounts' balances are
--- added up once when the last line is booked.
+-- read once for all the lines, the lines that nothing can refuse are booked in batches before
+-- the others one by one, and the journal's month totals and the accounts' balances are added up
+-- once when the last line is booked.
 create or replace procedure import_payments.process_file(a_file_id bigint)
 language plpgsql
 security definer
@@ -368,6 +453,10 @@ declare
   r      record;
   v_file payment_files%rowtype;
   v_code payment_codes%rowtype;
+  v_rate numeric;
+  v_batch boolean := true;
+  v_ids  bigint[];
+  v_accs bigint[];
 begin
   perform bvx_rights.check('payment_file_lines', 'E');
   select * into v_file from payment_files where payment_file_id = a_file_id for update;
@@ -382,7 +471,59 @@ begin
   perform bvx_balances.defer_journal_upkeep();
   insert into payment_run_rates (xact_id, nds_rate)
   values (pg_current_xact_id(), coalesce(bvx_to_int(get_global_param('payment_nds_percent'), 20), 0))
-  on conflict (xact_id) do update set nds_rate = excluded.nds_rate;
+  on conflict (xact_id) do update set nds_rate = excluded.nds_rate
+  returning nds_rate into v_rate;
+  -- What reg_payment would refuse for every line (the right, the payment type, a file of a name
+  -- seen before) leaves the batches out: each line then gets its own refusal below.
+  begin
+    perform bvx_rights.check('reg_payment', 'C');
+  exception when others then
+    v_batch := false;
+  end;
+  if not exists (select 1 from payment_types where payment_type = '2')
+     or (v_code.check_uniq_file_name = 1
+         and exists (select 1 from payment_files o where o.payment_code = v_file.payment_code and o.name = v_file.name
+                        and o.payment_file_id < v_file.payment_file_id)) then
+    v_batch := false;
+  end if;
+  -- The lines found by their account's number and free of what only the line's own road does
+  -- (a promise to settle, a possible duplicate) are booked in batches, in the lines' order; a
+  -- batch that fails leaves its lines open for that road.
+  if v_batch then
+    for v_ids, v_accs in
+      with l as materialized (
+             select l.payment_file_line_id, l.file_line_no, l.reestr_num, l.create_dt, l.summ, a.account_id, a.client_id,
+                    count(*) over (partition by l.reestr_num, l.create_dt, l.summ) same
+               from payment_file_lines l
+               join lateral (select a.account_id, a.client_id, a.currency from accounts a where a.name = trim(l.account_no)
+                              order by a.account_id limit 1) a on true
+              where l.payment_file_id = a_file_id and l.payment_doc_id is null
+                and import_payments.line_is_open(l.process_type) and l.process_type is distinct from 'R'
+                and l.summ > 0 and l.summ < 'Infinity' and (v_file.currency is null or a.currency = v_file.currency)),
+           own as materialized (
+             select x.account_id
+               from (select distinct l.account_id from l) x
+              where exists (select 1 from account_promises p where p.account_id = x.account_id)),
+           c as (
+             select l.payment_file_line_id, l.account_id,
+                    (row_number() over (order by l.file_line_no, l.payment_file_line_id) - 1) / 2000 chunk
+               from l
+              where l.account_id not in (select own.account_id from own)
+                and (v_code.check_uniq_payment is distinct from 1 or l.reestr_num is null or l.create_dt is null
+                     or (l.same = 1
+                         and not exists (select 1 from payment_file_lines o join payment_files f on f.payment_file_id = o.payment_file_id
+                                          where f.payment_code = v_file.payment_code and o.reestr_num = l.reestr_num
+                                            and o.create_dt = l.create_dt and o.summ = l.summ and o.payment_doc_id is not null))))
+      select array_agg(c.payment_file_line_id order by c.payment_file_line_id), array_agg(c.account_id order by c.payment_file_line_id)
+        from c group by c.chunk order by c.chunk
+    loop
+      begin
+        call import_payments.book_lines(v_ids, v_accs, v_file.name, v_file.payment_code, v_file.currency, v_rate);
+      exception when others then
+        null;
+      end;
+    end loop;
+  end if;
   for r in with l as materialized (
              select l.payment_file_line_id, l.file_line_no, a.acc, coalesce(trim(l.account_no), '') <> '' as found
                from payment_file_lines l

@@ -454,4 +454,76 @@ TEST_F(PaymentFiles, UnidentifiedPaymentsGoOntoAnAccountOfTheirCurrencyOnce)
               QStringLiteral("<no exception>"));
 }
 
+
+// Lines whose accounts have no promise to settle are booked in batches; a batch that fails goes
+// line by line. One file mixes both roads with every refusal the run makes: an unknown account, a zero
+// and a negative sum, a duplicate of a line of the same file; a second file has a line the
+// journal refuses (a trigger of the test's own) in a batch with a good one. Amounts worked out by
+// hand: 20% VAT taken out of the sum, rounded to the kopeck.
+TEST_F(PaymentFiles, AMixedFileBooksEveryGoodLineOnceByBothRoadsAndReportsEachRefusal)
+{
+    exec(c.get(), "create function test_refuse_7777() returns trigger language plpgsql as $$ begin "
+                  "if new.qty_sum = 77.77 then raise exception 'Журнал отказал'; end if; return new; end $$");
+    exec(c.get(), "create trigger test_refuse_7777 before insert on joper for each row execute function test_refuse_7777()");
+    auto line = [](int no, const char *acc, const char *sum, QDate day) {
+        return QVariantMap{{QStringLiteral("file_line_no"), no},
+                           {QStringLiteral("account_no"), QString::fromUtf8(acc)},
+                           {QStringLiteral("summ"), QString::fromLatin1(sum)},
+                           {QStringLiteral("reestr_num"), QString::number(no == 6 ? 1 : no)},
+                           {QStringLiteral("create_dt"), QDateTime(day, QTime(9, 0))}};
+    };
+    const std::string balances = "select string_agg(name || '=' || balance, ' ' order by name) from accounts "
+                                 "where name in ('ЛС-102001', 'ЛС-102014', 'ЛС-102025', 'ЛС-102026')";
+    // ЛС-102001 has open bills (its payment is linked to them in its batch); the others none.
+    ASSERT_EQ(Count(balances), "ЛС-102001=2250 ЛС-102014=3600 ЛС-102025=3600 ЛС-102026=3600");
+    const QDate dec(2026, 12, 20);
+    const qint64 id = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("mixed.txt"), QString(), "mixed",
+                                    {line(1, "ЛС-102014", "10.10", dec), line(2, "ЛС-000000", "5", dec),
+                                     line(3, "ЛС-102025", "0", dec), line(4, "ЛС-102014", "3.333", QDate(2026, 11, 30)),
+                                     line(5, "ЛС-102025", "-7", dec), line(6, "ЛС-102014", "10.10", dec),
+                                     line(7, "ЛС-102001", "20.00", dec), line(9, "ЛС-102026", "1.01", dec)},
+                                    true);
+    const std::string lines = "select string_agg(l.file_line_no || l.process_type || coalesce(':' || p.payment_sum || '+' || "
+                              "p.nds_sum || '/' || j.qty_sum, ''), ' ' order by l.file_line_no) from payment_file_lines l "
+                              "left join payment_docs p on p.payment_doc_id = l.payment_doc_id left join joper j on "
+                              "j.payment_doc_id = p.payment_doc_id where l.payment_file_id = " + std::to_string(id);
+    const std::string expected = "1x:8.42+1.68/10.10 2C 3E 4x:2.773+0.56/3.333 5E 6w 7x:16.67+3.33/20.00 9x:0.84+0.17/1.01";
+    EXPECT_EQ(Count(lines), expected);
+    const auto all = R::Lines(db.get(), id, false);
+    ASSERT_EQ(all.size(), 8);
+    EXPECT_TRUE(all[2].ErrMsg.contains(QStringLiteral("больше нуля"))) << all[2].ErrMsg.toStdString();
+    EXPECT_TRUE(all[5].ErrMsg.contains(QStringLiteral("уже зачтён"))) << all[5].ErrMsg.toStdString();
+    EXPECT_EQ(R::Files(db.get(), {}, {}, {}, false, id).value(0).ErrCount, 4);
+    EXPECT_EQ(Count(balances), "ЛС-102001=2270.00 ЛС-102014=3613.433 ЛС-102025=3600 ЛС-102026=3601.01");
+    const qint64 refused = R::ImportFile(db.get(), QStringLiteral("BK"), QStringLiteral("refused.txt"), QString(), "refused",
+                                         {line(1, "ЛС-102026", "77.77", dec), line(2, "ЛС-102026", "2.02", dec)}, true);
+    const auto two = R::Lines(db.get(), refused, false);
+    ASSERT_EQ(two.size(), 2);
+    EXPECT_EQ(two[0].State + two[1].State, QStringLiteral("Ex"));
+    EXPECT_TRUE(two[0].ErrMsg.contains(QStringLiteral("Журнал отказал"))) << two[0].ErrMsg.toStdString();
+    EXPECT_EQ(Count("select payment_sum || '+' || nds_sum from payment_docs where payment_doc_id = " +
+                    std::to_string(two[1].PaymentDocId)),
+              "1.68+0.34");
+    EXPECT_EQ(Count("select count(*) from payment_bill_links k join payment_file_lines l on l.payment_doc_id = k.payment_doc_id "
+                    "where l.payment_file_id = " + std::to_string(id) + " and l.file_line_no = 7"),
+              "1");
+    // The month totals follow the journal, November's and December's alike.
+    EXPECT_EQ(Count("select count(*) from (select j.account_id, date_trunc('month', j.oper_dt) m, sum(j.amount) s from joper j "
+                    "join accounts a on a.account_id = j.account_id where a.name in ('ЛС-102014', 'ЛС-102026') "
+                    "and j.amount > 0 group by 1, 2) g full join (select m.account_id, m.month, m.payments from joper_months m "
+                    "join accounts a on a.account_id = m.account_id where a.name in ('ЛС-102014', 'ЛС-102026') "
+                    "and m.payments <> 0) t on t.account_id = g.account_id and t.month = g.m "
+                    "where g.s is distinct from t.payments"),
+              "0");
+    EXPECT_EQ(Count("select count(*) from joper_months_pending"), "0");
+    // A second run of each file books nothing and changes nothing.
+    const std::string docs = Count("select count(*) from payment_docs");
+    R::ProcessFile(db.get(), id);
+    R::ProcessFile(db.get(), refused);
+    EXPECT_EQ(Count(lines), expected);
+    EXPECT_EQ(Count("select count(*) from payment_docs"), docs);
+    EXPECT_EQ(Count(balances), "ЛС-102001=2270.00 ЛС-102014=3613.433 ЛС-102025=3600 ЛС-102026=3603.03");
+    exec(c.get(), "drop trigger test_refuse_7777 on joper");
+}
+
 } // namespace
