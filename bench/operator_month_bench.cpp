@@ -19,8 +19,9 @@
 //  * the month's grouped statistics by zone and day (against the hand-written GROUP BY).
 // Goals: each step within its ratio goal, the month within 2 times the sum of its references, the
 // cost per call (per group for the steps that work groups) within 1.15 times of that of the run
-// at a tenth of the size (the case before), and the peak memory of this process flat between the
-// two. The quick run: 2,000 groups and 200,000 calls, against 200 and 20,000.
+// at a tenth of the size (the case before), and the peak memory of this process (its start and what
+// the month adds to what it found) flat between the two. The quick run: 2,000 groups and 200,000
+// calls, against 200 and 20,000.
 #include <benchmark/benchmark.h>
 
 #include "bench_goals.h"
@@ -33,6 +34,7 @@
 #include "base/db_records.h"
 
 #include <libpq-fe.h>
+#include <malloc.h>
 
 #include <QDir>
 #include <QFile>
@@ -394,20 +396,41 @@ TRewrite BareRewrite(const QString &Host, const std::string &Db, int N, const st
     return r;
 }
 
-// The peak of this process's resident memory since the last reset, in MB; the reset.
-double PeakMb()
+// A value of /proc/self/status in MB ("VmRSS", "VmHWM"), 0 when unknown.
+double StatusMb(const char *Key)
 {
     std::ifstream f("/proc/self/status");
     std::string line;
+    const std::string key = std::string(Key) + ":";
     while (std::getline(f, line))
-        if (line.rfind("VmHWM:", 0) == 0)
-            return std::atof(line.c_str() + 6) / 1024.0;
+        if (line.rfind(key, 0) == 0)
+            return std::atof(line.c_str() + key.size()) / 1024.0;
     return 0;
+}
+
+// The process as it started (its libraries loaded), and as the first month's run found it: in a
+// run of every benchmark the cases before the months leave hundreds of MB resident, which would be
+// the peak at both sizes and hide how the month's own memory grows. What the first month leaves
+// (caches made once) still counts in the second, as in a program that runs only the months. Memory
+// that earlier cases freed and the month reuses is not seen: the months alone give the exact figure.
+const double gStartRssMb = StatusMb("VmRSS");
+double gRunBaseMb = -1;
+
+// The peak since the last reset as the program alone would reach it: its start plus what the
+// months added over what the first of them found.
+double PeakMb()
+{
+    return gStartRssMb + std::max(0.0, StatusMb("VmHWM") - gRunBaseMb);
 }
 void ResetPeak()
 {
+    // What earlier cases freed goes back to the system first, so that it is not counted as left.
+    malloc_trim(0);
     std::ofstream f("/proc/self/clear_refs");
     f << "5";
+    f.close();
+    if (gRunBaseMb < 0)
+        gRunBaseMb = StatusMb("VmRSS");
 }
 
 struct TStep
