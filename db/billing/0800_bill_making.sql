@@ -137,9 +137,9 @@ begin
                          'bvx_make_lines']) t;
   end if;
   -- All the groups of one call are made together: one statement per step, not per group.
-  delete from bvx_make_groups;
-  delete from bvx_make_charges;
-  delete from bvx_make_docs;
+  -- Emptied by truncation: the rows a delete leaves dead stay in a temporary table (no vacuum
+  -- reaches one), and every later call of a long run would read through all of them.
+  truncate pg_temp.bvx_make_groups, pg_temp.bvx_make_charges, pg_temp.bvx_make_docs, pg_temp.bvx_make_lines;
   -- The period's months before the groups, in the order every road of a month takes them (the
   -- month's job, a correction, a recount).
   v_months := array(select m.m from generate_series(date_trunc('month', a_begin_date), a_end_date,
@@ -289,7 +289,6 @@ begin
    where c.service_group_id = g.service_group_id and c.doc_no = g.doc_no and g.currency is null;
   -- One line per entry type: the charges summed exactly, then rounded once; the totals are known
   -- before the documents are written, so that each is written once.
-  delete from bvx_make_lines;
   with lines as (
     select g.service_group_id, c.doc_no, g.nds_usage, g.nds_on_total, c.entry_type_id, min(c.entry_name) entry_name,
            min(c.sort_order) sort_order, min(c.value_name) value_name, count(*) value_sum,

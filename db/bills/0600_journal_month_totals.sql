@@ -103,12 +103,19 @@ revoke execute on function bvx_balances.add_joper_month(bigint, timestamp, numer
 -- account's running totals at once. Each changed month and every later month of its account
 -- take the changes, so that a backdated row moves every later month. A payment file's run may put the
 -- changes off to its end (db/bills/0640_journal_upkeep_deferred.sql).
+-- Its statements take the months a statement changed to their rows by key, however few or many:
+-- planned (and cached for the session) by the statistics of a table still nearly empty, as at a
+-- new operator's first bill run, a hash or merge join would read every month row for each
+-- statement once the run had filled the table.
 create or replace function bvx_balances.add_joper_months(a_accounts bigint[], a_months timestamp[], a_payments numeric[],
                                                     a_charges numeric[], a_payments_n integer[], a_charges_n integer[])
 returns void
 language plpgsql
 security definer
 set search_path = brovix, pg_catalog, pg_temp
+set enable_hashjoin = off
+set enable_mergejoin = off
+set enable_seqscan = off
 as $$
 begin
   if coalesce(cardinality(a_accounts), 0) = 0 then
@@ -162,31 +169,33 @@ begin
     from s
    where m.account_id = s.account_id and m.month = s.month;
   -- A month new to its account starts from the latest month before it, as it stands now, and
-  -- the changes after that one up to its own; the later months took its change above.
+  -- the changes after that one up to its own; the later months took its change above. The
+  -- months between that one and a new month are new as well: their changes add up in the order
+  -- of the months, per account and month before (one pass, not a search of every change for each).
   with d as (
     select c.account_id, c.month, sum(c.payments) payments, sum(c.charges) charges,
            sum(c.payments_n) payments_n, sum(c.charges_n) charges_n
       from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
              c(account_id, month, payments, charges, payments_n, charges_n)
      group by 1, 2
+  ), n as (
+    select d.*, a.client_id, b.month before_month, b.run_payments b_payments, b.run_charges b_charges,
+           b.run_payments_n b_payments_n, b.run_charges_n b_charges_n
+      from d
+      left join accounts a on a.account_id = d.account_id
+      left join lateral (select p.month, p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
+                           from joper_months p
+                          where p.account_id = d.account_id and p.month < d.month
+                          order by p.month desc limit 1) b on true
+     where not exists (select 1 from joper_months x where x.account_id = d.account_id and x.month = d.month)
   )
   insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
                             run_payments, run_charges, run_payments_n, run_charges_n)
-  select d.account_id, d.month, a.client_id, d.payments, d.charges, d.payments_n, d.charges_n,
-         coalesce(b.run_payments, 0) + e.payments, coalesce(b.run_charges, 0) + e.charges,
-         coalesce(b.run_payments_n, 0) + e.payments_n, coalesce(b.run_charges_n, 0) + e.charges_n
-    from d
-    left join accounts a on a.account_id = d.account_id
-    left join lateral (select p.month, p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
-                         from joper_months p
-                        where p.account_id = d.account_id and p.month < d.month
-                        order by p.month desc limit 1) b on true
-    cross join lateral (select sum(f.payments) payments, sum(f.charges) charges,
-                               sum(f.payments_n) payments_n, sum(f.charges_n) charges_n
-                          from d f
-                         where f.account_id = d.account_id and f.month <= d.month
-                           and (b.month is null or f.month > b.month)) e
-   where not exists (select 1 from joper_months x where x.account_id = d.account_id and x.month = d.month)
+  select n.account_id, n.month, n.client_id, n.payments, n.charges, n.payments_n, n.charges_n,
+         coalesce(n.b_payments, 0) + sum(n.payments) over w, coalesce(n.b_charges, 0) + sum(n.charges) over w,
+         coalesce(n.b_payments_n, 0) + sum(n.payments_n) over w, coalesce(n.b_charges_n, 0) + sum(n.charges_n) over w
+    from n
+  window w as (partition by n.account_id, n.before_month order by n.month rows unbounded preceding)
    order by 1, 2;
 end
 $$;

@@ -133,6 +133,13 @@ TEST(JournalMonthTotals, BalanceFunctionsEqualTheJournalThroughEveryKindOfChange
     } changes[] = {
         {"a backdated payment into a closed month", "insert into joper (account_id, oper_type, oper_dt, qty_sum) values ("
                                                         + a + ", 'P', timestamp '2025-06-20 09:00:00', 1000.01)"},
+        // New months on both sides of kept ones and before an account's first month: each starts
+        // from the latest month before it plus the new months between.
+        {"new months in two gaps of one account and before another's first, in one statement",
+         "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + a + ", 'P', timestamp '2025-08-10', 5.00), ("
+             + a + ", 'P', timestamp '2025-08-20', -1.10), (" + a + ", 'P', timestamp '2025-09-10', 2.00), (" + a
+             + ", 'P', timestamp '2026-06-01', -3.00), (" + a + ", 'P', timestamp '2026-07-31 23:59:59', 4.44), (" + b
+             + ", 'P', timestamp '2025-12-01', 7.00), (" + b + ", 'P', timestamp '2026-01-01', -2.00)"},
         {"several rows over several months in one statement",
          "insert into joper (account_id, oper_type, oper_dt, qty_sum) select " + a
              + ", 'P', timestamp '2026-01-20' + g * interval '9 days 7 hours', (g % 3 - 1) * 3.33 from generate_series(0, 9) g"},
