@@ -503,10 +503,14 @@ void BM_OperatorMonth(benchmark::State &state)
         // Each step as it ends: a long run cut short still tells how far it came; the peak so far
         // tells which step raised it.
         const auto progress = [&](const TStep &S) {
-            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s%s; peak memory so far %.0f MB\n",
-                         size.Groups, size.Calls, S.Name, S.Ours, S.Reference, Unchecked(S).c_str(), PeakMb());
+            std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s%s; peak memory so far "
+                                 "%.0f MB (resident now %.0f MB, at the first month's start %.0f MB)\n",
+                         size.Groups, size.Calls, S.Name, S.Ours, S.Reference, Unchecked(S).c_str(), PeakMb(),
+                         StatusMb("VmRSS"), gRunBaseMb);
         };
         ResetPeak();
+        std::fprintf(stderr, "operator_month_bench: %ld groups: resident at the month's start %.0f MB\n", size.Groups,
+                     StatusMb("VmRSS"));
         const auto month0 = std::chrono::steady_clock::now();
 
         // Loading: each file by the loader, its COPY into staged_calls beside it.

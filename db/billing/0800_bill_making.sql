@@ -137,9 +137,18 @@ begin
                          'bvx_make_lines']) t;
   end if;
   -- All the groups of one call are made together: one statement per step, not per group.
-  -- Emptied by truncation: the rows a delete leaves dead stay in a temporary table (no vacuum
-  -- reaches one), and every later call of a long run would read through all of them.
-  truncate pg_temp.bvx_make_groups, pg_temp.bvx_make_charges, pg_temp.bvx_make_docs, pg_temp.bvx_make_lines;
+  -- The rows a delete leaves dead stay in a temporary table (no vacuum reaches one) for every
+  -- later call of a long run to read through: truncated once they come to a megabyte, not at
+  -- every call, as a truncation has every statement on the tables planned again.
+  if pg_catalog.pg_relation_size('pg_temp.bvx_make_groups') + pg_catalog.pg_relation_size('pg_temp.bvx_make_charges')
+     > 1048576 then
+    truncate pg_temp.bvx_make_groups, pg_temp.bvx_make_charges, pg_temp.bvx_make_docs, pg_temp.bvx_make_lines;
+  else
+    delete from bvx_make_groups;
+    delete from bvx_make_charges;
+    delete from bvx_make_docs;
+    delete from bvx_make_lines;
+  end if;
   -- The period's months before the groups, in the order every road of a month takes them (the
   -- month's job, a correction, a recount).
   v_months := array(select m.m from generate_series(date_trunc('month', a_begin_date), a_end_date,

@@ -384,6 +384,20 @@ TEST_F(BillsMaking, EveryRunOfASessionBillsOnlyItsOwnCharges)
     EXPECT_EQ(Q("select string_agg(e.bill_id || ':' || e.amount, ' ') from doc_entries e where e.bill_id = " + office),
               office + ":1.20");
     EXPECT_EQ(Q("select count(*) from soper where service_id in (9511, 9521) and bill_entry_id is null"), "1");
+
+    // A run whose work came to more than a megabyte (20,000 charges of a kopeck), then another in
+    // the same session: the work tables are emptied by truncation, and the second document is
+    // again its group's alone.
+    exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) select 9511, timestamp '2026-03-02' "
+                  "+ g * interval '1 minute', 'T', 0.01 from generate_series(1, 20000) g");
+    const std::string many = group(9501);
+    EXPECT_EQ(Q("select total_sum || ':' || nds_sum from bills where bill_id = " + many), "200.00:33.33");
+    EXPECT_GT(std::stol(Q("select pg_relation_size('pg_temp.bvx_make_charges')")), 1048576L);
+    exec(c.get(), "insert into soper (service_id, oper_dt, oper_kind, amount) values (9521, '2026-03-22', 'T', 3.30)");
+    const std::string after = group(9502);
+    EXPECT_EQ(Q("select total_sum || ':' || nds_sum from bills where bill_id = " + after), "3.30:0.55");
+    EXPECT_LT(std::stol(Q("select pg_relation_size('pg_temp.bvx_make_charges')")), 1048576L);
+    EXPECT_EQ(Q("select count(*) || ':' || sum(amount) from soper where bill_id = " + many), "20000:200.00");
 }
 
 TEST_F(BillsMaking, NumberingOfTheListedDocumentsByDateWithItsFlags)
