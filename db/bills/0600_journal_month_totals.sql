@@ -162,31 +162,35 @@ begin
     from s
    where m.account_id = s.account_id and m.month = s.month;
   -- A month new to its account starts from the latest month before it, as it stands now, and
-  -- the changes after that one up to its own; the later months took its change above.
+  -- the changes after that one up to its own; the later months took its change above. The new
+  -- months after one existing month are each other's only changes in between: a running sum over
+  -- them, rather than a sum over the statement's months for each one (which grew with the square
+  -- of a bulk booking's accounts).
   with d as (
     select c.account_id, c.month, sum(c.payments) payments, sum(c.charges) charges,
            sum(c.payments_n) payments_n, sum(c.charges_n) charges_n
       from unnest(a_accounts, a_months, a_payments, a_charges, a_payments_n, a_charges_n)
              c(account_id, month, payments, charges, payments_n, charges_n)
      group by 1, 2
+  ), n as (
+    select d.account_id, d.month, d.payments, d.charges, d.payments_n, d.charges_n, b.month as before_month,
+           coalesce(b.run_payments, 0) b_payments, coalesce(b.run_charges, 0) b_charges,
+           coalesce(b.run_payments_n, 0) b_payments_n, coalesce(b.run_charges_n, 0) b_charges_n
+      from d
+      left join lateral (select p.month, p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
+                           from joper_months p
+                          where p.account_id = d.account_id and p.month < d.month
+                          order by p.month desc limit 1) b on true
+     where not exists (select 1 from joper_months x where x.account_id = d.account_id and x.month = d.month)
   )
   insert into joper_months (account_id, month, client_id, payments, charges, payments_n, charges_n,
                             run_payments, run_charges, run_payments_n, run_charges_n)
-  select d.account_id, d.month, a.client_id, d.payments, d.charges, d.payments_n, d.charges_n,
-         coalesce(b.run_payments, 0) + e.payments, coalesce(b.run_charges, 0) + e.charges,
-         coalesce(b.run_payments_n, 0) + e.payments_n, coalesce(b.run_charges_n, 0) + e.charges_n
-    from d
-    left join accounts a on a.account_id = d.account_id
-    left join lateral (select p.month, p.run_payments, p.run_charges, p.run_payments_n, p.run_charges_n
-                         from joper_months p
-                        where p.account_id = d.account_id and p.month < d.month
-                        order by p.month desc limit 1) b on true
-    cross join lateral (select sum(f.payments) payments, sum(f.charges) charges,
-                               sum(f.payments_n) payments_n, sum(f.charges_n) charges_n
-                          from d f
-                         where f.account_id = d.account_id and f.month <= d.month
-                           and (b.month is null or f.month > b.month)) e
-   where not exists (select 1 from joper_months x where x.account_id = d.account_id and x.month = d.month)
+  select n.account_id, n.month, a.client_id, n.payments, n.charges, n.payments_n, n.charges_n,
+         n.b_payments + sum(n.payments) over w, n.b_charges + sum(n.charges) over w,
+         n.b_payments_n + sum(n.payments_n) over w, n.b_charges_n + sum(n.charges_n) over w
+    from n
+    left join accounts a on a.account_id = n.account_id
+  window w as (partition by n.account_id, n.before_month order by n.month rows unbounded preceding)
    order by 1, 2;
 end
 $$;
