@@ -133,13 +133,6 @@ TEST(JournalMonthTotals, BalanceFunctionsEqualTheJournalThroughEveryKindOfChange
     } changes[] = {
         {"a backdated payment into a closed month", "insert into joper (account_id, oper_type, oper_dt, qty_sum) values ("
                                                         + a + ", 'P', timestamp '2025-06-20 09:00:00', 1000.01)"},
-        // New months on both sides of kept ones and before an account's first month: each starts
-        // from the latest month before it plus the new months between.
-        {"new months in two gaps of one account and before another's first, in one statement",
-         "insert into joper (account_id, oper_type, oper_dt, qty_sum) values (" + a + ", 'P', timestamp '2025-08-10', 5.00), ("
-             + a + ", 'P', timestamp '2025-08-20', -1.10), (" + a + ", 'P', timestamp '2025-09-10', 2.00), (" + a
-             + ", 'P', timestamp '2026-06-01', -3.00), (" + a + ", 'P', timestamp '2026-07-31 23:59:59', 4.44), (" + b
-             + ", 'P', timestamp '2025-12-01', 7.00), (" + b + ", 'P', timestamp '2026-01-01', -2.00)"},
         {"several rows over several months in one statement",
          "insert into joper (account_id, oper_type, oper_dt, qty_sum) select " + a
              + ", 'P', timestamp '2026-01-20' + g * interval '9 days 7 hours', (g % 3 - 1) * 3.33 from generate_series(0, 9) g"},
@@ -414,4 +407,47 @@ TEST(JournalMonthTotals, SingleRowsIntoEarlierLaterAndNewMonthsKeepTheRunningTot
     exec(su.get(), "select bvx_balances.refill_joper_months(array[" + a + "])");
     EXPECT_EQ(scalar(su.get(), monthRows), byHand);
     EXPECT_EQ(scalar(su.get(), "select balance from accounts where account_id = " + a), "49.72");
+}
+
+// One statement over two accounts bringing new months before, between and after an account's
+// months and into one of them, several rows in a month: each new month's running totals start
+// from the latest month before it and take only the new months between that one and itself.
+// The month rows are the sums worked out by hand, and recomputing them from the journal changes
+// nothing.
+TEST(JournalMonthTotals, OneStatementOfNewMonthsAroundOldOnesKeepsEachAccountsRunningTotals)
+{
+    PGconnPtr su = connectTestDb();
+    const std::string a = newAccount(su.get()), b = newAccount(su.get());
+    op(su.get(), a, "2026-01-10 10:00:00", "50.00");
+    op(su.get(), a, "2026-04-10 10:00:00", "-10.00");
+    exec(su.get(), "insert into joper (account_id, oper_type, oper_dt, qty_sum) values "
+                   "(" + b + ", 'P', timestamp '2026-07-01', -3.00), (" + a + ", 'P', timestamp '2026-06-30 23:59:59', -0.75), "
+                   "(" + a + ", 'P', timestamp '2026-02-14', 3.00), (" + a + ", 'P', timestamp '2026-03-02', -1.50), "
+                   "(" + b + ", 'P', timestamp '2026-03-15', 10.00), (" + a + ", 'P', timestamp '2026-03-31', 2.00), "
+                   "(" + a + ", 'P', timestamp '2026-04-01', 4.00), (" + a + ", 'P', timestamp '2026-05-05', 1.25), "
+                   "(" + a + ", 'P', timestamp '2025-12-31', -2.00)");
+    const auto monthRows = [&](const std::string &Account) {
+        return scalar(su.get(), "select string_agg(concat_ws(' ', to_char(month, 'YYYY-MM'), payments::numeric(12, 2), "
+                                "charges::numeric(12, 2), payments_n, charges_n, run_payments::numeric(12, 2), "
+                                "run_charges::numeric(12, 2), run_payments_n, run_charges_n), '; ' order by month) "
+                                "from joper_months where account_id = " + Account);
+    };
+    const std::string byHandA = "2025-12 0.00 -2.00 0 1 0.00 -2.00 0 1; "
+                                "2026-01 50.00 0.00 1 0 50.00 -2.00 1 1; "
+                                "2026-02 3.00 0.00 1 0 53.00 -2.00 2 1; "
+                                "2026-03 2.00 -1.50 1 1 55.00 -3.50 3 2; "
+                                "2026-04 4.00 -10.00 1 1 59.00 -13.50 4 3; "
+                                "2026-05 1.25 0.00 1 0 60.25 -13.50 5 3; "
+                                "2026-06 0.00 -0.75 0 1 60.25 -14.25 5 4";
+    const std::string byHandB = "2026-03 10.00 0.00 1 0 10.00 0.00 1 0; "
+                                "2026-07 0.00 -3.00 0 1 10.00 -3.00 1 1";
+    EXPECT_EQ(monthRows(a), byHandA);
+    EXPECT_EQ(monthRows(b), byHandB);
+    EXPECT_EQ(scalar(su.get(), "select string_agg(balance::text, '/' order by account_id) from accounts where account_id in ("
+                                   + a + ", " + b + ")"),
+              "46.00/7.00");
+    EXPECT_EQ(mismatches(su.get(), a + ", " + b), "");
+    exec(su.get(), "select bvx_balances.refill_joper_months(array[" + a + ", " + b + "])");
+    EXPECT_EQ(monthRows(a), byHandA);
+    EXPECT_EQ(monthRows(b), byHandB);
 }
