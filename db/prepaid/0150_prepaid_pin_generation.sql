@@ -289,16 +289,19 @@ begin
   union all
   select c.wire_id, 'MAX_SESSIONS_WR', v_begin, r.sessions::text from pin_gen_cards c;
   -- A PIN finds its card: one that another valid card holds already, or that repeats within the
-  -- run, is drawn again.
+  -- run, is drawn again. Each new PIN looks for an earlier holder by its value (the PINs' index):
+  -- planned by the statistics of before the run, a join of the run's PINs to every PIN compared
+  -- each with each (100,000 cards: minutes a round).
   loop
     update client_wire_params p set value = bvx_pincards.random_pin(r.pincode_len)
       from (select p2.client_wire_param_id
               from client_wire_params p2 join pin_gen_cards c on c.wire_id = p2.wire_id
-             where p2.param_code = 'RAD_USER_PASSWORD_WR'
-               and exists (select 1 from client_wire_params o join client_wires ow on ow.wire_id = o.wire_id
-                            where o.param_code = 'RAD_USER_PASSWORD_WR' and o.value = p2.value
-                              and o.client_wire_param_id < p2.client_wire_param_id
-                              and (ow.end_dt is null or ow.end_dt >= v_begin))) d
+             cross join lateral (select 1 from client_wire_params o join client_wires ow on ow.wire_id = o.wire_id
+                                  where o.param_code = 'RAD_USER_PASSWORD_WR' and o.value = p2.value
+                                    and o.client_wire_param_id < p2.client_wire_param_id
+                                    and (ow.end_dt is null or ow.end_dt >= v_begin)
+                                  limit 1) held
+             where p2.param_code = 'RAD_USER_PASSWORD_WR') d
      where p.client_wire_param_id = d.client_wire_param_id;
     get diagnostics v_dups = row_count;
     exit when v_dups = 0;
