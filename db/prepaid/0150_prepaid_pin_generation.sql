@@ -288,10 +288,15 @@ begin
   select c.wire_id, 'RAD_USER_PASSWORD_WR', v_begin, bvx_pincards.random_pin(r.pincode_len) from pin_gen_cards c
   union all
   select c.wire_id, 'MAX_SESSIONS_WR', v_begin, r.sessions::text from pin_gen_cards c;
+  -- A series that adds more than a tenth of the rows the statistics know (autovacuum's own mark)
+  -- has them taken again before the PINs are checked: planned by the statistics of before, the
+  -- check compared every new PIN with every PIN (100,000 cards: minutes a round).
+  if r.qty * 10 > (select greatest(c.reltuples, 0) from pg_catalog.pg_class c
+                    where c.oid = 'brovix.client_wire_params'::regclass) then
+    analyze brovix.client_wires, brovix.client_wire_params;
+  end if;
   -- A PIN finds its card: one that another valid card holds already, or that repeats within the
-  -- run, is drawn again. Each new PIN looks for an earlier holder by its value (the PINs' index):
-  -- planned by the statistics of before the run, a join of the run's PINs to every PIN compared
-  -- each with each (100,000 cards: minutes a round).
+  -- run, is drawn again; each new PIN looks for an earlier holder by its value.
   loop
     update client_wire_params p set value = bvx_pincards.random_pin(r.pincode_len)
       from (select p2.client_wire_param_id
