@@ -504,13 +504,13 @@ void BM_OperatorMonth(benchmark::State &state)
         // tells which step raised it.
         const auto progress = [&](const TStep &S) {
             std::fprintf(stderr, "operator_month_bench: %ld groups, %ld calls: %s %.2f s against %.2f s%s; peak memory so far "
-                                 "%.0f MB (resident now %.0f MB, at the first month's start %.0f MB)\n",
+                                 "%.0f MB (resident now %.0f MB)\n",
                          size.Groups, size.Calls, S.Name, S.Ours, S.Reference, Unchecked(S).c_str(), PeakMb(),
-                         StatusMb("VmRSS"), gRunBaseMb);
+                         StatusMb("VmRSS"));
         };
         ResetPeak();
-        std::fprintf(stderr, "operator_month_bench: %ld groups: resident at the month's start %.0f MB\n", size.Groups,
-                     StatusMb("VmRSS"));
+        std::fprintf(stderr, "operator_month_bench: %ld groups: resident at the month's start %.0f MB (at the first "
+                             "month's %.0f MB)\n", size.Groups, StatusMb("VmRSS"), gRunBaseMb);
         const auto month0 = std::chrono::steady_clock::now();
 
         // Loading: each file by the loader, its COPY into staged_calls beside it.
