@@ -248,19 +248,25 @@ begin
   end if;
   -- The change's spans are dated by its commit: what was priced until then is theirs.
   update auto_rebill.spans p set noted_dt = clock_timestamp() where p.xact = new.xact;
+  -- One look per job for a mark whose record still waits, not one per mark: a change that
+  -- marked a million records commits at once. A record is looked up by its key alone and its
+  -- mark read from the row, so that no plan takes the partial index of the marked records for
+  -- a scan of all of them per mark.
   for v_code in
-    select distinct case when m.kind = 'U' then case coalesce(m.service_class, 'T') when 'I' then 'IUNKNOWN' else 'UNKNOWN' end
-                         else case coalesce(m.service_class, 'T') when 'I' then 'IREBILL' else 'REBILL' end end
-      from auto_rebill.marks m
-     where m.xact = new.xact and not m.settled
-       and case m.kind
-             when 'C' then exists (select 1 from brovix.billing_calls c
-                                    where c.call_id = m.rec_id and c.call_dt = m.rec_dt and c.need_rebill = 1)
-             when 'Q' then exists (select 1 from brovix.jt_rebill_calls j
-                                    where j.call_id = m.rec_id and j.call_dt = m.rec_dt)
-             when 'U' then exists (select 1 from brovix.unknown_calls u
-                                    where u.unknown_id = m.rec_id and u.call_dt = m.rec_dt and u.is_marked = 1)
-             else false end
+    select j.code
+      from (values ('UNKNOWN'::varchar, true, false), ('IUNKNOWN', true, true),
+                   ('REBILL', false, false), ('IREBILL', false, true)) j(code, unknown, internet)
+     where exists (select 1 from auto_rebill.marks m
+                    where m.xact = new.xact and not m.settled
+                      and (m.kind = 'U') = j.unknown and (coalesce(m.service_class, 'T') = 'I') = j.internet
+                      and coalesce(case m.kind
+                                     when 'C' then (select c.need_rebill = 1 from brovix.billing_calls c
+                                                     where c.call_id = m.rec_id and c.call_dt = m.rec_dt)
+                                     when 'Q' then exists (select 1 from brovix.jt_rebill_calls q
+                                                            where q.call_id = m.rec_id and q.call_dt = m.rec_dt)
+                                     when 'U' then (select u.is_marked = 1 from brovix.unknown_calls u
+                                                     where u.unknown_id = m.rec_id and u.call_dt = m.rec_dt)
+                                   end, false))
     union
     select case p.service_class when 'I' then 'IREBILL' else 'REBILL' end
       from auto_rebill.spans p

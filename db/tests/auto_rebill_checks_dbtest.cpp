@@ -427,6 +427,49 @@ TEST_F(AutoRebillChecks, TheCommitKeepsTheMarksAndTakesTheNotes)
     exec(db.get(), "begin");
 }
 
+// The commit schedules the job of each class whose records a change left waiting, and only those:
+// the unknown records of a resource that arrives go to UNKNOWN (internet ones to IUNKNOWN), the
+// repriced calls to REBILL; unknown records rated before the commit schedule nothing. The commit's
+// check is fired at once here, so that the transaction can be taken back.
+TEST_F(AutoRebillChecks, TheCommitSchedulesTheJobOfEachClassLeftWaiting)
+{
+    const std::string arrives = "insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, "
+                                "begin_dt) values (98109, 98101, '4950000009', 98101, 'P', 'A', '2026-01-01');";
+    const std::string waits = "insert into unknown_calls (unknown_id, call_dt, source_id, service_class, wire, phone, value, "
+                              "reason) values ";
+    const std::string cases[][3] = {
+        {"a resource arrives for a telephony record",
+         waits + "(981102, '2026-12-10 10:00', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса');" + arrives,
+         "UNKNOWN"},
+        {"and for an internet record",
+         waits + "(981102, '2026-12-10 10:00', 98101, 'I', '4950000009', '-', 1000, 'Нет ресурса');" + arrives, "IUNKNOWN"},
+        {"for both",
+         waits + "(981102, '2026-12-10 10:00', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса'), "
+                 "(981103, '2026-12-10 11:00', 98101, 'I', '4950000009', '-', 1000, 'Нет ресурса');" + arrives,
+         "IUNKNOWN,UNKNOWN"},
+        {"its record rated before the commit",
+         waits + "(981102, '2026-12-10 10:00', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса');" + arrives
+             + "update unknown_calls set is_marked = 0 where unknown_id = 981102;",
+         ""},
+        {"a price change", "update tariff_tables set qty_units = 3.30 where tariff_table_id = 98112;", "REBILL"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c[0]);
+        run("savepoint each");
+        run("delete from jt_status where jt_code in ('UNKNOWN', 'IUNKNOWN', 'REBILL', 'IREBILL')");
+        run(c[1]);
+        EXPECT_EQ(q("select exists (select 1 from auto_rebill.marks) or exists (select 1 from auto_rebill.spans where not settled)"),
+                  "t")
+            << "the change marked its records";
+        run("set constraints auto_rebill.xacts_done immediate");
+        EXPECT_EQ(q("select coalesce(string_agg(jt_code, ',' order by jt_code), '') from jt_status where state = 'scheduled' "
+                    "and jt_code in ('UNKNOWN', 'IUNKNOWN', 'REBILL', 'IREBILL')"),
+                  c[2]);
+        EXPECT_EQ(q("select (select count(*) from auto_rebill.marks) + (select count(*) from auto_rebill.xacts)"), "0");
+        run("rollback to savepoint each");
+    }
+}
+
 // A price change whose marks no dialog settled (a change made by a script, a program that asks
 // no one) is rated again all the same: its commit schedules REBILL, under a reserved task, and
 // the run prices A's mobile calls anew (3: 3.00 -> 3.60; C's 6 keeps its own row's 2.50). Marks
