@@ -28,14 +28,17 @@ begin
                                                lo timestamp, hi timestamp)
      where s.source_id is not null and (s.lo is null or s.hi is null or s.lo < s.hi)
   ), k as materialized (
+    -- A resource's records by its source and name, the period a filter: a range of dates alone
+    -- is no key of theirs, and by the statistics of a month analysed while still empty the plan
+    -- took the range over the records' own key for a scan of every record per resource.
     select u.unknown_id, u.call_dt
       from x join brovix.unknown_calls u on u.source_id = x.source_id and u.wire = x.wire
-                                 and u.call_dt >= x.lo and u.call_dt < x.hi
+                                 and tsrange(x.lo, x.hi) @> u.call_dt
      where x.wire is not null and u.is_marked = 0
     union
     select u.unknown_id, u.call_dt
       from x join brovix.unknown_calls u on u.source_id = x.source_id and u.wire >= x.wire_lo and u.wire <= x.wire_hi
-                                 and u.call_dt >= x.lo and u.call_dt < x.hi
+                                 and tsrange(x.lo, x.hi) @> u.call_dt
      where x.wire_lo is not null and length(u.wire) = length(x.wire_lo) and u.wire ~ '^\d+$' and u.is_marked = 0
   ), held as materialized (
     select u.unknown_id, u.call_dt from brovix.unknown_calls u

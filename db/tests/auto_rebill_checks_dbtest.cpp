@@ -427,6 +427,33 @@ TEST_F(AutoRebillChecks, TheCommitKeepsTheMarksAndTakesTheNotes)
     exec(db.get(), "begin");
 }
 
+// A resource that arrives sends back the unknown records of its source and name (or of the
+// numbers of its block) from its first moment up to, not including, its end; records of other
+// names, of another source or outside that time wait on.
+TEST_F(AutoRebillChecks, AnArrivingResourceSendsBackItsRecordsOfItsTimeOnly)
+{
+    run("insert into sources (source_id, name, service_class) values (98102, 'Другая АТС', 'T')");
+    run("insert into unknown_calls (unknown_id, call_dt, source_id, service_class, wire, phone, value, reason) values "
+        "(981201, '2026-12-09 23:59:59', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса'), "
+        "(981202, '2026-12-10 00:00:00', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса'), "
+        "(981203, '2026-12-10 23:59:59', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса'), "
+        "(981204, '2026-12-11 00:00:00', 98101, 'T', '4950000009', '74951110009', 60, 'Нет ресурса'), "
+        "(981205, '2026-12-10 12:00:00', 98102, 'T', '4950000009', '74951110009', 60, 'Нет ресурса'), "
+        "(981206, '2026-12-10 12:00:00', 98101, 'T', '4950000019', '74951110009', 60, 'Нет ресурса'), "
+        "(981207, '2026-12-10 12:00:00', 98101, 'T', '495000002', '74951110009', 60, 'Нет ресурса'), "
+        "(981208, '2026-12-10 12:00:00', 98101, 'T', '4950000020', '74951110009', 60, 'Нет ресурса')");
+    const std::string marked = "select coalesce(string_agg((unknown_id - 981200)::text, ',' order by unknown_id), '') "
+                               "from unknown_calls where unknown_id > 981200 and is_marked = 1";
+    run("savepoint each");
+    run("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt, end_dt) "
+        "values (98109, 98101, '4950000009', 98101, 'P', 'A', '2026-12-10', '2026-12-11')");
+    EXPECT_EQ(q(marked), "2,3") << "a name";
+    run("rollback to savepoint each");
+    run("insert into client_wires (wire_id, service_group_id, name, source_id, wire_type, state_id, begin_dt) "
+        "values (98109, 98101, '4950000010-4950000019', 98101, 'P', 'A', '2026-12-10')");
+    EXPECT_EQ(q(marked), "6") << "a block: its numbers of the same length, none after it";
+}
+
 // The commit schedules the job of each class whose records a change left waiting, and only those:
 // the unknown records of a resource that arrives go to UNKNOWN (internet ones to IUNKNOWN), the
 // repriced calls to REBILL; unknown records rated before the commit schedule nothing. The commit's
