@@ -398,6 +398,19 @@ int Summary(const QString &ResultsDir, const QString &OutDir)
         for (const QJsonValue &V : D.array())
             Rows.push_back(RowOf(V.toObject()));
     }
+    // A program run in two passes lists every goal of it twice: each is taken from the pass that ran it.
+    {
+        std::vector<TRow> Kept;
+        for (const TRow &R : Rows) {
+            const auto Same = std::find_if(Kept.begin(), Kept.end(),
+                                           [&](const TRow &K) { return K.File == R.File && K.Case == R.Case; });
+            if (Same == Kept.end())
+                Kept.push_back(R);
+            else if (Same->Runs == 0 && R.Runs > 0)
+                *Same = R;
+        }
+        Rows = std::move(Kept);
+    }
     if (Rows.empty()) {
         std::fprintf(stderr, "bench summary: no goals in %s\n", qPrintable(ResultsDir));
         return 2;

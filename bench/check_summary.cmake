@@ -1,6 +1,6 @@
 # The verdicts of the benchmarks' summary: a goal met by its median is met; one missed by its
 # median but met in a run is shown as missed without failing the run; one missed in every run,
-# or not run at all, fails it; a goal asking "at least" is met from above; a part that is not a
+# or not run at all, fails it; a goal two passes list is taken from the one that ran it; a goal asking "at least" is met from above; a part that is not a
 # list of goals is refused. -DBENCH=<bvx_bench> -DDIR=<scratch folder>
 function(goal out file case kind goal values)
   set(${out} "{\"file\":\"${file}\",\"case\":\"${case}\",\"measure\":\"m\",\"reference\":\"r\",\"kind\":\"${kind}\",\"goal\":${goal},\"values\":[${values}],\"why\":\"\"}" PARENT_SCOPE)
@@ -10,6 +10,9 @@ goal(median b.cpp MedianOnly ratio 1.5 "1.4,1.6,1.7")
 goal(every c.cpp EveryRun ratio 1.5 "2,2,2")
 goal(least d.cpp AtLeast at_least 500 "400,600,700")
 goal(none e.cpp NotRun ratio 1.5 "")
+# A program run in two passes: each pass lists the other's goals as not run.
+goal(split_ran f.cpp Split ratio 1.5 "1.0,1.1,1.2")
+goal(split_not f.cpp Split ratio 1.5 "")
 set(wrong "")
 function(summary name expect_rc)
   file(REMOVE_RECURSE "${DIR}/${name}")
@@ -57,6 +60,10 @@ endif()
 summary(notrun 1 "[${met},${none}]")
 if(NOT out MATCHES "NotRun[^\n]*NOT RUN")
   string(APPEND wrong " the goal that did not run is not shown as such;")
+endif()
+summary(split 0 "[${met},${split_not}]" "[${split_ran}]")
+if(NOT out MATCHES "Split[^\n]*met" OR out MATCHES "Split[^\n]*NOT RUN")
+  string(APPEND wrong " a goal of two passes is not taken from the pass that ran it, once;")
 endif()
 summary(broken 2 "[${met}]" "{\"not\": \"a list\"}")
 if(wrong)
