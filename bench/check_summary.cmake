@@ -1,7 +1,8 @@
 # The verdicts of the benchmarks' summary: a goal met by its median is met; one missed by its
 # median but met in a run is shown as missed without failing the run; one missed in every run,
-# or not run at all, fails it; a goal two passes list is taken from the one that ran it; a goal asking "at least" is met from above; a part that is not a
-# list of goals is refused. -DBENCH=<bvx_bench> -DDIR=<scratch folder>
+# or not run at all, fails it; a goal two passes list is taken from the one that ran it; a goal
+# asking "at least" is met from above; a part that is not a list of goals is refused.
+# -DBENCH=<bvx_bench> -DDIR=<scratch folder>
 function(goal out file case kind goal values)
   set(${out} "{\"file\":\"${file}\",\"case\":\"${case}\",\"measure\":\"m\",\"reference\":\"r\",\"kind\":\"${kind}\",\"goal\":${goal},\"values\":[${values}],\"why\":\"\"}" PARENT_SCOPE)
 endfunction()
